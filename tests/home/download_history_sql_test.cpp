@@ -327,6 +327,15 @@ TEST_F(DownloadHistorySqlTest, HistoryStatementsSeekTheirIndexes)
     page("oldest first, first page", query("dateOldest", false));
     page("oldest first, later page", query("dateOldest", true),
          {seekGrouped.arg(">"), seekOrdinary.arg(">"), seekSessions.arg(">")});
+    {
+        // A status filter finds its entries in the status index alone, on every sort.
+        const QString seekStatus = "SEARCH d USING INDEX idx_downloads_history_status_entry (status=?)";
+        for (const char* sort : {"dateNewest", "nameAZ"}) {
+            DownloadHistoryQuery failed = query(sort, false);
+            failed.statuses = {"failed"};
+            page(sort == QString("nameAZ") ? "failed by name" : "failed, newest first", failed, {seekStatus});
+        }
+    }
     count("home count", query("dateNewest", false));
     count("date count", query("dateOldest", false));
     {

@@ -252,6 +252,11 @@ QStringList SchemaMigrator::historyLookupIndexSql()
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_downloads_history_active_group ON downloads (%1) WHERE %2 AND "
                        "%3 = 1 AND %4")
             .arg(historyEntryKey(), visible, grouped, active),
+        // The downloads of each status with their entry: a status filter finds its entries in the
+        // index without reading the downloads.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_downloads_history_status_entry ON downloads (status, %1) "
+                       "WHERE %2")
+            .arg(historyEntryKey(), visible),
         // Whether a group of downloads is shown through its execution.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_playlist_execution_sessions_history_group ON "
                        "playlist_execution_sessions (%1)")

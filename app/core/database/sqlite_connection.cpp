@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace tarvo::db {
 
@@ -218,8 +219,29 @@ void foldCaseFunction(sqlite3_context* context, int, sqlite3_value** argv)
         return;
     }
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    const QByteArray folded =
-        QString::fromUtf8(text, sqlite3_value_bytes(argv[0])).toCaseFolded().toUtf8();
+    const int size = sqlite3_value_bytes(argv[0]);
+    // A search runs this on every column of every row: plain ASCII, the common case, folds to its
+    // lower case without the round trip through UTF-16, and text already folded goes back as it is.
+    bool ascii = true;
+    bool upper = false;
+    for (int i = 0; i < size && ascii; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        ascii = c < 0x80;
+        upper = upper || (c >= 'A' && c <= 'Z');
+    }
+    if (ascii) {
+        if (!upper && sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+            sqlite3_result_value(context, argv[0]);
+            return;
+        }
+        std::string lower(text ? text : "", std::size_t(size));
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        sqlite3_result_text(context, lower.data(), size, SQLITE_TRANSIENT);
+        return;
+    }
+    const QByteArray folded = QString::fromUtf8(text, size).toCaseFolded().toUtf8();
     sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 

@@ -161,6 +161,49 @@ QString mainStatement(const DownloadHistoryQuery& query, Binds& binds)
                     order.direction);
 }
 
+QString filteredStatement(const DownloadHistoryQuery& query, Binds& binds)
+{
+    const HistorySortOrder order = sortOrder(query.sort);
+    const bool dateColumn = order.column == QLatin1String("sort_date");
+    const QString groupId = executionGroupIdSql();
+    QStringList ctes;
+    // The matching downloads are found first, through the index their filter picks: asked for
+    // groups directly, the planner walks a grouping index and reads every download. Each entry then
+    // takes its identity and sort values from its kept sort keys instead of from all its downloads.
+    ctes << QStringLiteral("matching_download_rows AS MATERIALIZED (SELECT %1 AS entry_key FROM downloads d WHERE %2)")
+                .arg(groupedDownloadKeySql(), downloadWhere(query, binds, QStringLiteral("d")));
+    ctes << QStringLiteral("matching_download_keys AS (SELECT entry_key, COUNT(*) AS matched_count FROM "
+                           "matching_download_rows GROUP BY entry_key)");
+    ctes << QStringLiteral("download_entries AS (SELECT k.entry_key, k.entry_key AS download_entry_key, k.entry_kind, "
+                           "k.group_id, k.sort_date%1, mk.matched_count FROM matching_download_keys mk JOIN "
+                           "download_history_sort_keys k ON k.entry_key = mk.entry_key WHERE NOT %2)")
+                .arg(dateColumn ? QString() : QStringLiteral(", k.%1 AS %1").arg(order.column),
+                     shownByExecutionSql(QStringLiteral("k.entry_key")));
+    const QString executionSort =
+        dateColumn ? QString()
+                   : QStringLiteral(", %1 AS %2")
+                         .arg(executionCandidateSortSql(order.column)
+                                  .replace(QStringLiteral("adc.") + order.column,
+                                           QStringLiteral("(SELECT gk.%1 FROM download_history_sort_keys gk WHERE "
+                                                          "gk.entry_key = 'source:' || %2)")
+                                               .arg(order.column, groupId)),
+                              order.column);
+    const QString executionFilter = executionWhere(query, binds, groupId);
+    ctes << QStringLiteral("execution_entries AS (SELECT 'execution:' || s.id AS entry_key, 'source:' || %1 AS "
+                           "download_entry_key, 'execution' AS entry_kind, s.id AS group_id, s.created_at AS "
+                           "sort_date%2, NULL AS matched_count FROM playlist_execution_sessions s WHERE %3 AND %4)")
+                .arg(groupId, executionSort, executionUsesHistoryRowSql(groupId), executionFilter);
+    ctes << QStringLiteral("history_candidates AS (SELECT * FROM download_entries UNION ALL SELECT * FROM "
+                           "execution_entries)");
+    const QString cursor = cursorWhere(query.cursor, order, binds);
+    binds.emplace_back(kPageRows);
+    return QStringLiteral("WITH ") + ctes.join(QStringLiteral(", ")) +
+           QStringLiteral(" SELECT history_candidates.*, %1 AS matching_count_total FROM history_candidates WHERE %2 "
+                          "ORDER BY %3 %4, entry_key %4 LIMIT ?")
+               .arg(query.cursor ? QStringLiteral("NULL") : QStringLiteral("COUNT(*) OVER()"), cursor, order.column,
+                    order.direction);
+}
+
 QString keyedSortStatement(const DownloadHistoryQuery& query, Binds& binds)
 {
     const HistorySortOrder order = sortOrder(query.sort);
@@ -302,7 +345,7 @@ QString pageStatement(const DownloadHistoryQuery& query, Binds& binds)
 {
     const bool dateSort = query.sort == QLatin1String("dateNewest") || query.sort == QLatin1String("dateOldest");
     if (query.hasDownloadFilters())
-        return mainStatement(query, binds);
+        return filteredStatement(query, binds);
     if (dateSort)
         return fastDateStatement(query, binds);
     return sortOrder(query.sort).column == QLatin1String("sort_date") ? mainStatement(query, binds)

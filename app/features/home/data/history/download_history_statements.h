@@ -13,13 +13,17 @@ QString mainStatement(const DownloadHistoryQuery& query, Binds& binds);
 // For a date sort without download filters: each source (groups, single downloads, executions)
 // ranked and cut on its own, then merged; the same rows as the general statement.
 QString fastDateStatement(const DownloadHistoryQuery& query, Binds& binds);
+// For a query with download filters: the matching downloads found through their filter's index,
+// each entry's values read from its kept sort keys; the same rows as the general statement.
+QString filteredStatement(const DownloadHistoryQuery& query, Binds& binds);
 // The home screen's default history: every unfinished entry and the 100 newest finished ones.
 QString boundedHomeStatement(const DownloadHistoryQuery& query, Binds& binds);
 // For a sort other than by date without download filters: the download entries walked in the
 // sort's index of the per-entry sort keys and the executions ranked on their own, then merged; the
 // same rows as the general statement.
 QString keyedSortStatement(const DownloadHistoryQuery& query, Binds& binds);
-// The statement for this query: the date or keyed statements where they apply, else the general one.
+// The statement for this query: the filtered, date or keyed statements where they apply, else the
+// general one.
 QString pageStatement(const DownloadHistoryQuery& query, Binds& binds);
 
 // Counts the entries matching the query (one row, column entry_count).
