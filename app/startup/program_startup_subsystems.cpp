@@ -48,9 +48,9 @@ QCoro::Task<> ProgramStartupSubsystems::purgeExpiredBrowserVaults()
 QString ProgramStartupSubsystems::initializeMediaEngine()
 {
     record(QStringLiteral("media_engine"));
-    // Each player makes its own engine; here the linked library is checked once, so a missing or
-    // mismatched one shows in the start-up log rather than at the first play.
-    return QStringLiteral("libmpv (client API ") + MpvPlayer::clientApiVersion() + QLatin1Char(')');
+    // Each player makes its own engine, and the library is opened at the first play (it maps the
+    // decoders with it): a missing or mismatched one is reported there, by the player that failed.
+    return QStringLiteral("libmpv (client API ") + MpvPlayer::clientApiVersion() + QStringLiteral(", opened at the first play)");
 }
 
 void ProgramStartupSubsystems::kickExtractionHistory(ProviderContainer& container)

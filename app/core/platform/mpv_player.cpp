@@ -1,5 +1,7 @@
 #include "core/platform/mpv_player.h"
 
+#include "core/platform/mpv_library.h"
+
 #include "core/process/one_shot_signal.h"
 
 #include <QFileInfo>
@@ -33,7 +35,7 @@ constexpr ObservedProperty kObserved[] = {
     {"vid", MPV_FORMAT_STRING},          {"track-list", MPV_FORMAT_NODE},  {"chapter-list", MPV_FORMAT_NODE},
 };
 
-QString engineError(int code) { return QString::fromUtf8(mpv_error_string(code)); }
+QString engineError(int code) { return QString::fromUtf8(mpvApi().error_string(code)); }
 
 const mpv_node* mapValue(const mpv_node& map, const char* key)
 {
@@ -126,7 +128,9 @@ struct MpvPlayer::PendingOpen {
 
 QString MpvPlayer::clientApiVersion()
 {
-    const unsigned long version = mpv_client_api_version();
+    // The version built against: the library itself is opened at the first play, and checked
+    // against it then.
+    const unsigned long version = MPV_CLIENT_API_VERSION;
     return QStringLiteral("%1.%2").arg(version >> 16).arg(version & 0xffff);
 }
 
@@ -136,13 +140,13 @@ MpvPlayer::MpvPlayer(MpvPlayerOptions options, QObject* parent)
     // The engine refuses to start under a locale whose numbers are not written the C way.
     if (const char* numeric = std::setlocale(LC_NUMERIC, nullptr); !numeric || std::strcmp(numeric, "C") != 0)
         std::setlocale(LC_NUMERIC, "C");
-    m_handle = mpv_create();
+    m_handle = mpvApi().create();
     if (!m_handle)
         throw std::runtime_error("mpv: cannot create a player");
     auto setOption = [this](const char* name, const QString& value) {
         if (value.isEmpty())
             return;
-        mpv_set_option_string(m_handle, name, value.toUtf8().constData());
+        mpvApi().set_option_string(m_handle, name, value.toUtf8().constData());
     };
     setOption("config", QStringLiteral("no"));
     setOption("load-scripts", QStringLiteral("no"));
@@ -154,18 +158,18 @@ MpvPlayer::MpvPlayer(MpvPlayerOptions options, QObject* parent)
     setOption("idle", QStringLiteral("yes"));
     setOption("vo", options.videoOutput);
     setOption("ao", options.audioOutput);
-    if (const int status = mpv_initialize(m_handle); status < 0) {
-        mpv_terminate_destroy(m_handle);
+    if (const int status = mpvApi().initialize(m_handle); status < 0) {
+        mpvApi().terminate_destroy(m_handle);
         m_handle = nullptr;
         throw std::runtime_error("mpv: cannot start the player: " + engineError(status).toStdString());
     }
     for (const ObservedProperty& property : kObserved)
-        mpv_observe_property(m_handle, 0, property.name, property.format);
+        mpvApi().observe_property(m_handle, 0, property.name, property.format);
     m_selected = {{TrackKind::audio, QStringLiteral("auto")},
                   {TrackKind::subtitle, QStringLiteral("auto")},
                   {TrackKind::video, QStringLiteral("auto")}};
     // The callback may come on any of the engine's threads: it only queues a drain on ours.
-    mpv_set_wakeup_callback(
+    mpvApi().set_wakeup_callback(
         m_handle,
         [](void* context) {
             auto* self = static_cast<MpvPlayer*>(context);
@@ -182,8 +186,8 @@ void MpvPlayer::dispose()
         return;
     Q_EMIT aboutToDispose();
     mpv_handle* handle = std::exchange(m_handle, nullptr);
-    mpv_set_wakeup_callback(handle, nullptr, nullptr);
-    mpv_terminate_destroy(handle);
+    mpvApi().set_wakeup_callback(handle, nullptr, nullptr);
+    mpvApi().terminate_destroy(handle);
     *m_alive = false;
     if (auto pending = std::exchange(m_pendingOpen, nullptr)) {
         pending->error = QString::fromUtf8(kDisposedText);
@@ -212,7 +216,7 @@ void MpvPlayer::command(const QStringList& args)
     for (const QByteArray& b : bytes)
         argv.push_back(b.constData());
     argv.push_back(nullptr);
-    if (const int status = mpv_command(m_handle, argv.data()); status < 0)
+    if (const int status = mpvApi().command(m_handle, argv.data()); status < 0)
         throw std::runtime_error(("mpv: " + args.value(0) + QStringLiteral(" failed: ") + engineError(status)).toStdString());
 }
 
@@ -220,14 +224,14 @@ void MpvPlayer::setFlag(const char* name, bool value)
 {
     checkAlive();
     int flag = value ? 1 : 0;
-    if (const int status = mpv_set_property(m_handle, name, MPV_FORMAT_FLAG, &flag); status < 0)
+    if (const int status = mpvApi().set_property(m_handle, name, MPV_FORMAT_FLAG, &flag); status < 0)
         throw std::runtime_error(QStringLiteral("mpv: cannot set %1: %2").arg(QLatin1String(name), engineError(status)).toStdString());
 }
 
 void MpvPlayer::setDouble(const char* name, double value)
 {
     checkAlive();
-    if (const int status = mpv_set_property(m_handle, name, MPV_FORMAT_DOUBLE, &value); status < 0)
+    if (const int status = mpvApi().set_property(m_handle, name, MPV_FORMAT_DOUBLE, &value); status < 0)
         throw std::runtime_error(QStringLiteral("mpv: cannot set %1: %2").arg(QLatin1String(name), engineError(status)).toStdString());
 }
 
@@ -312,7 +316,7 @@ QCoro::Task<> MpvPlayer::selectTrack(TrackKind kind, TrackChoice choice)
         co_return;
     }
     const QByteArray value = choice.id.toUtf8();
-    if (const int status = mpv_set_property_string(m_handle, trackProperty(kind), value.constData()); status < 0)
+    if (const int status = mpvApi().set_property_string(m_handle, trackProperty(kind), value.constData()); status < 0)
         throw std::runtime_error(("mpv: cannot select track " + choice.id + QStringLiteral(": ") + engineError(status)).toStdString());
     co_return;
 }
@@ -322,7 +326,7 @@ QCoro::Task<> MpvPlayer::setEngineProperty(QString name, QString value)
     checkAlive();
     const QByteArray n = name.toUtf8();
     const QByteArray v = value.toUtf8();
-    if (const int status = mpv_set_property_string(m_handle, n.constData(), v.constData()); status < 0)
+    if (const int status = mpvApi().set_property_string(m_handle, n.constData(), v.constData()); status < 0)
         throw std::runtime_error(("mpv: cannot set " + name + QStringLiteral(": ") + engineError(status)).toStdString());
     co_return;
 }
@@ -330,11 +334,11 @@ QCoro::Task<> MpvPlayer::setEngineProperty(QString name, QString value)
 QString MpvPlayer::engineProperty(const QString& name) const
 {
     checkAlive();
-    char* text = mpv_get_property_string(m_handle, name.toUtf8().constData());
+    char* text = mpvApi().get_property_string(m_handle, name.toUtf8().constData());
     if (!text)
         return {};
     const QString value = QString::fromUtf8(text);
-    mpv_free(text);
+    mpvApi().free(text);
     return value;
 }
 
@@ -378,10 +382,10 @@ QVariantMap MpvPlayer::nodeProperty(const char* name) const
 {
     checkAlive();
     mpv_node node;
-    if (mpv_get_property(m_handle, name, MPV_FORMAT_NODE, &node) < 0)
+    if (mpvApi().get_property(m_handle, name, MPV_FORMAT_NODE, &node) < 0)
         return {};
     const QVariantMap map = nodeToVariant(node).toMap();
-    mpv_free_node_contents(&node);
+    mpvApi().free_node_contents(&node);
     return map;
 }
 
@@ -393,7 +397,7 @@ void MpvPlayer::drainEvents()
     // A handler may dispose the player (a completion that closes its surface): stop at once then.
     const std::shared_ptr<bool> alive = m_alive;
     while (*alive && m_handle) {
-        mpv_event* event = mpv_wait_event(m_handle, 0);
+        mpv_event* event = mpvApi().wait_event(m_handle, 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
             break;
         handleEvent(*event);

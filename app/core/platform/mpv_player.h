@@ -33,7 +33,7 @@ public:
     explicit MpvPlayer(MpvPlayerOptions options = {}, QObject* parent = nullptr);
     ~MpvPlayer() override;
 
-    // Version of the linked engine's client interface, as "major.minor"; throws when none links.
+    // Version of the engine's client interface the program speaks, as "major.minor".
     static QString clientApiVersion();
 
     QCoro::Task<> pause() override;

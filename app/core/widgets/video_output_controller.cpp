@@ -1,5 +1,6 @@
 #include "core/widgets/video_output_controller.h"
 
+#include "core/platform/mpv_library.h"
 #include "core/platform/mpv_player.h"
 
 #include <QOpenGLContext>
@@ -88,11 +89,11 @@ protected:
         mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
                                      {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
-        if (mpv_render_context_create(&m_controller->m_render, m_controller->m_mpv->handle(), params) < 0) {
+        if (mpvApi().render_context_create(&m_controller->m_render, m_controller->m_mpv->handle(), params) < 0) {
             m_controller->m_render = nullptr;
             return;
         }
-        mpv_render_context_set_update_callback(
+        mpvApi().render_context_set_update_callback(
             m_controller->m_render,
             [](void* context) {
                 auto* view = static_cast<MpvOpenGlView*>(context);
@@ -109,14 +110,14 @@ protected:
         if (!m_controller || !m_controller->m_render)
             return;
         // A repaint without a new frame draws the same one again.
-        mpv_render_context_update(m_controller->m_render);
+        mpvApi().render_context_update(m_controller->m_render);
         const QSize target = m_controller->renderSize().isEmpty() ? size() * devicePixelRatioF() : m_controller->renderSize();
         if (!m_fbo || m_fbo->size() != target)
             m_fbo = std::make_unique<QOpenGLFramebufferObject>(target);
         mpv_opengl_fbo fbo{int(m_fbo->handle()), target.width(), target.height(), 0};
         int flip = 0;
         mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo}, {MPV_RENDER_PARAM_FLIP_Y, &flip}, {MPV_RENDER_PARAM_INVALID, nullptr}};
-        mpv_render_context_render(m_controller->m_render, params);
+        mpvApi().render_context_render(m_controller->m_render, params);
         const QSize box = size() * devicePixelRatioF();
         const QRect destination = fittedRect(target, box);
         // The framebuffer's rows run bottom-up: flipping the target rectangle draws it upright.
@@ -161,8 +162,8 @@ VideoOutputController::~VideoOutputController()
 void VideoOutputController::releaseRenderContext()
 {
     if (m_render) {
-        mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
-        mpv_render_context_free(m_render);
+        mpvApi().render_context_set_update_callback(m_render, nullptr, nullptr);
+        mpvApi().render_context_free(m_render);
         m_render = nullptr;
     }
 }
@@ -200,10 +201,10 @@ QWidget* VideoOutputController::createView(QWidget* parent)
     if (m_mpv && m_mpv->handle()) {
         mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
-        if (mpv_render_context_create(&m_render, m_mpv->handle(), params) < 0) {
+        if (mpvApi().render_context_create(&m_render, m_mpv->handle(), params) < 0) {
             m_render = nullptr;
         } else {
-            mpv_render_context_set_update_callback(
+            mpvApi().render_context_set_update_callback(
                 m_render,
                 [](void* context) {
                     auto* self = static_cast<VideoOutputController*>(context);
@@ -219,7 +220,7 @@ void VideoOutputController::renderSoftwareFrame()
 {
     if (!m_render)
         return;
-    mpv_render_context_update(m_render);
+    mpvApi().render_context_update(m_render);
     QSize target = renderSize();
     if (target.isEmpty())
         return;
@@ -232,7 +233,7 @@ void VideoOutputController::renderSoftwareFrame()
                                  {MPV_RENDER_PARAM_SW_STRIDE, &stride},
                                  {MPV_RENDER_PARAM_SW_POINTER, m_frame.bits()},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (mpv_render_context_render(m_render, params) < 0)
+    if (mpvApi().render_context_render(m_render, params) < 0)
         return;
     if (m_view)
         m_view->update();
