@@ -19,8 +19,7 @@ import time
 import pyatspi
 
 
-def nodes(showing_only=False):
-    # With showing_only, the widgets under a hidden one are not walked: none of them shows.
+def nodes():
     desktop = pyatspi.Registry.getDesktop(0)
     stack = [desktop.getChildAtIndex(i) for i in range(desktop.childCount)]
     while stack:
@@ -29,9 +28,6 @@ def nodes(showing_only=False):
             continue
         yield node
         try:
-            if showing_only and node.getRole() != pyatspi.ROLE_APPLICATION \
-                    and not node.getState().contains(pyatspi.STATE_SHOWING):
-                continue
             count = node.childCount
         except Exception:
             continue
@@ -45,7 +41,7 @@ def nodes(showing_only=False):
 def find(name):
     # A label often carries the name of the widget beside it: the widget is the one meant.
     label = None
-    for node in nodes(True):
+    for node in nodes():
         try:
             if node.name == name and node.getState().contains(pyatspi.STATE_SHOWING):
                 if node.getRole() != pyatspi.ROLE_LABEL:
@@ -75,7 +71,7 @@ def in_view(node):
 
 def find_in_view(name):
     # The widget of that name that a click can reach, else the one find() gives.
-    for node in nodes(True):
+    for node in nodes():
         try:
             if node.name == name and node.getState().contains(pyatspi.STATE_SHOWING) \
                     and node.getRole() != pyatspi.ROLE_LABEL and in_view(node):
@@ -98,7 +94,7 @@ def main(argv):
         return 2
     command = argv[1]
     if command == "texts":
-        for node in nodes(True):
+        for node in nodes():
             try:
                 if not node.getState().contains(pyatspi.STATE_SHOWING):
                     continue
