@@ -10,6 +10,7 @@
 #include "support/inner_session.h"
 #include "support/picture_share.h"
 #include "support/program_session_steps.h"
+#include "support/program_session_test.h"
 #include "support/seeded_downloads.h"
 #include "support/temp_environment.h"
 #include "support/test_paths.h"
@@ -41,24 +42,8 @@ namespace {
 
 using namespace tarvo::test;
 
-class PlayerProgram : public TempEnvTest {
+class PlayerProgram : public ProgramSessionTest {
 protected:
-    static InnerSession session()
-    {
-        InnerSession s;
-        s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg")};
-        return s;
-    }
-    void SetUp() override
-    {
-        TempEnvTest::SetUp();
-        if (insideInnerSession())
-            return;
-        const QString unavailable = innerSessionUnavailable(session());
-        if (!unavailable.isEmpty())
-            GTEST_SKIP() << unavailable.toStdString();
-    }
-    bool runInside() { return runCurrentTestInside(session()); }
     QProcessEnvironment programEnvironment(const QString& home) const { return programEnvironmentInside(env.path(home)); }
 
     QString tool(const QProcessEnvironment& environment, const QString& program, const QStringList& arguments)
@@ -339,6 +324,15 @@ protected:
         quit(first, environment);
         return up && seed(homeDir, media);
     }
+    // A clip of 180 s at few frames a second, so that the program, drawing it, still answers the
+    // reader quickly on a busy machine.
+    static QString fewFramesClip()
+    {
+        return TestMedia::make(QStringLiteral("program_clip_180s_8fps.mp4"),
+                               {"-f", "lavfi", "-i", "testsrc2=size=480x270:rate=8:duration=180", "-f", "lavfi", "-i",
+                                "sine=frequency=440:duration=180", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                "-g", "16", "-c:a", "aac", "-b:a", "32k"});
+    }
     // A row's menu, then its open entry.
     bool openFromMenu(const QProcessEnvironment& environment, const QString& row, const QString& openEntry)
     {
@@ -517,7 +511,7 @@ protected:
             GTEST_SKIP() << "no " << brand.toStdString() << " in this build";
         const QString homeDir = QStringLiteral("switch-") + brand;
         environment = programEnvironmentInside(env.path(homeDir));
-        ASSERT_TRUE(prepareFinishedMedia(bin + brand, homeDir, environment, TestMedia::mp4(180, QSize(640, 360))));
+        ASSERT_TRUE(prepareFinishedMedia(bin + brand, homeDir, environment, fewFramesClip()));
         ASSERT_TRUE(start(program, bin + brand, environment));
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), english.settings, QStringLiteral("60")}), 0)
             << program.readAll().toStdString();
@@ -535,6 +529,23 @@ protected:
     {
         tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("3"), QStringLiteral("3")});
     }
+    // The pointer jiggles while it lives, so that the video screen's bars, which hide 3 s after
+    // the last movement, stay up while a slow reader walks the widgets.
+    struct Jiggle {
+        explicit Jiggle(const QProcessEnvironment& environment)
+        {
+            mover.setProcessEnvironment(environment);
+            mover.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do xdotool mousemove_relative -- 2 2; sleep 0.4; "
+                                                                                     "xdotool mousemove_relative -- -2 -2; sleep 0.4; done")});
+            mover.waitForStarted(10000);
+        }
+        ~Jiggle()
+        {
+            mover.kill();
+            mover.waitForFinished(5000);
+        }
+        QProcess mover;
+    };
     // The video from the list's menu, looked at and closed back to the list; with `all`, the song
     // and the picture after it.
     void openEach(const Marks& marks, const QString& step, bool all)
@@ -543,10 +554,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !(clipRow = rowNamed(environment, QStringLiteral("Clip"), marks.list)).isEmpty(); }, 30000))
             << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
         ASSERT_TRUE(openFromMenu(environment, clipRow, {}));
-        const bool videoShown = QTest::qWaitFor([&] {
-            wake();
-            return drive(environment, {QStringLiteral("wait"), marks.video, QStringLiteral("1")}) == 0;
-        }, 30000);
+        const bool videoShown = [&] {
+            const Jiggle jiggle(environment);
+            return drive(environment, {QStringLiteral("wait"), marks.video, QStringLiteral("40")}) == 0;
+        }();
         if (!videoShown)
             screenshot(environment, brand + QStringLiteral("-switch-video-missing-") + step);
         ASSERT_TRUE(videoShown) << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
@@ -667,13 +678,7 @@ protected:
         SCOPED_TRACE(brand.toStdString());
         const QString homeDir = QStringLiteral("pip-") + brand + QLatin1Char('-') + theme;
         environment = programEnvironmentInside(env.path(homeDir));
-        // Few frames a second, so that the program, drawing the clip, still answers the reader
-        // quickly on a busy machine.
-        const QString clip = TestMedia::make(QStringLiteral("program_pip_clip_180s.mp4"),
-                                             {"-f", "lavfi", "-i", "testsrc2=size=480x270:rate=8:duration=180", "-f", "lavfi", "-i",
-                                              "sine=frequency=440:duration=180", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
-                                              "yuv420p", "-g", "16", "-c:a", "aac", "-b:a", "32k"});
-        ASSERT_TRUE(prepareFinishedMedia(bin + brand, homeDir, environment, clip));
+        ASSERT_TRUE(prepareFinishedMedia(bin + brand, homeDir, environment, fewFramesClip()));
         mark("prepared");
         ASSERT_TRUE(start(program, bin + brand, environment));
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), settings, QStringLiteral("60")}), 0) << program.readAll().toStdString();
@@ -820,6 +825,8 @@ TEST_P(PictureInPictureProgram, AVideoInPictureInPictureEndsWithTheWindowsOwnClo
     mark("window closed");
     QTest::qWait(1000);
     EXPECT_NE(drive(environment, {QStringLiteral("wait"), card, QStringLiteral("1")}), 0) << "no card comes back";
+    EXPECT_NE(drive(environment, {QStringLiteral("wait"), tarvo::Localization::instance().tr(QStringLiteral("player.pause")), QStringLiteral("1")}), 0)
+        << "nothing plays on";
     EXPECT_EQ(program.state(), QProcess::Running) << program.readAll().toStdString();
     EXPECT_FALSE(rowNamed(environment, QStringLiteral("Clip")).isEmpty()) << "the shell is on home's list";
     away();

@@ -6,6 +6,7 @@
 #include "core/l10n/localization.h"
 #include "support/fake_backend.h"
 #include "support/inner_session.h"
+#include "support/program_session_test.h"
 #include "support/program_tools.h"
 #include "support/seeded_downloads.h"
 #include "support/temp_environment.h"
@@ -24,26 +25,14 @@ namespace {
 
 using namespace tarvo::test;
 
-class SupportProgram : public TempEnvTest, public ::testing::WithParamInterface<const char*> {
+class SupportProgram : public ProgramSessionTest, public ::testing::WithParamInterface<const char*> {
 protected:
-    static InnerSession session()
-    {
-        InnerSession s;
-        s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg")};
-        return s;
-    }
     void SetUp() override
     {
-        TempEnvTest::SetUp();
-        if (insideInnerSession()) {
+        ProgramSessionTest::SetUp();
+        if (insideInnerSession())
             tarvo::Localization::instance().load(QStringLiteral("en"));
-            return;
-        }
-        const QString unavailable = innerSessionUnavailable(session());
-        if (!unavailable.isEmpty())
-            GTEST_SKIP() << unavailable.toStdString();
     }
-    bool runInside() { return runCurrentTestInside(session()); }
 
     static QString text(const char* key) { return tarvo::Localization::instance().tr(QString::fromLatin1(key)); }
     int drive(const QStringList& arguments) { return runAtspiDriver(arguments, environment).exitCode; }
