@@ -286,3 +286,36 @@ TEST_F(BackendClientTest, ReportsCarryTheConnectivityState)
     monitor->notifyOnline(true);
     EXPECT_EQ(watched->onlineStateText(), QStringLiteral("false"));
 }
+
+// The running program takes a stand-in backend from its environment only on this machine.
+TEST(BackendClientConfigTest, OnlyAnAddressOnThisMachineStandsInForTheBackend)
+{
+    const struct {
+        const char* address;
+        bool taken;
+    } cases[] = {
+        {"http://127.0.0.1:4000/api/v1", true},
+        {"https://localhost:8443/api/v1", true},
+        {"http://[::1]:5000/api/v1", true},
+        {"https://api.example.com/api/v1", false},
+        {"http://10.0.0.1/api/v1", false},
+        {"http://127.0.0.1.example.com/api/v1", false},
+        {"http://user:secret@127.0.0.1:4000/api/v1", false},
+        {"ftp://127.0.0.1/api/v1", false},
+        {"file:///tmp/api", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const std::optional<QUrl> url = tarvo::BackendClientConfig::localOverride(QString::fromLatin1(c.address));
+        EXPECT_EQ(url.has_value(), c.taken);
+        if (url) {
+            EXPECT_EQ(url->toString(), QString::fromLatin1(c.address));
+        }
+    }
+    qputenv("TARVO_BACKEND_URL", "http://127.0.0.1:4000/api/v1");
+    EXPECT_EQ(tarvo::BackendClientConfig::forCurrentBrand().baseUrl, QUrl(QStringLiteral("http://127.0.0.1:4000/api/v1")));
+    qputenv("TARVO_BACKEND_URL", "https://elsewhere.example/api/v1");
+    EXPECT_NE(tarvo::BackendClientConfig::forCurrentBrand().baseUrl.host(), QStringLiteral("elsewhere.example"));
+    qunsetenv("TARVO_BACKEND_URL");
+}

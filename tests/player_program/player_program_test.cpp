@@ -5,10 +5,13 @@
 // back to it; a finished video goes from the panel to the mini player, into the picture-in-picture
 // window and back. Screenshots per brand, light and dark, for a person to look at.
 #include "core/l10n/localization.h"
+#include "core/utils/formatters.h"
 #include "shell/left_nav_rail.h"
 #include "support/inner_session.h"
 #include "support/picture_share.h"
 #include "support/program_session_steps.h"
+#include "support/program_session_test.h"
+#include "support/seeded_downloads.h"
 #include "support/temp_environment.h"
 #include "support/test_paths.h"
 #include "support/test_http_server.h"
@@ -28,9 +31,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -39,24 +42,8 @@ namespace {
 
 using namespace tarvo::test;
 
-class PlayerProgram : public TempEnvTest {
+class PlayerProgram : public ProgramSessionTest {
 protected:
-    static InnerSession session()
-    {
-        InnerSession s;
-        s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg")};
-        return s;
-    }
-    void SetUp() override
-    {
-        TempEnvTest::SetUp();
-        if (insideInnerSession())
-            return;
-        const QString unavailable = innerSessionUnavailable(session());
-        if (!unavailable.isEmpty())
-            GTEST_SKIP() << unavailable.toStdString();
-    }
-    bool runInside() { return runCurrentTestInside(session()); }
     QProcessEnvironment programEnvironment(const QString& home) const { return programEnvironmentInside(env.path(home)); }
 
     QString tool(const QProcessEnvironment& environment, const QString& program, const QStringList& arguments)
@@ -222,7 +209,10 @@ TEST_F(PlayerProgram, SettingsShowTheHardwareDecodeRowAndItsSwitchSurvivesAResta
     quit(program, environment);
 }
 
-TEST_F(PlayerProgram, AChosenFinishedDownloadPlaysAndPausesInTheRightPanel)
+// The right panel's player, one brand a run, so that each stays well within the inner session's time.
+class PlayerPanelProgram : public PlayerProgram, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PlayerPanelProgram, AChosenFinishedDownloadPlaysAndPausesInTheRightPanel)
 {
     if (runInside())
         return;
@@ -237,10 +227,10 @@ TEST_F(PlayerProgram, AChosenFinishedDownloadPlaysAndPausesInTheRightPanel)
     media.routeFile(QStringLiteral("/clip.mp4"), TestMedia::mp4(20, QSize(320, 180)), "video/mp4");
 
     const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
-    for (const QString& brand : {QStringLiteral("tarvo"), QStringLiteral("tarvo-corvanta"), QStringLiteral("tarvo-norpeqx"),
-                                 QStringLiteral("tarvo-pelkin")}) {
-        if (!QFileInfo::exists(bin + brand))
-            continue;
+    const QString brand = QString::fromLatin1(GetParam());
+    if (!QFileInfo::exists(bin + brand))
+        GTEST_SKIP() << "no " << brand.toStdString() << " in this build";
+    {
         SCOPED_TRACE(brand.toStdString());
         const QProcessEnvironment environment = programEnvironment(QStringLiteral("panel-") + brand);
         QProcess program;
@@ -304,25 +294,17 @@ protected:
     // The finished downloads, written into the program's own database after its first run.
     bool seed(const QString& home, const QString& folder)
     {
-        QString database;
-        QDirIterator it(env.path(home), {QStringLiteral("*.db")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext() && database.isEmpty())
-            database = it.next();
-        if (database.isEmpty())
-            return false;
-        sqlite3* db = nullptr;
-        if (sqlite3_open(database.toUtf8().constData(), &db) != SQLITE_OK)
-            return false;
-        bool ok = true;
+        QList<SeededDownload> finished;
         for (const QString& name : {QStringLiteral("Picture.png"), QStringLiteral("Song.mp3"), QStringLiteral("Clip.mp4")}) {
-            const QString sql = QStringLiteral("INSERT INTO downloads (url, filename, save_path, status, total_bytes, title) VALUES "
-                                               "('https://example.test/%1', '%1', '%2', 'completed', %3, '%1')")
-                                    .arg(name, folder)
-                                    .arg(QFileInfo(QDir(folder).filePath(name)).size());
-            ok = ok && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+            SeededDownload d;
+            d.url = QStringLiteral("https://example.test/") + name;
+            d.filename = d.title = name;
+            d.savePath = folder;
+            d.status = QStringLiteral("completed");
+            d.totalBytes = QFileInfo(QDir(folder).filePath(name)).size();
+            finished << d;
         }
-        sqlite3_close(db);
-        return ok;
+        return seedProgramDownloads(env.path(home), finished);
     }
     // The clip, a song and a picture in the home's media folder, listed as finished downloads in
     // the program's own database once a first run has made it.
@@ -341,6 +323,15 @@ protected:
         EXPECT_TRUE(up) << first.readAll().toStdString();
         quit(first, environment);
         return up && seed(homeDir, media);
+    }
+    // A clip of 180 s at few frames a second, so that the program, drawing it, still answers the
+    // reader quickly on a busy machine.
+    static QString fewFramesClip()
+    {
+        return TestMedia::make(QStringLiteral("program_clip_180s_8fps.mp4"),
+                               {"-f", "lavfi", "-i", "testsrc2=size=480x270:rate=8:duration=180", "-f", "lavfi", "-i",
+                                "sine=frequency=440:duration=180", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                "-g", "16", "-c:a", "aac", "-b:a", "32k"});
     }
     // A row's menu, then its open entry.
     bool openFromMenu(const QProcessEnvironment& environment, const QString& row, const QString& openEntry)
@@ -460,8 +451,19 @@ TEST_P(PlayerScreensProgram, FromHomesListAVideoASongAndAPictureOpenInTheirScree
             // The song.
             ASSERT_TRUE(openFromMenu(environment, rowNamed(environment, QStringLiteral("Song")), openEntry));
             ASSERT_EQ(drive(environment, {QStringLiteral("wait"), audioMark, QStringLiteral("30")}), 0);
-            QTest::qWait(800);
+            // The song loaded: its length (30 s, give or take the encoder's last frame) shows.
+            QStringList shown;
+            const bool lengthShown = QTest::qWaitFor([&] {
+                shown = runAtspiDriver({QStringLiteral("texts")}, environment).output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                for (const int seconds : {29, 30, 31})
+                    if (shown.contains(tarvo::Formatters::formatDuration(std::chrono::seconds(seconds))))
+                        return true;
+                return false;
+            }, 20000);
+            QTest::qWait(300);
             screenshot(environment, brand + QStringLiteral("-audio-") + theme);
+            EXPECT_TRUE(lengthShown) << shown.join(QLatin1Char('|')).toStdString() << "\n"
+                                     << lastLogLine(homeDir, QStringLiteral("Failed to load")).toStdString();
             tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
             ASSERT_TRUE(waitGone(environment, audioMark));
 
@@ -509,7 +511,7 @@ protected:
             GTEST_SKIP() << "no " << brand.toStdString() << " in this build";
         const QString homeDir = QStringLiteral("switch-") + brand;
         environment = programEnvironmentInside(env.path(homeDir));
-        ASSERT_TRUE(prepareFinishedMedia(bin + brand, homeDir, environment, TestMedia::mp4(180, QSize(640, 360))));
+        ASSERT_TRUE(prepareFinishedMedia(bin + brand, homeDir, environment, fewFramesClip()));
         ASSERT_TRUE(start(program, bin + brand, environment));
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), english.settings, QStringLiteral("60")}), 0)
             << program.readAll().toStdString();
@@ -527,6 +529,23 @@ protected:
     {
         tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("3"), QStringLiteral("3")});
     }
+    // The pointer jiggles while it lives, so that the video screen's bars, which hide 3 s after
+    // the last movement, stay up while a slow reader walks the widgets.
+    struct Jiggle {
+        explicit Jiggle(const QProcessEnvironment& environment)
+        {
+            mover.setProcessEnvironment(environment);
+            mover.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do xdotool mousemove_relative -- 2 2; sleep 0.4; "
+                                                                                     "xdotool mousemove_relative -- -2 -2; sleep 0.4; done")});
+            mover.waitForStarted(10000);
+        }
+        ~Jiggle()
+        {
+            mover.kill();
+            mover.waitForFinished(5000);
+        }
+        QProcess mover;
+    };
     // The video from the list's menu, looked at and closed back to the list; with `all`, the song
     // and the picture after it.
     void openEach(const Marks& marks, const QString& step, bool all)
@@ -535,14 +554,18 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !(clipRow = rowNamed(environment, QStringLiteral("Clip"), marks.list)).isEmpty(); }, 30000))
             << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
         ASSERT_TRUE(openFromMenu(environment, clipRow, {}));
-        const bool videoShown = QTest::qWaitFor([&] {
-            wake();
-            return drive(environment, {QStringLiteral("wait"), marks.video, QStringLiteral("1")}) == 0;
-        }, 30000);
+        const bool videoShown = [&] {
+            const Jiggle jiggle(environment);
+            return drive(environment, {QStringLiteral("wait"), marks.video, QStringLiteral("40")}) == 0;
+        }();
         if (!videoShown)
             screenshot(environment, brand + QStringLiteral("-switch-video-missing-") + step);
         ASSERT_TRUE(videoShown) << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
-        QTest::qWait(1500);
+        // To four tenths of the clip, so that the seek bar's played part shows on its side (the
+        // right one in Arabic).
+        QTest::qWait(1000);
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("4")});
+        QTest::qWait(1000);
         wake();
         QTest::qWait(300);
         screenshot(environment, brand + QStringLiteral("-switch-video-") + step);
@@ -622,137 +645,198 @@ TEST_P(PlayerSwitchProgram, AfterALiveSwitchOfTheThemeAndBackToEnglishTheScreens
     quit(program, environment);
 }
 
-// A finished video plays in the right panel, goes on in the video mini player, moves into the
-// desktop picture-in-picture window and comes back; one brand and theme a run, so that each stays
-// within the inner session's time.
-class PictureInPictureProgram : public PlayerListProgram, public ::testing::WithParamInterface<std::tuple<const char*, bool>> {};
+// A finished video plays in the right panel, goes on in the video mini player and moves into the
+// desktop picture-in-picture window; from there Back to App brings it back to the card, or the
+// window's own Close ends it. One brand and theme a run, one way out of the window each, so that
+// each stays well within the inner session's time.
+class PictureInPictureProgram : public PlayerListProgram, public ::testing::WithParamInterface<std::tuple<const char*, bool>> {
+protected:
+    void SetUp() override
+    {
+        PlayerListProgram::SetUp();
+        tarvo::Localization& l10n = tarvo::Localization::instance();
+        EXPECT_TRUE(l10n.load(QStringLiteral("en")));
+        settings = l10n.tr(QStringLiteral("navigation.settings"));
+        card = l10n.tr(QStringLiteral("player_surfaces.videoMiniPlayer"));
+        pictureInPicture = l10n.tr(QStringLiteral("player.pictureInPicture"));
+        brand = QString::fromLatin1(std::get<0>(GetParam()));
+        dark = std::get<1>(GetParam());
+        theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        clock.start();
+    }
+    // Where the run stands, for reading a slow or failed run.
+    void mark(const char* step) { std::cerr << "[pip " << clock.elapsed() / 1000.0 << " s] " << step << std::endl; }
+    void shot(const QString& step) { screenshot(environment, brand + QStringLiteral("-pip-") + step + QLatin1Char('-') + theme); }
+    void away() { tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}); }
 
+    // The program up in the run's theme on home's list, the clip among its finished downloads.
+    void startOnTheList(QProcess& program)
+    {
+        const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
+        if (!QFileInfo::exists(bin + brand))
+            GTEST_SKIP() << "no " << brand.toStdString() << " in this build";
+        SCOPED_TRACE(brand.toStdString());
+        const QString homeDir = QStringLiteral("pip-") + brand + QLatin1Char('-') + theme;
+        environment = programEnvironmentInside(env.path(homeDir));
+        ASSERT_TRUE(prepareFinishedMedia(bin + brand, homeDir, environment, fewFramesClip()));
+        mark("prepared");
+        ASSERT_TRUE(start(program, bin + brand, environment));
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), settings, QStringLiteral("60")}), 0) << program.readAll().toStdString();
+        if (dark) {
+            tarvo::Localization& l10n = tarvo::Localization::instance();
+            ASSERT_EQ(drive(environment, {QStringLiteral("click"), settings}), 0);
+            ASSERT_EQ(drive(environment, {QStringLiteral("wait"), l10n.tr(QStringLiteral("settings.themeDark")), QStringLiteral("30")}), 0);
+            ASSERT_EQ(drive(environment, {QStringLiteral("click"), l10n.tr(QStringLiteral("settings.themeDark"))}), 0);
+            ASSERT_EQ(drive(environment, {QStringLiteral("wait"), l10n.tr(QStringLiteral("settings.themeLight")), QStringLiteral("20")}), 0);
+            ASSERT_EQ(drive(environment, {QStringLiteral("click"), l10n.tr(QStringLiteral("navigation.home"))}), 0);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(clipRow = rowNamed(environment, QStringLiteral("Clip"))).isEmpty(); }, 30000))
+            << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
+        mark("on the list");
+    }
+    // The panel plays the clip (it may start by itself: the pause button first, then the play
+    // button); on in the video mini player, whose picture is the video's, not a black box; into the
+    // picture-in-picture window, which shows once its first frame is there.
+    void playInTheWindow(QProcess& program)
+    {
+        tarvo::Localization& l10n = tarvo::Localization::instance();
+        const QString play = l10n.tr(QStringLiteral("player.play"));
+        const QString pause = l10n.tr(QStringLiteral("player.pause"));
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), clipRow}), 0);
+        // Paused at first, it plays from its button; one that started by itself shows its pause button.
+        bool startedByItself = false;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return drive(environment, {QStringLiteral("click"), play}) == 0 ||
+                   (startedByItself = drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("0.3")}) == 0);
+        }, 40000)) << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
+        mark(startedByItself ? "panel started by itself" : "panel play pressed");
+        const bool playing = drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("20")}) == 0;
+        away();
+        QTest::qWait(500);
+        shot(QStringLiteral("0-panel"));
+        ASSERT_TRUE(playing) << runAtspiDriver({QStringLiteral("dump")}, environment).output.toStdString();
+        mark("panel playing");
+
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), l10n.tr(QStringLiteral("player.openMiniPlayer"))}), 0);
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), card, QStringLiteral("20")}), 0)
+            << runAtspiDriver({QStringLiteral("dump")}, environment).output.toStdString();
+        mark("card shown");
+        away();
+        const QRect cardBox = extents(environment, card);
+        ASSERT_FALSE(cardBox.isEmpty());
+        // The first frames may take a moment to reach the card.
+        double lit = 0;
+        const bool lighted = QTest::qWaitFor([&] {
+            lit = litPixelShare(QImage(screenshot(environment, brand + QStringLiteral("-pip-1-mini-unhovered-") + theme)),
+                                cardBox.adjusted(4, 4, -4, -8));
+            return lit > 0.4;
+        }, 10000);
+        EXPECT_TRUE(lighted) << "the card shows the video: " << lit;
+        mark("mini player");
+        // The card's buttons show while the pointer is over it.
+        ASSERT_EQ(drive(environment, {QStringLiteral("hover"), card}), 0);
+        shot(QStringLiteral("1-mini"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("click"), pictureInPicture}) == 0; }, 10000))
+            << runAtspiDriver({QStringLiteral("dump")}, environment).output.toStdString();
+        mark("picture-in-picture pressed");
+        const bool windowShown = drive(environment, {QStringLiteral("wait"), backToApp, QStringLiteral("30")}) == 0;
+        if (!windowShown)
+            shot(QStringLiteral("2-no-window"));
+        ASSERT_TRUE(windowShown) << program.readAll().toStdString();
+        mark("window shown");
+        EXPECT_TRUE(waitGone(environment, card)) << "the card gives way to the window";
+        mark("card gone");
+    }
+
+    // The window's own texts are fixed English ones.
+    const QString backToApp = QStringLiteral("Back to App");
+    QString settings, card, pictureInPicture, brand, theme, clipRow;
+    bool dark = false;
+    QProcessEnvironment environment;
+    QElapsedTimer clock;
+};
+
+// Paused in the window, Back to App: the window goes and the card goes on at the window's place.
 TEST_P(PictureInPictureProgram, AFinishedVideoGoesFromThePanelToTheMiniPlayerToPictureInPictureAndBack)
 {
     if (runInside())
         return;
-    tarvo::Localization& l10n = tarvo::Localization::instance();
-    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
-    const QString settings = l10n.tr(QStringLiteral("navigation.settings"));
-    const QString home = l10n.tr(QStringLiteral("navigation.home"));
-    const QString play = l10n.tr(QStringLiteral("player.play"));
-    const QString pause = l10n.tr(QStringLiteral("player.pause"));
-    const QString miniPlayer = l10n.tr(QStringLiteral("player.openMiniPlayer"));
-    const QString card = l10n.tr(QStringLiteral("player_surfaces.videoMiniPlayer"));
-    const QString pictureInPicture = l10n.tr(QStringLiteral("player.pictureInPicture"));
-    const QString darkTheme = l10n.tr(QStringLiteral("settings.themeDark"));
-    // The window's own texts are fixed English ones.
-    const QString backToApp = QStringLiteral("Back to App");
-
-    const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
-    const QString brand = QString::fromLatin1(std::get<0>(GetParam()));
-    if (!QFileInfo::exists(bin + brand))
-        GTEST_SKIP() << "no " << brand.toStdString() << " in this build";
-    SCOPED_TRACE(brand.toStdString());
-    const QString homeDir = QStringLiteral("pip-") + brand + (std::get<1>(GetParam()) ? QStringLiteral("-dark") : QStringLiteral("-light"));
-    const QProcessEnvironment environment = programEnvironmentInside(env.path(homeDir));
-    ASSERT_TRUE(prepareFinishedMedia(bin + brand, homeDir, environment, TestMedia::mp4(180, QSize(640, 360))));
-
-    const bool dark = std::get<1>(GetParam());
-    {
-        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        QProcess program;
-        ASSERT_TRUE(start(program, bin + brand, environment));
-        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), settings, QStringLiteral("60")}), 0) << program.readAll().toStdString();
-        if (dark) {
-            ASSERT_EQ(drive(environment, {QStringLiteral("click"), settings}), 0);
-            ASSERT_EQ(drive(environment, {QStringLiteral("wait"), darkTheme, QStringLiteral("30")}), 0);
-            ASSERT_EQ(drive(environment, {QStringLiteral("click"), darkTheme}), 0);
-            QTest::qWait(800);
-            ASSERT_EQ(drive(environment, {QStringLiteral("click"), home}), 0);
-            QTest::qWait(1500);
+    QProcess program;
+    startOnTheList(program);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    playInTheWindow(program);
+    if (HasFatalFailure())
+        return;
+    QTest::qWait(1000);
+    shot(QStringLiteral("2-window"));
+    // (Its controls show while the pointer is over it.)
+    ASSERT_EQ(drive(environment, {QStringLiteral("hover"), backToApp}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("click"), QStringLiteral("Pause")}) == 0; }, 10000));
+    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Play"), QStringLiteral("10")}), 0);
+    QTest::qWait(500);
+    // The window's elapsed time, paused: the place the card must come back at.
+    std::optional<int> windowSeconds;
+    const QStringList shownTexts = runAtspiDriver({QStringLiteral("texts")}, environment).output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    static const QRegularExpression clockText(QStringLiteral("^(\\d+):(\\d\\d)$"));
+    for (const QString& text : shownTexts)
+        if (const QRegularExpressionMatch m = clockText.match(text.trimmed()); m.hasMatch()) {
+            const int seconds = m.captured(1).toInt() * 60 + m.captured(2).toInt();
+            if (seconds != 180) { // not the clip's length beside it
+                windowSeconds = seconds;
+                break;
+            }
         }
-        QString clipRow;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !(clipRow = rowNamed(environment, QStringLiteral("Clip"))).isEmpty(); }, 30000))
-            << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
+    shot(QStringLiteral("2-window-paused"));
+    ASSERT_TRUE(windowSeconds) << shownTexts.join(QLatin1Char('|')).toStdString();
+    EXPECT_GE(*windowSeconds, 2) << "the video played on before and in the window";
+    mark("paused in the window");
 
-        // The panel plays it; it may start by itself: the pause button first, then the play button.
-        ASSERT_EQ(drive(environment, {QStringLiteral("click"), clipRow}), 0);
-        ASSERT_TRUE(drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("5")}) == 0 ||
-                    drive(environment, {QStringLiteral("wait"), play, QStringLiteral("30")}) == 0)
-            << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
-        if (drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("1")}) != 0) {
-            ASSERT_EQ(drive(environment, {QStringLiteral("click"), play}), 0);
-        }
-        const bool playing = drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("20")}) == 0;
-        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
-        QTest::qWait(1200);
-        screenshot(environment, brand + QStringLiteral("-pip-0-panel-") + theme);
-        ASSERT_TRUE(playing) << runAtspiDriver({QStringLiteral("dump")}, environment).output.toStdString();
-
-        // On in the video mini player.
-        ASSERT_EQ(drive(environment, {QStringLiteral("click"), miniPlayer}), 0);
-        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), card, QStringLiteral("20")}), 0)
-            << runAtspiDriver({QStringLiteral("dump")}, environment).output.toStdString();
-        // Its picture is the video's, not a black box.
-        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
-        QTest::qWait(1500);
-        const QRect cardBox = extents(environment, card);
-        ASSERT_FALSE(cardBox.isEmpty());
-        const QImage cardShot(screenshot(environment, brand + QStringLiteral("-pip-1-mini-unhovered-") + theme));
-        EXPECT_GT(litPixelShare(cardShot, cardBox.adjusted(4, 4, -4, -8)), 0.4) << "the card shows the video";
-        ASSERT_EQ(drive(environment, {QStringLiteral("hover"), card}), 0);
-        QTest::qWait(600);
-        screenshot(environment, brand + QStringLiteral("-pip-1-mini-") + theme);
-
-        // Into the picture-in-picture window, which shows once its first frame is there.
-        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), pictureInPicture, QStringLiteral("10")}), 0)
-            << runAtspiDriver({QStringLiteral("dump")}, environment).output.toStdString();
-        ASSERT_EQ(drive(environment, {QStringLiteral("click"), pictureInPicture}), 0);
-        const bool windowShown = drive(environment, {QStringLiteral("wait"), backToApp, QStringLiteral("30")}) == 0;
-        if (!windowShown)
-            screenshot(environment, brand + QStringLiteral("-pip-2-no-window-") + theme);
-        ASSERT_TRUE(windowShown) << program.readAll().toStdString();
-        EXPECT_TRUE(waitGone(environment, card)) << "the card gives way to the window";
-        QTest::qWait(1500);
-        screenshot(environment, brand + QStringLiteral("-pip-2-window-") + theme);
-        // Paused in the window, so that the place it shows is the place the card must come back at.
-        std::optional<int> windowSeconds;
-        {
-            // (Its controls show while the pointer is over it.)
-            ASSERT_EQ(drive(environment, {QStringLiteral("hover"), backToApp}), 0);
-            ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Pause"), QStringLiteral("10")}), 0);
-            ASSERT_EQ(drive(environment, {QStringLiteral("click"), QStringLiteral("Pause")}), 0);
-            ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Play"), QStringLiteral("10")}), 0);
-            QTest::qWait(500);
-
-            // The window's elapsed time, paused: the place the card must come back at.
-            const QStringList shownTexts = runAtspiDriver({QStringLiteral("texts")}, environment).output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            static const QRegularExpression clock(QStringLiteral("^(\\d+):(\\d\\d)$"));
-            for (const QString& text : shownTexts)
-                if (const QRegularExpressionMatch m = clock.match(text.trimmed()); m.hasMatch()) {
-                    const int seconds = m.captured(1).toInt() * 60 + m.captured(2).toInt();
-                    if (seconds != 180) { // not the clip's length beside it
-                        windowSeconds = seconds;
-                        break;
-                    }
-                }
-            screenshot(environment, brand + QStringLiteral("-pip-2-window-paused-") + theme);
-            ASSERT_TRUE(windowSeconds) << shownTexts.join(QLatin1Char('|')).toStdString();
-            EXPECT_GE(*windowSeconds, 2) << "the video played on before and in the window";
-        }
-
-        // Back to the application: the window goes and the card goes on where the window was.
-        ASSERT_EQ(drive(environment, {QStringLiteral("click"), backToApp}), 0);
-        ASSERT_TRUE(waitGone(environment, backToApp));
-        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), card, QStringLiteral("20")}), 0) << program.readAll().toStdString();
-        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
-        if (windowSeconds) {
-            const double perMille = runAtspiDriver({QStringLiteral("value"), card}, environment).output.trimmed().toDouble();
-            // Whole seconds in the window, per mille of the 180 s on the card's bar.
-            EXPECT_NEAR(perMille / 1000.0 * 180.0, *windowSeconds + 0.5, 1.5) << "card at " << perMille;
-        }
-        QTest::qWait(800);
-        screenshot(environment, brand + QStringLiteral("-pip-3-back-") + theme);
-        quit(program, environment);
-    }
+    ASSERT_EQ(drive(environment, {QStringLiteral("click"), backToApp}), 0);
+    ASSERT_TRUE(waitGone(environment, backToApp));
+    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), card, QStringLiteral("20")}), 0) << program.readAll().toStdString();
+    away();
+    const double perMille = runAtspiDriver({QStringLiteral("value"), card}, environment).output.trimmed().toDouble();
+    // Whole seconds in the window, per mille of the 180 s on the card's bar.
+    EXPECT_NEAR(perMille / 1000.0 * 180.0, *windowSeconds + 0.5, 1.5) << "card at " << perMille;
+    QTest::qWait(500);
+    shot(QStringLiteral("3-back"));
+    mark("back on the card");
+    quit(program, environment);
 }
 
+// Into the window as above, and out with the window's own Close: the window goes, no card comes
+// back, and the shell stays up on home's list with the clip in it.
+TEST_P(PictureInPictureProgram, AVideoInPictureInPictureEndsWithTheWindowsOwnClose)
+{
+    if (runInside())
+        return;
+    QProcess program;
+    startOnTheList(program);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    playInTheWindow(program);
+    if (HasFatalFailure())
+        return;
+    // (Its title bar's buttons show while the pointer is over it.)
+    ASSERT_EQ(drive(environment, {QStringLiteral("hover"), backToApp}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("click"), QStringLiteral("Close")}) == 0; }, 10000));
+    ASSERT_TRUE(waitGone(environment, backToApp)) << "Close ends the window";
+    mark("window closed");
+    QTest::qWait(1000);
+    EXPECT_NE(drive(environment, {QStringLiteral("wait"), card, QStringLiteral("1")}), 0) << "no card comes back";
+    EXPECT_NE(drive(environment, {QStringLiteral("wait"), tarvo::Localization::instance().tr(QStringLiteral("player.pause")), QStringLiteral("1")}), 0)
+        << "nothing plays on";
+    EXPECT_EQ(program.state(), QProcess::Running) << program.readAll().toStdString();
+    EXPECT_FALSE(rowNamed(environment, QStringLiteral("Clip")).isEmpty()) << "the shell is on home's list";
+    away();
+    QTest::qWait(300);
+    shot(QStringLiteral("4-closed"));
+    quit(program, environment);
+}
+
+INSTANTIATE_TEST_SUITE_P(Brands, PlayerPanelProgram,
+                         ::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"));
 INSTANTIATE_TEST_SUITE_P(Brands, PlayerScreensProgram,
                          ::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"));
 INSTANTIATE_TEST_SUITE_P(Brands, PlayerSwitchProgram,

@@ -8,6 +8,7 @@
 #include "core/services/player_manager.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
+#include "core/theme/app_theme.h"
 #include "features/player/presentation/player_providers.h"
 #include "features/player/presentation/screens/audio_player_screen.h"
 #include "features/player/presentation/screens/image_viewer_screen.h"
@@ -283,6 +284,29 @@ TEST(PlayerSeekBarTest, ADragMovesTheThumbAndSeeksOnceAtRelease)
     EXPECT_EQ(seeks.first().at(0).toLongLong(), 50000);
     EXPECT_GE(moved.size(), 2);
     EXPECT_FALSE(bar.isDragging());
+}
+
+// Right to left, time starts at the bar's right end: a press there is the start, a drag leftwards
+// goes on in time, and the played part is drawn on the right.
+TEST(PlayerSeekBarTest, RightToLeftTheBarStartsAtItsRightEnd)
+{
+    PlayerSeekBar bar;
+    bar.setLayoutDirection(Qt::RightToLeft);
+    bar.resize(248, 28);
+    bar.setDuration(100000);
+    QSignalSpy seeks(&bar, &PlayerSeekBar::seekRequested);
+    QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(224, 14));
+    QTest::mouseMove(&bar, QPoint(174, 14));
+    QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(174, 14));
+    ASSERT_EQ(seeks.size(), 1);
+    EXPECT_EQ(seeks.first().at(0).toLongLong(), 25000);
+
+    bar.setPosition(25000);
+    const QImage drawn = bar.grab().toImage();
+    const QRgb accent = QColor::fromRgba(AppTheme::installed().scheme.primary).rgb();
+    auto played = [&](int x) { return drawn.pixelColor(x * drawn.width() / bar.width(), 14 * drawn.height() / bar.height()).rgb() == accent; };
+    EXPECT_TRUE(played(205)) << "the played quarter is on the right";
+    EXPECT_FALSE(played(43)) << "and not on the left";
 }
 
 class ImageViewerTest : public TempEnvTest {};

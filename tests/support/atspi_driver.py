@@ -52,6 +52,35 @@ def find(name):
     return label
 
 
+def in_view(node):
+    # Whether the middle of the node lies inside every one of its parents: a widget scrolled out
+    # of its list's view still counts as showing, but a click there reaches something else.
+    try:
+        x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        cx, cy = x + w // 2, y + h // 2
+        parent = node.parent
+        while parent is not None and parent.getRole() != pyatspi.ROLE_APPLICATION:
+            px, py, pw, ph = parent.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            if pw > 0 and ph > 0 and not (px <= cx < px + pw and py <= cy < py + ph):
+                return False
+            parent = parent.parent
+        return True
+    except Exception:
+        return True
+
+
+def find_in_view(name):
+    # The widget of that name that a click can reach, else the one find() gives.
+    for node in nodes():
+        try:
+            if node.name == name and node.getState().contains(pyatspi.STATE_SHOWING) \
+                    and node.getRole() != pyatspi.ROLE_LABEL and in_view(node):
+                return node
+        except Exception:
+            pass
+    return find(name)
+
+
 def text_of(node):
     try:
         t = node.queryText()
@@ -93,7 +122,7 @@ def main(argv):
                 return 0
             time.sleep(0.25)
         return 1
-    node = find(name)
+    node = find_in_view(name) if command in ("click", "hover") else find(name)
     if node is None:
         return 1
     if command == "menu":

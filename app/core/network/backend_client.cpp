@@ -13,6 +13,7 @@
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QDateTime>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -38,9 +39,30 @@ void logDebug(const QString& line) { appLogger().debug(QStringLiteral("[Backend]
 
 } // namespace
 
+std::optional<QUrl> BackendClientConfig::localOverride(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) || !url.userInfo().isEmpty())
+        return std::nullopt;
+    const QHostAddress host(url.host());
+    if (url.host() != QLatin1String("localhost") && !host.isLoopback())
+        return std::nullopt;
+    return url;
+}
+
 BackendClientConfig BackendClientConfig::forCurrentBrand()
 {
     BackendClientConfig config;
+    // A server on this machine (a developer's, a test's) may stand in for the backend; an address
+    // elsewhere is refused, so that the environment cannot send the device's key and its tickets
+    // to another host.
+    if (const QString local = qEnvironmentVariable("TARVO_BACKEND_URL"); !local.isEmpty()) {
+        if (const std::optional<QUrl> url = localOverride(local)) {
+            config.baseUrl = *url;
+            return config;
+        }
+        logDebug(QStringLiteral("TARVO_BACKEND_URL ignored: not an address on this machine"));
+    }
     const QString configured = QStringLiteral(TARVO_BACKEND_BASE_URL);
     if (!configured.isEmpty()) {
         config.baseUrl = QUrl(configured);

@@ -28,14 +28,18 @@ class NetworkMonitorService;
 
 // Where the backend lives and how long the client waits. The base address is a build setting of
 // the brand (the compile definition TARVO_BACKEND_BASE_URL overrides it); tests hand the client a
-// config for their server on 127.0.0.1.
+// config for their server on 127.0.0.1, or the running program one through TARVO_BACKEND_URL.
 struct BackendClientConfig {
     QUrl baseUrl;
     int connectTimeoutMs = 30'000;
     int sendTimeoutMs = 30'000;
     int receiveTimeoutMs = 60'000;
 
+    // The brand's backend, or the server on this machine that TARVO_BACKEND_URL names.
     static BackendClientConfig forCurrentBrand();
+    // The address when it is an http(s) one on this machine (loopback or "localhost") without
+    // user information.
+    static std::optional<QUrl> localOverride(const QString& address);
 };
 
 // The values a device registration sends; the defaults describe this machine and build.

@@ -18,11 +18,28 @@ QCoro::Task<> applyHardwareDecodeLater(std::shared_ptr<ShellMediaPlayer> player,
     co_await applying;
 }
 
+// Without a sound device the engine drops the audio track, and a song, left with nothing to play,
+// never loads: it plays on silently instead.
+QCoro::Task<> playWithoutSoundDevice(std::shared_ptr<ShellMediaPlayer> player)
+{
+    try {
+        QCoro::Task<> setting = player->setEngineProperty(QStringLiteral("audio-fallback-to-null"), QStringLiteral("yes"));
+        co_await setting;
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("Player: cannot allow silent output: ") + QString::fromUtf8(e.what()));
+    }
+}
+
 } // namespace
 
 MediaPlayerFactory defaultMediaPlayerFactory()
 {
-    return [] { return std::make_shared<MpvPlayer>(); };
+    return [] {
+        auto player = std::make_shared<MpvPlayer>();
+        QCoro::Task<> allowing = playWithoutSoundDevice(player);
+        Q_UNUSED(allowing);
+        return player;
+    };
 }
 
 const Provider<DownloadRepository> playerDownloadRepositoryProvider{

@@ -77,6 +77,9 @@ double PlayerSeekBar::fraction() const
 
 qint64 PlayerSeekBar::timeAt(double x) const
 {
+    // Right to left, time runs from the right end.
+    if (isRightToLeft())
+        x = width() - x;
     const double w = width() - 2.0 * kInset;
     if (w <= 0 || m_duration < 1)
         return 0;
@@ -87,6 +90,11 @@ void PlayerSeekBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // The painters lay time out left to right; right to left, the bar is their mirror image.
+    if (isRightToLeft()) {
+        painter.translate(width(), 0);
+        painter.scale(-1, 1);
+    }
     const AppThemeData theme = AppTheme::installed();
     const QColor accent = QColor::fromRgba(theme.scheme.primary);
     const QColor muted(255, 255, 255);
