@@ -13,6 +13,7 @@
 #include "features/converter/presentation/kit/studio_tool_panel.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
 #include "features/converter/presentation/screens/studio_library_view.h"
+#include "features/converter/presentation/screens/studio_tool_preview.h"
 #include "features/converter/presentation/widgets/studio_tool_panels.h"
 
 #include <QButtonGroup>
@@ -432,12 +433,14 @@ void StudioScreen::rebuildToolStep()
     for (OutputFormat f : targets)
         key += outputFormatName(f);
     if (key == m_toolStepKey && m_toolStepContent) {
+        showStudioToolPreview(m_preview, s.tool(), s);
         if (m_toolPanel)
             m_toolPanel->showState(s);
         return;
     }
     m_toolStepKey = key;
     m_toolPanel = nullptr;
+    m_preview = nullptr;
     if (m_toolStepContent)
         m_toolStepContent->deleteLater();
     m_toolStepContent = new QWidget(this);
@@ -471,6 +474,11 @@ void StudioScreen::rebuildToolStep()
         column->addWidget(new StudioPanelKit::ToolNotForVideo(toolName, m_toolStepContent));
         return;
     }
+    // Only the preview is made anew with the file: the tools that pick times or place things on
+    // the picture watch it above their panel.
+    m_preview = createStudioToolPreview(tool, *m_workspace, m_options.playback.value_or(StudioPlayback::standard()), m_toolStepContent);
+    if (m_preview)
+        column->addWidget(m_preview);
     // A tool with a panel of its own; the rest keep the step's basic panel or its stand-in.
     if (QWidget* own = createStudioToolPanel(tool, *m_workspace, [this](QCoro::Task<> task) { run(std::move(task)); }, m_toolStepContent)) {
         column->addWidget(own);

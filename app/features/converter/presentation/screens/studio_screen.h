@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/converter/presentation/kit/studio_media_preview.h"
 #include "features/converter/presentation/state/studio_host.h"
 #include "features/converter/presentation/state/studio_workspace.h"
 #include "features/converter/domain/services/studio_library.h"
@@ -56,6 +57,8 @@ public:
         std::shared_ptr<ValueHolder<StudioGroupBy>> libraryGroupBy;
         std::function<QDateTime()> clock;
         std::function<QCoro::Task<bool>(QWidget*, int count)> confirmDelete;
+        // The players of the file's preview and stage; the media engine's when none.
+        std::optional<StudioPlayback> playback;
     };
 
     StudioScreen(Options options, QWidget* parent = nullptr);
@@ -63,6 +66,8 @@ public:
 
     StudioWorkspace& workspace() { return *m_workspace; }
     StudioLibraryView* library() const { return m_library; }
+    // The selected file's preview or stage above the tool's panel; none for the other tools.
+    StudioPlaybackView* toolPreview() const { return m_preview; }
 
     // StudioHost
     QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList extensions) override;
@@ -115,6 +120,7 @@ private:
     QWidget* m_toolStepContent = nullptr;
     QString m_toolStepKey;
     StudioToolPanel* m_toolPanel = nullptr;
+    StudioPlaybackView* m_preview = nullptr;
     QLabel* m_outputFolder = nullptr;
     QVBoxLayout* m_recent = nullptr;
     QWidget* m_recentContent = nullptr;
