@@ -29,6 +29,7 @@ namespace tarvo {
 class PlayerScreens;
 class StudioToolPanel;
 class StudioLibraryView;
+class StudioOutputSection;
 namespace StudioPanelKit {
 class StepLabel;
 class ToolHeader;
@@ -66,6 +67,7 @@ public:
 
     StudioWorkspace& workspace() { return *m_workspace; }
     StudioLibraryView* library() const { return m_library; }
+    StudioOutputSection* outputSection() const { return m_output; }
     // The selected file's preview or stage above the tool's panel; none for the other tools.
     StudioPlaybackView* toolPreview() const { return m_preview; }
 
@@ -93,7 +95,6 @@ private:
     void rebuildToolStep();
     StudioToolPanel* makeToolPanel(StudioToolId tool, QWidget* parent);
     void refreshJobs();
-    QWidget* jobTile(const ConversionJob& job, QWidget* parent);
     void showLog(const ConversionJob& job);
     void run(QCoro::Task<> task);
 
@@ -122,13 +123,8 @@ private:
     StudioToolPanel* m_toolPanel = nullptr;
     StudioPlaybackView* m_preview = nullptr;
     QLabel* m_outputFolder = nullptr;
-    QVBoxLayout* m_recent = nullptr;
-    QWidget* m_recentContent = nullptr;
-    QPushButton* m_seeAll = nullptr;
+    StudioOutputSection* m_output = nullptr;
     StudioLibraryView* m_library = nullptr;
-    // What the recent results were built for: ids with their statuses, newest first.
-    QString m_recentKey;
-    QHash<QString, QLabel*> m_tileLines;
 };
 
 } // namespace tarvo

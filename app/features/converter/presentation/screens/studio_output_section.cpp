@@ -1,0 +1,155 @@
+#include "features/converter/presentation/screens/studio_output_section.h"
+
+#include "core/l10n/localization.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tarvo {
+
+namespace {
+
+QString outputText(const QString& key, const TrNamedArgs& named = {})
+{
+    return l10n(QStringLiteral("converter.studio.") + key, named);
+}
+
+QLabel* outputPlainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    // Names come from files and jobs: never markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QString outputStatusText(const ConversionJob& job)
+{
+    return l10n(QStringLiteral("converter.status.") + conversionStatusName(job.status));
+}
+
+} // namespace
+
+StudioOutputSection::StudioOutputSection(std::function<QList<ConversionJob>()> jobs, Actions actions, QWidget* parent)
+    : QWidget(parent), m_jobs(std::move(jobs)), m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("studio-output-section"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_column = new QVBoxLayout();
+    outer->addLayout(m_column);
+    m_seeAll = new QPushButton(this);
+    m_seeAll->setFlat(true);
+    outer->addWidget(m_seeAll, 0, Qt::AlignLeft);
+    connect(m_seeAll, &QPushButton::clicked, this, [this] {
+        if (m_actions.seeAll)
+            m_actions.seeAll();
+    });
+    showAnew();
+}
+
+void StudioOutputSection::showAnew()
+{
+    const QList<ConversionJob> jobs = m_jobs ? m_jobs() : QList<ConversionJob>();
+    QString key;
+    for (const ConversionJob& job : jobs)
+        key += job.id + QLatin1Char(':') + conversionStatusName(job.status) + QLatin1Char(';');
+    if (key == m_key && m_content) {
+        for (const ConversionJob& job : jobs)
+            if (QLabel* line = m_lines.value(job.id); line && isActiveConversionStatus(job.status))
+                line->setText(job.progressPercent());
+        return;
+    }
+    ++m_resets;
+    m_key = key;
+    m_lines.clear();
+    if (m_content)
+        m_content->deleteLater();
+    m_content = new QWidget(this);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_column->addWidget(m_content);
+    // Newest first.
+    QList<ConversionJob> recent = jobs;
+    std::reverse(recent.begin(), recent.end());
+    if (recent.isEmpty())
+        column->addWidget(outputPlainLabel(outputText(QStringLiteral("output.empty")), m_content));
+    for (int i = 0; i < recent.size() && i < kShown; ++i)
+        column->addWidget(jobTile(recent[i], m_content));
+    m_seeAll->setText(outputText(QStringLiteral("output.seeAll"), {{QStringLiteral("count"), QString::number(jobs.size())}}));
+    m_seeAll->setVisible(jobs.size() > kShown);
+}
+
+QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
+{
+    auto* tile = new QFrame(parent);
+    tile->setObjectName(QStringLiteral("studio-job-tile"));
+    tile->setStyleSheet(QStringLiteral("#studio-job-tile { border: 1px solid palette(mid); border-radius: 10px; }"));
+    auto* column = new QVBoxLayout(tile);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->addWidget(outputPlainLabel(job.outputFilename, tile));
+    auto* status = outputPlainLabel(outputStatusText(job), tile);
+    status->setAccessibleName(job.outputFilename + QStringLiteral(", ") + outputStatusText(job));
+    column->addWidget(status);
+    QString line;
+    if (isActiveConversionStatus(job.status))
+        line = job.progressPercent();
+    if (job.status == ConversionStatus::completed)
+        line = job.inputSizeLabel() + QStringLiteral(" → ") + job.outputSizeLabel();
+    if (job.status == ConversionStatus::failed && job.errorMessage) {
+        // A stored text key shows in the user's language.
+        const QString& message = *job.errorMessage;
+        line = message.startsWith(QLatin1String("converter.")) ? l10n(message) : message;
+    }
+    auto* lineLabel = outputPlainLabel(line, tile);
+    lineLabel->setVisible(!line.isEmpty() || isActiveConversionStatus(job.status));
+    column->addWidget(lineLabel);
+    m_lines.insert(job.id, lineLabel);
+    auto* actions = new QHBoxLayout();
+    const QString id = job.id;
+        if (job.status == ConversionStatus::completed) {
+        auto* open = new QPushButton(outputText(QStringLiteral("job.open")), tile);
+        auto* reveal = new QPushButton(outputText(QStringLiteral("job.showInFolder")), tile);
+        actions->addWidget(open);
+        actions->addWidget(reveal);
+        connect(open, &QPushButton::clicked, this, [this, job] {
+            if (m_actions.open)
+                m_actions.open(job);
+        });
+        connect(reveal, &QPushButton::clicked, this, [this, id] {
+            if (m_actions.reveal)
+                m_actions.reveal(id);
+        });
+    } else if (isActiveConversionStatus(job.status) || job.status == ConversionStatus::queued) {
+        auto* cancel = new QPushButton(outputText(QStringLiteral("job.cancel")), tile);
+        actions->addWidget(cancel);
+        connect(cancel, &QPushButton::clicked, this, [this, id] {
+            if (m_actions.cancel)
+                m_actions.cancel(id);
+        });
+    } else {
+        auto* retry = new QPushButton(outputText(QStringLiteral("job.retry")), tile);
+        actions->addWidget(retry);
+        connect(retry, &QPushButton::clicked, this, [this, id] {
+            if (m_actions.retry)
+                m_actions.retry(id);
+        });
+    }
+    auto* log = new QPushButton(outputText(QStringLiteral("job.log")), tile);
+    actions->addWidget(log);
+    connect(log, &QPushButton::clicked, this, [this, job] {
+        if (m_actions.log)
+            m_actions.log(job);
+    });
+    actions->addStretch(1);
+    column->addLayout(actions);
+    return tile;
+}
+
+
+} // namespace tarvo
