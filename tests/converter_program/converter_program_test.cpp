@@ -372,6 +372,10 @@ TEST_F(StudioPanelsProgram, TheTrimToolsEndThumbDraggedToHalfTheClipGivesThatMuc
     openToolOnClip(brand, QStringLiteral("converter.studio.tool.trim.name"));
     const QString range = l10n.tr(QStringLiteral("converter.panels.trim.range"));
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), range, QStringLiteral("30")}), 0) << shownTexts(brand).toStdString();
+    // The clip's preview stands above the panel: the wheel brings the range up, as a user scrolls.
+    ASSERT_EQ(drive(brand, {QStringLiteral("hover"), l10n.tr(QStringLiteral("converter.studio.tool.trim.desc"))}), 0);
+    for (int notch = 0; notch < 6; ++notch)
+        xdotool(brand, {QStringLiteral("click"), QStringLiteral("5")});
     QTest::qWait(400);
     const QList<int> box = extents(brand, range);
     ASSERT_EQ(box.size(), 4);

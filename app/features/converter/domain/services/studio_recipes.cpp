@@ -889,7 +889,7 @@ ConversionConfig studioVocalConfig(const StudioSource& source, const StudioSetti
     return studioAudioFilterOutput(source, args, QStringLiteral("veryfast"));
 }
 
-ConversionConfig studioMusicConfig(const StudioSource& source, const StudioSettings& s)
+ConversionConfig studioPictureReencode(const StudioSource& source)
 {
     const auto [format, codec, crf] = studioVideoOut(source.path);
     ConversionConfig config;
@@ -897,6 +897,12 @@ ConversionConfig studioMusicConfig(const StudioSource& source, const StudioSetti
     config.videoCodec = codec;
     config.crf = crf;
     config.encoderPreset = QStringLiteral("medium");
+    return config;
+}
+
+ConversionConfig studioMusicConfig(const StudioSource& source, const StudioSettings& s)
+{
+    ConversionConfig config = studioPictureReencode(source);
     config.audioBitrate = 192;
     config.musicPath = s.musicPath;
     config.musicVolume = s.musicLevel;

@@ -24,6 +24,9 @@ inline constexpr qint64 kStudioMaxClipMs = 15000;
 // VP9 at 31 for webm, H.264 at 20 otherwise.
 std::tuple<OutputFormat, VideoCodecOption, int> studioVideoOut(const QString& path);
 AudioCodecOption studioAudioCodecFor(OutputFormat format);
+// The re-encoded picture of the tools that draw on it (overlay, blur, music): the studio's
+// video output with the medium preset; the sound is the caller's.
+ConversionConfig studioPictureReencode(const StudioSource& source);
 // What the queue appends to the output name; none for the tools that name their outputs themselves.
 std::optional<QString> studioSuffixForTool(StudioToolId tool, const StudioSettings& settings);
 

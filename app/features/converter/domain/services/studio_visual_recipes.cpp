@@ -19,16 +19,10 @@ double visualClamp01(double value)
     return std::clamp(value, 0.0, 1.0);
 }
 
-// The re-encoded picture every overlay and blur job shares: the studio's video output with the
-// medium preset and the sound copied.
+// The re-encoded picture every overlay and blur job shares, with the sound copied.
 ConversionConfig visualVideoOut(const StudioSource& source)
 {
-    const auto [format, codec, crf] = studioVideoOut(source.path);
-    ConversionConfig config;
-    config.outputFormat = format;
-    config.videoCodec = codec;
-    config.crf = crf;
-    config.encoderPreset = QStringLiteral("medium");
+    ConversionConfig config = studioPictureReencode(source);
     config.audioCodec = AudioCodecOption::copy;
     return config;
 }

@@ -1,6 +1,7 @@
 #include "features/converter/presentation/screens/studio_output_section.h"
 
 #include "core/l10n/localization.h"
+#include "features/converter/presentation/kit/studio_panel_kit.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -13,20 +14,6 @@
 namespace tarvo {
 
 namespace {
-
-QString outputText(const QString& key, const TrNamedArgs& named = {})
-{
-    return l10n(QStringLiteral("converter.studio.") + key, named);
-}
-
-QLabel* outputPlainLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    // Names come from files and jobs: never markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
 
 QString outputStatusText(const ConversionJob& job)
 {
@@ -78,10 +65,10 @@ void StudioOutputSection::showAnew()
     QList<ConversionJob> recent = jobs;
     std::reverse(recent.begin(), recent.end());
     if (recent.isEmpty())
-        column->addWidget(outputPlainLabel(outputText(QStringLiteral("output.empty")), m_content));
+        column->addWidget(StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("output.empty")), m_content));
     for (int i = 0; i < recent.size() && i < kShown; ++i)
         column->addWidget(jobTile(recent[i], m_content));
-    m_seeAll->setText(outputText(QStringLiteral("output.seeAll"), {{QStringLiteral("count"), QString::number(jobs.size())}}));
+    m_seeAll->setText(StudioPanelKit::studioText(QStringLiteral("output.seeAll"), {{QStringLiteral("count"), QString::number(jobs.size())}}));
     m_seeAll->setVisible(jobs.size() > kShown);
 }
 
@@ -92,8 +79,8 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
     tile->setStyleSheet(QStringLiteral("#studio-job-tile { border: 1px solid palette(mid); border-radius: 10px; }"));
     auto* column = new QVBoxLayout(tile);
     column->setContentsMargins(12, 10, 12, 10);
-    column->addWidget(outputPlainLabel(job.outputFilename, tile));
-    auto* status = outputPlainLabel(outputStatusText(job), tile);
+    column->addWidget(StudioPanelKit::plainLabel(job.outputFilename, tile));
+    auto* status = StudioPanelKit::plainLabel(outputStatusText(job), tile);
     status->setAccessibleName(job.outputFilename + QStringLiteral(", ") + outputStatusText(job));
     column->addWidget(status);
     QString line;
@@ -106,15 +93,15 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
         const QString& message = *job.errorMessage;
         line = message.startsWith(QLatin1String("converter.")) ? l10n(message) : message;
     }
-    auto* lineLabel = outputPlainLabel(line, tile);
+    auto* lineLabel = StudioPanelKit::plainLabel(line, tile);
     lineLabel->setVisible(!line.isEmpty() || isActiveConversionStatus(job.status));
     column->addWidget(lineLabel);
     m_lines.insert(job.id, lineLabel);
     auto* actions = new QHBoxLayout();
     const QString id = job.id;
         if (job.status == ConversionStatus::completed) {
-        auto* open = new QPushButton(outputText(QStringLiteral("job.open")), tile);
-        auto* reveal = new QPushButton(outputText(QStringLiteral("job.showInFolder")), tile);
+        auto* open = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.open")), tile);
+        auto* reveal = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.showInFolder")), tile);
         actions->addWidget(open);
         actions->addWidget(reveal);
         connect(open, &QPushButton::clicked, this, [this, job] {
@@ -126,21 +113,21 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
                 m_actions.reveal(id);
         });
     } else if (isActiveConversionStatus(job.status) || job.status == ConversionStatus::queued) {
-        auto* cancel = new QPushButton(outputText(QStringLiteral("job.cancel")), tile);
+        auto* cancel = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.cancel")), tile);
         actions->addWidget(cancel);
         connect(cancel, &QPushButton::clicked, this, [this, id] {
             if (m_actions.cancel)
                 m_actions.cancel(id);
         });
     } else {
-        auto* retry = new QPushButton(outputText(QStringLiteral("job.retry")), tile);
+        auto* retry = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.retry")), tile);
         actions->addWidget(retry);
         connect(retry, &QPushButton::clicked, this, [this, id] {
             if (m_actions.retry)
                 m_actions.retry(id);
         });
     }
-    auto* log = new QPushButton(outputText(QStringLiteral("job.log")), tile);
+    auto* log = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.log")), tile);
     actions->addWidget(log);
     connect(log, &QPushButton::clicked, this, [this, job] {
         if (m_actions.log)

@@ -48,16 +48,12 @@ namespace {
 
 QString studioText(const QString& key, const TrNamedArgs& named = {})
 {
-    return l10n(QStringLiteral("converter.studio.") + key, named);
+    return StudioPanelKit::studioText(key, named);
 }
 
 QLabel* studioPlainLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    // Names come from files and jobs: never markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
+    return StudioPanelKit::plainLabel(text, parent);
 }
 
 QFrame* studioDivider(bool vertical, QWidget* parent)
