@@ -1,8 +1,10 @@
 // One converting job's progress tick among 1,000 jobs in the studio's job library, offscreen:
-// the tabs' counts, the search and grouping walked again, the row told and repainted; beside it a
-// bare QListView whose model tells the same one row changed, repainted the same way. The goal is
-// a tick that costs by the rows it changed, not by the list.
+// the tabs' counts, the search and grouping walked again, the row told and repainted; the same
+// tick in the output section, whose newest tile holds the job; beside them a bare QListView whose
+// model tells the same one row changed, repainted the same way. The goal is a tick that costs by
+// the rows it changed, not by the list.
 #include "features/converter/presentation/screens/studio_library_view.h"
+#include "features/converter/presentation/screens/studio_output_section.h"
 
 #include "core/l10n/localization.h"
 
@@ -77,6 +79,30 @@ void BM_LibraryProgressTickUnpainted(benchmark::State& state)
     libraryTick(state, false);
 }
 BENCHMARK(BM_LibraryProgressTickUnpainted)->Unit(benchmark::kMicrosecond);
+
+// The output section shows the newest jobs: the ticked job is made the newest, so its tile is on
+// screen and its line is rewritten.
+void BM_OutputSectionProgressTick(benchmark::State& state)
+{
+    QList<tarvo::ConversionJob> before = benchJobs();
+    before.move(kTicked, before.size() - 1);
+    QList<tarvo::ConversionJob> after = before;
+    after.last().progress = 0.5;
+    const QList<tarvo::ConversionJob>* shown = &before;
+    tarvo::StudioOutputSection section([&shown] { return *shown; }, {});
+    section.resize(660, 600);
+    section.show();
+    QApplication::processEvents();
+    const int resets = section.resets();
+    for (auto _ : state) {
+        shown = shown == &before ? &after : &before;
+        section.showAnew();
+        section.repaint();
+    }
+    if (section.resets() != resets)
+        state.SkipWithError("a tick laid the tiles out anew");
+}
+BENCHMARK(BM_OutputSectionProgressTick)->Unit(benchmark::kMicrosecond);
 
 void BM_BareListRowChanged(benchmark::State& state)
 {

@@ -6,6 +6,13 @@
 
 #include "features/converter/presentation/providers/conversion_queue_provider.h"
 #include "features/converter/presentation/providers/converter_providers.h"
+#include "core/l10n/localization.h"
+#include "core/navigation/navigation_notifier.h"
+#include "core/navigation/studio_launch_request.h"
+#include "features/converter/domain/entities/studio_tool.h"
+#include "features/home/presentation/list/download_list_actions.h"
+
+#include <QFileInfo>
 
 namespace tarvo {
 
@@ -70,6 +77,26 @@ void bindConversionAccess(ProviderContainer& container)
         return std::make_shared<QueueConversionAccess>(ref.readShared(conversionQueueProvider),
                                                        ref.readShared(conversionConfigProvider));
     });
+}
+
+void bindStudioLaunchEntries(ProviderContainer& root, DownloadItemMenuServices& entries)
+{
+    entries.studioTools = [](QString fileName) {
+        QList<DownloadStudioTool> tools;
+        for (const StudioToolOption& option : compatibleStudioToolsForPath(fileName))
+            tools << DownloadStudioTool{studioToolName(option.tool), l10n(QStringLiteral("converter.") + studioTool(option.tool).nameKey()),
+                                        option.icon};
+        return tools;
+    };
+    ProviderContainer* container = &root;
+    // The request first, then the destination, which takes it when it opens.
+    entries.launchStudioTool = [container](QString path, QString tool) {
+        if (!QFileInfo(path).isFile())
+            return;
+        container->read(studioLaunchRequestProvider).set(StudioLaunchRequest{path, tool});
+        container->read(navigationProvider).navigateToTab(destination::converter);
+    };
+    entries.convert = [launch = entries.launchStudioTool](QString path) { launch(path, QStringLiteral("convert")); };
 }
 
 } // namespace tarvo

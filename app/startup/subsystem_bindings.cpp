@@ -287,13 +287,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
             QCoro::Task<> opening = screens->openPlayerForDownload(std::move(download), std::move(options));
             co_await opening;
         };
-        // A finished download opens in the converter: the request first, then the destination.
-        entries->convert = [root](QString path) {
-            if (!QFileInfo(path).isFile())
-                return;
-            root->read(studioLaunchRequestProvider).set(StudioLaunchRequest{path});
-            root->read(navigationProvider).navigateToTab(destination::converter);
-        };
+        bindStudioLaunchEntries(*root, *entries);
         entries->reportError = supportReportErrorEntry(*root);
         entries->openInBrowser = [root](QString url) {
             if (BrowserOpenCoordinator::pageAddress(url))

@@ -15,6 +15,7 @@
 #include "support/test_certificate.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
+#include "support/stand_in_engines.h"
 #include "support/test_scripts.h"
 
 #include <QJsonArray>
@@ -31,9 +32,6 @@ QString writeScript(const QString& path, const QByteArray& body)
     EXPECT_FALSE(written.isEmpty()) << path.toStdString();
     return written;
 }
-
-// Copies the extracted sound into the output folder as the "enhanced" one.
-const QByteArray kCopyingDeepFilter = "cp \"$4\" \"$3/$(basename \"$4\")\"\n";
 
 QStringList streamTypes(const QString& path)
 {

@@ -125,6 +125,8 @@ TEST_F(ConversionRealRuns, CoverImageAndMusicBed)
     ASSERT_TRUE(convert(cover, still, std::nullopt, TestMedia::mp3(2)).completed());
     EXPECT_EQ(codecsOf(still, "video"), QStringList{QStringLiteral("h264")});
     EXPECT_EQ(codecsOf(still, "audio"), QStringList{QStringLiteral("aac")});
+    // The picture stops with the sound.
+    EXPECT_NEAR(durationOf(still), 2.0, 0.6);
 
     for (const bool replace : {false, true}) {
         ConversionConfig music;

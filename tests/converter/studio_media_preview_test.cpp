@@ -4,6 +4,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/platform/mpv_player.h"
+#include "support/studio_playback.h"
 #include "support/temp_environment.h"
 #include "support/test_media.h"
 
@@ -23,10 +24,7 @@ using namespace tarvo::test;
 
 StudioPlayback previewEngine()
 {
-    StudioPlayback playback;
-    playback.makePlayer = [] { return std::make_shared<MpvPlayer>(MpvPlayerOptions{QStringLiteral("libmpv"), QStringLiteral("null")}); };
-    playback.output.hardwareAcceleration = false;
-    return playback;
+    return headlessStudioPlayback();
 }
 
 class StudioMediaPreviewTest : public TempEnvTest {

@@ -5,6 +5,7 @@
 #include "conversion_test_support.h"
 #include "core/database/app_database.h"
 #include "core/l10n/localization.h"
+#include "support/studio_playback.h"
 #include "core/navigation/player_screens.h"
 #include "core/services/process_work_admission_gate.h"
 #include "core/storage/preferences_store.h"
@@ -65,6 +66,8 @@ protected:
         options.workspace.outputDir = std::make_shared<StudioOutputDirNotifier>(preferences, Brand::tarvo);
         options.workspace.launchRequests = std::make_shared<StudioLaunchRequestHolder>();
         options.player = player;
+        // The previews play without a sound device or a window of their own.
+        options.playback = headlessStudioPlayback();
         screen = std::make_unique<StudioScreen>(std::move(options));
         screen->resize(1100, 800);
         screen->show();
@@ -239,3 +242,39 @@ TEST_F(StudioScreenTest, ARotateRightAndTheSquareChipGiveASquareAndThreeReordere
 }
 
 } // namespace
+
+TEST_F(StudioScreenTest, TheToolsThatWatchTheFileShowItsPreviewOrItsStage)
+{
+    const QString clip = env.path(QStringLiteral("watch.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(2, QSize(320, 240)), clip));
+    awaitTask(screen->workspace().setFile(clip));
+    struct Case {
+        StudioToolId tool;
+        const char* view;
+    };
+    for (const Case& c : {Case{StudioToolId::trim, "tarvo::StudioMediaPreview"}, Case{StudioToolId::frames, "tarvo::StudioMediaPreview"},
+                          Case{StudioToolId::blur, "tarvo::StudioVideoStage"}, Case{StudioToolId::compress, nullptr},
+                          Case{StudioToolId::transform, "tarvo::StudioVideoStage"}}) {
+        screen->workspace().selectTool(c.tool);
+        if (!c.view) {
+            EXPECT_FALSE(screen->toolPreview()) << studioToolName(c.tool).toStdString();
+            continue;
+        }
+        ASSERT_TRUE(screen->toolPreview()) << studioToolName(c.tool).toStdString();
+        EXPECT_STREQ(screen->toolPreview()->metaObject()->className(), c.view);
+    }
+    // A quarter turn is shown on the same stage: it is not made again.
+    auto* stage = qobject_cast<StudioVideoStage*>(screen->toolPreview());
+    ASSERT_TRUE(stage);
+    screen->workspace().updateSettings([](StudioSettings& s, const StudioSource&) { s.rotateQuarters = 1; });
+    EXPECT_EQ(screen->toolPreview(), stage);
+    EXPECT_EQ(stage->rotationDegrees(), 90);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->ready(); }, 20000));
+    EXPECT_GT(stage->area()->height(), stage->area()->width());
+    // The stage reports its place to the tools that pin things to a time.
+    screen->workspace().selectTool(StudioToolId::frames);
+    auto* preview = screen->toolPreview();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->ready() && preview->durationMs() > 0; }, 20000));
+    preview->seekFraction(0.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workspace().state().settings.framesPosMs > 500; }, 20000));
+}

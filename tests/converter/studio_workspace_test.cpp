@@ -1,6 +1,7 @@
 // The studio without its widgets, through a host that records what it was asked: files coming
 // in, launch requests, the batch list, presets and the jobs handed to a real queue over ffmpeg.
 #include "features/converter/presentation/state/studio_workspace.h"
+#include "features/converter/domain/services/studio_recipes.h"
 
 #include "conversion_test_support.h"
 #include "core/database/app_database.h"
@@ -15,6 +16,7 @@
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
 #include "features/converter/presentation/providers/studio_presets_notifier.h"
 #include "support/conversion_queue_fakes.h"
+#include "support/stand_in_engines.h"
 #include "support/test_media.h"
 #include "support/test_scripts.h"
 
@@ -23,12 +25,14 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QCoroSignal>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 namespace {
@@ -1069,5 +1073,237 @@ TEST_F(StudioWorkspaceTest, TheRecognitionEstimateByLengthAndQuality)
         awaitTask(ws.setFile(song(QStringLiteral("talk%1.m4a").arg(c.ms.value_or(0)))));
         ws.setSttQuality(c.quality);
         EXPECT_EQ(ws.sttEta(), c.expected) << c.ms.value_or(-1);
+    }
+}
+
+namespace {
+
+QJsonObject studioStreamOf(const QJsonObject& probed, const char* type)
+{
+    for (const QJsonValue& s : probed.value(QLatin1String("streams")).toArray())
+        if (s.toObject().value(QLatin1String("codec_type")).toString() == QLatin1String(type))
+            return s.toObject();
+    return QJsonObject();
+}
+
+double studioDurationOf(const QJsonObject& probed)
+{
+    return probed.value(QLatin1String("format")).toObject().value(QLatin1String("duration")).toString().toDouble();
+}
+
+// The integrated loudness ffmpeg's ebur128 measures, in LUFS; NaN when none was reported.
+double studioIntegratedLoudness(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(systemFfmpeg(), {QStringLiteral("-nostats"), QStringLiteral("-hide_banner"), QStringLiteral("-i"), path,
+                                  QStringLiteral("-af"), QStringLiteral("ebur128"), QStringLiteral("-f"), QStringLiteral("null"),
+                                  QStringLiteral("-")});
+    ffmpeg.waitForFinished(120000);
+    const QString report = QString::fromUtf8(ffmpeg.readAllStandardError());
+    const qsizetype summary = report.lastIndexOf(QLatin1String("Summary:"));
+    static const QRegularExpression integrated(QStringLiteral(R"(I:\s+(-?[0-9.]+) LUFS)"));
+    const QRegularExpressionMatch match = integrated.match(report, std::max<qsizetype>(0, summary));
+    return match.hasMatch() ? match.captured(1).toDouble() : std::nan("");
+}
+
+} // namespace
+
+TEST_F(StudioWorkspaceTest, OverlayBlurFramesAndToVideoJobsReadBack)
+{
+    StudioWorkspace studio(deps());
+    const QString input = clip(QStringLiteral("visual.mp4"), 3);
+    awaitTask(studio.setFile(input));
+    const QString logo = env.path(QStringLiteral("logo.png"));
+    QFile::copy(TestMedia::png(QSize(64, 48)), logo);
+    const QString cover = env.path(QStringLiteral("cover.jpg"));
+    QFile::copy(TestMedia::jpeg(QSize(320, 240)), cover);
+    struct Family {
+        const char* name;
+        StudioToolId tool;
+        std::function<void(StudioSettings&, const StudioSource&)> set;
+        std::function<void(const ConversionJob&, const QJsonObject&)> check;
+    };
+    const auto log = [this](const ConversionJob& job) { return repository->getJobLog(job.id).value_or(QString()); };
+    const QList<Family> visuals{
+        {"captions", StudioToolId::overlay,
+         [](StudioSettings& s, const StudioSource& src) {
+             s.overlayPosMs = 500;
+             s = studioWithCaptionText(studioWithCaptionAdded(s, src.durationMs()), QStringLiteral("It's 50%: C:\\dir"));
+             s = studioWithCaptionAdded(s, src.durationMs());
+             s = studioWithCaptionText(s, QStringLiteral("second"));
+             s = studioWithSelCaption(s, [](StudioCaption& c) { c.bgBar = true; c.font = QStringLiteral("mono"); });
+         },
+         [&](const ConversionJob& job, const QJsonObject& p) {
+             EXPECT_TRUE(job.outputPath.contains(QLatin1String("captioned")));
+             EXPECT_EQ(studioStreamOf(p, "video").value(QLatin1String("codec_name")).toString(), QStringLiteral("h264"));
+             EXPECT_NEAR(studioDurationOf(p), 3.0, 0.3);
+             // The text is drawn as typed: no expansion complains about it.
+             EXPECT_FALSE(log(job).contains(QLatin1String("Stray %")));
+             EXPECT_TRUE(log(job).contains(QLatin1String("drawtext=")));
+         }},
+        {"logo", StudioToolId::overlay,
+         [logo](StudioSettings& s, const StudioSource&) {
+             s.overlayMode = StudioOverlayMode::logo;
+             s.logoPath = logo;
+             s = studioWithLogoMoved(s, 0.1, 0.1);
+         },
+         [&](const ConversionJob& job, const QJsonObject& p) {
+             EXPECT_TRUE(job.outputPath.contains(QLatin1String("watermarked")));
+             EXPECT_EQ(studioStreamOf(p, "video").value(QLatin1String("width")).toInt(), 320);
+             EXPECT_FALSE(studioStreamOf(p, "audio").isEmpty());
+         }},
+        {"tracked blur", StudioToolId::blur,
+         [](StudioSettings& s, const StudioSource&) {
+             s.blurTracking = true;
+             s.blurPosMs = 200;
+             s = studioWithBlurKeyUpserted(s, {0.2, 0.3});
+             s.blurPosMs = 2500;
+             s = studioWithBlurKeyUpserted(s, {0.8, 0.7});
+         },
+         [&](const ConversionJob& job, const QJsonObject& p) {
+             EXPECT_TRUE(job.outputPath.contains(QLatin1String("blurred")));
+             EXPECT_TRUE(log(job).contains(QLatin1String("overlay=x='min(")));
+             EXPECT_NEAR(studioDurationOf(p), 3.0, 0.3);
+         }},
+        {"frame", StudioToolId::frames, [](StudioSettings& s, const StudioSource&) { s.framesPosMs = 1500; s.framesFormat = QStringLiteral("png"); },
+         [&](const ConversionJob& job, const QJsonObject& p) {
+             EXPECT_TRUE(job.outputPath.endsWith(QLatin1String(".png")));
+             EXPECT_EQ(studioStreamOf(p, "video").value(QLatin1String("codec_name")).toString(), QStringLiteral("png"));
+         }},
+        {"frames every second", StudioToolId::frames, [](StudioSettings& s, const StudioSource&) {
+             s.framesInterval = true;
+             s.framesEverySec = 1;
+             s.framesFormat = QStringLiteral("jpg");
+         },
+         [&](const ConversionJob& job, const QJsonObject&) {
+             const QFileInfo out(job.outputPath);
+             const QDir folder(out.isDir() ? out.absoluteFilePath() : out.absolutePath());
+             const QStringList jpgs = folder.entryList({QStringLiteral("*.jpg")}, QDir::Files);
+             ASSERT_GE(jpgs.size(), 2) << job.outputPath.toStdString() << " holds "
+                                       << QDir(env.path(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString()
+                                       << " / " << folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+             EXPECT_EQ(studioStreamOf(TestMedia::probe(folder.filePath(jpgs.first())), "video").value(QLatin1String("codec_name")).toString(),
+                       QStringLiteral("mjpeg"));
+         }},
+    };
+    const auto runFamily = [&](const Family& family, bool probeOutput) {
+        const int before = int(queue->jobs().size());
+        studio.selectTool(family.tool);
+        studio.updateSettings(family.set);
+        awaitTask(studio.process());
+        ASSERT_EQ(queue->jobs().size(), before + 1) << family.name << messageTexts().join(' ').toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 180000));
+        const ConversionJob job = queue->jobs().last();
+        ASSERT_EQ(job.status, ConversionStatus::completed) << family.name << job.errorMessage.value_or(QString()).toStdString();
+        family.check(job, probeOutput ? TestMedia::probe(job.outputPath) : QJsonObject());
+    };
+    for (const Family& family : visuals)
+        runFamily(family, family.tool != StudioToolId::frames || QString::fromLatin1(family.name) == QLatin1String("frame"));
+
+    // A new file forgets the captions and keys; the logo stays.
+    awaitTask(studio.setFile(song(QStringLiteral("voice.m4a"))));
+    EXPECT_TRUE(studio.state().settings.captions.isEmpty());
+    EXPECT_EQ(studio.state().settings.selCaption, -1);
+    EXPECT_TRUE(studio.state().settings.blurKeys.isEmpty());
+    EXPECT_EQ(studio.state().settings.logoPath, logo);
+
+    const QList<Family> sounds{
+        {"waveform", StudioToolId::tovideo, [](StudioSettings& s, const StudioSource&) { s.waveColor = QStringLiteral("red"); },
+         [&](const ConversionJob& job, const QJsonObject& p) {
+             EXPECT_TRUE(job.outputPath.contains(QLatin1String("waveform")));
+             EXPECT_EQ(studioStreamOf(p, "video").value(QLatin1String("width")).toInt(), 1280);
+             EXPECT_EQ(studioStreamOf(p, "audio").value(QLatin1String("codec_name")).toString(), QStringLiteral("aac"));
+         }},
+        {"cover", StudioToolId::tovideo,
+         [cover](StudioSettings& s, const StudioSource&) { s.audioVidMode = StudioAudioVidMode::cover; s.coverPath = cover; },
+         [&](const ConversionJob& job, const QJsonObject& p) {
+             EXPECT_TRUE(job.outputPath.contains(QLatin1String("cover")));
+             EXPECT_FALSE(studioStreamOf(p, "video").isEmpty());
+             EXPECT_NEAR(studioDurationOf(p), 2.0, 0.5);
+         }},
+    };
+    for (const Family& family : sounds)
+        runFamily(family, true);
+
+    // The sound has no picture: the picture tools refuse it.
+    for (const auto& [tool, key] : QList<std::pair<StudioToolId, QString>>{{StudioToolId::overlay, QStringLiteral("overlayVideoOnly")},
+                                                                          {StudioToolId::blur, QStringLiteral("blurVideoOnly")},
+                                                                          {StudioToolId::frames, QStringLiteral("framesVideoOnly")}}) {
+        studio.selectTool(tool);
+        awaitTask(studio.process());
+        EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.error.") + key));
+    }
+}
+
+TEST_F(StudioWorkspaceTest, TheLogoAndCoverPickersChangeNothingWhenCancelledOrFailing)
+{
+    StudioWorkspace studio(deps());
+    host.nextFile = env.path(QStringLiteral("logo.png"));
+    awaitTask(studio.pickLogo());
+    EXPECT_EQ(studio.state().settings.logoPath, host.nextFile);
+    awaitTask(studio.pickCoverImage());
+    EXPECT_EQ(studio.state().settings.coverPath, host.nextFile);
+    host.nextFile.reset();
+    awaitTask(studio.pickLogo());
+    EXPECT_TRUE(studio.state().settings.logoPath);
+    host.failPickers = true;
+    awaitTask(studio.pickCoverImage());
+    EXPECT_TRUE(studio.state().settings.coverPath);
+    // Neither a cancel nor a failed dialog says anything.
+    EXPECT_TRUE(host.messages.isEmpty());
+    // Positions are kept without a new state.
+    QSignalSpy published(&studio, &StudioWorkspace::stateChanged);
+    studio.reportOverlayPosition(1200);
+    studio.reportBlurPosition(1300);
+    studio.reportFramesPosition(1400);
+    EXPECT_EQ(published.count(), 0);
+    EXPECT_EQ(studio.state().settings.overlayPosMs, 1200);
+    EXPECT_EQ(studio.state().settings.blurPosMs, 1300);
+    EXPECT_EQ(studio.state().settings.framesPosMs, 1400);
+}
+
+TEST_F(StudioWorkspaceTest, LoudnessDenoiseFallbackAndTheAiEngineJobsComplete)
+{
+    // A model file arnndn cannot read: the job completes through the Balanced filter.
+    const QString badModel = env.path(QStringLiteral("models/broken.rnnn"));
+    QDir().mkpath(env.path(QStringLiteral("models")));
+    QFile model(badModel);
+    ASSERT_TRUE(model.open(QIODevice::WriteOnly));
+    model.write("not a model\n");
+    model.close();
+    voiceModel = [badModel]() -> QCoro::Task<std::optional<QString>> { co_return badModel; };
+    StudioWorkspace studio(deps());
+    awaitTask(studio.setFile(clip(QStringLiteral("loud.mp4"), 4)));
+    const auto runOne = [&](StudioToolId tool, const std::function<void(StudioSettings&)>& set) {
+        const int before = int(queue->jobs().size());
+        studio.selectTool(tool);
+        studio.updateSettings([&](StudioSettings& s, const StudioSource&) { set(s); });
+        awaitTask(studio.process());
+        EXPECT_EQ(queue->jobs().size(), before + 1) << messageTexts().join(' ').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return settled(); }, 180000));
+        return queue->jobs().last();
+    };
+    const ConversionJob voice = runOne(StudioToolId::denoise, [](StudioSettings& s) { s.noiseMethod = StudioNoiseMethod::voice; });
+    ASSERT_EQ(voice.status, ConversionStatus::completed) << voice.errorMessage.value_or(QString()).toStdString();
+    const QString voiceLog = repository->getJobLog(voice.id).value_or(QString());
+    EXPECT_TRUE(voiceLog.contains(QLatin1String("arnndn"))) << voiceLog.toStdString();
+    EXPECT_TRUE(voiceLog.contains(QLatin1String("afftdn"))) << voiceLog.toStdString();
+    EXPECT_NEAR(studioDurationOf(TestMedia::probe(voice.outputPath)), 4.0, 0.3);
+
+    const QString engine = writeTestScript(env.path(QStringLiteral("engine/deep-filter")), kCopyingDeepFilter);
+    const ConversionJob max = runOne(StudioToolId::denoise, [engine](StudioSettings& s) {
+        s.noiseMethod = StudioNoiseMethod::max;
+        s.dfEnginePath = engine;
+    });
+    ASSERT_EQ(max.status, ConversionStatus::completed) << max.errorMessage.value_or(QString()).toStdString();
+    EXPECT_FALSE(studioStreamOf(TestMedia::probe(max.outputPath), "video").isEmpty());
+
+    for (const int target : {-16, -23}) {
+        const ConversionJob loud = runOne(StudioToolId::volume, [target](StudioSettings& s) {
+            s.volumeMode = StudioVolumeMode::normalize;
+            s.volumeNormTarget = target;
+        });
+        ASSERT_EQ(loud.status, ConversionStatus::completed) << loud.errorMessage.value_or(QString()).toStdString();
+        EXPECT_NEAR(studioIntegratedLoudness(loud.outputPath), double(target), 1.0) << target;
     }
 }

@@ -8,7 +8,9 @@
 #include "core/database/sqlite_connection.h"
 #include "core/l10n/localization.h"
 
+#include "shell/left_nav_rail.h"
 #include "support/inner_session.h"
+#include "support/program_session_steps.h"
 #include "support/temp_environment.h"
 #include "support/test_media.h"
 #include "support/test_paths.h"
@@ -370,6 +372,10 @@ TEST_F(StudioPanelsProgram, TheTrimToolsEndThumbDraggedToHalfTheClipGivesThatMuc
     openToolOnClip(brand, QStringLiteral("converter.studio.tool.trim.name"));
     const QString range = l10n.tr(QStringLiteral("converter.panels.trim.range"));
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), range, QStringLiteral("30")}), 0) << shownTexts(brand).toStdString();
+    // The clip's preview stands above the panel: the wheel brings the range up, as a user scrolls.
+    ASSERT_EQ(drive(brand, {QStringLiteral("hover"), l10n.tr(QStringLiteral("converter.studio.tool.trim.desc"))}), 0);
+    for (int notch = 0; notch < 6; ++notch)
+        xdotool(brand, {QStringLiteral("click"), QStringLiteral("5")});
     QTest::qWait(400);
     const QList<int> box = extents(brand, range);
     ASSERT_EQ(box.size(), 4);
@@ -485,6 +491,77 @@ TEST_F(StudioPanelsProgram, PelkinShowsEachToolsPanelInLightAndDark)
         return;
     ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
     showEachPanel(QStringLiteral("pelkin"));
+}
+
+// A finished download's studio button: its menu lists the clip's tools, and Rotate & crop opens
+// the converter on the clip, whose stage plays it; the stage in light, in dark and in Arabic.
+TEST_F(StudioPanelsProgram, TheRowsStudioButtonOpensTheStageOnItsClipInLightDarkAndArabic)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+    tarvo::Localization& l10n = tarvo::Localization::instance();
+    const QString brand = QStringLiteral("tarvo");
+    seedClip(brand, 3);
+    QProcess app;
+    app.setProcessEnvironment(programEnvironment(brand));
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(program(brand), {});
+    ASSERT_TRUE(app.waitForStarted(30000));
+    const QString row = QStringLiteral("Sample clip, ") + l10n.tr(QStringLiteral("downloadStatus.completed"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), row, QStringLiteral("60")}), 0) << app.readAll().toStdString();
+    // The row's controls show for the row that holds the focus: the list takes the keyboard with
+    // a right click (whose menu Escape closes), and Down focuses the first row.
+    ASSERT_EQ(drive(brand, {QStringLiteral("menu"), row}), 0);
+    QTest::qWait(400);
+    pressKey(brand, QStringLiteral("Escape"));
+    pressKey(brand, QStringLiteral("Down"));
+    const QString folder = l10n.tr(QStringLiteral("contextMenu.showInFolder"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), folder, QStringLiteral("20")}), 0)
+        << runAtspiDriver({QStringLiteral("dump")}, programEnvironment(brand)).output.toStdString();
+    // The row's buttons follow the list in the keyboard's order, left to right: the studio button
+    // comes first on a finished row, before the folder button.
+    pressKey(brand, QStringLiteral("Tab"));
+    pressKey(brand, QStringLiteral("space"));
+    QTest::qWait(500);
+    screenshot(brand, QStringLiteral("row-studio-menu"));
+    // The menu lists the clip's tools in the studio's order: Rotate & crop is the tenth.
+    for (int step = 0; step < 10; ++step)
+        pressKey(brand, QStringLiteral("Down"));
+    pressKey(brand, QStringLiteral("Return"));
+    const QString turnDesc = l10n.tr(QStringLiteral("converter.studio.tool.transform.desc"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownTexts(brand).contains(turnDesc); }, 30000)) << shownTexts(brand).toStdString();
+    // The stage's time reads the clip's length once the engine opened it.
+    const auto stagePlaysClip = [&] { return QTest::qWaitFor([&] { return shownTexts(brand).contains(QStringLiteral("0:00 / 0:03")); }, 30000); };
+    ASSERT_TRUE(stagePlaysClip()) << shownTexts(brand).toStdString();
+    EXPECT_TRUE(shownTexts(brand).contains(QStringLiteral("Sample clip.mp4")));
+    QTest::qWait(500);
+    screenshot(brand, QStringLiteral("stage-light"));
+
+    // The theme switch builds the studio anew: the tool and the clip are chosen again.
+    const auto reopen = [&] {
+        ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("converter.studio.fileZone.fromDownloads")), QStringLiteral("30")}), 0)
+            << shownTexts(brand).toStdString();
+        ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.transform.name"))}), 0);
+        pickClip(brand);
+        ASSERT_TRUE(stagePlaysClip()) << shownTexts(brand).toStdString();
+        QTest::qWait(500);
+    };
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("settings.themeDark"))}), 0);
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("settings.themeLight")), QStringLiteral("20")}), 0);
+    reopen();
+    screenshot(brand, QStringLiteral("stage-dark"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("settings.themeLight"))}), 0);
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("settings.themeDark")), QStringLiteral("20")}), 0);
+
+    const qsizetype arabic = tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"));
+    ASSERT_GE(arabic, 0);
+    ASSERT_TRUE(chooseRailLanguage(programEnvironment(brand), app.processId(), QStringLiteral("English"), arabic));
+    ASSERT_TRUE(l10n.load(QStringLiteral("ar")));
+    reopen();
+    screenshot(brand, QStringLiteral("stage-ar"));
+    app.kill();
+    app.waitForFinished();
 }
 
 } // namespace

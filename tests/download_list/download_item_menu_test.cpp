@@ -3,6 +3,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/presentation/list/download_list_actions.h"
 #include "features/home/presentation/list/downloads_list.h"
+#include "features/home/presentation/list/download_row_painter.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
@@ -121,6 +122,15 @@ protected:
         s.playNext = [this](DownloadEntity d) { calls << QStringLiteral("playNext %1").arg(d.id); };
         s.addToQueue = [this](DownloadEntity d) { calls << QStringLiteral("addToQueue %1").arg(d.id); };
         s.convert = [this](QString path) { calls << QStringLiteral("convert ") + path; };
+        // Sounds offer two tools here, pictures none.
+        s.studioTools = [](QString fileName) {
+            QList<DownloadStudioTool> tools;
+            if (fileName.endsWith(QLatin1String(".mp3")) || fileName.endsWith(QLatin1String(".mp4")))
+                tools << DownloadStudioTool{QStringLiteral("trim"), QStringLiteral("Trim"), QStringLiteral("content_cut")}
+                      << DownloadStudioTool{QStringLiteral("tovideo"), QStringLiteral("Audio to video"), QStringLiteral("movie_filter")};
+            return tools;
+        };
+        s.launchStudioTool = [this](QString path, QString tool) { calls << QStringLiteral("studio %1 %2").arg(tool, path); };
         s.reportError = [this](DownloadEntity d) { calls << QStringLiteral("report %1").arg(d.id); };
         s.openInBrowser = [this](QString url) { calls << QStringLiteral("browser ") + url; };
         return s;
@@ -374,3 +384,41 @@ TEST(DownloadItemMenuInTheList, ATileKeepsItsMenuInSelectionModeARowDoesNot)
 }
 
 } // namespace
+
+TEST_F(DownloadItemMenuTest, TheStudioButtonShowsForAFinishedFileTheStudioTakesAndOpensItWithTheChosenTool)
+{
+    const DownloadEntity song = make(7, DownloadStatus::completed, QStringLiteral("song.mp3"), true);
+    const DownloadEntity picture = make(8, DownloadStatus::completed, QStringLiteral("photo.jpg"), true);
+    DownloadEntity running = make(9, DownloadStatus::downloading, QStringLiteral("live.mp4"));
+    EXPECT_TRUE(actions.offersStudio(song));
+    EXPECT_FALSE(actions.offersStudio(picture));
+    EXPECT_FALSE(actions.offersStudio(running));
+
+    // The row lays the button out before the folder button, only where it is offered.
+    DownloadRowState state;
+    state.studioAction = true;
+    const QRectF rect(0, 0, 1200, DownloadRowPainter::rowHeight(state));
+    const DownloadRowLayout shown = DownloadRowPainter::layout(rect, DownloadListItem{SingleItem{song}}, state);
+    ASSERT_TRUE(shown.studio.isValid());
+    EXPECT_LT(shown.studio.right(), shown.openFolder.left());
+    EXPECT_EQ(DownloadRowPainter::hitTest(shown, shown.studio.center()), DownloadRowPart::studio);
+    state.fileMissing = true;
+    EXPECT_FALSE(DownloadRowPainter::layout(rect, DownloadListItem{SingleItem{song}}, state).studio.isValid());
+    state = DownloadRowState{};
+    EXPECT_FALSE(DownloadRowPainter::layout(rect, DownloadListItem{SingleItem{song}}, state).studio.isValid());
+
+    std::unique_ptr<QMenu> menu(actions.buildStudioMenu(song, &host));
+    EXPECT_EQ(outline(menu.get()), QStringLiteral("trim tovideo"));
+    EXPECT_EQ(menu->actions().value(1)->text(), QStringLiteral("Audio to video"));
+    menu->actions().value(1)->trigger();
+    for (int i = 0; i < 20; ++i)
+        QTest::qWait(5);
+    EXPECT_EQ(calls, QStringList{"studio tovideo " + QDir(env.path("save")).filePath("song.mp3")});
+
+    // A file that went away is re-checked and the studio stays closed.
+    calls.clear();
+    QFile::remove(QDir(env.path("save")).filePath("song.mp3"));
+    awaitTask(actions.launchStudioTool(song, QStringLiteral("trim")));
+    EXPECT_EQ(calls, QStringList{"revalidate 7"});
+    EXPECT_EQ(snackText(&host), tr("downloads.fileMissingError"));
+}

@@ -23,6 +23,9 @@ enum class StudioNoiseMethod { balanced, voice, max };
 enum class StudioNoiseStrength { light, medium, strong };
 enum class StudioVolumeMode { normalize, adjust, mute };
 enum class StudioSilenceLevel { gentle, balanced, aggressive };
+enum class StudioOverlayMode { text, logo };
+enum class StudioBlurType { blur, pixelate };
+enum class StudioAudioVidMode { waveform, cover };
 
 // A range in milliseconds from the start of the file.
 using StudioMsRange = std::pair<qint64, qint64>;
@@ -34,6 +37,40 @@ struct StudioRelRect {
     double right = 1;
     double bottom = 1;
     bool operator==(const StudioRelRect&) const = default;
+};
+
+// A point in fractions of the frame.
+struct StudioRelPoint {
+    double x = 0;
+    double y = 0;
+    bool operator==(const StudioRelPoint&) const = default;
+};
+
+// One caption burnt into the picture; its centre in fractions of the frame.
+struct StudioCaption {
+    QString text;
+    double x = 0.5;
+    double y = 0.85;
+    int fontSize = 40;
+    // A colour name: white, black, yellow, red or cyan.
+    QString color = QStringLiteral("white");
+    bool outline = true;
+    bool bgBar = false;
+    // sans, bold, serif, mono or impact.
+    QString font = QStringLiteral("sans");
+    // Shown only between startMs and endMs.
+    bool timed = true;
+    qint64 startMs = 0;
+    qint64 endMs = 0;
+    bool operator==(const StudioCaption&) const = default;
+};
+
+// A pinned place of the tracked blur box: its centre at a time of the video.
+struct StudioBlurKey {
+    qint64 timeMs = 0;
+    double x = 0;
+    double y = 0;
+    bool operator==(const StudioBlurKey&) const = default;
 };
 
 // The source a recipe works on: the selected file, its size and its probe.
@@ -113,6 +150,41 @@ struct StudioSettings {
     bool musicReplace = false;
     double musicFadeSec = 1.5;
     bool musicFadeVideo = false;
+
+    // Overlay. Captions, their selection, the text field and the preview position start over
+    // with a new file; the mode and the logo stay.
+    StudioOverlayMode overlayMode = StudioOverlayMode::text;
+    QList<StudioCaption> captions;
+    int selCaption = -1;
+    // The selected caption's text as its field shows it.
+    QString captionText;
+    // The preview's position, where the next caption starts; kept without a new state.
+    qint64 overlayPosMs = 0;
+    std::optional<QString> logoPath;
+    double logoX = 0.92;
+    double logoY = 0.9;
+    double logoScale = 0.2;
+
+    // Blur. Never fewer than one region; the keys are kept in time order and start over with a
+    // new file, as does the preview position.
+    StudioBlurType blurType = StudioBlurType::blur;
+    int blurStrength = 12;
+    QList<StudioRelRect> blurRegions{StudioRelRect{0.3, 0.3, 0.7, 0.7}};
+    int selBlurRegion = 0;
+    bool blurTracking = false;
+    QList<StudioBlurKey> blurKeys;
+    qint64 blurPosMs = 0;
+
+    // Frames: the single frame is taken at the preview position.
+    qint64 framesPosMs = 0;
+    bool framesInterval = false;
+    int framesEverySec = 2;
+    QString framesFormat = QStringLiteral("jpg");
+
+    // Audio to video.
+    StudioAudioVidMode audioVidMode = StudioAudioVidMode::waveform;
+    QString waveColor = QStringLiteral("cyan");
+    std::optional<QString> coverPath;
 
     bool operator==(const StudioSettings&) const = default;
 };

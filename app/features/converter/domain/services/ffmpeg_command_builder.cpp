@@ -637,8 +637,10 @@ void FFmpegCommandBuilder::addCoverImageArgs(QStringList& args, const Conversion
                 "fps=10,format=yuv420p[v]")
          << str("-map") << str("[v]") << str("-map") << str("0:a") << str("-c:v") << str("libx264") << str("-preset")
          << str("medium") << str("-crf") << num(c.crf.value_or(20)) << str("-tune") << str("stillimage") << str("-c:a")
-         << str("aac") << str("-b:a") << str("192k") << str("-shortest") << str("-movflags") << str("+faststart")
-         << output;
+         << str("aac") << str("-b:a") << str("192k") << str("-shortest")
+         // A looped picture runs far past the sound unless the muxer stops at the shorter stream.
+         << str("-fflags") << str("+shortest") << str("-max_interleave_delta") << str("100M") << str("-movflags")
+         << str("+faststart") << output;
 }
 
 void FFmpegCommandBuilder::addMusicArgs(QStringList& args, const ConversionConfig& c,

@@ -187,6 +187,10 @@ std::optional<QString> studioSuffixForTool(StudioToolId tool, const StudioSettin
     case StudioToolId::music: return QStringLiteral("music");
     case StudioToolId::loop: return s.loopMode == StudioLoopMode::loop ? QStringLiteral("looped") : QStringLiteral("reversed");
     case StudioToolId::blur: return QStringLiteral("blurred");
+    case StudioToolId::overlay:
+        return s.overlayMode == StudioOverlayMode::text ? QStringLiteral("captioned") : QStringLiteral("watermarked");
+    case StudioToolId::tovideo:
+        return s.audioVidMode == StudioAudioVidMode::cover ? QStringLiteral("cover") : QStringLiteral("waveform");
     default: return std::nullopt;
     }
 }
@@ -885,7 +889,7 @@ ConversionConfig studioVocalConfig(const StudioSource& source, const StudioSetti
     return studioAudioFilterOutput(source, args, QStringLiteral("veryfast"));
 }
 
-ConversionConfig studioMusicConfig(const StudioSource& source, const StudioSettings& s)
+ConversionConfig studioPictureReencode(const StudioSource& source)
 {
     const auto [format, codec, crf] = studioVideoOut(source.path);
     ConversionConfig config;
@@ -893,6 +897,12 @@ ConversionConfig studioMusicConfig(const StudioSource& source, const StudioSetti
     config.videoCodec = codec;
     config.crf = crf;
     config.encoderPreset = QStringLiteral("medium");
+    return config;
+}
+
+ConversionConfig studioMusicConfig(const StudioSource& source, const StudioSettings& s)
+{
+    ConversionConfig config = studioPictureReencode(source);
     config.audioBitrate = 192;
     config.musicPath = s.musicPath;
     config.musicVolume = s.musicLevel;
@@ -1116,6 +1126,31 @@ std::optional<QString> studioRefusal(StudioToolId tool, const StudioSource& sour
         if (s.volumeMode != StudioVolumeMode::mute && noAudio)
             return key("noAudioToAdjust");
         return std::nullopt;
+    case StudioToolId::overlay:
+        if (noVideo)
+            return key("overlayVideoOnly");
+        if (s.overlayMode == StudioOverlayMode::text && !studioHasCaptionText(s))
+            return key("needCaption");
+        if (s.overlayMode == StudioOverlayMode::logo && !s.logoPath)
+            return key("needLogo");
+        return std::nullopt;
+    case StudioToolId::blur:
+        if (noVideo)
+            return key("blurVideoOnly");
+        if (s.blurTracking && s.blurKeys.isEmpty())
+            return key("needTrackingPoint");
+        return std::nullopt;
+    case StudioToolId::frames:
+        if (noVideo)
+            return key("framesVideoOnly");
+        return std::nullopt;
+    case StudioToolId::tovideo:
+        // The one tool that needs a probed file: a sound without a picture.
+        if (!known || source.info->hasVideo)
+            return key("toVideoAudioOnly");
+        if (s.audioVidMode == StudioAudioVidMode::cover && (!s.coverPath || !QFileInfo(*s.coverPath).isFile()))
+            return key("needCover");
+        return std::nullopt;
     default: return std::nullopt;
     }
 }
@@ -1134,6 +1169,10 @@ std::optional<ConversionConfig> studioRecipe(StudioToolId tool, const StudioSour
     case StudioToolId::denoise: return studioNoiseConfig(source, s, std::nullopt);
     case StudioToolId::vocals: return studioVocalConfig(source, s);
     case StudioToolId::music: return studioMusicConfig(source, s);
+    case StudioToolId::overlay: return studioOverlayConfig(source, s);
+    case StudioToolId::blur: return studioBlurConfig(source, s);
+    case StudioToolId::frames: return studioFramesConfig(s);
+    case StudioToolId::tovideo: return studioAudioVidConfig(s);
     default: return std::nullopt;
     }
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -23,6 +24,9 @@ inline constexpr qint64 kStudioMaxClipMs = 15000;
 // VP9 at 31 for webm, H.264 at 20 otherwise.
 std::tuple<OutputFormat, VideoCodecOption, int> studioVideoOut(const QString& path);
 AudioCodecOption studioAudioCodecFor(OutputFormat format);
+// The re-encoded picture of the tools that draw on it (overlay, blur, music): the studio's
+// video output with the medium preset; the sound is the caller's.
+ConversionConfig studioPictureReencode(const StudioSource& source);
 // What the queue appends to the output name; none for the tools that name their outputs themselves.
 std::optional<QString> studioSuffixForTool(StudioToolId tool, const StudioSettings& settings);
 
@@ -103,6 +107,65 @@ ConversionConfig studioBurnSubtitleConfig(const QString& path, const QString& sr
 ConversionConfig studioSubtitleTracksConfig(const QString& path, const QList<SubtitleTrackSpec>& tracks);
 // A language key as it may appear in a file name: only a-z, 0-9 and "-" are kept.
 QString studioSafeLangTag(const QString& key);
+
+// ---- caption and logo overlay
+// The display colour (0xRRGGBB) of a colour name the panels offer; white for any other name.
+unsigned studioNamedColor(const QString& name);
+// Caption text made safe inside drawtext's quoted text.
+QString studioEscapeDrawtext(const QString& text);
+// The font file of a caption's font key on this system; the sans file for an unknown key.
+// Empty when none of the files is installed (ffmpeg then asks fontconfig for the family).
+QString studioCaptionFontFile(const QString& fontKey);
+// The caption's drawtext filter.
+QString studioCaptionFilter(const StudioCaption& caption);
+// A new caption at the preview position (three seconds long), selected, its field empty.
+StudioSettings studioWithCaptionAdded(StudioSettings settings, qint64 durationMs);
+StudioSettings studioWithCaptionSelected(StudioSettings settings, int index);
+StudioSettings studioWithCaptionRemoved(StudioSettings settings, int index);
+// The change applied to the selected caption; nothing without a valid selection.
+StudioSettings studioWithSelCaption(StudioSettings settings, const std::function<void(StudioCaption&)>& change);
+// The field's text, copied into the selected caption.
+StudioSettings studioWithCaptionText(StudioSettings settings, const QString& text);
+// The selected caption moved; each coordinate clamped to [0, 1].
+StudioSettings studioWithCaptionMoved(StudioSettings settings, double x, double y);
+StudioSettings studioWithCaptionRange(StudioSettings settings, qint64 startMs, qint64 endMs);
+StudioSettings studioWithLogoMoved(StudioSettings settings, double x, double y);
+// Captions whose text is not blank, in list order.
+bool studioHasCaptionText(const StudioSettings& settings);
+ConversionConfig studioOverlayConfig(const StudioSource& source, const StudioSettings& settings);
+
+// ---- blur with motion keys
+// Rounds to the nearest even whole number, never below 0.
+qint64 studioEvenDown(double value);
+// The selected region, its index clamped into the list.
+StudioRelRect studioBlurPrimary(const StudioSettings& settings);
+// The tracked centre at a time: the keys' straight path, the primary region's centre without keys.
+StudioRelPoint studioBlurCenterAt(const StudioSettings& settings, qint64 timeMs);
+// The primary region's size placed at the tracked centre of that time, kept inside the frame.
+StudioRelRect studioBlurRectAt(const StudioSettings& settings, qint64 timeMs);
+// A key at the preview position: the key within 200 ms of it moves there, else one is added.
+StudioSettings studioWithBlurKeyUpserted(StudioSettings settings, StudioRelPoint centre);
+// Pins the tracked centre of the preview position.
+StudioSettings studioWithBlurPinned(StudioSettings settings);
+StudioSettings studioWithBlurKeyRemoved(StudioSettings settings, int index);
+StudioSettings studioWithBlurRegionAdded(StudioSettings settings);
+// Ignored for the only region.
+StudioSettings studioWithBlurRegionRemoved(StudioSettings settings, int index);
+// Fixed mode: the selected region becomes the rectangle.
+StudioSettings studioWithBlurRegionEdited(StudioSettings settings, StudioRelRect rect);
+// Tracking mode: the region takes the rectangle's size and a key its centre.
+StudioSettings studioWithBlurBoxEdited(StudioSettings settings, StudioRelRect rect);
+// An ffmpeg expression in t through the values at the times (seconds), within [0, bound].
+QString studioBlurInterpExpr(const QList<double>& times, const QList<double>& values, double bound);
+// The blur or pixelation of a box of w × h pixels.
+QString studioBlurEffect(const StudioSettings& settings, qint64 width, qint64 height);
+ConversionConfig studioBlurConfig(const StudioSource& source, const StudioSettings& settings);
+
+// ---- frames and audio to video
+ConversionConfig studioFramesConfig(const StudioSettings& settings);
+ConversionConfig studioAudioVidConfig(const StudioSettings& settings);
+// The files the logo and cover pickers offer.
+QStringList studioImageExtensions();
 
 // ---- refusals
 // The warning key that refuses the tool's job on this source, none when the job may be queued.

@@ -9,7 +9,6 @@
 #include "features/converter/domain/services/studio_formatting.h"
 
 #include <QCoroTask>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -73,8 +72,9 @@ StudioPlayback StudioPlayback::standard()
 {
     StudioPlayback playback;
     playback.makePlayer = [] { return std::make_shared<MpvPlayer>(); };
-    // Without a display server there is no OpenGL: the picture is drawn in software.
-    playback.output.hardwareAcceleration = QGuiApplication::platformName() != QLatin1String("offscreen");
+    // The previews are small and drawn in software, as the list's embedded player is: the OpenGL
+    // output left the stage black at 0:00 / 0:00 in the program under Xvfb.
+    playback.output.hardwareAcceleration = false;
     return playback;
 }
 

@@ -25,11 +25,24 @@ namespace tarvo {
 
 namespace StudioPanelKit {
 
+QString studioText(const QString& key, const TrNamedArgs& named)
+{
+    return l10n(QStringLiteral("converter.studio.") + key, named);
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
 namespace {
 
 QString kitText(const QString& key, const TrNamedArgs& named = {})
 {
-    return l10n(QStringLiteral("converter.studio.") + key, named);
+    return studioText(key, named);
 }
 
 QString kitCss(QRgb color)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/l10n/localization.h"
 #include "features/converter/domain/entities/studio_tool.h"
 
 #include <QLabel>
@@ -25,6 +26,11 @@ class TurningRing;
 // studio holds the state and shows a view anew through its setters (never by building it again,
 // so focus and typing survive). Texts arrive translated, but for the few keys named here.
 namespace StudioPanelKit {
+
+// A text of the studio's own keys ("converter.studio." + key).
+QString studioText(const QString& key, const TrNamedArgs& named = {});
+// A wrapped label of text that came from a file or a job: never read as markup.
+QLabel* plainLabel(const QString& text, QWidget* parent);
 
 // The label of a field alone, semi-bold in the strong text colour.
 class FieldLabel : public QLabel {

@@ -13,6 +13,8 @@
 #include "features/converter/presentation/kit/studio_tool_panel.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
 #include "features/converter/presentation/screens/studio_library_view.h"
+#include "features/converter/presentation/screens/studio_output_section.h"
+#include "features/converter/presentation/screens/studio_tool_preview.h"
 #include "features/converter/presentation/widgets/studio_tool_panels.h"
 
 #include <QButtonGroup>
@@ -46,16 +48,12 @@ namespace {
 
 QString studioText(const QString& key, const TrNamedArgs& named = {})
 {
-    return l10n(QStringLiteral("converter.studio.") + key, named);
+    return StudioPanelKit::studioText(key, named);
 }
 
 QLabel* studioPlainLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    // Names come from files and jobs: never markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
+    return StudioPanelKit::plainLabel(text, parent);
 }
 
 QFrame* studioDivider(bool vertical, QWidget* parent)
@@ -65,11 +63,6 @@ QFrame* studioDivider(bool vertical, QWidget* parent)
     line->setFixedSize(vertical ? QSize(1, QWIDGETSIZE_MAX) : QSize(QWIDGETSIZE_MAX, 1));
     line->setStyleSheet(QStringLiteral("background: palette(mid);"));
     return line;
-}
-
-QString studioStatusText(const ConversionJob& job)
-{
-    return l10n(QStringLiteral("converter.status.") + conversionStatusName(job.status));
 }
 
 // The downloads picker: a searchable list, one choice or several.
@@ -217,7 +210,6 @@ StudioScreen::StudioScreen(Options options, QWidget* parent) : QWidget(parent), 
     if (m_options.workspace.outputDir)
         connect(m_options.workspace.outputDir.get(), &StudioOutputDirNotifier::stateChanged, this, &StudioScreen::setValues);
     setValues();
-    refreshJobs();
     m_workspace->start();
 }
 
@@ -355,12 +347,16 @@ QWidget* StudioScreen::buildProcessView()
     column->addSpacing(16);
     auto* recentTitle = new StudioPanelKit::StepLabel(QStringLiteral("3"), studioText(QStringLiteral("step.recent")), content);
     column->addWidget(recentTitle);
-    m_recent = new QVBoxLayout();
-    column->addLayout(m_recent);
-    m_seeAll = new QPushButton(content);
-    m_seeAll->setFlat(true);
-    column->addWidget(m_seeAll, 0, Qt::AlignLeft);
-    connect(m_seeAll, &QPushButton::clicked, this, [this] { m_workspace->setMode(StudioMode::library); });
+    StudioOutputSection::Actions actions;
+    actions.open = [this](const ConversionJob& job) { openResult(job); };
+    actions.reveal = [this](const QString& id) { m_options.workspace.queue->revealOutputFile(id); };
+    actions.cancel = [this](const QString& id) { run(m_options.workspace.queue->cancelJob(id)); };
+    actions.retry = [this](const QString& id) { run(m_options.workspace.queue->retryJob(id)); };
+    actions.log = [this](const ConversionJob& job) { showLog(job); };
+    actions.seeAll = [this] { m_workspace->setMode(StudioMode::library); };
+    m_output = new StudioOutputSection([queue = m_options.workspace.queue] { return queue ? queue->jobs() : QList<ConversionJob>(); },
+                                       std::move(actions), content);
+    column->addWidget(m_output);
     column->addSpacing(32);
     column->addStretch(1);
     m_scroll->setWidget(outer);
@@ -432,12 +428,14 @@ void StudioScreen::rebuildToolStep()
     for (OutputFormat f : targets)
         key += outputFormatName(f);
     if (key == m_toolStepKey && m_toolStepContent) {
+        showStudioToolPreview(m_preview, s.tool(), s);
         if (m_toolPanel)
             m_toolPanel->showState(s);
         return;
     }
     m_toolStepKey = key;
     m_toolPanel = nullptr;
+    m_preview = nullptr;
     if (m_toolStepContent)
         m_toolStepContent->deleteLater();
     m_toolStepContent = new QWidget(this);
@@ -471,6 +469,11 @@ void StudioScreen::rebuildToolStep()
         column->addWidget(new StudioPanelKit::ToolNotForVideo(toolName, m_toolStepContent));
         return;
     }
+    // Only the preview is made anew with the file: the tools that pick times or place things on
+    // the picture watch it above their panel.
+    m_preview = createStudioToolPreview(tool, *m_workspace, m_options.playback.value_or(StudioPlayback::standard()), m_toolStepContent);
+    if (m_preview)
+        column->addWidget(m_preview);
     // A tool with a panel of its own; the rest keep the step's basic panel or its stand-in.
     if (QWidget* own = createStudioToolPanel(tool, *m_workspace, [this](QCoro::Task<> task) { run(std::move(task)); }, m_toolStepContent)) {
         column->addWidget(own);
@@ -550,87 +553,7 @@ StudioToolPanel* StudioScreen::makeToolPanel(StudioToolId tool, QWidget* parent)
 
 void StudioScreen::refreshJobs()
 {
-    const QList<ConversionJob> jobs = m_options.workspace.queue ? m_options.workspace.queue->jobs() : QList<ConversionJob>();
-    // A progress tick changes one tile's line; the section is laid out again only when its jobs
-    // or their statuses change.
-    QString key;
-    for (const ConversionJob& job : jobs)
-        key += job.id + QLatin1Char(':') + conversionStatusName(job.status) + QLatin1Char(';');
-    if (key == m_recentKey && m_recentContent) {
-        for (const ConversionJob& job : jobs)
-            if (QLabel* line = m_tileLines.value(job.id); line && isActiveConversionStatus(job.status))
-                line->setText(job.progressPercent());
-        return;
-    }
-    m_recentKey = key;
-    m_tileLines.clear();
-    if (m_recentContent)
-        m_recentContent->deleteLater();
-    m_recentContent = new QWidget(this);
-    auto* column = new QVBoxLayout(m_recentContent);
-    column->setContentsMargins(0, 0, 0, 0);
-    m_recent->addWidget(m_recentContent);
-    // Newest first; the section shows four.
-    QList<ConversionJob> recent = jobs;
-    std::reverse(recent.begin(), recent.end());
-    if (recent.isEmpty())
-        column->addWidget(studioPlainLabel(studioText(QStringLiteral("output.empty")), m_recentContent));
-    for (int i = 0; i < recent.size() && i < 4; ++i)
-        column->addWidget(jobTile(recent[i], m_recentContent));
-    m_seeAll->setText(studioText(QStringLiteral("output.seeAll"), {{QStringLiteral("count"), QString::number(jobs.size())}}));
-    m_seeAll->setVisible(jobs.size() > 4);
-}
-
-QWidget* StudioScreen::jobTile(const ConversionJob& job, QWidget* parent)
-{
-    auto* tile = new QFrame(parent);
-    tile->setObjectName(QStringLiteral("studio-job-tile"));
-    tile->setStyleSheet(QStringLiteral("#studio-job-tile { border: 1px solid palette(mid); border-radius: 10px; }"));
-    auto* column = new QVBoxLayout(tile);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->addWidget(studioPlainLabel(job.outputFilename, tile));
-    auto* status = studioPlainLabel(studioStatusText(job), tile);
-    status->setAccessibleName(job.outputFilename + QStringLiteral(", ") + studioStatusText(job));
-    column->addWidget(status);
-    QString line;
-    if (isActiveConversionStatus(job.status))
-        line = job.progressPercent();
-    if (job.status == ConversionStatus::completed)
-        line = job.inputSizeLabel() + QStringLiteral(" → ") + job.outputSizeLabel();
-    if (job.status == ConversionStatus::failed && job.errorMessage) {
-        // A stored text key shows in the user's language.
-        const QString& message = *job.errorMessage;
-        line = message.startsWith(QLatin1String("converter.")) ? l10n(message) : message;
-    }
-    auto* lineLabel = studioPlainLabel(line, tile);
-    lineLabel->setVisible(!line.isEmpty() || isActiveConversionStatus(job.status));
-    column->addWidget(lineLabel);
-    m_tileLines.insert(job.id, lineLabel);
-    auto* actions = new QHBoxLayout();
-    const QString id = job.id;
-    QPointer<StudioScreen> self(this);
-    if (job.status == ConversionStatus::completed) {
-        auto* open = new QPushButton(studioText(QStringLiteral("job.open")), tile);
-        auto* reveal = new QPushButton(studioText(QStringLiteral("job.showInFolder")), tile);
-        actions->addWidget(open);
-        actions->addWidget(reveal);
-        connect(open, &QPushButton::clicked, this, [this, job] { openResult(job); });
-        connect(reveal, &QPushButton::clicked, this, [this, id] { m_options.workspace.queue->revealOutputFile(id); });
-    } else if (isActiveConversionStatus(job.status) || job.status == ConversionStatus::queued) {
-        auto* cancel = new QPushButton(studioText(QStringLiteral("job.cancel")), tile);
-        actions->addWidget(cancel);
-        connect(cancel, &QPushButton::clicked, this, [this, id] { run(m_options.workspace.queue->cancelJob(id)); });
-    } else {
-        auto* retry = new QPushButton(studioText(QStringLiteral("job.retry")), tile);
-        actions->addWidget(retry);
-        connect(retry, &QPushButton::clicked, this, [this, id] { run(m_options.workspace.queue->retryJob(id)); });
-    }
-    auto* log = new QPushButton(studioText(QStringLiteral("job.log")), tile);
-    actions->addWidget(log);
-    connect(log, &QPushButton::clicked, this, [this, job] { showLog(job); });
-    actions->addStretch(1);
-    column->addLayout(actions);
-    return tile;
+    m_output->showAnew();
 }
 
 void StudioScreen::showLog(const ConversionJob& job)

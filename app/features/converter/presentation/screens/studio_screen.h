@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/converter/presentation/kit/studio_media_preview.h"
 #include "features/converter/presentation/state/studio_host.h"
 #include "features/converter/presentation/state/studio_workspace.h"
 #include "features/converter/domain/services/studio_library.h"
@@ -28,6 +29,7 @@ namespace tarvo {
 class PlayerScreens;
 class StudioToolPanel;
 class StudioLibraryView;
+class StudioOutputSection;
 namespace StudioPanelKit {
 class StepLabel;
 class ToolHeader;
@@ -56,6 +58,8 @@ public:
         std::shared_ptr<ValueHolder<StudioGroupBy>> libraryGroupBy;
         std::function<QDateTime()> clock;
         std::function<QCoro::Task<bool>(QWidget*, int count)> confirmDelete;
+        // The players of the file's preview and stage; the media engine's when none.
+        std::optional<StudioPlayback> playback;
     };
 
     StudioScreen(Options options, QWidget* parent = nullptr);
@@ -63,6 +67,9 @@ public:
 
     StudioWorkspace& workspace() { return *m_workspace; }
     StudioLibraryView* library() const { return m_library; }
+    StudioOutputSection* outputSection() const { return m_output; }
+    // The selected file's preview or stage above the tool's panel; none for the other tools.
+    StudioPlaybackView* toolPreview() const { return m_preview; }
 
     // StudioHost
     QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList extensions) override;
@@ -88,7 +95,6 @@ private:
     void rebuildToolStep();
     StudioToolPanel* makeToolPanel(StudioToolId tool, QWidget* parent);
     void refreshJobs();
-    QWidget* jobTile(const ConversionJob& job, QWidget* parent);
     void showLog(const ConversionJob& job);
     void run(QCoro::Task<> task);
 
@@ -115,14 +121,10 @@ private:
     QWidget* m_toolStepContent = nullptr;
     QString m_toolStepKey;
     StudioToolPanel* m_toolPanel = nullptr;
+    StudioPlaybackView* m_preview = nullptr;
     QLabel* m_outputFolder = nullptr;
-    QVBoxLayout* m_recent = nullptr;
-    QWidget* m_recentContent = nullptr;
-    QPushButton* m_seeAll = nullptr;
+    StudioOutputSection* m_output = nullptr;
     StudioLibraryView* m_library = nullptr;
-    // What the recent results were built for: ids with their statuses, newest first.
-    QString m_recentKey;
-    QHash<QString, QLabel*> m_tileLines;
 };
 
 } // namespace tarvo

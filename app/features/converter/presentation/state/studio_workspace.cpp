@@ -145,6 +145,13 @@ QCoro::Task<> StudioWorkspace::setFile(QString path)
     next.reading = true;
     // Tracks of the previous file must never be written onto this one.
     resetSubTracks(next);
+    // Captions and tracking keys are timed to the previous file; the logo and regions stay.
+    next.settings.captions.clear();
+    next.settings.selCaption = -1;
+    next.settings.captionText.clear();
+    next.settings.overlayPosMs = 0;
+    next.settings.blurKeys.clear();
+    next.settings.blurPosMs = 0;
     publish(next);
 
     std::optional<MediaInfo> info;

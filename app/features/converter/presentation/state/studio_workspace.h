@@ -186,6 +186,14 @@ public:
     QCoro::Task<> analyzeSilencePreview();
     QCoro::Task<> pickMusic();
 
+    // The overlay, blur and frames previews' positions; kept without publishing.
+    void reportOverlayPosition(qint64 ms) { m_state.settings.overlayPosMs = ms; }
+    void reportBlurPosition(qint64 ms) { m_state.settings.blurPosMs = ms; }
+    void reportFramesPosition(qint64 ms) { m_state.settings.framesPosMs = ms; }
+    // The logo and the cover image; a cancelled or failed dialog changes nothing and says nothing.
+    QCoro::Task<> pickLogo();
+    QCoro::Task<> pickCoverImage();
+
     // A new track made by speech recognition of the selected file, in the language key lang;
     // one at a time. Stopping adds nothing and says nothing.
     QCoro::Task<> transcribe(QString lang);
@@ -222,6 +230,7 @@ private:
     QCoro::Task<std::optional<QString>> pickOne(QString titleKey, QStringList extensions,
                                                 QString failureKey = QStringLiteral("converter.studio.picker.filePickerFailed"));
     QCoro::Task<QStringList> pickMany(QString titleKey);
+    QCoro::Task<std::optional<QString>> pickImage(QString titleKey);
     QCoro::Task<QStringList> pickManyFromHome();
     static QString errorText(const std::exception& error);
     void resetSubTracks(StudioState& state);

@@ -16,6 +16,7 @@
 #include <QActionGroup>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QUrl>
 
@@ -401,14 +402,8 @@ QCoro::Task<> DownloadListActions::runMenuAction(DownloadContextMenuAction actio
     case A::convert: {
         if (!m_menu.convert)
             break;
-        const std::optional<QString> path = downloadFileWithinSaveFolder(d, QStringLiteral("convert"));
-        if (!path)
-            break;
-        // A file that is gone does not switch the view: the queue re-checks it and the user is told.
-        QCoro::Task<bool> check = filePresent(d, *path);
-        const bool present = co_await check;
-        if (present && self)
-            m_menu.convert(*path);
+        QCoro::Task<> opening = openInStudio(d, m_menu.convert);
+        co_await opening;
         break;
     }
     case A::reportError:
@@ -504,6 +499,59 @@ QCoro::Task<> DownloadListActions::openInBrowser(DownloadEntity d, bool fileMiss
     const QUrl page(url);
     if (isWebPage(page))
         QDesktopServices::openUrl(page);
+}
+
+QCoro::Task<> DownloadListActions::openInStudio(DownloadEntity download, std::function<void(QString)> open)
+{
+    const std::optional<QString> path = downloadFileWithinSaveFolder(download, QStringLiteral("convert"));
+    if (!path || !open)
+        co_return;
+    QPointer<DownloadListActions> self(this);
+    // A file that is gone does not switch the view: the queue re-checks it and the user is told.
+    QCoro::Task<bool> check = filePresent(download, *path);
+    const bool present = co_await check;
+    if (present && self)
+        open(*path);
+}
+
+bool DownloadListActions::offersStudio(const DownloadEntity& download) const
+{
+    if (!m_menu.studioTools || !m_menu.launchStudioTool || download.status != DownloadStatus::completed)
+        return false;
+    // Painted rows ask often; the answer depends on the extension only.
+    const QString extension = QFileInfo(download.filename).suffix().toLower();
+    auto known = m_studioByExtension.constFind(extension);
+    if (known == m_studioByExtension.constEnd())
+        known = m_studioByExtension.insert(extension, !m_menu.studioTools(download.filename).isEmpty());
+    return *known;
+}
+
+QMenu* DownloadListActions::buildStudioMenu(const DownloadEntity& download, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("download_studio_menu_%1").arg(download.id));
+    if (!m_menu.studioTools)
+        return menu;
+    QPointer<DownloadListActions> self(this);
+    for (const DownloadStudioTool& tool : m_menu.studioTools(download.filename)) {
+        QAction* entry = menu->addAction(AppIcon::icon(tool.icon, QColor::fromRgba(AppColors::metaText(Brightness::light)), 18), tool.label);
+        entry->setObjectName(QStringLiteral("download_studio_tool_%1_%2").arg(download.id).arg(tool.tool));
+        const QString name = tool.tool;
+        QObject::connect(entry, &QAction::triggered, this, [self, download, name] {
+            if (self)
+                QCoro::connect(self->launchStudioTool(download, name), self.data(), [] {});
+        });
+    }
+    return menu;
+}
+
+QCoro::Task<> DownloadListActions::launchStudioTool(DownloadEntity download, QString tool)
+{
+    const auto launch = m_menu.launchStudioTool;
+    if (!launch)
+        co_return;
+    QCoro::Task<> opening = openInStudio(std::move(download), [launch, tool](QString path) { launch(path, tool); });
+    co_await opening;
 }
 
 } // namespace tarvo

@@ -626,6 +626,8 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
 {
     QPointer<DownloadListActions> guard(&actions);
     DownloadsList* target = &list;
+    // Asked when a row is painted, so services set after this still count.
+    list.delegate()->setStudioOffer([guard](const DownloadEntity& download) { return guard && guard->offersStudio(download); });
     QObject::connect(&list, &DownloadsList::rowPartClicked, &actions,
                      [guard, target](const DownloadListItem& item, DownloadRowPart part, const QPoint& global) {
                          if (!guard)
@@ -657,6 +659,12 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                          case DownloadRowPart::openFolder:
                              QCoro::connect(guard->openFileLocation(d), guard.data(), [] {});
                              break;
+                         case DownloadRowPart::studio: {
+                             QMenu* menu = guard->buildStudioMenu(d, target);
+                             menu->setAttribute(Qt::WA_DeleteOnClose);
+                             menu->popup(global);
+                             break;
+                         }
                          case DownloadRowPart::more: {
                              QMenu* menu = guard->buildMenu(d, missing, menuShapeOf(*target), playlistCallbacksFor(*target, d), target);
                              menu->setAttribute(Qt::WA_DeleteOnClose);

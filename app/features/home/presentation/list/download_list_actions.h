@@ -10,6 +10,7 @@
 #include "features/home/domain/history/download_history_entry.h"
 #include "features/home/presentation/list/download_row_painter.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -64,6 +65,14 @@ struct DownloadListQueue {
         loadMemberPage;
 };
 
+// A studio tool a finished file can be opened with: the studio's name of it, its text and icon.
+struct DownloadStudioTool {
+    QString tool;
+    QString label;
+    QString icon;
+    bool operator==(const DownloadStudioTool&) const = default;
+};
+
 // What the row and tile menus reach beyond the queue: the dialogs of other screens and the
 // neighbours (player, studio, browser, support, transfer). An entry whose service is not set is
 // left out of the menus, so nothing is offered that would do nothing.
@@ -80,6 +89,10 @@ struct DownloadItemMenuServices {
     std::function<QCoro::Task<>(DownloadEntity, QList<DownloadEntity> siblings)> openPlayer;
     // Opens the converter on the file.
     std::function<void(QString path)> convert;
+    // The studio's tools for a file name, in the studio's order (none for a file it cannot
+    // take), and opening the studio on a file with one of them.
+    std::function<QList<DownloadStudioTool>(QString fileName)> studioTools;
+    std::function<void(QString path, QString tool)> launchStudioTool;
     std::function<void(DownloadEntity)> reportError;
     // The in-app browser; unset, an http(s) page opens on the desktop.
     std::function<void(QString url)> openInBrowser;
@@ -168,6 +181,10 @@ public:
     QCoro::Task<> setPriorityWithFeedback(qint64 id, DownloadPriority priority);
     QCoro::Task<> showNoteEditor(DownloadEntity download, std::optional<QString> draft = std::nullopt);
     QCoro::Task<> openInBrowser(DownloadEntity download, bool fileMissing);
+    // The row's studio button: its tools for the download's file, and opening one of them.
+    bool offersStudio(const DownloadEntity& download) const;
+    QMenu* buildStudioMenu(const DownloadEntity& download, QWidget* parent);
+    QCoro::Task<> launchStudioTool(DownloadEntity download, QString tool);
 
     // Grouped rows. A group shows only the members loaded with it; these act on all of them,
     // walking a history group's member pages or the queue's live members.
@@ -204,6 +221,8 @@ private:
     QCoro::Task<> copyToClipboard(QString text, QString copiedKey);
     // Whether the file is there; when not, the download is marked missing and the user told.
     QCoro::Task<bool> filePresent(DownloadEntity download, QString path);
+    // Hands the download's file to open when it is still there.
+    QCoro::Task<> openInStudio(DownloadEntity download, std::function<void(QString)> open);
     QCoro::Task<> deleteNow(QList<qint64> ids, bool deleteFiles);
     QCoro::Task<> finishStaged(QList<qint64> ids, std::shared_ptr<bool> undone);
     void setPending(const QSet<qint64>& ids);
@@ -220,6 +239,8 @@ private:
     std::vector<std::unique_ptr<ScheduledCall>> m_stagedCalls;
     std::chrono::milliseconds m_undoWindow = kUndoWindow;
     QSet<qint64> m_pendingDeletions;
+    // Whether the studio takes a file, by its lower-cased extension.
+    mutable QHash<QString, bool> m_studioByExtension;
 };
 
 // The file of a download when it lies inside its save folder; none (and a warning naming the

@@ -60,8 +60,9 @@ protected:
 };
 
 // The painted controls, in the order they stand from left to right on a row of any kind.
-constexpr DownloadRowPart kParts[] = {DownloadRowPart::selection,  DownloadRowPart::signIn, DownloadRowPart::primaryAction,
-                                      DownloadRowPart::openFolder, DownloadRowPart::more,   DownloadRowPart::openTarget};
+constexpr DownloadRowPart kParts[] = {DownloadRowPart::selection, DownloadRowPart::signIn,     DownloadRowPart::primaryAction,
+                                      DownloadRowPart::studio,    DownloadRowPart::openFolder, DownloadRowPart::more,
+                                      DownloadRowPart::openTarget};
 
 QRectF rectOf(const DownloadRowLayout& layout, DownloadRowPart part)
 {
@@ -69,6 +70,7 @@ QRectF rectOf(const DownloadRowLayout& layout, DownloadRowPart part)
     case DownloadRowPart::selection: return layout.selection;
     case DownloadRowPart::signIn: return layout.signIn;
     case DownloadRowPart::primaryAction: return layout.primaryAction;
+    case DownloadRowPart::studio: return layout.studio;
     case DownloadRowPart::openFolder: return layout.openFolder;
     case DownloadRowPart::more: return layout.more;
     case DownloadRowPart::openTarget: return layout.openTarget;

@@ -435,6 +435,11 @@ DownloadRowLayout DownloadRowPainter::layout(const QRectF& rect, const DownloadL
             ax -= 4;
             l.openFolder = QRectF(ax - button, ay, button, button);
             ax -= button;
+            if (state.studioAction) {
+                ax -= 4;
+                l.studio = QRectF(ax - button, ay, button, button);
+                ax -= button;
+            }
         }
         if (single) {
             l.primary = primaryActionFor(*single, state.fileMissing);
@@ -494,6 +499,8 @@ DownloadRowPart DownloadRowPainter::hitTest(const DownloadRowLayout& l, const QP
         return DownloadRowPart::signIn;
     if (l.primaryAction.contains(p))
         return DownloadRowPart::primaryAction;
+    if (l.studio.contains(p))
+        return DownloadRowPart::studio;
     if (l.openFolder.contains(p))
         return DownloadRowPart::openFolder;
     if (l.more.contains(p))
@@ -727,6 +734,8 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         }
         if (l.openFolder.isValid())
             paintIconButton(p, l.openFolder, QStringLiteral("folder_open"), secondary, geometry.actionIconSize());
+        if (l.studio.isValid())
+            paintIconButton(p, l.studio, QStringLiteral("movie_filter"), secondary, geometry.actionIconSize());
         if (l.more.isValid())
             paintIconButton(p, l.more, QStringLiteral("more_vert"), secondary, geometry.actionIconSize());
     }

@@ -30,6 +30,8 @@ struct DownloadRowState {
     bool focused = false;
     bool hovered = false;
     bool fileMissing = false;
+    // The finished file opens in the studio: the row shows the studio button.
+    bool studioAction = false;
     bool lastRow = false;
     // The list carries out execution menu actions / retries an execution's failed items; without
     // them an execution row shows no retry and no menu.
@@ -51,6 +53,7 @@ struct DownloadRowLayout {
     QRectF statusLane;
     QRectF progress;
     QRectF primaryAction;
+    QRectF studio;
     QRectF openFolder;
     QRectF more;
     QRectF selection;
@@ -64,7 +67,7 @@ struct DownloadRowLayout {
     GroupedPrimaryAction groupPrimary = GroupedPrimaryAction::none;
 };
 
-enum class DownloadRowPart { none, row, thumbnail, primaryAction, openFolder, more, selection, openTarget, signIn };
+enum class DownloadRowPart { none, row, thumbnail, primaryAction, studio, openFolder, more, selection, openTarget, signIn };
 
 class DownloadRowPainter {
 public:

@@ -87,6 +87,8 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
     if (const auto* single = std::get_if<SingleItem>(&item)) {
         state.selected = m_model->selectedIds().contains(single->download().id);
         state.fileMissing = m_model->isFileMissing(single->download().id);
+        state.studioAction = m_studioOffer && !state.fileMissing && single->download().status == DownloadStatus::completed
+                             && m_studioOffer(single->download());
     } else if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
         state.fileMissing = std::any_of(group->downloads.begin(), group->downloads.end(),
                                         [this](const DownloadEntity& d) { return m_model->isFileMissing(d.id); });
@@ -164,6 +166,7 @@ QString DownloadRowDelegate::partLabel(const DownloadListItem& item, const Downl
             return l10n(m_gridCell ? QStringLiteral("downloads.cancel") : QStringLiteral("common.cancel"));
         return groupedPrimaryActionLabel(layout.groupPrimary);
     case DownloadRowPart::openTarget: return l10n(QStringLiteral("playlistExecution.open"));
+    case DownloadRowPart::studio: return l10n(QStringLiteral("navigation.converter"));
     case DownloadRowPart::openFolder: return l10n(QStringLiteral("contextMenu.showInFolder"));
     case DownloadRowPart::more: return l10n(QStringLiteral("common.more"));
     case DownloadRowPart::selection: return l10n(QStringLiteral("home.selectDownload"));

@@ -46,6 +46,8 @@ public:
         m_executionActions = actions;
         m_executionRetry = retry;
     }
+    // Whether a finished download's row offers the studio button; none offers it nowhere.
+    void setStudioOffer(std::function<bool(const DownloadEntity&)> offer) { m_studioOffer = std::move(offer); }
     // Grid tiles of the given cell size instead of rows; none for rows.
     void setGridCell(const std::optional<QSize>& cell) { m_gridCell = cell; }
     bool isGrid() const { return m_gridCell.has_value(); }
@@ -68,6 +70,7 @@ private:
     std::optional<QSize> m_gridCell;
     bool m_executionActions = false;
     bool m_executionRetry = false;
+    std::function<bool(const DownloadEntity&)> m_studioOffer;
 };
 
 // The scrolling list of the download manager. It shows ready rows of a history page, or builds

@@ -1,0 +1,142 @@
+#include "features/converter/presentation/screens/studio_output_section.h"
+
+#include "core/l10n/localization.h"
+#include "features/converter/presentation/kit/studio_panel_kit.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tarvo {
+
+namespace {
+
+QString outputStatusText(const ConversionJob& job)
+{
+    return l10n(QStringLiteral("converter.status.") + conversionStatusName(job.status));
+}
+
+} // namespace
+
+StudioOutputSection::StudioOutputSection(std::function<QList<ConversionJob>()> jobs, Actions actions, QWidget* parent)
+    : QWidget(parent), m_jobs(std::move(jobs)), m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("studio-output-section"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_column = new QVBoxLayout();
+    outer->addLayout(m_column);
+    m_seeAll = new QPushButton(this);
+    m_seeAll->setFlat(true);
+    outer->addWidget(m_seeAll, 0, Qt::AlignLeft);
+    connect(m_seeAll, &QPushButton::clicked, this, [this] {
+        if (m_actions.seeAll)
+            m_actions.seeAll();
+    });
+    showAnew();
+}
+
+void StudioOutputSection::showAnew()
+{
+    const QList<ConversionJob> jobs = m_jobs ? m_jobs() : QList<ConversionJob>();
+    QString key;
+    for (const ConversionJob& job : jobs)
+        key += job.id + QLatin1Char(':') + conversionStatusName(job.status) + QLatin1Char(';');
+    if (key == m_key && m_content) {
+        for (const ConversionJob& job : jobs)
+            if (QLabel* line = m_lines.value(job.id); line && isActiveConversionStatus(job.status))
+                line->setText(job.progressPercent());
+        return;
+    }
+    ++m_resets;
+    m_key = key;
+    m_lines.clear();
+    if (m_content)
+        m_content->deleteLater();
+    m_content = new QWidget(this);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_column->addWidget(m_content);
+    // Newest first.
+    QList<ConversionJob> recent = jobs;
+    std::reverse(recent.begin(), recent.end());
+    if (recent.isEmpty())
+        column->addWidget(StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("output.empty")), m_content));
+    for (int i = 0; i < recent.size() && i < kShown; ++i)
+        column->addWidget(jobTile(recent[i], m_content));
+    m_seeAll->setText(StudioPanelKit::studioText(QStringLiteral("output.seeAll"), {{QStringLiteral("count"), QString::number(jobs.size())}}));
+    m_seeAll->setVisible(jobs.size() > kShown);
+}
+
+QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
+{
+    auto* tile = new QFrame(parent);
+    tile->setObjectName(QStringLiteral("studio-job-tile"));
+    tile->setStyleSheet(QStringLiteral("#studio-job-tile { border: 1px solid palette(mid); border-radius: 10px; }"));
+    auto* column = new QVBoxLayout(tile);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->addWidget(StudioPanelKit::plainLabel(job.outputFilename, tile));
+    auto* status = StudioPanelKit::plainLabel(outputStatusText(job), tile);
+    status->setAccessibleName(job.outputFilename + QStringLiteral(", ") + outputStatusText(job));
+    column->addWidget(status);
+    QString line;
+    if (isActiveConversionStatus(job.status))
+        line = job.progressPercent();
+    if (job.status == ConversionStatus::completed)
+        line = job.inputSizeLabel() + QStringLiteral(" → ") + job.outputSizeLabel();
+    if (job.status == ConversionStatus::failed && job.errorMessage) {
+        // A stored text key shows in the user's language.
+        const QString& message = *job.errorMessage;
+        line = message.startsWith(QLatin1String("converter.")) ? l10n(message) : message;
+    }
+    auto* lineLabel = StudioPanelKit::plainLabel(line, tile);
+    lineLabel->setVisible(!line.isEmpty() || isActiveConversionStatus(job.status));
+    column->addWidget(lineLabel);
+    m_lines.insert(job.id, lineLabel);
+    auto* actions = new QHBoxLayout();
+    const QString id = job.id;
+        if (job.status == ConversionStatus::completed) {
+        auto* open = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.open")), tile);
+        auto* reveal = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.showInFolder")), tile);
+        actions->addWidget(open);
+        actions->addWidget(reveal);
+        connect(open, &QPushButton::clicked, this, [this, job] {
+            if (m_actions.open)
+                m_actions.open(job);
+        });
+        connect(reveal, &QPushButton::clicked, this, [this, id] {
+            if (m_actions.reveal)
+                m_actions.reveal(id);
+        });
+    } else if (isActiveConversionStatus(job.status) || job.status == ConversionStatus::queued) {
+        auto* cancel = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.cancel")), tile);
+        actions->addWidget(cancel);
+        connect(cancel, &QPushButton::clicked, this, [this, id] {
+            if (m_actions.cancel)
+                m_actions.cancel(id);
+        });
+    } else {
+        auto* retry = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.retry")), tile);
+        actions->addWidget(retry);
+        connect(retry, &QPushButton::clicked, this, [this, id] {
+            if (m_actions.retry)
+                m_actions.retry(id);
+        });
+    }
+    auto* log = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.log")), tile);
+    actions->addWidget(log);
+    connect(log, &QPushButton::clicked, this, [this, job] {
+        if (m_actions.log)
+            m_actions.log(job);
+    });
+    actions->addStretch(1);
+    column->addLayout(actions);
+    return tile;
+}
+
+
+} // namespace tarvo

@@ -1,0 +1,92 @@
+#include "features/converter/presentation/screens/studio_tool_preview.h"
+
+#include "features/converter/domain/services/studio_recipes.h"
+#include "features/converter/presentation/state/studio_workspace.h"
+
+#include <QPointer>
+
+namespace tarvo {
+
+namespace {
+
+bool studioUsesStage(StudioToolId tool)
+{
+    return tool == StudioToolId::transform || tool == StudioToolId::overlay || tool == StudioToolId::blur
+           || tool == StudioToolId::subtitles;
+}
+
+bool studioUsesPreview(StudioToolId tool)
+{
+    return tool == StudioToolId::trim || tool == StudioToolId::speed || tool == StudioToolId::music || tool == StudioToolId::loop
+           || tool == StudioToolId::frames || tool == StudioToolId::tovideo;
+}
+
+// The seek a tool asks of its view: its counter and target.
+std::pair<int, qint64> studioPreviewSeek(StudioToolId tool, const StudioState& s)
+{
+    if (tool == StudioToolId::trim)
+        return {s.settings.trimSeekGen, s.settings.trimSeekMs};
+    if (tool == StudioToolId::subtitles)
+        return {s.subSeekGen, s.subSeekMs};
+    return {0, 0};
+}
+
+} // namespace
+
+StudioPlaybackView* createStudioToolPreview(StudioToolId tool, StudioWorkspace& workspace, const StudioPlayback& playback,
+                                            QWidget* parent)
+{
+    const StudioState& s = workspace.state();
+    if (!s.filePath || s.reading || (!studioUsesStage(tool) && !studioUsesPreview(tool)))
+        return nullptr;
+    QPointer<StudioWorkspace> ws(&workspace);
+    const auto [token, seekMs] = studioPreviewSeek(tool, s);
+    std::function<void(qint64)> onPosition = [ws, tool](qint64 ms) {
+        if (!ws)
+            return;
+        switch (tool) {
+        case StudioToolId::overlay: ws->reportOverlayPosition(ms); break;
+        case StudioToolId::blur: ws->reportBlurPosition(ms); break;
+        case StudioToolId::frames: ws->reportFramesPosition(ms); break;
+        case StudioToolId::subtitles: ws->reportSubPosition(ms); break;
+        default: break;
+        }
+    };
+    StudioPlaybackView* view = nullptr;
+    if (studioUsesStage(tool)) {
+        const StudioSettings& set = s.settings;
+        const bool turns = tool == StudioToolId::transform;
+        view = new StudioVideoStage(*s.filePath, s.source().frameAspect(), {}, onPosition, turns ? set.rotateQuarters : 0,
+                                    turns && set.flipH, turns && set.flipV, token, seekMs, playback, parent);
+    } else {
+        // Trim takes the position as its range's start or end.
+        std::function<void(qint64)> setStart, setEnd;
+        if (tool == StudioToolId::trim) {
+            setStart = [ws](qint64 ms) {
+                if (ws)
+                    ws->updateSettings([ms](StudioSettings& s, const StudioSource& src) { s = studioWithTrimStart(s, src.durationMs(), ms); });
+            };
+            setEnd = [ws](qint64 ms) {
+                if (ws)
+                    ws->updateSettings([ms](StudioSettings& s, const StudioSource& src) { s = studioWithTrimEnd(s, src.durationMs(), ms); });
+            };
+        }
+        view = new StudioMediaPreview(*s.filePath, s.source().hasVideo(), setStart, setEnd, onPosition, token, seekMs, playback, parent);
+    }
+    view->setObjectName(QStringLiteral("studio-tool-preview"));
+    return view;
+}
+
+void showStudioToolPreview(StudioPlaybackView* view, StudioToolId tool, const StudioState& state)
+{
+    if (!view)
+        return;
+    const auto [token, seekMs] = studioPreviewSeek(tool, state);
+    view->setSeek(token, seekMs);
+    if (auto* stage = qobject_cast<StudioVideoStage*>(view); stage && tool == StudioToolId::transform) {
+        const StudioSettings& s = state.settings;
+        stage->setLook(state.source().frameAspect(), s.rotateQuarters, s.flipH, s.flipV, {});
+    }
+}
+
+} // namespace tarvo
