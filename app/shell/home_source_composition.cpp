@@ -62,8 +62,7 @@ struct HomeSourceServices {
     std::shared_ptr<SettingsNotifier> settings;
     std::shared_ptr<TikTokDownloadProfileNotifier> tiktok;
     std::shared_ptr<HomeSourceRoad> road;
-    AdvancedDefaultsServices advanced;
-    TikTokProfileDialogServices tiktokDialog;
+    SourcePickerServices picker;
 };
 
 QCoro::Task<bool> hsAccept(HomeSourceServices services, QPointer<QWidget> context, SourceBrowseDownloadSubmission submission)
@@ -117,28 +116,34 @@ QCoro::Task<bool> hsBrowse(HomeSourceServices services, QPointer<QWidget> contex
     config.onSubmit = [services, context](SourceBrowseDownloadSubmission submission) {
         return hsAccept(services, context, std::move(submission));
     };
-    SourcePickerServices picker;
-    const auto factoryValue = services.factory;
-    picker.factory = [factoryValue]() -> QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>> {
-        std::shared_ptr<SourceProbeCoordinatorFactory> built = co_await factoryValue->get();
-        co_return built;
-    };
+    SourcePickerServices picker = services.picker;
     picker.activePreset = services.preset->state().config;
-    picker.libraryAvailable = BrandConfig::current().brand() == Brand::pelkin;
-    const AdvancedDefaultsServices advanced = services.advanced;
-    picker.advancedOptions = [advanced](QWidget* over, FormatPresetExtended preset) {
-        return showB1AdvancedDownloadDefaults(over, advanced, std::move(preset));
-    };
-    const TikTokProfileDialogServices tiktokDialog = services.tiktokDialog;
-    picker.tiktokProfile = [tiktokDialog](QWidget* over, QString url, TikTokDownloadOptions initial) {
-        return showTikTokDownloadProfileDialog(over, tiktokDialog, std::move(url), std::move(initial));
-    };
     QCoro::Task<> showing = SourceSearchDownloadDialog::showDialog(context, config, picker);
     co_await std::move(showing);
     co_return true;
 }
 
 } // namespace
+
+SourcePickerServices homeSourcePickerServices(ProviderContainer& container)
+{
+    SourcePickerServices picker;
+    const auto factoryValue = container.readShared(sourceProbeCoordinatorFactoryProvider);
+    picker.factory = [factoryValue]() -> QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>> {
+        std::shared_ptr<SourceProbeCoordinatorFactory> built = co_await factoryValue->get();
+        co_return built;
+    };
+    picker.libraryAvailable = BrandConfig::current().brand() == Brand::pelkin;
+    const AdvancedDefaultsServices advanced = advancedDefaultsServicesOf(container);
+    picker.advancedOptions = [advanced](QWidget* over, FormatPresetExtended preset) {
+        return showB1AdvancedDownloadDefaults(over, advanced, std::move(preset));
+    };
+    const TikTokProfileDialogServices tiktokDialog = tiktokProfileDialogServicesOf(container);
+    picker.tiktokProfile = [tiktokDialog](QWidget* over, QString url, TikTokDownloadOptions initial) {
+        return showTikTokDownloadProfileDialog(over, tiktokDialog, std::move(url), std::move(initial));
+    };
+    return picker;
+}
 
 std::function<QCoro::Task<bool>(QWidget* context, QString link)> homeSourceBrowsing(ProviderContainer& container,
                                                                                   std::shared_ptr<HomeSourceRoad> road)
@@ -153,8 +158,7 @@ std::function<QCoro::Task<bool>(QWidget* context, QString link)> homeSourceBrows
     services.settings = container.readShared(settingsProvider);
     services.tiktok = container.readShared(tiktokDownloadProfileProvider);
     services.road = std::move(road);
-    services.advanced = advancedDefaultsServicesOf(container);
-    services.tiktokDialog = tiktokProfileDialogServicesOf(container);
+    services.picker = homeSourcePickerServices(container);
     return [services](QWidget* context, QString link) { return hsBrowse(services, QPointer<QWidget>(context), std::move(link)); };
 }
 
