@@ -3,7 +3,11 @@
 // the search state's generations and paging, and Instagram's exact profiles.
 
 #include "features/instagram_search/presentation/instagram_author_search_notifier.h"
+#include "features/instagram_search/presentation/instagram_author_search_view.h"
 #include "features/tiktok_search/presentation/tiktok_author_search_notifier.h"
+#include "features/tiktok_search/presentation/tiktok_author_search_view.h"
+#include "features/youtube_search/presentation/youtube_search_notifier.h"
+#include "features/youtube_search/presentation/youtube_search_sheet.h"
 #include "support/await.h"
 #include "support/test_certificate.h"
 #include "support/test_http_server.h"
@@ -11,7 +15,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMutex>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -287,4 +295,67 @@ TEST(InstagramAuthorSearch, OnlyExactProfilesAreFound)
     notifier.search(QStringLiteral("explore"));
     EXPECT_EQ(notifier.state().error,
               QStringLiteral("InstagramAuthorSearchException: Enter an Instagram profile URL or exact @username"));
+}
+
+TEST(TikTokAuthorSearchResultItem, CountsReadCompactly)
+{
+    const QList<std::pair<qint64, QString>> cases{{950, "950"},        {999, "999"},         {1000, "1.0K"},
+                                                  {1500, "1.5K"},      {1000000, "1.0M"},    {2340000, "2.3M"},
+                                                  {1260000000, "1.3B"}};
+    for (const auto& [count, text] : cases)
+        EXPECT_EQ(TikTokAuthorSearchResultItem::compactCount(count), text) << count;
+}
+
+TEST_F(AuthorSearchTest, TheSearchSheetListsAuthorsOfItsOtherPlatformsAndHandsAChosenProfileBack)
+{
+    QString chosen;
+    YouTubeSearchSheet::Inputs inputs;
+    YouTubeSearchNotifier::Dependencies youtube;
+    youtube.repository = []() -> QCoro::Task<std::shared_ptr<YouTubeSearchRepository>> {
+        throw std::runtime_error("no YouTube here");
+        co_return std::shared_ptr<YouTubeSearchRepository>{};
+    };
+    inputs.search = std::make_shared<YouTubeSearchNotifier>(youtube);
+    inputs.onChosen = [&chosen](QString url) { chosen = url; };
+    const std::shared_ptr<TikTokAuthorSearchDataSource> tiktok = source();
+    YouTubeSearchSheet::PlatformPane pane;
+    pane.label = QStringLiteral("TikTok");
+    pane.objectName = QStringLiteral("youtube-search-sheet-tiktok");
+    pane.create = [tiktok](QWidget* parent, std::function<void(QString)> onChosen) {
+        auto* view = new TikTokAuthorSearchView(std::make_shared<TikTokAuthorSearchNotifier>(tiktok), std::move(onChosen), parent);
+        return std::pair<QWidget*, std::function<void(QString)>>(view, [view](QString words) { view->search(words); });
+    };
+    YouTubeSearchSheet::PlatformPane profiles;
+    profiles.label = QStringLiteral("Instagram");
+    profiles.objectName = QStringLiteral("youtube-search-sheet-instagram");
+    profiles.create = [](QWidget* parent, std::function<void(QString)> onChosen) {
+        auto* view = new InstagramAuthorSearchView(
+            std::make_shared<InstagramAuthorSearchNotifier>(std::make_shared<InstagramAuthorSearchDataSource>()),
+            std::move(onChosen), parent);
+        return std::pair<QWidget*, std::function<void(QString)>>(view, [view](QString words) { view->search(words); });
+    };
+    inputs.platforms = {pane, profiles};
+    auto* sheet = new YouTubeSearchSheet(QStringLiteral("@maker"), inputs);
+    sheet->QDialog::show();
+    // The service is down for this word: the handle stands in as the one author.
+    setAnswer(HttpResponse::text(200, asAnswer({}, 0, false, 5)));
+    sheet->findChild<QPushButton*>(QStringLiteral("youtube-search-sheet-tiktok"))->click();
+    EXPECT_EQ(sheet->platform(), 1);
+    QWidget* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = sheet->findChild<QWidget*>(QStringLiteral("tiktok-author-maker"))) != nullptr; }));
+    EXPECT_EQ(row->accessibleName(), QStringLiteral("@maker, @maker"));
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_EQ(chosen, QStringLiteral("https://127.0.0.1/@maker"));
+
+    auto* again = new YouTubeSearchSheet(QStringLiteral("explore"), inputs);
+    again->QDialog::show();
+    again->setPlatform(2);
+    auto* message = again->findChild<QLabel*>(QStringLiteral("instagram-author-search-message"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->text(), QStringLiteral("InstagramAuthorSearchException: Enter an Instagram profile URL or exact @username"));
+    again->searchField()->setText(QStringLiteral("@some.one"));
+    QTest::keyClick(again->searchField(), Qt::Key_Return);
+    EXPECT_TRUE(again->findChild<QWidget*>(QStringLiteral("instagram-author-some.one")));
+    delete again;
+    delete sheet;
 }
