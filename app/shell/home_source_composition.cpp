@@ -5,6 +5,9 @@
 #include "core/utils/direct_media_url.h"
 #include "core/utils/url_classifier_service.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/home/presentation/header/download_login_providers.h"
+#include "features/home/presentation/header/download_login_retry.h"
+#include "features/settings/data/browser_cookie_import_service.h"
 #include "features/settings/presentation/active_preset_controller.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
@@ -56,7 +59,6 @@ SourceExecutionAcceptance hsAcceptanceOf(const SourceBrowseDownloadSubmission& s
 }
 
 struct HomeSourceServices {
-    std::shared_ptr<AsyncValue<std::shared_ptr<SourceProbeCoordinatorFactory>>> factory;
     std::shared_ptr<SourceExecutionCommandService> commands;
     std::shared_ptr<ActivePresetController> preset;
     std::shared_ptr<SettingsNotifier> settings;
@@ -90,7 +92,8 @@ QCoro::Task<bool> hsBrowse(HomeSourceServices services, QPointer<QWidget> contex
         co_return false;
     std::shared_ptr<SourceProbeCoordinatorFactory> factory;
     try {
-        factory = co_await services.factory->get();
+        QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>> building = services.picker.factory();
+        factory = co_await std::move(building);
     } catch (...) {
         co_return false;
     }
@@ -128,10 +131,42 @@ QCoro::Task<bool> hsBrowse(HomeSourceServices services, QPointer<QWidget> contex
 SourcePickerServices homeSourcePickerServices(ProviderContainer& container)
 {
     SourcePickerServices picker;
-    const auto factoryValue = container.readShared(sourceProbeCoordinatorFactoryProvider);
-    picker.factory = [factoryValue]() -> QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>> {
+    // Read anew each time: a sign-in recovery builds the adapters again.
+    ProviderContainer* root = &container;
+    picker.factory = [root]() -> QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>> {
+        const auto factoryValue = root->readShared(sourceProbeCoordinatorFactoryProvider);
         std::shared_ptr<SourceProbeCoordinatorFactory> built = co_await factoryValue->get();
         co_return built;
+    };
+    picker.invalidateFactory = [root] { root->invalidate(sourceProbeCoordinatorFactoryProvider); };
+    picker.detectedBrowsers = [root] {
+        QList<std::pair<QString, QString>> found;
+        for (BrowserType browser : root->read(browserCookieImportServiceProvider).detectInstalled())
+            found.append({cookiesArgument(browser), browserDisplayName(browser)});
+        return found;
+    };
+    picker.selectBrowser = [root](QString value) -> QCoro::Task<> {
+        const std::shared_ptr<BrowserCookieImportService> cookies = root->readShared(browserCookieImportServiceProvider);
+        QCoro::Task<bool> storing = cookies->setSelectedBrowser(browserTypeFromString(value));
+        co_await std::move(storing);
+        root->invalidate(cookiesFromBrowserProvider);
+    };
+    picker.signInAndRetry = [root](QWidget* context, QStringList addresses,
+                                   std::function<QCoro::Task<>()> retry) -> QCoro::Task<> {
+        LoginRetryServices login = loginRetryServicesOf(*root);
+        // The cookie files kept for the author's addresses are built anew from the signed-in session.
+        const auto invalidate = login.invalidateCookiesFile;
+        std::function<QCoro::Task<>()> afterSignIn = [invalidate, addresses, retry]() -> QCoro::Task<> {
+            if (invalidate)
+                for (const QString& address : addresses)
+                    invalidate(address);
+            QCoro::Task<> retrying = retry();
+            co_await std::move(retrying);
+        };
+        const QString address = addresses.value(0);
+        QCoro::Task<> flow = showSourceLoginAndRetry(context, afterSignIn, QStringLiteral("source:") + address, login, address,
+                                                     VideoPlatform::instagram);
+        co_await std::move(flow);
     };
     picker.libraryAvailable = BrandConfig::current().brand() == Brand::pelkin;
     const AdvancedDefaultsServices advanced = advancedDefaultsServicesOf(container);
@@ -149,7 +184,6 @@ std::function<QCoro::Task<bool>(QWidget* context, QString link)> homeSourceBrows
                                                                                   std::shared_ptr<HomeSourceRoad> road)
 {
     HomeSourceServices services;
-    services.factory = container.readShared(sourceProbeCoordinatorFactoryProvider);
     services.commands = sourceExecutionCommandServiceOf(container, [road](QString executionId) {
         if (road->runtime)
             road->runtime->wakeExecution(executionId);

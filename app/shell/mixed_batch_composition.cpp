@@ -10,7 +10,6 @@
 #include "features/source_execution/domain/batch_draft_session_controller.h"
 #include "shell/home_execution_runtime.h"
 #include "shell/home_source_composition.h"
-#include "shell/source_analysis_composition.h"
 #include "shell/source_execution_commands.h"
 
 #include <QApplication>
@@ -28,10 +27,10 @@ QString mbcNewId()
 }
 
 QCoro::Task<std::shared_ptr<BatchDraftSession>> mbcCreateSession(
-    std::shared_ptr<AsyncValue<std::shared_ptr<SourceProbeCoordinatorFactory>>> factoryValue,
+    std::function<QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>>()> factoryOf,
     std::shared_ptr<ClipboardPreviewResolver> previews)
 {
-    QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>> building = factoryValue->get();
+    QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>> building = factoryOf();
     std::shared_ptr<SourceProbeCoordinatorFactory> factory = co_await std::move(building);
     auto routing = std::make_shared<BatchDraftRoutingService>(
         [](const QString& input) { return UrlClassifierService::classifySource(input); });
@@ -81,10 +80,10 @@ QCoro::Task<MixedBatchAcceptanceResult> mbcAccept(std::shared_ptr<SourceExecutio
 
 void bindMixedBatchDrafts(ProviderContainer& container, MixedBatchServices& services)
 {
-    auto factoryValue = container.readShared(sourceProbeCoordinatorFactoryProvider);
     std::shared_ptr<ClipboardPreviewResolver> previews = container.readShared(clipboardPreviewCoordinatorProvider);
-    services.createDraftSession = [factoryValue, previews] { return mbcCreateSession(factoryValue, previews); };
     const SourcePickerServices picker = homeSourcePickerServices(container);
+    const auto factoryOf = picker.factory;
+    services.createDraftSession = [factoryOf, previews] { return mbcCreateSession(factoryOf, previews); };
     std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
     services.openSourcePicker = [picker, preset](QWidget* context, SourcePickerRequest request) -> QCoro::Task<> {
         SourcePickerServices opened = picker;

@@ -14,7 +14,7 @@ namespace tarvo {
 InstagramAuthorSearchResultItem::InstagramAuthorSearchResultItem(InstagramAuthorSearchResult author,
                                                                  std::function<void()> onTap, QWidget* trailing,
                                                                  bool followingMode, QWidget* parent)
-    : QWidget(parent), m_author(std::move(author)), m_onTap(std::move(onTap))
+    : TappableRow(std::move(onTap), parent), m_author(std::move(author))
 {
     setObjectName(QStringLiteral("instagram-author-") + m_author.id);
     auto* row = new QHBoxLayout(this);
@@ -48,30 +48,6 @@ InstagramAuthorSearchResultItem::InstagramAuthorSearchResultItem(InstagramAuthor
         row->addWidget(chevron);
     }
     setAccessibleName(m_author.displayName + QStringLiteral(", ") + l10n(QStringLiteral("source_analysis.instagramProfile")));
-    if (m_onTap) {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-}
-
-void InstagramAuthorSearchResultItem::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        const std::function<void()> tap = m_onTap;
-        tap();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
-void InstagramAuthorSearchResultItem::keyPressEvent(QKeyEvent* event)
-{
-    if (m_onTap && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
-        const std::function<void()> tap = m_onTap;
-        tap();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 InstagramAuthorSearchView::InstagramAuthorSearchView(std::shared_ptr<InstagramAuthorSearchNotifier> search,

@@ -2,6 +2,8 @@
 
 #include "features/instagram_search/presentation/instagram_author_search_notifier.h"
 
+#include "core/widgets/tappable_row.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -14,7 +16,7 @@ namespace tarvo {
 
 // One Instagram profile: a placeholder picture, "@name" and its bare address; taps only with an
 // action, and in following mode a camera mark before the trailing control.
-class InstagramAuthorSearchResultItem : public QWidget {
+class InstagramAuthorSearchResultItem : public TappableRow {
     Q_OBJECT
 public:
     InstagramAuthorSearchResultItem(InstagramAuthorSearchResult author, std::function<void()> onTap, QWidget* trailing,
@@ -22,13 +24,8 @@ public:
 
     const InstagramAuthorSearchResult& author() const { return m_author; }
 
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     InstagramAuthorSearchResult m_author;
-    std::function<void()> m_onTap;
 };
 
 // The Instagram finder's answer: the one profile, or why there is none.

@@ -59,7 +59,7 @@ QString TikTokAuthorSearchResultItem::compactCount(qint64 count)
 
 TikTokAuthorSearchResultItem::TikTokAuthorSearchResultItem(TikTokAuthorSearchResult author, std::function<void()> onTap,
                                                            QWidget* trailing, bool followingMode, QWidget* parent)
-    : QWidget(parent), m_author(std::move(author)), m_onTap(std::move(onTap))
+    : TappableRow(std::move(onTap), parent), m_author(std::move(author))
 {
     setObjectName(QStringLiteral("tiktok-author-") + m_author.uniqueId);
     auto* row = new QHBoxLayout(this);
@@ -136,30 +136,6 @@ TikTokAuthorSearchResultItem::TikTokAuthorSearchResultItem(TikTokAuthorSearchRes
         row->addWidget(chevron);
     }
     setAccessibleName(m_author.nickname + QStringLiteral(", @") + m_author.uniqueId);
-    if (m_onTap) {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-}
-
-void TikTokAuthorSearchResultItem::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        const std::function<void()> tap = m_onTap;
-        tap();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
-void TikTokAuthorSearchResultItem::keyPressEvent(QKeyEvent* event)
-{
-    if (m_onTap && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
-        const std::function<void()> tap = m_onTap;
-        tap();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 TikTokAuthorSearchView::TikTokAuthorSearchView(std::shared_ptr<TikTokAuthorSearchNotifier> search,

@@ -2,6 +2,8 @@
 
 #include "features/tiktok_search/presentation/tiktok_author_search_notifier.h"
 
+#include "core/widgets/tappable_row.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -17,7 +19,7 @@ namespace tarvo {
 // One listed author: avatar, name with its verified mark, handle and counts. It takes taps only
 // when it has an action; in following mode the trailing control (a follow button) replaces the
 // chevron and the counts give way to a small TikTok mark.
-class TikTokAuthorSearchResultItem : public QWidget {
+class TikTokAuthorSearchResultItem : public TappableRow {
     Q_OBJECT
 public:
     TikTokAuthorSearchResultItem(TikTokAuthorSearchResult author, std::function<void()> onTap, QWidget* trailing,
@@ -27,13 +29,8 @@ public:
     // 950, 1.5K, 2.3M, 1.3B.
     static QString compactCount(qint64 count);
 
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     TikTokAuthorSearchResult m_author;
-    std::function<void()> m_onTap;
     QLabel* m_avatar = nullptr;
 };
 
