@@ -1,4 +1,5 @@
 #include "shell/explore_composition.h"
+#include "shell/author_search_composition.h"
 
 #include "core/navigation/following_admission.h"
 #include "core/navigation/home_destination_interface.h"
@@ -158,8 +159,10 @@ searchSheetOpener(ProviderContainer& container)
     const YouTubeSearchNotifierFactory searches = container.read(youtubeSearchDialogProvider);
     std::shared_ptr<ChannelSubscriptionNotifier> notifier = container.readShared(channelSubscriptionNotifierProvider);
     const ChannelSubscribedLookup isFollowed = container.read(isChannelSubscribedProvider);
-    return [searches, notifier, isFollowed](QWidget* context, QString words, std::function<void(QString url)> chosen) {
+    const QList<YouTubeSearchSheet::PlatformPane> authors = authorSearchPanes(container);
+    return [searches, notifier, isFollowed, authors](QWidget* context, QString words, std::function<void(QString url)> chosen) {
         YouTubeSearchSheet::Inputs inputs;
+        inputs.platforms = authors;
         inputs.search = searches();
         inputs.onChosen = std::move(chosen);
         inputs.follow = [notifier](ChannelInfo info) { return exploreFollow(notifier, std::move(info)); };

@@ -26,6 +26,7 @@
 #include "shell/execution_organization.h"
 #include "shell/home_execution_runtime.h"
 #include "shell/home_execution_views_composition.h"
+#include "shell/tiktok_execution_materialization.h"
 #include "features/home/presentation/home/home_execution_views.h"
 
 #include <QCoroFuture>
@@ -51,10 +52,12 @@ struct HecMaterializeServices {
     QPointer<ExecutionOrganization> organization;
     std::shared_ptr<LibraryRepository> library;
     std::shared_ptr<LibraryRootService> libraryRoot;
+    std::shared_ptr<TikTokExecutionMaterializer> tiktok;
 };
 
 QCoro::Task<PlaylistMaterializationResult> hecMaterialize(QPointer<HomeScreen> screen, HecMaterializeServices services,
-                                                          PlaylistExecutionSession session, PlaylistExecutionItem item)
+                                                          PlaylistExecutionSession session, PlaylistExecutionItem item,
+                                                          VideoPreview preview)
 {
     using Outcome = PlaylistMaterializationOutcome;
     const std::shared_ptr<PlaylistExecutionRepository> repository = services.repository;
@@ -66,6 +69,10 @@ QCoro::Task<PlaylistMaterializationResult> hecMaterialize(QPointer<HomeScreen> s
     session = co_await std::move(organizing);
     if (!screen)
         co_return hecResult(Outcome::cancelled);
+    if (services.tiktok && TikTokExecutionMaterializer::isTikTokItem(session, item)) {
+        QCoro::Task<PlaylistMaterializationResult> posting = services.tiktok->materialize(session, item, preview);
+        co_return co_await std::move(posting);
+    }
     const QString url = item.canonicalUrl;
     QFuture<Result<VideoInfo>> analysing = screen->services().analyse(url);
     const Result<VideoInfo> analysed = co_await analysing;
@@ -181,10 +188,11 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
         co_return co_await std::move(preparing);
     };
     HecMaterializeServices materializing{deps.repository, container.readShared(playlistContextHolderProvider),
-                                         organizer, organizationDeps.library, libraryRoot};
+                                         organizer, organizationDeps.library, libraryRoot,
+                                         tiktokExecutionMaterializerOf(container, mounted)};
     deps.materializeItem = [mounted, materializing](PlaylistExecutionSession session, PlaylistExecutionItem item,
-                                                    VideoPreview) {
-        return hecMaterialize(mounted, materializing, std::move(session), std::move(item));
+                                                    VideoPreview preview) {
+        return hecMaterialize(mounted, materializing, std::move(session), std::move(item), std::move(preview));
     };
     deps.maxConcurrentDownloads = [mounted] { return mounted ? mounted->currentSettings().maxConcurrentDownloads : 1; };
 

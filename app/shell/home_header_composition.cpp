@@ -1,4 +1,5 @@
 #include "shell/home_header_composition.h"
+#include "shell/mixed_batch_composition.h"
 
 #include "features/vault/domain/vault_gate.h"
 
@@ -194,6 +195,7 @@ MixedBatchServices mixedBatchServicesOf(ProviderContainer& container)
     std::shared_ptr<TikTokDownloadProfileNotifier> tiktok = container.readShared(tiktokDownloadProfileProvider);
     services.tiktokProfile = [tiktok] { return std::optional<TikTokDownloadOptions>(tiktok->state()); };
     services.appName = BrandConfig::current().displayName();
+    bindMixedBatchDrafts(container, services);
     return services;
 }
 

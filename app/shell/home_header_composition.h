@@ -16,8 +16,8 @@ void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen)
 // configuration.
 AdvancedDefaultsServices advancedDefaultsServicesOf(ProviderContainer& container);
 
-// The mixed batch import's services as this build has them. No batch draft exists here yet, so
-// the batch import stays the plain one (see bindBatchImport).
+// The mixed batch import's services: its draft sessions, source dialog, options, library
+// destinations and the saved TikTok profile.
 MixedBatchServices mixedBatchServicesOf(ProviderContainer& container);
 
 } // namespace tarvo

@@ -1,6 +1,7 @@
 // The home screen over the application's download services: the analysis, the start use case,
 // the settings and active preset, and the queue whose downloads it lists.
 #include "shell/home_screen_composition.h"
+#include "shell/mixed_batch_composition.h"
 #include "shell/explore_composition.h"
 #include "shell/home_execution_composition.h"
 
@@ -387,6 +388,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     deps.start.tiktokProfile = homeTikTokProfileChooser(container);
     deps.batch = homeBatchServicesOf(container, sheetServices);
     bindBatchImport(deps, BrandConfig::current(), mixedBatchServicesOf(container));
+    deps.batch.acceptMixedBatchDraft = mixedBatchAcceptance(container, sourceRoad);
     deps.recovery = homeRecoveryServicesOf(container);
     deps.clipboard.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
     bindPlaylistSheet(container, deps);

@@ -5,6 +5,9 @@
 #include "core/utils/direct_media_url.h"
 #include "core/utils/url_classifier_service.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/home/presentation/header/download_login_providers.h"
+#include "features/home/presentation/header/download_login_retry.h"
+#include "features/settings/data/browser_cookie_import_service.h"
 #include "features/settings/presentation/active_preset_controller.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
@@ -56,14 +59,12 @@ SourceExecutionAcceptance hsAcceptanceOf(const SourceBrowseDownloadSubmission& s
 }
 
 struct HomeSourceServices {
-    std::shared_ptr<AsyncValue<std::shared_ptr<SourceProbeCoordinatorFactory>>> factory;
     std::shared_ptr<SourceExecutionCommandService> commands;
     std::shared_ptr<ActivePresetController> preset;
     std::shared_ptr<SettingsNotifier> settings;
     std::shared_ptr<TikTokDownloadProfileNotifier> tiktok;
     std::shared_ptr<HomeSourceRoad> road;
-    AdvancedDefaultsServices advanced;
-    TikTokProfileDialogServices tiktokDialog;
+    SourcePickerServices picker;
 };
 
 QCoro::Task<bool> hsAccept(HomeSourceServices services, QPointer<QWidget> context, SourceBrowseDownloadSubmission submission)
@@ -91,7 +92,8 @@ QCoro::Task<bool> hsBrowse(HomeSourceServices services, QPointer<QWidget> contex
         co_return false;
     std::shared_ptr<SourceProbeCoordinatorFactory> factory;
     try {
-        factory = co_await services.factory->get();
+        QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>> building = services.picker.factory();
+        factory = co_await std::move(building);
     } catch (...) {
         co_return false;
     }
@@ -117,22 +119,8 @@ QCoro::Task<bool> hsBrowse(HomeSourceServices services, QPointer<QWidget> contex
     config.onSubmit = [services, context](SourceBrowseDownloadSubmission submission) {
         return hsAccept(services, context, std::move(submission));
     };
-    SourcePickerServices picker;
-    const auto factoryValue = services.factory;
-    picker.factory = [factoryValue]() -> QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>> {
-        std::shared_ptr<SourceProbeCoordinatorFactory> built = co_await factoryValue->get();
-        co_return built;
-    };
+    SourcePickerServices picker = services.picker;
     picker.activePreset = services.preset->state().config;
-    picker.libraryAvailable = BrandConfig::current().brand() == Brand::pelkin;
-    const AdvancedDefaultsServices advanced = services.advanced;
-    picker.advancedOptions = [advanced](QWidget* over, FormatPresetExtended preset) {
-        return showB1AdvancedDownloadDefaults(over, advanced, std::move(preset));
-    };
-    const TikTokProfileDialogServices tiktokDialog = services.tiktokDialog;
-    picker.tiktokProfile = [tiktokDialog](QWidget* over, QString url, TikTokDownloadOptions initial) {
-        return showTikTokDownloadProfileDialog(over, tiktokDialog, std::move(url), std::move(initial));
-    };
     QCoro::Task<> showing = SourceSearchDownloadDialog::showDialog(context, config, picker);
     co_await std::move(showing);
     co_return true;
@@ -140,11 +128,62 @@ QCoro::Task<bool> hsBrowse(HomeSourceServices services, QPointer<QWidget> contex
 
 } // namespace
 
+SourcePickerServices homeSourcePickerServices(ProviderContainer& container)
+{
+    SourcePickerServices picker;
+    // Read anew each time: a sign-in recovery builds the adapters again.
+    ProviderContainer* root = &container;
+    picker.factory = [root]() -> QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>> {
+        const auto factoryValue = root->readShared(sourceProbeCoordinatorFactoryProvider);
+        std::shared_ptr<SourceProbeCoordinatorFactory> built = co_await factoryValue->get();
+        co_return built;
+    };
+    picker.invalidateFactory = [root] { root->invalidate(sourceProbeCoordinatorFactoryProvider); };
+    picker.detectedBrowsers = [root] {
+        QList<std::pair<QString, QString>> found;
+        for (BrowserType browser : root->read(browserCookieImportServiceProvider).detectInstalled())
+            found.append({cookiesArgument(browser), browserDisplayName(browser)});
+        return found;
+    };
+    picker.selectBrowser = [root](QString value) -> QCoro::Task<> {
+        const std::shared_ptr<BrowserCookieImportService> cookies = root->readShared(browserCookieImportServiceProvider);
+        QCoro::Task<bool> storing = cookies->setSelectedBrowser(browserTypeFromString(value));
+        co_await std::move(storing);
+        root->invalidate(cookiesFromBrowserProvider);
+    };
+    picker.signInAndRetry = [root](QWidget* context, QStringList addresses,
+                                   std::function<QCoro::Task<>()> retry) -> QCoro::Task<> {
+        LoginRetryServices login = loginRetryServicesOf(*root);
+        // The cookie files kept for the author's addresses are built anew from the signed-in session.
+        const auto invalidate = login.invalidateCookiesFile;
+        std::function<QCoro::Task<>()> afterSignIn = [invalidate, addresses, retry]() -> QCoro::Task<> {
+            if (invalidate)
+                for (const QString& address : addresses)
+                    invalidate(address);
+            QCoro::Task<> retrying = retry();
+            co_await std::move(retrying);
+        };
+        const QString address = addresses.value(0);
+        QCoro::Task<> flow = showSourceLoginAndRetry(context, afterSignIn, QStringLiteral("source:") + address, login, address,
+                                                     VideoPlatform::instagram);
+        co_await std::move(flow);
+    };
+    picker.libraryAvailable = BrandConfig::current().brand() == Brand::pelkin;
+    const AdvancedDefaultsServices advanced = advancedDefaultsServicesOf(container);
+    picker.advancedOptions = [advanced](QWidget* over, FormatPresetExtended preset) {
+        return showB1AdvancedDownloadDefaults(over, advanced, std::move(preset));
+    };
+    const TikTokProfileDialogServices tiktokDialog = tiktokProfileDialogServicesOf(container);
+    picker.tiktokProfile = [tiktokDialog](QWidget* over, QString url, TikTokDownloadOptions initial) {
+        return showTikTokDownloadProfileDialog(over, tiktokDialog, std::move(url), std::move(initial));
+    };
+    return picker;
+}
+
 std::function<QCoro::Task<bool>(QWidget* context, QString link)> homeSourceBrowsing(ProviderContainer& container,
                                                                                   std::shared_ptr<HomeSourceRoad> road)
 {
     HomeSourceServices services;
-    services.factory = container.readShared(sourceProbeCoordinatorFactoryProvider);
     services.commands = sourceExecutionCommandServiceOf(container, [road](QString executionId) {
         if (road->runtime)
             road->runtime->wakeExecution(executionId);
@@ -153,8 +192,7 @@ std::function<QCoro::Task<bool>(QWidget* context, QString link)> homeSourceBrows
     services.settings = container.readShared(settingsProvider);
     services.tiktok = container.readShared(tiktokDownloadProfileProvider);
     services.road = std::move(road);
-    services.advanced = advancedDefaultsServicesOf(container);
-    services.tiktokDialog = tiktokProfileDialogServicesOf(container);
+    services.picker = homeSourcePickerServices(container);
     return [services](QWidget* context, QString link) { return hsBrowse(services, QPointer<QWidget>(context), std::move(link)); };
 }
 

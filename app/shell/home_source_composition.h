@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -25,6 +26,10 @@ struct HomeSourceRoad {
 // author opens its dialog, and a page of another site that lists two or more media opens the
 // source dialog on that first page; the picks become one source execution. Any other link (and
 // every link when nothing can be browsed) answers false and is analysed as one media.
+// The source dialog's services over the program's adapters, advanced defaults and TikTok profile
+// dialog; the caller sets the active preset when it opens the dialog.
+SourcePickerServices homeSourcePickerServices(ProviderContainer& container);
+
 std::function<QCoro::Task<bool>(QWidget* context, QString link)> homeSourceBrowsing(ProviderContainer& container,
                                                                                   std::shared_ptr<HomeSourceRoad> road);
 

@@ -326,7 +326,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
 
     // Bound where their screens are composed, and null there until their owners arrive: the
     // header's TikTok download profile (home_header_composition.cpp opens the advanced defaults
-    // instead), the header's mixed batch draft (mixedBatchServicesOf), the rating prompt
+    // instead), the rating prompt
     // (home_screen_composition.cpp lowers the flag).
 }
 

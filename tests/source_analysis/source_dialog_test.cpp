@@ -5,6 +5,7 @@
 #include "core/utils/url_classifier_service.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
 #include "source_analysis/scripted_listing_adapter.h"
+#include "support/await.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -265,4 +266,92 @@ TEST(SourceDialog, AFailedPageStaysBesideTheLastGoodOneAndClosingAsks)
         ->findChild<QPushButton*>(QStringLiteral("source-discard-confirm"))
         ->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.dialog->isVisible(); }));
+}
+
+namespace {
+
+// An author whose listing needs a signed-in session until the test signs in.
+class SignedOutAuthorAdapter : public SourceBrowseAdapter {
+public:
+    std::shared_ptr<test::ScriptedListingAdapter> listing = std::make_shared<test::ScriptedListingAdapter>();
+    bool signedIn = false;
+    int probes = 0;
+    bool supports(const SourceInputHint&) const override { return true; }
+    QCoro::Task<Result<SourceBrowseResult>> probe(SourceBrowseRequest request) override
+    {
+        ++probes;
+        if (!signedIn)
+            co_return Result<SourceBrowseResult>::failure(
+                SourceBrowseException(SourceBrowseFailureKind::authenticationRequired, QStringLiteral("Log in first")));
+        QCoro::Task<Result<SourceBrowseResult>> listed = listing->probe(request);
+        co_return co_await std::move(listed);
+    }
+};
+
+} // namespace
+
+TEST(SourceDialog, AnAuthorNeedingSignInOffersItsRecoveryRoadsAndReopensAfterOne)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    auto adapter = std::make_shared<SignedOutAuthorAdapter>();
+    int factories = 0;
+    int invalidations = 0;
+    QStringList chosenBrowsers;
+    QStringList signInAddresses;
+    std::function<QCoro::Task<>()> pendingRetry;
+    SourcePickerConfig config;
+    config.input = QStringLiteral("https://www.instagram.com/someone/");
+    config.surface = SourcePickerSurface::author;
+    config.onSubmit = [](SourceBrowseDownloadSubmission) -> QCoro::Task<bool> { co_return true; };
+    SourcePickerServices services;
+    services.factory = [adapter, &factories]() -> QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>> {
+        ++factories;
+        co_return std::make_shared<SourceProbeCoordinatorFactory>(&UrlClassifierService::classifySource,
+                                                                  QList<std::shared_ptr<SourceBrowseAdapter>>{adapter});
+    };
+    services.invalidateFactory = [&invalidations] { ++invalidations; };
+    services.detectedBrowsers = [] { return QList<std::pair<QString, QString>>{{QStringLiteral("firefox"), QStringLiteral("Firefox")}}; };
+    services.selectBrowser = [&chosenBrowsers](QString browser) -> QCoro::Task<> {
+        chosenBrowsers << browser;
+        co_return;
+    };
+    // The sign-in dialog is answered later by the test: refused first, then signed in.
+    services.signInAndRetry = [&signInAddresses, &pendingRetry](QWidget*, QStringList addresses,
+                                                                std::function<QCoro::Task<>()> retry) -> QCoro::Task<> {
+        signInAddresses = addresses;
+        pendingRetry = retry;
+        co_return;
+    };
+    QPointer<SourceSearchDownloadDialog> dialog = new SourceSearchDownloadDialog(config, services);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isShowingAuthenticationRecovery(); }));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("author-auth-message"))->text(),
+              QStringLiteral("Instagram requires a signed-in browser session to load this profile's posts."));
+    auto* signIn = dialog->findChild<QPushButton*>(QStringLiteral("author-auth-sign-in"));
+    ASSERT_TRUE(signIn && signIn->isVisible());
+    EXPECT_EQ(signIn->text(), QStringLiteral("Sign in to Instagram"));
+    EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("author-auth-choose-browser"))->isEnabled());
+
+    // Retry and a chosen browser rebuild the adapters and reopen; still signed out, the view stays.
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("author-auth-retry")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isBusy() && factories == 2; }));
+    EXPECT_TRUE(dialog->isShowingAuthenticationRecovery());
+    test::awaitTask(dialog->selectBrowserAndRetry(QStringLiteral("firefox")));
+    EXPECT_EQ(chosenBrowsers, QStringList{"firefox"});
+    EXPECT_EQ(invalidations, 2);
+    EXPECT_TRUE(dialog->isShowingAuthenticationRecovery());
+
+    // Signing in here reopens the author, now listed.
+    signIn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(pendingRetry) && !dialog->isBusy(); }));
+    EXPECT_EQ(signInAddresses, QStringList{config.input});
+    adapter->signedIn = true;
+    test::awaitTask(pendingRetry());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto& snapshot = dialog->navigationSnapshot();
+        return snapshot && snapshot->current.status == SourceBrowseSessionStatus::ready;
+    }));
+    EXPECT_FALSE(dialog->isShowingAuthenticationRecovery());
+    EXPECT_EQ(invalidations, 3);
+    delete dialog.data();
 }

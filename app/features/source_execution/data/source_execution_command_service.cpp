@@ -7,14 +7,6 @@
 
 namespace tarvo {
 
-int BatchAcceptancePlan::acceptedItemCount() const
-{
-    int total = 0;
-    for (int count : acceptedItemCountByEntry)
-        total += count;
-    return total;
-}
-
 SourceExecutionCommandService::SourceExecutionCommandService(Dependencies dependencies) : m_deps(std::move(dependencies))
 {
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/source_execution/domain/batch_acceptance_planner.h"
 #include "features/source_execution/domain/source_execution_acceptance.h"
 
 #include <QCoroTask>
@@ -15,14 +16,6 @@ namespace tarvo {
 
 class ProcessWorkAdmissionGate;
 class SourceExecutionRepository;
-
-// The executions a batch plan commits together, in plan order.
-struct BatchAcceptancePlan {
-    QList<SourceExecutionAcceptance> executions;
-    QHash<QString, int> acceptedItemCountByEntry;
-    bool canCommit() const { return !executions.isEmpty(); }
-    int acceptedItemCount() const;
-};
 
 // The one entry through which new source executions are committed: under a work lease of the
 // admission gate, the destinations are checked, the executions written in one transaction, and

@@ -7,6 +7,7 @@
 #include "features/source_analysis/domain/entities/source_browse_submission.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -24,6 +25,8 @@ struct BatchSourceResolution {
     QString defaultPresetJson;
     SourceExecutionOrganizationRequest organization;
     SourceInputScope scope = SourceInputScope::defaultScope;
+    // Presets of single picked media; every key is one of the selection's.
+    QHash<SourceSelectionKey, QString> requestedPresetByItem;
     bool operator==(const BatchSourceResolution&) const = default;
 };
 
@@ -50,6 +53,14 @@ struct BatchDraftEntry {
     QString canonicalMediaId;
     std::optional<QString> title;
     std::optional<QString> thumbnailUrl;
+    // What a probe of a direct entry's link listed about its media.
+    std::optional<QString> canonicalUrl;
+    std::optional<QString> author;
+    std::optional<QString> liveStatus;
+    std::optional<QDateTime> scheduledStartAt;
+    std::optional<QString> availability;
+    // A source's full probed result, the one its executions are accepted from.
+    std::optional<SourceBrowseResult> probed;
     // A source's analysis, the user's choice, the video its link named, and whether its full
     // listing still has to be loaded before the user can choose.
     std::optional<SourceBrowseSummary> browse;

@@ -3,7 +3,9 @@
 #include "core/l10n/localization.h"
 #include "features/youtube_search/presentation/youtube_search_notifier.h"
 
+#include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QStackedWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -37,21 +39,50 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     connect(go, &QPushButton::clicked, this, [this] { search(); });
     bar->addWidget(go);
     column->addLayout(bar);
+    if (!m_inputs.platforms.isEmpty()) {
+        auto* switches = new QHBoxLayout;
+        m_switches = new QButtonGroup(this);
+        m_switches->setExclusive(true);
+        QStringList labels{QStringLiteral("YouTube")};
+        QStringList names{QStringLiteral("youtube-search-sheet-youtube")};
+        for (const PlatformPane& pane : std::as_const(m_inputs.platforms)) {
+            labels << pane.label;
+            names << pane.objectName;
+        }
+        for (int i = 0; i < labels.size(); ++i) {
+            auto* button = new QPushButton(labels.at(i), this);
+            button->setObjectName(names.at(i));
+            button->setCheckable(true);
+            button->setChecked(i == 0);
+            button->setAutoDefault(false);
+            m_switches->addButton(button, i);
+            switches->addWidget(button);
+        }
+        switches->addStretch(1);
+        column->addLayout(switches);
+        connect(m_switches, &QButtonGroup::idClicked, this, [this](int index) { setPlatform(index); });
+    }
 
     YouTubeResultActions actions;
     QPointer<YouTubeSearchSheet> self(this);
     actions.download = [self](QString url) {
-        if (!self)
-            return;
-        const std::function<void(QString)> chosen = self->m_inputs.onChosen;
-        self->accept();
-        if (chosen)
-            chosen(url);
+        if (self)
+            self->choose(url);
     };
     actions.follow = m_inputs.follow;
     actions.isFollowed = m_inputs.isFollowed;
-    m_results = new YouTubeResultsView(m_inputs.search, std::move(actions), this);
-    column->addWidget(m_results, 1);
+    m_panes = new QStackedWidget(this);
+    m_results = new YouTubeResultsView(m_inputs.search, std::move(actions), m_panes);
+    m_panes->addWidget(m_results);
+    for (const PlatformPane& pane : std::as_const(m_inputs.platforms)) {
+        auto [widget, searchWords] = pane.create(m_panes, [self](QString url) {
+            if (self)
+                self->choose(url);
+        });
+        m_panes->addWidget(widget);
+        m_platformSearches << searchWords;
+    }
+    column->addWidget(m_panes, 1);
     auto* close = new QPushButton(l10n(QStringLiteral("common.close")), this);
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
@@ -65,10 +96,40 @@ YouTubeSearchSheet::~YouTubeSearchSheet()
         m_inputs.search->dispose();
 }
 
+void YouTubeSearchSheet::choose(const QString& url)
+{
+    const std::function<void(QString)> chosen = m_inputs.onChosen;
+    accept();
+    if (chosen)
+        chosen(url);
+}
+
+int YouTubeSearchSheet::platform() const
+{
+    return m_panes->currentIndex();
+}
+
+void YouTubeSearchSheet::setPlatform(int index)
+{
+    if (index < 0 || index >= m_panes->count() || index == m_panes->currentIndex())
+        return;
+    m_panes->setCurrentIndex(index);
+    if (m_switches && m_switches->button(index))
+        m_switches->button(index)->setChecked(true);
+    search();
+}
+
 void YouTubeSearchSheet::search()
 {
-    if (!m_field->text().trimmed().isEmpty())
-        m_inputs.search->search(m_field->text(), m_inputs.channelsOnly);
+    if (m_field->text().trimmed().isEmpty())
+        return;
+    const int index = m_panes->currentIndex();
+    if (index > 0 && index - 1 < m_platformSearches.size()) {
+        if (m_platformSearches.at(index - 1))
+            m_platformSearches.at(index - 1)(m_field->text());
+        return;
+    }
+    m_inputs.search->search(m_field->text(), m_inputs.channelsOnly);
 }
 
 YouTubeSearchSheet* YouTubeSearchSheet::show(QWidget* context, QString words, Inputs inputs)

@@ -4,10 +4,14 @@
 
 #include <QDialog>
 
+#include <QList>
+
 #include <functional>
 #include <memory>
 
+class QButtonGroup;
 class QLineEdit;
+class QStackedWidget;
 
 namespace tarvo {
 
@@ -18,6 +22,16 @@ class YouTubeSearchNotifier;
 class YouTubeSearchSheet : public QDialog {
     Q_OBJECT
 public:
+    // Another platform searched from the same field: its switch's label, and its pane with the
+    // way to search words in it (a chosen result hands its address back like a video).
+    struct PlatformPane {
+        QString label;
+        QString objectName;
+        std::function<std::pair<QWidget*, std::function<void(QString words)>>(QWidget* parent,
+                                                                               std::function<void(QString url)> chosen)>
+            create;
+    };
+
     struct Inputs {
         std::shared_ptr<YouTubeSearchNotifier> search;
         // The chosen video's page.
@@ -26,6 +40,8 @@ public:
         std::function<QCoro::Task<bool>(QString sourceId)> isFollowed;
         // Looking for a channel to follow: the search lists channels only.
         bool channelsOnly = false;
+        // Shown after YouTube, in this order; none: the sheet searches YouTube only.
+        QList<PlatformPane> platforms;
     };
 
     YouTubeSearchSheet(QString words, Inputs inputs, QWidget* parent = nullptr);
@@ -36,11 +52,18 @@ public:
 
     QLineEdit* searchField() const { return m_field; }
     YouTubeResultsView* results() const { return m_results; }
+    // 0 is YouTube, then the platforms in order.
+    void setPlatform(int index);
+    int platform() const;
 
 private:
     void search();
+    void choose(const QString& url);
 
     Inputs m_inputs;
+    QStackedWidget* m_panes = nullptr;
+    QButtonGroup* m_switches = nullptr;
+    QList<std::function<void(QString)>> m_platformSearches;
     QLineEdit* m_field = nullptr;
     YouTubeResultsView* m_results = nullptr;
 };

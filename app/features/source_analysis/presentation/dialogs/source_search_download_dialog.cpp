@@ -250,6 +250,7 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
     m_body->addWidget(m_results);
     m_body->addWidget(m_review);
     m_body->addWidget(m_failure);
+    m_body->addWidget(buildAuthenticationRecovery());
     layout->addWidget(m_body, 1);
     connect(m_failureRetry, &QPushButton::clicked, this, [this] { startTask(retry()); });
 
@@ -987,7 +988,10 @@ void SourceSearchDownloadDialog::refresh()
 
     rebuildRows();
     QWidget* shown = m_results;
-    if (m_openError) {
+    if (m_openError && needsAuthenticationRecovery(m_openError)) {
+        shown = m_recovery;
+        refreshAuthenticationRecovery();
+    } else if (m_openError) {
         shown = m_failure;
         m_failureTitle->setText(pickerText(isAuthorRoot() ? "authorFailed" : isChannelRoot() ? "channelFailed" : "searchFailed"));
         m_failureMessage->setText(pickerText("checkConnection"));
@@ -1000,7 +1004,9 @@ void SourceSearchDownloadDialog::refresh()
         m_failureMessage->setText(pickerText("unsupported"));
     } else if ((session->status == SourceBrowseSessionStatus::failed && !hasRetainedPageFailure())
                || session->status == SourceBrowseSessionStatus::anchorFallbackRequired) {
-        shown = m_failure;
+        shown = needsAuthenticationRecovery(session->error) ? m_recovery : m_failure;
+        if (shown == m_recovery)
+            refreshAuthenticationRecovery();
         const auto* browse = dynamic_cast<const SourceBrowseException*>(session->error.get());
         if (browse && browse->kind() == SourceBrowseFailureKind::authenticationRequired)
             m_failureTitle->setText(pickerText("signInRequired"));

@@ -55,6 +55,14 @@ struct SourcePickerServices {
     std::function<QCoro::Task<std::optional<TikTokDownloadOptions>>(QWidget* context, QString url,
                                                                     TikTokDownloadOptions initial)>
         tiktokProfile;
+    // Sign-in recovery of an author that needs a signed-in browser session: the browsers found on
+    // this computer (stored value and display name), the choice of one to read cookies from, and
+    // the platform's sign-in here, which runs `retry` after a sign-in (the cookie files kept for
+    // the addresses dropped first). None: that road is not offered.
+    std::function<QList<std::pair<QString, QString>>()> detectedBrowsers;
+    std::function<QCoro::Task<>(QString browser)> selectBrowser;
+    std::function<QCoro::Task<>(QWidget* context, QStringList addresses, std::function<QCoro::Task<>()> retry)>
+        signInAndRetry;
 };
 
 // The source search and download dialog: one source browsed page by page (its tabs for a
@@ -91,6 +99,13 @@ public:
     QCoro::Task<> submit();
     QCoro::Task<> retry();
     QCoro::Task<> requestClose();
+    // The sign-in recovery roads of an author: build the adapters anew and reopen, after choosing
+    // a browser, or after signing in here (Instagram).
+    QCoro::Task<> retryAuthentication();
+    QCoro::Task<> selectBrowserAndRetry(QString browser);
+    QCoro::Task<> signInAndRetryAuthentication();
+    // Whether the body shows the sign-in recovery of an author.
+    bool isShowingAuthenticationRecovery() const;
 
     static QString childKey(const SourceBrowseEntry& entry);
 
@@ -104,6 +119,15 @@ protected:
 
 private:
     QCoro::Task<> openSource();
+    QWidget* buildAuthenticationRecovery();
+    void refreshAuthenticationRecovery();
+    bool needsAuthenticationRecovery(const std::shared_ptr<const Exception>& error) const;
+    VideoPlatform authorPlatform() const;
+    QCoro::Task<> replaceNavigationAndOpen();
+    // Builds the adapters anew, then reopens the source.
+    QCoro::Task<> rebuildAndReopen();
+    // Runs one recovery road under the retrying flag.
+    QCoro::Task<> recover(std::function<QCoro::Task<>()> road);
     void applySnapshot(const SourceBrowseNavigationSnapshot& snapshot);
     void refresh();
     void rebuildRows();
@@ -168,6 +192,12 @@ private:
     QListWidget* m_results = nullptr;
     QListWidget* m_review = nullptr;
     QWidget* m_failure = nullptr;
+    QWidget* m_recovery = nullptr;
+    QLabel* m_recoveryText = nullptr;
+    QLabel* m_recoveryHint = nullptr;
+    QPushButton* m_signIn = nullptr;
+    QPushButton* m_chooseBrowser = nullptr;
+    QPushButton* m_recoveryRetry = nullptr;
     QLabel* m_failureTitle = nullptr;
     QLabel* m_failureMessage = nullptr;
     QPushButton* m_failureRetry = nullptr;

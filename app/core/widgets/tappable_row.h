@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+namespace tarvo {
+
+// A list row that runs its action on a click or on Return, Enter or Space while focused; a row
+// without an action takes no taps and no focus.
+class TappableRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TappableRow(std::function<void()> onTap, QWidget* parent = nullptr);
+
+    bool isTappable() const { return bool(m_onTap); }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // The action may close what holds the row: it runs on a copy.
+    void tap();
+
+    std::function<void()> m_onTap;
+};
+
+} // namespace tarvo

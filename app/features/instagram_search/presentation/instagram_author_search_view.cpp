@@ -1,0 +1,98 @@
+#include "features/instagram_search/presentation/instagram_author_search_view.h"
+
+#include "core/l10n/localization.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+InstagramAuthorSearchResultItem::InstagramAuthorSearchResultItem(InstagramAuthorSearchResult author,
+                                                                 std::function<void()> onTap, QWidget* trailing,
+                                                                 bool followingMode, QWidget* parent)
+    : TappableRow(std::move(onTap), parent), m_author(std::move(author))
+{
+    setObjectName(QStringLiteral("instagram-author-") + m_author.id);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 16, 12);
+    auto* avatar = new QLabel(QString::fromUtf8("\xF0\x9F\x91\xA4"), this);
+    avatar->setFixedSize(52, 52);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setStyleSheet(QStringLiteral("background: palette(mid); border-radius: 26px; font-size: 22px;"));
+    row->addWidget(avatar);
+    auto* text = new QVBoxLayout;
+    auto* name = new QLabel(m_author.displayName, this);
+    name->setTextFormat(Qt::PlainText);
+    name->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    text->addWidget(name);
+    auto* address = new QLabel(QStringLiteral("instagram.com/") + m_author.username, this);
+    address->setTextFormat(Qt::PlainText);
+    address->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
+    text->addWidget(address);
+    row->addLayout(text, 1);
+    if (followingMode) {
+        auto* mark = new QLabel(QString::fromUtf8("\xF0\x9F\x93\xB7"), this);
+        mark->setStyleSheet(QStringLiteral("font-size: 17px;"));
+        row->addWidget(mark);
+    }
+    if (trailing) {
+        trailing->setParent(this);
+        row->addWidget(trailing);
+    } else {
+        auto* chevron = new QLabel(QString::fromUtf8("\xE2\x80\xBA"), this);
+        chevron->setStyleSheet(QStringLiteral("font-size: 20px;"));
+        row->addWidget(chevron);
+    }
+    setAccessibleName(m_author.displayName + QStringLiteral(", ") + l10n(QStringLiteral("source_analysis.instagramProfile")));
+}
+
+InstagramAuthorSearchView::InstagramAuthorSearchView(std::shared_ptr<InstagramAuthorSearchNotifier> search,
+                                                     std::function<void(QString)> onChosen, QWidget* parent)
+    : QWidget(parent), m_search(std::move(search)), m_onChosen(std::move(onChosen))
+{
+    setObjectName(QStringLiteral("instagram-author-search"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("instagram-author-search-message"));
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_message);
+    m_rows = new QVBoxLayout;
+    column->addLayout(m_rows);
+    column->addStretch(1);
+    connect(m_search.get(), &InstagramAuthorSearchNotifier::stateChanged, this, &InstagramAuthorSearchView::render);
+    render(m_search->state());
+}
+
+void InstagramAuthorSearchView::render(const InstagramAuthorSearchState& state)
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    if (state.error)
+        m_message->setText(*state.error);
+    else
+        m_message->setText(l10n(QStringLiteral("source_analysis.instagramAuthorHint")));
+    m_message->setVisible(state.authors.isEmpty());
+    QPointer<InstagramAuthorSearchView> self(this);
+    for (const InstagramAuthorSearchResult& author : state.authors) {
+        const QString profile = author.profileUrl;
+        m_rows->addWidget(new InstagramAuthorSearchResultItem(
+            author,
+            [self, profile] {
+                if (self && self->m_onChosen)
+                    self->m_onChosen(profile);
+            },
+            nullptr, false, this));
+    }
+}
+
+} // namespace tarvo

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "features/instagram_search/presentation/instagram_author_search_notifier.h"
+
+#include "core/widgets/tappable_row.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace tarvo {
+
+// One Instagram profile: a placeholder picture, "@name" and its bare address; taps only with an
+// action, and in following mode a camera mark before the trailing control.
+class InstagramAuthorSearchResultItem : public TappableRow {
+    Q_OBJECT
+public:
+    InstagramAuthorSearchResultItem(InstagramAuthorSearchResult author, std::function<void()> onTap, QWidget* trailing,
+                                    bool followingMode, QWidget* parent = nullptr);
+
+    const InstagramAuthorSearchResult& author() const { return m_author; }
+
+private:
+    InstagramAuthorSearchResult m_author;
+};
+
+// The Instagram finder's answer: the one profile, or why there is none.
+class InstagramAuthorSearchView : public QWidget {
+    Q_OBJECT
+public:
+    InstagramAuthorSearchView(std::shared_ptr<InstagramAuthorSearchNotifier> search,
+                              std::function<void(QString profileUrl)> onChosen, QWidget* parent = nullptr);
+
+    void search(const QString& query) { m_search->search(query); }
+
+private:
+    void render(const InstagramAuthorSearchState& state);
+
+    std::shared_ptr<InstagramAuthorSearchNotifier> m_search;
+    std::function<void(QString)> m_onChosen;
+    QLabel* m_message = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+};
+
+} // namespace tarvo

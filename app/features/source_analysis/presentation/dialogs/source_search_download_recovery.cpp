@@ -1,0 +1,218 @@
+// The sign-in recovery of an author whose listing needs a signed-in browser session.
+#include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
+
+#include "core/l10n/localization.h"
+#include "core/utils/platform_detector.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+namespace {
+
+QString ssrText(const char* key, const TrNamedArgs& named = {})
+{
+    return l10n(QStringLiteral("source_analysis.") + QLatin1String(key), named);
+}
+
+} // namespace
+
+VideoPlatform SourceSearchDownloadDialog::authorPlatform() const
+{
+    if (m_rootResult && m_rootResult->platform != VideoPlatform::unknown)
+        return m_rootResult->platform;
+    return PlatformDetector::detectPlatform(m_config.input);
+}
+
+bool SourceSearchDownloadDialog::needsAuthenticationRecovery(const std::shared_ptr<const Exception>& error) const
+{
+    const auto* browse = dynamic_cast<const SourceBrowseException*>(error.get());
+    return isAuthorRoot() && browse && browse->kind() == SourceBrowseFailureKind::authenticationRequired;
+}
+
+bool SourceSearchDownloadDialog::isShowingAuthenticationRecovery() const
+{
+    return m_recovery && m_body->currentWidget() == m_recovery;
+}
+
+QWidget* SourceSearchDownloadDialog::buildAuthenticationRecovery()
+{
+    m_recovery = new QWidget(m_body);
+    m_recovery->setObjectName(QStringLiteral("author-authentication-recovery"));
+    m_recovery->setMaximumWidth(520);
+    auto* column = new QVBoxLayout(m_recovery);
+    column->addStretch(1);
+    auto* lock = new QLabel(QString::fromUtf8("\xF0\x9F\x94\x92"), m_recovery);
+    lock->setAlignment(Qt::AlignCenter);
+    lock->setStyleSheet(QStringLiteral("font-size: 32px;"));
+    column->addWidget(lock);
+    auto* title = new QLabel(ssrText("signInRequired"), m_recovery);
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    column->addWidget(title);
+    m_recoveryText = new QLabel(m_recovery);
+    m_recoveryText->setObjectName(QStringLiteral("author-auth-message"));
+    m_recoveryText->setWordWrap(true);
+    m_recoveryText->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_recoveryText);
+    m_recoveryHint = new QLabel(m_recovery);
+    m_recoveryHint->setWordWrap(true);
+    m_recoveryHint->setAlignment(Qt::AlignCenter);
+    m_recoveryHint->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
+    column->addWidget(m_recoveryHint);
+    auto* controls = new QHBoxLayout;
+    controls->setSpacing(12);
+    controls->addStretch(1);
+    m_signIn = new QPushButton(m_recovery);
+    m_signIn->setObjectName(QStringLiteral("author-auth-sign-in"));
+    m_signIn->setDefault(true);
+    controls->addWidget(m_signIn);
+    m_chooseBrowser = new QPushButton(ssrText("chooseBrowser"), m_recovery);
+    m_chooseBrowser->setObjectName(QStringLiteral("author-auth-choose-browser"));
+    auto* browsers = new QMenu(m_chooseBrowser);
+    m_chooseBrowser->setMenu(browsers);
+    // The menu lists the browsers found when it opens.
+    connect(browsers, &QMenu::aboutToShow, this, [this, browsers] {
+        browsers->clear();
+        if (!m_services.detectedBrowsers)
+            return;
+        const QList<std::pair<QString, QString>> found = m_services.detectedBrowsers();
+        for (const auto& [value, name] : found) {
+            QAction* item = browsers->addAction(name);
+            item->setObjectName(QStringLiteral("author-auth-browser-") + value);
+            item->setEnabled(!m_retrying);
+            const QString browser = value;
+            connect(item, &QAction::triggered, this, [this, browser] { startTask(selectBrowserAndRetry(browser)); });
+        }
+    });
+    controls->addWidget(m_chooseBrowser);
+    m_recoveryRetry = new QPushButton(ssrText("retry"), m_recovery);
+    m_recoveryRetry->setObjectName(QStringLiteral("author-auth-retry"));
+    controls->addWidget(m_recoveryRetry);
+    controls->addStretch(1);
+    column->addLayout(controls);
+    column->addStretch(1);
+    connect(m_signIn, &QPushButton::clicked, this, [this] { startTask(signInAndRetryAuthentication()); });
+    connect(m_recoveryRetry, &QPushButton::clicked, this, [this] { startTask(retryAuthentication()); });
+    return m_recovery;
+}
+
+void SourceSearchDownloadDialog::refreshAuthenticationRecovery()
+{
+    const VideoPlatform platform = authorPlatform();
+    const bool instagram = platform == VideoPlatform::instagram;
+    m_recoveryText->setText(instagram                            ? ssrText("authRecoveryInstagram")
+                            : platform == VideoPlatform::tiktok ? ssrText("authRecoveryTikTok")
+                                                                : ssrText("authRecoveryOther"));
+    m_recoveryHint->setText(instagram ? ssrText("authRecoveryHintInstagram") : ssrText("authRecoveryHint"));
+    const bool signIn = instagram && bool(m_services.signInAndRetry);
+    m_signIn->setVisible(signIn);
+    m_signIn->setText(m_retrying ? ssrText("loading") : ssrText("signInTo", {{QStringLiteral("platform"), QStringLiteral("Instagram")}}));
+    m_signIn->setEnabled(!m_retrying);
+    const bool anyBrowser = m_services.detectedBrowsers && !m_services.detectedBrowsers().isEmpty();
+    m_chooseBrowser->setEnabled(!m_retrying && anyBrowser && bool(m_services.selectBrowser));
+    m_chooseBrowser->setDefault(!signIn);
+    m_recoveryRetry->setEnabled(!m_retrying);
+}
+
+QCoro::Task<> SourceSearchDownloadDialog::recover(std::function<QCoro::Task<>()> road)
+{
+    if (m_retrying)
+        co_return;
+    QPointer<SourceSearchDownloadDialog> self(this);
+    m_retrying = true;
+    refresh();
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> running = road();
+        co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        m_retrying = false;
+        refresh();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> SourceSearchDownloadDialog::replaceNavigationAndOpen()
+{
+    QPointer<SourceSearchDownloadDialog> self(this);
+    // The old stack's probes answer stale from here on.
+    m_navigation.reset();
+    m_snapshot.reset();
+    m_openError.reset();
+    refresh();
+    QCoro::Task<> opening = openSource();
+    co_await std::move(opening);
+}
+
+QCoro::Task<> SourceSearchDownloadDialog::rebuildAndReopen()
+{
+    if (m_services.invalidateFactory)
+        m_services.invalidateFactory();
+    QCoro::Task<> reopening = replaceNavigationAndOpen();
+    co_await std::move(reopening);
+}
+
+QCoro::Task<> SourceSearchDownloadDialog::retryAuthentication()
+{
+    QPointer<SourceSearchDownloadDialog> self(this);
+    QCoro::Task<> recovering = recover([self]() -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        QCoro::Task<> reopening = self->rebuildAndReopen();
+        co_await std::move(reopening);
+    });
+    co_await std::move(recovering);
+}
+
+QCoro::Task<> SourceSearchDownloadDialog::selectBrowserAndRetry(QString browser)
+{
+    QPointer<SourceSearchDownloadDialog> self(this);
+    QCoro::Task<> recovering = recover([self, browser]() -> QCoro::Task<> {
+        if (!self || !self->m_services.selectBrowser)
+            co_return;
+        QCoro::Task<> choosing = self->m_services.selectBrowser(browser);
+        co_await std::move(choosing);
+        if (!self)
+            co_return;
+        QCoro::Task<> reopening = self->rebuildAndReopen();
+        co_await std::move(reopening);
+    });
+    co_await std::move(recovering);
+}
+
+QCoro::Task<> SourceSearchDownloadDialog::signInAndRetryAuthentication()
+{
+    if (authorPlatform() != VideoPlatform::instagram || !m_services.signInAndRetry || m_retrying)
+        co_return;
+    QPointer<SourceSearchDownloadDialog> self(this);
+    QStringList addresses{m_config.input};
+    if (m_rootResult && m_rootResult->canonicalUrl && *m_rootResult->canonicalUrl != m_config.input)
+        addresses << *m_rootResult->canonicalUrl;
+    QCoro::Task<> recovering = recover([self, addresses]() -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        // Runs only after a sign-in; a refused or cancelled one leaves the view as it was.
+        std::function<QCoro::Task<>()> reopen = [self]() -> QCoro::Task<> {
+            if (!self)
+                co_return;
+            QCoro::Task<> reopening = self->rebuildAndReopen();
+            co_await std::move(reopening);
+        };
+        QCoro::Task<> signingIn = self->m_services.signInAndRetry(self, addresses, reopen);
+        co_await std::move(signingIn);
+    });
+    co_await std::move(recovering);
+}
+
+} // namespace tarvo

@@ -1,0 +1,220 @@
+#include "features/tiktok_search/presentation/tiktok_author_search_view.h"
+
+#include "core/l10n/localization.h"
+#include "core/widgets/image_cache.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <QCoroTask>
+
+namespace tarvo {
+
+namespace {
+
+constexpr int kTasAvatar = 52;
+
+QPixmap tasRound(const QImage& image)
+{
+    QPixmap round(kTasAvatar, kTasAvatar);
+    round.fill(Qt::transparent);
+    QPainter painter(&round);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath circle;
+    circle.addEllipse(0, 0, kTasAvatar, kTasAvatar);
+    painter.setClipPath(circle);
+    const QImage covered = image.scaled(kTasAvatar, kTasAvatar, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    painter.drawImage((kTasAvatar - covered.width()) / 2, (kTasAvatar - covered.height()) / 2, covered);
+    return round;
+}
+
+void tasPlaceholder(QLabel* avatar)
+{
+    avatar->setPixmap({});
+    avatar->setText(QString::fromUtf8("\xF0\x9F\x91\xA4"));
+    avatar->setStyleSheet(QStringLiteral("background: palette(mid); border-radius: 26px; font-size: 22px;"));
+}
+
+} // namespace
+
+QString TikTokAuthorSearchResultItem::compactCount(qint64 count)
+{
+    if (count > 999'999'999)
+        return QString::number(double(count) / 1e9, 'f', 1) + QLatin1Char('B');
+    if (count > 999'999)
+        return QString::number(double(count) / 1e6, 'f', 1) + QLatin1Char('M');
+    if (count < 1000)
+        return QString::number(count);
+    return QString::number(double(count) / 1e3, 'f', 1) + QLatin1Char('K');
+}
+
+TikTokAuthorSearchResultItem::TikTokAuthorSearchResultItem(TikTokAuthorSearchResult author, std::function<void()> onTap,
+                                                           QWidget* trailing, bool followingMode, QWidget* parent)
+    : TappableRow(std::move(onTap), parent), m_author(std::move(author))
+{
+    setObjectName(QStringLiteral("tiktok-author-") + m_author.uniqueId);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 16, 12);
+    m_avatar = new QLabel(this);
+    m_avatar->setFixedSize(kTasAvatar, kTasAvatar);
+    m_avatar->setAlignment(Qt::AlignCenter);
+    row->addWidget(m_avatar);
+    if (m_author.avatarUrl) {
+        QPointer<QLabel> avatar(m_avatar);
+        ImageCache::instance().load(*m_author.avatarUrl, DecodeBound{kTasAvatar * 2, std::nullopt, false}, m_avatar,
+                                    [avatar](const QImage& image, const QString&) {
+                                        if (!avatar)
+                                            return;
+                                        if (image.isNull())
+                                            tasPlaceholder(avatar);
+                                        else
+                                            avatar->setPixmap(tasRound(image));
+                                    });
+    } else {
+        tasPlaceholder(m_avatar);
+    }
+
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    auto* nameLine = new QHBoxLayout;
+    // Names and profile texts from the service are shown as plain text.
+    auto* name = new QLabel(m_author.nickname, this);
+    name->setTextFormat(Qt::PlainText);
+    name->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    nameLine->addWidget(name);
+    if (m_author.isVerified && !followingMode) {
+        auto* badge = new QLabel(QString::fromUtf8("\xE2\x9C\x94"), this);
+        badge->setObjectName(QStringLiteral("tiktok-author-verified"));
+        badge->setFixedSize(16, 16);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setStyleSheet(QStringLiteral("background: #20d5ec; color: white; border-radius: 8px; font-size: 10px;"));
+        nameLine->addWidget(badge);
+    }
+    nameLine->addStretch(1);
+    text->addLayout(nameLine);
+    auto* handle = new QLabel(QStringLiteral("@") + m_author.uniqueId, this);
+    handle->setTextFormat(Qt::PlainText);
+    handle->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
+    text->addWidget(handle);
+    if (!followingMode) {
+        QStringList counts;
+        if (m_author.followerCount)
+            counts << QString::fromUtf8("\xF0\x9F\x91\xA5 ") + compactCount(*m_author.followerCount);
+        if (m_author.videoCount)
+            counts << QString::fromUtf8("\xF0\x9F\x8E\x9E ") + compactCount(*m_author.videoCount);
+        if (m_author.isPrivate)
+            counts << QString::fromUtf8("\xF0\x9F\x94\x92");
+        if (!counts.isEmpty()) {
+            auto* stats = new QLabel(counts.join(QStringLiteral("   ")), this);
+            stats->setObjectName(QStringLiteral("tiktok-author-counts"));
+            stats->setWordWrap(true);
+            stats->setStyleSheet(QStringLiteral("color: palette(placeholder-text); font-size: 12px;"));
+            text->addWidget(stats);
+        }
+    }
+    row->addLayout(text, 1);
+    if (followingMode) {
+        auto* mark = new QLabel(QString::fromUtf8("\xE2\x99\xAA"), this);
+        mark->setStyleSheet(QStringLiteral("font-size: 17px;"));
+        row->addWidget(mark);
+    }
+    if (trailing) {
+        trailing->setParent(this);
+        row->addWidget(trailing);
+    } else {
+        auto* chevron = new QLabel(QString::fromUtf8("\xE2\x80\xBA"), this);
+        chevron->setStyleSheet(QStringLiteral("font-size: 20px;"));
+        row->addWidget(chevron);
+    }
+    setAccessibleName(m_author.nickname + QStringLiteral(", @") + m_author.uniqueId);
+}
+
+TikTokAuthorSearchView::TikTokAuthorSearchView(std::shared_ptr<TikTokAuthorSearchNotifier> search,
+                                               std::function<void(QString)> onChosen, QWidget* parent)
+    : QWidget(parent), m_search(std::move(search)), m_onChosen(std::move(onChosen))
+{
+    setObjectName(QStringLiteral("tiktok-author-search"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("tiktok-author-search-message"));
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_message);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_list = new QWidget(m_scroll);
+    m_rows = new QVBoxLayout(m_list);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    m_scroll->setWidget(m_list);
+    column->addWidget(m_scroll, 1);
+    // The next page loads as the end of the list comes into view.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value >= m_scroll->verticalScrollBar()->maximum() - 40)
+            QCoro::connect(m_search->loadMore(), this, [] {});
+    });
+    connect(m_search.get(), &TikTokAuthorSearchNotifier::stateChanged, this, &TikTokAuthorSearchView::render);
+    render(m_search->state());
+}
+
+void TikTokAuthorSearchView::search(const QString& query)
+{
+    QCoro::connect(m_search->search(query), this, [] {});
+}
+
+void TikTokAuthorSearchView::render(const TikTokAuthorSearchState& state)
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    const bool failedSearch = state.error && state.authors.isEmpty();
+    if (state.isLoading)
+        m_message->setText(l10n(QStringLiteral("source_analysis.loading")));
+    else if (failedSearch)
+        m_message->setText(*state.error);
+    else if (!state.query.isEmpty() && state.authors.isEmpty())
+        m_message->setText(l10n(QStringLiteral("source_analysis.noAuthorsFound")));
+    else if (state.query.isEmpty())
+        m_message->setText(l10n(QStringLiteral("source_analysis.tiktokAuthorHint")));
+    m_message->setVisible(state.isLoading || failedSearch || state.authors.isEmpty());
+    m_scroll->setVisible(!state.authors.isEmpty());
+    QPointer<TikTokAuthorSearchView> self(this);
+    for (const TikTokAuthorSearchResult& author : state.authors) {
+        const QString profile = author.profileUrl;
+        auto* row = new TikTokAuthorSearchResultItem(
+            author,
+            [self, profile] {
+                if (self && self->m_onChosen)
+                    self->m_onChosen(profile);
+            },
+            nullptr, false, m_list);
+        m_rows->addWidget(row);
+    }
+    if (state.isLoadingMore) {
+        auto* spinner = new QLabel(l10n(QStringLiteral("source_analysis.loading")), m_list);
+        spinner->setAlignment(Qt::AlignCenter);
+        m_rows->addWidget(spinner);
+    } else if (state.error && !state.authors.isEmpty()) {
+        auto* retry = new QPushButton(l10n(QStringLiteral("common.retry")), m_list);
+        retry->setObjectName(QStringLiteral("tiktok-author-search-retry"));
+        connect(retry, &QPushButton::clicked, this, [this] { QCoro::connect(m_search->retryLoadMore(), this, [] {}); });
+        m_rows->addWidget(retry, 0, Qt::AlignHCenter);
+    }
+    m_rows->addStretch(1);
+}
+
+} // namespace tarvo

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "features/downloads/domain/engines/gallery_dl_info.h"
+#include "features/downloads/domain/entities/download_call_context.h"
+#include "features/downloads/domain/entities/download_config.h"
+#include "features/downloads/domain/entities/video_info.h"
+#include "features/downloads/domain/entities/video_preview.h"
+#include "features/home/presentation/home/batch_download_plan.h"
+#include "features/source_analysis/domain/entities/tiktok_download_options.h"
+#include "features/youtube_playlist/domain/playlist_execution_item.h"
+#include "features/youtube_playlist/domain/playlist_execution_session.h"
+#include "features/youtube_playlist/domain/playlist_execution_values.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarvo {
+
+// The outputs of a TikTok post that the options ask for, in start order: HD video (else the best
+// other video), SD video, watermarked video, audio, then the photos. One item may be picked twice.
+QList<GalleryDlItem> selectTikTokCatalogItemsForOptions(const GalleryDlInfo& catalogue, const TikTokDownloadOptions& options);
+// The quality id a download of that output stores ("gallerydl:tiktok:photo:2"); throws a state
+// error for a photo that is not in its catalogue.
+QString tiktokCatalogQualityKey(const GalleryDlInfo& catalogue, const GalleryDlItem& item);
+QString tiktokCatalogQualityLabel(const GalleryDlInfo& catalogue, const GalleryDlItem& item);
+
+// An execution item of a TikTok post: the post resolved again into its outputs, the wanted ones
+// each started as a download of the post, and either all of them kept or none (the started ones
+// cancelled and deleted with their files).
+class TikTokExecutionMaterializer {
+public:
+    struct Dependencies {
+        std::function<QCoro::Task<GalleryDlInfo>(QString url)> refreshCatalogue;
+        // Hands the fresh catalogue to the downloads so they reuse it.
+        std::function<void(QString url, GalleryDlInfo catalogue)> rememberCatalogue;
+        std::function<QCoro::Task<DownloadStartResult>(VideoInfo info, Quality quality, DownloadConfig config,
+                                                       std::optional<QString> basePathOverride,
+                                                       DownloadCallContext context)>
+            start;
+        // Cancels the download, then deletes it with its file and history row; throws on failure.
+        std::function<QCoro::Task<>(qint64 downloadId)> discard;
+        std::function<bool()> mounted;
+        // Tells the library the execution's provisional collection is in use.
+        std::function<QCoro::Task<>(QString collectionId)> keepCollection;
+    };
+
+    explicit TikTokExecutionMaterializer(Dependencies dependencies) : m_deps(std::move(dependencies)) {}
+
+    static bool isTikTokItem(const PlaylistExecutionSession& session, const PlaylistExecutionItem& item);
+    QCoro::Task<PlaylistMaterializationResult> materialize(PlaylistExecutionSession session, PlaylistExecutionItem item,
+                                                           VideoPreview preview) const;
+
+private:
+    QCoro::Task<std::optional<QString>> discardAll(QList<qint64> ids) const;
+    QCoro::Task<PlaylistMaterializationResult> failAfterDiscard(QList<qint64> started, QString message) const;
+
+    Dependencies m_deps;
+};
+
+class HomeScreen;
+class ProviderContainer;
+
+// The materialiser over the program's TikTok catalogue, the screen's start with a chosen quality,
+// the download repository and the library; a screen that went away cancels.
+std::shared_ptr<TikTokExecutionMaterializer> tiktokExecutionMaterializerOf(ProviderContainer& container,
+                                                                           QPointer<HomeScreen> screen);
+
+} // namespace tarvo

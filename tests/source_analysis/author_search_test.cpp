@@ -1,0 +1,361 @@
+// TikTok authors searched through a user-search service over TLS on 127.0.0.1 (handles and
+// profiles standing in when it finds nobody or fails, the body cap, short links followed by hand),
+// the search state's generations and paging, and Instagram's exact profiles.
+
+#include "features/instagram_search/presentation/instagram_author_search_notifier.h"
+#include "features/instagram_search/presentation/instagram_author_search_view.h"
+#include "features/tiktok_search/presentation/tiktok_author_search_notifier.h"
+#include "features/tiktok_search/presentation/tiktok_author_search_view.h"
+#include "features/youtube_search/presentation/youtube_search_notifier.h"
+#include "features/youtube_search/presentation/youtube_search_sheet.h"
+#include "support/await.h"
+#include "support/test_certificate.h"
+#include "support/test_http_server.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutex>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+QJsonObject asUser(const QString& handle, const QJsonObject& extra = {})
+{
+    QJsonObject user{{"uniqueId", handle}, {"id", 7001}, {"nickname", " Name " + handle + " "}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        user.insert(it.key(), it.value());
+    return QJsonObject{{"user", user}, {"stats", QJsonObject{{"followerCount", "1500"}, {"videoCount", 12}}}};
+}
+
+QByteArray asAnswer(const QJsonArray& users, const QJsonValue& cursor, bool hasMore, int code = 0)
+{
+    QJsonObject data{{"user_list", users}, {"hasMore", hasMore}};
+    if (!cursor.isUndefined())
+        data.insert("cursor", cursor);
+    return QJsonDocument(QJsonObject{{"code", code}, {"data", data}}).toJson(QJsonDocument::Compact);
+}
+
+class AuthorSearchTest : public ::testing::Test {
+protected:
+    TestHttpServer server{TestHttpServer::Scheme::https};
+    QMutex mutex;
+    HttpResponse answer;
+    QList<QUrlQuery> queries;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        server.route("GET", QStringLiteral("/api/user/search"), [this](const HttpRequest& request) {
+            QMutexLocker lock(&mutex);
+            queries << request.query;
+            return answer;
+        });
+        setAnswer(HttpResponse::text(200, asAnswer({}, 0, false), "application/json"));
+    }
+
+    void setAnswer(HttpResponse response)
+    {
+        QMutexLocker lock(&mutex);
+        answer = std::move(response);
+    }
+
+    QString origin() const { return QStringLiteral("https://127.0.0.1:%1").arg(server.port()); }
+
+    std::shared_ptr<TikTokAuthorSearchDataSource> source()
+    {
+        TikTokAuthorSearchDataSource::Options options;
+        options.hosts.apiOrigin = origin();
+        options.hosts.referer = origin() + QStringLiteral("/");
+        options.hosts.domain = QStringLiteral("127.0.0.1");
+        options.hosts.webHost = QStringLiteral("127.0.0.1");
+        options.hosts.shortLinkHosts = {};
+        options.timeout = std::chrono::milliseconds(1500);
+        options.prepareRequest = [](QNetworkRequest& request) { request.setSslConfiguration(trustingSslConfiguration()); };
+        return std::make_shared<TikTokAuthorSearchDataSource>(options);
+    }
+
+    static QString failure(QCoro::Task<TikTokAuthorSearchPage> task)
+    {
+        try {
+            awaitTask(std::move(task));
+        } catch (const Exception& e) {
+            return e.toString();
+        }
+        return {};
+    }
+
+    static QStringList handles(const QList<TikTokAuthorSearchResult>& authors)
+    {
+        QStringList out;
+        for (const auto& author : authors)
+            out << author.uniqueId;
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(AuthorSearchTest, ExactAuthorsComeFromHandlesAndProfileAddressesOnly)
+{
+    const auto search = source();
+    const QList<std::pair<QString, std::optional<QString>>> cases{
+        {QStringLiteral("@maker.one"), QStringLiteral("maker.one")},
+        {QStringLiteral("https://127.0.0.1/@Maker/video/1"), QStringLiteral("Maker")},
+        {QStringLiteral("127.0.0.1/@maker"), QStringLiteral("maker")},
+        {QStringLiteral("@m"), std::nullopt},
+        {QStringLiteral("@") + QString(25, QLatin1Char('a')), std::nullopt},
+        {QStringLiteral("maker"), std::nullopt},
+    };
+    for (const auto& [input, handle] : cases) {
+        const auto author = search->exactAuthorFromInput(input);
+        EXPECT_EQ(author ? std::optional<QString>(author->uniqueId) : std::nullopt, handle) << input.toStdString();
+    }
+    EXPECT_EQ(search->normalizedKeyword(QStringLiteral("@m")), QStringLiteral("m"));
+    EXPECT_EQ(search->exactAuthorFromInput(QStringLiteral("@maker"))->profileUrl, QStringLiteral("https://127.0.0.1/@maker"));
+}
+
+TEST_F(AuthorSearchTest, MapsAPageDroppingRepeatsAndUnsafePictures)
+{
+    const QJsonArray users{asUser("ann", {{"avatarMedium", "https://cdn.test/a.jpg"}, {"verified", true}}),
+                           asUser("ANN"), asUser("bob", {{"avatarThumb", "http://cdn.test/b.jpg"}}),
+                           QJsonObject{{"user", QJsonObject{{"uniqueId", "  "}}}}};
+    setAnswer(HttpResponse::text(200, asAnswer(users, QJsonValue::Undefined, true), "application/json"));
+    const TikTokAuthorSearchPage page = awaitTask(source()->search(QStringLiteral("dance"), 40));
+    EXPECT_EQ(handles(page.authors), (QStringList{"ann", "bob"}));
+    EXPECT_EQ(page.authors.first().avatarUrl, QStringLiteral("https://cdn.test/a.jpg"));
+    EXPECT_TRUE(page.authors.first().isVerified);
+    EXPECT_EQ(page.authors.first().nickname, QStringLiteral("Name ann"));
+    EXPECT_EQ(page.authors.first().id, QStringLiteral("7001"));
+    EXPECT_EQ(page.authors.first().followerCount, 1500);
+    EXPECT_EQ(page.authors.at(1).avatarUrl, std::nullopt);
+    // No cursor in the answer: it moves on by the authors mapped.
+    EXPECT_EQ(page.nextCursor, 42);
+    EXPECT_TRUE(page.hasMore);
+    ASSERT_EQ(queries.size(), 1);
+    EXPECT_EQ(queries.first().queryItemValue("keywords"), QStringLiteral("dance"));
+    EXPECT_EQ(queries.first().queryItemValue("count"), QStringLiteral("20"));
+    EXPECT_EQ(queries.first().queryItemValue("cursor"), QStringLiteral("40"));
+
+    // A cursor that does not advance ends paging.
+    setAnswer(HttpResponse::text(200, asAnswer({asUser("cat")}, 0, true), "application/json"));
+    EXPECT_FALSE(awaitTask(source()->search(QStringLiteral("dance"), 5)).hasMore);
+}
+
+TEST_F(AuthorSearchTest, FailuresAndTheExactAuthorStandingIn)
+{
+    struct Case {
+        const char* name;
+        HttpResponse response;
+        QString failure;
+        bool standsIn;
+    };
+    HttpResponse large = HttpResponse::text(200, QByteArray(2 * 1024 * 1024 + 1, ' '), "application/json");
+    HttpResponse counted = large;
+    counted.omitContentLength = true;
+    const QList<Case> cases{
+        {"code 5", HttpResponse::text(200, asAnswer({}, 0, false, 5)), "TikTok search is temporarily unavailable", false},
+        {"not json", HttpResponse::text(200, "<html>"), "TikTok search returned invalid data", false},
+        {"bad utf-8", HttpResponse::text(200, "{\"code\":0,\"data\":{\"x\":\"\xff\"}}"), "TikTok search returned invalid data", false},
+        {"status", HttpResponse::text(503, "busy"), "TikTok search returned HTTP 503", true},
+        {"declared 2 MiB", large, "TikTok search response was too large", true},
+        {"counted 2 MiB", counted, "TikTok search response was too large", true},
+        {"nobody", HttpResponse::text(200, asAnswer({}, 0, false)), QString(), true},
+    };
+    for (const Case& c : cases) {
+        setAnswer(c.response);
+        const QString word = failure(source()->search(QStringLiteral("dance")));
+        EXPECT_EQ(word, c.failure.isEmpty() ? QString() : QStringLiteral("TikTokAuthorSearchException: ") + c.failure) << c.name;
+        if (c.standsIn) {
+            const TikTokAuthorSearchPage page = awaitTask(source()->search(QStringLiteral("@maker")));
+            EXPECT_EQ(handles(page.authors), QStringList{"maker"}) << c.name;
+        } else {
+            EXPECT_FALSE(failure(source()->search(QStringLiteral("@maker"))).isEmpty()) << c.name;
+        }
+    }
+    HttpResponse slow = HttpResponse::text(200, asAnswer({}, 0, false));
+    slow.headerDelay = std::chrono::milliseconds(4000);
+    setAnswer(slow);
+    EXPECT_EQ(failure(source()->search(QStringLiteral("dance"))), QStringLiteral("TikTokAuthorSearchException: TikTok search timed out"));
+    EXPECT_EQ(failure(source()->search(QStringLiteral("  "))), QStringLiteral("TikTokAuthorSearchException: A search query is required"));
+}
+
+TEST_F(AuthorSearchTest, ShortLinksAreFollowedByHandWithinTikTok)
+{
+    for (int i = 0; i < 6; ++i)
+        server.route("GET", QStringLiteral("/t/hop%1").arg(i), [this, i](const HttpRequest&) {
+            return HttpResponse::redirect(origin() + QStringLiteral("/t/hop%1").arg(i + 1));
+        });
+    server.route("GET", QStringLiteral("/t/good"), [this](const HttpRequest&) {
+        return HttpResponse::redirect(origin() + QStringLiteral("/@maker?lang=en"));
+    });
+    server.route("GET", QStringLiteral("/t/away"), [this](const HttpRequest&) {
+        return HttpResponse::redirect(QStringLiteral("https://localhost:%1/@maker").arg(server.port()));
+    });
+    server.route("GET", QStringLiteral("/t/plain"), [](const HttpRequest&) { return HttpResponse::text(200, "page"); });
+    const auto search = source();
+    EXPECT_EQ(awaitTask(search->resolveShortLink(origin() + QStringLiteral("/t/good"))), origin() + QStringLiteral("/@maker?lang=en"));
+    const auto fails = [&](const QString& path) {
+        try {
+            awaitTask(search->resolveShortLink(origin() + path));
+        } catch (const Exception& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(fails(QStringLiteral("/t/hop0")), QStringLiteral("TikTok short link had too many redirects"));
+    EXPECT_EQ(fails(QStringLiteral("/t/away")), QStringLiteral("TikTok short link redirected outside TikTok"));
+    EXPECT_EQ(fails(QStringLiteral("/t/plain")), QStringLiteral("TikTok short link returned HTTP 200"));
+    int hops = 0;
+    for (const HttpRequest& request : server.requests())
+        if (request.path.startsWith(QStringLiteral("/t/hop")))
+            ++hops;
+    EXPECT_EQ(hops, 5);
+    // Without its scheme a short link is only text.
+    EXPECT_EQ(awaitTask(search->resolveShortLink(QStringLiteral("127.0.0.1/t/good"))), QStringLiteral("127.0.0.1/t/good"));
+
+    // A search of a short link searches the handle it leads to.
+    setAnswer(HttpResponse::text(200, asAnswer({}, 0, false), "application/json"));
+    const TikTokAuthorSearchPage page = awaitTask(search->search(origin() + QStringLiteral("/t/good")));
+    EXPECT_EQ(handles(page.authors), QStringList{"maker"});
+    EXPECT_EQ(queries.last().queryItemValue("keywords"), QStringLiteral("maker"));
+}
+
+TEST_F(AuthorSearchTest, TheStateKeepsOnlyTheLatestSearchAndPagesWithoutRepeats)
+{
+    TikTokAuthorSearchNotifier notifier(source());
+    setAnswer(HttpResponse::text(200, asAnswer({asUser("ann"), asUser("bob")}, 20, true), "application/json"));
+    awaitTask(notifier.search(QStringLiteral("dance")));
+    EXPECT_EQ(handles(notifier.state().authors), (QStringList{"ann", "bob"}));
+    EXPECT_TRUE(notifier.state().hasMore);
+
+    setAnswer(HttpResponse::text(200, asAnswer({asUser("BOB"), asUser("cat"), asUser("cat")}, 40, false), "application/json"));
+    awaitTask(notifier.loadMore());
+    EXPECT_EQ(handles(notifier.state().authors), (QStringList{"ann", "bob", "cat"}));
+    EXPECT_FALSE(notifier.state().hasMore);
+    EXPECT_EQ(notifier.state().cursor, 40);
+
+    // A load-more failure keeps the list; only a retry tries again.
+    setAnswer(HttpResponse::text(200, asAnswer({asUser("ann")}, 20, true), "application/json"));
+    awaitTask(notifier.search(QStringLiteral("dance")));
+    setAnswer(HttpResponse::text(500, "down"));
+    awaitTask(notifier.loadMore());
+    EXPECT_EQ(notifier.state().error, QStringLiteral("TikTokAuthorSearchException: TikTok search returned HTTP 500"));
+    EXPECT_EQ(handles(notifier.state().authors), QStringList{"ann"});
+    setAnswer(HttpResponse::text(200, asAnswer({asUser("dan")}, 40, false), "application/json"));
+    awaitTask(notifier.loadMore());
+    EXPECT_TRUE(notifier.state().error.has_value());
+    awaitTask(notifier.retryLoadMore());
+    EXPECT_EQ(handles(notifier.state().authors), (QStringList{"ann", "dan"}));
+
+    // A search overtaken by a clear changes nothing; a failing handle search shows the handle.
+    HttpResponse slow = HttpResponse::text(200, asAnswer({asUser("late")}, 20, false));
+    slow.headerDelay = std::chrono::milliseconds(300);
+    setAnswer(slow);
+    QCoro::Task<> overtaken = notifier.search(QStringLiteral("late"));
+    notifier.clear();
+    awaitTask(std::move(overtaken));
+    EXPECT_EQ(notifier.state(), TikTokAuthorSearchState{});
+    setAnswer(HttpResponse::text(200, asAnswer({}, 0, false, 5)));
+    awaitTask(notifier.search(QStringLiteral("@maker")));
+    EXPECT_EQ(handles(notifier.state().authors), QStringList{"maker"});
+    EXPECT_EQ(notifier.state().error, std::nullopt);
+}
+
+TEST(InstagramAuthorSearch, OnlyExactProfilesAreFound)
+{
+    const QList<std::pair<QString, std::optional<QString>>> cases{
+        {QStringLiteral("@some.one"), QStringLiteral("some.one")},
+        {QStringLiteral("some_one"), QStringLiteral("some_one")},
+        {QStringLiteral("https://www.instagram.com/Some.One/"), QStringLiteral("Some.One")},
+        {QStringLiteral("instagram.com/someone/reels"), QStringLiteral("someone")},
+        {QStringLiteral("https://instagram.com/someone/posts/"), QStringLiteral("someone")},
+        {QString(31, QLatin1Char('a')), std::nullopt},
+        {QStringLiteral("explore"), std::nullopt},
+        {QStringLiteral("https://www.instagram.com/p/Cabc/"), std::nullopt},
+        {QStringLiteral("https://www.instagram.com/a/b/c"), std::nullopt},
+    };
+    for (const auto& [input, username] : cases) {
+        const auto profile = InstagramAuthorSearchDataSource::exactAuthorFromInput(input);
+        EXPECT_EQ(profile ? std::optional<QString>(profile->username) : std::nullopt, username) << input.toStdString();
+    }
+    InstagramAuthorSearchNotifier notifier(std::make_shared<InstagramAuthorSearchDataSource>());
+    notifier.search(QStringLiteral("@Some.One"));
+    ASSERT_EQ(notifier.state().authors.size(), 1);
+    EXPECT_EQ(notifier.state().authors.first().id, QStringLiteral("some.one"));
+    EXPECT_EQ(notifier.state().authors.first().profileUrl, QStringLiteral("https://www.instagram.com/Some.One/"));
+    notifier.search(QStringLiteral("explore"));
+    EXPECT_EQ(notifier.state().error,
+              QStringLiteral("InstagramAuthorSearchException: Enter an Instagram profile URL or exact @username"));
+}
+
+TEST(TikTokAuthorSearchResultItem, CountsReadCompactly)
+{
+    const QList<std::pair<qint64, QString>> cases{{950, "950"},        {999, "999"},         {1000, "1.0K"},
+                                                  {1500, "1.5K"},      {1000000, "1.0M"},    {2340000, "2.3M"},
+                                                  {1260000000, "1.3B"}};
+    for (const auto& [count, text] : cases)
+        EXPECT_EQ(TikTokAuthorSearchResultItem::compactCount(count), text) << count;
+}
+
+TEST_F(AuthorSearchTest, TheSearchSheetListsAuthorsOfItsOtherPlatformsAndHandsAChosenProfileBack)
+{
+    QString chosen;
+    YouTubeSearchSheet::Inputs inputs;
+    YouTubeSearchNotifier::Dependencies youtube;
+    youtube.repository = []() -> QCoro::Task<std::shared_ptr<YouTubeSearchRepository>> {
+        throw std::runtime_error("no YouTube here");
+        co_return std::shared_ptr<YouTubeSearchRepository>{};
+    };
+    inputs.search = std::make_shared<YouTubeSearchNotifier>(youtube);
+    inputs.onChosen = [&chosen](QString url) { chosen = url; };
+    const std::shared_ptr<TikTokAuthorSearchDataSource> tiktok = source();
+    YouTubeSearchSheet::PlatformPane pane;
+    pane.label = QStringLiteral("TikTok");
+    pane.objectName = QStringLiteral("youtube-search-sheet-tiktok");
+    pane.create = [tiktok](QWidget* parent, std::function<void(QString)> onChosen) {
+        auto* view = new TikTokAuthorSearchView(std::make_shared<TikTokAuthorSearchNotifier>(tiktok), std::move(onChosen), parent);
+        return std::pair<QWidget*, std::function<void(QString)>>(view, [view](QString words) { view->search(words); });
+    };
+    YouTubeSearchSheet::PlatformPane profiles;
+    profiles.label = QStringLiteral("Instagram");
+    profiles.objectName = QStringLiteral("youtube-search-sheet-instagram");
+    profiles.create = [](QWidget* parent, std::function<void(QString)> onChosen) {
+        auto* view = new InstagramAuthorSearchView(
+            std::make_shared<InstagramAuthorSearchNotifier>(std::make_shared<InstagramAuthorSearchDataSource>()),
+            std::move(onChosen), parent);
+        return std::pair<QWidget*, std::function<void(QString)>>(view, [view](QString words) { view->search(words); });
+    };
+    inputs.platforms = {pane, profiles};
+    auto* sheet = new YouTubeSearchSheet(QStringLiteral("@maker"), inputs);
+    sheet->QDialog::show();
+    // The service is down for this word: the handle stands in as the one author.
+    setAnswer(HttpResponse::text(200, asAnswer({}, 0, false, 5)));
+    sheet->findChild<QPushButton*>(QStringLiteral("youtube-search-sheet-tiktok"))->click();
+    EXPECT_EQ(sheet->platform(), 1);
+    QWidget* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = sheet->findChild<QWidget*>(QStringLiteral("tiktok-author-maker"))) != nullptr; }));
+    EXPECT_EQ(row->accessibleName(), QStringLiteral("@maker, @maker"));
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_EQ(chosen, QStringLiteral("https://127.0.0.1/@maker"));
+
+    auto* again = new YouTubeSearchSheet(QStringLiteral("explore"), inputs);
+    again->QDialog::show();
+    again->setPlatform(2);
+    auto* message = again->findChild<QLabel*>(QStringLiteral("instagram-author-search-message"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->text(), QStringLiteral("InstagramAuthorSearchException: Enter an Instagram profile URL or exact @username"));
+    again->searchField()->setText(QStringLiteral("@some.one"));
+    QTest::keyClick(again->searchField(), Qt::Key_Return);
+    EXPECT_TRUE(again->findChild<QWidget*>(QStringLiteral("instagram-author-some.one")));
+    delete again;
+    delete sheet;
+}
