@@ -10,6 +10,9 @@
 #include "core/storage/preferences_providers.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "features/downloads/presentation/providers/downloads_notifier.h"
+#include "features/home/presentation/list/download_list_actions.h"
+#include "shell/home_download_list_composition.h"
 #include "features/home/presentation/header/command_bar_preset_chip.h"
 #include "features/settings/presentation/active_preset_controller.h"
 #include "features/settings/presentation/settings_providers.h"
@@ -61,6 +64,47 @@ QCoro::Task<YtDlpVideoInfo> exploreExtractInfo(std::weak_ptr<YtDlpDataSource> en
     co_return co_await extracting;
 }
 
+// A result row's road to the download list's own open, reveal, copy and delete, each through a
+// short-lived actions object over the queue.
+std::function<void(QWidget*, DownloadEntity)> exploreListAction(std::weak_ptr<DownloadsNotifier> weak,
+                                                                QCoro::Task<> (DownloadListActions::*action)(DownloadEntity))
+{
+    return [weak, action](QWidget* context, DownloadEntity download) {
+        const std::shared_ptr<DownloadsNotifier> holder = weak.lock();
+        if (!holder)
+            return;
+        auto* actions = new DownloadListActions(homeDownloadListQueue(holder), context);
+        QCoro::connect((actions->*action)(std::move(download)), actions, [actions] { actions->deleteLater(); });
+    };
+}
+
+std::shared_ptr<YouTubeResultDownloads> exploreResultDownloads(ProviderRef& ref)
+{
+    auto rows = std::make_shared<YouTubeResultDownloads>();
+    std::shared_ptr<DownloadsNotifier> downloads = ref.readShared(downloadsNotifierProvider);
+    std::weak_ptr<DownloadsNotifier> weak = downloads;
+    rows->downloads = [weak]() -> DownloadList {
+        const auto holder = weak.lock();
+        return holder ? holder->state().downloads : DownloadList();
+    };
+    rows->watchDownloads = [weak](QObject* receiver, std::function<void()> callback) {
+        if (const auto holder = weak.lock())
+            QObject::connect(holder.get(), &DownloadsNotifier::stateChanged, receiver,
+                             [callback](const DownloadsState&) { callback(); });
+    };
+    rows->progress = &ref.read(downloadProgressRegistryProvider);
+    rows->extraction = &ref.read(extractionProvider);
+    rows->retry = [weak](qint64 id) {
+        if (const auto holder = weak.lock())
+            QCoro::connect(holder->retryDownload(id), holder.get(), [] {});
+    };
+    rows->openPlayer = exploreListAction(weak, &DownloadListActions::openDownload);
+    rows->openFolder = exploreListAction(weak, &DownloadListActions::openFileLocation);
+    rows->copyUrl = exploreListAction(weak, &DownloadListActions::copyDownloadUrl);
+    rows->remove = exploreListAction(weak, &DownloadListActions::deleteDownload);
+    return rows;
+}
+
 QCoro::Task<Result<void>> exploreFollow(std::shared_ptr<ChannelSubscriptionNotifier> notifier, ChannelInfo info)
 {
     QCoro::Task<Result<void>> following = notifier->subscribe(std::move(info));
@@ -71,6 +115,7 @@ QCoro::Task<Result<void>> exploreFollow(std::shared_ptr<ChannelSubscriptionNotif
 
 void bindExplore(ProviderContainer& container)
 {
+    container.overrideWith(youtubeResultDownloadsProvider, [](ProviderRef& ref) { return exploreResultDownloads(ref); });
     // Suggestions go through the user's proxy as searches do.
     container.overrideWith(youtubeSuggestServiceProvider, [](ProviderRef& ref) {
         return std::make_shared<YouTubeSuggestService>(QUrl(QStringLiteral("https://suggestqueries.google.com")),
@@ -116,6 +161,7 @@ QWidget* makeExploreDestination(ProviderContainer& container, int page, std::fun
         if (HomeDestination* screen = home())
             screen->setUrlAndStart(url);
     };
+    inputs.results.downloads = container.readShared(youtubeResultDownloadsProvider);
     std::shared_ptr<ChannelSubscriptionNotifier> notifier = container.readShared(channelSubscriptionNotifierProvider);
     inputs.results.follow = [notifier](ChannelInfo info) { return exploreFollow(notifier, std::move(info)); };
     inputs.results.isFollowed = container.read(isChannelSubscribedProvider);
@@ -158,8 +204,10 @@ searchSheetOpener(ProviderContainer& container)
     const YouTubeSearchNotifierFactory searches = container.read(youtubeSearchDialogProvider);
     std::shared_ptr<ChannelSubscriptionNotifier> notifier = container.readShared(channelSubscriptionNotifierProvider);
     const ChannelSubscribedLookup isFollowed = container.read(isChannelSubscribedProvider);
-    return [searches, notifier, isFollowed](QWidget* context, QString words, std::function<void(QString url)> chosen) {
+    std::shared_ptr<const YouTubeResultDownloads> rows = container.readShared(youtubeResultDownloadsProvider);
+    return [searches, notifier, isFollowed, rows](QWidget* context, QString words, std::function<void(QString url)> chosen) {
         YouTubeSearchSheet::Inputs inputs;
+        inputs.downloads = rows;
         inputs.search = searches();
         inputs.onChosen = std::move(chosen);
         inputs.follow = [notifier](ChannelInfo info) { return exploreFollow(notifier, std::move(info)); };

@@ -262,7 +262,7 @@ void YouTubeDiscoveryView::addVideos(QVBoxLayout* column, const QString& title, 
     progress->setVisible(refreshing);
     column->addWidget(holder);
     for (const YouTubeSearchResult& video : videos) {
-        auto* row = new YouTubeSearchResultItem(video, m_inputs.onDownloadUrl, m_inputs.clock, m_body);
+        auto* row = new YouTubeSearchResultItem(video, m_inputs.onDownloadUrl, m_inputs.clock, m_body, m_inputs.downloads);
         row->setProperty("url", video.url);
         column->addWidget(row);
     }

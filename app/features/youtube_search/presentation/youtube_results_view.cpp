@@ -242,7 +242,7 @@ void YouTubeResultsView::loadMoreWhenAtEnd(bool onlyWhenUnfilled)
 
 QWidget* YouTubeResultsView::makeRow(const YouTubeSearchResult& result)
 {
-    auto* row = new YouTubeSearchResultItem(result, m_actions.download, m_actions.clock, m_list);
+    auto* row = new YouTubeSearchResultItem(result, m_actions.download, m_actions.clock, m_list, m_actions.downloads);
     if (m_explore) {
         std::shared_ptr<YouTubeExploreNotifier> explore = m_explore;
         connect(row, &YouTubeSearchResultItem::tapped, this, [explore, result] { explore->selectVideo(result); });

@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace tarvo {
 
 class DownloadActionGuard;
+struct YouTubeResultDownloads;
 class SearchFiltersBar;
 class YouTubeExploreNotifier;
 class YouTubeSearchNotifier;
@@ -33,6 +34,8 @@ struct YouTubeResultActions {
     std::function<QCoro::Task<bool>(QString sourceId)> isFollowed;
     // Times the download buttons' cooldown.
     std::shared_ptr<Clock> clock = systemClock();
+    // The downloads the rows follow; none: a row never shows a download's state.
+    std::shared_ptr<const YouTubeResultDownloads> downloads;
 };
 
 // The results of the current search: a list that asks for the next page when scrolled to its end,

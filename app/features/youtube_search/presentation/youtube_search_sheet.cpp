@@ -50,6 +50,7 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     };
     actions.follow = m_inputs.follow;
     actions.isFollowed = m_inputs.isFollowed;
+    actions.downloads = m_inputs.downloads;
     m_results = new YouTubeResultsView(m_inputs.search, std::move(actions), this);
     column->addWidget(m_results, 1);
     auto* close = new QPushButton(l10n(QStringLiteral("common.close")), this);

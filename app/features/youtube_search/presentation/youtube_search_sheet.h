@@ -26,6 +26,7 @@ public:
         std::function<QCoro::Task<bool>(QString sourceId)> isFollowed;
         // Looking for a channel to follow: the search lists channels only.
         bool channelsOnly = false;
+        std::shared_ptr<const YouTubeResultDownloads> downloads;
     };
 
     YouTubeSearchSheet(QString words, Inputs inputs, QWidget* parent = nullptr);
