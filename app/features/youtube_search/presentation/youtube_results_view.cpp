@@ -5,6 +5,7 @@
 #include "features/youtube_search/presentation/download_action_guard.h"
 #include "features/youtube_search/presentation/search_filters_bar.h"
 #include "features/youtube_search/presentation/video_detail_panel.h"
+#include "features/youtube_search/presentation/video_preview_dialog.h"
 #include "features/youtube_search/presentation/youtube_search_notifier.h"
 #include "features/youtube_search/presentation/youtube_search_providers.h"
 #include "features/youtube_search/presentation/youtube_search_result_item.h"
@@ -76,6 +77,8 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     m_rows->setSpacing(6);
     m_scroll->setWidget(m_list);
     m_stack->addWidget(m_scroll);
+    auto* skeleton = new YouTubeSearchSkeleton(8, false, m_stack);
+    m_stack->addWidget(skeleton);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { loadMoreWhenAtEnd(false); });
 
     connect(m_search.get(), &YouTubeSearchNotifier::stateChanged, this, [this] { rebuild(); });
@@ -193,7 +196,12 @@ void YouTubeResultsView::rebuild()
     }
     m_count->setVisible(!state.results.isEmpty());
     m_count->setText(l10n(QStringLiteral("youtubeSearch.resultsCount"), {{QStringLiteral("count"), QString::number(state.results.size())}}));
-    if (state.isLoading || (state.results.isEmpty() && (state.error || !state.query.isEmpty()))) {
+    if (state.isLoading) {
+        m_stack->setCurrentIndex(2);
+        Q_EMIT rebuilt();
+        return;
+    }
+    if (state.results.isEmpty() && (state.error || !state.query.isEmpty())) {
         m_message->setText(state.isLoading ? l10n(QStringLiteral("common.loading"))
                            : state.error   ? l10n(QStringLiteral("youtubeSearch.searchFailed"))
                                            : l10n(QStringLiteral("youtubeSearch.noVideos")));
@@ -208,7 +216,9 @@ void YouTubeResultsView::rebuild()
         if (result.isChannel())
             channels << result;
     }
-    if (state.isLoadingMore || state.hasMore) {
+    if (state.isLoadingMore) {
+        m_rows->addWidget(new YouTubeSearchSkeleton(3, true, m_list));
+    } else if (state.hasMore) {
         auto* more = new QPushButton(state.isLoadingMore ? l10n(QStringLiteral("common.loading"))
                                                          : l10n(QStringLiteral("youtubeSearch.loadMore")),
                                      m_list);
