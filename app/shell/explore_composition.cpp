@@ -111,6 +111,31 @@ QCoro::Task<Result<void>> exploreFollow(std::shared_ptr<ChannelSubscriptionNotif
     co_return co_await following;
 }
 
+// The followed sources and following's busy state as the channel results read them.
+void exploreBindFollowing(ProviderContainer& container, YouTubeResultActions& actions)
+{
+    std::shared_ptr<SubscriptionWatch> sources = container.readShared(subscribedChannelsStreamProvider);
+    std::shared_ptr<ChannelSubscriptionNotifier> notifier = container.readShared(channelSubscriptionNotifierProvider);
+    actions.followedSources = [sources]() -> std::optional<QList<SubscribedChannel>> {
+        if (!sources->current().isValid())
+            return std::nullopt;
+        return sources->current().value<QList<SubscribedChannel>>();
+    };
+    actions.isFollowBusy = [notifier] { return notifier->state().status == ChannelSubscriptionNotifier::Status::loading; };
+    actions.watchFollowing = [sources, notifier](QObject* receiver, std::function<void()> callback) {
+        QObject::connect(sources.get(), &SubscriptionWatch::changed, receiver, [callback] { callback(); });
+        QObject::connect(notifier.get(), &ChannelSubscriptionNotifier::stateChanged, receiver, [callback] { callback(); });
+    };
+    std::shared_ptr<YouTubeSearchServices> services = container.readShared(youtubeSearchServicesProvider);
+    actions.channelMetadata = [services](QString url) -> QCoro::Task<Result<ChannelInfo>> {
+        if (!services->channelMetadata)
+            co_return Result<ChannelInfo>::failure(Exception(QStringLiteral("No channel details here")));
+        const std::optional<QString> proxy = services->proxyUrl ? services->proxyUrl() : std::nullopt;
+        QCoro::Task<Result<ChannelInfo>> asking = services->channelMetadata(url, proxy);
+        co_return co_await asking;
+    };
+}
+
 } // namespace
 
 void bindExplore(ProviderContainer& container)
@@ -165,6 +190,7 @@ QWidget* makeExploreDestination(ProviderContainer& container, int page, std::fun
     std::shared_ptr<ChannelSubscriptionNotifier> notifier = container.readShared(channelSubscriptionNotifierProvider);
     inputs.results.follow = [notifier](ChannelInfo info) { return exploreFollow(notifier, std::move(info)); };
     inputs.results.isFollowed = container.read(isChannelSubscribedProvider);
+    exploreBindFollowing(container, inputs.results);
     std::shared_ptr<FollowingAdmissionRoads> roads = container.readShared(followingAutoAdmissionProvider);
     inputs.onAdmitFollowingDownload = [roads](QString url) -> QCoro::Task<std::optional<qint64>> {
         if (!roads->manual)

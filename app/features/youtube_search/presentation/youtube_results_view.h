@@ -3,6 +3,8 @@
 #include "core/errors/result.h"
 #include "core/utils/clock.h"
 #include "features/youtube_channel/domain/channel_info.h"
+#include "features/youtube_channel/domain/subscribed_channel.h"
+#include "features/youtube_search/presentation/channel_result_pieces.h"
 #include "features/youtube_search/domain/youtube_search_result.h"
 
 #include <QCoroTask>
@@ -32,6 +34,11 @@ struct YouTubeResultActions {
     std::function<void(QString url)> download;
     std::function<QCoro::Task<Result<void>>(ChannelInfo channel)> follow;
     std::function<QCoro::Task<bool>(QString sourceId)> isFollowed;
+    // The followed sources, following's busy state and their changes; channel page metadata.
+    std::function<std::optional<QList<SubscribedChannel>>()> followedSources;
+    std::function<bool()> isFollowBusy;
+    std::function<void(QObject* receiver, std::function<void()> callback)> watchFollowing;
+    std::function<QCoro::Task<Result<ChannelInfo>>(QString url)> channelMetadata;
     // Times the download buttons' cooldown.
     std::shared_ptr<Clock> clock = systemClock();
     // The downloads the rows follow; none: a row never shows a download's state.
@@ -50,12 +57,13 @@ public:
                        QWidget* parent = nullptr, std::shared_ptr<YouTubeExploreNotifier> explore = nullptr);
     bool showsDetailPane() const;
 
-    QCoro::Task<> follow(YouTubeSearchResult channel);
-    // The channel a result stands for, as following stores it.
-    static ChannelInfo channelInfoOf(const YouTubeSearchResult& channel);
+    // Following as the channel cards and panel see it: the composition's, with the follows of this
+    // view counted as busy while they run and as followed once they succeeded.
+    ChannelFollowing channelFollowing();
 
 Q_SIGNALS:
     void rebuilt();
+    void followingChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
