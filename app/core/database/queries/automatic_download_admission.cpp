@@ -1,6 +1,7 @@
 #include "core/database/queries/automatic_download_admission.h"
 
 #include "core/database/queries/media_identity_rows.h"
+#include "core/database/transaction.h"
 
 namespace tarvo::db {
 
@@ -77,9 +78,24 @@ QFuture<void> resetSubscriptionAdmission(AppDatabase& database, qint64 itemId)
 
 qint64 recoverInterruptedSubscriptionAdmissions(SqliteConnection& connection)
 {
-    return connection.execute(QStringLiteral("UPDATE subscription_discovered_items SET admission_state = ?, "
-                                             "last_admission_error_code = ?, updated_at = ? WHERE admission_state = ?"),
-                              {kFailed, kInterrupted, nowSeconds(), kAdmitting});
+    // A download of the item's page made since its admission began, and claimed by no other item,
+    // is the one the cut-short admission started: the item completes with it instead of starting
+    // a second copy.
+    const QString made = QStringLiteral(
+        "SELECT MAX(d.id) FROM downloads d WHERE (d.url = subscription_discovered_items.source_url "
+        "OR d.source_url = subscription_discovered_items.source_url) "
+        "AND d.created_at >= subscription_discovered_items.updated_at "
+        "AND NOT EXISTS (SELECT 1 FROM subscription_discovered_items other WHERE other.download_id = d.id)");
+    return Transaction::run(connection, [&] {
+        const qint64 completed = connection.execute(
+            QStringLiteral("UPDATE subscription_discovered_items SET admission_state = ?, download_id = (%1), "
+                           "last_admission_error_code = NULL, updated_at = ? WHERE admission_state = ? AND (%1) IS NOT NULL")
+                .arg(made),
+            {kAdmitted, nowSeconds(), kAdmitting});
+        return completed + connection.execute(QStringLiteral("UPDATE subscription_discovered_items SET admission_state = ?, "
+                                                             "last_admission_error_code = ?, updated_at = ? WHERE admission_state = ?"),
+                                              {kFailed, kInterrupted, nowSeconds(), kAdmitting});
+    });
 }
 
 QFuture<qint64> recoverInterruptedSubscriptionAdmissions(AppDatabase& database)

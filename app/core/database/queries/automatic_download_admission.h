@@ -32,7 +32,9 @@ QFuture<void> failSubscriptionAdmission(AppDatabase& database, const std::option
 void resetSubscriptionAdmission(SqliteConnection& connection, qint64 itemId);
 QFuture<void> resetSubscriptionAdmission(AppDatabase& database, qint64 itemId);
 
-// Every item still "admitting" becomes "failed" with "interrupted"; returns how many.
+// Every item still "admitting" is admitted with the download of its page made since its
+// admission began (claimed by no other item), else becomes "failed" with "interrupted"; returns how
+// many it touched.
 qint64 recoverInterruptedSubscriptionAdmissions(SqliteConnection& connection);
 QFuture<qint64> recoverInterruptedSubscriptionAdmissions(AppDatabase& database);
 
