@@ -9,6 +9,7 @@
 #include "core/services/recent_searches_service.h"
 #include "core/storage/preferences_providers.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"
+#include "features/downloads/data/cookie_lease_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 #include "features/home/presentation/list/download_list_actions.h"
@@ -21,7 +22,9 @@
 #include "features/youtube_search/presentation/youtube_explore_feeds.h"
 #include "features/youtube_search/presentation/youtube_explore_screen.h"
 #include "features/youtube_search/presentation/youtube_search_providers.h"
+#include "features/youtube_search/presentation/sheet_following.h"
 #include "features/youtube_search/presentation/youtube_search_sheet.h"
+#include "core/auth/presentation/platform_login_dialog.h"
 #include "shell/controller_preset_access.h"
 
 #include <QLineEdit>
@@ -136,6 +139,25 @@ void exploreBindFollowing(ProviderContainer& container, YouTubeResultActions& ac
     };
 }
 
+// Following from the search sheet: the followed sources, the app's sign-in and the cookie files.
+std::shared_ptr<SheetFollowServices> exploreSheetFollowing(ProviderContainer& container)
+{
+    auto services = std::make_shared<SheetFollowServices>();
+    std::shared_ptr<ChannelSubscriptionNotifier> notifier = container.readShared(channelSubscriptionNotifierProvider);
+    services->follow = [notifier](ChannelInfo info) { return exploreFollow(notifier, std::move(info)); };
+    std::shared_ptr<SubscriptionWatch> sources = container.readShared(subscribedChannelsStreamProvider);
+    services->followedSources = [sources] { return sources->current().value<QList<SubscribedChannel>>(); };
+    services->watchFollowedSources = [sources](QObject* receiver, std::function<void()> callback) {
+        QObject::connect(sources.get(), &SubscriptionWatch::changed, receiver, [callback] { callback(); });
+    };
+    services->signIn = [](QWidget* context, QString platform, QString loginUrl, bool explainFirst) {
+        return showPlatformLoginDialog(context, platform, loginUrl, explainFirst);
+    };
+    std::shared_ptr<CookieFilesForUrls> cookieFiles = container.readShared(cookiesFileForUrlProvider);
+    services->dropCookieFile = [cookieFiles](QString url) { cookieFiles->invalidate(url); };
+    return services;
+}
+
 } // namespace
 
 void bindExplore(ProviderContainer& container)
@@ -200,8 +222,11 @@ QWidget* makeExploreDestination(ProviderContainer& container, int page, std::fun
     };
     inputs.followingWorkspace = container.read(followingWorkspaceFactoryProvider);
     const YouTubeSearchNotifierFactory searches = container.read(youtubeSearchDialogProvider);
-    inputs.findChannel = [searches, notifier, isFollowed = inputs.results.isFollowed](QWidget* context, QString query) {
+    std::shared_ptr<SheetFollowServices> sheetFollowing = exploreSheetFollowing(container);
+    inputs.findChannel = [searches, notifier, sheetFollowing, isFollowed = inputs.results.isFollowed](QWidget* context,
+                                                                                                     QString query) {
         YouTubeSearchSheet::Inputs sheet;
+        sheet.following = sheetFollowing;
         sheet.search = searches();
         sheet.follow = [notifier](ChannelInfo info) { return exploreFollow(notifier, std::move(info)); };
         sheet.isFollowed = isFollowed;

@@ -292,6 +292,15 @@ void YouTubeResultsView::loadMoreWhenAtEnd(bool onlyWhenUnfilled)
 
 QWidget* YouTubeResultsView::makeRow(const YouTubeSearchResult& result)
 {
+    if (m_actions.trailing) {
+        YouTubeResultItemInputs inputs;
+        inputs.result = result;
+        inputs.tapIntent = YouTubeResultTapIntent::download;
+        inputs.downloads = m_actions.downloads;
+        inputs.clock = m_actions.clock;
+        inputs.trailing = m_actions.trailing(result, m_list);
+        return new YouTubeSearchResultItem(std::move(inputs), m_list);
+    }
     if (result.isChannel()) {
         auto* card = new ChannelResultCard(result, channelFollowing(), m_list);
         if (m_explore) {

@@ -39,6 +39,9 @@ struct YouTubeResultActions {
     std::function<bool()> isFollowBusy;
     std::function<void(QObject* receiver, std::function<void()> callback)> watchFollowing;
     std::function<QCoro::Task<Result<ChannelInfo>>(QString url)> channelMetadata;
+    // Given, every row shows this piece at its end instead of its actions and reacts to no tap
+    // (the search sheet's following mode).
+    std::function<QWidget*(const YouTubeSearchResult& result, QWidget* parent)> trailing;
     // Times the download buttons' cooldown.
     std::shared_ptr<Clock> clock = systemClock();
     // The downloads the rows follow; none: a row never shows a download's state.
@@ -56,6 +59,8 @@ public:
     YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> search, YouTubeResultActions actions,
                        QWidget* parent = nullptr, std::shared_ptr<YouTubeExploreNotifier> explore = nullptr);
     bool showsDetailPane() const;
+    // Builds the rows again, for a change the search state does not tell of.
+    void refresh() { rebuild(); }
 
     // Following as the channel cards and panel see it: the composition's, with the follows of this
     // view counted as busy while they run and as followed once they succeeded.

@@ -11,6 +11,8 @@ class QLineEdit;
 
 namespace tarvo {
 
+class SheetFollowing;
+struct SheetFollowServices;
 class YouTubeSearchNotifier;
 
 // Words typed where a link was expected: a dialog that searches them on YouTube with a search of
@@ -27,6 +29,8 @@ public:
         // Looking for a channel to follow: the search lists channels only.
         bool channelsOnly = false;
         std::shared_ptr<const YouTubeResultDownloads> downloads;
+        // Given with channelsOnly: every row carries its follow button.
+        std::shared_ptr<SheetFollowServices> following;
     };
 
     YouTubeSearchSheet(QString words, Inputs inputs, QWidget* parent = nullptr);
@@ -37,6 +41,7 @@ public:
 
     QLineEdit* searchField() const { return m_field; }
     YouTubeResultsView* results() const { return m_results; }
+    SheetFollowing* following() const { return m_following; }
 
 private:
     void search();
@@ -44,6 +49,7 @@ private:
     Inputs m_inputs;
     QLineEdit* m_field = nullptr;
     YouTubeResultsView* m_results = nullptr;
+    SheetFollowing* m_following = nullptr;
 };
 
 } // namespace tarvo
