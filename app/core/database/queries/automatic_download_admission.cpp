@@ -103,6 +103,25 @@ QFuture<qint64> recoverInterruptedSubscriptionAdmissions(AppDatabase& database)
     return database.run<qint64>([](SqliteConnection& c) { return recoverInterruptedSubscriptionAdmissions(c); });
 }
 
+QStringList interruptedSubscriptionAdmissionSources(SqliteConnection& connection)
+{
+    QStringList ids;
+    for (const ResultRow& row : connection.select(
+             QStringLiteral("SELECT DISTINCT subscribed_channels.channel_id FROM subscribed_channels INNER JOIN "
+                            "subscription_discovered_items ON subscription_discovered_items.subscription_id = subscribed_channels.id "
+                            "WHERE subscription_discovered_items.admission_state = ? "
+                            "AND subscription_discovered_items.last_admission_error_code = ? ORDER BY subscribed_channels.id"),
+             {kFailed, kInterrupted}))
+        if (const auto* id = std::get_if<QString>(&row.at(0)))
+            ids << *id;
+    return ids;
+}
+
+QFuture<QStringList> interruptedSubscriptionAdmissionSources(AppDatabase& database)
+{
+    return database.run<QStringList>([](SqliteConnection& c) { return interruptedSubscriptionAdmissionSources(c); });
+}
+
 PendingAutoDownloadItems getPendingSubscriptionAutoDownloadItems(SqliteConnection& connection,
                                                                  const QDateTime& earliestPublishedAt,
                                                                  const QDateTime& earliestDiscoveredAt,

@@ -39,6 +39,10 @@ qint64 recoverInterruptedSubscriptionAdmissions(SqliteConnection& connection);
 QFuture<qint64> recoverInterruptedSubscriptionAdmissions(AppDatabase& database);
 
 // Up to 20 items of the source waiting for automatic download, oldest discovery first.
+// Channel ids of the sources with an item failed as "interrupted", in id order.
+QStringList interruptedSubscriptionAdmissionSources(SqliteConnection& connection);
+QFuture<QStringList> interruptedSubscriptionAdmissionSources(AppDatabase& database);
+
 PendingAutoDownloadItems getPendingSubscriptionAutoDownloadItems(SqliteConnection& connection,
                                                                  const QDateTime& earliestPublishedAt,
                                                                  const QDateTime& earliestDiscoveredAt,
