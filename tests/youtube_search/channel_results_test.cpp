@@ -4,6 +4,7 @@
 #include "core/l10n/localization.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/youtube_search/presentation/channel_result_pieces.h"
+#include "support/subscribed_channel_values.h"
 
 #include <QCoroSignal>
 #include <QLabel>
@@ -25,15 +26,6 @@ YouTubeSearchResult channelResult(QString url = QStringLiteral("https://www.yout
     return result;
 }
 
-SubscribedChannel followedSource(QString id, std::optional<QString> handle = std::nullopt, QString page = {})
-{
-    SubscribedChannel source;
-    source.channelId = std::move(id);
-    source.channelHandle = std::move(handle);
-    source.webpageUrl = std::move(page);
-    return source;
-}
-
 TEST(ChannelResultIdentity, AResultIsFoundAmongTheFollowedByIdHandleUploaderOrPage)
 {
     const ChannelInfo info = channelInfoFromSearchResult(channelResult());
@@ -43,17 +35,17 @@ TEST(ChannelResultIdentity, AResultIsFoundAmongTheFollowedByIdHandleUploaderOrPa
         bool found;
     };
     const QList<Case> cases{
-        {"the same id in another case", followedSource(QStringLiteral(" ucHARBOUR ")), true},
-        {"the handle, any case and blanks", followedSource(QStringLiteral("UCother"), QStringLiteral("  @HARBOUR ")), true},
+        {"the same id in another case", subscribedSourceOf(QStringLiteral(" ucHARBOUR ")), true},
+        {"the handle, any case and blanks", subscribedSourceOf(QStringLiteral("UCother"), QStringLiteral("  @HARBOUR ")), true},
         {"the page with query, fragment and slashes",
-         followedSource(QStringLiteral("UCother"), std::nullopt, QStringLiteral("HTTPS://www.youtube.com/@harbour//?x=1#top")), true},
-        {"another channel", followedSource(QStringLiteral("UCother"), QStringLiteral("@other"), QStringLiteral("https://x.test/other")), false},
-        {"empty keys never match", followedSource(QString(), QStringLiteral(""), QString()), false},
+         subscribedSourceOf(QStringLiteral("UCother"), std::nullopt, QStringLiteral("HTTPS://www.youtube.com/@harbour//?x=1#top")), true},
+        {"another channel", subscribedSourceOf(QStringLiteral("UCother"), QStringLiteral("@other"), QStringLiteral("https://x.test/other")), false},
+        {"empty keys never match", subscribedSourceOf(QString(), QStringLiteral(""), QString()), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(findSubscribedChannel(info, {c.source}).has_value(), c.found) << c.what;
     ChannelInfo empty;
-    EXPECT_FALSE(findSubscribedChannel(empty, {followedSource(QString())}).has_value()) << "empty on both sides";
+    EXPECT_FALSE(findSubscribedChannel(empty, {subscribedSourceOf(QString())}).has_value()) << "empty on both sides";
 
     // The identity label and the followed description of a result.
     EXPECT_EQ(channelIdentityLabel(channelResult(QStringLiteral("https://www.youtube.com/@ab/videos"))), "@ab");
@@ -95,7 +87,7 @@ protected:
             co_await waiting;
             busy = false;
             if (!fail)
-                sources << followedSource(info.id);
+                sources << subscribedSourceOf(info.id);
             signal.setObjectName(signal.objectName() + QLatin1Char('.'));
             if (fail)
                 co_return Result<void>::failure(Exception(QStringLiteral("refused")));
@@ -136,7 +128,7 @@ TEST_F(ChannelResultPiecesTest, AFollowDisablesEveryButtonThenTheCardTurnsToFoll
     YouTubeSearchResult other = channelResult(QStringLiteral("https://www.youtube.com/@skyline"));
     other.id = other.channelId.emplace(QStringLiteral("UCskyline"));
     other.title = QStringLiteral("Skyline Films");
-    sources << followedSource(QStringLiteral("UCcovered"));
+    sources << subscribedSourceOf(QStringLiteral("UCcovered"));
     auto* second = new ChannelResultCard(other, following, &page);
     first->resize(700, 80);
     second->move(0, 90);

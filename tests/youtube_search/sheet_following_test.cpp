@@ -4,6 +4,7 @@
 #include "core/l10n/localization.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/youtube_search/presentation/sheet_following.h"
+#include "support/subscribed_channel_values.h"
 
 #include <QCoroSignal>
 #include <QLabel>
@@ -14,15 +15,6 @@
 
 namespace tarvo::test {
 namespace {
-
-SubscribedChannel sheetSource(QString id, std::optional<QString> handle = std::nullopt, QString page = {})
-{
-    SubscribedChannel source;
-    source.channelId = std::move(id);
-    source.channelHandle = std::move(handle);
-    source.webpageUrl = std::move(page);
-    return source;
-}
 
 YouTubeSearchResult sheetChannel()
 {
@@ -39,22 +31,22 @@ TEST(SheetFollowingRules, FollowedRowsPerPlatformAndTheFailureMessages)
 {
     const YouTubeSearchResult channel = sheetChannel();
     EXPECT_EQ(SheetFollowing::youtubeKey(channel), "youtube:UCharbour");
-    EXPECT_TRUE(SheetFollowing::isYouTubeFollowed(channel, {sheetSource(QStringLiteral("UCharbour"))}));
-    EXPECT_TRUE(SheetFollowing::isYouTubeFollowed(channel, {sheetSource(QStringLiteral("UCother"), QStringLiteral("@HARBOUR"))}))
+    EXPECT_TRUE(SheetFollowing::isYouTubeFollowed(channel, {subscribedSourceOf(QStringLiteral("UCharbour"))}));
+    EXPECT_TRUE(SheetFollowing::isYouTubeFollowed(channel, {subscribedSourceOf(QStringLiteral("UCother"), QStringLiteral("@HARBOUR"))}))
         << "the address's handle in any case";
-    EXPECT_FALSE(SheetFollowing::isYouTubeFollowed(channel, {sheetSource(QStringLiteral("ucharbour"))})) << "ids match exactly";
-    EXPECT_FALSE(SheetFollowing::isYouTubeFollowed(channel, {sheetSource(QStringLiteral("tiktok:harbour"), QStringLiteral("@harbour"))}))
+    EXPECT_FALSE(SheetFollowing::isYouTubeFollowed(channel, {subscribedSourceOf(QStringLiteral("ucharbour"))})) << "ids match exactly";
+    EXPECT_FALSE(SheetFollowing::isYouTubeFollowed(channel, {subscribedSourceOf(QStringLiteral("tiktok:harbour"), QStringLiteral("@harbour"))}))
         << "another platform's source";
 
     const QString profile = QStringLiteral("https://www.tiktok.com/@Harbour");
     EXPECT_EQ(SheetFollowing::tiktokKey(QStringLiteral("Harbour")), "tiktok:harbour");
     EXPECT_TRUE(SheetFollowing::isTikTokFollowed(QStringLiteral("Harbour"), profile,
-                                                 {sheetSource(QStringLiteral("tiktok:1"), std::nullopt, profile.toLower())}));
-    EXPECT_TRUE(SheetFollowing::isTikTokFollowed(QStringLiteral("Harbour"), profile, {sheetSource(QStringLiteral("tiktok:1"), QStringLiteral("@harbour"))}));
-    EXPECT_FALSE(SheetFollowing::isTikTokFollowed(QStringLiteral("Harbour"), profile, {sheetSource(QStringLiteral("UCx"), QStringLiteral("@harbour"))}));
+                                                 {subscribedSourceOf(QStringLiteral("tiktok:1"), std::nullopt, profile.toLower())}));
+    EXPECT_TRUE(SheetFollowing::isTikTokFollowed(QStringLiteral("Harbour"), profile, {subscribedSourceOf(QStringLiteral("tiktok:1"), QStringLiteral("@harbour"))}));
+    EXPECT_FALSE(SheetFollowing::isTikTokFollowed(QStringLiteral("Harbour"), profile, {subscribedSourceOf(QStringLiteral("UCx"), QStringLiteral("@harbour"))}));
     EXPECT_EQ(SheetFollowing::instagramKey(QStringLiteral("Harbour.Pics")), "instagram:harbour.pics");
     EXPECT_TRUE(SheetFollowing::isInstagramFollowed(QStringLiteral("harbour.pics"), QStringLiteral("https://www.instagram.com/harbour.pics/"),
-                                                    {sheetSource(QStringLiteral("instagram:harbour.pics"), QStringLiteral("@Harbour.Pics"))}));
+                                                    {subscribedSourceOf(QStringLiteral("instagram:harbour.pics"), QStringLiteral("@Harbour.Pics"))}));
 
     const ChannelInfo described = SheetFollowing::youtubeDescription(channel);
     EXPECT_EQ(described.id, "UCharbour");
@@ -169,7 +161,7 @@ TEST_F(SheetFollowingFlow, ASecondPressWaitsAndALoginFailureOffersOneSignInAndOn
     EXPECT_EQ(snack(&sheet), "Sign in to TikTok, then try following this creator again.");
 
     // A followed source shows a disabled Following.
-    services.followedSources = [] { return QList<SubscribedChannel>{sheetSource(QStringLiteral("UCharbour"))}; };
+    services.followedSources = [] { return QList<SubscribedChannel>{subscribedSourceOf(QStringLiteral("UCharbour"))}; };
     SheetFollowing known(services, &sheet);
     std::unique_ptr<QPushButton> followed(known.youtubeButton(channel, &sheet));
     EXPECT_FALSE(followed->isEnabled());
