@@ -384,7 +384,8 @@ void YouTubeSearchResultItem::build()
         m_hint->setObjectName(QStringLiteral("youtube-result-downloaded-hint"));
         m_hint->setTextFormat(Qt::PlainText);
         m_hint->setStyleSheet(QStringLiteral("color: #166534; font-weight: 600;"));
-        hintLine->addWidget(m_hint, 1);
+        hintLine->addWidget(m_hint);
+        hintLine->addStretch();
         m_hintRow->hide();
         texts->addWidget(m_hintRow);
     }
@@ -529,6 +530,9 @@ QWidget* YouTubeSearchResultItem::buildCompleted()
     play->setFixedSize(40, 40);
     play->setToolTip(l10n(QStringLiteral("youtubeSearch.play")));
     play->setAccessibleName(l10n(QStringLiteral("youtubeSearch.play")));
+    const QString square = QStringLiteral("border: 1px solid %1; border-radius: 8px; padding: 0; background: transparent;")
+                               .arg(QColor::fromRgb(resultSchemeOf(parentWidget()).outlineVariant).name());
+    play->setStyleSheet(QStringLiteral("QPushButton { %1 }").arg(square));
     connect(play, &QPushButton::clicked, this, act(&YouTubeResultDownloads::openPlayer));
     line->addWidget(play);
     auto* more = new QToolButton(holder);
@@ -536,6 +540,7 @@ QWidget* YouTubeSearchResultItem::buildCompleted()
     more->setIcon(AppIcon::icon(QStringLiteral("more_vert"), ink, 20));
     more->setFixedSize(40, 40);
     more->setPopupMode(QToolButton::InstantPopup);
+    more->setStyleSheet(QStringLiteral("QToolButton { %1 } QToolButton::menu-indicator { image: none; }").arg(square));
     auto* menu = new QMenu(more);
     menu->setObjectName(QStringLiteral("youtube-result-menu"));
     menu->addAction(AppIcon::icon(QStringLiteral("folder_open"), ink, 18), l10n(QStringLiteral("youtubeSearch.openFolder")),
