@@ -10,7 +10,11 @@
 #include "core/services/recent_searches_service.h"
 #include "core/storage/preferences_providers.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"
+#include "features/downloads/data/cookie_lease_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "features/downloads/presentation/providers/downloads_notifier.h"
+#include "features/home/presentation/list/download_list_actions.h"
+#include "shell/home_download_list_composition.h"
 #include "features/home/presentation/header/command_bar_preset_chip.h"
 #include "features/settings/presentation/active_preset_controller.h"
 #include "features/settings/presentation/settings_providers.h"
@@ -19,7 +23,9 @@
 #include "features/youtube_search/presentation/youtube_explore_feeds.h"
 #include "features/youtube_search/presentation/youtube_explore_screen.h"
 #include "features/youtube_search/presentation/youtube_search_providers.h"
+#include "features/youtube_search/presentation/sheet_following.h"
 #include "features/youtube_search/presentation/youtube_search_sheet.h"
+#include "core/auth/presentation/platform_login_dialog.h"
 #include "shell/controller_preset_access.h"
 
 #include <QLineEdit>
@@ -62,16 +68,102 @@ QCoro::Task<YtDlpVideoInfo> exploreExtractInfo(std::weak_ptr<YtDlpDataSource> en
     co_return co_await extracting;
 }
 
+// A result row's road to the download list's own open, reveal, copy and delete, each through a
+// short-lived actions object over the queue.
+std::function<void(QWidget*, DownloadEntity)> exploreListAction(std::weak_ptr<DownloadsNotifier> weak,
+                                                                QCoro::Task<> (DownloadListActions::*action)(DownloadEntity))
+{
+    return [weak, action](QWidget* context, DownloadEntity download) {
+        const std::shared_ptr<DownloadsNotifier> holder = weak.lock();
+        if (!holder)
+            return;
+        auto* actions = new DownloadListActions(homeDownloadListQueue(holder), context);
+        QCoro::connect((actions->*action)(std::move(download)), actions, [actions] { actions->deleteLater(); });
+    };
+}
+
+std::shared_ptr<YouTubeResultDownloads> exploreResultDownloads(ProviderRef& ref)
+{
+    auto rows = std::make_shared<YouTubeResultDownloads>();
+    std::shared_ptr<DownloadsNotifier> downloads = ref.readShared(downloadsNotifierProvider);
+    std::weak_ptr<DownloadsNotifier> weak = downloads;
+    rows->downloads = [weak]() -> DownloadList {
+        const auto holder = weak.lock();
+        return holder ? holder->state().downloads : DownloadList();
+    };
+    rows->watchDownloads = [weak](QObject* receiver, std::function<void()> callback) {
+        if (const auto holder = weak.lock())
+            QObject::connect(holder.get(), &DownloadsNotifier::stateChanged, receiver,
+                             [callback](const DownloadsState&) { callback(); });
+    };
+    rows->progress = &ref.read(downloadProgressRegistryProvider);
+    rows->extraction = &ref.read(extractionProvider);
+    rows->retry = [weak](qint64 id) {
+        if (const auto holder = weak.lock())
+            QCoro::connect(holder->retryDownload(id), holder.get(), [] {});
+    };
+    rows->openPlayer = exploreListAction(weak, &DownloadListActions::openDownload);
+    rows->openFolder = exploreListAction(weak, &DownloadListActions::openFileLocation);
+    rows->copyUrl = exploreListAction(weak, &DownloadListActions::copyDownloadUrl);
+    rows->remove = exploreListAction(weak, &DownloadListActions::deleteDownload);
+    return rows;
+}
+
 QCoro::Task<Result<void>> exploreFollow(std::shared_ptr<ChannelSubscriptionNotifier> notifier, ChannelInfo info)
 {
     QCoro::Task<Result<void>> following = notifier->subscribe(std::move(info));
     co_return co_await following;
 }
 
+// The followed sources and following's busy state as the channel results read them.
+void exploreBindFollowing(ProviderContainer& container, YouTubeResultActions& actions)
+{
+    std::shared_ptr<SubscriptionWatch> sources = container.readShared(subscribedChannelsStreamProvider);
+    std::shared_ptr<ChannelSubscriptionNotifier> notifier = container.readShared(channelSubscriptionNotifierProvider);
+    actions.followedSources = [sources]() -> std::optional<QList<SubscribedChannel>> {
+        if (!sources->current().isValid())
+            return std::nullopt;
+        return sources->current().value<QList<SubscribedChannel>>();
+    };
+    actions.isFollowBusy = [notifier] { return notifier->state().status == ChannelSubscriptionNotifier::Status::loading; };
+    actions.watchFollowing = [sources, notifier](QObject* receiver, std::function<void()> callback) {
+        QObject::connect(sources.get(), &SubscriptionWatch::changed, receiver, [callback] { callback(); });
+        QObject::connect(notifier.get(), &ChannelSubscriptionNotifier::stateChanged, receiver, [callback] { callback(); });
+    };
+    std::shared_ptr<YouTubeSearchServices> services = container.readShared(youtubeSearchServicesProvider);
+    actions.channelMetadata = [services](QString url) -> QCoro::Task<Result<ChannelInfo>> {
+        if (!services->channelMetadata)
+            co_return Result<ChannelInfo>::failure(Exception(QStringLiteral("No channel details here")));
+        const std::optional<QString> proxy = services->proxyUrl ? services->proxyUrl() : std::nullopt;
+        QCoro::Task<Result<ChannelInfo>> asking = services->channelMetadata(url, proxy);
+        co_return co_await asking;
+    };
+}
+
+// Following from the search sheet: the followed sources, the app's sign-in and the cookie files.
+std::shared_ptr<SheetFollowServices> exploreSheetFollowing(ProviderContainer& container)
+{
+    auto services = std::make_shared<SheetFollowServices>();
+    std::shared_ptr<ChannelSubscriptionNotifier> notifier = container.readShared(channelSubscriptionNotifierProvider);
+    services->follow = [notifier](ChannelInfo info) { return exploreFollow(notifier, std::move(info)); };
+    std::shared_ptr<SubscriptionWatch> sources = container.readShared(subscribedChannelsStreamProvider);
+    services->followedSources = [sources] { return sources->current().value<QList<SubscribedChannel>>(); };
+    services->watchFollowedSources = [sources](QObject* receiver, std::function<void()> callback) {
+        QObject::connect(sources.get(), &SubscriptionWatch::changed, receiver, [callback] { callback(); });
+    };
+    services->signIn = [](QWidget* context, QString platform, QString loginUrl, bool explainFirst) {
+        return showPlatformLoginDialog(context, platform, loginUrl, explainFirst);
+    };
+    std::shared_ptr<CookieFilesForUrls> cookieFiles = container.readShared(cookiesFileForUrlProvider);
+    services->dropCookieFile = [cookieFiles](QString url) { cookieFiles->invalidate(url); };
+    return services;
+}
+
 } // namespace
 
 void bindExplore(ProviderContainer& container)
 {
+    container.overrideWith(youtubeResultDownloadsProvider, [](ProviderRef& ref) { return exploreResultDownloads(ref); });
     // Suggestions go through the user's proxy as searches do.
     container.overrideWith(youtubeSuggestServiceProvider, [](ProviderRef& ref) {
         return std::make_shared<YouTubeSuggestService>(QUrl(QStringLiteral("https://suggestqueries.google.com")),
@@ -117,9 +209,11 @@ QWidget* makeExploreDestination(ProviderContainer& container, int page, std::fun
         if (HomeDestination* screen = home())
             screen->setUrlAndStart(url);
     };
+    inputs.results.downloads = container.readShared(youtubeResultDownloadsProvider);
     std::shared_ptr<ChannelSubscriptionNotifier> notifier = container.readShared(channelSubscriptionNotifierProvider);
     inputs.results.follow = [notifier](ChannelInfo info) { return exploreFollow(notifier, std::move(info)); };
     inputs.results.isFollowed = container.read(isChannelSubscribedProvider);
+    exploreBindFollowing(container, inputs.results);
     std::shared_ptr<FollowingAdmissionRoads> roads = container.readShared(followingAutoAdmissionProvider);
     inputs.onAdmitFollowingDownload = [roads](QString url) -> QCoro::Task<std::optional<qint64>> {
         if (!roads->manual)
@@ -129,8 +223,11 @@ QWidget* makeExploreDestination(ProviderContainer& container, int page, std::fun
     };
     inputs.followingWorkspace = container.read(followingWorkspaceFactoryProvider);
     const YouTubeSearchNotifierFactory searches = container.read(youtubeSearchDialogProvider);
-    inputs.findChannel = [searches, notifier, isFollowed = inputs.results.isFollowed](QWidget* context, QString query) {
+    std::shared_ptr<SheetFollowServices> sheetFollowing = exploreSheetFollowing(container);
+    inputs.findChannel = [searches, notifier, sheetFollowing, isFollowed = inputs.results.isFollowed](QWidget* context,
+                                                                                                     QString query) {
         YouTubeSearchSheet::Inputs sheet;
+        sheet.following = sheetFollowing;
         sheet.search = searches();
         sheet.follow = [notifier](ChannelInfo info) { return exploreFollow(notifier, std::move(info)); };
         sheet.isFollowed = isFollowed;
@@ -160,9 +257,11 @@ searchSheetOpener(ProviderContainer& container)
     std::shared_ptr<ChannelSubscriptionNotifier> notifier = container.readShared(channelSubscriptionNotifierProvider);
     const ChannelSubscribedLookup isFollowed = container.read(isChannelSubscribedProvider);
     const QList<YouTubeSearchSheet::PlatformPane> authors = authorSearchPanes(container);
-    return [searches, notifier, isFollowed, authors](QWidget* context, QString words, std::function<void(QString url)> chosen) {
+    std::shared_ptr<const YouTubeResultDownloads> rows = container.readShared(youtubeResultDownloadsProvider);
+    return [searches, notifier, isFollowed, authors, rows](QWidget* context, QString words, std::function<void(QString url)> chosen) {
         YouTubeSearchSheet::Inputs inputs;
         inputs.platforms = authors;
+        inputs.downloads = rows;
         inputs.search = searches();
         inputs.onChosen = std::move(chosen);
         inputs.follow = [notifier](ChannelInfo info) { return exploreFollow(notifier, std::move(info)); };

@@ -146,6 +146,39 @@ TEST_F(AdmissionTest, AnAdmissionCutShortByARestartIsOfferedAgain)
     EXPECT_TRUE(awaitFuture(tryBeginSubscriptionAdmission(*db, first))) << "and can be admitted again";
 }
 
+TEST_F(AdmissionTest, AnInterruptedAdmissionWhoseDownloadExistsCompletesWithItInsteadOfASecondCopy)
+{
+    const QDateTime t = kNow.addSecs(-600);
+    const qint64 madeForIt = item(QStringLiteral("made"), t, t);
+    const qint64 bySource = item(QStringLiteral("by-source"), t, t.addSecs(1));
+    const qint64 olderCopy = item(QStringLiteral("older"), t, t.addSecs(2));
+    const qint64 claimed = item(QStringLiteral("claimed"), t, t.addSecs(3));
+    const qint64 owner = item(QStringLiteral("owner"), t, t.addSecs(4), QStringLiteral("admitted"));
+    for (const qint64 id : {madeForIt, bySource, olderCopy, claimed})
+        ASSERT_TRUE(awaitFuture(tryBeginSubscriptionAdmission(*db, id)));
+    exec(QStringLiteral("UPDATE subscription_discovered_items SET updated_at = 1000"));
+    const auto download = [&](const QString& url, const QString& source, qint64 createdAt) {
+        exec(QStringLiteral("INSERT INTO downloads (url, source_url, filename, save_path, status, created_at) "
+                            "VALUES ('%1', '%2', 'f', 'p', 'queued', %3)")
+                 .arg(url, source)
+                 .arg(createdAt));
+        return qint64(text("SELECT MAX(id) FROM downloads").toLongLong());
+    };
+    const qint64 made = download(QStringLiteral("https://s.test/watch/made"), QString(), 1000);
+    const qint64 viaSource = download(QStringLiteral("https://cdn.test/by-source.mp4"), QStringLiteral("https://s.test/watch/by-source"), 1001);
+    download(QStringLiteral("https://s.test/watch/older"), QString(), 999);
+    const qint64 taken = download(QStringLiteral("https://s.test/watch/claimed"), QString(), 1002);
+    exec(QStringLiteral("UPDATE subscription_discovered_items SET download_id = %1 WHERE id = %2").arg(taken).arg(owner));
+
+    restart();
+    EXPECT_EQ(awaitFuture(recoverInterruptedSubscriptionAdmissions(*db)), 4);
+    EXPECT_EQ(stateOf(madeForIt), QStringLiteral("admitted/-/%1").arg(made));
+    EXPECT_EQ(stateOf(bySource), QStringLiteral("admitted/-/%1").arg(viaSource));
+    EXPECT_EQ(stateOf(olderCopy), QStringLiteral("failed/interrupted/-")) << "a download from before the admission";
+    EXPECT_EQ(stateOf(claimed), QStringLiteral("failed/interrupted/-")) << "another item's download";
+    EXPECT_EQ(pending(), (QStringList{"older", "claimed"}));
+}
+
 TEST_F(AdmissionTest, PendingItemsRespectTheWindowsTheSourceAndTheLimit)
 {
     const QDateTime dayBefore = QDateTime(kNow.date().addDays(-1), QTime(0, 0), Qt::UTC);

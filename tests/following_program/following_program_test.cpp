@@ -34,6 +34,9 @@
 
 #include <sqlite3.h>
 
+#include <csignal>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,6 +105,22 @@ protected:
                 .arg(listing.toString())));
     }
     QString toolsFolder;
+    // Marker files of the holding yt-dlp: while hold exists, a run for the held media writes
+    // reached and waits until the program that started it is gone.
+    QString holdFile() const { return toolsFolder + QStringLiteral("/hold"); }
+    QString reachedFile() const { return toolsFolder + QStringLiteral("/reached"); }
+    void installHoldingListingYtDlp(const QUrl& listing, const QString& heldMedia)
+    {
+        toolsFolder = env.path(QStringLiteral("tools"));
+        const QString listingRun = QStringLiteral("'--flat-playlist' in sys.argv");
+        const QString held = QStringLiteral("(os.path.exists('%1') and any('%2' in a for a in sys.argv))").arg(holdFile(), heldMedia);
+        ASSERT_TRUE(writeYtDlpStandIn(
+            toolsFolder, listingRun + QStringLiteral(" or ") + held,
+            QStringLiteral("(urllib.request.build_opener(urllib.request.ProxyHandler({})).open('%1').read().decode() if %2 else "
+                           "(lambda parent: (open('%3', 'w').close(), [__import__('time').sleep(0.2) for _ in "
+                           "iter(lambda: os.getppid() == parent, False)], '')[2])(os.getppid()))")
+                .arg(listing.toString(), listingRun, reachedFile())));
+    }
     QString tool(const QString& program, const QStringList& arguments)
     {
         return runSessionTool(programEnvironment(), program, arguments);
@@ -109,6 +128,76 @@ protected:
     int drive(const QStringList& arguments) { return runAtspiDriver(arguments, programEnvironment()).exitCode; }
     QString shownTexts() { return runAtspiDriver({QStringLiteral("texts")}, programEnvironment()).output; }
     void screenshot(const QString& step) { grabSessionScreen(programEnvironment(), QStringLiteral("following_program"), step); }
+
+    // The Skyline channel's listing on the server, newest first, each entry a 127.0.0.1 MP4.
+    void serveSkyline(TestHttpServer& server, const QStringList& ids)
+    {
+        const QString clip = TestMedia::mp4(2);
+        ASSERT_FALSE(clip.isEmpty());
+        const QString today = QDateTime::currentDateTimeUtc().date().toString(QStringLiteral("yyyyMMdd"));
+        QJsonArray entries;
+        for (const QString& id : ids) {
+            server.routeFile(QStringLiteral("/media/%1.mp4").arg(id), clip, "video/mp4");
+            entries << QJsonObject{{"_type", "url"},
+                                   {"id", id},
+                                   {"url", server.url(QStringLiteral("/media/%1.mp4").arg(id)).toString()},
+                                   {"title", QStringLiteral("Skyline Films — episode ") + id},
+                                   {"upload_date", today},
+                                   {"duration", 2}};
+        }
+        const QByteArray listing = QJsonDocument(QJsonObject{{"_type", "playlist"},
+                                                             {"id", "UCskyline"},
+                                                             {"channel_id", "UCskyline"},
+                                                             {"channel", "Skyline Films"},
+                                                             {"uploader_id", "@skyline"},
+                                                             {"channel_url", "https://www.youtube.com/@skyline"},
+                                                             {"entries", entries}})
+                                       .toJson(QJsonDocument::Compact);
+        server.route("GET", QStringLiteral("/listing.json"),
+                     [listing](const HttpRequest&) { return HttpResponse::text(200, listing, "application/json"); });
+    }
+    // Followed before with s2 and s1 as the baseline, due now, and downloading by itself into a
+    // folder of its own with a preset that never asks.
+    void followSkylineDownloadingInto(TestHttpServer& server, const QString& folder)
+    {
+        QDir().mkpath(folder);
+        QDir().mkpath(home() + QStringLiteral("/Documents"));
+        db::AppDatabase database(db::AppDatabase::Options{.path = databasePath()});
+        ChannelSubscriptionLocalDataSource local(database);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        awaitTask(local.subscribe({.id = QStringLiteral("UCskyline"),
+                                   .title = QStringLiteral("Skyline Films"),
+                                   .uploaderId = QStringLiteral("@skyline"),
+                                   .webpageUrl = QStringLiteral("https://www.youtube.com/@skyline")}));
+        ChannelSubscriptionLocalDataSource::Discovery baseline;
+        baseline.sourceId = QStringLiteral("UCskyline");
+        baseline.now = now.addSecs(-3600);
+        for (const QString& id : {QStringLiteral("s2"), QStringLiteral("s1")})
+            baseline.candidates << SubscriptionDiscoveryCandidate{
+                .remoteMediaId = id,
+                .sourceUrl = server.url(QStringLiteral("/media/%1.mp4").arg(id)).toString(),
+                .title = QStringLiteral("Skyline Films — episode ") + id,
+                .isNew = false};
+        baseline.latestVideoId = QStringLiteral("s2");
+        baseline.nextCheckAt = now.addSecs(-60);
+        awaitTask(local.reconcileDiscovery(baseline));
+        FormatPresetExtended preset;
+        preset.id = QStringLiteral("following_best");
+        preset.name = QStringLiteral("Best");
+        awaitTask(local.setWatchConfiguration(QStringLiteral("UCskyline"),
+                                              SubscriptionAutoDownloadConfig{.presetId = preset.id,
+                                                                             .preset = preset.toJson(),
+                                                                             .destinationPath = folder},
+                                              24, SubscriptionWatchMode::notifyAndAutoDownload));
+    }
+    QProcess* startProgram()
+    {
+        auto* program = new QProcess;
+        program->setProcessEnvironment(programEnvironment());
+        program->setProcessChannelMode(QProcess::MergedChannels);
+        program->start(kPelkin, {});
+        return program->waitForStarted(30000) ? program : (delete program, nullptr);
+    }
 
     // Two channels followed with a baseline, and three uploads found since on the first.
     void seed()
@@ -202,68 +291,11 @@ TEST_F(FollowingProgram, AScheduledScanDownloadsNewUploadsByItselfAndAnnouncesTh
 
     TestHttpServer server;
     ASSERT_TRUE(server.start());
-    const QString clip = TestMedia::mp4(2);
-    ASSERT_FALSE(clip.isEmpty());
-    const QString today = QDateTime::currentDateTimeUtc().date().toString(QStringLiteral("yyyyMMdd"));
-    const auto entry = [&](const QString& id) {
-        server.routeFile(QStringLiteral("/media/%1.mp4").arg(id), clip, "video/mp4");
-        return QJsonObject{{"_type", "url"},
-                           {"id", id},
-                           {"url", server.url(QStringLiteral("/media/%1.mp4").arg(id)).toString()},
-                           {"title", QStringLiteral("Skyline Films — episode ") + id},
-                           {"upload_date", today},
-                           {"duration", 2}};
-    };
-    QJsonArray entries;
-    for (const QString& id : {QStringLiteral("s5"), QStringLiteral("s4"), QStringLiteral("s3"), QStringLiteral("s2"),
-                              QStringLiteral("s1")})
-        entries << entry(id);
-    const QByteArray listing = QJsonDocument(QJsonObject{{"_type", "playlist"},
-                                                         {"id", "UCskyline"},
-                                                         {"channel_id", "UCskyline"},
-                                                         {"channel", "Skyline Films"},
-                                                         {"uploader_id", "@skyline"},
-                                                         {"channel_url", "https://www.youtube.com/@skyline"},
-                                                         {"entries", entries}})
-                                   .toJson(QJsonDocument::Compact);
-    server.route("GET", QStringLiteral("/listing.json"),
-                 [listing](const HttpRequest&) { return HttpResponse::text(200, listing, "application/json"); });
+    ASSERT_NO_FATAL_FAILURE(serveSkyline(server, {QStringLiteral("s5"), QStringLiteral("s4"), QStringLiteral("s3"),
+                                                  QStringLiteral("s2"), QStringLiteral("s1")}));
     installListingYtDlp(server.url(QStringLiteral("/listing.json")));
-
-    // Followed before: s2 and s1 are the baseline, the source is due, and it downloads by itself
-    // into a folder of its own with a preset that never asks.
     const QString folder = home() + QStringLiteral("/Followed");
-    QDir().mkpath(folder);
-    {
-        QDir().mkpath(home() + QStringLiteral("/Documents"));
-        db::AppDatabase database(db::AppDatabase::Options{.path = databasePath()});
-        ChannelSubscriptionLocalDataSource local(database);
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        awaitTask(local.subscribe({.id = QStringLiteral("UCskyline"),
-                                   .title = QStringLiteral("Skyline Films"),
-                                   .uploaderId = QStringLiteral("@skyline"),
-                                   .webpageUrl = QStringLiteral("https://www.youtube.com/@skyline")}));
-        ChannelSubscriptionLocalDataSource::Discovery baseline;
-        baseline.sourceId = QStringLiteral("UCskyline");
-        baseline.now = now.addSecs(-3600);
-        for (const QString& id : {QStringLiteral("s2"), QStringLiteral("s1")})
-            baseline.candidates << SubscriptionDiscoveryCandidate{
-                .remoteMediaId = id,
-                .sourceUrl = server.url(QStringLiteral("/media/%1.mp4").arg(id)).toString(),
-                .title = QStringLiteral("Skyline Films — episode ") + id,
-                .isNew = false};
-        baseline.latestVideoId = QStringLiteral("s2");
-        baseline.nextCheckAt = now.addSecs(-60);
-        awaitTask(local.reconcileDiscovery(baseline));
-        FormatPresetExtended preset;
-        preset.id = QStringLiteral("following_best");
-        preset.name = QStringLiteral("Best");
-        awaitTask(local.setWatchConfiguration(QStringLiteral("UCskyline"),
-                                              SubscriptionAutoDownloadConfig{.presetId = preset.id,
-                                                                             .preset = preset.toJson(),
-                                                                             .destinationPath = folder},
-                                              24, SubscriptionWatchMode::notifyAndAutoDownload));
-    }
+    ASSERT_NO_FATAL_FAILURE(followSkylineDownloadingInto(server, folder));
 
     QProcess program;
     program.setProcessEnvironment(programEnvironment());
@@ -310,6 +342,66 @@ TEST_F(FollowingProgram, AScheduledScanDownloadsNewUploadsByItselfAndAnnouncesTh
     if (!program.waitForFinished(30000)) {
         program.terminate();
         program.waitForFinished(10000);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FollowingProgram, KilledDuringAnAdmissionTheProgramRecoversItOnceAtTheNextStart)
+{
+    if (runInside())
+        return;
+    TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    ASSERT_NO_FATAL_FAILURE(serveSkyline(server, {QStringLiteral("s3"), QStringLiteral("s2"), QStringLiteral("s1")}));
+    ASSERT_NO_FATAL_FAILURE(installHoldingListingYtDlp(server.url(QStringLiteral("/listing.json")), QStringLiteral("/media/s3.mp4")));
+    const QString folder = home() + QStringLiteral("/Followed");
+    ASSERT_NO_FATAL_FAILURE(followSkylineDownloadingInto(server, folder));
+    QFile hold(holdFile());
+    ASSERT_TRUE(hold.open(QIODevice::WriteOnly));
+    hold.close();
+
+    // The first scheduled pass finds s3 and begins its admission, whose yt-dlp run is held: the
+    // program is killed there.
+    std::unique_ptr<QProcess> first(startProgram());
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(reachedFile()); }, 150000)) << first->readAll().toStdString();
+    const QString cutAt = sql(QStringLiteral("SELECT admission_state FROM subscription_discovered_items WHERE remote_media_id = 's3'")).value(0);
+    EXPECT_TRUE(cutAt == "admitting" || cutAt == "admitted") << cutAt.toStdString();
+    const QString downloadsAtKill = sql(QStringLiteral("SELECT COUNT(*) FROM downloads")).value(0);
+    ::kill(pid_t(first->processId()), SIGKILL);
+    ASSERT_TRUE(first->waitForFinished(30000));
+    EXPECT_EQ(first->exitStatus(), QProcess::CrashExit);
+    ASSERT_TRUE(QFile::remove(holdFile()));
+
+    // The next start repairs the cut-short admission and its pass admits s3 once, downloaded whole.
+    std::unique_ptr<QProcess> second(startProgram());
+    ASSERT_TRUE(second);
+    const auto files = [&] { return QDir(folder).entryList({QStringLiteral("*.mp4")}, QDir::Files); };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return sql(QStringLiteral("SELECT COUNT(*) FROM downloads WHERE status = 'completed'")).value(0).toInt() >= 1
+                   && files().size() >= 1;
+        },
+        150000))
+        << "downloads at the kill: " << downloadsAtKill.toStdString() << "\n"
+        << second->readAll().toStdString();
+    QTest::qWait(2000);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM downloads")).value(0).toInt(), 1) << "nothing doubled";
+    EXPECT_EQ(files().size(), 1);
+    EXPECT_EQ(sql(QStringLiteral("SELECT admission_state || '/' || (download_id = (SELECT id FROM downloads)) FROM "
+                                 "subscription_discovered_items WHERE remote_media_id = 's3'")),
+              QStringList{QStringLiteral("admitted/1")});
+    const QJsonObject probe = TestMedia::probe(folder + QLatin1Char('/') + files().value(0));
+    EXPECT_FALSE(probe.value(QStringLiteral("streams")).toArray().isEmpty());
+    screenshot(QStringLiteral("pelkin-5-after-restart"));
+
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    if (!second->waitForFinished(30000)) {
+        second->terminate();
+        second->waitForFinished(10000);
     }
 }
 

@@ -130,6 +130,7 @@ TEST_F(SearchProgram, TheRailOpensExploreWhereTypedWordsListResultsThatDownload)
     const QString youtube = l10n.tr(QStringLiteral("youtube.tabTitle"));
     const QString field = l10n.tr(QStringLiteral("youtubeSearch.searchPlaceholder"));
     const QString download = l10n.tr(QStringLiteral("youtubeSearch.download"));
+    const QString play = l10n.tr(QStringLiteral("youtubeSearch.play"));
     const QString dark = l10n.tr(QStringLiteral("settings.themeDark"));
     const QString light = l10n.tr(QStringLiteral("settings.themeLight"));
     ASSERT_TRUE(l10n.load(QStringLiteral("ar")));
@@ -163,6 +164,11 @@ TEST_F(SearchProgram, TheRailOpensExploreWhereTypedWordsListResultsThatDownload)
     if (!arrived)
         screenshot(QStringLiteral("norpeqx-download-not-landed"));
     ASSERT_TRUE(arrived) << shownTexts().toStdString() << program.readAll().toStdString();
+    // The row follows its download to the end: play and its menu in place of Download, and the
+    // file's type under the facts.
+    EXPECT_EQ(drive({QStringLiteral("wait"), play, QStringLiteral("60")}), 0) << shownTexts().toStdString();
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("MP4"))) << shownTexts().toStdString();
+    screenshot(QStringLiteral("norpeqx-2b-downloaded-row-light"));
 
     ASSERT_EQ(drive({QStringLiteral("click"), dark}), 0);
     EXPECT_EQ(drive({QStringLiteral("wait"), light, QStringLiteral("30")}), 0) << shownTexts().toStdString();

@@ -36,6 +36,12 @@ public:
         }
         co_return 0;
     }
+    QStringList interrupted;
+    QCoro::Task<QStringList> interruptedAdmissionSources() override
+    {
+        const QStringList copy = interrupted;
+        co_return copy;
+    }
     QCoro::Task<SubscriptionScanSchedule> scanSchedule() override
     {
         const SubscriptionScanSchedule copy = schedule;
@@ -146,6 +152,25 @@ TEST_F(SubscriptionPoll, FirstPassWaitsForTheRecoveryAndSlowPassesAreNotOverlapp
     sources->checkGate->finish();
     QTRY_COMPARE_WITH_TIMEOUT(passes.count(), 1, 5000);
     EXPECT_FALSE(service.isPolling());
+}
+
+TEST_F(SubscriptionPoll, AdmissionsCutShortByTheLastRunAreAdmittedAgainAtTheFirstPassOnly)
+{
+    sources->recoveryGate = std::make_shared<QPromise<int>>();
+    sources->recoveryGate->start();
+    sources->recoveryGate->addResult(1);
+    sources->recoveryGate->finish();
+    sources->interrupted = {QStringLiteral("UCskyline")};
+    SubscriptionPollService service(sources, clock);
+    QSignalSpy passes(&service, &SubscriptionPollService::passFinished);
+    service.start();
+    QTest::qWait(20);
+    clock->advance(std::chrono::seconds(60));
+    QTRY_COMPARE_WITH_TIMEOUT(passes.count(), 1, 5000);
+    EXPECT_EQ(sources->admitted, QList<QStringList>{QStringList{"UCskyline"}}) << "not due, admitted all the same";
+    clock->advance(std::chrono::seconds(60));
+    QTRY_COMPARE_WITH_TIMEOUT(passes.count(), 2, 5000);
+    EXPECT_EQ(sources->admitted.size(), 1) << "a refused one does not come back every minute";
 }
 
 TEST(SubscriptionScanSchedule, Intervals)

@@ -21,6 +21,8 @@ public:
     virtual ~FollowedSources() = default;
     // Admissions a previous run left half-done become failed ("interrupted"); how many.
     virtual QCoro::Task<int> recoverInterruptedAdmissions() = 0;
+    // Channel ids of the sources with an admission left "interrupted"; none by default.
+    virtual QCoro::Task<QStringList> interruptedAdmissionSources() { co_return QStringList(); }
     virtual QCoro::Task<SubscriptionScanSchedule> scanSchedule() = 0;
     // Channel ids of the sources due at now, in order of their next check time.
     virtual QCoro::Task<QStringList> dueSources(QDateTime now) = 0;

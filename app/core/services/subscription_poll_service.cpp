@@ -28,6 +28,8 @@ QCoro::Task<> SubscriptionPollService::startAfterRecovery(int generation)
     try {
         QCoro::Task<int> recovery = m_sources->recoverInterruptedAdmissions();
         const int recovered = co_await recovery;
+        if (recovered > 0 && self)
+            self->m_admitInterrupted = true;
         if (recovered > 0)
             appLogger().info(QStringLiteral("[SubscriptionPoll] recovered=%1 interrupted admissions").arg(recovered));
     } catch (const std::exception& e) {
@@ -56,6 +58,15 @@ QCoro::Task<> SubscriptionPollService::poll()
     try {
         QCoro::Task<> notices = sources->deliverPendingNotifications();
         co_await notices;
+        if (m_admitInterrupted) {
+            m_admitInterrupted = false;
+            QCoro::Task<QStringList> interrupted = sources->interruptedAdmissionSources();
+            const QStringList ids = co_await interrupted;
+            if (!ids.isEmpty()) {
+                QCoro::Task<> admitting = sources->admitAutomaticDownloads(ids);
+                co_await admitting;
+            }
+        }
         QCoro::Task<SubscriptionScanSchedule> reading = sources->scanSchedule();
         const SubscriptionScanSchedule schedule = co_await reading;
         if (scanInterval(schedule)) {

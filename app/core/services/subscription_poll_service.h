@@ -41,6 +41,9 @@ private:
     std::unique_ptr<ScheduledCall> m_timer;
     bool m_polling = false;
     bool m_started = false;
+    // The start-up repair found cut-short admissions: the first pass admits them again, whether or
+    // not their sources are due (once only, so that a refusal does not come back every minute).
+    bool m_admitInterrupted = false;
     int m_generation = 0;
 };
 

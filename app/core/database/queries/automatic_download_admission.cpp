@@ -1,6 +1,7 @@
 #include "core/database/queries/automatic_download_admission.h"
 
 #include "core/database/queries/media_identity_rows.h"
+#include "core/database/transaction.h"
 
 namespace tarvo::db {
 
@@ -77,14 +78,48 @@ QFuture<void> resetSubscriptionAdmission(AppDatabase& database, qint64 itemId)
 
 qint64 recoverInterruptedSubscriptionAdmissions(SqliteConnection& connection)
 {
-    return connection.execute(QStringLiteral("UPDATE subscription_discovered_items SET admission_state = ?, "
-                                             "last_admission_error_code = ?, updated_at = ? WHERE admission_state = ?"),
-                              {kFailed, kInterrupted, nowSeconds(), kAdmitting});
+    // A download of the item's page made since its admission began, and claimed by no other item,
+    // is the one the cut-short admission started: the item completes with it instead of starting
+    // a second copy.
+    const QString made = QStringLiteral(
+        "SELECT MAX(d.id) FROM downloads d WHERE (d.url = subscription_discovered_items.source_url "
+        "OR d.source_url = subscription_discovered_items.source_url) "
+        "AND d.created_at >= subscription_discovered_items.updated_at "
+        "AND NOT EXISTS (SELECT 1 FROM subscription_discovered_items other WHERE other.download_id = d.id)");
+    return Transaction::run(connection, [&] {
+        const qint64 completed = connection.execute(
+            QStringLiteral("UPDATE subscription_discovered_items SET admission_state = ?, download_id = (%1), "
+                           "last_admission_error_code = NULL, updated_at = ? WHERE admission_state = ? AND (%1) IS NOT NULL")
+                .arg(made),
+            {kAdmitted, nowSeconds(), kAdmitting});
+        return completed + connection.execute(QStringLiteral("UPDATE subscription_discovered_items SET admission_state = ?, "
+                                                             "last_admission_error_code = ?, updated_at = ? WHERE admission_state = ?"),
+                                              {kFailed, kInterrupted, nowSeconds(), kAdmitting});
+    });
 }
 
 QFuture<qint64> recoverInterruptedSubscriptionAdmissions(AppDatabase& database)
 {
     return database.run<qint64>([](SqliteConnection& c) { return recoverInterruptedSubscriptionAdmissions(c); });
+}
+
+QStringList interruptedSubscriptionAdmissionSources(SqliteConnection& connection)
+{
+    QStringList ids;
+    for (const ResultRow& row : connection.select(
+             QStringLiteral("SELECT DISTINCT subscribed_channels.channel_id FROM subscribed_channels INNER JOIN "
+                            "subscription_discovered_items ON subscription_discovered_items.subscription_id = subscribed_channels.id "
+                            "WHERE subscription_discovered_items.admission_state = ? "
+                            "AND subscription_discovered_items.last_admission_error_code = ? ORDER BY subscribed_channels.id"),
+             {kFailed, kInterrupted}))
+        if (const auto* id = std::get_if<QString>(&row.at(0)))
+            ids << *id;
+    return ids;
+}
+
+QFuture<QStringList> interruptedSubscriptionAdmissionSources(AppDatabase& database)
+{
+    return database.run<QStringList>([](SqliteConnection& c) { return interruptedSubscriptionAdmissionSources(c); });
 }
 
 PendingAutoDownloadItems getPendingSubscriptionAutoDownloadItems(SqliteConnection& connection,

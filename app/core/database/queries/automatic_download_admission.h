@@ -32,11 +32,17 @@ QFuture<void> failSubscriptionAdmission(AppDatabase& database, const std::option
 void resetSubscriptionAdmission(SqliteConnection& connection, qint64 itemId);
 QFuture<void> resetSubscriptionAdmission(AppDatabase& database, qint64 itemId);
 
-// Every item still "admitting" becomes "failed" with "interrupted"; returns how many.
+// Every item still "admitting" is admitted with the download of its page made since its
+// admission began (claimed by no other item), else becomes "failed" with "interrupted"; returns how
+// many it touched.
 qint64 recoverInterruptedSubscriptionAdmissions(SqliteConnection& connection);
 QFuture<qint64> recoverInterruptedSubscriptionAdmissions(AppDatabase& database);
 
 // Up to 20 items of the source waiting for automatic download, oldest discovery first.
+// Channel ids of the sources with an item failed as "interrupted", in id order.
+QStringList interruptedSubscriptionAdmissionSources(SqliteConnection& connection);
+QFuture<QStringList> interruptedSubscriptionAdmissionSources(AppDatabase& database);
+
 PendingAutoDownloadItems getPendingSubscriptionAutoDownloadItems(SqliteConnection& connection,
                                                                  const QDateTime& earliestPublishedAt,
                                                                  const QDateTime& earliestDiscoveredAt,

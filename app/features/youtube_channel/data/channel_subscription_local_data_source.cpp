@@ -347,6 +347,12 @@ QCoro::Task<int> ChannelSubscriptionLocalDataSource::recoverInterruptedAdmission
     co_return int(co_await writing);
 }
 
+QCoro::Task<QStringList> ChannelSubscriptionLocalDataSource::interruptedAdmissionSources()
+{
+    QFuture<QStringList> reading = db::interruptedSubscriptionAdmissionSources(m_database);
+    co_return co_await reading;
+}
+
 QCoro::Task<SubscriptionScanSchedule> ChannelSubscriptionLocalDataSource::getScanSchedule()
 {
     QFuture<std::optional<QString>> reading = db::getSetting(m_database, kScanScheduleKey);

@@ -104,6 +104,7 @@ public:
     QCoro::Task<> failAdmission(QString errorCode, qint64 itemId);
     QCoro::Task<> resetAdmission(qint64 itemId);
     QCoro::Task<int> recoverInterruptedAdmissions();
+    QCoro::Task<QStringList> interruptedAdmissionSources();
 
     // Scan schedule.
     QCoro::Task<SubscriptionScanSchedule> getScanSchedule();

@@ -133,6 +133,11 @@ public:
         QCoro::Task<int> recovering = m_notifier->localDataSource().recoverInterruptedAdmissions();
         co_return co_await recovering;
     }
+    QCoro::Task<QStringList> interruptedAdmissionSources() override
+    {
+        QCoro::Task<QStringList> reading = m_notifier->localDataSource().interruptedAdmissionSources();
+        co_return co_await reading;
+    }
     QCoro::Task<SubscriptionScanSchedule> scanSchedule() override
     {
         QCoro::Task<SubscriptionScanSchedule> reading = m_notifier->localDataSource().getScanSchedule();

@@ -1,5 +1,7 @@
 #include "features/youtube_search/presentation/video_detail_panel.h"
 
+#include "features/youtube_search/presentation/video_preview_dialog.h"
+
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/theme/color_scheme.h"
@@ -140,15 +142,29 @@ VideoDetailPanel::VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent) : 
     bodyColumn->setContentsMargins(0, 8, 0, 8);
     const YouTubeSearchResult& video = m_inputs.video;
     const QString image = video.maxResThumbnail().value_or(video.highQualityThumbnail().value_or(video.thumbnail.value_or(QString())));
+    // The thumbnail opens the preview, whose Download is the panel's own.
+    auto* preview = new QPushButton(body);
+    preview->setObjectName(QStringLiteral("video-detail-preview"));
+    preview->setFlat(true);
+    preview->setCursor(Qt::PointingHandCursor);
+    preview->setAccessibleName(l10n(QStringLiteral("search.preview")));
+    preview->setFixedSize(320, 180);
+    preview->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; background: transparent; }"));
+    auto* previewStack = new QVBoxLayout(preview);
+    previewStack->setContentsMargins(0, 0, 0, 0);
     auto* thumbnail = new AppCachedImage({.address = image,
                                           .width = 320,
                                           .height = 180,
                                           .fit = ImageFit::cover,
                                           .background = QColor::fromRgb(scheme.surfaceContainerHigh),
                                           .radius = 8},
-                                         nullptr, body);
-    thumbnail->setFixedSize(320, 180);
-    bodyColumn->addWidget(thumbnail);
+                                         nullptr, preview);
+    thumbnail->setAttribute(Qt::WA_TransparentForMouseEvents);
+    previewStack->addWidget(thumbnail);
+    connect(preview, &QPushButton::clicked, this, [this] {
+        VideoPreviewDialog::open(this, {.video = m_inputs.video, .onDownload = m_inputs.onDownload, .webViews = {}});
+    });
+    bodyColumn->addWidget(preview);
     auto* title = new QLabel(video.title, body);
     title->setObjectName(QStringLiteral("video-detail-title"));
     title->setTextFormat(Qt::PlainText);

@@ -1,5 +1,7 @@
 #include "features/youtube_search/presentation/youtube_discovery_view.h"
 
+#include "features/youtube_search/presentation/video_preview_dialog.h"
+
 #include "core/l10n/localization.h"
 #include "core/services/recent_searches_service.h"
 #include "features/youtube_search/presentation/youtube_explore_feeds.h"
@@ -262,7 +264,21 @@ void YouTubeDiscoveryView::addVideos(QVBoxLayout* column, const QString& title, 
     progress->setVisible(refreshing);
     column->addWidget(holder);
     for (const YouTubeSearchResult& video : videos) {
-        auto* row = new YouTubeSearchResultItem(video, m_inputs.onDownloadUrl, m_inputs.clock, m_body);
+        YouTubeResultItemInputs row_;
+        row_.result = video;
+        row_.tapIntent = YouTubeResultTapIntent::preview;
+        row_.clock = m_inputs.clock;
+        row_.downloads = m_inputs.downloads;
+        const std::function<void(QString)> download = m_inputs.onDownloadUrl;
+        const QString url = video.url;
+        if (download)
+            row_.onDownload = [download, url] { download(url); };
+        QPointer<YouTubeDiscoveryView> self(this);
+        row_.onTap = [self, video, download, url] {
+            if (self)
+                VideoPreviewDialog::open(self, {.video = video, .onDownload = download ? std::function<void()>([download, url] { download(url); }) : nullptr, .webViews = {}});
+        };
+        auto* row = new YouTubeSearchResultItem(std::move(row_), m_body);
         row->setProperty("url", video.url);
         column->addWidget(row);
     }
@@ -272,6 +288,12 @@ void YouTubeDiscoveryView::addStatus(QVBoxLayout* column, const QString& title, 
                                      const std::function<void()>& retry)
 {
     column->addWidget(discoveryHeading(title, m_body));
+    if (status == DiscoveryStatus::loading) {
+        auto* skeleton = new YouTubeSearchSkeleton(4, true, m_body);
+        skeleton->setObjectName(QStringLiteral("youtube-trending-skeleton"));
+        column->addWidget(skeleton);
+        return;
+    }
     auto* text = new QLabel(m_body);
     text->setObjectName(status == DiscoveryStatus::loading ? QStringLiteral("youtube-trending-skeleton")
                                                            : QStringLiteral("youtube-trending-status"));

@@ -13,6 +13,7 @@ class QVBoxLayout;
 namespace tarvo {
 
 class ExploreFeed;
+struct YouTubeResultDownloads;
 class RecentSearchesService;
 class YouTubeExploreFeeds;
 
@@ -23,6 +24,7 @@ struct YouTubeDiscoveryInputs {
     std::function<void(QString query)> onSearch;
     std::function<void(QString url)> onDownloadUrl;
     std::shared_ptr<Clock> clock = systemClock();
+    std::shared_ptr<const YouTubeResultDownloads> downloads;
 };
 
 // What the explore screen shows before a search: the category chips, the recent searches, and

@@ -413,6 +413,7 @@ QWidget* YouTubeExploreScreen::makeDiscoveryView()
     };
     discovery.onDownloadUrl = m_inputs.results.download;
     discovery.clock = m_inputs.results.clock;
+    discovery.downloads = m_inputs.results.downloads;
     return new YouTubeDiscoveryView(std::move(discovery), m_content);
 }
 

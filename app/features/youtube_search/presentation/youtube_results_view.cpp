@@ -1,10 +1,10 @@
 #include "features/youtube_search/presentation/youtube_results_view.h"
 
 #include "core/l10n/localization.h"
-#include "core/widgets/app_snack_bar.h"
 #include "features/youtube_search/presentation/download_action_guard.h"
 #include "features/youtube_search/presentation/search_filters_bar.h"
 #include "features/youtube_search/presentation/video_detail_panel.h"
+#include "features/youtube_search/presentation/video_preview_dialog.h"
 #include "features/youtube_search/presentation/youtube_search_notifier.h"
 #include "features/youtube_search/presentation/youtube_search_providers.h"
 #include "features/youtube_search/presentation/youtube_search_result_item.h"
@@ -76,6 +76,8 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     m_rows->setSpacing(6);
     m_scroll->setWidget(m_list);
     m_stack->addWidget(m_scroll);
+    auto* skeleton = new YouTubeSearchSkeleton(8, false, m_stack);
+    m_stack->addWidget(skeleton);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { loadMoreWhenAtEnd(false); });
 
     connect(m_search.get(), &YouTubeSearchNotifier::stateChanged, this, [this] { rebuild(); });
@@ -101,6 +103,8 @@ void YouTubeResultsView::markSelectedRows()
     const QString selected = m_explore && m_explore->selectedVideo() ? m_explore->selectedVideo()->url : QString();
     for (YouTubeSearchResultItem* row : m_list->findChildren<YouTubeSearchResultItem*>())
         row->setSelected(!selected.isEmpty() && row->result().url == selected);
+    for (ChannelResultCard* card : m_list->findChildren<ChannelResultCard*>())
+        card->setSelected(!selected.isEmpty() && card->result().url == selected);
 }
 
 void YouTubeResultsView::rebuildDetail()
@@ -124,13 +128,7 @@ void YouTubeResultsView::rebuildDetail()
         empty->setWordWrap(true);
         m_detail = empty;
     } else if (selected->isChannel()) {
-        auto* channel = new QLabel(selected->title + QStringLiteral("\n") + YouTubeSearchResultItem::metaLine(*selected),
-                                   m_detailHolder);
-        channel->setObjectName(QStringLiteral("youtube-results-detail-channel"));
-        channel->setTextFormat(Qt::PlainText);
-        channel->setAlignment(Qt::AlignCenter);
-        channel->setWordWrap(true);
-        m_detail = channel;
+        m_detail = new ChannelDetailPanel(*selected, channelFollowing(), m_detailHolder);
     } else {
         VideoDetailInputs inputs;
         inputs.video = *selected;
@@ -165,20 +163,65 @@ void YouTubeResultsView::rebuildDetail()
     m_detailHolder->layout()->addWidget(m_detail);
 }
 
-ChannelInfo YouTubeResultsView::channelInfoOf(const YouTubeSearchResult& channel)
+namespace {
+
+QCoro::Task<Result<void>> resultsViewFollow(QPointer<YouTubeResultsView> view, QSet<QString>* following,
+                                            QSet<QString>* followed,
+                                            std::function<QCoro::Task<Result<void>>(ChannelInfo)> follow, ChannelInfo info)
 {
-    ChannelInfo info;
-    info.id = channel.channelId.value_or(channel.id).trimmed();
-    if (info.id.isEmpty())
-        info.id = channel.id;
-    info.title = channel.title;
-    info.uploader = channel.channel;
-    info.thumbnail = channel.thumbnail;
-    info.description = channel.description;
-    info.webpageUrl = channel.url;
-    if (info.id.startsWith(QLatin1Char('@')))
-        info.uploaderId = info.id;
-    return info;
+    const QString id = info.id;
+    following->insert(id);
+    Q_EMIT view->followingChanged();
+    QCoro::Task<Result<void>> asking = follow(std::move(info));
+    Result<void> outcome = co_await asking;
+    if (!view)
+        co_return outcome;
+    following->remove(id);
+    if (outcome.isSuccess())
+        followed->insert(id);
+    Q_EMIT view->followingChanged();
+    co_return outcome;
+}
+
+} // namespace
+
+ChannelFollowing YouTubeResultsView::channelFollowing()
+{
+    ChannelFollowing following;
+    QPointer<YouTubeResultsView> self(this);
+    if (m_actions.follow) {
+        const auto follow = m_actions.follow;
+        following.follow = [self, follow](ChannelInfo info) -> QCoro::Task<Result<void>> {
+            if (!self)
+                co_return Result<void>::failure(Exception(QStringLiteral("The results are gone")));
+            QCoro::Task<Result<void>> running = resultsViewFollow(self, &self->m_following, &self->m_followed, follow, std::move(info));
+            co_return co_await running;
+        };
+    }
+    const auto sources = m_actions.followedSources;
+    following.followedSources = [self, sources]() -> std::optional<QList<SubscribedChannel>> {
+        std::optional<QList<SubscribedChannel>> listed = sources ? sources() : std::nullopt;
+        if (!self || (!listed && self->m_followed.isEmpty()))
+            return listed;
+        QList<SubscribedChannel> all = listed.value_or(QList<SubscribedChannel>());
+        for (const QString& id : self->m_followed) {
+            SubscribedChannel known;
+            known.channelId = id;
+            all << known;
+        }
+        return all;
+    };
+    const auto busy = m_actions.isFollowBusy;
+    following.isBusy = [self, busy] { return (self && !self->m_following.isEmpty()) || (busy && busy()); };
+    const auto watch = m_actions.watchFollowing;
+    following.watch = [self, watch](QObject* receiver, std::function<void()> callback) {
+        if (self)
+            QObject::connect(self, &YouTubeResultsView::followingChanged, receiver, [callback] { callback(); });
+        if (watch)
+            watch(receiver, callback);
+    };
+    following.metadata = m_actions.channelMetadata;
+    return following;
 }
 
 void YouTubeResultsView::rebuild()
@@ -193,7 +236,12 @@ void YouTubeResultsView::rebuild()
     }
     m_count->setVisible(!state.results.isEmpty());
     m_count->setText(l10n(QStringLiteral("youtubeSearch.resultsCount"), {{QStringLiteral("count"), QString::number(state.results.size())}}));
-    if (state.isLoading || (state.results.isEmpty() && (state.error || !state.query.isEmpty()))) {
+    if (state.isLoading) {
+        m_stack->setCurrentIndex(2);
+        Q_EMIT rebuilt();
+        return;
+    }
+    if (state.results.isEmpty() && (state.error || !state.query.isEmpty())) {
         m_message->setText(state.isLoading ? l10n(QStringLiteral("common.loading"))
                            : state.error   ? l10n(QStringLiteral("youtubeSearch.searchFailed"))
                                            : l10n(QStringLiteral("youtubeSearch.noVideos")));
@@ -208,7 +256,9 @@ void YouTubeResultsView::rebuild()
         if (result.isChannel())
             channels << result;
     }
-    if (state.isLoadingMore || state.hasMore) {
+    if (state.isLoadingMore) {
+        m_rows->addWidget(new YouTubeSearchSkeleton(3, true, m_list));
+    } else if (state.hasMore) {
         auto* more = new QPushButton(state.isLoadingMore ? l10n(QStringLiteral("common.loading"))
                                                          : l10n(QStringLiteral("youtubeSearch.loadMore")),
                                      m_list);
@@ -242,24 +292,30 @@ void YouTubeResultsView::loadMoreWhenAtEnd(bool onlyWhenUnfilled)
 
 QWidget* YouTubeResultsView::makeRow(const YouTubeSearchResult& result)
 {
-    auto* row = new YouTubeSearchResultItem(result, m_actions.download, m_actions.clock, m_list);
+    if (m_actions.trailing) {
+        YouTubeResultItemInputs inputs;
+        inputs.result = result;
+        inputs.tapIntent = YouTubeResultTapIntent::download;
+        inputs.downloads = m_actions.downloads;
+        inputs.clock = m_actions.clock;
+        inputs.trailing = m_actions.trailing(result, m_list);
+        return new YouTubeSearchResultItem(std::move(inputs), m_list);
+    }
+    if (result.isChannel()) {
+        auto* card = new ChannelResultCard(result, channelFollowing(), m_list);
+        if (m_explore) {
+            std::shared_ptr<YouTubeExploreNotifier> explore = m_explore;
+            connect(card, &ChannelResultCard::tapped, this, [explore, result] { explore->selectVideo(result); });
+            card->setSelected(explore->selectedVideo() && explore->selectedVideo()->url == result.url);
+        }
+        return card;
+    }
+    auto* row = new YouTubeSearchResultItem(result, m_actions.download, m_actions.clock, m_list, m_actions.downloads);
     if (m_explore) {
         std::shared_ptr<YouTubeExploreNotifier> explore = m_explore;
         connect(row, &YouTubeSearchResultItem::tapped, this, [explore, result] { explore->selectVideo(result); });
         if (explore->selectedVideo() && explore->selectedVideo()->url == result.url)
             row->setSelected(true);
-    }
-    if (result.isChannel()) {
-        const QString id = channelInfoOf(result).id;
-        const bool followed = m_followed.contains(id);
-        auto* follow = new QPushButton(followed ? l10n(QStringLiteral("youtubeSearch.followed"))
-                                                : l10n(QStringLiteral("youtubeSearch.follow")),
-                                       row);
-        follow->setObjectName(QStringLiteral("youtube-result-follow"));
-        follow->setAccessibleName(follow->text() + QStringLiteral(" ") + result.title);
-        follow->setEnabled(!followed && !m_following.contains(id) && m_actions.follow);
-        connect(follow, &QPushButton::clicked, this, [this, result] { this->follow(result); });
-        row->layout()->addWidget(follow);
     }
     return row;
 }
@@ -272,7 +328,7 @@ QCoro::Task<> YouTubeResultsView::refreshFollowed(QList<YouTubeSearchResult> cha
     const auto isFollowed = m_actions.isFollowed;
     bool changed = false;
     for (const YouTubeSearchResult& channel : channels) {
-        const QString id = channelInfoOf(channel).id;
+        const QString id = channelInfoFromSearchResult(channel).id;
         QCoro::Task<bool> asking = isFollowed(id);
         const bool followed = co_await asking;
         if (!self)
@@ -283,28 +339,7 @@ QCoro::Task<> YouTubeResultsView::refreshFollowed(QList<YouTubeSearchResult> cha
         }
     }
     if (changed)
-        rebuild();
-}
-
-QCoro::Task<> YouTubeResultsView::follow(YouTubeSearchResult channel)
-{
-    const ChannelInfo info = channelInfoOf(channel);
-    if (!m_actions.follow || m_following.contains(info.id) || m_followed.contains(info.id))
-        co_return;
-    QPointer<YouTubeResultsView> self(this);
-    m_following.insert(info.id);
-    rebuild();
-    const auto follow = m_actions.follow;
-    QCoro::Task<Result<void>> following = follow(info);
-    const Result<void> outcome = co_await following;
-    if (!self)
-        co_return;
-    m_following.remove(info.id);
-    if (outcome.isSuccess())
-        m_followed.insert(info.id);
-    else
-        AppSnackBar::error(this, l10n(QStringLiteral("youtubeSearch.followFailed")));
-    rebuild();
+        Q_EMIT followingChanged();
 }
 
 } // namespace tarvo

@@ -3,6 +3,8 @@
 #include "core/errors/result.h"
 #include "core/utils/clock.h"
 #include "features/youtube_channel/domain/channel_info.h"
+#include "features/youtube_channel/domain/subscribed_channel.h"
+#include "features/youtube_search/presentation/channel_result_pieces.h"
 #include "features/youtube_search/domain/youtube_search_result.h"
 
 #include <QCoroTask>
@@ -21,6 +23,7 @@ class QVBoxLayout;
 namespace tarvo {
 
 class DownloadActionGuard;
+struct YouTubeResultDownloads;
 class SearchFiltersBar;
 class YouTubeExploreNotifier;
 class YouTubeSearchNotifier;
@@ -31,8 +34,18 @@ struct YouTubeResultActions {
     std::function<void(QString url)> download;
     std::function<QCoro::Task<Result<void>>(ChannelInfo channel)> follow;
     std::function<QCoro::Task<bool>(QString sourceId)> isFollowed;
+    // The followed sources, following's busy state and their changes; channel page metadata.
+    std::function<std::optional<QList<SubscribedChannel>>()> followedSources;
+    std::function<bool()> isFollowBusy;
+    std::function<void(QObject* receiver, std::function<void()> callback)> watchFollowing;
+    std::function<QCoro::Task<Result<ChannelInfo>>(QString url)> channelMetadata;
+    // Given, every row shows this piece at its end instead of its actions and reacts to no tap
+    // (the search sheet's following mode).
+    std::function<QWidget*(const YouTubeSearchResult& result, QWidget* parent)> trailing;
     // Times the download buttons' cooldown.
     std::shared_ptr<Clock> clock = systemClock();
+    // The downloads the rows follow; none: a row never shows a download's state.
+    std::shared_ptr<const YouTubeResultDownloads> downloads;
 };
 
 // The results of the current search: a list that asks for the next page when scrolled to its end,
@@ -46,13 +59,16 @@ public:
     YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> search, YouTubeResultActions actions,
                        QWidget* parent = nullptr, std::shared_ptr<YouTubeExploreNotifier> explore = nullptr);
     bool showsDetailPane() const;
+    // Builds the rows again, for a change the search state does not tell of.
+    void refresh() { rebuild(); }
 
-    QCoro::Task<> follow(YouTubeSearchResult channel);
-    // The channel a result stands for, as following stores it.
-    static ChannelInfo channelInfoOf(const YouTubeSearchResult& channel);
+    // Following as the channel cards and panel see it: the composition's, with the follows of this
+    // view counted as busy while they run and as followed once they succeeded.
+    ChannelFollowing channelFollowing();
 
 Q_SIGNALS:
     void rebuilt();
+    void followingChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -22,13 +22,7 @@ const QRegularExpression& channelTokenPattern()
     return pattern;
 }
 
-std::optional<QString> channelTokenFromUrl(const QString& url)
-{
-    const QRegularExpressionMatch match = channelTokenPattern().match(url);
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(1);
-}
+std::optional<QString> channelTokenFromUrl(const QString& url) { return youtubeChannelTokenFromUrl(url); }
 
 std::optional<QString> titleFromChannelUrl(const QString& url)
 {
@@ -480,6 +474,14 @@ QList<YouTubeSearchResult> channelSearchResults(const QList<YouTubeSearchResult>
     for (const QString& key : order)
         out << byKey.value(key);
     return out;
+}
+
+std::optional<QString> youtubeChannelTokenFromUrl(const QString& url)
+{
+    const QRegularExpressionMatch match = channelTokenPattern().match(url);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
 }
 
 } // namespace tarvo

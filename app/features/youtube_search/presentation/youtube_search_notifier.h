@@ -96,4 +96,7 @@ private:
 // One channel result per channel of a result list, in order of first appearance.
 QList<YouTubeSearchResult> channelSearchResults(const QList<YouTubeSearchResult>& results);
 
+// The handle, id, user or custom name a channel address names ("@name" without its sign), or none.
+std::optional<QString> youtubeChannelTokenFromUrl(const QString& url);
+
 } // namespace tarvo

@@ -62,6 +62,9 @@ const Provider<YouTubeSearchNotifier> youtubeSearchProvider{
     [](ProviderRef& ref) { return std::make_shared<YouTubeSearchNotifier>(searchNotifierDependencies(ref)); },
     "youtubeSearchProvider"};
 
+const Provider<YouTubeResultDownloads> youtubeResultDownloadsProvider{
+    [](ProviderRef&) { return std::make_shared<YouTubeResultDownloads>(); }, "youtubeResultDownloadsProvider"};
+
 const Provider<YouTubeSearchNotifierFactory> youtubeSearchDialogProvider{
     [](ProviderRef& ref) {
         const YouTubeSearchNotifier::Dependencies deps = searchNotifierDependencies(ref);

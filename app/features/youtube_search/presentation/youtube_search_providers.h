@@ -8,6 +8,7 @@
 #include "features/youtube_search/data/youtube_charts_service.h"
 #include "features/youtube_search/data/youtube_search_repository.h"
 #include "features/youtube_search/presentation/youtube_search_notifier.h"
+#include "features/youtube_search/presentation/youtube_search_result_item.h"
 
 #include <QObject>
 
@@ -25,6 +26,9 @@ struct YouTubeSearchServices {
     YouTubeChartsEndpoints charts;
 };
 extern const Provider<YouTubeSearchServices> youtubeSearchServicesProvider;
+
+// What result rows follow of the downloads; bound by the composition root, empty otherwise.
+extern const Provider<YouTubeResultDownloads> youtubeResultDownloadsProvider;
 
 // Fails with "yt-dlp binary not found" when yt-dlp never appears.
 extern const Provider<AsyncValue<std::shared_ptr<YouTubeSearchRepository>>> youtubeSearchRepositoryProvider;

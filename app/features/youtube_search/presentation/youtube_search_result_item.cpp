@@ -2,87 +2,668 @@
 
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/color_scheme.h"
+#include "core/utils/file_utils.h"
+#include "core/utils/platform_detector.h"
+#include "core/utils/url_normalizer.h"
 #include "core/widgets/app_cached_image.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/turning_ring.h"
+#include "features/downloads/domain/download_status.h"
+#include "features/downloads/domain/services/download_progress_registry.h"
+#include "features/downloads/domain/services/extraction_notifier.h"
 #include "features/youtube_search/presentation/download_action_guard.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
-#include <QPointer>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace tarvo {
 
-YouTubeSearchResultItem::YouTubeSearchResultItem(YouTubeSearchResult result, std::function<void(QString url)> onDownload,
-                                                 std::shared_ptr<Clock> clock, QWidget* parent)
-    : QFrame(parent), m_result(std::move(result)), m_onDownload(std::move(onDownload))
+namespace {
+
+constexpr QRgb kResultRed = 0xFFB91C1C;
+constexpr QRgb kResultGreen = 0xFF166534;
+
+Brightness resultBrightnessOf(const QWidget* widget)
 {
-    const bool dark = parent && parent->palette().color(QPalette::Window).lightness() < 128;
-    const AppColorScheme& scheme =
-        dark ? AppColorScheme::dark(BrandConfig::current().brand()) : AppColorScheme::light(BrandConfig::current().brand());
+    return widget && widget->palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light;
+}
+
+const AppColorScheme& resultSchemeOf(const QWidget* widget)
+{
+    return resultBrightnessOf(widget) == Brightness::dark ? AppColorScheme::dark(BrandConfig::current().brand())
+                                                          : AppColorScheme::light(BrandConfig::current().brand());
+}
+
+// The ring of a progress chip: a share of a circle, or a turning ring when no share is known.
+class ResultChipRing : public QWidget {
+public:
+    ResultChipRing(double value, QColor color, QWidget* parent) : QWidget(parent), m_value(value), m_color(color)
+    {
+        setFixedSize(16, 16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
+        QColor track = m_color;
+        track.setAlphaF(0.25);
+        p.setPen(QPen(track, 2.2));
+        p.drawEllipse(box);
+        p.setPen(QPen(m_color, 2.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(box, 90 * 16, -int(std::clamp(m_value, 0.0, 1.0) * 360 * 16));
+    }
+
+private:
+    double m_value;
+    QColor m_color;
+};
+
+// The veil over a video's thumbnail: dark with the tap's icon while the pointer is over the row.
+class ResultThumbnailVeil : public QWidget {
+public:
+    ResultThumbnailVeil(QString icon, QWidget* parent) : QWidget(parent), m_icon(std::move(icon))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setDuration(QString text) { m_duration = std::move(text); }
+    void setShown(bool shown)
+    {
+        m_shown = shown;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (m_shown) {
+            QPainterPath clip;
+            clip.addRoundedRect(QRectF(rect()), 8, 8);
+            p.fillPath(clip, QColor(0, 0, 0, 71));
+            const QRectF icon(width() / 2.0 - 17, height() / 2.0 - 17, 34, 34);
+            AppIcon::paint(p, icon, m_icon, Qt::white);
+        }
+        if (m_duration.isEmpty())
+            return;
+        QFont font = p.font();
+        font.setPixelSize(11);
+        font.setWeight(QFont::DemiBold);
+        p.setFont(font);
+        const QFontMetrics metrics(font);
+        const QRectF badge(width() - 4 - metrics.horizontalAdvance(m_duration) - 8, height() - 4 - 18,
+                           metrics.horizontalAdvance(m_duration) + 8, 18);
+        QPainterPath back;
+        back.addRoundedRect(badge, 4, 4);
+        p.fillPath(back, QColor(0, 0, 0, 217));
+        p.setPen(Qt::white);
+        p.drawText(badge, Qt::AlignCenter, m_duration);
+    }
+
+private:
+    QString m_icon;
+    QString m_duration;
+    bool m_shown = false;
+};
+
+QString hoverIconOf(YouTubeResultTapIntent intent)
+{
+    switch (intent) {
+    case YouTubeResultTapIntent::preview: return QStringLiteral("play_circle_fill");
+    case YouTubeResultTapIntent::select: return QStringLiteral("play_arrow");
+    case YouTubeResultTapIntent::download: return QStringLiteral("cloud_download");
+    }
+    return QString();
+}
+
+// Icon only with the label as its tooltip in a narrow row, else icon and label.
+void shapeActionButton(QPushButton* button, const QString& label, bool narrow)
+{
+    if (narrow) {
+        button->setText(QString());
+        button->setToolTip(label);
+        button->setFixedSize(40, 40);
+    } else {
+        button->setText(label);
+        button->setToolTip(QString());
+        button->setMinimumSize(0, 40);
+        button->setMaximumSize(QWIDGETSIZE_MAX, 40);
+    }
+}
+
+bool sameVideoId(const QString& resultId, const QString& url)
+{
+    if (resultId.size() != 11 || url.isEmpty())
+        return false;
+    return PlatformDetector::extractYouTubeVideoId(url) == resultId;
+}
+
+} // namespace
+
+YouTubeSearchResultItem::YouTubeSearchResultItem(YouTubeSearchResult result, std::function<void(QString url)> onDownload,
+                                                 std::shared_ptr<Clock> clock, QWidget* parent,
+                                                 std::shared_ptr<const YouTubeResultDownloads> downloads)
+    : YouTubeSearchResultItem(
+          [&] {
+              YouTubeResultItemInputs inputs;
+              const QString url = result.url;
+              if (onDownload)
+                  inputs.onDownload = [onDownload, url] { onDownload(url); };
+              inputs.result = std::move(result);
+              inputs.clock = std::move(clock);
+              inputs.downloads = std::move(downloads);
+              return inputs;
+          }(),
+          parent)
+{
+}
+
+YouTubeSearchResultItem::YouTubeSearchResultItem(YouTubeResultItemInputs inputs, QWidget* parent)
+    : QFrame(parent), m_inputs(std::move(inputs))
+{
+    if (!m_inputs.clock)
+        m_inputs.clock = systemClock();
+    m_guard = new DownloadActionGuard(m_inputs.clock, DownloadActionGuard::kCooldown, this);
+    build();
+    if (const YouTubeResultDownloads* downloads = m_inputs.downloads.get()) {
+        QPointer<YouTubeSearchResultItem> self(this);
+        if (downloads->watchDownloads)
+            downloads->watchDownloads(this, [self] {
+                if (self)
+                    self->refreshMatch();
+            });
+        if (downloads->progress)
+            connect(downloads->progress, &DownloadProgressRegistry::snapshotChanged, this, [this](qint64 id) {
+                if (m_match && m_match->id == id)
+                    refreshMatch();
+            });
+        if (downloads->extraction)
+            connect(downloads->extraction, &ExtractionNotifier::stateChanged, this, [this] { refreshAnalysing(); });
+    }
+    refreshAnalysing();
+    refreshMatch();
+    rebuildActions();
+}
+
+YouTubeSearchResultItem::~YouTubeSearchResultItem()
+{
+    // A busy report after the row is gone changes nothing.
+    m_guard->dispose();
+}
+
+std::optional<DownloadEntity> YouTubeSearchResultItem::matchDownload(const YouTubeSearchResult& result,
+                                                                     const DownloadList& downloads)
+{
+    if (result.isChannel())
+        return std::nullopt;
+    const DownloadEntity* best = nullptr;
+    for (const DownloadEntity& record : downloads) {
+        const bool matches = UrlNormalizer::same(record.url, result.url)
+                             || (!record.sourceUrl.isEmpty() && UrlNormalizer::same(record.sourceUrl, result.url))
+                             || sameVideoId(result.id, record.url)
+                             || (!record.sourceUrl.isEmpty() && sameVideoId(result.id, record.sourceUrl));
+        if (matches && (!best || record.id > best->id))
+            best = &record;
+    }
+    if (!best)
+        return std::nullopt;
+    return *best;
+}
+
+QString YouTubeSearchResultItem::downloadedHint(const DownloadEntity& download)
+{
+    QStringList parts;
+    if (const QString quality = download.qualityLabel.value_or(QString()).trimmed(); !quality.isEmpty())
+        parts << quality;
+    const qsizetype dot = download.filename.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0 && dot < download.filename.size() - 1)
+        parts << download.filename.mid(dot + 1).toUpper();
+    if (download.totalBytes > 0)
+        parts << FileUtils::formatBytes(download.totalBytes, 2);
+    return parts.join(QStringLiteral("  ·  "));
+}
+
+QString YouTubeSearchResultItem::progressText(const DownloadEntity& download)
+{
+    if (download.status == DownloadStatus::downloading) {
+        const double percent = std::clamp(std::round(download.progressPercentage()), 0.0, 100.0);
+        return QString::number(int(percent)) + QLatin1Char('%');
+    }
+    return l10n(displayLabelKey(download.status));
+}
+
+YouTubeSearchResultItem::ActionState YouTubeSearchResultItem::actionStateFor(const std::optional<DownloadEntity>& download,
+                                                                             bool isPreparing)
+{
+    if (!download)
+        return isPreparing ? ActionState::preparing : ActionState::download;
+    if (download->status == DownloadStatus::completed)
+        return ActionState::completed;
+    if (download->status == DownloadStatus::failed)
+        return ActionState::retry;
+    return ActionState::progress;
+}
+
+bool YouTubeSearchResultItem::isPreparing() const { return m_isAnalysing || m_isRequesting; }
+
+void YouTubeSearchResultItem::refreshAnalysing()
+{
+    bool analysing = false;
+    if (m_inputs.downloads && m_inputs.downloads->extraction) {
+        const ExtractionState& state = m_inputs.downloads->extraction->state();
+        analysing = state.isExtracting && state.url && UrlNormalizer::same(*state.url, m_inputs.result.url);
+    }
+    if (analysing == m_isAnalysing)
+        return;
+    m_isAnalysing = analysing;
+    rebuildActions();
+}
+
+void YouTubeSearchResultItem::refreshMatch()
+{
+    std::optional<DownloadEntity> next;
+    if (m_inputs.downloads && m_inputs.downloads->downloads)
+        next = matchDownload(m_inputs.result, m_inputs.downloads->downloads());
+    if (next && m_inputs.downloads->progress)
+        if (const std::optional<DownloadProgressSnapshot> live = m_inputs.downloads->progress->snapshotFor(next->id);
+            live && live->downloadId == next->id) {
+            next->downloadedBytes = live->downloadedBytes;
+            next->totalBytes = live->totalBytes;
+            next->speed = live->speed;
+        }
+    if (next == m_match)
+        return;
+    m_match = std::move(next);
+    rebuildActions();
+}
+
+void YouTubeSearchResultItem::build()
+{
+    const YouTubeSearchResult& result = m_inputs.result;
+    const AppColorScheme& scheme = resultSchemeOf(parentWidget());
     setObjectName(QStringLiteral("youtube-result"));
-    setFixedHeight(92);
-    setAccessibleName(m_result.title);
-    m_background = QColor::fromRgb(scheme.surfaceContainerLow).name();
-    m_accent = QColor::fromRgb(scheme.primary).name();
-    setSelected(false);
-    auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(6, 6, 10, 6);
-    const double width = m_result.isChannel() ? 80 : 142;
-    auto* thumbnail = new AppCachedImage({.address = m_result.highQualityThumbnail().value_or(m_result.thumbnail.value_or(QString())),
-                                          .width = width,
-                                          .height = 80,
-                                          .fit = ImageFit::cover,
-                                          .background = QColor::fromRgb(scheme.surfaceContainerHigh),
-                                          .radius = m_result.isChannel() ? 40 : 6},
-                                         nullptr, this);
-    thumbnail->setFixedSize(int(width), 80);
-    line->addWidget(thumbnail);
+    setProperty("resultKey", QStringLiteral("youtube-result-") + result.id);
+    setAttribute(Qt::WA_Hover);
+    setMinimumHeight(result.isChannel() ? 72 : 92);
+    if (m_inputs.onTap)
+        setCursor(Qt::PointingHandCursor);
+    if (!result.isChannel() && m_inputs.onTap && m_inputs.tapIntent == YouTubeResultTapIntent::download)
+        setAccessibleName(l10n(QStringLiteral("youtubeSearch.download")) + QStringLiteral(": ") + result.title);
+    else
+        setAccessibleName(result.title);
+
+    m_line = new QHBoxLayout(this);
+    m_thumbnail = new QWidget(this);
+    m_thumbnail->setObjectName(QStringLiteral("youtube-result-thumbnail"));
+    auto* stack = new QGridLayout(m_thumbnail);
+    stack->setContentsMargins(0, 0, 0, 0);
+    if (result.isChannel()) {
+        m_image = new AppCachedImage({.address = result.thumbnail.value_or(QString()),
+                                      .width = 56,
+                                      .height = 56,
+                                      .fit = ImageFit::cover,
+                                      .background = QColor::fromRgb(scheme.surfaceContainerHigh),
+                                      .radius = 28},
+                                     nullptr, m_thumbnail);
+    } else {
+        m_image = new AppCachedImage({.address = result.highQualityThumbnail().value_or(result.thumbnail.value_or(QString())),
+                                      .width = 160,
+                                      .height = 90,
+                                      .fit = ImageFit::cover,
+                                      .background = QColor::fromRgb(scheme.surfaceContainerHigh),
+                                      .radius = 8},
+                                     nullptr, m_thumbnail);
+        auto* veil = new ResultThumbnailVeil(hoverIconOf(m_inputs.tapIntent), m_thumbnail);
+        veil->setDuration(result.formattedDuration());
+        m_veil = veil;
+        stack->addWidget(veil, 0, 0);
+    }
+    stack->addWidget(m_image, 0, 0);
+    if (m_veil)
+        m_veil->raise();
+    if (m_inputs.onTap)
+        m_thumbnail->setCursor(Qt::PointingHandCursor);
+    m_line->addWidget(m_thumbnail, 0, Qt::AlignVCenter);
+
     auto* texts = new QVBoxLayout;
-    auto* title = new QLabel(m_result.title, this);
+    texts->setSpacing(3);
+    auto* title = new QLabel(result.title, this);
     title->setObjectName(QStringLiteral("youtube-result-title"));
     title->setTextFormat(Qt::PlainText);
-    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    title->setWordWrap(true);
+    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
+    title->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(QColor::fromRgb(scheme.onSurface).name()));
     texts->addWidget(title);
-    auto* meta = new QLabel(metaLine(m_result), this);
-    meta->setTextFormat(Qt::PlainText);
-    meta->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(scheme.onSurfaceVariant).name()));
-    texts->addWidget(meta);
+    const QString muted = QColor::fromRgb(scheme.onSurfaceVariant).name();
+    const auto addLine = [&](const QString& text, const QString& name) {
+        auto* label = new QLabel(text, this);
+        label->setObjectName(name);
+        label->setTextFormat(Qt::PlainText);
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(muted));
+        texts->addWidget(label);
+        return label;
+    };
+    if (result.isChannel()) {
+        QString line = l10n(QStringLiteral("youtubeSearch.channel"));
+        if (const QString views = result.formattedViewCount(); !views.isEmpty())
+            line += QStringLiteral(" · ") + views;
+        addLine(line, QStringLiteral("youtube-result-facts"));
+    } else {
+        if (result.channel && !result.channel->isEmpty())
+            addLine(*result.channel, QStringLiteral("youtube-result-channel"));
+        QStringList facts;
+        if (const QString views = result.formattedViewCount(); !views.isEmpty())
+            facts << views;
+        if (const QString date = result.formattedUploadDate(); !date.isEmpty())
+            facts << date;
+        if (!facts.isEmpty())
+            addLine(facts.join(QStringLiteral(" · ")), QStringLiteral("youtube-result-facts"))->setWordWrap(true);
+        m_hintRow = new QWidget(this);
+        auto* hintLine = new QHBoxLayout(m_hintRow);
+        hintLine->setContentsMargins(0, 0, 0, 0);
+        hintLine->setSpacing(4);
+        auto* check = new QLabel(m_hintRow);
+        check->setPixmap(AppIcon::icon(QStringLiteral("check"), QColor::fromRgb(kResultGreen), 13).pixmap(13, 13));
+        hintLine->addWidget(check);
+        m_hint = new QLabel(m_hintRow);
+        m_hint->setObjectName(QStringLiteral("youtube-result-downloaded-hint"));
+        m_hint->setTextFormat(Qt::PlainText);
+        m_hint->setStyleSheet(QStringLiteral("color: #166534; font-weight: 600;"));
+        hintLine->addWidget(m_hint);
+        hintLine->addStretch();
+        m_hintRow->hide();
+        texts->addWidget(m_hintRow);
+    }
     texts->addStretch();
-    line->addLayout(texts, 1);
-    if (m_result.isChannel())
-        return;
-    m_guard = new DownloadActionGuard(std::move(clock), DownloadActionGuard::kCooldown, this);
-    m_download = new QPushButton(l10n(QStringLiteral("youtubeSearch.download")), this);
-    m_download->setObjectName(QStringLiteral("youtube-result-download"));
-    m_download->setAccessibleName(m_download->text() + QStringLiteral(" ") + m_result.title);
-    m_download->setEnabled(bool(m_onDownload));
-    connect(m_download, &QPushButton::clicked, this, [this] {
-        QPointer<QPushButton> button(m_download);
-        m_guard->tryRun([this] { m_onDownload(m_result.url); },
-                        [button](bool busy) {
-                            if (button)
-                                button->setText(busy ? l10n(QStringLiteral("youtubeSearch.preparing"))
-                                                     : l10n(QStringLiteral("youtubeSearch.download")));
-                        });
-    });
-    line->addWidget(m_download);
+    m_line->addLayout(texts, 1);
+
+    if (m_inputs.trailing) {
+        m_inputs.trailing->setParent(this);
+        m_line->addWidget(m_inputs.trailing, 0, Qt::AlignVCenter);
+    } else {
+        m_actions = new QWidget(this);
+        m_actions->setObjectName(QStringLiteral("youtube-result-actions"));
+        auto* actionLine = new QHBoxLayout(m_actions);
+        actionLine->setContentsMargins(0, 0, 0, 0);
+        actionLine->setSpacing(4);
+        m_line->addWidget(m_actions, 0, Qt::AlignVCenter);
+    }
+    applyLayout();
+    applyLook();
+}
+
+void YouTubeSearchResultItem::applyLayout()
+{
+    const bool compact = isCompact();
+    const bool narrow = isNarrow();
+    m_line->setContentsMargins(compact ? 12 : 16, 12, compact ? 12 : 16, 12);
+    m_line->setSpacing(compact ? 8 : 16);
+    QSize size;
+    if (m_inputs.result.isChannel()) {
+        const int side = compact ? 48 : 56;
+        size = QSize(side, side);
+    } else {
+        const int w = compact ? 112 : narrow ? 136 : 160;
+        size = QSize(w, w * 9 / 16);
+    }
+    m_thumbnail->setFixedSize(size);
+    if (m_builtNarrow && *m_builtNarrow != narrow)
+        rebuildActions();
+}
+
+void YouTubeSearchResultItem::applyLook()
+{
+    const AppColorScheme& scheme = resultSchemeOf(parentWidget());
+    const QString background = QColor::fromRgb(m_isHovered ? scheme.surfaceContainer : scheme.surfaceContainerLow).name();
+    setStyleSheet(QStringLiteral("#youtube-result { background: %1; border-radius: 8px; border-left: 3px solid %2; }")
+                      .arg(background, m_selected ? QColor::fromRgb(scheme.primary).name() : QStringLiteral("transparent")));
+    if (auto* veil = dynamic_cast<ResultThumbnailVeil*>(m_veil))
+        veil->setShown(m_isHovered);
 }
 
 void YouTubeSearchResultItem::setSelected(bool selected)
 {
+    m_selected = selected;
     setProperty("selected", selected);
-    setStyleSheet(QStringLiteral("#youtube-result { background: %1; border-radius: 8px; border-left: 3px solid %2; }")
-                      .arg(m_background, selected ? m_accent : QStringLiteral("transparent")));
+    applyLook();
+}
+
+QWidget* YouTubeSearchResultItem::buildChip(const QString& name, const QString& text, std::optional<double> value)
+{
+    const QColor active = QColor::fromRgb(AppColors::statusActive(resultBrightnessOf(parentWidget())));
+    auto* chip = new QFrame(m_actions);
+    chip->setObjectName(name);
+    chip->setProperty("resultKey", name + QLatin1Char('-') + m_inputs.result.id);
+    chip->setFixedHeight(40);
+    QColor tint = active;
+    tint.setAlphaF(0.10);
+    chip->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 20px; }")
+                            .arg(name, tint.name(QColor::HexArgb), active.name()));
+    auto* line = new QHBoxLayout(chip);
+    line->setContentsMargins(12, 0, 14, 0);
+    line->setSpacing(8);
+    if (value) {
+        line->addWidget(new ResultChipRing(*value, active, chip));
+    } else {
+        auto* ring = new TurningRing(2.2, 2, chip);
+        ring->setFixedSize(16, 16);
+        line->addWidget(ring);
+    }
+    auto* label = new QLabel(text, chip);
+    label->setObjectName(name + QStringLiteral("-text"));
+    label->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; background: transparent; border: none;").arg(active.name()));
+    line->addWidget(label);
+    return chip;
+}
+
+QPushButton* YouTubeSearchResultItem::buildDownload()
+{
+    const AppColorScheme& scheme = resultSchemeOf(parentWidget());
+    auto* button = new QPushButton(m_actions);
+    button->setObjectName(QStringLiteral("youtube-result-download"));
+    const QColor ink = QColor::fromRgb(scheme.onPrimary);
+    button->setIcon(AppIcon::icon(QStringLiteral("cloud_download"), ink, 18));
+    shapeActionButton(button, l10n(QStringLiteral("youtubeSearch.download")), isNarrow());
+    button->setAccessibleName(l10n(QStringLiteral("youtubeSearch.download")) + QStringLiteral(" ") + m_inputs.result.title);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; padding: 0 14px; "
+                                         "font-weight: 600; } QPushButton:hover { background: %3; }")
+                              .arg(QColor::fromRgb(scheme.primary).name(), ink.name(),
+                                   QColor::fromRgb(scheme.primary).darker(115).name()));
+    button->setEnabled(bool(m_inputs.onDownload));
+    connect(button, &QPushButton::clicked, this, [this] { requestDownload(); });
+    return button;
+}
+
+QPushButton* YouTubeSearchResultItem::buildRetry()
+{
+    const QColor red = QColor::fromRgb(kResultRed);
+    auto* button = new QPushButton(m_actions);
+    button->setObjectName(QStringLiteral("youtube-result-retry"));
+    button->setIcon(AppIcon::icon(QStringLiteral("refresh"), red, 18));
+    shapeActionButton(button, l10n(QStringLiteral("youtubeSearch.retry")), isNarrow());
+    button->setAccessibleName(l10n(QStringLiteral("youtubeSearch.retry")));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 8px; padding: 0 12px; "
+                                         "background: transparent; }")
+                              .arg(red.name()));
+    const qint64 id = m_match->id;
+    connect(button, &QPushButton::clicked, this, [this, id] {
+        if (m_inputs.downloads && m_inputs.downloads->retry)
+            m_inputs.downloads->retry(id);
+    });
+    return button;
+}
+
+QWidget* YouTubeSearchResultItem::buildCompleted()
+{
+    auto* holder = new QWidget(m_actions);
+    holder->setObjectName(QStringLiteral("youtube-result-completed"));
+    auto* line = new QHBoxLayout(holder);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(4);
+    const QColor ink = palette().color(QPalette::WindowText);
+    const DownloadEntity record = *m_match;
+    QPointer<YouTubeSearchResultItem> self(this);
+    const auto act = [self, record](auto member) {
+        return [self, record, member] {
+            if (self && self->m_inputs.downloads && (self->m_inputs.downloads.get()->*member))
+                (self->m_inputs.downloads.get()->*member)(self, record);
+        };
+    };
+    auto* play = new QPushButton(holder);
+    play->setObjectName(QStringLiteral("youtube-result-play"));
+    play->setIcon(AppIcon::icon(QStringLiteral("play_arrow"), ink, 20));
+    play->setFixedSize(40, 40);
+    play->setToolTip(l10n(QStringLiteral("youtubeSearch.play")));
+    play->setAccessibleName(l10n(QStringLiteral("youtubeSearch.play")));
+    const QString square = QStringLiteral("border: 1px solid %1; border-radius: 8px; padding: 0; background: transparent;")
+                               .arg(QColor::fromRgb(resultSchemeOf(parentWidget()).outlineVariant).name());
+    play->setStyleSheet(QStringLiteral("QPushButton { %1 }").arg(square));
+    connect(play, &QPushButton::clicked, this, act(&YouTubeResultDownloads::openPlayer));
+    line->addWidget(play);
+    auto* more = new QToolButton(holder);
+    more->setObjectName(QStringLiteral("youtube-result-more"));
+    more->setIcon(AppIcon::icon(QStringLiteral("more_vert"), ink, 20));
+    more->setFixedSize(40, 40);
+    more->setPopupMode(QToolButton::InstantPopup);
+    more->setStyleSheet(QStringLiteral("QToolButton { %1 } QToolButton::menu-indicator { image: none; }").arg(square));
+    auto* menu = new QMenu(more);
+    menu->setObjectName(QStringLiteral("youtube-result-menu"));
+    menu->addAction(AppIcon::icon(QStringLiteral("folder_open"), ink, 18), l10n(QStringLiteral("youtubeSearch.openFolder")),
+                    this, act(&YouTubeResultDownloads::openFolder))
+        ->setData(QStringLiteral("folder"));
+    menu->addAction(AppIcon::icon(QStringLiteral("content_copy"), ink, 18), l10n(QStringLiteral("downloads.copyUrl")), this,
+                    act(&YouTubeResultDownloads::copyUrl))
+        ->setData(QStringLiteral("copy"));
+    menu->addSeparator();
+    menu->addAction(AppIcon::icon(QStringLiteral("delete_outline"), QColor::fromRgb(kResultRed), 18),
+                    l10n(QStringLiteral("downloads.delete")), this, act(&YouTubeResultDownloads::remove))
+        ->setData(QStringLiteral("delete"));
+    more->setMenu(menu);
+    line->addWidget(more);
+    return holder;
+}
+
+void YouTubeSearchResultItem::rebuildActions()
+{
+    const YouTubeSearchResult& result = m_inputs.result;
+    const bool completed = m_match && m_match->status == DownloadStatus::completed;
+    if (m_hintRow) {
+        m_hintRow->setVisible(completed);
+        if (completed)
+            m_hint->setText(downloadedHint(*m_match));
+    }
+    if (!m_actions)
+        return;
+    const bool showActions = !result.isChannel() && (m_inputs.onDownload || m_match || m_isAnalysing);
+    const ActionState next = showActions ? actionStateFor(m_match, isPreparing()) : ActionState::none;
+    const QString chipText = next == ActionState::progress ? progressText(*m_match) : QString();
+    const bool narrow = isNarrow();
+    // Same state, same look: nothing to rebuild (a progress chip follows its value).
+    if (next == m_state && m_builtNarrow == narrow && next != ActionState::progress && next != ActionState::completed
+        && next != ActionState::retry)
+        return;
+    m_state = next;
+    m_builtNarrow = narrow;
+    QLayout* line = m_actions->layout();
+    while (QLayoutItem* item = line->takeAt(0)) {
+        QWidget* widget = item->widget();
+        if (widget && widget != m_download) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    // The button stays while the row lives, hidden when another state shows: a press that was
+    // already on its way finds the guard busy and does nothing.
+    if (m_download) {
+        m_download->hide();
+        shapeActionButton(m_download, l10n(QStringLiteral("youtubeSearch.download")), narrow);
+    }
+    QWidget* shown = nullptr;
+    switch (next) {
+    case ActionState::none: break;
+    case ActionState::preparing:
+        shown = buildChip(QStringLiteral("youtube-result-preparing"), l10n(QStringLiteral("youtubeSearch.preparing")), std::nullopt);
+        break;
+    case ActionState::download:
+        if (!m_download)
+            m_download = buildDownload();
+        shown = m_download;
+        break;
+    case ActionState::progress: {
+        std::optional<double> value;
+        if (m_match->status == DownloadStatus::downloading && m_match->progress() > 0)
+            value = m_match->progress();
+        shown = buildChip(QStringLiteral("youtube-result-progress"), chipText, value);
+        break;
+    }
+    case ActionState::retry: shown = buildRetry(); break;
+    case ActionState::completed: shown = buildCompleted(); break;
+    }
+    if (shown) {
+        line->addWidget(shown);
+        shown->show();
+    }
+    m_actions->setVisible(next != ActionState::none);
+}
+
+void YouTubeSearchResultItem::requestDownload()
+{
+    if (!m_inputs.onDownload)
+        return;
+    QPointer<YouTubeSearchResultItem> self(this);
+    const std::function<void()> action = m_inputs.onDownload;
+    m_guard->tryRun(action, [self](bool busy) {
+        if (!self)
+            return;
+        self->m_isRequesting = busy;
+        self->rebuildActions();
+    });
 }
 
 void YouTubeSearchResultItem::mouseReleaseEvent(QMouseEvent* event)
 {
     QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         Q_EMIT tapped();
+        if (m_inputs.onTap)
+            m_inputs.onTap();
+    }
+}
+
+void YouTubeSearchResultItem::enterEvent(QEnterEvent* event)
+{
+    QFrame::enterEvent(event);
+    m_isHovered = true;
+    applyLook();
+}
+
+void YouTubeSearchResultItem::leaveEvent(QEvent* event)
+{
+    QFrame::leaveEvent(event);
+    m_isHovered = false;
+    applyLook();
+}
+
+void YouTubeSearchResultItem::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    applyLayout();
 }
 
 QString YouTubeSearchResultItem::metaLine(const YouTubeSearchResult& result)

@@ -1,6 +1,7 @@
 #include "features/youtube_search/presentation/youtube_search_sheet.h"
 
 #include "core/l10n/localization.h"
+#include "features/youtube_search/presentation/sheet_following.h"
 #include "features/youtube_search/presentation/youtube_search_notifier.h"
 
 #include <QButtonGroup>
@@ -18,10 +19,12 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     : QDialog(parent), m_inputs(std::move(inputs))
 {
     setObjectName(QStringLiteral("youtube-search-sheet"));
-    setWindowTitle(l10n(QStringLiteral("youtubeSearch.searchTitle")));
+    const bool followingMode = m_inputs.channelsOnly && m_inputs.following;
+    const QString heading = followingMode ? QStringLiteral("Find a source") : l10n(QStringLiteral("youtubeSearch.searchTitle"));
+    setWindowTitle(heading);
     resize(760, 620);
     auto* column = new QVBoxLayout(this);
-    auto* title = new QLabel(l10n(QStringLiteral("youtubeSearch.searchTitle")), this);
+    auto* title = new QLabel(heading, this);
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
     column->addWidget(title);
     auto* bar = new QHBoxLayout;
@@ -71,8 +74,18 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     };
     actions.follow = m_inputs.follow;
     actions.isFollowed = m_inputs.isFollowed;
+    actions.downloads = m_inputs.downloads;
+    if (followingMode) {
+        m_following = new SheetFollowing(*m_inputs.following, this);
+        QPointer<SheetFollowing> following(m_following);
+        actions.trailing = [following](const YouTubeSearchResult& result, QWidget* parent) -> QWidget* {
+            return following ? following->youtubeButton(result, parent) : nullptr;
+        };
+    }
     m_panes = new QStackedWidget(this);
     m_results = new YouTubeResultsView(m_inputs.search, std::move(actions), m_panes);
+    if (m_following)
+        connect(m_following, &SheetFollowing::changed, m_results, [this] { m_results->refresh(); });
     m_panes->addWidget(m_results);
     for (const PlatformPane& pane : std::as_const(m_inputs.platforms)) {
         auto [widget, searchWords] = pane.create(m_panes, [self](QString url) {

@@ -15,6 +15,8 @@ class QStackedWidget;
 
 namespace tarvo {
 
+class SheetFollowing;
+struct SheetFollowServices;
 class YouTubeSearchNotifier;
 
 // Words typed where a link was expected: a dialog that searches them on YouTube with a search of
@@ -42,6 +44,9 @@ public:
         bool channelsOnly = false;
         // Shown after YouTube, in this order; none: the sheet searches YouTube only.
         QList<PlatformPane> platforms;
+        std::shared_ptr<const YouTubeResultDownloads> downloads;
+        // Given with channelsOnly: every row carries its follow button.
+        std::shared_ptr<SheetFollowServices> following;
     };
 
     YouTubeSearchSheet(QString words, Inputs inputs, QWidget* parent = nullptr);
@@ -55,6 +60,7 @@ public:
     // 0 is YouTube, then the platforms in order.
     void setPlatform(int index);
     int platform() const;
+    SheetFollowing* following() const { return m_following; }
 
 private:
     void search();
@@ -66,6 +72,7 @@ private:
     QList<std::function<void(QString)>> m_platformSearches;
     QLineEdit* m_field = nullptr;
     YouTubeResultsView* m_results = nullptr;
+    SheetFollowing* m_following = nullptr;
 };
 
 } // namespace tarvo

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/errors/result.h"
+#include "features/youtube_channel/domain/channel_info.h"
+#include "features/youtube_channel/domain/subscribed_channel.h"
+#include "features/youtube_search/domain/youtube_search_result.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include <functional>
+#include <optional>
+
+class QPushButton;
+class QWidget;
+
+namespace tarvo {
+
+// What following from the search sheet takes; the composition root binds it to the followed-channel
+// feature, the app's sign-in dialog and the per-page cookie files.
+struct SheetFollowServices {
+    std::function<QCoro::Task<Result<void>>(ChannelInfo channel)> follow;
+    // The followed sources now; an empty list until they are first known.
+    std::function<QList<SubscribedChannel>()> followedSources;
+    std::function<void(QObject* receiver, std::function<void()> callback)> watchFollowedSources;
+    // The platform's sign-in, optionally explained first; true when the user signed in.
+    std::function<QCoro::Task<bool>(QWidget* context, QString platform, QString loginUrl, bool explainFirst)> signIn;
+    std::function<void(QString url)> dropCookieFile;
+};
+
+// The follow buttons of the sheet's following mode and the follow behind them: one follow per key
+// at a time, a sign-in offered once for a login failure with a single retry, and one message when
+// it fails. Lives as long as its sheet.
+class SheetFollowing : public QObject {
+    Q_OBJECT
+public:
+    SheetFollowing(SheetFollowServices services, QWidget* sheet);
+
+    // "youtube:" and the result's channel id (else its id).
+    static QString youtubeKey(const YouTubeSearchResult& result);
+    static QString tiktokKey(const QString& uniqueId) { return QStringLiteral("tiktok:") + uniqueId.toLower(); }
+    static QString instagramKey(const QString& userName) { return QStringLiteral("instagram:") + userName.toLower(); }
+    static bool isYouTubeFollowed(const YouTubeSearchResult& result, const QList<SubscribedChannel>& sources);
+    static bool isTikTokFollowed(const QString& uniqueId, const QString& profileUrl, const QList<SubscribedChannel>& sources);
+    static bool isInstagramFollowed(const QString& userName, const QString& profileUrl, const QList<SubscribedChannel>& sources);
+    // The followed source a YouTube result becomes.
+    static ChannelInfo youtubeDescription(const YouTubeSearchResult& result);
+    static bool isAuthFailure(const QString& exceptionText);
+    static QString followFailureMessage(const QString& exceptionText);
+
+    // The row's follow button: Follow, a spinner while its follow runs, or a disabled Following (or
+    // the disabled label, when given).
+    QPushButton* youtubeButton(const YouTubeSearchResult& result, QWidget* parent);
+    QPushButton* followButton(const QString& key, bool followed, ChannelInfo description,
+                              std::optional<QString> disabledLabel, QWidget* parent);
+    bool isInProgress(const QString& key) const { return m_inProgress.contains(key); }
+    QList<SubscribedChannel> followedSources() const;
+    QCoro::Task<> runFollow(QString key, ChannelInfo description);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<Result<void>> attempt(ChannelInfo description);
+
+    SheetFollowServices m_services;
+    QPointer<QWidget> m_sheet;
+    QSet<QString> m_inProgress;
+};
+
+} // namespace tarvo

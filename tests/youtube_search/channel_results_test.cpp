@@ -1,0 +1,200 @@
+// Channel results: what a result stands for when followed, how it is recognised among the followed
+// sources, its handle label, and the card and detail panel that follow it with one shared busy
+// state and a snack bar for the outcome.
+#include "core/l10n/localization.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/youtube_search/presentation/channel_result_pieces.h"
+#include "support/subscribed_channel_values.h"
+
+#include <QCoroSignal>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tarvo::test {
+namespace {
+
+YouTubeSearchResult channelResult(QString url = QStringLiteral("https://www.youtube.com/@Harbour"))
+{
+    YouTubeSearchResult result;
+    result.id = QStringLiteral("UCharbour");
+    result.channelId = QStringLiteral("UCharbour");
+    result.title = QStringLiteral("Harbour Radio");
+    result.channel = QStringLiteral("Harbour Radio");
+    result.url = std::move(url);
+    return result;
+}
+
+TEST(ChannelResultIdentity, AResultIsFoundAmongTheFollowedByIdHandleUploaderOrPage)
+{
+    const ChannelInfo info = channelInfoFromSearchResult(channelResult());
+    struct Case {
+        const char* what;
+        SubscribedChannel source;
+        bool found;
+    };
+    const QList<Case> cases{
+        {"the same id in another case", subscribedSourceOf(QStringLiteral(" ucHARBOUR ")), true},
+        {"the handle, any case and blanks", subscribedSourceOf(QStringLiteral("UCother"), QStringLiteral("  @HARBOUR ")), true},
+        {"the page with query, fragment and slashes",
+         subscribedSourceOf(QStringLiteral("UCother"), std::nullopt, QStringLiteral("HTTPS://www.youtube.com/@harbour//?x=1#top")), true},
+        {"another channel", subscribedSourceOf(QStringLiteral("UCother"), QStringLiteral("@other"), QStringLiteral("https://x.test/other")), false},
+        {"empty keys never match", subscribedSourceOf(QString(), QStringLiteral(""), QString()), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(findSubscribedChannel(info, {c.source}).has_value(), c.found) << c.what;
+    ChannelInfo empty;
+    EXPECT_FALSE(findSubscribedChannel(empty, {subscribedSourceOf(QString())}).has_value()) << "empty on both sides";
+
+    // The identity label and the followed description of a result.
+    EXPECT_EQ(channelIdentityLabel(channelResult(QStringLiteral("https://www.youtube.com/@ab/videos"))), "@ab");
+    EXPECT_EQ(channelIdentityLabel(channelResult(QStringLiteral("https://www.youtube.com/@/videos"))), "YouTube channel");
+    EXPECT_EQ(channelIdentityLabel(channelResult(QStringLiteral("https://www.youtube.com/channel/UCx"))), "YouTube channel");
+    YouTubeSearchResult noChannelId = channelResult();
+    noChannelId.channelId.reset();
+    EXPECT_EQ(channelInfoFromSearchResult(noChannelId).uploaderId, "UCharbour");
+    YouTubeSearchResult emptyChannelId = channelResult();
+    emptyChannelId.channelId = QString();
+    const ChannelInfo fromEmpty = channelInfoFromSearchResult(emptyChannelId);
+    EXPECT_EQ(fromEmpty.uploaderId, QString()) << "present but empty stays empty";
+    EXPECT_EQ(fromEmpty.id, "UCharbour");
+
+    ChannelInfo fetched;
+    fetched.id = QStringLiteral("  ");
+    fetched.title = QStringLiteral("Harbour Radio Official");
+    fetched.description = QStringLiteral("Songs of the sea");
+    fetched.subscriberCount = 1200;
+    const ChannelInfo merged = mergeChannelInfo(info, fetched);
+    EXPECT_EQ(merged.id, "UCharbour");
+    EXPECT_EQ(merged.title, "Harbour Radio Official");
+    EXPECT_EQ(merged.description, "Songs of the sea");
+    EXPECT_EQ(merged.subscriberCount, 1200);
+    EXPECT_EQ(merged.webpageUrl, info.webpageUrl);
+    EXPECT_EQ(mergeChannelInfo(info, std::nullopt), info);
+}
+
+class ChannelResultPiecesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+        following.follow = [this](ChannelInfo info) -> QCoro::Task<Result<void>> {
+            asked << info;
+            busy = true;
+            signal.setObjectName(signal.objectName() + QLatin1Char('.'));
+            auto waiting = qCoro(&gate, &QObject::objectNameChanged);
+            co_await waiting;
+            busy = false;
+            if (!fail)
+                sources << subscribedSourceOf(info.id);
+            signal.setObjectName(signal.objectName() + QLatin1Char('.'));
+            if (fail)
+                co_return Result<void>::failure(Exception(QStringLiteral("refused")));
+            co_return Result<void>::success();
+        };
+        following.followedSources = [this]() -> std::optional<QList<SubscribedChannel>> { return sources; };
+        following.isBusy = [this] { return busy; };
+        following.watch = [this](QObject* receiver, std::function<void()> callback) {
+            QObject::connect(&signal, &QObject::objectNameChanged, receiver, [callback] { callback(); });
+        };
+    }
+    static QString snack(QWidget* context)
+    {
+        QWidget* card = AppSnackBar::currentCard(context);
+        QStringList texts;
+        if (card)
+            for (QLabel* label : card->findChildren<QLabel*>())
+                texts << label->text();
+        return texts.join(QLatin1Char(' '));
+    }
+
+    ChannelFollowing following;
+    QList<ChannelInfo> asked;
+    QList<SubscribedChannel> sources;
+    bool busy = false;
+    bool fail = false;
+    QObject signal;
+    // Renamed to let the follow in flight finish.
+    QObject gate;
+    void release() { gate.setObjectName(gate.objectName() + QLatin1Char('.')); }
+};
+
+TEST_F(ChannelResultPiecesTest, AFollowDisablesEveryButtonThenTheCardTurnsToFollowing)
+{
+    QWidget page;
+    page.resize(800, 400);
+    auto* first = new ChannelResultCard(channelResult(), following, &page);
+    YouTubeSearchResult other = channelResult(QStringLiteral("https://www.youtube.com/@skyline"));
+    other.id = other.channelId.emplace(QStringLiteral("UCskyline"));
+    other.title = QStringLiteral("Skyline Films");
+    sources << subscribedSourceOf(QStringLiteral("UCcovered"));
+    auto* second = new ChannelResultCard(other, following, &page);
+    first->resize(700, 80);
+    second->move(0, 90);
+    second->resize(700, 80);
+    page.show();
+    EXPECT_EQ(first->followButton()->text(), "Follow");
+    EXPECT_TRUE(first->followButton()->isEnabled());
+
+    first->followButton()->click();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().id, "UCharbour");
+    EXPECT_EQ(asked.first().webpageUrl, "https://www.youtube.com/@Harbour");
+    EXPECT_FALSE(second->followButton()->isEnabled()) << "the busy state is shared";
+    EXPECT_TRUE(second->followButton()->isBusyLook());
+    first->followButton()->click();
+    EXPECT_EQ(asked.size(), 1) << "a second press while busy does nothing";
+
+    // Success: the followed sources report it; the card shows Following, disabled.
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->followButton()->isFollowedLook(); }, 5000));
+    EXPECT_EQ(first->followButton()->text(), Localization::instance().tr(QStringLiteral("navigation.following")));
+    EXPECT_FALSE(first->followButton()->isEnabled());
+    EXPECT_TRUE(second->followButton()->isEnabled());
+    EXPECT_EQ(snack(&page), l10n(QStringLiteral("subscriptions.subscribedTo"), {{QStringLiteral("channel"), QStringLiteral("Harbour Radio")}}));
+}
+
+TEST_F(ChannelResultPiecesTest, TheDetailPanelReadsLoadingUntilTheMetadataAndAFailureSaysSo)
+{
+    std::optional<Result<ChannelInfo>> answer;
+    QObject answered;
+    following.metadata = [&](QString url) -> QCoro::Task<Result<ChannelInfo>> {
+        EXPECT_EQ(url, "https://www.youtube.com/@Harbour");
+        auto waiting = qCoro(&answered, &QObject::objectNameChanged);
+        co_await waiting;
+        co_return *answer;
+    };
+    QWidget page;
+    page.resize(500, 700);
+    auto* panel = new ChannelDetailPanel(channelResult(), following, &page);
+    panel->resize(500, 700);
+    page.show();
+    EXPECT_TRUE(panel->isLoadingMetadata());
+    EXPECT_EQ(panel->aboutText(), Localization::instance().tr(QStringLiteral("common.loading")));
+    EXPECT_EQ(panel->followButton()->text(), "Follow channel");
+    ChannelInfo fetched;
+    fetched.id = QStringLiteral("UCharbour");
+    fetched.title = QStringLiteral("Harbour Radio Official");
+    fetched.description = QStringLiteral("  Songs of the sea  ");
+    answer = Result<ChannelInfo>::success(fetched);
+    answered.setObjectName(QStringLiteral("now"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isLoadingMetadata(); }, 5000));
+    EXPECT_EQ(panel->aboutText(), "Songs of the sea");
+    EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("youtube-channel-detail-title"))->text(), "Harbour Radio Official");
+
+    // The merged information is what the panel follows; a refusal shows its snack bar.
+    fail = true;
+    panel->followButton()->click();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().title, "Harbour Radio Official");
+    EXPECT_TRUE(panel->followButton()->isBusyLook());
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !snack(&page).isEmpty(); }, 5000));
+    EXPECT_EQ(snack(&page),
+              l10n(QStringLiteral("subscriptions.failedToSubscribe"), {{QStringLiteral("channel"), QStringLiteral("Harbour Radio Official")}}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->followButton()->isEnabled(); }, 5000));
+}
+
+} // namespace
+} // namespace tarvo::test

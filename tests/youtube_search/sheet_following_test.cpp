@@ -1,0 +1,175 @@
+// Following from the search sheet: which rows count as followed on each platform, the messages of
+// a failed follow, and the follow itself: one at a time per source, a sign-in offered once for a
+// login failure with one retry on fresh cookies.
+#include "core/l10n/localization.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/youtube_search/presentation/sheet_following.h"
+#include "support/subscribed_channel_values.h"
+
+#include <QCoroSignal>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tarvo::test {
+namespace {
+
+YouTubeSearchResult sheetChannel()
+{
+    YouTubeSearchResult result;
+    result.id = QStringLiteral("UCharbour");
+    result.channelId = QStringLiteral(" UCharbour ");
+    result.title = QStringLiteral("Harbour Radio videos");
+    result.channel = QStringLiteral(" Harbour Radio ");
+    result.url = QStringLiteral("https://www.youtube.com/@Harbour");
+    return result;
+}
+
+TEST(SheetFollowingRules, FollowedRowsPerPlatformAndTheFailureMessages)
+{
+    const YouTubeSearchResult channel = sheetChannel();
+    EXPECT_EQ(SheetFollowing::youtubeKey(channel), "youtube:UCharbour");
+    EXPECT_TRUE(SheetFollowing::isYouTubeFollowed(channel, {subscribedSourceOf(QStringLiteral("UCharbour"))}));
+    EXPECT_TRUE(SheetFollowing::isYouTubeFollowed(channel, {subscribedSourceOf(QStringLiteral("UCother"), QStringLiteral("@HARBOUR"))}))
+        << "the address's handle in any case";
+    EXPECT_FALSE(SheetFollowing::isYouTubeFollowed(channel, {subscribedSourceOf(QStringLiteral("ucharbour"))})) << "ids match exactly";
+    EXPECT_FALSE(SheetFollowing::isYouTubeFollowed(channel, {subscribedSourceOf(QStringLiteral("tiktok:harbour"), QStringLiteral("@harbour"))}))
+        << "another platform's source";
+
+    const QString profile = QStringLiteral("https://www.tiktok.com/@Harbour");
+    EXPECT_EQ(SheetFollowing::tiktokKey(QStringLiteral("Harbour")), "tiktok:harbour");
+    EXPECT_TRUE(SheetFollowing::isTikTokFollowed(QStringLiteral("Harbour"), profile,
+                                                 {subscribedSourceOf(QStringLiteral("tiktok:1"), std::nullopt, profile.toLower())}));
+    EXPECT_TRUE(SheetFollowing::isTikTokFollowed(QStringLiteral("Harbour"), profile, {subscribedSourceOf(QStringLiteral("tiktok:1"), QStringLiteral("@harbour"))}));
+    EXPECT_FALSE(SheetFollowing::isTikTokFollowed(QStringLiteral("Harbour"), profile, {subscribedSourceOf(QStringLiteral("UCx"), QStringLiteral("@harbour"))}));
+    EXPECT_EQ(SheetFollowing::instagramKey(QStringLiteral("Harbour.Pics")), "instagram:harbour.pics");
+    EXPECT_TRUE(SheetFollowing::isInstagramFollowed(QStringLiteral("harbour.pics"), QStringLiteral("https://www.instagram.com/harbour.pics/"),
+                                                    {subscribedSourceOf(QStringLiteral("instagram:harbour.pics"), QStringLiteral("@Harbour.Pics"))}));
+
+    const ChannelInfo described = SheetFollowing::youtubeDescription(channel);
+    EXPECT_EQ(described.id, "UCharbour");
+    EXPECT_EQ(described.title, "Harbour Radio");
+    EXPECT_EQ(described.webpageUrl, channel.url);
+    EXPECT_FALSE(described.uploader.has_value());
+
+    struct Message {
+        QString text;
+        bool auth;
+        QString message;
+    };
+    const QString instagram = QStringLiteral("Sign in to Instagram, then try following this profile again.");
+    const QString tiktok = QStringLiteral("Sign in to TikTok, then try following this creator again.");
+    const QString plain = QStringLiteral("Could not follow this creator. Please try again.");
+    const QList<Message> messages{
+        {QStringLiteral("Instagram: login required"), true, instagram},
+        {QStringLiteral("TikTok session expired"), true, tiktok},
+        {QStringLiteral("HTTP Error 401"), true, plain},
+        {QStringLiteral("Instagram is down"), false, plain},
+        {QString(), false, plain},
+    };
+    for (const Message& m : messages) {
+        EXPECT_EQ(SheetFollowing::isAuthFailure(m.text), m.auth) << m.text.toStdString();
+        EXPECT_EQ(SheetFollowing::followFailureMessage(m.text), m.message) << m.text.toStdString();
+    }
+}
+
+class SheetFollowingFlow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+        services.follow = [this](ChannelInfo info) -> QCoro::Task<Result<void>> {
+            asked << info.id;
+            auto waiting = qCoro(&gate, &QObject::objectNameChanged);
+            co_await waiting;
+            if (failures.isEmpty())
+                co_return Result<void>::success();
+            co_return Result<void>::failure(Exception(failures.takeFirst()));
+        };
+        services.signIn = [this](QWidget*, QString platform, QString loginUrl, bool explainFirst) -> QCoro::Task<bool> {
+            prompts << platform + QLatin1Char(' ') + loginUrl + (explainFirst ? QStringLiteral(" explained") : QString());
+            co_return acceptSignIn;
+        };
+        services.dropCookieFile = [this](QString url) { dropped << url; };
+    }
+    void release() { gate.setObjectName(gate.objectName() + QLatin1Char('.')); }
+    static QString snack(QWidget* context)
+    {
+        QStringList texts;
+        if (QWidget* card = AppSnackBar::currentCard(context))
+            for (QLabel* label : card->findChildren<QLabel*>())
+                texts << label->text();
+        return texts.join(QLatin1Char(' ')).trimmed();
+    }
+    bool settled(SheetFollowing& following, const QString& key)
+    {
+        return QTest::qWaitFor([&] { return !following.isInProgress(key); }, 5000);
+    }
+
+    SheetFollowServices services;
+    QObject gate;
+    QStringList asked, prompts, dropped, failures;
+    bool acceptSignIn = false;
+};
+
+TEST_F(SheetFollowingFlow, ASecondPressWaitsAndALoginFailureOffersOneSignInAndOneRetry)
+{
+    QWidget sheet;
+    sheet.resize(700, 500);
+    sheet.show();
+    SheetFollowing following(services, &sheet);
+    const YouTubeSearchResult channel = sheetChannel();
+    const QString key = SheetFollowing::youtubeKey(channel);
+    std::unique_ptr<QPushButton> button(following.youtubeButton(channel, &sheet));
+    EXPECT_EQ(button->objectName(), "follow-youtube-UCharbour");
+    EXPECT_EQ(button->text(), Localization::instance().tr(QStringLiteral("youtubeSearch.follow")));
+    button->click();
+    EXPECT_TRUE(following.isInProgress(key));
+    std::unique_ptr<QPushButton> spinning(following.youtubeButton(channel, &sheet));
+    EXPECT_FALSE(spinning->isEnabled());
+    EXPECT_TRUE(spinning->text().isEmpty()) << "a spinner instead of the label";
+    button->click();
+    EXPECT_EQ(asked.size(), 1) << "a follow in progress is not started again";
+    release();
+    ASSERT_TRUE(settled(following, key));
+    EXPECT_TRUE(snack(&sheet).isEmpty()) << "a success shows no message";
+
+    // A 401 on YouTube: the sign-in is offered for the channel's page; declined, the plain message.
+    failures = {QStringLiteral("HTTP Error 401: Unauthorized")};
+    QCoro::connect(following.runFollow(key, SheetFollowing::youtubeDescription(channel)), &sheet, [] {});
+    release();
+    ASSERT_TRUE(settled(following, key));
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_TRUE(prompts.first().startsWith(QStringLiteral("youtube "))) << prompts.first().toStdString();
+    EXPECT_TRUE(prompts.first().endsWith(QStringLiteral(" explained")));
+    EXPECT_TRUE(dropped.isEmpty());
+    EXPECT_EQ(snack(&sheet), "Could not follow this creator. Please try again.");
+
+    // Signed in: the page's cookies are dropped and it is tried once more; its own failure is shown
+    // without a second prompt.
+    acceptSignIn = true;
+    failures = {QStringLiteral("login required"), QStringLiteral("TikTok session expired")};
+    QCoro::connect(following.runFollow(key, SheetFollowing::youtubeDescription(channel)), &sheet, [] {});
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 4; }, 5000));
+    EXPECT_EQ(dropped, QStringList{channel.url});
+    release();
+    ASSERT_TRUE(settled(following, key));
+    EXPECT_EQ(prompts.size(), 2);
+    EXPECT_EQ(snack(&sheet), "Sign in to TikTok, then try following this creator again.");
+
+    // A followed source shows a disabled Following.
+    services.followedSources = [] { return QList<SubscribedChannel>{subscribedSourceOf(QStringLiteral("UCharbour"))}; };
+    SheetFollowing known(services, &sheet);
+    std::unique_ptr<QPushButton> followed(known.youtubeButton(channel, &sheet));
+    EXPECT_FALSE(followed->isEnabled());
+    EXPECT_EQ(followed->text(), Localization::instance().tr(QStringLiteral("navigation.following")));
+    std::unique_ptr<QPushButton> privateAccount(
+        known.followButton(SheetFollowing::tiktokKey(QStringLiteral("quiet")), true, {}, Localization::instance().tr(QStringLiteral("youtubeSearch.private")), &sheet));
+    EXPECT_EQ(privateAccount->text(), Localization::instance().tr(QStringLiteral("youtubeSearch.private")));
+}
+
+} // namespace
+} // namespace tarvo::test

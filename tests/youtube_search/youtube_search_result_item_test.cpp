@@ -1,0 +1,339 @@
+// The result row follows the result's download: which record belongs to it, the state its action
+// area shows for each record, the finished file's hint, the two-second guard and the row's widths.
+#include "core/l10n/localization.h"
+#include "features/downloads/domain/services/download_progress_registry.h"
+#include "features/youtube_search/presentation/youtube_search_result_item.h"
+#include "support/fake_clock.h"
+#include "support/test_paths.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace tarvo::test {
+namespace {
+
+using State = YouTubeSearchResultItem::ActionState;
+
+YouTubeSearchResult rowVideo(QString id = QStringLiteral("abcdefghijk"))
+{
+    YouTubeSearchResult video;
+    video.id = id;
+    video.title = QStringLiteral("Harbour at dawn");
+    video.channel = QStringLiteral("Harbour Radio");
+    video.url = QStringLiteral("https://www.youtube.com/watch?v=") + id;
+    video.durationSeconds = 95;
+    video.viewCount = 12500;
+    return video;
+}
+
+DownloadEntity rowRecord(qint64 id, QString url, DownloadStatus status, QString sourceUrl = {})
+{
+    DownloadEntity record = DownloadEntity::create(id, std::move(url), QStringLiteral("Harbour at dawn.mp4"), QStringLiteral("/tmp"),
+                                                   status, QStringLiteral("youtube"), QDateTime::currentDateTimeUtc(),
+                                                   QDateTime::currentDateTimeUtc());
+    record.sourceUrl = std::move(sourceUrl);
+    return record;
+}
+
+TEST(YouTubeSearchResultRowMatch, TheNewestRecordOfTheResultsPageSourceOrVideoId)
+{
+    const QString page = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
+    const QString media = QStringLiteral("https://cdn.example.test/v/abcdefghijk.mp4");
+    struct Case {
+        const char* what;
+        YouTubeSearchResult result;
+        QList<DownloadEntity> records;
+        std::optional<qint64> matched;
+    };
+    YouTubeSearchResult shortId = rowVideo(QStringLiteral("abcdefghijkl"));
+    shortId.url = QStringLiteral("https://media.test/page");
+    YouTubeSearchResult byId = shortId;
+    byId.id = QStringLiteral("abcdefghijk");
+    YouTubeSearchResult channel = rowVideo(QStringLiteral("UCharbour"));
+    channel.url = QStringLiteral("https://www.youtube.com/channel/UCharbour");
+    channel.durationSeconds.reset();
+    const QList<Case> cases{
+        {"the page itself", rowVideo(), {rowRecord(1, page, DownloadStatus::completed)}, 1},
+        {"the page with other parameters", rowVideo(), {rowRecord(1, page + QStringLiteral("&t=4"), DownloadStatus::completed)}, 1},
+        {"a media URL made from the page", rowVideo(), {rowRecord(3, media, DownloadStatus::downloading, page)}, 3},
+        {"the short link of the same id", rowVideo(), {rowRecord(4, QStringLiteral("https://youtu.be/abcdefghijk"), DownloadStatus::queued)}, 4},
+        {"an id not 11 long matches by page only", shortId, {rowRecord(5, page, DownloadStatus::completed)}, std::nullopt},
+        {"an 11-letter id matches the record's video", byId, {rowRecord(6, page, DownloadStatus::completed)}, 6},
+        {"or the video of its source page", byId, {rowRecord(8, media, DownloadStatus::completed, page)}, 8},
+        {"the newer of two, even failed", rowVideo(),
+         {rowRecord(7, page, DownloadStatus::completed), rowRecord(9, page, DownloadStatus::failed)}, 9},
+        {"another video", rowVideo(), {rowRecord(2, QStringLiteral("https://www.youtube.com/watch?v=zzzzzzzzzzz"), DownloadStatus::completed)},
+         std::nullopt},
+        {"a channel never", channel, {rowRecord(2, channel.url, DownloadStatus::completed)}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<DownloadEntity> found = YouTubeSearchResultItem::matchDownload(c.result, DownloadList(c.records));
+        EXPECT_EQ(found ? std::optional<qint64>(found->id) : std::nullopt, c.matched) << c.what;
+    }
+}
+
+TEST(YouTubeSearchResultRowMatch, ChipTextsAndTheDownloadedHint)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    DownloadEntity record = rowRecord(1, QStringLiteral("https://x.test/a"), DownloadStatus::downloading);
+    const auto percent = [&](qint64 done, qint64 total) {
+        record.downloadedBytes = done;
+        record.totalBytes = total;
+        return YouTubeSearchResultItem::progressText(record);
+    };
+    EXPECT_EQ(percent(0, 0), "0%");
+    EXPECT_EQ(percent(996, 1000), "100%") << "99.6 rounds up";
+    EXPECT_EQ(percent(425, 1000), "43%") << "halves away from zero";
+    record.status = DownloadStatus::paused;
+    EXPECT_EQ(YouTubeSearchResultItem::progressText(record), Localization::instance().tr(displayLabelKey(DownloadStatus::paused)));
+
+    struct Hint {
+        std::optional<QString> quality;
+        QString filename;
+        qint64 total;
+        QString expected;
+    };
+    const QList<Hint> hints{
+        {QStringLiteral(" 1080p "), QStringLiteral("clip.mp4"), 1536, QStringLiteral("1080p  ·  MP4  ·  1.50 KB")},
+        {QStringLiteral("  "), QStringLiteral("clip"), 0, QString()},
+        {std::nullopt, QStringLiteral("clip."), 2048, QStringLiteral("2.00 KB")},
+        {std::nullopt, QStringLiteral(".hidden"), 0, QString()},
+        {QStringLiteral("720p"), QStringLiteral("a.b.webm"), 0, QStringLiteral("720p  ·  WEBM")},
+    };
+    for (const Hint& h : hints) {
+        record.qualityLabel = h.quality;
+        record.filename = h.filename;
+        record.totalBytes = h.total;
+        EXPECT_EQ(YouTubeSearchResultItem::downloadedHint(record), h.expected) << h.filename.toStdString();
+    }
+}
+
+class YouTubeSearchResultRowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+        auto rows = std::make_shared<YouTubeResultDownloads>();
+        rows->downloads = [this] { return DownloadList(records); };
+        rows->watchDownloads = [this](QObject* receiver, std::function<void()> callback) {
+            QObject::connect(&changes, &QObject::objectNameChanged, receiver, [callback] { callback(); });
+        };
+        rows->progress = &registry;
+        rows->retry = [this](qint64 id) { retried << id; };
+        rows->openPlayer = [this](QWidget*, DownloadEntity d) { opened << d.id; };
+        rows->openFolder = [this](QWidget*, DownloadEntity d) { revealed << d.id; };
+        downloads = rows;
+    }
+    void setRecords(QList<DownloadEntity> next)
+    {
+        records = std::move(next);
+        changes.setObjectName(changes.objectName() + QLatin1Char('.'));
+    }
+    std::unique_ptr<YouTubeSearchResultItem> row(int width, std::function<void()> onDownload, QWidget* trailing = nullptr,
+                                                 QWidget* parent = nullptr, QString id = QStringLiteral("abcdefghijk"))
+    {
+        YouTubeResultItemInputs inputs;
+        inputs.result = rowVideo(id);
+        inputs.onDownload = std::move(onDownload);
+        inputs.trailing = trailing;
+        inputs.downloads = downloads;
+        inputs.clock = clock;
+        auto item = std::make_unique<YouTubeSearchResultItem>(std::move(inputs), parent);
+        item->resize(width, 120);
+        if (!parent)
+            item->show();
+        return item;
+    }
+    static bool shows(const YouTubeSearchResultItem& item, const QString& name)
+    {
+        for (QWidget* widget : item.findChildren<QWidget*>(name))
+            if (widget->isVisibleTo(&item))
+                return true;
+        return false;
+    }
+    static QString chipText(const YouTubeSearchResultItem& item)
+    {
+        for (QLabel* label : item.findChildren<QLabel*>(QStringLiteral("youtube-result-progress-text")))
+            if (label->isVisibleTo(&item))
+                return label->text();
+        return QString();
+    }
+
+    QObject changes;
+    QList<DownloadEntity> records;
+    DownloadProgressRegistry registry;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<const YouTubeResultDownloads> downloads;
+    QList<qint64> retried, opened, revealed;
+};
+
+TEST_F(YouTubeSearchResultRowTest, EveryRecordStateShowsItsOwnActions)
+{
+    const QString page = rowVideo().url;
+    struct Case {
+        const char* what;
+        std::optional<DownloadStatus> status;
+        qint64 done, total;
+        State state;
+        QString shown;
+        QString chip;
+    };
+    const QList<Case> cases{
+        {"nothing downloaded", std::nullopt, 0, 0, State::download, QStringLiteral("youtube-result-download"), {}},
+        {"queued", DownloadStatus::queued, 0, 0, State::progress, QStringLiteral("youtube-result-progress"),
+         Localization::instance().tr(displayLabelKey(DownloadStatus::queued))},
+        {"downloading, nothing yet", DownloadStatus::downloading, 0, 0, State::progress, QStringLiteral("youtube-result-progress"),
+         QStringLiteral("0%")},
+        {"downloading", DownloadStatus::downloading, 300, 1000, State::progress, QStringLiteral("youtube-result-progress"),
+         QStringLiteral("30%")},
+        {"paused", DownloadStatus::paused, 300, 1000, State::progress, QStringLiteral("youtube-result-progress"),
+         Localization::instance().tr(displayLabelKey(DownloadStatus::paused))},
+        {"cancelled", DownloadStatus::cancelled, 0, 0, State::progress, QStringLiteral("youtube-result-progress"),
+         Localization::instance().tr(displayLabelKey(DownloadStatus::cancelled))},
+        {"failed", DownloadStatus::failed, 0, 0, State::retry, QStringLiteral("youtube-result-retry"), {}},
+        {"completed", DownloadStatus::completed, 1000, 1000, State::completed, QStringLiteral("youtube-result-play"), {}},
+    };
+    for (const Case& c : cases) {
+        if (c.status) {
+            DownloadEntity record = rowRecord(11, page, *c.status);
+            record.downloadedBytes = c.done;
+            record.totalBytes = c.total;
+            record.qualityLabel = QStringLiteral("720p");
+            setRecords({record});
+        } else {
+            setRecords({});
+        }
+        auto item = row(800, [] {});
+        EXPECT_EQ(item->actionState(), c.state) << c.what;
+        EXPECT_TRUE(shows(*item, c.shown)) << c.what;
+        EXPECT_EQ(chipText(*item), c.chip) << c.what;
+        EXPECT_EQ(shows(*item, QStringLiteral("youtube-result-downloaded-hint")), c.state == State::completed) << c.what;
+    }
+
+    // The finished row: its hint, play and menu act on the record.
+    auto item = row(800, [] {});
+    EXPECT_EQ(item->findChild<QLabel*>(QStringLiteral("youtube-result-downloaded-hint"))->text(), "720p  ·  MP4  ·  1000.00 B");
+    item->findChild<QPushButton*>(QStringLiteral("youtube-result-play"))->click();
+    EXPECT_EQ(opened, QList<qint64>{11});
+    QMenu* menu = item->findChild<QMenu*>(QStringLiteral("youtube-result-menu"));
+    ASSERT_TRUE(menu);
+    QStringList entries;
+    for (QAction* action : menu->actions())
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->data().toString());
+    EXPECT_EQ(entries, (QStringList{"folder", "copy", "-", "delete"}));
+    menu->actions().first()->trigger();
+    EXPECT_EQ(revealed, QList<qint64>{11});
+
+    // A failed one retries its own record.
+    setRecords({rowRecord(12, page, DownloadStatus::failed)});
+    item->findChild<QPushButton*>(QStringLiteral("youtube-result-retry"))->click();
+    EXPECT_EQ(retried, QList<qint64>{12});
+
+    // Live bytes come from the registry, not from a new list.
+    setRecords({rowRecord(13, page, DownloadStatus::downloading)});
+    registry.recordLiveProgress(13, 500, 1000, 0);
+    EXPECT_EQ(chipText(*item), "50%");
+    registry.recordLiveProgress(14, 900, 1000, 0);
+    EXPECT_EQ(chipText(*item), "50%") << "another download's bytes";
+}
+
+TEST_F(YouTubeSearchResultRowTest, TwoPressesWithinTheGuardStartOneDownloadThenTheRecordTakesOver)
+{
+    int started = 0;
+    auto item = row(800, [&] { ++started; });
+    QTest::mouseClick(item->downloadButton(), Qt::LeftButton);
+    EXPECT_EQ(item->actionState(), State::preparing);
+    EXPECT_TRUE(shows(*item, QStringLiteral("youtube-result-preparing")));
+    QTest::mouseClick(item->downloadButton(), Qt::LeftButton);
+    EXPECT_EQ(started, 1);
+    clock->advance(std::chrono::milliseconds(2000));
+    EXPECT_EQ(item->actionState(), State::download) << "no record came: the button returns";
+    QTest::mouseClick(item->downloadButton(), Qt::LeftButton);
+    EXPECT_EQ(started, 2);
+    setRecords({rowRecord(20, rowVideo().url, DownloadStatus::queued)});
+    EXPECT_EQ(item->actionState(), State::progress);
+
+    // Without a download action and without a record there is nothing to act on.
+    setRecords({});
+    auto bare = row(800, nullptr);
+    EXPECT_EQ(bare->actionState(), State::none);
+}
+
+TEST_F(YouTubeSearchResultRowTest, WidthsChooseIconButtonsAndATrailingPieceReplacesTheActions)
+{
+    auto item = row(679, [] {});
+    EXPECT_TRUE(item->downloadButton()->text().isEmpty());
+    EXPECT_EQ(item->downloadButton()->toolTip(), Localization::instance().tr(QStringLiteral("youtubeSearch.download")));
+    item->resize(680, 120);
+    EXPECT_EQ(item->downloadButton()->text(), Localization::instance().tr(QStringLiteral("youtubeSearch.download")));
+    item->resize(519, 120);
+    EXPECT_EQ(item->findChild<QWidget*>(QStringLiteral("youtube-result-thumbnail"))->width(), 112);
+    item->resize(600, 120);
+    EXPECT_EQ(item->findChild<QWidget*>(QStringLiteral("youtube-result-thumbnail"))->width(), 136);
+
+    setRecords({rowRecord(30, rowVideo().url, DownloadStatus::failed)});
+    item->resize(600, 120);
+    EXPECT_TRUE(item->findChild<QPushButton*>(QStringLiteral("youtube-result-retry"))->text().isEmpty());
+
+    setRecords({rowRecord(31, rowVideo().url, DownloadStatus::completed)});
+    auto trailing = row(800, [] {}, new QPushButton(QStringLiteral("Follow")));
+    EXPECT_FALSE(trailing->findChild<QWidget*>(QStringLiteral("youtube-result-actions")));
+    EXPECT_FALSE(shows(*trailing, QStringLiteral("youtube-result-play")));
+}
+
+TEST_F(YouTubeSearchResultRowTest, ScreenshotsOfEveryStateInLightAndDark)
+{
+    const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_search");
+    QDir().mkpath(folder);
+    for (const bool dark : {false, true}) {
+        QWidget page;
+        QPalette palette = page.palette();
+        palette.setColor(QPalette::Window, dark ? QColor(0x12, 0x14, 0x18) : QColor(0xF7, 0xF7, 0xF8));
+        palette.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+        page.setPalette(palette);
+        page.setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(&page);
+        std::vector<std::unique_ptr<YouTubeSearchResultItem>> keep;
+        setRecords({});
+        int n = 0;
+        // Each row its own video, so that each keeps its own record.
+        const auto add = [&](std::optional<DownloadStatus> status, qint64 done, qint64 total, bool press) {
+            const QString id = QStringLiteral("clipstate%1").arg(++n, 2, 10, QLatin1Char('0'));
+            if (status) {
+                DownloadEntity record = rowRecord(40 + n, rowVideo(id).url, *status);
+                record.downloadedBytes = done;
+                record.totalBytes = total;
+                record.qualityLabel = QStringLiteral("1080p");
+                QList<DownloadEntity> next = records;
+                next << record;
+                setRecords(next);
+            }
+            auto item = row(760, [] {}, nullptr, &page, id);
+            if (press)
+                item->downloadButton()->click();
+            column->addWidget(item.get());
+            keep.push_back(std::move(item));
+        };
+        add(std::nullopt, 0, 0, false);
+        add(std::nullopt, 0, 0, true);
+        add(DownloadStatus::downloading, 420, 1000, false);
+        add(DownloadStatus::paused, 0, 0, false);
+        add(DownloadStatus::failed, 0, 0, false);
+        add(DownloadStatus::completed, 48'000'000, 48'000'000, false);
+        page.resize(760, 6 * 124);
+        page.show();
+        QTest::qWait(50);
+        EXPECT_TRUE(page.grab().save(folder + (dark ? QStringLiteral("/result_rows_dark.png") : QStringLiteral("/result_rows_light.png"))));
+        keep.clear();
+    }
+}
+
+} // namespace
+} // namespace tarvo::test
