@@ -5,10 +5,13 @@
 #include "core/storage/secure_credential_store.h"
 #include "features/browser/data/handoff/browser_intent_journal.h"
 #include "features/browser/data/handoff/download_inbox_handler.h"
+#include "features/browser/data/handoff/secure_browser_direct_request_vault.h"
 #include "features/browser/data/handoff/secure_browser_session_cookie_vault.h"
+#include "features/browser/domain/handoff/direct_file_handoff.h"
 
 #include "database_queries/download_query_fixture.h"
 #include "support/await.h"
+#include "support/refusing_secure_store.h"
 #include "support/fake_clock.h"
 
 #include <QDir>
@@ -50,15 +53,6 @@ QJsonObject inboxEnvelope(const QString& handoffId, char intent = '1')
                                                {"domain", "127.0.0.1"}, {"path", "/"}}}}};
 }
 
-class RefusingVaultStore : public InMemorySecureCredentialStore {
-public:
-    QCoro::Task<void> writeVerified(const QString&, const QString&) override
-    {
-        throw StateError(QStringLiteral("store locked"));
-        co_return;
-    }
-};
-
 class DownloadInboxHandlerTest : public test::DownloadQueryTest {
 protected:
     DownloadInboxHandlerTest() { DownloadInboxHandler::forgetRememberedIds(); }
@@ -86,7 +80,8 @@ protected:
             .applicationSupportDir = env.path("support"),
             .cookieVault = std::make_shared<SecureBrowserSessionCookieVault>(store, clock.timeSource()),
             .materializer = std::make_shared<BrowserDownloadIntentMaterializer>(materializerDeps()),
-            .now = clock.timeSource()});
+            .now = clock.timeSource(),
+            .directFiles = directFiles()});
         awaitTask(handler.handle(QUrl("tarvo://download?id=" + id)));
     }
     BrowserDownloadMaterializerDependencies materializerDeps()
@@ -104,6 +99,50 @@ protected:
                 .saveFolder = [this](QString, MediaType) { return env.path("downloads"); }};
     }
 
+    // The repository's side of a direct file, recorded: rows go into the real table.
+    DownloadInboxDirectFiles directFiles()
+    {
+        DownloadInboxDirectFiles direct;
+        direct.vault = std::make_shared<SecureBrowserDirectRequestVault>(store, clock.timeSource());
+        direct.create = [this](CreateDownloadRequest request) -> QCoro::Task<Result<DownloadEntity>> {
+            creates.append(request);
+            auto values = download(request.url);
+            values.downloadMethod = request.downloadMethod;
+            values.filename = request.filename;
+            values.savePath = request.savePath;
+            DownloadEntity entity;
+            entity.id = rawDownload(values);
+            co_return Result<DownloadEntity>::success(entity);
+        };
+        direct.remove = [this](qint64 id) -> QCoro::Task<Result<void>> {
+            exec(QStringLiteral("DELETE FROM downloads WHERE id = %1").arg(id));
+            co_return Result<void>::success();
+        };
+        direct.start = [this](qint64 id) -> QCoro::Task<Result<void>> {
+            directStarts.append(id);
+            if (startFailure)
+                co_return Result<void>::failure(*startFailure);
+            co_return Result<void>::success();
+        };
+        direct.fail = [this](qint64 id, QString message) -> QCoro::Task<Result<void>> {
+            exec(QStringLiteral("UPDATE downloads SET status = 'failed' WHERE id = %1").arg(id));
+            failures.append(message);
+            co_return Result<void>::success();
+        };
+        direct.autoStart = [this] { return autoStart; };
+        direct.folder = [this](VideoPlatform, std::optional<MediaType> type) {
+            const QString folder = env.path(type ? QStringLiteral("downloads/") + toDbString(*type)
+                                                 : QStringLiteral("downloads/Browser Downloads"));
+            QDir().mkpath(folder);
+            return folder;
+        };
+        return direct;
+    }
+
+    QList<CreateDownloadRequest> creates;
+    QList<qint64> directStarts;
+    QStringList failures;
+    bool autoStart = true;
     test::FakeClock clock{QDateTime::currentDateTime()};
     std::shared_ptr<InMemorySecureCredentialStore> store = std::make_shared<InMemorySecureCredentialStore>();
     QList<StartDownloadRequest> starts;
@@ -231,11 +270,159 @@ TEST_F(DownloadInboxHandlerTest, AFailedStartLeavesNoSecretsAndAnUnwritableVault
     EXPECT_EQ(text("SELECT state FROM browser_intent_journal_entries"), "failed");
 
     startFailure.reset();
-    store = std::make_shared<RefusingVaultStore>();
+    store = std::make_shared<test::RefusingSecureStore>();
     deliver("handoff-locked", inboxEnvelope("handoff-locked", '6'));
     handle("handoff-locked");
     EXPECT_EQ(answerOf("handoff-locked"), "rejected/cookie_vault_unavailable");
     EXPECT_EQ(starts.size(), 1);
+}
+
+QJsonObject directFile(const QString& id, const QString& url)
+{
+    return {{"kind", "file"}, {"id", id}, {"url", url}, {"pageUrl", "http://127.0.0.1:9/page.html"}};
+}
+
+TEST_F(DownloadInboxHandlerTest, ADirectFileIsQueuedAtOnceWithItsRequestContextInTheVault)
+{
+    QJsonObject request = directFile("handoff-file1", "  http://127.0.0.1:9/media/clip.mp4  ");
+    request["filename"] = "clip";
+    request["headers"] = QJsonObject{{"X-Trace", "t1"}, {"X-Empty", ""}};
+    request["cookies"] = QJsonArray{
+        QJsonObject{{"name", "sid"}, {"value", "cookie-secret-value"}, {"domain", "127.0.0.1"}, {"path", "/media"}},
+        QJsonObject{{"name", "gone"}, {"value", "x"}, {"domain", "127.0.0.1"}, {"expirationDate", 1000.0}}};
+    deliver("handoff-file1", request);
+    handle("handoff-file1");
+    EXPECT_EQ(answerOf("handoff-file1"), "accepted/queue_created");
+    ASSERT_EQ(creates.size(), 1);
+    EXPECT_EQ(creates[0].url, "http://127.0.0.1:9/media/clip.mp4");
+    EXPECT_EQ(creates[0].filename, "clip.mp4");
+    EXPECT_EQ(creates[0].downloadMethod, download_method::native);
+    EXPECT_EQ(creates[0].savePath, env.path("downloads/video"));
+    EXPECT_EQ(creates[0].sourceUrl, "http://127.0.0.1:9/page.html");
+    EXPECT_EQ(directStarts.size(), 1);
+    // The cookie and header live in the vault only, under the record's id.
+    const qint64 id = directStarts[0];
+    const auto context = awaitTask(SecureBrowserDirectRequestVault(store, clock.timeSource())
+                                       .read(id, "http://127.0.0.1:9/media/clip.mp4"));
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->cookies, QString("sid=cookie-secret-value"));
+    EXPECT_EQ(context->headers, (BrowserHeaderEntries{{"x-trace", "t1"}}));
+    EXPECT_FALSE(text("SELECT url || filename || source_url FROM downloads").contains("cookie-secret"));
+
+    // A file of no known type lands in "Browser Downloads"; without auto-start it stays queued.
+    autoStart = false;
+    deliver("handoff-file2", directFile("handoff-file2", "http://127.0.0.1:9/get?f=1"));
+    handle("handoff-file2");
+    EXPECT_EQ(answerOf("handoff-file2"), "accepted/queue_created");
+    ASSERT_EQ(creates.size(), 2);
+    EXPECT_EQ(creates[1].filename, "get");
+    EXPECT_EQ(creates[1].savePath, env.path("downloads/Browser Downloads"));
+    EXPECT_EQ(directStarts.size(), 1);
+}
+
+TEST_F(DownloadInboxHandlerTest, ADirectFileThatCannotBeKeptSafelyLeavesNoRecord)
+{
+    struct Case {
+        const char* id;
+        const char* url;
+        std::function<void(QJsonObject&)> edit;
+    };
+    const std::vector<Case> cases{
+        {"handoff-userinfo", "http://user:pw@127.0.0.1:9/clip.mp4", {}},
+        {"handoff-fragment", "http://127.0.0.1:9/clip.mp4#t=1", {}},
+        {"handoff-ftp", "ftp://127.0.0.1/clip.mp4", {}},
+        {"handoff-badpage", "http://127.0.0.1:9/clip.mp4", [](QJsonObject& r) { r["pageUrl"] = "javascript:alert(1)"; }},
+        {"handoff-post-get", "http://127.0.0.1:9/clip.mp4",
+         [](QJsonObject& r) { r["sensitiveRequest"] = QJsonObject{{"method", "GET"}, {"bodyBase64", "eA=="}}; }},
+        {"handoff-cookie-post", "http://127.0.0.1:9/clip.mp4",
+         [](QJsonObject& r) {
+             r["sensitiveRequest"] = QJsonObject{{"method", "POST"}, {"bodyBase64", "eA=="}};
+             r["cookies"] = QJsonArray{QJsonObject{{"name", "a"}, {"value", "1"}, {"domain", "127.0.0.1"}}};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        QJsonObject request = directFile(c.id, c.url);
+        if (c.edit)
+            c.edit(request);
+        deliver(c.id, request);
+        handle(c.id);
+        EXPECT_EQ(answerOf(c.id), "rejected/materialization_not_queued");
+    }
+    EXPECT_TRUE(creates.isEmpty());
+
+    // The vault cannot keep the context: the row it was made for goes again.
+    store = std::make_shared<test::RefusingSecureStore>();
+    QJsonObject request = directFile("handoff-locked-file", "http://127.0.0.1:9/clip.mp4");
+    request["sensitiveHeaders"] = QJsonObject{{"authorization", "Bearer secret"}};
+    deliver("handoff-locked-file", request);
+    handle("handoff-locked-file");
+    EXPECT_EQ(answerOf("handoff-locked-file"), "rejected/materialization_not_queued");
+    EXPECT_EQ(creates.size(), 1);
+    EXPECT_EQ(count("downloads"), 0);
+    EXPECT_TRUE(directStarts.isEmpty());
+}
+
+TEST_F(DownloadInboxHandlerTest, AOneShotPostWhoseStartFailsIsLeftFailed)
+{
+    startFailure = AppException::download("refused", std::nullopt, QVariant());
+    QJsonObject request = directFile("handoff-post", "http://127.0.0.1:9/manifest");
+    request["sensitiveRequest"] = QJsonObject{{"method", "POST"}, {"bodyBase64", "eyJxIjoxfQ=="}};
+    deliver("handoff-post", request);
+    handle("handoff-post");
+    EXPECT_EQ(answerOf("handoff-post"), "accepted/queue_created");
+    ASSERT_EQ(creates.size(), 1);
+    EXPECT_EQ(creates[0].downloadMethod, download_method::nativePostOnce);
+    EXPECT_EQ(text("SELECT status FROM downloads"), "failed");
+    EXPECT_EQ(failures.size(), 1);
+    const auto taken = awaitTask(SecureBrowserDirectRequestVault(store, clock.timeSource())
+                                     .consumeOneShotPost(directStarts[0], "http://127.0.0.1:9/manifest"));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->bodyBase64, QString("eyJxIjoxfQ=="));
+}
+
+TEST(DirectFileHandoffRules, NamesTypesAndCookieHeaders)
+{
+    struct NameCase {
+        QJsonObject request;
+        const char* name;
+        std::optional<MediaType> type;
+    };
+    const std::vector<NameCase> names{
+        {{{"filename", "Photo.JPG"}, {"url", "http://h/x"}}, "Photo.JPG", MediaType::image},
+        {{{"filename", "clip"}, {"url", "http://h/a/b/movie.mp4"}}, "movie.mp4", MediaType::video},
+        {{{"title", "Song"}, {"url", "http://h/a/track%20one.flac"}}, "track one.flac", MediaType::audio},
+        {{{"url", "http://h/sub.vtt"}}, "sub.vtt", MediaType::subtitle},
+        {{{"url", "http://h/"}}, "browser_download", std::nullopt},
+        {{{"filename", "notes.xyz"}, {"url", "http://h/"}}, "notes.xyz", std::nullopt},
+    };
+    for (const NameCase& c : names) {
+        const QString name = DirectFileHandoff::filenameForPayload(c.request);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(DirectFileHandoff::mediaTypeForFilename(name), c.type) << c.name;
+    }
+
+    const qint64 now = 1'800'000'000;
+    const QJsonArray cookies{
+        QJsonObject{{"name", "host"}, {"value", "1"}, {"domain", "example.test"}},
+        QJsonObject{{"name", "parent"}, {"value", "2"}, {"domain", ".example.test"}},
+        QJsonObject{{"name", "seg"}, {"value", "3"}, {"domain", ".example.test"}, {"path", "/media"}},
+        QJsonObject{{"name", "safe"}, {"value", "4"}, {"domain", ".example.test"}, {"secure", true}},
+        QJsonObject{{"name", "old"}, {"value", "5"}, {"domain", ".example.test"}, {"expirationDate", 1700000000.5}},
+        QJsonObject{{"name", "b;ad"}, {"value", "6"}, {"domain", ".example.test"}},
+        QJsonObject{{"name", "crlf"}, {"value", "7\r\n"}, {"domain", ".example.test"}},
+    };
+    struct CookieCase {
+        const char* url;
+        std::optional<QString> header;
+    };
+    const std::vector<CookieCase> headers{
+        {"http://example.test/media/clip.mp4", "host=1; parent=2; seg=3"},
+        {"https://cdn.example.test/mediafile", "parent=2; safe=4"},
+        {"http://other.test/", std::nullopt},
+    };
+    for (const CookieCase& c : headers)
+        EXPECT_EQ(DirectFileHandoff::cookieHeaderForUrl(cookies, c.url, now), c.header) << c.url;
 }
 
 } // namespace

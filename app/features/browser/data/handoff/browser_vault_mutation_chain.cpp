@@ -27,13 +27,23 @@ QCoro::Task<std::shared_ptr<void>> BrowserVaultMutationChain::enter()
     co_return std::shared_ptr<void>(nullptr, [mine](void*) { mine->finish(); });
 }
 
-QCoro::Task<BrowserVaultIndex> BrowserVaultIndex::read(SecureCredentialStore& store, QString key, int maxEntries)
+bool BrowserVaultIndex::isIntentKey(const QString& key) { return BrowserSessionCookieVault::isBrowserIntentId(key); }
+
+bool BrowserVaultIndex::isDownloadIdKey(const QString& key)
 {
-    const std::optional<QString> text = co_await store.read(key);
-    co_return parse(text, maxEntries);
+    bool number = false;
+    const qint64 id = key.toLongLong(&number);
+    return number && id >= 1 && QString::number(id) == key;
 }
 
-BrowserVaultIndex BrowserVaultIndex::parse(const std::optional<QString>& text, int maxEntries)
+QCoro::Task<BrowserVaultIndex> BrowserVaultIndex::read(SecureCredentialStore& store, QString key, int maxEntries,
+                                                       KeyCheck accepts)
+{
+    const std::optional<QString> text = co_await store.read(key);
+    co_return parse(text, maxEntries, accepts);
+}
+
+BrowserVaultIndex BrowserVaultIndex::parse(const std::optional<QString>& text, int maxEntries, KeyCheck accepts)
 {
     BrowserVaultIndex index;
     if (!text || text->toUtf8().size() > kMaxTextBytes)
@@ -47,7 +57,7 @@ BrowserVaultIndex BrowserVaultIndex::parse(const std::optional<QString>& text, i
     const QJsonObject object = document.object();
     for (auto it = object.begin(); it != object.end() && index.size() < maxEntries; ++it) {
         const double value = it.value().toDouble();
-        if (!BrowserSessionCookieVault::isBrowserIntentId(it.key()) || !it.value().isDouble()
+        if (!accepts(it.key()) || !it.value().isDouble()
             || std::trunc(value) != value)
             continue;
         index.m_entries.append({it.key(), qint64(value)});

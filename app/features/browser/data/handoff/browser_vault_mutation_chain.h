@@ -30,9 +30,15 @@ class BrowserVaultIndex {
 public:
     static constexpr qint64 kMaxTextBytes = 32768;
 
+    // Whether a key names an entry of this vault; the others are skipped.
+    using KeyCheck = bool (*)(const QString& key);
+    static bool isIntentKey(const QString& key);
+    static bool isDownloadIdKey(const QString& key);
+
     // Nothing or an oversized text is empty; a text that is not JSON throws, like a store failure.
-    static QCoro::Task<BrowserVaultIndex> read(SecureCredentialStore& store, QString key, int maxEntries);
-    static BrowserVaultIndex parse(const std::optional<QString>& text, int maxEntries);
+    static QCoro::Task<BrowserVaultIndex> read(SecureCredentialStore& store, QString key, int maxEntries,
+                                               KeyCheck accepts = isIntentKey);
+    static BrowserVaultIndex parse(const std::optional<QString>& text, int maxEntries, KeyCheck accepts = isIntentKey);
 
     bool contains(const QString& id) const;
     qsizetype size() const { return m_entries.size(); }

@@ -7,7 +7,11 @@
 #include "core/errors/general_errors.h"
 #include "core/logging/app_logger.h"
 #include "features/browser/data/handoff/browser_intent_journal.h"
+#include "features/browser/domain/handoff/direct_file_handoff.h"
 #include "features/browser/domain/handoff/download_inbox_request.h"
+#include "features/downloads/domain/services/download_output_metadata_policy.h"
+#include "core/utils/file_utils.h"
+#include "core/utils/platform_detector.h"
 
 #include <QCoroFuture>
 #include <QJsonArray>
@@ -179,10 +183,11 @@ QCoro::Task<> DownloadInboxHandler::handle(QUrl uri)
         co_return;
     }
     const QJsonObject& request = handling.request;
-    if (request.value(QStringLiteral("kind")) == QJsonValue(QStringLiteral("file"))
-        || !(request.contains(QStringLiteral("v")) || request.contains(QStringLiteral("intent"))
+    const bool directFile = request.value(QStringLiteral("kind")) == QJsonValue(QStringLiteral("file"));
+    if (!directFile
+        && !(request.contains(QStringLiteral("v")) || request.contains(QStringLiteral("intent"))
              || request.contains(QStringLiteral("recipe")))) {
-        // Direct files and page requests have no road of their own in this build yet.
+        // Page requests have no road of their own in this build yet.
         appLogger().warning(inboxLogLine(QStringLiteral(" request form not handled for ")) + id);
         answer(id, QStringLiteral("rejected"), QStringLiteral("materialization_not_queued"));
         handling.store.complete(handling.claim);
@@ -190,7 +195,7 @@ QCoro::Task<> DownloadInboxHandler::handle(QUrl uri)
     }
     std::exception_ptr pending;
     try {
-        QCoro::Task<> road = versionedRoad(handling);
+        QCoro::Task<> road = directFile ? directFileRoad(handling) : versionedRoad(handling);
         co_await road;
     } catch (...) {
         pending = std::current_exception();
@@ -359,6 +364,132 @@ QCoro::Task<> DownloadInboxHandler::versionedRoad(Handling& handling)
         appLogger().error(inboxLogLine(QStringLiteral(" V2 failed for ")) + id);
         answer(id, QStringLiteral("rejected"), QStringLiteral("materialization_failed"));
     }
+}
+
+QCoro::Task<> DownloadInboxHandler::directFileRoad(Handling& handling)
+{
+    bool queued = false;
+    const QString id = handling.id;
+    try {
+        QCoro::Task<bool> materializing = materializeDirectFile(handling.request, [this, &queued, id] {
+            queued = true;
+            answer(id, QStringLiteral("accepted"), QStringLiteral("queue_created"));
+        });
+        co_await materializing;
+    } catch (const Exception& error) {
+        appLogger().error(inboxLogLine(QStringLiteral(" direct file failed for ")) + id);
+        if (!queued)
+            answer(id, QStringLiteral("rejected"), BrowserDownloadIntentMaterializer::rejectionCodeFor(&error));
+    } catch (...) {
+        appLogger().error(inboxLogLine(QStringLiteral(" direct file failed for ")) + id);
+        if (!queued)
+            answer(id, QStringLiteral("rejected"), QStringLiteral("materialization_not_queued"));
+    }
+}
+
+QCoro::Task<bool> DownloadInboxHandler::materializeDirectFile(QJsonObject request, std::function<void()> queued)
+{
+    const DownloadInboxDirectFiles& direct = m_deps.directFiles;
+    const QString address = request.value(QStringLiteral("url")).toString().trimmed();
+    if (!DirectFileHandoff::isSafeDirectUrl(address))
+        throw FormatException(QStringLiteral("invalid direct download URL"));
+    const QString page = request.value(QStringLiteral("pageUrl")).toString().trimmed();
+    if (!page.isEmpty() && !DirectFileHandoff::isSafeDirectUrl(page))
+        throw FormatException(QStringLiteral("invalid direct page URL"));
+    if (!direct.create || !direct.folder)
+        throw StateError(QStringLiteral("direct_download_create_failed"));
+
+    const QString name = DirectFileHandoff::filenameForPayload(request);
+    const std::optional<MediaType> mediaType = DirectFileHandoff::mediaTypeForFilename(name);
+    const VideoPlatform platform = PlatformDetector::detectPlatform(page.isEmpty() ? address : page);
+    const QString folder = direct.folder(platform, mediaType);
+    const QString filename = FileUtils::getUniqueFilename(folder, name);
+    const QString platformName = videoPlatformName(platform);
+    const QString title = DownloadOutputMetadataPolicy::resolveTitle(
+        mediaType.value_or(MediaType::video), platformName, request.value(QStringLiteral("title")).toString().trimmed());
+
+    const std::optional<QString> body = DirectFileHandoff::sensitiveRequestBody(request.value(QStringLiteral("sensitiveRequest")));
+    const BrowserHeaderEntries sensitiveHeaders = sensitiveHeadersForPayload(request.value(QStringLiteral("sensitiveHeaders")));
+    DownloadInboxRequest::validateCookieContextExclusivity(request.value(QStringLiteral("cookies")), body.has_value(),
+                                                           !sensitiveHeaders.isEmpty(), false);
+    BrowserHeaderEntries headers;
+    const auto put = [&headers](const QString& key, const QString& value) {
+        for (auto& entry : headers)
+            if (entry.first.compare(key, Qt::CaseInsensitive) == 0) {
+                entry.second = value;
+                return;
+            }
+        headers.append({key, value});
+    };
+    const QJsonObject plain = request.value(QStringLiteral("headers")).toObject();
+    for (auto it = plain.begin(); it != plain.end(); ++it)
+        if (it.value().isString() && !it.value().toString().isEmpty())
+            put(it.key(), it.value().toString());
+    for (const auto& [key, value] : sensitiveHeaders)
+        put(key, value);
+    headers = BrowserSessionCookieVault::sanitizeSensitiveHeaders(headers);
+
+    std::optional<QString> cookieHeader = DirectFileHandoff::cookieHeaderForUrl(
+        request.value(QStringLiteral("cookies")), address, m_deps.now().toSecsSinceEpoch());
+    if (cookieHeader) {
+        cookieHeader = BrowserDirectRequestVault::sanitizeCookieHeader(cookieHeader);
+        if (!cookieHeader)
+            throw FormatException(QStringLiteral("invalid direct cookie header"));
+    }
+
+    CreateDownloadRequest create;
+    create.url = address;
+    create.title = title;
+    create.filename = filename;
+    create.savePath = folder;
+    create.platform = platformName;
+    create.downloadMethod = body ? download_method::nativePostOnce : download_method::native;
+    create.sourceUrl = page;
+    QCoro::Task<Result<DownloadEntity>> creating = direct.create(std::move(create));
+    const Result<DownloadEntity> created = co_await creating;
+    if (const Exception* error = created.exceptionOrNull())
+        error->raise();
+    const qint64 downloadId = created.dataOrThrow().id;
+
+    if (!headers.isEmpty() || cookieHeader || body) {
+        bool stored = false;
+        if (direct.vault) {
+            QCoro::Task<bool> writing = direct.vault->write(BrowserDirectRequestWrite{
+                .downloadId = downloadId,
+                .headers = headers,
+                .url = address,
+                .cookiesString = cookieHeader,
+                .requestMethod = body ? QStringLiteral("POST") : QStringLiteral("GET"),
+                .bodyBase64 = body});
+            stored = co_await writing;
+        }
+        if (!stored) {
+            QCoro::Task<Result<void>> removing = direct.remove(downloadId);
+            const Result<void> removed = co_await removing;
+            if (removed.exceptionOrNull())
+                appLogger().warning(inboxLogLine(QStringLiteral(" failed to roll back direct row "))
+                                    + QString::number(downloadId));
+            throw StateError(QStringLiteral("direct_request_context_not_persisted"));
+        }
+    }
+    queued();
+
+    if (direct.autoStart && direct.autoStart()) {
+        QCoro::Task<Result<void>> starting = direct.start(downloadId);
+        const Result<void> started = co_await starting;
+        if (const Exception* error = started.exceptionOrNull()) {
+            appLogger().warning(inboxLogLine(QStringLiteral(" direct file queued but start failed")));
+            if (body) {
+                QCoro::Task<Result<void>> failing = direct.fail(downloadId, readableMessage(*error));
+                co_await failing;
+            }
+        } else {
+            appLogger().info(inboxLogLine(QStringLiteral(" direct file started")));
+        }
+    } else {
+        appLogger().info(inboxLogLine(QStringLiteral(" direct file queued")));
+    }
+    co_return true;
 }
 
 } // namespace tarvo

@@ -7,7 +7,10 @@
 
 #include "core/utils/clock.h"
 #include "features/browser/data/handoff/download_inbox_claim_store.h"
+#include "core/utils/video_platform.h"
 #include "features/browser/domain/handoff/browser_download_intent_materializer.h"
+#include "features/downloads/domain/repositories/download_repository.h"
+#include "features/downloads/domain/services/browser_direct_request_vault.h"
 #include "features/downloads/domain/services/browser_session_cookie_vault.h"
 
 #include <QCoroTask>
@@ -22,6 +25,19 @@ namespace db {
 class AppDatabase;
 }
 
+// What a direct file needs: the record made at once, its request context beside it.
+struct DownloadInboxDirectFiles {
+    std::shared_ptr<BrowserDirectRequestVault> vault;
+    std::function<QCoro::Task<Result<DownloadEntity>>(CreateDownloadRequest)> create;
+    std::function<QCoro::Task<Result<void>>(qint64 downloadId)> remove;
+    std::function<QCoro::Task<Result<void>>(qint64 downloadId)> start;
+    std::function<QCoro::Task<Result<void>>(qint64 downloadId, QString message)> fail;
+    std::function<bool()> autoStart;
+    // The folder (made) that a direct file of that platform and media type lands in; "Browser
+    // Downloads" under the base for a type of no table.
+    std::function<QString(VideoPlatform platform, std::optional<MediaType> mediaType)> folder;
+};
+
 struct DownloadInboxHandlerDependencies {
     db::AppDatabase* database = nullptr;
     QString applicationSupportDir;
@@ -29,6 +45,7 @@ struct DownloadInboxHandlerDependencies {
     std::shared_ptr<BrowserDownloadIntentMaterializer> materializer;
     // The journal's clock and the acceptance deadline's; the system clock when empty.
     TimeSource now;
+    DownloadInboxDirectFiles directFiles;
 };
 
 class DownloadInboxHandler {
@@ -48,6 +65,9 @@ public:
 private:
     struct Handling;
     QCoro::Task<> versionedRoad(Handling& handling);
+    QCoro::Task<> directFileRoad(Handling& handling);
+    // True once the record exists; throws every failure before that.
+    QCoro::Task<bool> materializeDirectFile(QJsonObject request, std::function<void()> queued);
     void answer(const QString& id, const QString& status, const QString& code) const;
     QCoro::Task<bool> answerIfQueued(Handling& handling, const QString& code);
 
