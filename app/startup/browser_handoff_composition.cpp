@@ -12,7 +12,9 @@
 #include "features/browser/data/handoff/browser_vault_providers.h"
 #include "features/browser/domain/browser_download_decision.h"
 #include "features/downloads/domain/services/download_path_suggestion_service.h"
+#include "features/downloads/domain/usecases/extract_video_info_use_case.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
+#include "features/downloads/data/link_analysis_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/home/presentation/home/home_start_controller.h"
@@ -33,6 +35,27 @@ QCoro::Task<Result<DownloadEntity>> startBrowserHandoff(std::shared_ptr<StartDow
     co_return co_await starting;
 }
 
+// The folder of a browser download: the preset's or the settings' base, then the platform's and
+// media type's subfolder (or "Browser Downloads" for a type of no table).
+QString browserHandoffFolder(const SettingsState& state, const std::optional<QString>& presetLocation,
+                             VideoPlatform platform, std::optional<MediaType> mediaType)
+{
+    const std::optional<QString> override = BrowserDownloadDecision::saveLocationOverride(std::nullopt, presetLocation);
+    const QString base = QDir::cleanPath(HomeStartController::resolveBaseFolder(override, state.downloadPath));
+    const QString subfolder = mediaType ? DownloadPathSuggestionService::suggestSubdirectory(platform, *mediaType)
+                                        : QStringLiteral("Browser Downloads");
+    return QDir::cleanPath(DownloadPathSuggestionService::createOutputFolder(base, subfolder, state.usePlatformSubfolders));
+}
+
+QCoro::Task<Result<VideoInfo>> analyseBrowserHandoff(std::shared_ptr<ExtractVideoInfoUseCase> useCase, QString target,
+                                                     std::optional<QString> cookieFile, ExtractVideoInfoOptions options,
+                                                     DownloadCallContext context)
+{
+    QFuture<Result<VideoInfo>> analysing = useCase->call(std::move(target), std::move(cookieFile), std::move(options),
+                                                         std::move(context));
+    co_return co_await analysing;
+}
+
 } // namespace
 
 QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
@@ -45,13 +68,8 @@ QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
     BrowserDownloadMaterializerDependencies materializer;
     materializer.start = [useCase](StartDownloadRequest request) { return startBrowserHandoff(useCase, std::move(request)); };
     materializer.saveFolder = [settings, preset](QString address, MediaType mediaType) {
-        const SettingsState state = settings->state();
-        const std::optional<QString> override =
-            BrowserDownloadDecision::saveLocationOverride(std::nullopt, preset->state().config.saveLocation);
-        const QString base = QDir::cleanPath(HomeStartController::resolveBaseFolder(override, state.downloadPath));
-        return QDir::cleanPath(DownloadPathSuggestionService::createOutputFolder(
-            base, DownloadPathSuggestionService::suggestSubdirectory(PlatformDetector::detectPlatform(address), mediaType),
-            state.usePlatformSubfolders));
+        return browserHandoffFolder(settings->state(), preset->state().config.saveLocation,
+                                    PlatformDetector::detectPlatform(address), mediaType);
     };
     materializer.proxyUrl = [settings] { return settings->state().proxyUrl; };
 
@@ -66,13 +84,34 @@ QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
     direct.fail = [repository](qint64 id, QString message) { return repository->failDownload(id, std::move(message)); };
     direct.autoStart = [settings] { return settings->state().autoStartDownloads; };
     direct.folder = [settings, preset](VideoPlatform platform, std::optional<MediaType> mediaType) {
+        return browserHandoffFolder(settings->state(), preset->state().config.saveLocation, platform, mediaType);
+    };
+
+    std::shared_ptr<ExtractVideoInfoUseCase> analysis = container.readShared(extractVideoInfoUseCaseProvider);
+    DownloadInboxPageRequests page;
+    page.analyse = [analysis, settings](QString target, std::optional<QString> cookieFile, DownloadCallContext context) {
         const SettingsState state = settings->state();
-        const std::optional<QString> override =
-            BrowserDownloadDecision::saveLocationOverride(std::nullopt, preset->state().config.saveLocation);
-        const QString base = QDir::cleanPath(HomeStartController::resolveBaseFolder(override, state.downloadPath));
-        const QString subfolder = mediaType ? DownloadPathSuggestionService::suggestSubdirectory(platform, *mediaType)
-                                            : QStringLiteral("Browser Downloads");
-        return QDir::cleanPath(DownloadPathSuggestionService::createOutputFolder(base, subfolder, state.usePlatformSubfolders));
+        ExtractVideoInfoOptions options;
+        options.engine = state.downloadEngine;
+        options.proxyUrl = state.proxyUrl;
+        return analyseBrowserHandoff(analysis, std::move(target), std::move(cookieFile), std::move(options), std::move(context));
+    };
+    page.start = [useCase, settings, preset](DownloadInboxPageStart start) {
+        const SettingsState state = settings->state();
+        const QString folder = browserHandoffFolder(state, preset->state().config.saveLocation,
+                                                    PlatformDetector::detectPlatform(start.info.url), start.quality.mediaType);
+        const bool oneShot = start.adaptiveOneShotRequest.has_value();
+        StartDownloadRequest request = HomeStartController::buildStartRequest(start.info, start.quality, folder, state,
+                                                                              !oneShot && !state.autoStartDownloads, std::nullopt);
+        request.cookiesNetscapeContent = start.cookieText;
+        request.adaptiveOneShotRequest = start.adaptiveOneShotRequest;
+        request.callContext = start.callContext;
+        return startBrowserHandoff(useCase, std::move(request));
+    };
+    page.find = [repository](qint64 id) -> QCoro::Task<std::optional<DownloadEntity>> {
+        QCoro::Task<Result<DownloadEntity>> reading = repository->getDownloadById(id);
+        const Result<DownloadEntity> found = co_await reading;
+        co_return found.dataOrNull() ? std::optional(*found.dataOrNull()) : std::nullopt;
     };
 
     DownloadInboxHandler handler(DownloadInboxHandlerDependencies{
@@ -81,7 +120,8 @@ QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
         .cookieVault = container.readShared(browserSessionCookieVaultProvider),
         .materializer = std::make_shared<BrowserDownloadIntentMaterializer>(std::move(materializer)),
         .now = {},
-        .directFiles = std::move(direct)});
+        .directFiles = std::move(direct),
+        .pageRequests = std::move(page)});
     QCoro::Task<> handling = handler.handle(std::move(uri));
     co_await handling;
 }

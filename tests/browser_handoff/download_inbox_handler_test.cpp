@@ -8,6 +8,7 @@
 #include "features/browser/data/handoff/secure_browser_direct_request_vault.h"
 #include "features/browser/data/handoff/secure_browser_session_cookie_vault.h"
 #include "features/browser/domain/handoff/direct_file_handoff.h"
+#include "features/downloads/domain/services/download_referer_holder.h"
 
 #include "database_queries/download_query_fixture.h"
 #include "support/await.h"
@@ -81,7 +82,8 @@ protected:
             .cookieVault = std::make_shared<SecureBrowserSessionCookieVault>(store, clock.timeSource()),
             .materializer = std::make_shared<BrowserDownloadIntentMaterializer>(materializerDeps()),
             .now = clock.timeSource(),
-            .directFiles = directFiles()});
+            .directFiles = directFiles(),
+            .pageRequests = pageRequests()});
         awaitTask(handler.handle(QUrl("tarvo://download?id=" + id)));
     }
     BrowserDownloadMaterializerDependencies materializerDeps()
@@ -139,6 +141,42 @@ protected:
         return direct;
     }
 
+    // The analysis and start of a page request, recorded; the analysis offers one quality.
+    DownloadInboxPageRequests pageRequests()
+    {
+        DownloadInboxPageRequests page;
+        page.analyse = [this](QString target, std::optional<QString> cookieFile,
+                              DownloadCallContext context) -> QCoro::Task<Result<VideoInfo>> {
+            analysed.append(target);
+            cookieFileSeen = cookieFile && QFile::exists(*cookieFile) ? cookieFile : std::nullopt;
+            refererSeen = DownloadRefererHolder::lookup(target, context);
+            VideoInfo info;
+            info.url = target;
+            info.title = "clip.mp4";
+            Quality quality;
+            quality.qualityText = "720p";
+            info.availableQualities = {quality};
+            co_return Result<VideoInfo>::success(info);
+        };
+        page.start = [this](DownloadInboxPageStart start) -> QCoro::Task<Result<DownloadEntity>> {
+            pageStarts.append(start);
+            DownloadEntity entity;
+            entity.id = rawDownload(download(start.info.url));
+            co_return Result<DownloadEntity>::success(entity);
+        };
+        page.find = [](qint64 id) -> QCoro::Task<std::optional<DownloadEntity>> {
+            DownloadEntity entity;
+            entity.id = id;
+            entity.status = DownloadStatus::downloading;
+            co_return entity;
+        };
+        return page;
+    }
+
+    QStringList analysed;
+    std::optional<QString> cookieFileSeen;
+    std::optional<QString> refererSeen;
+    QList<DownloadInboxPageStart> pageStarts;
     QList<CreateDownloadRequest> creates;
     QList<qint64> directStarts;
     QStringList failures;
@@ -423,6 +461,103 @@ TEST(DirectFileHandoffRules, NamesTypesAndCookieHeaders)
     };
     for (const CookieCase& c : headers)
         EXPECT_EQ(DirectFileHandoff::cookieHeaderForUrl(cookies, c.url, now), c.header) << c.url;
+}
+
+QJsonObject pageRequest(const QString& id, const QString& url, const QString& pageUrl)
+{
+    return {{"id", id}, {"url", url}, {"pageUrl", pageUrl}, {"title", "Page clip"}};
+}
+
+TEST_F(DownloadInboxHandlerTest, APageRequestIsAnalysedAndItsFirstQualityStartedWithThePageAsReferer)
+{
+    const QString page = "http://127.0.0.1:9/watch/a-specific-video-page-20";
+    QJsonObject request = pageRequest("handoff-page1", "http://127.0.0.1:9/media/clip.mp4", page);
+    request["cookies"] = QJsonArray{QJsonObject{{"name", "sid"}, {"value", "cookie-secret-value"},
+                                                {"domain", "127.0.0.1"}, {"path", "/"}}};
+    deliver("handoff-page1", request);
+    handle("handoff-page1");
+    EXPECT_EQ(answerOf("handoff-page1"), "accepted/queue_created");
+    EXPECT_EQ(analysed, QStringList{page});
+    EXPECT_EQ(refererSeen, page);
+    ASSERT_TRUE(cookieFileSeen);
+    EXPECT_FALSE(QFile::exists(*cookieFileSeen));
+    ASSERT_EQ(pageStarts.size(), 1);
+    EXPECT_TRUE(pageStarts[0].cookieText->contains("cookie-secret-value"));
+    // Its cookie jar is kept for retries beside the record, never in it.
+    const auto context = awaitTask(
+        SecureBrowserDirectRequestVault(store, clock.timeSource()).read(text("SELECT id FROM downloads").toLongLong(), page));
+    ASSERT_TRUE(context);
+    EXPECT_TRUE(context->netscapeCookies->contains("cookie-secret-value"));
+
+    // A YouTube page gets no cookie file and no cookie text from "cookies".
+    request = pageRequest("handoff-page2", "https://www.youtube.com/watch?v=abcdefghijk", "https://www.youtube.com/watch?v=abcdefghijk");
+    request["cookies"] = QJsonArray{QJsonObject{{"name", "SID"}, {"value", "yt"}, {"domain", ".youtube.com"}, {"path", "/"}}};
+    cookieFileSeen.reset();
+    deliver("handoff-page2", request);
+    handle("handoff-page2");
+    EXPECT_EQ(answerOf("handoff-page2"), "accepted/queue_created");
+    ASSERT_EQ(pageStarts.size(), 2);
+    EXPECT_FALSE(cookieFileSeen);
+    EXPECT_FALSE(pageStarts[1].cookieText);
+}
+
+TEST_F(DownloadInboxHandlerTest, PageRequestsThatCannotRunAreAnsweredWithTheirCodes)
+{
+    struct Case {
+        const char* id;
+        QJsonObject request;
+        const char* answer;
+    };
+    QJsonObject postOnPage = pageRequest("handoff-pg-post", "http://127.0.0.1:9/m.m3u8", "");
+    postOnPage["sensitiveRequest"] = QJsonObject{{"method", "POST"}, {"bodyBase64", "eA=="}};
+    QJsonObject postWithFragment = pageRequest("handoff-pg-frag", "http://127.0.0.1:9/m.m3u8#x", "");
+    postWithFragment["kind"] = "hls";
+    postWithFragment["sensitiveRequest"] = QJsonObject{{"method", "POST"}, {"bodyBase64", "eA=="}};
+    const std::vector<Case> cases{
+        {"handoff-pg-empty", pageRequest("handoff-pg-empty", "", ""), "rejected/download_url_missing"},
+        {"handoff-pg-post", postOnPage, "rejected/sensitive_headers_invalid"},
+        {"handoff-pg-frag", postWithFragment, "rejected/sensitive_header_scope_invalid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        deliver(c.id, c.request);
+        handle(c.id);
+        EXPECT_EQ(answerOf(c.id), c.answer);
+    }
+    EXPECT_TRUE(pageStarts.isEmpty());
+
+    // Without auto-start, a context the vault cannot keep takes its record with it.
+    autoStart = false;
+    store = std::make_shared<test::RefusingSecureStore>();
+    QJsonObject withHeader = pageRequest("handoff-pg-locked", "http://127.0.0.1:9/media/clip.mp4", "");
+    withHeader["headers"] = QJsonObject{{"X-Trace", "t1"}};
+    deliver("handoff-pg-locked", withHeader);
+    handle("handoff-pg-locked");
+    EXPECT_EQ(answerOf("handoff-pg-locked"), "rejected/materialization_not_queued");
+    EXPECT_EQ(pageStarts.size(), 1);
+    EXPECT_EQ(count("downloads"), 0);
+}
+
+TEST(PageRequestTarget, ThePageIsAnalysedOnlyWhenItNamesOneVideo)
+{
+    struct Case {
+        const char* url;
+        const char* page;
+        const char* kind;
+        const char* target;
+    };
+    const std::vector<Case> cases{
+        {"http://h/m.mp4", "http://p/watch/abcdefghijklmnopqrst", "page", "http://p/watch/abcdefghijklmnopqrst"},
+        {"http://h/m.mp4", "http://p/watch/abcdefghijklmnopqrs", "page", "http://h/m.mp4"},
+        {"http://h/m.mp4", "http://p/a/clip.HTML", "page", "http://p/a/clip.HTML"},
+        {"http://h/m.m3u8", "http://p/a/clip.html", "hls", "http://h/m.m3u8"},
+        {"http://h/m.mp4", "", "page", "http://h/m.mp4"},
+        {"http://h/m.mp4", "about:blank", "page", "http://h/m.mp4"},
+        {"http://h/m.mp4", "https://m.youtube.com/watch/abcdefghijklmnopqrst", "page", "http://h/m.mp4"},
+        {"https://vimeo.com/123", "http://p/watch/abcdefghijklmnopqrst", "page", "https://vimeo.com/123"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DownloadInboxHandler::legacyTargetForPayload(c.url, c.page, c.kind), c.target) << c.url << " " << c.page;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "features/downloads/domain/services/download_output_metadata_policy.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_detector.h"
+#include "features/downloads/domain/services/download_referer_holder.h"
 
 #include <QCoroFuture>
 #include <QJsonArray>
@@ -184,18 +185,13 @@ QCoro::Task<> DownloadInboxHandler::handle(QUrl uri)
     }
     const QJsonObject& request = handling.request;
     const bool directFile = request.value(QStringLiteral("kind")) == QJsonValue(QStringLiteral("file"));
-    if (!directFile
-        && !(request.contains(QStringLiteral("v")) || request.contains(QStringLiteral("intent"))
-             || request.contains(QStringLiteral("recipe")))) {
-        // Page requests have no road of their own in this build yet.
-        appLogger().warning(inboxLogLine(QStringLiteral(" request form not handled for ")) + id);
-        answer(id, QStringLiteral("rejected"), QStringLiteral("materialization_not_queued"));
-        handling.store.complete(handling.claim);
-        co_return;
-    }
+    const bool versioned = request.contains(QStringLiteral("v")) || request.contains(QStringLiteral("intent"))
+                           || request.contains(QStringLiteral("recipe"));
     std::exception_ptr pending;
     try {
-        QCoro::Task<> road = directFile ? directFileRoad(handling) : versionedRoad(handling);
+        QCoro::Task<> road = directFile ? directFileRoad(handling)
+                             : versioned ? versionedRoad(handling)
+                                         : pageRequestRoad(handling);
         co_await road;
     } catch (...) {
         pending = std::current_exception();
@@ -489,6 +485,288 @@ QCoro::Task<bool> DownloadInboxHandler::materializeDirectFile(QJsonObject reques
     } else {
         appLogger().info(inboxLogLine(QStringLiteral(" direct file queued")));
     }
+    co_return true;
+}
+
+namespace {
+
+const QStringList& nativelyAnalysedDomains()
+{
+    static const QStringList domains{"youtube.com", "youtu.be",     "tiktok.com",    "facebook.com", "fb.watch",
+                                     "instagram.com", "twitter.com", "x.com",        "dailymotion.com", "vimeo.com",
+                                     "twitch.tv",   "bilibili.com", "douyin.com"};
+    return domains;
+}
+
+bool hostIsUnder(const QString& url, const QString& domain)
+{
+    const QString host = QUrl(url).host().toLower();
+    return !host.isEmpty() && (host == domain || host.endsWith(QLatin1Char('.') + domain));
+}
+
+bool isSpecificVideoPage(const QString& pageUrl)
+{
+    const QString path = QUrl(pageUrl).path().toLower();
+    if (path.endsWith(QLatin1String(".html")) || path.endsWith(QLatin1String(".htm")))
+        return true;
+    const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return !segments.isEmpty() && segments.last().size() >= 20;
+}
+
+bool isManifestKind(const QString& kind)
+{
+    return kind == QLatin1String("hls") || kind == QLatin1String("dash") || kind == QLatin1String("f4m");
+}
+
+HeaderMap headerMapOf(const BrowserHeaderEntries& headers)
+{
+    HeaderMap map;
+    for (const auto& [name, value] : headers)
+        map.insert(name, value);
+    return map;
+}
+
+} // namespace
+
+bool DownloadInboxHandler::isNativelyAnalysedSite(const QString& url)
+{
+    for (const QString& domain : nativelyAnalysedDomains())
+        if (hostIsUnder(url, domain))
+            return true;
+    return false;
+}
+
+bool DownloadInboxHandler::isYouTubeAddress(const QString& url)
+{
+    return hostIsUnder(url, QStringLiteral("youtube.com")) || QUrl(url).host().toLower() == QLatin1String("youtu.be");
+}
+
+QString DownloadInboxHandler::legacyTargetForPayload(const QString& url, const QString& pageUrl, const QString& kind)
+{
+    if (isManifestKind(kind) || isNativelyAnalysedSite(pageUrl) || isNativelyAnalysedSite(url) || pageUrl.isEmpty())
+        return url;
+    if (pageUrl != QLatin1String("about:blank") && isSpecificVideoPage(pageUrl))
+        return pageUrl;
+    return url;
+}
+
+QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
+{
+    const QString& id = handling.id;
+    const QJsonObject& request = handling.request;
+    const QString url = request.value(QStringLiteral("url")).toString();
+    if (url.isEmpty()) {
+        appLogger().warning(inboxLogLine(QStringLiteral(" inbox ")) + id + QStringLiteral(" has empty url"));
+        answer(id, QStringLiteral("rejected"), QStringLiteral("download_url_missing"));
+        co_return;
+    }
+    const QString pageUrl = request.value(QStringLiteral("pageUrl")).toString();
+    const QString title = request.value(QStringLiteral("title")).toString();
+    const QString kind = request.value(QStringLiteral("kind")).toString(QStringLiteral("page"));
+    const std::optional<QString> origin = BrowserSessionCookieVault::originOf(url);
+
+    std::optional<QString> body;
+    BrowserHeaderEntries sensitiveHeaders;
+    BrowserHeaderScopes scopes;
+    std::optional<QString> cookieText;
+    BrowserHeaderEntries headers;
+    try {
+        sensitiveHeaders = sensitiveHeadersForPayload(request.value(QStringLiteral("sensitiveHeaders")));
+        scopes = requestHeaderScopesForPayload(request.value(QStringLiteral("requestHeaderScopes")));
+        body = DirectFileHandoff::sensitiveRequestBody(request.value(QStringLiteral("sensitiveRequest")));
+        if (body && !isManifestKind(kind))
+            throw FormatException(QStringLiteral("sensitive_request_kind_invalid"));
+        if (!scopes.isEmpty() && !sensitiveHeaders.isEmpty())
+            throw FormatException(QStringLiteral("request_header_context_conflict"));
+        DownloadInboxRequest::validateCookieContextExclusivity(request.value(QStringLiteral("cookies")), body.has_value(),
+                                                               !sensitiveHeaders.isEmpty(), !scopes.isEmpty());
+        if (!isYouTubeAddress(pageUrl) && !isYouTubeAddress(url))
+            cookieText = DownloadInboxRequest::netscapeCookies(request.value(QStringLiteral("cookies")));
+        if (origin) {
+            const BrowserSessionCredentials scoped = BrowserSessionCookieVault::scopeCookieHeaderForYtDlp(
+                {.cookies = cookieText, .sensitiveHeaders = sensitiveHeaders, .requestHeaderScopes = scopes}, url);
+            cookieText = scoped.cookies;
+            sensitiveHeaders = scoped.sensitiveHeaders;
+            scopes = scoped.requestHeaderScopes;
+        }
+        const auto put = [&headers](const QString& name, const QString& value) {
+            for (auto& entry : headers)
+                if (entry.first.compare(name, Qt::CaseInsensitive) == 0) {
+                    entry.second = value;
+                    return;
+                }
+            headers.append({name, value});
+        };
+        const QJsonObject plain = request.value(QStringLiteral("headers")).toObject();
+        for (auto it = plain.begin(); it != plain.end(); ++it)
+            if (it.value().isString() && !it.value().toString().isEmpty())
+                put(it.key(), it.value().toString());
+        if (QUrl(url).isValid())
+            for (const auto& [name, value] : BrowserSessionCookieVault::requestHeadersForUrl(scopes, url))
+                put(name, value);
+        for (const auto& [name, value] : sensitiveHeaders)
+            put(name, value);
+    } catch (const FormatException&) {
+        appLogger().warning(inboxLogLine(QStringLiteral(" legacy header validation failed")));
+        answer(id, QStringLiteral("rejected"), QStringLiteral("sensitive_headers_invalid"));
+        co_return;
+    }
+    answer(id, QStringLiteral("processing"), QStringLiteral("extraction_started"));
+
+    const bool pageUsable = !pageUrl.isEmpty() && pageUrl != QLatin1String("about:blank");
+    const QString target = legacyTargetForPayload(url, pageUrl, kind);
+    if ((!sensitiveHeaders.isEmpty() || !scopes.isEmpty() || body) && !origin) {
+        answer(id, QStringLiteral("rejected"), QStringLiteral("sensitive_header_scope_invalid"));
+        co_return;
+    }
+    DownloadCallContext context;
+    if (body || (!isNativelyAnalysedSite(pageUrl) && !isNativelyAnalysedSite(url))) {
+        SniffStampOptions options;
+        if (!headers.isEmpty())
+            options.headers = headerMapOf(headers);
+        if (!scopes.isEmpty()) {
+            QMap<QString, HeaderMap> byOrigin;
+            for (const auto& [key, scoped] : scopes)
+                byOrigin.insert(key, headerMapOf(scoped));
+            options.requestHeadersByOrigin = byOrigin;
+        } else if (!sensitiveHeaders.isEmpty() || body) {
+            options.requestHeadersByOrigin = QMap<QString, HeaderMap>{{*origin, headerMapOf(headers)}};
+        }
+        options.isHlsManifest = kind == QLatin1String("hls");
+        const std::optional<SniffContext> stamped = DownloadRefererHolder::stamp(
+            target, pageUsable ? pageUrl : target, title.isEmpty() ? std::nullopt : std::optional(title), options);
+        if (stamped)
+            context = context.withSniffContext(target, *stamped);
+    }
+
+    std::optional<QString> cookieFile;
+    if (!isYouTubeAddress(pageUrl) && !isYouTubeAddress(url)) {
+        if (!cookieText)
+            cookieText = DownloadInboxRequest::netscapeCookies(request.value(QStringLiteral("cookies")));
+        if (cookieText) {
+            const QString name = QStringLiteral("ck_") + id + QStringLiteral(".txt");
+            try {
+                handling.store.removeFile(name);
+                cookieFile = handling.store.writePrivateFile(name, cookieText->toUtf8());
+            } catch (...) {
+                appLogger().warning(inboxLogLine(QStringLiteral(" cookies file write failed")));
+            }
+        }
+    }
+    const QJsonValue cookieElements = request.value(QStringLiteral("cookies"));
+    appLogger().info(inboxLogLine(QStringLiteral(" credentials prepared cookies="))
+                     + QString::number(cookieElements.isArray() ? cookieElements.toArray().size() : 0));
+
+    bool started = false;
+    try {
+        if (body) {
+            const AdaptiveManifestHint hint = kind == QLatin1String("dash")  ? AdaptiveManifestHint::dash
+                                              : kind == QLatin1String("f4m") ? AdaptiveManifestHint::f4m
+                                                                             : AdaptiveManifestHint::hls;
+            std::optional<AdaptiveOneShotRequest> oneShot = AdaptiveOneShotRequest::create(*body, hint, target);
+            if (!oneShot)
+                throw FormatException(QStringLiteral("sensitive_request_invalid"));
+            VideoInfo info;
+            info.url = target;
+            info.title = title.trimmed().isEmpty() ? QStringLiteral("Browser stream") : title.trimmed();
+            info.platform = QStringLiteral("browser");
+            info.downloadMethod = QStringLiteral("ytdlp");
+            Quality quality;
+            quality.qualityText = QStringLiteral("Best Available");
+            quality.size = QStringLiteral("Highest quality available");
+            quality.encryptedUrl = QStringLiteral("ytdlp:best:mp4");
+            quality.mediaType = MediaType::video;
+            info.availableQualities = {quality};
+            QCoro::Task<Result<DownloadEntity>> starting = m_deps.pageRequests.start(
+                {.info = info, .quality = quality, .cookieText = cookieText, .adaptiveOneShotRequest = oneShot,
+                 .callContext = context});
+            const Result<DownloadEntity> result = co_await starting;
+            if (const Exception* error = result.exceptionOrNull())
+                error->raise();
+            started = true;
+            appLogger().info(inboxLogLine(QStringLiteral(" one-shot adaptive download started")));
+        } else {
+            QCoro::Task<bool> running = extractAndDownload(target, cookieFile, cookieText, headers, scopes, context);
+            started = co_await running;
+        }
+    } catch (...) {
+        appLogger().error(inboxLogLine(QStringLiteral(" failed for ")) + id);
+    }
+    if (cookieFile) {
+        try {
+            handling.store.removeFile(QStringLiteral("ck_") + id + QStringLiteral(".txt"));
+        } catch (...) {
+        }
+    }
+    // The companion browser learns how it ended rather than waiting on "extraction_started".
+    if (started)
+        answer(id, QStringLiteral("accepted"), QStringLiteral("queue_created"));
+    else
+        answer(id, QStringLiteral("rejected"), QStringLiteral("materialization_not_queued"));
+}
+
+QCoro::Task<bool> DownloadInboxHandler::extractAndDownload(QString target, std::optional<QString> cookieFile,
+                                                       std::optional<QString> cookieText, BrowserHeaderEntries headers,
+                                                       BrowserHeaderScopes scopes, DownloadCallContext context)
+{
+    const DownloadInboxPageRequests& page = m_deps.pageRequests;
+    appLogger().info(inboxLogLine(QStringLiteral(" extracting Browser media")));
+    QCoro::Task<Result<VideoInfo>> analysing = page.analyse(target, cookieFile, context);
+    const Result<VideoInfo> analysed = co_await analysing;
+    if (!analysed.dataOrNull()) {
+        appLogger().warning(inboxLogLine(QStringLiteral(" extraction failed")));
+        co_return false;
+    }
+    VideoInfo info = *analysed.dataOrNull();
+    const std::optional<QString> pageTitle = DownloadRefererHolder::lookupTitle(target, context);
+    if (pageTitle && !pageTitle->trimmed().isEmpty())
+        info.title = DownloadRefererHolder::resolveExtractedTitle(target, info.title, context);
+    const std::optional<QString> thumbnail = DownloadRefererHolder::lookupThumbnail(target, context);
+    if (thumbnail && !thumbnail->isEmpty() && !info.thumbnail)
+        info.thumbnail = thumbnail;
+    if (info.availableQualities.isEmpty()) {
+        appLogger().warning(inboxLogLine(QStringLiteral(" no qualities")));
+        co_return false;
+    }
+    const Quality quality = info.availableQualities.first();
+    appLogger().info(inboxLogLine(QStringLiteral(" starting q=")) + quality.qualityText);
+    QCoro::Task<Result<DownloadEntity>> starting =
+        page.start({.info = info, .quality = quality, .cookieText = cookieText, .callContext = context});
+    const Result<DownloadEntity> result = co_await starting;
+    const DownloadEntity* record = result.dataOrNull();
+    if (!record) {
+        appLogger().warning(inboxLogLine(QStringLiteral(" download start failed")));
+        co_return false;
+    }
+    const bool autoStart = m_deps.directFiles.autoStart && m_deps.directFiles.autoStart();
+    const BrowserHeaderEntries clean = BrowserSessionCookieVault::sanitizeSensitiveHeaders(headers);
+    if ((!headers.isEmpty() || cookieText || !scopes.isEmpty()) && m_deps.directFiles.vault) {
+        QCoro::Task<bool> writing = m_deps.directFiles.vault->write(BrowserDirectRequestWrite{
+            .netscapeCookies = cookieText,
+            .downloadId = record->id,
+            .headers = clean,
+            .requestHeaderScopes = scopes,
+            .url = target,
+            .originScopedHeaders = DownloadRefererHolder::lookupRequestHeadersByOrigin(target, context).has_value()});
+        const bool stored = co_await writing;
+        if (!stored && !autoStart) {
+            QCoro::Task<Result<void>> removing = m_deps.directFiles.remove(record->id);
+            co_await removing;
+            throw StateError(QStringLiteral("legacy_request_context_not_persisted"));
+        }
+        if (!stored) {
+            appLogger().warning(inboxLogLine(QStringLiteral(" legacy retry context could not be persisted for "))
+                                + QString::number(record->id));
+        } else if (autoStart && page.find) {
+            QCoro::Task<std::optional<DownloadEntity>> finding = page.find(record->id);
+            const std::optional<DownloadEntity> now = co_await finding;
+            if (!now || now->status == DownloadStatus::completed || now->status == DownloadStatus::cancelled) {
+                QCoro::Task<void> removing = m_deps.directFiles.vault->remove(record->id);
+                co_await removing;
+            }
+        }
+    }
+    appLogger().info(inboxLogLine(QStringLiteral(" download started")));
     co_return true;
 }
 
