@@ -240,6 +240,28 @@ TEST_F(DownloadInboxHandlerTest, RedeliveryAfterACrashWaitsForTheStaleAttempt)
     EXPECT_EQ(text("SELECT attempts FROM browser_intent_journal_entries"), "2");
 }
 
+TEST_F(DownloadInboxHandlerTest, ARowMadeBeforeACrashIsTheAnswerOfTheRedelivery)
+{
+    // A run that died after its download row was inserted, before the journal heard of it.
+    const QJsonObject request = inboxEnvelope("handoff-row");
+    BrowserIntentJournal journal(*db, clock.timeSource());
+    const QString envelopeText =
+        QStringLiteral("{\"intent\":%1,\"recipe\":%2}")
+            .arg(QString::fromUtf8(QJsonDocument(request["intent"].toObject()).toJson(QJsonDocument::Compact)),
+                 QString::fromUtf8(QJsonDocument(request["recipe"].toObject()).toJson(QJsonDocument::Compact)));
+    ASSERT_EQ(awaitFuture(journal.claim(envelopeText, "handoff-row", 2, "intent_" + hexId('1'))).attempt, 1);
+    auto values = download("http://127.0.0.1:9/clip.mp4");
+    values.browserIntentId = "intent_" + hexId('1');
+    rawDownload(values);
+
+    deliver("handoff-row", request);
+    handle("handoff-row");
+    EXPECT_EQ(answerOf("handoff-row"), "accepted/already_queued");
+    EXPECT_TRUE(starts.isEmpty());
+    EXPECT_EQ(count("downloads"), 1);
+    EXPECT_EQ(text("SELECT state FROM browser_intent_journal_entries"), "queued");
+}
+
 TEST_F(DownloadInboxHandlerTest, RefusalsAreAnsweredWithTheirCodes)
 {
     struct Case {
