@@ -27,6 +27,36 @@ QCoro::Task<std::shared_ptr<void>> BrowserVaultMutationChain::enter()
     co_return std::shared_ptr<void>(nullptr, [mine](void*) { mine->finish(); });
 }
 
+QJsonObject BrowserVaultJson::headersObject(const BrowserHeaderEntries& headers)
+{
+    QJsonObject object;
+    for (const auto& [name, value] : headers)
+        object.insert(name, value);
+    return object;
+}
+
+std::optional<BrowserHeaderEntries> BrowserVaultJson::headersFrom(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    BrowserHeaderEntries out;
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isString())
+            return std::nullopt;
+        out.append({it.key(), it.value().toString()});
+    }
+    return out;
+}
+
+std::optional<qint64> BrowserVaultJson::integer(const QJsonValue& value)
+{
+    if (!value.isDouble() || std::trunc(value.toDouble()) != value.toDouble()
+        || std::fabs(value.toDouble()) > 9007199254740992.0)
+        return std::nullopt;
+    return qint64(value.toDouble());
+}
+
 bool BrowserVaultIndex::isIntentKey(const QString& key) { return BrowserSessionCookieVault::isBrowserIntentId(key); }
 
 bool BrowserVaultIndex::isDownloadIdKey(const QString& key)

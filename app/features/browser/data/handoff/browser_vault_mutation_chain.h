@@ -5,6 +5,10 @@
 // of stored ids with their write times.
 
 #include "core/storage/secure_credential_store.h"
+#include "features/downloads/domain/services/browser_session_cookie_vault.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
 
 #include <QCoroTask>
 #include <QList>
@@ -24,6 +28,15 @@ public:
 
 private:
     std::shared_ptr<QPromise<void>> m_tail;
+};
+
+// The JSON pieces both vaults' records are made of.
+struct BrowserVaultJson {
+    static QJsonObject headersObject(const BrowserHeaderEntries& headers);
+    // None unless the value is an object whose values are all texts.
+    static std::optional<BrowserHeaderEntries> headersFrom(const QJsonValue& value);
+    // A whole number within 2^53, else none.
+    static std::optional<qint64> integer(const QJsonValue& value);
 };
 
 class BrowserVaultIndex {

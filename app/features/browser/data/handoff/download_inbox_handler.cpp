@@ -7,6 +7,7 @@
 #include "core/errors/general_errors.h"
 #include "core/logging/app_logger.h"
 #include "features/browser/data/handoff/browser_intent_journal.h"
+#include "features/browser/domain/handoff/browser_header_entries.h"
 #include "features/browser/domain/handoff/direct_file_handoff.h"
 #include "features/browser/domain/handoff/download_inbox_request.h"
 #include "features/downloads/domain/services/download_output_metadata_policy.h"
@@ -44,6 +45,17 @@ QString claimStatusName(BrowserIntentClaimStatus status)
 }
 
 QString inboxLogLine(const QString& text) { return DownloadInboxHandler::logPrefix() + text; }
+
+// The request's "headers": its string entries with a value.
+BrowserHeaderEntries plainHeadersOf(const QJsonObject& request)
+{
+    BrowserHeaderEntries headers;
+    const QJsonObject plain = request.value(QStringLiteral("headers")).toObject();
+    for (auto it = plain.begin(); it != plain.end(); ++it)
+        if (it.value().isString() && !it.value().toString().isEmpty())
+            BrowserHeaderEntryLists::put(headers, it.key(), it.value().toString());
+    return headers;
+}
 
 // The journal keeps the envelope's text as received, "intent" before "recipe".
 QString envelopeTextOf(const QJsonObject& request)
@@ -408,21 +420,8 @@ QCoro::Task<bool> DownloadInboxHandler::materializeDirectFile(QJsonObject reques
     const BrowserHeaderEntries sensitiveHeaders = sensitiveHeadersForPayload(request.value(QStringLiteral("sensitiveHeaders")));
     DownloadInboxRequest::validateCookieContextExclusivity(request.value(QStringLiteral("cookies")), body.has_value(),
                                                            !sensitiveHeaders.isEmpty(), false);
-    BrowserHeaderEntries headers;
-    const auto put = [&headers](const QString& key, const QString& value) {
-        for (auto& entry : headers)
-            if (entry.first.compare(key, Qt::CaseInsensitive) == 0) {
-                entry.second = value;
-                return;
-            }
-        headers.append({key, value});
-    };
-    const QJsonObject plain = request.value(QStringLiteral("headers")).toObject();
-    for (auto it = plain.begin(); it != plain.end(); ++it)
-        if (it.value().isString() && !it.value().toString().isEmpty())
-            put(it.key(), it.value().toString());
-    for (const auto& [key, value] : sensitiveHeaders)
-        put(key, value);
+    BrowserHeaderEntries headers = plainHeadersOf(request);
+    BrowserHeaderEntryLists::overlay(headers, sensitiveHeaders);
     headers = BrowserSessionCookieVault::sanitizeSensitiveHeaders(headers);
 
     std::optional<QString> cookieHeader = DirectFileHandoff::cookieHeaderForUrl(
@@ -498,7 +497,7 @@ const QStringList& nativelyAnalysedDomains()
     return domains;
 }
 
-bool hostIsUnder(const QString& url, const QString& domain)
+bool inboxHostIsUnder(const QString& url, const QString& domain)
 {
     const QString host = QUrl(url).host().toLower();
     return !host.isEmpty() && (host == domain || host.endsWith(QLatin1Char('.') + domain));
@@ -513,17 +512,9 @@ bool isSpecificVideoPage(const QString& pageUrl)
     return !segments.isEmpty() && segments.last().size() >= 20;
 }
 
-bool isManifestKind(const QString& kind)
+bool isInboxManifestKind(const QString& kind)
 {
     return kind == QLatin1String("hls") || kind == QLatin1String("dash") || kind == QLatin1String("f4m");
-}
-
-HeaderMap headerMapOf(const BrowserHeaderEntries& headers)
-{
-    HeaderMap map;
-    for (const auto& [name, value] : headers)
-        map.insert(name, value);
-    return map;
 }
 
 } // namespace
@@ -531,19 +522,19 @@ HeaderMap headerMapOf(const BrowserHeaderEntries& headers)
 bool DownloadInboxHandler::isNativelyAnalysedSite(const QString& url)
 {
     for (const QString& domain : nativelyAnalysedDomains())
-        if (hostIsUnder(url, domain))
+        if (inboxHostIsUnder(url, domain))
             return true;
     return false;
 }
 
 bool DownloadInboxHandler::isYouTubeAddress(const QString& url)
 {
-    return hostIsUnder(url, QStringLiteral("youtube.com")) || QUrl(url).host().toLower() == QLatin1String("youtu.be");
+    return inboxHostIsUnder(url, QStringLiteral("youtube.com")) || QUrl(url).host().toLower() == QLatin1String("youtu.be");
 }
 
 QString DownloadInboxHandler::legacyTargetForPayload(const QString& url, const QString& pageUrl, const QString& kind)
 {
-    if (isManifestKind(kind) || isNativelyAnalysedSite(pageUrl) || isNativelyAnalysedSite(url) || pageUrl.isEmpty())
+    if (isInboxManifestKind(kind) || isNativelyAnalysedSite(pageUrl) || isNativelyAnalysedSite(url) || pageUrl.isEmpty())
         return url;
     if (pageUrl != QLatin1String("about:blank") && isSpecificVideoPage(pageUrl))
         return pageUrl;
@@ -574,7 +565,7 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
         sensitiveHeaders = sensitiveHeadersForPayload(request.value(QStringLiteral("sensitiveHeaders")));
         scopes = requestHeaderScopesForPayload(request.value(QStringLiteral("requestHeaderScopes")));
         body = DirectFileHandoff::sensitiveRequestBody(request.value(QStringLiteral("sensitiveRequest")));
-        if (body && !isManifestKind(kind))
+        if (body && !isInboxManifestKind(kind))
             throw FormatException(QStringLiteral("sensitive_request_kind_invalid"));
         if (!scopes.isEmpty() && !sensitiveHeaders.isEmpty())
             throw FormatException(QStringLiteral("request_header_context_conflict"));
@@ -589,23 +580,10 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
             sensitiveHeaders = scoped.sensitiveHeaders;
             scopes = scoped.requestHeaderScopes;
         }
-        const auto put = [&headers](const QString& name, const QString& value) {
-            for (auto& entry : headers)
-                if (entry.first.compare(name, Qt::CaseInsensitive) == 0) {
-                    entry.second = value;
-                    return;
-                }
-            headers.append({name, value});
-        };
-        const QJsonObject plain = request.value(QStringLiteral("headers")).toObject();
-        for (auto it = plain.begin(); it != plain.end(); ++it)
-            if (it.value().isString() && !it.value().toString().isEmpty())
-                put(it.key(), it.value().toString());
+        headers = plainHeadersOf(request);
         if (QUrl(url).isValid())
-            for (const auto& [name, value] : BrowserSessionCookieVault::requestHeadersForUrl(scopes, url))
-                put(name, value);
-        for (const auto& [name, value] : sensitiveHeaders)
-            put(name, value);
+            BrowserHeaderEntryLists::overlay(headers, BrowserSessionCookieVault::requestHeadersForUrl(scopes, url));
+        BrowserHeaderEntryLists::overlay(headers, sensitiveHeaders);
     } catch (const FormatException&) {
         appLogger().warning(inboxLogLine(QStringLiteral(" legacy header validation failed")));
         answer(id, QStringLiteral("rejected"), QStringLiteral("sensitive_headers_invalid"));
@@ -623,14 +601,11 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
     if (body || (!isNativelyAnalysedSite(pageUrl) && !isNativelyAnalysedSite(url))) {
         SniffStampOptions options;
         if (!headers.isEmpty())
-            options.headers = headerMapOf(headers);
+            options.headers = BrowserHeaderEntryLists::mapOf(headers);
         if (!scopes.isEmpty()) {
-            QMap<QString, HeaderMap> byOrigin;
-            for (const auto& [key, scoped] : scopes)
-                byOrigin.insert(key, headerMapOf(scoped));
-            options.requestHeadersByOrigin = byOrigin;
+            options.requestHeadersByOrigin = BrowserHeaderEntryLists::mapsOf(scopes);
         } else if (!sensitiveHeaders.isEmpty() || body) {
-            options.requestHeadersByOrigin = QMap<QString, HeaderMap>{{*origin, headerMapOf(headers)}};
+            options.requestHeadersByOrigin = QMap<QString, HeaderMap>{{*origin, BrowserHeaderEntryLists::mapOf(headers)}};
         }
         options.isHlsManifest = kind == QLatin1String("hls");
         const std::optional<SniffContext> stamped = DownloadRefererHolder::stamp(

@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cmath>
 
 namespace tarvo {
 
@@ -19,37 +18,7 @@ BrowserVaultMutationChain& directRequestVaultChain()
     return chain;
 }
 
-QJsonObject directHeadersObject(const BrowserHeaderEntries& headers)
-{
-    QJsonObject object;
-    for (const auto& [name, value] : headers)
-        object.insert(name, value);
-    return object;
-}
-
-std::optional<BrowserHeaderEntries> directHeadersFrom(const QJsonValue& value)
-{
-    if (!value.isObject())
-        return std::nullopt;
-    BrowserHeaderEntries out;
-    const QJsonObject object = value.toObject();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isString())
-            return std::nullopt;
-        out.append({it.key(), it.value().toString()});
-    }
-    return out;
-}
-
-std::optional<qint64> directJsonInteger(const QJsonValue& value)
-{
-    if (!value.isDouble() || std::trunc(value.toDouble()) != value.toDouble()
-        || std::fabs(value.toDouble()) > 9007199254740992.0)
-        return std::nullopt;
-    return qint64(value.toDouble());
-}
-
-bool scopesCover(const BrowserHeaderScopes& scopes, const QString& url)
+bool directScopesCover(const BrowserHeaderScopes& scopes, const QString& url)
 {
     if (scopes.isEmpty())
         return true;
@@ -60,7 +29,7 @@ bool scopesCover(const BrowserHeaderScopes& scopes, const QString& url)
     return false;
 }
 
-const QStringList& recordKeys()
+const QStringList& directRecordKeys()
 {
     static const QStringList keys{QStringLiteral("createdAt"),           QStringLiteral("url"),
                                   QStringLiteral("headers"),             QStringLiteral("requestHeaderScopes"),
@@ -70,7 +39,7 @@ const QStringList& recordKeys()
     return keys;
 }
 
-bool nullish(const QJsonValue& value) { return value.isNull() || value.isUndefined(); }
+bool directNullish(const QJsonValue& value) { return value.isNull() || value.isUndefined(); }
 
 } // namespace
 
@@ -109,7 +78,7 @@ QCoro::Task<bool> SecureBrowserDirectRequestVault::write(BrowserDirectRequestWri
     const std::optional<QString> body = sanitizePostBodyBase64(request.bodyBase64);
     const bool post = method == QLatin1String("POST");
     if (headers.size() != request.headers.size() || scopes.size() != request.requestHeaderScopes.size()
-        || !scopesCover(scopes, *url) || (request.cookiesString && !cookies) || (request.netscapeCookies && !jar)
+        || !directScopesCover(scopes, *url) || (request.cookiesString && !cookies) || (request.netscapeCookies && !jar)
         || (!post && method != QLatin1String("GET"))
         || (request.originScopedHeaders && headers.isEmpty() && scopes.isEmpty()) || (post && !scopes.isEmpty())
         || (post && !body) || (!post && request.bodyBase64))
@@ -119,11 +88,11 @@ QCoro::Task<bool> SecureBrowserDirectRequestVault::write(BrowserDirectRequestWri
 
     QJsonObject scopeObject;
     for (const auto& [key, scoped] : scopes)
-        scopeObject.insert(key, directHeadersObject(scoped));
+        scopeObject.insert(key, BrowserVaultJson::headersObject(scoped));
     const qint64 createdAt = m_now().toMSecsSinceEpoch();
     const QJsonObject object{{QStringLiteral("createdAt"), double(createdAt)},
                              {QStringLiteral("url"), *url},
-                             {QStringLiteral("headers"), directHeadersObject(headers)},
+                             {QStringLiteral("headers"), BrowserVaultJson::headersObject(headers)},
                              {QStringLiteral("requestHeaderScopes"), scopeObject},
                              {QStringLiteral("cookies"), cookies ? QJsonValue(*cookies) : QJsonValue()},
                              {QStringLiteral("netscapeCookies"), jar ? QJsonValue(*jar) : QJsonValue()},
@@ -182,26 +151,26 @@ std::optional<BrowserDirectRequestContext> SecureBrowserDirectRequestVault::deco
         return std::nullopt;
     const QJsonObject record = document.object();
     for (auto it = record.begin(); it != record.end(); ++it)
-        if (!recordKeys().contains(it.key()))
+        if (!directRecordKeys().contains(it.key()))
             return std::nullopt;
-    const std::optional<qint64> createdAt = directJsonInteger(record.value(QStringLiteral("createdAt")));
+    const std::optional<qint64> createdAt = BrowserVaultJson::integer(record.value(QStringLiteral("createdAt")));
     const QJsonValue storedUrl = record.value(QStringLiteral("url"));
-    const std::optional<BrowserHeaderEntries> headers = directHeadersFrom(record.value(QStringLiteral("headers")));
+    const std::optional<BrowserHeaderEntries> headers = BrowserVaultJson::headersFrom(record.value(QStringLiteral("headers")));
     const QJsonValue scopesValue = record.value(QStringLiteral("requestHeaderScopes"));
     const QJsonValue cookies = record.value(QStringLiteral("cookies"));
     const QJsonValue jar = record.value(QStringLiteral("netscapeCookies"));
     const QJsonValue methodValue = record.value(QStringLiteral("method"));
     const QJsonValue body = record.value(QStringLiteral("bodyBase64"));
     const QJsonValue originScoped = record.value(QStringLiteral("originScopedHeaders"));
-    const auto textOrNull = [](const QJsonValue& v) { return nullish(v) || v.isString(); };
-    if (!createdAt || !storedUrl.isString() || !headers || !(nullish(scopesValue) || scopesValue.isObject())
+    const auto textOrNull = [](const QJsonValue& v) { return directNullish(v) || v.isString(); };
+    if (!createdAt || !storedUrl.isString() || !headers || !(directNullish(scopesValue) || scopesValue.isObject())
         || !textOrNull(cookies) || !textOrNull(jar) || !textOrNull(methodValue) || !textOrNull(body)
-        || !(nullish(originScoped) || originScoped.isBool()))
+        || !(directNullish(originScoped) || originScoped.isBool()))
         return std::nullopt;
     BrowserHeaderScopes scopes;
     const QJsonObject scopeObject = scopesValue.toObject();
     for (auto it = scopeObject.begin(); it != scopeObject.end(); ++it) {
-        const std::optional<BrowserHeaderEntries> scoped = directHeadersFrom(it.value());
+        const std::optional<BrowserHeaderEntries> scoped = BrowserVaultJson::headersFrom(it.value());
         if (!scoped)
             return std::nullopt;
         scopes.append({it.key(), *scoped});
@@ -213,7 +182,7 @@ std::optional<BrowserDirectRequestContext> SecureBrowserDirectRequestVault::deco
     if (*createdAt > now + 300000 || now - *createdAt > kLifetimeMs)
         return std::nullopt;
     const std::optional<QString> wanted = safeUrl(url);
-    if (!wanted || safeUrl(storedUrl.toString()) != wanted || !scopesCover(scopes, *wanted))
+    if (!wanted || safeUrl(storedUrl.toString()) != wanted || !directScopesCover(scopes, *wanted))
         return std::nullopt;
     BrowserDirectRequestContext context;
     context.headers = *headers;
@@ -339,7 +308,7 @@ QCoro::Task<void> SecureBrowserDirectRequestVault::purgeExpired()
     const qint64 cutoff = m_now().toMSecsSinceEpoch() - kLifetimeMs;
     for (const qint64 id : QList<qint64>(m_memoryOrder)) {
         const QJsonDocument document = QJsonDocument::fromJson(m_memory.value(id).toUtf8());
-        const std::optional<qint64> createdAt = directJsonInteger(document.object().value(QStringLiteral("createdAt")));
+        const std::optional<qint64> createdAt = BrowserVaultJson::integer(document.object().value(QStringLiteral("createdAt")));
         if (!document.isObject() || !createdAt || *createdAt < cutoff) {
             m_memory.remove(id);
             m_memoryOrder.removeAll(id);
