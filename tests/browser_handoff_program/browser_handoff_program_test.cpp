@@ -51,6 +51,30 @@ QJsonObject handoffRequest(const QString& id, const QString& clipUrl, const QStr
                                    {"mimeType", "video/mp4"}, {"title", title}}}};
 }
 
+// A page that plays its picture and its sound from two addresses: one download, merged.
+QJsonObject mergedRequest(const QString& id, const QString& videoUrl, const QString& audioUrl, const QString& pageUrl,
+                          const QString& title)
+{
+    const QJsonObject selection{{"mode", "video"}, {"videoOptionId", "opt_" + handoffHex('a')},
+                                {"audioOptionIds", QJsonArray{"opt_" + handoffHex('b')}}, {"container", "mp4"},
+                                {"operation", "remux"},           {"trim", QJsonValue::Null}};
+    const QJsonObject compatibility{{"recipeSchema", 2},
+                                    {"analyzerId", "page-scan"},
+                                    {"analyzerVersion", "1.0"},
+                                    {"requiredDownloaderCapabilities",
+                                     QJsonArray{"resolved-media-v1", "adaptive-merge-v1", "stream-copy-v1"}}};
+    return {{"v", 3},
+            {"id", id},
+            {"intent", QJsonObject{{"schemaVersion", 1}, {"type", "DownloadIntent"}, {"intentId", "intent_" + handoffHex('7')},
+                                   {"analysisId", "analysis_" + handoffHex('2')}, {"candidateId", "candidate_" + handoffHex('3')},
+                                   {"catalogRevision", 1}, {"selection", selection}, {"recipeCompatibility", compatibility},
+                                   {"userGestureId", "gesture_" + handoffHex('4')}}},
+            {"recipe", QJsonObject{{"kind", "resolved"}, {"sourceUrl", videoUrl}, {"pageUrl", pageUrl},
+                                   {"mimeType", "video/mp4"}, {"videoFormatId", "v1"}, {"audioFormatIds", QJsonArray{"a1"}},
+                                   {"audioSourceUrls", QJsonArray{audioUrl}}, {"audioMimeType", "audio/mp4"},
+                                   {"title", title}}}};
+}
+
 class BrowserHandoffProgram : public TempEnvTest {
 protected:
     static InnerSession session()
@@ -227,7 +251,7 @@ TEST_F(BrowserHandoffProgram, ASecondStartHandsOverAnInboxDownloadThatShowsInThe
     }
 }
 
-TEST_F(BrowserHandoffProgram, ADirectFileWithItsCookieAndAPageRequestBecomeDownloads)
+TEST_F(BrowserHandoffProgram, ADirectFileWithItsCookieAPageRequestAndTwoStreamsBecomeDownloads)
 {
     if (runCurrentTestInside(session()))
         return;
@@ -247,6 +271,15 @@ TEST_F(BrowserHandoffProgram, ADirectFileWithItsCookieAndAPageRequestBecomeDownl
         return HttpResponse::text(200, clipBytes, "video/mp4");
     });
     site.routeFile(QStringLiteral("/media/page-clip.mp4"), clip, "video/mp4");
+    const QString videoOnly = TestMedia::make(QStringLiteral("handoff-video-only.mp4"),
+                                              {"-f", "lavfi", "-i", "testsrc=s=320x240:d=2", "-c:v", "libx264", "-pix_fmt",
+                                               "yuv420p", "-an"});
+    const QString audioOnly = TestMedia::make(QStringLiteral("handoff-audio-only.m4a"),
+                                              {"-f", "lavfi", "-i", "sine=d=2", "-c:a", "aac", "-vn"});
+    ASSERT_FALSE(videoOnly.isEmpty());
+    ASSERT_FALSE(audioOnly.isEmpty());
+    site.routeFile(QStringLiteral("/media/video-only.mp4"), videoOnly, "video/mp4");
+    site.routeFile(QStringLiteral("/media/audio-only.m4a"), audioOnly, "audio/mp4");
 
     Localization& l10n = Localization::instance();
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));
@@ -268,6 +301,12 @@ TEST_F(BrowserHandoffProgram, ADirectFileWithItsCookieAndAPageRequestBecomeDownl
                            {"title", "Page handed clip"}};
     ASSERT_TRUE(handOver(*running, brand, pageId, page));
 
+    const QString mergedId = QStringLiteral("handoff-merged-0001");
+    ASSERT_TRUE(handOver(*running, brand, mergedId,
+                         mergedRequest(mergedId, site.url(QStringLiteral("/media/video-only.mp4")).toString(),
+                                       site.url(QStringLiteral("/media/audio-only.m4a")).toString(),
+                                       site.url(QStringLiteral("/watch")).toString(), QStringLiteral("Merged handed clip"))));
+
     const auto rows = [&] { return runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, running->environment).output; };
     EXPECT_TRUE(QTest::qWaitFor([&] { return answerIn(running->inbox, directId) == QStringLiteral("accepted/queue_created"); }, 60000))
         << answerIn(running->inbox, directId).toStdString();
@@ -275,8 +314,28 @@ TEST_F(BrowserHandoffProgram, ADirectFileWithItsCookieAndAPageRequestBecomeDownl
         << answerIn(running->inbox, pageId).toStdString() << running->process->readAll().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] {
         const QString r = rows();
-        return r.count(QStringLiteral("Completed")) >= 2;
+        return r.count(QStringLiteral("Completed")) >= 3;
     }, 120000)) << rows().toStdString();
+    EXPECT_EQ(answerIn(running->inbox, mergedId), QStringLiteral("accepted/queue_created"));
+    // The picture and the sound from their two addresses end in one file (not yt-dlp's parts).
+    const auto mergedFile = [&] {
+        QDirIterator files(env.path(QStringLiteral("handoff-roads")), {QStringLiteral("Merged*.mp4")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (!path.contains(QStringLiteral(".ftarvo-")) && QFileInfo(path).size() > 0)
+                return path;
+        }
+        return QString();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !mergedFile().isEmpty(); }, 30000));
+    if (const QString merged = mergedFile(); !merged.isEmpty()) {
+        QStringList kinds;
+        for (const QJsonValue& stream : TestMedia::probe(merged).value(QStringLiteral("streams")).toArray())
+            kinds << stream.toObject().value(QStringLiteral("codec_type")).toString();
+        EXPECT_TRUE(kinds.contains(QStringLiteral("video")) && kinds.contains(QStringLiteral("audio")))
+            << kinds.join(',').toStdString() << " " << merged.toStdString();
+    }
     grabSessionScreen(running->environment, QStringLiteral("browser_handoff_program"), brand + QStringLiteral("-direct-and-page"));
 
     // Both files are whole media; the direct one came with its cookie.
