@@ -4,12 +4,18 @@
 #include "core/providers/provider_container.h"
 #include "core/services/secure_credential_providers.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/preferences_store.h"
+#include "core/storage/secure_credential_backends.h"
+#include "core/storage/secure_credential_store_impl.h"
 #include "core/utils/platform_detector.h"
 #include "features/browser/data/handoff/download_inbox_handler.h"
-#include "features/browser/data/handoff/secure_browser_session_cookie_vault.h"
+#include "features/browser/data/handoff/browser_vault_providers.h"
 #include "features/browser/domain/browser_download_decision.h"
 #include "features/downloads/domain/services/download_path_suggestion_service.h"
+#include "features/downloads/domain/usecases/extract_video_info_use_case.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
+#include "features/downloads/data/link_analysis_providers.h"
+#include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/home/presentation/home/home_start_controller.h"
 #include "features/settings/presentation/active_preset_controller.h"
@@ -29,6 +35,27 @@ QCoro::Task<Result<DownloadEntity>> startBrowserHandoff(std::shared_ptr<StartDow
     co_return co_await starting;
 }
 
+// The folder of a browser download: the preset's or the settings' base, then the platform's and
+// media type's subfolder (or "Browser Downloads" for a type of no table).
+QString browserHandoffFolder(const SettingsState& state, const std::optional<QString>& presetLocation,
+                             VideoPlatform platform, std::optional<MediaType> mediaType)
+{
+    const std::optional<QString> override = BrowserDownloadDecision::saveLocationOverride(std::nullopt, presetLocation);
+    const QString base = QDir::cleanPath(HomeStartController::resolveBaseFolder(override, state.downloadPath));
+    const QString subfolder = mediaType ? DownloadPathSuggestionService::suggestSubdirectory(platform, *mediaType)
+                                        : QStringLiteral("Browser Downloads");
+    return QDir::cleanPath(DownloadPathSuggestionService::createOutputFolder(base, subfolder, state.usePlatformSubfolders));
+}
+
+QCoro::Task<Result<VideoInfo>> analyseBrowserHandoff(std::shared_ptr<ExtractVideoInfoUseCase> useCase, QString target,
+                                                     std::optional<QString> cookieFile, ExtractVideoInfoOptions options,
+                                                     DownloadCallContext context)
+{
+    QFuture<Result<VideoInfo>> analysing = useCase->call(std::move(target), std::move(cookieFile), std::move(options),
+                                                         std::move(context));
+    co_return co_await analysing;
+}
+
 } // namespace
 
 QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
@@ -41,24 +68,75 @@ QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
     BrowserDownloadMaterializerDependencies materializer;
     materializer.start = [useCase](StartDownloadRequest request) { return startBrowserHandoff(useCase, std::move(request)); };
     materializer.saveFolder = [settings, preset](QString address, MediaType mediaType) {
-        const SettingsState state = settings->state();
-        const std::optional<QString> override =
-            BrowserDownloadDecision::saveLocationOverride(std::nullopt, preset->state().config.saveLocation);
-        const QString base = QDir::cleanPath(HomeStartController::resolveBaseFolder(override, state.downloadPath));
-        return QDir::cleanPath(DownloadPathSuggestionService::createOutputFolder(
-            base, DownloadPathSuggestionService::suggestSubdirectory(PlatformDetector::detectPlatform(address), mediaType),
-            state.usePlatformSubfolders));
+        return browserHandoffFolder(settings->state(), preset->state().config.saveLocation,
+                                    PlatformDetector::detectPlatform(address), mediaType);
     };
     materializer.proxyUrl = [settings] { return settings->state().proxyUrl; };
+
+    std::shared_ptr<DownloadRepository> repository = container.readShared(downloadRepositoryProvider);
+    DownloadInboxDirectFiles direct;
+    direct.vault = container.readShared(browserDirectRequestVaultProvider);
+    direct.create = [repository](CreateDownloadRequest request) { return repository->createDownload(std::move(request)); };
+    direct.remove = [repository](qint64 id) { return repository->deleteDownload(id); };
+    direct.start = [repository, settings](qint64 id) {
+        return repository->startDownload(id, DownloadStartOptions{.proxyUrl = settings->state().proxyUrl});
+    };
+    direct.fail = [repository](qint64 id, QString message) { return repository->failDownload(id, std::move(message)); };
+    direct.autoStart = [settings] { return settings->state().autoStartDownloads; };
+    direct.folder = [settings, preset](VideoPlatform platform, std::optional<MediaType> mediaType) {
+        return browserHandoffFolder(settings->state(), preset->state().config.saveLocation, platform, mediaType);
+    };
+
+    std::shared_ptr<ExtractVideoInfoUseCase> analysis = container.readShared(extractVideoInfoUseCaseProvider);
+    DownloadInboxPageRequests page;
+    page.analyse = [analysis, settings](QString target, std::optional<QString> cookieFile, DownloadCallContext context) {
+        const SettingsState state = settings->state();
+        ExtractVideoInfoOptions options;
+        options.engine = state.downloadEngine;
+        options.proxyUrl = state.proxyUrl;
+        return analyseBrowserHandoff(analysis, std::move(target), std::move(cookieFile), std::move(options), std::move(context));
+    };
+    page.start = [useCase, settings, preset](DownloadInboxPageStart start) {
+        const SettingsState state = settings->state();
+        const QString folder = browserHandoffFolder(state, preset->state().config.saveLocation,
+                                                    PlatformDetector::detectPlatform(start.info.url), start.quality.mediaType);
+        const bool oneShot = start.adaptiveOneShotRequest.has_value();
+        StartDownloadRequest request = HomeStartController::buildStartRequest(start.info, start.quality, folder, state,
+                                                                              !oneShot && !state.autoStartDownloads, std::nullopt);
+        request.cookiesNetscapeContent = start.cookieText;
+        request.adaptiveOneShotRequest = start.adaptiveOneShotRequest;
+        request.callContext = start.callContext;
+        return startBrowserHandoff(useCase, std::move(request));
+    };
+    page.find = [repository](qint64 id) -> QCoro::Task<std::optional<DownloadEntity>> {
+        QCoro::Task<Result<DownloadEntity>> reading = repository->getDownloadById(id);
+        const Result<DownloadEntity> found = co_await reading;
+        co_return found.dataOrNull() ? std::optional(*found.dataOrNull()) : std::nullopt;
+    };
 
     DownloadInboxHandler handler(DownloadInboxHandlerDependencies{
         .database = database.get(),
         .applicationSupportDir = AppPaths::applicationSupportDir(),
-        .cookieVault = std::make_shared<SecureBrowserSessionCookieVault>(container.readShared(secureCredentialStoreProvider)),
+        .cookieVault = container.readShared(browserSessionCookieVaultProvider),
         .materializer = std::make_shared<BrowserDownloadIntentMaterializer>(std::move(materializer)),
-        .now = {}});
+        .now = {},
+        .directFiles = std::move(direct),
+        .pageRequests = std::move(page)});
     QCoro::Task<> handling = handler.handle(std::move(uri));
     co_await handling;
+}
+
+QCoro::Task<> purgeExpiredBrowserVaultsAtStart()
+{
+    auto store = std::make_shared<PlatformSecureCredentialStore>(
+        PreferencesStore::instance(), makeDesktopKeyring()->backend,
+        std::make_shared<PrivateFileSecretBackend>(PrivateFileSecretBackend::defaultFilePath()));
+    SecureBrowserSessionCookieVault cookies(store);
+    QCoro::Task<> purgingCookies = cookies.purgeExpired();
+    co_await purgingCookies;
+    SecureBrowserDirectRequestVault requests(store);
+    QCoro::Task<> purgingRequests = requests.purgeExpired();
+    co_await purgingRequests;
 }
 
 } // namespace tarvo

@@ -12,4 +12,8 @@ class ProviderContainer;
 
 QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri);
 
+// Start-up's purge of both vaults, before any container exists: each vault made for it alone over
+// the platform's secure store and the system clock.
+QCoro::Task<> purgeExpiredBrowserVaultsAtStart();
+
 } // namespace tarvo

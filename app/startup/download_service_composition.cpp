@@ -7,6 +7,7 @@
 #include "core/binaries/binary_providers.h"
 #include "core/database/app_database.h"
 #include "core/errors/app_exception.h"
+#include "features/browser/data/handoff/browser_vault_providers.h"
 #include "features/downloads/data/cookie_lease_providers.h"
 #include "features/downloads/data/datasources/download_engine_providers.h"
 #include "features/downloads/data/datasources/download_local_data_source.h"
@@ -150,6 +151,8 @@ const Provider<DownloadRepository> downloadRepositoryProvider{
         deps.vaultCleanup = ref.readShared(vaultDirectDownloadCleanupProvider);
         deps.requeueLiveStartupDeferred = sourceExecutionLiveRequeue(ref.container());
         deps.markLiveDownloadStarted = sourceExecutionLiveStartRecorder(ref.container());
+        deps.directRequestVault = ref.readShared(browserDirectRequestVaultProvider);
+        deps.sessionCookieVault = ref.readShared(browserSessionCookieVaultProvider);
         return std::make_shared<DownloadRepositoryImpl>(std::move(deps));
     },
     "downloadRepositoryProvider"};

@@ -41,7 +41,7 @@ void ProgramStartupSubsystems::record(const QString& step)
 QCoro::Task<> ProgramStartupSubsystems::purgeExpiredBrowserVaults()
 {
     record(QStringLiteral("browser_vault_purge"));
-    QCoro::Task<> purge = StartupSubsystems::purgeExpiredBrowserVaults();
+    QCoro::Task<> purge = purgeExpiredBrowserVaultsAtStart();
     co_await purge;
 }
 

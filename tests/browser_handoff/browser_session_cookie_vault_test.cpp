@@ -5,6 +5,7 @@
 #include "features/browser/data/handoff/secure_browser_session_cookie_vault.h"
 
 #include "support/await.h"
+#include "support/refusing_secure_store.h"
 #include "support/fake_clock.h"
 
 #include <QJsonDocument>
@@ -19,16 +20,6 @@ namespace {
 QString intentNo(int n) { return QStringLiteral("intent_%1").arg(n, 24, 16, QLatin1Char('0')); }
 
 const QString kJar = QStringLiteral("# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tsecret-cookie\n");
-
-// A store whose verified writes fail, as an unwritable keyring or file would.
-class RefusingStore : public InMemorySecureCredentialStore {
-public:
-    QCoro::Task<void> writeVerified(const QString&, const QString&) override
-    {
-        throw StateError(QStringLiteral("store locked"));
-        co_return;
-    }
-};
 
 class BrowserSessionCookieVaultTest : public ::testing::Test {
 protected:
@@ -95,7 +86,7 @@ TEST_F(BrowserSessionCookieVaultTest, ExpiryAndEvictionKeepTheIndexBounded)
 
 TEST_F(BrowserSessionCookieVaultTest, AFailingStoreLeavesNothingAndSaysSo)
 {
-    auto refusing = std::make_shared<RefusingStore>();
+    auto refusing = std::make_shared<test::RefusingSecureStore>();
     Vault failing{refusing, clock.timeSource()};
     EXPECT_FALSE(awaitTask(failing.write(intentNo(1), kJar, {})));
     EXPECT_TRUE(refusing->values().empty());

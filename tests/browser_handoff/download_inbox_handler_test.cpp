@@ -5,10 +5,14 @@
 #include "core/storage/secure_credential_store.h"
 #include "features/browser/data/handoff/browser_intent_journal.h"
 #include "features/browser/data/handoff/download_inbox_handler.h"
+#include "features/browser/data/handoff/secure_browser_direct_request_vault.h"
 #include "features/browser/data/handoff/secure_browser_session_cookie_vault.h"
+#include "features/browser/domain/handoff/direct_file_handoff.h"
+#include "features/downloads/domain/services/download_referer_holder.h"
 
 #include "database_queries/download_query_fixture.h"
 #include "support/await.h"
+#include "support/refusing_secure_store.h"
 #include "support/fake_clock.h"
 
 #include <QDir>
@@ -50,15 +54,6 @@ QJsonObject inboxEnvelope(const QString& handoffId, char intent = '1')
                                                {"domain", "127.0.0.1"}, {"path", "/"}}}}};
 }
 
-class RefusingVaultStore : public InMemorySecureCredentialStore {
-public:
-    QCoro::Task<void> writeVerified(const QString&, const QString&) override
-    {
-        throw StateError(QStringLiteral("store locked"));
-        co_return;
-    }
-};
-
 class DownloadInboxHandlerTest : public test::DownloadQueryTest {
 protected:
     DownloadInboxHandlerTest() { DownloadInboxHandler::forgetRememberedIds(); }
@@ -86,7 +81,9 @@ protected:
             .applicationSupportDir = env.path("support"),
             .cookieVault = std::make_shared<SecureBrowserSessionCookieVault>(store, clock.timeSource()),
             .materializer = std::make_shared<BrowserDownloadIntentMaterializer>(materializerDeps()),
-            .now = clock.timeSource()});
+            .now = clock.timeSource(),
+            .directFiles = directFiles(),
+            .pageRequests = pageRequests()});
         awaitTask(handler.handle(QUrl("tarvo://download?id=" + id)));
     }
     BrowserDownloadMaterializerDependencies materializerDeps()
@@ -104,6 +101,86 @@ protected:
                 .saveFolder = [this](QString, MediaType) { return env.path("downloads"); }};
     }
 
+    // The repository's side of a direct file, recorded: rows go into the real table.
+    DownloadInboxDirectFiles directFiles()
+    {
+        DownloadInboxDirectFiles direct;
+        direct.vault = std::make_shared<SecureBrowserDirectRequestVault>(store, clock.timeSource());
+        direct.create = [this](CreateDownloadRequest request) -> QCoro::Task<Result<DownloadEntity>> {
+            creates.append(request);
+            auto values = download(request.url);
+            values.downloadMethod = request.downloadMethod;
+            values.filename = request.filename;
+            values.savePath = request.savePath;
+            DownloadEntity entity;
+            entity.id = rawDownload(values);
+            co_return Result<DownloadEntity>::success(entity);
+        };
+        direct.remove = [this](qint64 id) -> QCoro::Task<Result<void>> {
+            exec(QStringLiteral("DELETE FROM downloads WHERE id = %1").arg(id));
+            co_return Result<void>::success();
+        };
+        direct.start = [this](qint64 id) -> QCoro::Task<Result<void>> {
+            directStarts.append(id);
+            if (startFailure)
+                co_return Result<void>::failure(*startFailure);
+            co_return Result<void>::success();
+        };
+        direct.fail = [this](qint64 id, QString message) -> QCoro::Task<Result<void>> {
+            exec(QStringLiteral("UPDATE downloads SET status = 'failed' WHERE id = %1").arg(id));
+            failures.append(message);
+            co_return Result<void>::success();
+        };
+        direct.autoStart = [this] { return autoStart; };
+        direct.folder = [this](VideoPlatform, std::optional<MediaType> type) {
+            const QString folder = env.path(type ? QStringLiteral("downloads/") + toDbString(*type)
+                                                 : QStringLiteral("downloads/Browser Downloads"));
+            QDir().mkpath(folder);
+            return folder;
+        };
+        return direct;
+    }
+
+    // The analysis and start of a page request, recorded; the analysis offers one quality.
+    DownloadInboxPageRequests pageRequests()
+    {
+        DownloadInboxPageRequests page;
+        page.analyse = [this](QString target, std::optional<QString> cookieFile,
+                              DownloadCallContext context) -> QCoro::Task<Result<VideoInfo>> {
+            analysed.append(target);
+            cookieFileSeen = cookieFile && QFile::exists(*cookieFile) ? cookieFile : std::nullopt;
+            refererSeen = DownloadRefererHolder::lookup(target, context);
+            VideoInfo info;
+            info.url = target;
+            info.title = "clip.mp4";
+            Quality quality;
+            quality.qualityText = "720p";
+            info.availableQualities = {quality};
+            co_return Result<VideoInfo>::success(info);
+        };
+        page.start = [this](DownloadInboxPageStart start) -> QCoro::Task<Result<DownloadEntity>> {
+            pageStarts.append(start);
+            DownloadEntity entity;
+            entity.id = rawDownload(download(start.info.url));
+            co_return Result<DownloadEntity>::success(entity);
+        };
+        page.find = [](qint64 id) -> QCoro::Task<std::optional<DownloadEntity>> {
+            DownloadEntity entity;
+            entity.id = id;
+            entity.status = DownloadStatus::downloading;
+            co_return entity;
+        };
+        return page;
+    }
+
+    QStringList analysed;
+    std::optional<QString> cookieFileSeen;
+    std::optional<QString> refererSeen;
+    QList<DownloadInboxPageStart> pageStarts;
+    QList<CreateDownloadRequest> creates;
+    QList<qint64> directStarts;
+    QStringList failures;
+    bool autoStart = true;
     test::FakeClock clock{QDateTime::currentDateTime()};
     std::shared_ptr<InMemorySecureCredentialStore> store = std::make_shared<InMemorySecureCredentialStore>();
     QList<StartDownloadRequest> starts;
@@ -161,6 +238,28 @@ TEST_F(DownloadInboxHandlerTest, RedeliveryAfterACrashWaitsForTheStaleAttempt)
     EXPECT_EQ(answerOf("handoff-crash"), "accepted/queue_created");
     EXPECT_EQ(count("downloads"), 1);
     EXPECT_EQ(text("SELECT attempts FROM browser_intent_journal_entries"), "2");
+}
+
+TEST_F(DownloadInboxHandlerTest, ARowMadeBeforeACrashIsTheAnswerOfTheRedelivery)
+{
+    // A run that died after its download row was inserted, before the journal heard of it.
+    const QJsonObject request = inboxEnvelope("handoff-row");
+    BrowserIntentJournal journal(*db, clock.timeSource());
+    const QString envelopeText =
+        QStringLiteral("{\"intent\":%1,\"recipe\":%2}")
+            .arg(QString::fromUtf8(QJsonDocument(request["intent"].toObject()).toJson(QJsonDocument::Compact)),
+                 QString::fromUtf8(QJsonDocument(request["recipe"].toObject()).toJson(QJsonDocument::Compact)));
+    ASSERT_EQ(awaitFuture(journal.claim(envelopeText, "handoff-row", 2, "intent_" + hexId('1'))).attempt, 1);
+    auto values = download("http://127.0.0.1:9/clip.mp4");
+    values.browserIntentId = "intent_" + hexId('1');
+    rawDownload(values);
+
+    deliver("handoff-row", request);
+    handle("handoff-row");
+    EXPECT_EQ(answerOf("handoff-row"), "accepted/already_queued");
+    EXPECT_TRUE(starts.isEmpty());
+    EXPECT_EQ(count("downloads"), 1);
+    EXPECT_EQ(text("SELECT state FROM browser_intent_journal_entries"), "queued");
 }
 
 TEST_F(DownloadInboxHandlerTest, RefusalsAreAnsweredWithTheirCodes)
@@ -231,11 +330,256 @@ TEST_F(DownloadInboxHandlerTest, AFailedStartLeavesNoSecretsAndAnUnwritableVault
     EXPECT_EQ(text("SELECT state FROM browser_intent_journal_entries"), "failed");
 
     startFailure.reset();
-    store = std::make_shared<RefusingVaultStore>();
+    store = std::make_shared<test::RefusingSecureStore>();
     deliver("handoff-locked", inboxEnvelope("handoff-locked", '6'));
     handle("handoff-locked");
     EXPECT_EQ(answerOf("handoff-locked"), "rejected/cookie_vault_unavailable");
     EXPECT_EQ(starts.size(), 1);
+}
+
+QJsonObject directFile(const QString& id, const QString& url)
+{
+    return {{"kind", "file"}, {"id", id}, {"url", url}, {"pageUrl", "http://127.0.0.1:9/page.html"}};
+}
+
+TEST_F(DownloadInboxHandlerTest, ADirectFileIsQueuedAtOnceWithItsRequestContextInTheVault)
+{
+    QJsonObject request = directFile("handoff-file1", "  http://127.0.0.1:9/media/clip.mp4  ");
+    request["filename"] = "clip";
+    request["headers"] = QJsonObject{{"X-Trace", "t1"}, {"X-Empty", ""}};
+    request["cookies"] = QJsonArray{
+        QJsonObject{{"name", "sid"}, {"value", "cookie-secret-value"}, {"domain", "127.0.0.1"}, {"path", "/media"}},
+        QJsonObject{{"name", "gone"}, {"value", "x"}, {"domain", "127.0.0.1"}, {"expirationDate", 1000.0}}};
+    deliver("handoff-file1", request);
+    handle("handoff-file1");
+    EXPECT_EQ(answerOf("handoff-file1"), "accepted/queue_created");
+    ASSERT_EQ(creates.size(), 1);
+    EXPECT_EQ(creates[0].url, "http://127.0.0.1:9/media/clip.mp4");
+    EXPECT_EQ(creates[0].filename, "clip.mp4");
+    EXPECT_EQ(creates[0].downloadMethod, download_method::native);
+    EXPECT_EQ(creates[0].savePath, env.path("downloads/video"));
+    EXPECT_EQ(creates[0].sourceUrl, "http://127.0.0.1:9/page.html");
+    EXPECT_EQ(directStarts.size(), 1);
+    // The cookie and header live in the vault only, under the record's id.
+    const qint64 id = directStarts[0];
+    const auto context = awaitTask(SecureBrowserDirectRequestVault(store, clock.timeSource())
+                                       .read(id, "http://127.0.0.1:9/media/clip.mp4"));
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->cookies, QString("sid=cookie-secret-value"));
+    EXPECT_EQ(context->headers, (BrowserHeaderEntries{{"x-trace", "t1"}}));
+    EXPECT_FALSE(text("SELECT url || filename || source_url FROM downloads").contains("cookie-secret"));
+
+    // A file of no known type lands in "Browser Downloads"; without auto-start it stays queued.
+    autoStart = false;
+    deliver("handoff-file2", directFile("handoff-file2", "http://127.0.0.1:9/get?f=1"));
+    handle("handoff-file2");
+    EXPECT_EQ(answerOf("handoff-file2"), "accepted/queue_created");
+    ASSERT_EQ(creates.size(), 2);
+    EXPECT_EQ(creates[1].filename, "get");
+    EXPECT_EQ(creates[1].savePath, env.path("downloads/Browser Downloads"));
+    EXPECT_EQ(directStarts.size(), 1);
+}
+
+TEST_F(DownloadInboxHandlerTest, ADirectFileThatCannotBeKeptSafelyLeavesNoRecord)
+{
+    struct Case {
+        const char* id;
+        const char* url;
+        std::function<void(QJsonObject&)> edit;
+    };
+    const std::vector<Case> cases{
+        {"handoff-userinfo", "http://user:pw@127.0.0.1:9/clip.mp4", {}},
+        {"handoff-fragment", "http://127.0.0.1:9/clip.mp4#t=1", {}},
+        {"handoff-ftp", "ftp://127.0.0.1/clip.mp4", {}},
+        {"handoff-badpage", "http://127.0.0.1:9/clip.mp4", [](QJsonObject& r) { r["pageUrl"] = "javascript:alert(1)"; }},
+        {"handoff-post-get", "http://127.0.0.1:9/clip.mp4",
+         [](QJsonObject& r) { r["sensitiveRequest"] = QJsonObject{{"method", "GET"}, {"bodyBase64", "eA=="}}; }},
+        {"handoff-cookie-post", "http://127.0.0.1:9/clip.mp4",
+         [](QJsonObject& r) {
+             r["sensitiveRequest"] = QJsonObject{{"method", "POST"}, {"bodyBase64", "eA=="}};
+             r["cookies"] = QJsonArray{QJsonObject{{"name", "a"}, {"value", "1"}, {"domain", "127.0.0.1"}}};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        QJsonObject request = directFile(c.id, c.url);
+        if (c.edit)
+            c.edit(request);
+        deliver(c.id, request);
+        handle(c.id);
+        EXPECT_EQ(answerOf(c.id), "rejected/materialization_not_queued");
+    }
+    EXPECT_TRUE(creates.isEmpty());
+
+    // The vault cannot keep the context: the row it was made for goes again.
+    store = std::make_shared<test::RefusingSecureStore>();
+    QJsonObject request = directFile("handoff-locked-file", "http://127.0.0.1:9/clip.mp4");
+    request["sensitiveHeaders"] = QJsonObject{{"authorization", "Bearer secret"}};
+    deliver("handoff-locked-file", request);
+    handle("handoff-locked-file");
+    EXPECT_EQ(answerOf("handoff-locked-file"), "rejected/materialization_not_queued");
+    EXPECT_EQ(creates.size(), 1);
+    EXPECT_EQ(count("downloads"), 0);
+    EXPECT_TRUE(directStarts.isEmpty());
+}
+
+TEST_F(DownloadInboxHandlerTest, AOneShotPostWhoseStartFailsIsLeftFailed)
+{
+    startFailure = AppException::download("refused", std::nullopt, QVariant());
+    QJsonObject request = directFile("handoff-post", "http://127.0.0.1:9/manifest");
+    request["sensitiveRequest"] = QJsonObject{{"method", "POST"}, {"bodyBase64", "eyJxIjoxfQ=="}};
+    deliver("handoff-post", request);
+    handle("handoff-post");
+    EXPECT_EQ(answerOf("handoff-post"), "accepted/queue_created");
+    ASSERT_EQ(creates.size(), 1);
+    EXPECT_EQ(creates[0].downloadMethod, download_method::nativePostOnce);
+    EXPECT_EQ(text("SELECT status FROM downloads"), "failed");
+    EXPECT_EQ(failures.size(), 1);
+    const auto taken = awaitTask(SecureBrowserDirectRequestVault(store, clock.timeSource())
+                                     .consumeOneShotPost(directStarts[0], "http://127.0.0.1:9/manifest"));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->bodyBase64, QString("eyJxIjoxfQ=="));
+}
+
+TEST(DirectFileHandoffRules, NamesTypesAndCookieHeaders)
+{
+    struct NameCase {
+        QJsonObject request;
+        const char* name;
+        std::optional<MediaType> type;
+    };
+    const std::vector<NameCase> names{
+        {{{"filename", "Photo.JPG"}, {"url", "http://h/x"}}, "Photo.JPG", MediaType::image},
+        {{{"filename", "clip"}, {"url", "http://h/a/b/movie.mp4"}}, "movie.mp4", MediaType::video},
+        {{{"title", "Song"}, {"url", "http://h/a/track%20one.flac"}}, "track one.flac", MediaType::audio},
+        {{{"url", "http://h/sub.vtt"}}, "sub.vtt", MediaType::subtitle},
+        {{{"url", "http://h/"}}, "browser_download", std::nullopt},
+        {{{"filename", "notes.xyz"}, {"url", "http://h/"}}, "notes.xyz", std::nullopt},
+    };
+    for (const NameCase& c : names) {
+        const QString name = DirectFileHandoff::filenameForPayload(c.request);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(DirectFileHandoff::mediaTypeForFilename(name), c.type) << c.name;
+    }
+
+    const qint64 now = 1'800'000'000;
+    const QJsonArray cookies{
+        QJsonObject{{"name", "host"}, {"value", "1"}, {"domain", "example.test"}},
+        QJsonObject{{"name", "parent"}, {"value", "2"}, {"domain", ".example.test"}},
+        QJsonObject{{"name", "seg"}, {"value", "3"}, {"domain", ".example.test"}, {"path", "/media"}},
+        QJsonObject{{"name", "safe"}, {"value", "4"}, {"domain", ".example.test"}, {"secure", true}},
+        QJsonObject{{"name", "old"}, {"value", "5"}, {"domain", ".example.test"}, {"expirationDate", 1700000000.5}},
+        QJsonObject{{"name", "b;ad"}, {"value", "6"}, {"domain", ".example.test"}},
+        QJsonObject{{"name", "crlf"}, {"value", "7\r\n"}, {"domain", ".example.test"}},
+    };
+    struct CookieCase {
+        const char* url;
+        std::optional<QString> header;
+    };
+    const std::vector<CookieCase> headers{
+        {"http://example.test/media/clip.mp4", "host=1; parent=2; seg=3"},
+        {"https://cdn.example.test/mediafile", "parent=2; safe=4"},
+        {"http://other.test/", std::nullopt},
+    };
+    for (const CookieCase& c : headers)
+        EXPECT_EQ(DirectFileHandoff::cookieHeaderForUrl(cookies, c.url, now), c.header) << c.url;
+}
+
+QJsonObject pageRequest(const QString& id, const QString& url, const QString& pageUrl)
+{
+    return {{"id", id}, {"url", url}, {"pageUrl", pageUrl}, {"title", "Page clip"}};
+}
+
+TEST_F(DownloadInboxHandlerTest, APageRequestIsAnalysedAndItsFirstQualityStartedWithThePageAsReferer)
+{
+    const QString page = "http://127.0.0.1:9/watch/a-specific-video-page-20";
+    QJsonObject request = pageRequest("handoff-page1", "http://127.0.0.1:9/media/clip.mp4", page);
+    request["cookies"] = QJsonArray{QJsonObject{{"name", "sid"}, {"value", "cookie-secret-value"},
+                                                {"domain", "127.0.0.1"}, {"path", "/"}}};
+    deliver("handoff-page1", request);
+    handle("handoff-page1");
+    EXPECT_EQ(answerOf("handoff-page1"), "accepted/queue_created");
+    EXPECT_EQ(analysed, QStringList{page});
+    EXPECT_EQ(refererSeen, page);
+    ASSERT_TRUE(cookieFileSeen);
+    EXPECT_FALSE(QFile::exists(*cookieFileSeen));
+    ASSERT_EQ(pageStarts.size(), 1);
+    EXPECT_TRUE(pageStarts[0].cookieText->contains("cookie-secret-value"));
+    // Its cookie jar is kept for retries beside the record, never in it.
+    const auto context = awaitTask(
+        SecureBrowserDirectRequestVault(store, clock.timeSource()).read(text("SELECT id FROM downloads").toLongLong(), page));
+    ASSERT_TRUE(context);
+    EXPECT_TRUE(context->netscapeCookies->contains("cookie-secret-value"));
+
+    // A YouTube page gets no cookie file and no cookie text from "cookies".
+    request = pageRequest("handoff-page2", "https://www.youtube.com/watch?v=abcdefghijk", "https://www.youtube.com/watch?v=abcdefghijk");
+    request["cookies"] = QJsonArray{QJsonObject{{"name", "SID"}, {"value", "yt"}, {"domain", ".youtube.com"}, {"path", "/"}}};
+    cookieFileSeen.reset();
+    deliver("handoff-page2", request);
+    handle("handoff-page2");
+    EXPECT_EQ(answerOf("handoff-page2"), "accepted/queue_created");
+    ASSERT_EQ(pageStarts.size(), 2);
+    EXPECT_FALSE(cookieFileSeen);
+    EXPECT_FALSE(pageStarts[1].cookieText);
+}
+
+TEST_F(DownloadInboxHandlerTest, PageRequestsThatCannotRunAreAnsweredWithTheirCodes)
+{
+    struct Case {
+        const char* id;
+        QJsonObject request;
+        const char* answer;
+    };
+    QJsonObject postOnPage = pageRequest("handoff-pg-post", "http://127.0.0.1:9/m.m3u8", "");
+    postOnPage["sensitiveRequest"] = QJsonObject{{"method", "POST"}, {"bodyBase64", "eA=="}};
+    QJsonObject postWithFragment = pageRequest("handoff-pg-frag", "http://127.0.0.1:9/m.m3u8#x", "");
+    postWithFragment["kind"] = "hls";
+    postWithFragment["sensitiveRequest"] = QJsonObject{{"method", "POST"}, {"bodyBase64", "eA=="}};
+    const std::vector<Case> cases{
+        {"handoff-pg-empty", pageRequest("handoff-pg-empty", "", ""), "rejected/download_url_missing"},
+        {"handoff-pg-post", postOnPage, "rejected/sensitive_headers_invalid"},
+        {"handoff-pg-frag", postWithFragment, "rejected/sensitive_header_scope_invalid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        deliver(c.id, c.request);
+        handle(c.id);
+        EXPECT_EQ(answerOf(c.id), c.answer);
+    }
+    EXPECT_TRUE(pageStarts.isEmpty());
+
+    // Without auto-start, a context the vault cannot keep takes its record with it.
+    autoStart = false;
+    store = std::make_shared<test::RefusingSecureStore>();
+    QJsonObject withHeader = pageRequest("handoff-pg-locked", "http://127.0.0.1:9/media/clip.mp4", "");
+    withHeader["headers"] = QJsonObject{{"X-Trace", "t1"}};
+    deliver("handoff-pg-locked", withHeader);
+    handle("handoff-pg-locked");
+    EXPECT_EQ(answerOf("handoff-pg-locked"), "rejected/materialization_not_queued");
+    EXPECT_EQ(pageStarts.size(), 1);
+    EXPECT_EQ(count("downloads"), 0);
+}
+
+TEST(PageRequestTarget, ThePageIsAnalysedOnlyWhenItNamesOneVideo)
+{
+    struct Case {
+        const char* url;
+        const char* page;
+        const char* kind;
+        const char* target;
+    };
+    const std::vector<Case> cases{
+        {"http://h/m.mp4", "http://p/watch/abcdefghijklmnopqrst", "page", "http://p/watch/abcdefghijklmnopqrst"},
+        {"http://h/m.mp4", "http://p/watch/abcdefghijklmnopqrs", "page", "http://h/m.mp4"},
+        {"http://h/m.mp4", "http://p/a/clip.HTML", "page", "http://p/a/clip.HTML"},
+        {"http://h/m.m3u8", "http://p/a/clip.html", "hls", "http://h/m.m3u8"},
+        {"http://h/m.mp4", "", "page", "http://h/m.mp4"},
+        {"http://h/m.mp4", "about:blank", "page", "http://h/m.mp4"},
+        {"http://h/m.mp4", "https://m.youtube.com/watch/abcdefghijklmnopqrst", "page", "http://h/m.mp4"},
+        {"https://vimeo.com/123", "http://p/watch/abcdefghijklmnopqrst", "page", "https://vimeo.com/123"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DownloadInboxHandler::legacyTargetForPayload(c.url, c.page, c.kind), c.target) << c.url << " " << c.page;
 }
 
 } // namespace

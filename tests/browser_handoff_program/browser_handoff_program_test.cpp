@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 namespace {
 
 using namespace tarvo;
@@ -46,6 +49,30 @@ QJsonObject handoffRequest(const QString& id, const QString& clipUrl, const QStr
                                    {"userGestureId", "gesture_" + handoffHex('4')}}},
             {"recipe", QJsonObject{{"kind", "direct"}, {"sourceUrl", clipUrl}, {"pageUrl", pageUrl},
                                    {"mimeType", "video/mp4"}, {"title", title}}}};
+}
+
+// A page that plays its picture and its sound from two addresses: one download, merged.
+QJsonObject mergedRequest(const QString& id, const QString& videoUrl, const QString& audioUrl, const QString& pageUrl,
+                          const QString& title)
+{
+    const QJsonObject selection{{"mode", "video"}, {"videoOptionId", "opt_" + handoffHex('a')},
+                                {"audioOptionIds", QJsonArray{"opt_" + handoffHex('b')}}, {"container", "mp4"},
+                                {"operation", "remux"},           {"trim", QJsonValue::Null}};
+    const QJsonObject compatibility{{"recipeSchema", 2},
+                                    {"analyzerId", "page-scan"},
+                                    {"analyzerVersion", "1.0"},
+                                    {"requiredDownloaderCapabilities",
+                                     QJsonArray{"resolved-media-v1", "adaptive-merge-v1", "stream-copy-v1"}}};
+    return {{"v", 3},
+            {"id", id},
+            {"intent", QJsonObject{{"schemaVersion", 1}, {"type", "DownloadIntent"}, {"intentId", "intent_" + handoffHex('7')},
+                                   {"analysisId", "analysis_" + handoffHex('2')}, {"candidateId", "candidate_" + handoffHex('3')},
+                                   {"catalogRevision", 1}, {"selection", selection}, {"recipeCompatibility", compatibility},
+                                   {"userGestureId", "gesture_" + handoffHex('4')}}},
+            {"recipe", QJsonObject{{"kind", "resolved"}, {"sourceUrl", videoUrl}, {"pageUrl", pageUrl},
+                                   {"mimeType", "video/mp4"}, {"videoFormatId", "v1"}, {"audioFormatIds", QJsonArray{"a1"}},
+                                   {"audioSourceUrls", QJsonArray{audioUrl}}, {"audioMimeType", "audio/mp4"},
+                                   {"title", title}}}};
 }
 
 class BrowserHandoffProgram : public TempEnvTest {
@@ -82,6 +109,59 @@ protected:
             return {};
         const QJsonObject answer = QJsonDocument::fromJson(file.readAll()).object();
         return answer.value(QStringLiteral("status")).toString() + QLatin1Char('/') + answer.value(QStringLiteral("code")).toString();
+    }
+    // The running program of a brand in its own home, its home list shown.
+    struct RunningProgram {
+        QProcessEnvironment environment;
+        std::unique_ptr<QProcess> process;
+        QString inbox;
+    };
+    std::optional<RunningProgram> startProgram(const QString& brand, const QString& homeDir, const QString& homeLabel)
+    {
+        const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
+        RunningProgram running;
+        running.environment = programEnvironmentInside(env.path(homeDir));
+        // The single-instance hand-over meets in the session's runtime folder.
+        const QString runtime = env.path(homeDir + QStringLiteral("-runtime"));
+        if (!QDir().mkpath(runtime))
+            return std::nullopt;
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        running.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        running.process = std::make_unique<QProcess>();
+        running.process->setProcessEnvironment(running.environment);
+        running.process->setProcessChannelMode(QProcess::MergedChannels);
+        running.process->start(bin + brand, {});
+        if (!running.process->waitForStarted(30000))
+            return std::nullopt;
+        if (runAtspiDriver({QStringLiteral("wait"), homeLabel, QStringLiteral("90")}, running.environment).exitCode != 0)
+            return std::nullopt;
+        if (!QTest::qWaitFor([&] { return !supportFolder(homeDir).isEmpty(); }, 30000))
+            return std::nullopt;
+        running.inbox = supportFolder(homeDir) + QStringLiteral("/inbox");
+        QDir().mkpath(running.inbox);
+        return running;
+    }
+    // The browser side's two steps: the request file, then the link through a second start.
+    bool handOver(const RunningProgram& running, const QString& brand, const QString& id, const QJsonObject& request) const
+    {
+        QFile file(running.inbox + QLatin1Char('/') + id + QStringLiteral(".json"));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(QJsonDocument(request).toJson(QJsonDocument::Compact));
+        file.close();
+        QProcess second;
+        second.setProcessEnvironment(running.environment);
+        second.start(tarvo::test::buildDir() + QStringLiteral("/bin/") + brand,
+                     {brand.section(QLatin1Char('-'), -1) + QStringLiteral("://download?id=") + id});
+        return second.waitForFinished(60000);
+    }
+    static void quit(RunningProgram& running)
+    {
+        runSessionTool(running.environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+        if (!running.process->waitForFinished(30000)) {
+            running.process->terminate();
+            running.process->waitForFinished(10000);
+        }
     }
     QString landedFile(const QString& home, const QString& title) const
     {
@@ -122,37 +202,17 @@ TEST_F(BrowserHandoffProgram, ASecondStartHandsOverAnInboxDownloadThatShowsInThe
             continue;
         SCOPED_TRACE(brand.toStdString());
         const QString homeDir = QStringLiteral("handoff-") + brand;
-        QProcessEnvironment environment = programEnvironmentInside(env.path(homeDir));
-        // The single-instance hand-over meets in the session's runtime folder.
-        const QString runtime = env.path(homeDir + QStringLiteral("-runtime"));
-        ASSERT_TRUE(QDir().mkpath(runtime));
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(bin + brand, {});
-        ASSERT_TRUE(program.waitForStarted(30000));
+        std::optional<RunningProgram> running = startProgram(brand, homeDir, home);
+        ASSERT_TRUE(running);
+        QProcessEnvironment& environment = running->environment;
+        QProcess& program = *running->process;
         const auto drive = [&](const QStringList& arguments) { return runAtspiDriver(arguments, environment).exitCode; };
         const auto texts = [&] { return runAtspiDriver({QStringLiteral("texts")}, environment).output; };
-        ASSERT_EQ(drive({QStringLiteral("wait"), home, QStringLiteral("90")}), 0) << program.readAll().toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !supportFolder(homeDir).isEmpty(); }, 30000));
-
-        // The browser side's two steps: the request file, then the link through a second start.
-        const QString inbox = supportFolder(homeDir) + QStringLiteral("/inbox");
-        ASSERT_TRUE(QDir().mkpath(inbox));
+        const QString inbox = running->inbox;
         const QString id = QStringLiteral("handoff-") + brand.section(QLatin1Char('-'), -1) + QStringLiteral("-0001");
         const QString title = QStringLiteral("Handed over clip");
-        {
-            QFile request(inbox + QLatin1Char('/') + id + QStringLiteral(".json"));
-            ASSERT_TRUE(request.open(QIODevice::WriteOnly));
-            request.write(QJsonDocument(handoffRequest(id, clipUrl, pageUrl, title)).toJson(QJsonDocument::Compact));
-        }
-        QProcess second;
-        second.setProcessEnvironment(environment);
+        ASSERT_TRUE(handOver(*running, brand, id, handoffRequest(id, clipUrl, pageUrl, title)));
         const QString link = brand.section(QLatin1Char('-'), -1) + QStringLiteral("://download?id=") + id;
-        second.start(bin + brand, {link});
-        ASSERT_TRUE(second.waitForFinished(60000));
 
         EXPECT_TRUE(QTest::qWaitFor([&] { return !answerIn(inbox, id).isEmpty(); }, 60000)) << program.readAll().toStdString();
         EXPECT_EQ(answerIn(inbox, id), QStringLiteral("accepted/queue_created")) << program.readAll().toStdString();
@@ -184,15 +244,130 @@ TEST_F(BrowserHandoffProgram, ASecondStartHandsOverAnInboxDownloadThatShowsInThe
         again.start(bin + brand, {link});
         ASSERT_TRUE(again.waitForFinished(60000));
 
-        runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-        if (!program.waitForFinished(30000)) {
-            program.terminate();
-            program.waitForFinished(10000);
-        }
+        quit(*running);
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         const QString log = QString::fromUtf8(program.readAll());
         EXPECT_TRUE(log.isEmpty() || !log.contains(QStringLiteral("cookie-secret")));
     }
+}
+
+TEST_F(BrowserHandoffProgram, ADirectFileWithItsCookieAPageRequestAndTwoStreamsBecomeDownloads)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    const QString clip = TestMedia::make(QStringLiteral("handoff-direct.mp4"),
+                                         {"-f", "lavfi", "-i", "testsrc=s=320x240:d=2", "-f", "lavfi", "-i", "sine=d=2",
+                                          "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+    ASSERT_FALSE(clip.isEmpty());
+    QFile clipFile(clip);
+    ASSERT_TRUE(clipFile.open(QIODevice::ReadOnly));
+    const QByteArray clipBytes = clipFile.readAll();
+    TestHttpServer site;
+    ASSERT_TRUE(site.start());
+    // The direct file is the signed-in user's only: refused without the browser's cookie.
+    site.route("GET", QStringLiteral("/private/direct-clip.mp4"), [clipBytes](const HttpRequest& request) {
+        if (!request.header("Cookie").contains("sid=cookie-secret-value"))
+            return HttpResponse::text(403, "sign in first");
+        return HttpResponse::text(200, clipBytes, "video/mp4");
+    });
+    site.routeFile(QStringLiteral("/media/page-clip.mp4"), clip, "video/mp4");
+    const QString videoOnly = TestMedia::make(QStringLiteral("handoff-video-only.mp4"),
+                                              {"-f", "lavfi", "-i", "testsrc=s=320x240:d=2", "-c:v", "libx264", "-pix_fmt",
+                                               "yuv420p", "-an"});
+    const QString audioOnly = TestMedia::make(QStringLiteral("handoff-audio-only.m4a"),
+                                              {"-f", "lavfi", "-i", "sine=d=2", "-c:a", "aac", "-vn"});
+    ASSERT_FALSE(videoOnly.isEmpty());
+    ASSERT_FALSE(audioOnly.isEmpty());
+    site.routeFile(QStringLiteral("/media/video-only.mp4"), videoOnly, "video/mp4");
+    site.routeFile(QStringLiteral("/media/audio-only.m4a"), audioOnly, "audio/mp4");
+
+    Localization& l10n = Localization::instance();
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    const QString brand = QStringLiteral("tarvo");
+    std::optional<RunningProgram> running = startProgram(brand, QStringLiteral("handoff-roads"), l10n.tr(QStringLiteral("navigation.home")));
+    ASSERT_TRUE(running);
+
+    const QString directId = QStringLiteral("handoff-direct-0001");
+    const QJsonObject direct{{"kind", "file"},
+                             {"url", site.url(QStringLiteral("/private/direct-clip.mp4")).toString()},
+                             {"pageUrl", site.url(QStringLiteral("/private/page")).toString()},
+                             {"title", "Direct handed clip"},
+                             {"cookies", QJsonArray{QJsonObject{{"name", "sid"}, {"value", "cookie-secret-value"},
+                                                                {"domain", "127.0.0.1"}, {"path", "/private"}}}}};
+    ASSERT_TRUE(handOver(*running, brand, directId, direct));
+    const QString pageId = QStringLiteral("handoff-page-0001");
+    const QJsonObject page{{"url", site.url(QStringLiteral("/media/page-clip.mp4")).toString()},
+                           {"pageUrl", site.url(QStringLiteral("/gallery")).toString()},
+                           {"title", "Page handed clip"}};
+    ASSERT_TRUE(handOver(*running, brand, pageId, page));
+
+    const QString mergedId = QStringLiteral("handoff-merged-0001");
+    ASSERT_TRUE(handOver(*running, brand, mergedId,
+                         mergedRequest(mergedId, site.url(QStringLiteral("/media/video-only.mp4")).toString(),
+                                       site.url(QStringLiteral("/media/audio-only.m4a")).toString(),
+                                       site.url(QStringLiteral("/watch")).toString(), QStringLiteral("Merged handed clip"))));
+
+    const auto rows = [&] { return runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, running->environment).output; };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answerIn(running->inbox, directId) == QStringLiteral("accepted/queue_created"); }, 60000))
+        << answerIn(running->inbox, directId).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answerIn(running->inbox, pageId) == QStringLiteral("accepted/queue_created"); }, 90000))
+        << answerIn(running->inbox, pageId).toStdString() << running->process->readAll().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QString r = rows();
+        return r.count(QStringLiteral("Completed")) >= 3;
+    }, 120000)) << rows().toStdString();
+    EXPECT_EQ(answerIn(running->inbox, mergedId), QStringLiteral("accepted/queue_created"));
+    // The picture and the sound from their two addresses end in one file (not yt-dlp's parts).
+    const auto mergedFile = [&] {
+        QDirIterator files(env.path(QStringLiteral("handoff-roads")), {QStringLiteral("Merged*.mp4")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (!path.contains(QStringLiteral(".ftarvo-")) && QFileInfo(path).size() > 0)
+                return path;
+        }
+        return QString();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !mergedFile().isEmpty(); }, 30000));
+    if (const QString merged = mergedFile(); !merged.isEmpty()) {
+        QStringList kinds;
+        for (const QJsonValue& stream : TestMedia::probe(merged).value(QStringLiteral("streams")).toArray())
+            kinds << stream.toObject().value(QStringLiteral("codec_type")).toString();
+        EXPECT_TRUE(kinds.contains(QStringLiteral("video")) && kinds.contains(QStringLiteral("audio")))
+            << kinds.join(',').toStdString() << " " << merged.toStdString();
+    }
+    grabSessionScreen(running->environment, QStringLiteral("browser_handoff_program"), brand + QStringLiteral("-direct-and-page"));
+
+    // Both files are whole media; the direct one came with its cookie.
+    for (const QString& name : {QStringLiteral("direct-clip"), QStringLiteral("page")}) {
+        QString landed;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            QDirIterator files(env.path(QStringLiteral("handoff-roads")), {QStringLiteral("*.mp4")}, QDir::Files,
+                               QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                const QString path = files.next();
+                if (!path.contains(QStringLiteral("/.local/share/")) && QFileInfo(path).size() > 0
+                    && path.toLower().contains(name.left(4)))
+                    landed = path;
+            }
+            return !landed.isEmpty();
+        }, 30000)) << name.toStdString();
+        if (!landed.isEmpty()) {
+            EXPECT_FALSE(TestMedia::probe(landed).value(QStringLiteral("streams")).toArray().isEmpty()) << landed.toStdString();
+        }
+    }
+    int privateRequests = 0;
+    for (const HttpRequest& request : site.requests()) {
+        if (request.path != QLatin1String("/private/direct-clip.mp4"))
+            continue;
+        ++privateRequests;
+        EXPECT_TRUE(request.header("Cookie").contains("sid=cookie-secret-value"));
+    }
+    EXPECT_GE(privateRequests, 1);
+
+    quit(*running);
+    const QString log = QString::fromUtf8(running->process->readAll());
+    EXPECT_FALSE(log.contains(QStringLiteral("cookie-secret-value")));
 }
 
 } // namespace

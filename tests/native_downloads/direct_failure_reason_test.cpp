@@ -10,6 +10,7 @@
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/home/presentation/right_panel/right_panel_item_view.h"
 #include "native_downloads_support.h"
+#include "native_downloads/native_repository_fixture.h"
 #include "support/refusing_servers.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
@@ -28,78 +29,7 @@ using namespace tarvo::test;
 
 namespace {
 
-class DirectFailureReasonTest : public TempEnvTest {
-protected:
-    void SetUp() override
-    {
-        Localization::instance().load(QStringLiteral("en"));
-        ensureNativeLibrary();
-        ASSERT_TRUE(server.start());
-        ASSERT_TRUE(tlsServer.start());
-        database = std::make_unique<db::AppDatabase>(db::AppDatabase::Options{.path = env.path("app.db")});
-        local = std::make_shared<DownloadLocalDataSource>(*database);
-        calls = std::make_shared<QStringList>();
-        DownloadNativeDataSourceImpl::Timing timing;
-        timing.pollInterval = std::chrono::milliseconds(50);
-        DownloadRepositoryDependencies deps;
-        deps.localDataSource = local;
-        deps.ytDlp = std::make_shared<RecordingYtDlp>(calls);
-        deps.native = std::make_shared<DownloadNativeDataSourceImpl>(timing);
-        deps.galleryDl = std::make_shared<RecordingGalleryDl>(calls);
-        deps.fileIntegrity = std::make_shared<FixedIntegrity>();
-        repository = std::make_unique<DownloadRepositoryImpl>(std::move(deps));
-    }
-
-    // A native direct download of url saved as name in a folder of its own; answers its id.
-    qint64 insertRecord(const QString& url, const QString& name)
-    {
-        NewDownloadRow row;
-        row.url = url;
-        row.sourceUrl = url;
-        row.filename = name;
-        row.savePath = env.path(QStringLiteral("save-") + name);
-        QDir().mkpath(row.savePath);
-        row.platform = QStringLiteral("unknown");
-        row.downloadMethod = download_method::native;
-        return awaitFuture(local->insertDownload(row));
-    }
-
-    // Starts the record (or retries it) and waits until it has ended; answers it as the screens
-    // read it.
-    DownloadEntity runToEnd(qint64 id, bool retry = false)
-    {
-        const Result<void> started = retry ? awaitTask(repository->retryDownload(id, false, true))
-                                           : awaitTask(repository->startDownload(id, {}));
-        EXPECT_TRUE(started.isSuccess()) << started.toString().toStdString();
-        DownloadEntity record;
-        const bool ended = QTest::qWaitFor(
-            [&] {
-                record = *awaitTask(repository->getDownloadById(id)).dataOrNull();
-                return record.status == DownloadStatus::failed || record.status == DownloadStatus::completed ||
-                       record.status == DownloadStatus::waitingForNetwork;
-            },
-            60000);
-        EXPECT_TRUE(ended) << "download " << id << " still " << toDbString(record.status).toStdString();
-        return record;
-    }
-
-    // Every file under the record's save folder (its transfer workspace included).
-    static QStringList filesUnder(const QString& folder)
-    {
-        QStringList files;
-        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next();
-        return files;
-    }
-
-    TestHttpServer server;
-    TestHttpServer tlsServer{TestHttpServer::Scheme::https};
-    std::unique_ptr<db::AppDatabase> database;
-    std::shared_ptr<DownloadLocalDataSource> local;
-    CallLog calls;
-    std::unique_ptr<DownloadRepositoryImpl> repository;
-};
+using DirectFailureReasonTest = NativeRepositoryTest;
 
 QString tr(const QString& key) { return Localization::instance().tr(key); }
 

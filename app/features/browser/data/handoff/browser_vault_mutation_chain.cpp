@@ -27,13 +27,53 @@ QCoro::Task<std::shared_ptr<void>> BrowserVaultMutationChain::enter()
     co_return std::shared_ptr<void>(nullptr, [mine](void*) { mine->finish(); });
 }
 
-QCoro::Task<BrowserVaultIndex> BrowserVaultIndex::read(SecureCredentialStore& store, QString key, int maxEntries)
+QJsonObject BrowserVaultJson::headersObject(const BrowserHeaderEntries& headers)
 {
-    const std::optional<QString> text = co_await store.read(key);
-    co_return parse(text, maxEntries);
+    QJsonObject object;
+    for (const auto& [name, value] : headers)
+        object.insert(name, value);
+    return object;
 }
 
-BrowserVaultIndex BrowserVaultIndex::parse(const std::optional<QString>& text, int maxEntries)
+std::optional<BrowserHeaderEntries> BrowserVaultJson::headersFrom(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    BrowserHeaderEntries out;
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isString())
+            return std::nullopt;
+        out.append({it.key(), it.value().toString()});
+    }
+    return out;
+}
+
+std::optional<qint64> BrowserVaultJson::integer(const QJsonValue& value)
+{
+    if (!value.isDouble() || std::trunc(value.toDouble()) != value.toDouble()
+        || std::fabs(value.toDouble()) > 9007199254740992.0)
+        return std::nullopt;
+    return qint64(value.toDouble());
+}
+
+bool BrowserVaultIndex::isIntentKey(const QString& key) { return BrowserSessionCookieVault::isBrowserIntentId(key); }
+
+bool BrowserVaultIndex::isDownloadIdKey(const QString& key)
+{
+    bool number = false;
+    const qint64 id = key.toLongLong(&number);
+    return number && id >= 1 && QString::number(id) == key;
+}
+
+QCoro::Task<BrowserVaultIndex> BrowserVaultIndex::read(SecureCredentialStore& store, QString key, int maxEntries,
+                                                       KeyCheck accepts)
+{
+    const std::optional<QString> text = co_await store.read(key);
+    co_return parse(text, maxEntries, accepts);
+}
+
+BrowserVaultIndex BrowserVaultIndex::parse(const std::optional<QString>& text, int maxEntries, KeyCheck accepts)
 {
     BrowserVaultIndex index;
     if (!text || text->toUtf8().size() > kMaxTextBytes)
@@ -47,7 +87,7 @@ BrowserVaultIndex BrowserVaultIndex::parse(const std::optional<QString>& text, i
     const QJsonObject object = document.object();
     for (auto it = object.begin(); it != object.end() && index.size() < maxEntries; ++it) {
         const double value = it.value().toDouble();
-        if (!BrowserSessionCookieVault::isBrowserIntentId(it.key()) || !it.value().isDouble()
+        if (!accepts(it.key()) || !it.value().isDouble()
             || std::trunc(value) != value)
             continue;
         index.m_entries.append({it.key(), qint64(value)});

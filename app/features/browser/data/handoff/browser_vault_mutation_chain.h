@@ -5,6 +5,10 @@
 // of stored ids with their write times.
 
 #include "core/storage/secure_credential_store.h"
+#include "features/downloads/domain/services/browser_session_cookie_vault.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
 
 #include <QCoroTask>
 #include <QList>
@@ -26,13 +30,28 @@ private:
     std::shared_ptr<QPromise<void>> m_tail;
 };
 
+// The JSON pieces both vaults' records are made of.
+struct BrowserVaultJson {
+    static QJsonObject headersObject(const BrowserHeaderEntries& headers);
+    // None unless the value is an object whose values are all texts.
+    static std::optional<BrowserHeaderEntries> headersFrom(const QJsonValue& value);
+    // A whole number within 2^53, else none.
+    static std::optional<qint64> integer(const QJsonValue& value);
+};
+
 class BrowserVaultIndex {
 public:
     static constexpr qint64 kMaxTextBytes = 32768;
 
+    // Whether a key names an entry of this vault; the others are skipped.
+    using KeyCheck = bool (*)(const QString& key);
+    static bool isIntentKey(const QString& key);
+    static bool isDownloadIdKey(const QString& key);
+
     // Nothing or an oversized text is empty; a text that is not JSON throws, like a store failure.
-    static QCoro::Task<BrowserVaultIndex> read(SecureCredentialStore& store, QString key, int maxEntries);
-    static BrowserVaultIndex parse(const std::optional<QString>& text, int maxEntries);
+    static QCoro::Task<BrowserVaultIndex> read(SecureCredentialStore& store, QString key, int maxEntries,
+                                               KeyCheck accepts = isIntentKey);
+    static BrowserVaultIndex parse(const std::optional<QString>& text, int maxEntries, KeyCheck accepts = isIntentKey);
 
     bool contains(const QString& id) const;
     qsizetype size() const { return m_entries.size(); }

@@ -7,7 +7,13 @@
 #include "core/errors/general_errors.h"
 #include "core/logging/app_logger.h"
 #include "features/browser/data/handoff/browser_intent_journal.h"
+#include "features/browser/domain/handoff/browser_header_entries.h"
+#include "features/browser/domain/handoff/direct_file_handoff.h"
 #include "features/browser/domain/handoff/download_inbox_request.h"
+#include "features/downloads/domain/services/download_output_metadata_policy.h"
+#include "core/utils/file_utils.h"
+#include "core/utils/platform_detector.h"
+#include "features/downloads/domain/services/download_referer_holder.h"
 
 #include <QCoroFuture>
 #include <QJsonArray>
@@ -39,6 +45,17 @@ QString claimStatusName(BrowserIntentClaimStatus status)
 }
 
 QString inboxLogLine(const QString& text) { return DownloadInboxHandler::logPrefix() + text; }
+
+// The request's "headers": its string entries with a value.
+BrowserHeaderEntries plainHeadersOf(const QJsonObject& request)
+{
+    BrowserHeaderEntries headers;
+    const QJsonObject plain = request.value(QStringLiteral("headers")).toObject();
+    for (auto it = plain.begin(); it != plain.end(); ++it)
+        if (it.value().isString() && !it.value().toString().isEmpty())
+            BrowserHeaderEntryLists::put(headers, it.key(), it.value().toString());
+    return headers;
+}
 
 // The journal keeps the envelope's text as received, "intent" before "recipe".
 QString envelopeTextOf(const QJsonObject& request)
@@ -179,18 +196,14 @@ QCoro::Task<> DownloadInboxHandler::handle(QUrl uri)
         co_return;
     }
     const QJsonObject& request = handling.request;
-    if (request.value(QStringLiteral("kind")) == QJsonValue(QStringLiteral("file"))
-        || !(request.contains(QStringLiteral("v")) || request.contains(QStringLiteral("intent"))
-             || request.contains(QStringLiteral("recipe")))) {
-        // Direct files and page requests have no road of their own in this build yet.
-        appLogger().warning(inboxLogLine(QStringLiteral(" request form not handled for ")) + id);
-        answer(id, QStringLiteral("rejected"), QStringLiteral("materialization_not_queued"));
-        handling.store.complete(handling.claim);
-        co_return;
-    }
+    const bool directFile = request.value(QStringLiteral("kind")) == QJsonValue(QStringLiteral("file"));
+    const bool versioned = request.contains(QStringLiteral("v")) || request.contains(QStringLiteral("intent"))
+                           || request.contains(QStringLiteral("recipe"));
     std::exception_ptr pending;
     try {
-        QCoro::Task<> road = versionedRoad(handling);
+        QCoro::Task<> road = directFile ? directFileRoad(handling)
+                             : versioned ? versionedRoad(handling)
+                                         : pageRequestRoad(handling);
         co_await road;
     } catch (...) {
         pending = std::current_exception();
@@ -359,6 +372,377 @@ QCoro::Task<> DownloadInboxHandler::versionedRoad(Handling& handling)
         appLogger().error(inboxLogLine(QStringLiteral(" V2 failed for ")) + id);
         answer(id, QStringLiteral("rejected"), QStringLiteral("materialization_failed"));
     }
+}
+
+QCoro::Task<> DownloadInboxHandler::directFileRoad(Handling& handling)
+{
+    bool queued = false;
+    const QString id = handling.id;
+    try {
+        QCoro::Task<bool> materializing = materializeDirectFile(handling.request, [this, &queued, id] {
+            queued = true;
+            answer(id, QStringLiteral("accepted"), QStringLiteral("queue_created"));
+        });
+        co_await materializing;
+    } catch (const Exception& error) {
+        appLogger().error(inboxLogLine(QStringLiteral(" direct file failed for ")) + id);
+        if (!queued)
+            answer(id, QStringLiteral("rejected"), BrowserDownloadIntentMaterializer::rejectionCodeFor(&error));
+    } catch (...) {
+        appLogger().error(inboxLogLine(QStringLiteral(" direct file failed for ")) + id);
+        if (!queued)
+            answer(id, QStringLiteral("rejected"), QStringLiteral("materialization_not_queued"));
+    }
+}
+
+QCoro::Task<bool> DownloadInboxHandler::materializeDirectFile(QJsonObject request, std::function<void()> queued)
+{
+    const DownloadInboxDirectFiles& direct = m_deps.directFiles;
+    const QString address = request.value(QStringLiteral("url")).toString().trimmed();
+    if (!DirectFileHandoff::isSafeDirectUrl(address))
+        throw FormatException(QStringLiteral("invalid direct download URL"));
+    const QString page = request.value(QStringLiteral("pageUrl")).toString().trimmed();
+    if (!page.isEmpty() && !DirectFileHandoff::isSafeDirectUrl(page))
+        throw FormatException(QStringLiteral("invalid direct page URL"));
+    if (!direct.create || !direct.folder)
+        throw StateError(QStringLiteral("direct_download_create_failed"));
+
+    const QString name = DirectFileHandoff::filenameForPayload(request);
+    const std::optional<MediaType> mediaType = DirectFileHandoff::mediaTypeForFilename(name);
+    const VideoPlatform platform = PlatformDetector::detectPlatform(page.isEmpty() ? address : page);
+    const QString folder = direct.folder(platform, mediaType);
+    const QString filename = FileUtils::getUniqueFilename(folder, name);
+    const QString platformName = videoPlatformName(platform);
+    const QString title = DownloadOutputMetadataPolicy::resolveTitle(
+        mediaType.value_or(MediaType::video), platformName, request.value(QStringLiteral("title")).toString().trimmed());
+
+    const std::optional<QString> body = DirectFileHandoff::sensitiveRequestBody(request.value(QStringLiteral("sensitiveRequest")));
+    const BrowserHeaderEntries sensitiveHeaders = sensitiveHeadersForPayload(request.value(QStringLiteral("sensitiveHeaders")));
+    DownloadInboxRequest::validateCookieContextExclusivity(request.value(QStringLiteral("cookies")), body.has_value(),
+                                                           !sensitiveHeaders.isEmpty(), false);
+    BrowserHeaderEntries headers = plainHeadersOf(request);
+    BrowserHeaderEntryLists::overlay(headers, sensitiveHeaders);
+    headers = BrowserSessionCookieVault::sanitizeSensitiveHeaders(headers);
+
+    std::optional<QString> cookieHeader = DirectFileHandoff::cookieHeaderForUrl(
+        request.value(QStringLiteral("cookies")), address, m_deps.now().toSecsSinceEpoch());
+    if (cookieHeader) {
+        cookieHeader = BrowserDirectRequestVault::sanitizeCookieHeader(cookieHeader);
+        if (!cookieHeader)
+            throw FormatException(QStringLiteral("invalid direct cookie header"));
+    }
+
+    CreateDownloadRequest create;
+    create.url = address;
+    create.title = title;
+    create.filename = filename;
+    create.savePath = folder;
+    create.platform = platformName;
+    create.downloadMethod = body ? download_method::nativePostOnce : download_method::native;
+    create.sourceUrl = page;
+    QCoro::Task<Result<DownloadEntity>> creating = direct.create(std::move(create));
+    const Result<DownloadEntity> created = co_await creating;
+    if (const Exception* error = created.exceptionOrNull())
+        error->raise();
+    const qint64 downloadId = created.dataOrThrow().id;
+
+    if (!headers.isEmpty() || cookieHeader || body) {
+        bool stored = false;
+        if (direct.vault) {
+            QCoro::Task<bool> writing = direct.vault->write(BrowserDirectRequestWrite{
+                .downloadId = downloadId,
+                .headers = headers,
+                .url = address,
+                .cookiesString = cookieHeader,
+                .requestMethod = body ? QStringLiteral("POST") : QStringLiteral("GET"),
+                .bodyBase64 = body});
+            stored = co_await writing;
+        }
+        if (!stored) {
+            QCoro::Task<Result<void>> removing = direct.remove(downloadId);
+            const Result<void> removed = co_await removing;
+            if (removed.exceptionOrNull())
+                appLogger().warning(inboxLogLine(QStringLiteral(" failed to roll back direct row "))
+                                    + QString::number(downloadId));
+            throw StateError(QStringLiteral("direct_request_context_not_persisted"));
+        }
+    }
+    queued();
+
+    if (direct.autoStart && direct.autoStart()) {
+        QCoro::Task<Result<void>> starting = direct.start(downloadId);
+        const Result<void> started = co_await starting;
+        if (const Exception* error = started.exceptionOrNull()) {
+            appLogger().warning(inboxLogLine(QStringLiteral(" direct file queued but start failed")));
+            if (body) {
+                QCoro::Task<Result<void>> failing = direct.fail(downloadId, readableMessage(*error));
+                co_await failing;
+            }
+        } else {
+            appLogger().info(inboxLogLine(QStringLiteral(" direct file started")));
+        }
+    } else {
+        appLogger().info(inboxLogLine(QStringLiteral(" direct file queued")));
+    }
+    co_return true;
+}
+
+namespace {
+
+const QStringList& nativelyAnalysedDomains()
+{
+    static const QStringList domains{"youtube.com", "youtu.be",     "tiktok.com",    "facebook.com", "fb.watch",
+                                     "instagram.com", "twitter.com", "x.com",        "dailymotion.com", "vimeo.com",
+                                     "twitch.tv",   "bilibili.com", "douyin.com"};
+    return domains;
+}
+
+bool inboxHostIsUnder(const QString& url, const QString& domain)
+{
+    const QString host = QUrl(url).host().toLower();
+    return !host.isEmpty() && (host == domain || host.endsWith(QLatin1Char('.') + domain));
+}
+
+bool isSpecificVideoPage(const QString& pageUrl)
+{
+    const QString path = QUrl(pageUrl).path().toLower();
+    if (path.endsWith(QLatin1String(".html")) || path.endsWith(QLatin1String(".htm")))
+        return true;
+    const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return !segments.isEmpty() && segments.last().size() >= 20;
+}
+
+bool isInboxManifestKind(const QString& kind)
+{
+    return kind == QLatin1String("hls") || kind == QLatin1String("dash") || kind == QLatin1String("f4m");
+}
+
+} // namespace
+
+bool DownloadInboxHandler::isNativelyAnalysedSite(const QString& url)
+{
+    for (const QString& domain : nativelyAnalysedDomains())
+        if (inboxHostIsUnder(url, domain))
+            return true;
+    return false;
+}
+
+bool DownloadInboxHandler::isYouTubeAddress(const QString& url)
+{
+    return inboxHostIsUnder(url, QStringLiteral("youtube.com")) || QUrl(url).host().toLower() == QLatin1String("youtu.be");
+}
+
+QString DownloadInboxHandler::legacyTargetForPayload(const QString& url, const QString& pageUrl, const QString& kind)
+{
+    if (isInboxManifestKind(kind) || isNativelyAnalysedSite(pageUrl) || isNativelyAnalysedSite(url) || pageUrl.isEmpty())
+        return url;
+    if (pageUrl != QLatin1String("about:blank") && isSpecificVideoPage(pageUrl))
+        return pageUrl;
+    return url;
+}
+
+QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
+{
+    const QString& id = handling.id;
+    const QJsonObject& request = handling.request;
+    const QString url = request.value(QStringLiteral("url")).toString();
+    if (url.isEmpty()) {
+        appLogger().warning(inboxLogLine(QStringLiteral(" inbox ")) + id + QStringLiteral(" has empty url"));
+        answer(id, QStringLiteral("rejected"), QStringLiteral("download_url_missing"));
+        co_return;
+    }
+    const QString pageUrl = request.value(QStringLiteral("pageUrl")).toString();
+    const QString title = request.value(QStringLiteral("title")).toString();
+    const QString kind = request.value(QStringLiteral("kind")).toString(QStringLiteral("page"));
+    const std::optional<QString> origin = BrowserSessionCookieVault::originOf(url);
+
+    std::optional<QString> body;
+    BrowserHeaderEntries sensitiveHeaders;
+    BrowserHeaderScopes scopes;
+    std::optional<QString> cookieText;
+    BrowserHeaderEntries headers;
+    try {
+        sensitiveHeaders = sensitiveHeadersForPayload(request.value(QStringLiteral("sensitiveHeaders")));
+        scopes = requestHeaderScopesForPayload(request.value(QStringLiteral("requestHeaderScopes")));
+        body = DirectFileHandoff::sensitiveRequestBody(request.value(QStringLiteral("sensitiveRequest")));
+        if (body && !isInboxManifestKind(kind))
+            throw FormatException(QStringLiteral("sensitive_request_kind_invalid"));
+        if (!scopes.isEmpty() && !sensitiveHeaders.isEmpty())
+            throw FormatException(QStringLiteral("request_header_context_conflict"));
+        DownloadInboxRequest::validateCookieContextExclusivity(request.value(QStringLiteral("cookies")), body.has_value(),
+                                                               !sensitiveHeaders.isEmpty(), !scopes.isEmpty());
+        if (!isYouTubeAddress(pageUrl) && !isYouTubeAddress(url))
+            cookieText = DownloadInboxRequest::netscapeCookies(request.value(QStringLiteral("cookies")));
+        if (origin) {
+            const BrowserSessionCredentials scoped = BrowserSessionCookieVault::scopeCookieHeaderForYtDlp(
+                {.cookies = cookieText, .sensitiveHeaders = sensitiveHeaders, .requestHeaderScopes = scopes}, url);
+            cookieText = scoped.cookies;
+            sensitiveHeaders = scoped.sensitiveHeaders;
+            scopes = scoped.requestHeaderScopes;
+        }
+        headers = plainHeadersOf(request);
+        if (QUrl(url).isValid())
+            BrowserHeaderEntryLists::overlay(headers, BrowserSessionCookieVault::requestHeadersForUrl(scopes, url));
+        BrowserHeaderEntryLists::overlay(headers, sensitiveHeaders);
+    } catch (const FormatException&) {
+        appLogger().warning(inboxLogLine(QStringLiteral(" legacy header validation failed")));
+        answer(id, QStringLiteral("rejected"), QStringLiteral("sensitive_headers_invalid"));
+        co_return;
+    }
+    answer(id, QStringLiteral("processing"), QStringLiteral("extraction_started"));
+
+    const bool pageUsable = !pageUrl.isEmpty() && pageUrl != QLatin1String("about:blank");
+    const QString target = legacyTargetForPayload(url, pageUrl, kind);
+    if ((!sensitiveHeaders.isEmpty() || !scopes.isEmpty() || body) && !origin) {
+        answer(id, QStringLiteral("rejected"), QStringLiteral("sensitive_header_scope_invalid"));
+        co_return;
+    }
+    DownloadCallContext context;
+    if (body || (!isNativelyAnalysedSite(pageUrl) && !isNativelyAnalysedSite(url))) {
+        SniffStampOptions options;
+        if (!headers.isEmpty())
+            options.headers = BrowserHeaderEntryLists::mapOf(headers);
+        if (!scopes.isEmpty()) {
+            options.requestHeadersByOrigin = BrowserHeaderEntryLists::mapsOf(scopes);
+        } else if (!sensitiveHeaders.isEmpty() || body) {
+            options.requestHeadersByOrigin = QMap<QString, HeaderMap>{{*origin, BrowserHeaderEntryLists::mapOf(headers)}};
+        }
+        options.isHlsManifest = kind == QLatin1String("hls");
+        const std::optional<SniffContext> stamped = DownloadRefererHolder::stamp(
+            target, pageUsable ? pageUrl : target, title.isEmpty() ? std::nullopt : std::optional(title), options);
+        if (stamped)
+            context = context.withSniffContext(target, *stamped);
+    }
+
+    std::optional<QString> cookieFile;
+    if (!isYouTubeAddress(pageUrl) && !isYouTubeAddress(url)) {
+        if (!cookieText)
+            cookieText = DownloadInboxRequest::netscapeCookies(request.value(QStringLiteral("cookies")));
+        if (cookieText) {
+            const QString name = QStringLiteral("ck_") + id + QStringLiteral(".txt");
+            try {
+                handling.store.removeFile(name);
+                cookieFile = handling.store.writePrivateFile(name, cookieText->toUtf8());
+            } catch (...) {
+                appLogger().warning(inboxLogLine(QStringLiteral(" cookies file write failed")));
+            }
+        }
+    }
+    const QJsonValue cookieElements = request.value(QStringLiteral("cookies"));
+    appLogger().info(inboxLogLine(QStringLiteral(" credentials prepared cookies="))
+                     + QString::number(cookieElements.isArray() ? cookieElements.toArray().size() : 0));
+
+    bool started = false;
+    try {
+        if (body) {
+            const AdaptiveManifestHint hint = kind == QLatin1String("dash")  ? AdaptiveManifestHint::dash
+                                              : kind == QLatin1String("f4m") ? AdaptiveManifestHint::f4m
+                                                                             : AdaptiveManifestHint::hls;
+            std::optional<AdaptiveOneShotRequest> oneShot = AdaptiveOneShotRequest::create(*body, hint, target);
+            if (!oneShot)
+                throw FormatException(QStringLiteral("sensitive_request_invalid"));
+            VideoInfo info;
+            info.url = target;
+            info.title = title.trimmed().isEmpty() ? QStringLiteral("Browser stream") : title.trimmed();
+            info.platform = QStringLiteral("browser");
+            info.downloadMethod = QStringLiteral("ytdlp");
+            Quality quality;
+            quality.qualityText = QStringLiteral("Best Available");
+            quality.size = QStringLiteral("Highest quality available");
+            quality.encryptedUrl = QStringLiteral("ytdlp:best:mp4");
+            quality.mediaType = MediaType::video;
+            info.availableQualities = {quality};
+            QCoro::Task<Result<DownloadEntity>> starting = m_deps.pageRequests.start(
+                {.info = info, .quality = quality, .cookieText = cookieText, .adaptiveOneShotRequest = oneShot,
+                 .callContext = context});
+            const Result<DownloadEntity> result = co_await starting;
+            if (const Exception* error = result.exceptionOrNull())
+                error->raise();
+            started = true;
+            appLogger().info(inboxLogLine(QStringLiteral(" one-shot adaptive download started")));
+        } else {
+            QCoro::Task<bool> running = extractAndDownload(target, cookieFile, cookieText, headers, scopes, context);
+            started = co_await running;
+        }
+    } catch (...) {
+        appLogger().error(inboxLogLine(QStringLiteral(" failed for ")) + id);
+    }
+    if (cookieFile) {
+        try {
+            handling.store.removeFile(QStringLiteral("ck_") + id + QStringLiteral(".txt"));
+        } catch (...) {
+        }
+    }
+    // The companion browser learns how it ended rather than waiting on "extraction_started".
+    if (started)
+        answer(id, QStringLiteral("accepted"), QStringLiteral("queue_created"));
+    else
+        answer(id, QStringLiteral("rejected"), QStringLiteral("materialization_not_queued"));
+}
+
+QCoro::Task<bool> DownloadInboxHandler::extractAndDownload(QString target, std::optional<QString> cookieFile,
+                                                       std::optional<QString> cookieText, BrowserHeaderEntries headers,
+                                                       BrowserHeaderScopes scopes, DownloadCallContext context)
+{
+    const DownloadInboxPageRequests& page = m_deps.pageRequests;
+    appLogger().info(inboxLogLine(QStringLiteral(" extracting Browser media")));
+    QCoro::Task<Result<VideoInfo>> analysing = page.analyse(target, cookieFile, context);
+    const Result<VideoInfo> analysed = co_await analysing;
+    if (!analysed.dataOrNull()) {
+        appLogger().warning(inboxLogLine(QStringLiteral(" extraction failed")));
+        co_return false;
+    }
+    VideoInfo info = *analysed.dataOrNull();
+    const std::optional<QString> pageTitle = DownloadRefererHolder::lookupTitle(target, context);
+    if (pageTitle && !pageTitle->trimmed().isEmpty())
+        info.title = DownloadRefererHolder::resolveExtractedTitle(target, info.title, context);
+    const std::optional<QString> thumbnail = DownloadRefererHolder::lookupThumbnail(target, context);
+    if (thumbnail && !thumbnail->isEmpty() && !info.thumbnail)
+        info.thumbnail = thumbnail;
+    if (info.availableQualities.isEmpty()) {
+        appLogger().warning(inboxLogLine(QStringLiteral(" no qualities")));
+        co_return false;
+    }
+    const Quality quality = info.availableQualities.first();
+    appLogger().info(inboxLogLine(QStringLiteral(" starting q=")) + quality.qualityText);
+    QCoro::Task<Result<DownloadEntity>> starting =
+        page.start({.info = info, .quality = quality, .cookieText = cookieText, .callContext = context});
+    const Result<DownloadEntity> result = co_await starting;
+    const DownloadEntity* record = result.dataOrNull();
+    if (!record) {
+        appLogger().warning(inboxLogLine(QStringLiteral(" download start failed")));
+        co_return false;
+    }
+    const bool autoStart = m_deps.directFiles.autoStart && m_deps.directFiles.autoStart();
+    const BrowserHeaderEntries clean = BrowserSessionCookieVault::sanitizeSensitiveHeaders(headers);
+    if ((!headers.isEmpty() || cookieText || !scopes.isEmpty()) && m_deps.directFiles.vault) {
+        QCoro::Task<bool> writing = m_deps.directFiles.vault->write(BrowserDirectRequestWrite{
+            .netscapeCookies = cookieText,
+            .downloadId = record->id,
+            .headers = clean,
+            .requestHeaderScopes = scopes,
+            .url = target,
+            .originScopedHeaders = DownloadRefererHolder::lookupRequestHeadersByOrigin(target, context).has_value()});
+        const bool stored = co_await writing;
+        if (!stored && !autoStart) {
+            QCoro::Task<Result<void>> removing = m_deps.directFiles.remove(record->id);
+            co_await removing;
+            throw StateError(QStringLiteral("legacy_request_context_not_persisted"));
+        }
+        if (!stored) {
+            appLogger().warning(inboxLogLine(QStringLiteral(" legacy retry context could not be persisted for "))
+                                + QString::number(record->id));
+        } else if (autoStart && page.find) {
+            QCoro::Task<std::optional<DownloadEntity>> finding = page.find(record->id);
+            const std::optional<DownloadEntity> now = co_await finding;
+            if (!now || now->status == DownloadStatus::completed || now->status == DownloadStatus::cancelled) {
+                QCoro::Task<void> removing = m_deps.directFiles.vault->remove(record->id);
+                co_await removing;
+            }
+        }
+    }
+    appLogger().info(inboxLogLine(QStringLiteral(" download started")));
+    co_return true;
 }
 
 } // namespace tarvo

@@ -7,7 +7,13 @@
 
 #include "core/utils/clock.h"
 #include "features/browser/data/handoff/download_inbox_claim_store.h"
+#include "core/utils/video_platform.h"
 #include "features/browser/domain/handoff/browser_download_intent_materializer.h"
+#include "features/downloads/domain/engines/adaptive_one_shot_request.h"
+#include "features/downloads/domain/entities/download_call_context.h"
+#include "features/downloads/domain/entities/video_info.h"
+#include "features/downloads/domain/repositories/download_repository.h"
+#include "features/downloads/domain/services/browser_direct_request_vault.h"
 #include "features/downloads/domain/services/browser_session_cookie_vault.h"
 
 #include <QCoroTask>
@@ -22,6 +28,37 @@ namespace db {
 class AppDatabase;
 }
 
+// What a direct file needs: the record made at once, its request context beside it.
+struct DownloadInboxDirectFiles {
+    std::shared_ptr<BrowserDirectRequestVault> vault;
+    std::function<QCoro::Task<Result<DownloadEntity>>(CreateDownloadRequest)> create;
+    std::function<QCoro::Task<Result<void>>(qint64 downloadId)> remove;
+    std::function<QCoro::Task<Result<void>>(qint64 downloadId)> start;
+    std::function<QCoro::Task<Result<void>>(qint64 downloadId, QString message)> fail;
+    std::function<bool()> autoStart;
+    // The folder (made) that a direct file of that platform and media type lands in; "Browser
+    // Downloads" under the base for a type of no table.
+    std::function<QString(VideoPlatform platform, std::optional<MediaType> mediaType)> folder;
+};
+
+// One start of a page request's download, as the root builds it with the settings and folders.
+struct DownloadInboxPageStart {
+    VideoInfo info;
+    Quality quality;
+    std::optional<QString> cookieText;
+    // Started at once whatever the auto-start setting.
+    std::optional<AdaptiveOneShotRequest> adaptiveOneShotRequest;
+    DownloadCallContext callContext;
+};
+
+// What a page request needs: the link analysis and the start of its first quality.
+struct DownloadInboxPageRequests {
+    std::function<QCoro::Task<Result<VideoInfo>>(QString target, std::optional<QString> cookieFile, DownloadCallContext)>
+        analyse;
+    std::function<QCoro::Task<Result<DownloadEntity>>(DownloadInboxPageStart)> start;
+    std::function<QCoro::Task<std::optional<DownloadEntity>>(qint64 downloadId)> find;
+};
+
 struct DownloadInboxHandlerDependencies {
     db::AppDatabase* database = nullptr;
     QString applicationSupportDir;
@@ -29,6 +66,8 @@ struct DownloadInboxHandlerDependencies {
     std::shared_ptr<BrowserDownloadIntentMaterializer> materializer;
     // The journal's clock and the acceptance deadline's; the system clock when empty.
     TimeSource now;
+    DownloadInboxDirectFiles directFiles;
+    DownloadInboxPageRequests pageRequests;
 };
 
 class DownloadInboxHandler {
@@ -41,6 +80,10 @@ public:
     static BrowserHeaderEntries sensitiveHeadersForPayload(const QJsonValue& value);  // "sensitive_headers_invalid"
     static BrowserHeaderScopes requestHeaderScopesForPayload(const QJsonValue& value); // "request_header_scopes_invalid"
     static QString logPrefix();
+    // The address a page request analyses.
+    static QString legacyTargetForPayload(const QString& url, const QString& pageUrl, const QString& kind);
+    static bool isNativelyAnalysedSite(const QString& url);
+    static bool isYouTubeAddress(const QString& url);
 
     // Forgets the ids seen in this process (for tests that start over).
     static void forgetRememberedIds();
@@ -48,6 +91,13 @@ public:
 private:
     struct Handling;
     QCoro::Task<> versionedRoad(Handling& handling);
+    QCoro::Task<> directFileRoad(Handling& handling);
+    QCoro::Task<> pageRequestRoad(Handling& handling);
+    // True once a download record was started for the target.
+    QCoro::Task<bool> extractAndDownload(QString target, std::optional<QString> cookieFile, std::optional<QString> cookieText,
+                                     BrowserHeaderEntries headers, BrowserHeaderScopes scopes, DownloadCallContext context);
+    // True once the record exists; throws every failure before that.
+    QCoro::Task<bool> materializeDirectFile(QJsonObject request, std::function<void()> queued);
     void answer(const QString& id, const QString& status, const QString& code) const;
     QCoro::Task<bool> answerIfQueued(Handling& handling, const QString& code);
 

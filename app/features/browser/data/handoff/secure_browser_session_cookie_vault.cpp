@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cmath>
 
 namespace tarvo {
 
@@ -19,36 +18,11 @@ BrowserVaultMutationChain& cookieVaultChain()
     return chain;
 }
 
-QJsonObject headersObject(const BrowserHeaderEntries& headers)
-{
-    QJsonObject object;
-    for (const auto& [name, value] : headers)
-        object.insert(name, value);
-    return object;
-}
-
 std::optional<BrowserHeaderEntries> headersFrom(const QJsonValue& value)
 {
     if (value.isNull() || value.isUndefined())
         return BrowserHeaderEntries{};
-    if (!value.isObject())
-        return std::nullopt;
-    BrowserHeaderEntries out;
-    const QJsonObject object = value.toObject();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isString())
-            return std::nullopt;
-        out.append({it.key(), it.value().toString()});
-    }
-    return out;
-}
-
-std::optional<qint64> jsonInteger(const QJsonValue& value)
-{
-    if (!value.isDouble() || std::trunc(value.toDouble()) != value.toDouble()
-        || std::fabs(value.toDouble()) > 9007199254740992.0)
-        return std::nullopt;
-    return qint64(value.toDouble());
+    return BrowserVaultJson::headersFrom(value);
 }
 
 } // namespace
@@ -78,12 +52,12 @@ QCoro::Task<bool> SecureBrowserSessionCookieVault::write(QString intentId, std::
         co_return false;
     QJsonObject scopeObject;
     for (const auto& [key, headers] : cleanScopes)
-        scopeObject.insert(key, headersObject(headers));
+        scopeObject.insert(key, BrowserVaultJson::headersObject(headers));
     const qint64 createdAt = m_now().toMSecsSinceEpoch();
     const QString record = QString::fromUtf8(
         QJsonDocument(QJsonObject{{QStringLiteral("createdAt"), double(createdAt)},
                                   {QStringLiteral("cookies"), cookies ? QJsonValue(*cookies) : QJsonValue()},
-                                  {QStringLiteral("sensitiveHeaders"), headersObject(cleanHeaders)},
+                                  {QStringLiteral("sensitiveHeaders"), BrowserVaultJson::headersObject(cleanHeaders)},
                                   {QStringLiteral("requestHeaderScopes"), scopeObject}})
             .toJson(QJsonDocument::Compact));
     if (record.toUtf8().size() > kMaxRecordBytes)
@@ -139,7 +113,7 @@ QCoro::Task<std::optional<BrowserSessionCredentials>> SecureBrowserSessionCookie
         if (it.key() != QLatin1String("createdAt") && it.key() != QLatin1String("cookies")
             && it.key() != QLatin1String("sensitiveHeaders") && it.key() != QLatin1String("requestHeaderScopes"))
             valid = false;
-    const auto createdAt = jsonInteger(record.value(QStringLiteral("createdAt")));
+    const auto createdAt = BrowserVaultJson::integer(record.value(QStringLiteral("createdAt")));
     const QJsonValue cookies = record.value(QStringLiteral("cookies"));
     const auto headers = headersFrom(record.value(QStringLiteral("sensitiveHeaders")));
     const QJsonValue scopesValue = record.value(QStringLiteral("requestHeaderScopes"));

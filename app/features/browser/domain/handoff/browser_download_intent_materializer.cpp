@@ -4,6 +4,7 @@
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_detector.h"
 #include "core/utils/video_platform.h"
+#include "features/browser/domain/handoff/browser_header_entries.h"
 #include "features/browser/domain/handoff/browser_recipe_planner.h"
 #include "features/downloads/domain/services/download_referer_holder.h"
 
@@ -44,29 +45,6 @@ QString fallbackTitle(const QString& sourceUrl)
 QString originText(const QString& url)
 {
     return BrowserSessionCookieVault::originOf(url).value_or(QString());
-}
-
-// Later entries win, names compared as given (all are lower-cased by now).
-void overlay(BrowserHeaderEntries& into, const BrowserHeaderEntries& from)
-{
-    for (const auto& [name, value] : from) {
-        bool replaced = false;
-        for (auto& entry : into)
-            if (entry.first == name) {
-                entry.second = value;
-                replaced = true;
-            }
-        if (!replaced)
-            into.append({name, value});
-    }
-}
-
-HeaderMap headerMapOf(const BrowserHeaderEntries& entries)
-{
-    HeaderMap map;
-    for (const auto& [name, value] : entries)
-        map.insert(name, value);
-    return map;
 }
 
 } // namespace
@@ -166,7 +144,7 @@ QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materiali
         BrowserHeaderEntries merged = recipe.headers;
         for (const auto& [key, headers] : scopes)
             if (key == sourceOrigin)
-                overlay(merged, headers);
+                BrowserHeaderEntryLists::overlay(merged, headers);
         bool found = false;
         for (auto& [key, headers] : scopes)
             if (key == sourceOrigin) {
@@ -177,8 +155,8 @@ QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materiali
             scopes.append({sourceOrigin, merged});
     }
     BrowserHeaderEntries headers = recipe.headers;
-    overlay(headers, BrowserSessionCookieVault::requestHeadersForUrl(scopes, recipe.sourceUrl));
-    overlay(headers, sensitiveHeaders);
+    BrowserHeaderEntryLists::overlay(headers, BrowserSessionCookieVault::requestHeadersForUrl(scopes, recipe.sourceUrl));
+    BrowserHeaderEntryLists::overlay(headers, sensitiveHeaders);
     std::optional<QString> referer;
     for (const auto& [name, value] : headers)
         if (name == QLatin1String("referer"))
@@ -208,14 +186,11 @@ QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materiali
                          && (referer || !headers.isEmpty() || !scopes.isEmpty());
     if (stamped) {
         SniffStampOptions options;
-        options.headers = headerMapOf(headers);
+        options.headers = BrowserHeaderEntryLists::mapOf(headers);
         if (!scopes.isEmpty()) {
-            QMap<QString, HeaderMap> byOrigin;
-            for (const auto& [key, scoped] : scopes)
-                byOrigin.insert(key, headerMapOf(scoped));
-            options.requestHeadersByOrigin = byOrigin;
+            options.requestHeadersByOrigin = BrowserHeaderEntryLists::mapsOf(scopes);
         } else if (!sensitiveHeaders.isEmpty()) {
-            options.requestHeadersByOrigin = QMap<QString, HeaderMap>{{sourceOrigin, headerMapOf(headers)}};
+            options.requestHeadersByOrigin = QMap<QString, HeaderMap>{{sourceOrigin, BrowserHeaderEntryLists::mapOf(headers)}};
         }
         options.isHlsManifest = recipe.kind == BrowserRecipeKind::hls;
         DownloadRefererHolder::stamp(plan.sourceUrl, referer.value_or(plan.sourceUrl), plan.title, options);

@@ -469,7 +469,9 @@ QCoro::Task<Result<void>> DownloadRepositoryImpl::deleteDownload(qint64 download
 
 QCoro::Task<void> DownloadRepositoryImpl::deleteBody(qint64 downloadId, bool deleteFile, bool removeHistoryProjection)
 {
-    if (const std::optional<DownloadEntity> download = co_await findDownload(downloadId)) {
+    const std::optional<DownloadEntity> found = co_await findDownload(downloadId);
+    co_await deleteBrowserSecrets(found ? found->browserIntentId : std::nullopt, downloadId);
+    if (const std::optional<DownloadEntity>& download = found) {
         co_await releaseDaemonOwnershipForDelete(*download);
         co_await releaseVaultReservationForDelete(downloadId);
         if (deleteFile)
@@ -492,6 +494,18 @@ QCoro::Task<void> DownloadRepositoryImpl::deleteBody(qint64 downloadId, bool del
     else
         co_await m_local.hideDownloadFromHistory(downloadId, removeHistoryProjection);
     appLogger().info(QStringLiteral("Download %1 deleted").arg(downloadId));
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::deleteBrowserSecrets(std::optional<QString> browserIntentId, qint64 downloadId)
+{
+    if (m_deps.directRequestVault) {
+        QCoro::Task<void> removing = m_deps.directRequestVault->remove(downloadId);
+        co_await removing;
+    }
+    if (m_deps.sessionCookieVault && browserIntentId) {
+        QCoro::Task<void> removing = m_deps.sessionCookieVault->remove(*browserIntentId);
+        co_await removing;
+    }
 }
 
 QCoro::Task<void> DownloadRepositoryImpl::releaseVaultReservationForDelete(qint64 downloadId)
@@ -529,8 +543,10 @@ QCoro::Task<qint64> DownloadRepositoryImpl::deleteAllBody(DownloadStatus status,
     if (deleteFiles)
         for (const DownloadEntity& d : downloads)
             deleteOwnedDownloadFile(d);
-    for (const DownloadEntity& d : downloads)
+    for (const DownloadEntity& d : downloads) {
         co_await releaseDaemonOwnershipForDelete(d);
+        co_await deleteBrowserSecrets(d.browserIntentId, d.id);
+    }
     if (deleteFiles) {
         for (const DownloadEntity& d : downloads)
             co_await m_local.deleteDurableMediaAndDownload(d.id, true);

@@ -10,6 +10,7 @@
 #include "features/downloads/domain/engines/process_work_admission.h"
 #include "features/downloads/domain/engines/yt_dlp_data_source.h"
 #include "features/downloads/domain/repositories/download_repository.h"
+#include "features/downloads/domain/services/browser_direct_request_vault.h"
 #include "features/downloads/domain/services/playlist_context_holder.h"
 
 #include "core/services/user_agent_service.h"
@@ -72,6 +73,11 @@ struct DownloadRepositoryDependencies {
     std::shared_ptr<VaultDirectDownloadCleanupService> vaultCleanup;
     // Whether new native direct downloads may be handed to the download daemon (with `daemon`).
     bool daemonDirectEngineEnabled = false;
+    // What browser hand-offs keep beside their downloads: the request context of a direct
+    // download by its id, the cookies and headers of a browser intent. None: nothing is kept, so
+    // a one-shot POST is no longer available and deletions have no secrets to drop.
+    std::shared_ptr<BrowserDirectRequestVault> directRequestVault;
+    std::shared_ptr<BrowserSessionCookieVault> sessionCookieVault;
 };
 
 // The samples of one native job in arrival order, taken one at a time by its follower.
@@ -254,6 +260,8 @@ private:
     QCoro::Task<void> pauseGalleryDownload(DownloadEntity download);
     QCoro::Task<void> releaseDaemonOwnershipForDelete(const DownloadEntity& download);
     QCoro::Task<void> releaseVaultReservationForDelete(qint64 downloadId);
+    // Drops the direct request context of the id and the cookies and headers of the intent.
+    QCoro::Task<void> deleteBrowserSecrets(std::optional<QString> browserIntentId, qint64 downloadId);
     void deleteOwnedDownloadFile(const DownloadEntity& download);
     void deleteCancelledOperationOutput(const DownloadEntity& snapshot, const QString& outputPath);
 

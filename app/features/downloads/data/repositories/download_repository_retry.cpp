@@ -1012,14 +1012,23 @@ QCoro::Task<qint64> DownloadRepositoryImpl::recoverBody()
             co_await m_local.updateDownloadStatus(
                 id, DownloadStatus::failed,
                 QStringLiteral("The app was interrupted after the browser POST request started; replay is disabled."));
+            if (method == download_method::nativePostOnce && m_deps.directRequestVault)
+                co_await m_deps.directRequestVault->remove(id);
             continue;
         }
         if (method == download_method::nativePostOnce) {
-            // No stored browser request survives a restart in this build.
-            co_await m_local.updateDownloadStatus(
-                id, DownloadStatus::failed,
-                QStringLiteral("The browser POST request is no longer available; replay is disabled."));
-            continue;
+            // A waiting one-shot POST replays once from its stored request; without one it cannot.
+            std::optional<BrowserDirectRequestContext> context;
+            if (m_deps.directRequestVault)
+                context = co_await m_deps.directRequestVault->read(id, d.url);
+            if (!context || !context->isOneShotPost()) {
+                co_await m_local.updateDownloadStatus(
+                    id, DownloadStatus::failed,
+                    QStringLiteral("The browser POST request is no longer available; replay is disabled."));
+                if (m_deps.directRequestVault)
+                    co_await m_deps.directRequestVault->remove(id);
+                continue;
+            }
         }
         if (d.isGalleryDlDownload() && !isGalleryReplayable(d)) {
             co_await m_local.updateDownloadStatus(id, DownloadStatus::failed, galleryReplayUnavailableMessage(d.errorMessage));

@@ -13,6 +13,8 @@
 #include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -195,7 +197,6 @@ bool DownloadRepositoryImpl::canClaimDaemonDirectDownload(const DownloadEntity& 
     if (!url.isValid() || url.authority().isEmpty() || !url.userInfo().isEmpty() || url.hasFragment())
         return false;
     const QString scheme = url.scheme().toLower();
-    // No browser direct-request context is kept in this build, so none can be bound to the record.
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
@@ -237,7 +238,19 @@ DownloadRepositoryImpl::createDaemonJob(DownloadEntity download, QString command
 QCoro::Task<void> DownloadRepositoryImpl::startNative(DownloadEntity download, DownloadStartOptions options, bool vault)
 {
     const qint64 downloadId = download.id;
-    if (canClaimDaemonDirectDownload(download, options)) {
+    const bool oneShot = download.downloadMethod == download_method::nativePostOnce;
+    // A download with a browser request context stays with this process: the daemon would fetch
+    // it without the headers and cookies it needs.
+    std::optional<BrowserDirectRequestContext> context;
+    if (m_deps.directRequestVault) {
+        QCoro::Task<std::optional<BrowserDirectRequestContext>> taking =
+            oneShot ? m_deps.directRequestVault->consumeOneShotPost(downloadId, download.url)
+                    : m_deps.directRequestVault->read(downloadId, download.url);
+        context = co_await taking;
+    }
+    if (oneShot && !context)
+        downloadFailure(QStringLiteral("The one-shot browser POST request is no longer available."));
+    if (!context && canClaimDaemonDirectDownload(download, options)) {
         const QString commandId = QStringLiteral("tdm-create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         const std::optional<NativeDownloadDaemonCreateOutcome> created = co_await createDaemonJob(download, commandId);
         if (!created)
@@ -252,10 +265,21 @@ QCoro::Task<void> DownloadRepositoryImpl::startNative(DownloadEntity download, D
                              .arg(created->job.revision));
         co_return;
     }
-    const bool oneShot = download.downloadMethod == download_method::nativePostOnce;
-    if (oneShot)
-        // No browser request context is kept in this build, so nothing can be replayed.
-        downloadFailure(QStringLiteral("The one-shot browser POST request is no longer available."));
+    std::optional<QString> cookieHeader;
+    std::optional<QString> headersJson;
+    if (context) {
+        QJsonObject headers;
+        for (const auto& [name, value] : context->headersForUrl(download.url)) {
+            if (name == QLatin1String("cookie"))
+                cookieHeader = value;
+            else
+                headers.insert(name, value);
+        }
+        if (!cookieHeader)
+            cookieHeader = context->cookies ? context->cookies : context->cookieHeaderForUrl(download.url);
+        if (!headers.isEmpty())
+            headersJson = QString::fromUtf8(QJsonDocument(headers).toJson(QJsonDocument::Compact));
+    }
     const QString nativeId = DownloadNativeDataSource::generateNativeId(download.url, download.filename);
     if (!co_await claimDirectStart(downloadId)) {
         appLogger().info(QStringLiteral("Start skipped because download %1 is no longer startable.").arg(downloadId));
@@ -270,13 +294,20 @@ QCoro::Task<void> DownloadRepositoryImpl::startNative(DownloadEntity download, D
     std::exception_ptr thrown;
     try {
         const DirectDownloadWorkspace workspace = DirectDownloadWorkspace::open(
-            download.downloadedBytes > 0, downloadId, download.filename, download.tempDirPath, download.savePath);
+            !oneShot && download.downloadedBytes > 0, downloadId, download.filename, download.tempDirPath, download.savePath);
         workspaceFolder = workspace.folder();
         transferFile = workspace.transferFile();
         co_await m_local.updateTempDirPath(downloadId, workspace.folder());
-        if (download.downloadedBytes >= 1 && QFileInfo::exists(transferFile))
+        if (!oneShot && download.downloadedBytes >= 1 && QFileInfo::exists(transferFile))
             resumeOffset = QFileInfo(transferFile).size();
         NativeDirectDownloadRequest request;
+        request.cookieHeader = cookieHeader;
+        request.headersJson = headersJson;
+        if (oneShot) {
+            request.segments = 1;
+            request.requestMethod = context->method;
+            request.requestBodyBase64 = context->bodyBase64;
+        }
         request.nativeId = nativeId;
         request.outputPath = transferFile;
         request.proxyUrl = options.proxyUrl;
@@ -362,6 +393,8 @@ QCoro::Task<void> DownloadRepositoryImpl::followNativeProgress(qint64 downloadId
                 break;
             } else if (status == QLatin1String("cancelled")) {
                 co_await m_local.updateDownloadStatus(downloadId, DownloadStatus::cancelled);
+                const std::optional<DownloadEntity> cancelled = co_await findDownload(downloadId);
+                co_await deleteBrowserSecrets(cancelled ? cancelled->browserIntentId : std::nullopt, downloadId);
                 co_await m_deps.native->cleanupDownload(nativeId);
                 break;
             }
@@ -435,6 +468,7 @@ QCoro::Task<void> DownloadRepositoryImpl::completeNative(qint64 downloadId, QStr
     }
     if (QDir().rmdir(workspaceFolder))
         co_await m_local.updateTempDirPath(downloadId, std::nullopt);
+    co_await deleteBrowserSecrets(record->browserIntentId, downloadId);
     co_await m_deps.native->cleanupDownload(nativeId);
     appLogger().info(QStringLiteral("Native download %1 completed").arg(downloadId));
 }
