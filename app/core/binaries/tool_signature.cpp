@@ -52,6 +52,22 @@ std::optional<QString> verifyToolSignature(const QString& path, const QByteArray
     return std::nullopt;
 }
 
+std::optional<QString> verifyToolSignatureOfBytes(const QByteArray& bytes, const QByteArray& signature,
+                                                  const QByteArray& publicKey)
+{
+    if (sodium_init() < 0)
+        return toolSignatureUnverifiable(QStringLiteral("the crypto library could not start"));
+    if (publicKey.size() != crypto_sign_PUBLICKEYBYTES || signature.size() != crypto_sign_BYTES)
+        return kToolSignatureRejected;
+    const int verdict = crypto_sign_verify_detached(
+        reinterpret_cast<const unsigned char*>(signature.constData()),
+        reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long long>(bytes.size()),
+        reinterpret_cast<const unsigned char*>(publicKey.constData()));
+    if (verdict != 0)
+        return kToolSignatureRejected;
+    return std::nullopt;
+}
+
 QString sha256OfFile(const QString& path)
 {
     QFile file(path);
