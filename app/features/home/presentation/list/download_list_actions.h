@@ -81,7 +81,7 @@ struct DownloadItemMenuServices {
     // Opens the converter on the file.
     std::function<void(QString path)> convert;
     std::function<void(DownloadEntity)> reportError;
-    // The in-app browser; unset, an http(s) page opens on the desktop.
+    // The program's browser (the open coordinator); unset, no page opens.
     std::function<void(QString url)> openInBrowser;
     // A failed YouTube download's page opens in the browser's recovery flow.
     std::function<void(DownloadEntity)> youtubeBrowserRecovery;
