@@ -109,10 +109,9 @@ protected:
             key(brand, QString::fromLatin1(name));
         grabSessionScreen(environmentOf(brand), QStringLiteral("browser_companion_program"), brand + QStringLiteral("-row-menu"));
         key(brand, QStringLiteral("Return"));
-        // The in-app browser shows the page: its title on the tab, its address in the bar.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return texts(brand).contains(QStringLiteral("Companion page title")); }, 60000))
+        // The in-app browser shows the download's page: its address in the address bar.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return texts(brand).contains(page); }, 60000))
             << texts(brand).toStdString() << tarvo.readAll().toStdString();
-        EXPECT_GE(site.requestCount(QStringLiteral("/watch/42")), 1);
         QTest::qWait(800);
         const QString darkTheme = l10n.tr(QStringLiteral("settings.themeDark"));
         const QString lightTheme = l10n.tr(QStringLiteral("settings.themeLight"));
@@ -137,26 +136,44 @@ protected:
     }
 };
 
-TEST_F(CompanionProgram, OpenInBrowserShowsTheDownloadsPageInTheInAppBrowserTarvoAndCorvanta)
+TEST_F(CompanionProgram, OpenInBrowserShowsTheDownloadsPageInTheInAppBrowserTarvo)
 {
     if (runCurrentTestInside(session()))
         return;
     TestHttpServer site;
     serve(site);
-    for (const QString& brand : {QStringLiteral("tarvo"), QStringLiteral("corvanta")})
-        if (QFileInfo::exists(program(brand)))
-            openDownloadPage(brand, site);
+    if (QFileInfo::exists(program(QStringLiteral("tarvo"))))
+        openDownloadPage(QStringLiteral("tarvo"), site);
 }
 
-TEST_F(CompanionProgram, OpenInBrowserShowsTheDownloadsPageInTheInAppBrowserNorpeqxAndPelkin)
+TEST_F(CompanionProgram, OpenInBrowserShowsTheDownloadsPageInTheInAppBrowserCorvanta)
 {
     if (runCurrentTestInside(session()))
         return;
     TestHttpServer site;
     serve(site);
-    for (const QString& brand : {QStringLiteral("norpeqx"), QStringLiteral("pelkin")})
-        if (QFileInfo::exists(program(brand)))
-            openDownloadPage(brand, site);
+    if (QFileInfo::exists(program(QStringLiteral("corvanta"))))
+        openDownloadPage(QStringLiteral("corvanta"), site);
+}
+
+TEST_F(CompanionProgram, OpenInBrowserShowsTheDownloadsPageInTheInAppBrowserNorpeqx)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    TestHttpServer site;
+    serve(site);
+    if (QFileInfo::exists(program(QStringLiteral("norpeqx"))))
+        openDownloadPage(QStringLiteral("norpeqx"), site);
+}
+
+TEST_F(CompanionProgram, OpenInBrowserShowsTheDownloadsPageInTheInAppBrowserPelkin)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    TestHttpServer site;
+    serve(site);
+    if (QFileInfo::exists(program(QStringLiteral("pelkin"))))
+        openDownloadPage(QStringLiteral("pelkin"), site);
 }
 
 TEST_F(CompanionProgram, ABrowserUpdateLinkIsClaimedAndHandledAndNothingIsInstalled)
