@@ -2,6 +2,7 @@
 
 #include "features/browser/presentation/screens/browser_screen.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "shell/browser_companion_destination.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 #include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/home/presentation/list/download_list_actions.h"
@@ -236,6 +237,8 @@ BrowserDownloadServices browserDownloadServices(ProviderContainer& container, Br
 
 QWidget* makeBrowserDestination(ProviderContainer& container, QWidget* parent)
 {
+    if (QWidget* launcher = makeBrowserCompanionLauncher(container, parent))
+        return launcher;
     // The panel's picks reach the flow, which needs the destination as its window.
     auto controller = std::make_shared<QPointer<BrowserDownloadController>>();
     MediaSniffPanelServices panel = browserPanelServices(container);

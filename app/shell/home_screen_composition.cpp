@@ -5,6 +5,7 @@
 #include "shell/explore_composition.h"
 #include "shell/home_execution_composition.h"
 
+#include "core/navigation/browser_open_coordinator.h"
 #include "features/vault/domain/vault_gate.h"
 
 #include "features/downloads/domain/services/rating_trigger.h"
@@ -392,6 +393,8 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     deps.recovery = homeRecoveryServicesOf(container);
     deps.clipboard.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
     bindPlaylistSheet(container, deps);
+    ProviderContainer* root = &container;
+    deps.openInBrowser = [root](QString url) { root->read(browserOpenCoordinatorProvider).openLater(url); };
     auto* screen = new HomeScreen(std::move(deps), parent);
     // The header's badge counts the copied links that still wait for a download.
     PendingExtractionHistory& pending = container.read(pendingExtractionHistoryProvider);

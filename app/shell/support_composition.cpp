@@ -2,9 +2,6 @@
 
 #include "core/auth/data/cookie_snapshot_providers.h"
 #include "core/binaries/binary_providers.h"
-#include "core/navigation/browser_navigation_request.h"
-#include "core/navigation/browser_open_coordinator.h"
-#include "core/navigation/navigation_notifier.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/settings/presentation/settings_providers.h"
@@ -125,12 +122,6 @@ void bindSupport(ProviderContainer& root)
         host->signedInPlatforms = [container] { return supportSignedInPlatforms(container); };
         return host;
     });
-    root.read(browserOpenCoordinatorProvider).openInApp = [container](std::optional<QUrl> address) {
-        if (address)
-            openInAppBrowser(*container, address->toString());
-        else
-            container->read(navigationProvider).navigateToTab(destination::browser);
-    };
 }
 
 std::function<void(DownloadEntity)> supportReportErrorEntry(ProviderContainer& root)

@@ -7,6 +7,7 @@
 #include "features/floating_capture/presentation/floating_capture_providers.h"
 #include "core/navigation/navigation_notifier.h"
 #include "core/storage/app_paths.h"
+#include "startup/browser_companion_composition.h"
 #include "startup/browser_handoff_composition.h"
 #include "features/browser/data/handoff/download_inbox_claim_store.h"
 #include "core/services/followed_sources.h"
@@ -89,6 +90,12 @@ QCoro::Task<> ProgramStartupSubsystems::cleanupStaleInbox(ProviderContainer& con
 QCoro::Task<> ProgramStartupSubsystems::handleDownloadInbox(ProviderContainer& container, QUrl uri)
 {
     QCoro::Task<> handling = handleBrowserDownloadInbox(container, std::move(uri));
+    co_await handling;
+}
+
+QCoro::Task<> ProgramStartupSubsystems::handleBrowserUpdateInbox(ProviderContainer& container, QUrl uri)
+{
+    QCoro::Task<> handling = tarvo::handleBrowserUpdateInbox(container, std::move(uri));
     co_await handling;
 }
 

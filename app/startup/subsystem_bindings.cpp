@@ -34,6 +34,7 @@
 #include "shell/subsystem_slots.h"
 #include "shell/support_composition.h"
 #include "startup/app_update_checks.h"
+#include "startup/browser_companion_composition.h"
 #include "startup/source_execution_composition.h"
 #include "startup/converter_bindings.h"
 #include "startup/capture_download_composition.h"
@@ -275,6 +276,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
     // Row menus of the download list and grid: the entries of other subsystems. (The home
     // feature's own dialogs, note, schedule and playlist, are added where the menus are composed.)
     bindSupport(container);
+    bindBrowserCompanion(container);
     container.overrideWith(downloadMenuEntriesProvider, [root](ProviderRef& ref) {
         auto entries = std::make_shared<DownloadItemMenuServices>();
         std::shared_ptr<PlaybackQueueNotifier> queue = ref.readShared(playbackQueueProvider);
@@ -289,10 +291,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         };
         bindStudioLaunchEntries(*root, *entries);
         entries->reportError = supportReportErrorEntry(*root);
-        entries->openInBrowser = [root](QString url) {
-            if (BrowserOpenCoordinator::pageAddress(url))
-                openInAppBrowser(*root, url);
-        };
+        entries->openInBrowser = [root](QString url) { root->read(browserOpenCoordinatorProvider).openLater(url); };
         entries->youtubeBrowserRecovery = nullEntry<std::function<void(DownloadEntity)>>(); // the in-app browser
         entries->sendToDevice = nullEntry<std::function<void(QList<qint64>)>>();            // the transfer service
         return entries;

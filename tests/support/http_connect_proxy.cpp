@@ -44,7 +44,12 @@ void HttpConnectProxy::accept()
             const QList<QByteArray> words = head->left(head->indexOf("\r\n")).split(' ');
             const QString authority = words.size() >= 2 ? QString::fromLatin1(words.at(1)) : QString();
             const qsizetype colon = authority.lastIndexOf(QLatin1Char(':'));
-            const QString host = authority.left(colon);
+            QString host = authority.left(colon);
+            quint16 port = quint16(authority.mid(colon + 1).toUInt());
+            if (const auto forwarded = m_forwards.constFind(authority); forwarded != m_forwards.cend()) {
+                host = QStringLiteral("127.0.0.1");
+                port = forwarded.value();
+            }
             // Tests never leave this machine.
             if (words.value(0) != "CONNECT" || colon < 0 ||
                 (host != QLatin1String("localhost") && !host.startsWith(QLatin1String("127.")))) {
@@ -54,7 +59,7 @@ void HttpConnectProxy::accept()
             }
             m_tunnels << authority;
             head->clear();
-            target->connectToHost(host, quint16(authority.mid(colon + 1).toUInt()));
+            target->connectToHost(host, port);
         });
     }
 }

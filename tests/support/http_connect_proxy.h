@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
@@ -17,6 +18,9 @@ public:
 
     bool start();
     QString url() const; // "http://127.0.0.1:<port>"
+    // Tunnels asked for authority ("releases.test:443") to 127.0.0.1:localPort instead, so that a
+    // client can reach a named host that only this machine serves.
+    void forward(const QString& authority, quint16 localPort) { m_forwards.insert(authority, localPort); }
     // The "host:port" of each tunnel asked for, in order.
     const QStringList& tunnels() const { return m_tunnels; }
 
@@ -25,6 +29,7 @@ private:
 
     QTcpServer* m_server;
     QStringList m_tunnels;
+    QHash<QString, quint16> m_forwards;
 };
 
 } // namespace tarvo::test

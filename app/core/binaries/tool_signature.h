@@ -21,6 +21,10 @@ QByteArray toolSigningPublicKey();
 std::optional<QString> verifyToolSignature(const QString& path, const QByteArray& signature,
                                            const QByteArray& publicKey);
 
+// The same check over bytes held in memory (a signed document's payload).
+std::optional<QString> verifyToolSignatureOfBytes(const QByteArray& bytes, const QByteArray& signature,
+                                                  const QByteArray& publicKey);
+
 // Lower-case hexadecimal SHA-256 of a file, streamed; throws FileSystemException when unreadable.
 QString sha256OfFile(const QString& path);
 

@@ -229,7 +229,7 @@ void RecentProblems::openInBrowser(const DownloadEntity& download)
     const QString address = download.browserUrl();
     if (address.isEmpty())
         return;
-    m_container.read(browserOpenCoordinatorProvider).open(address);
+    m_container.read(browserOpenCoordinatorProvider).openLater(address);
 }
 
 void RecentProblems::createTicket(const DownloadEntity& download)

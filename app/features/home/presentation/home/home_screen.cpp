@@ -19,7 +19,6 @@
 
 #include <QClipboard>
 #include <QDir>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -378,9 +377,10 @@ void HomeScreen::pushHeaderInputs()
 void HomeScreen::openFieldLinkInBrowser()
 {
     const QString text = Validators::normalizeDownloadableInput(m_url->text());
-    // The system browser opens the link itself; with no link there is nothing to open.
+    // With no link there is nothing to open.
     if (home_road::isWebLink(text)) {
-        QDesktopServices::openUrl(QUrl(text));
+        if (m_deps.openInBrowser)
+            m_deps.openInBrowser(text);
         return;
     }
     requestUrlInputAttention();

@@ -87,6 +87,8 @@ struct HomeScreenDependencies {
     HomeBatchServices batch;
     HomeRecoveryServices recovery;
     HomeClipboardServices clipboard;
+    // The program's browser (the open coordinator); none: the header's browser button does nothing.
+    std::function<void(QString url)> openInBrowser;
 };
 
 // Destination 0 of the main window: the link field with its download, paste and batch actions,

@@ -14,7 +14,6 @@
 #include "core/theme/app_colors.h"
 
 #include <QActionGroup>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -115,12 +114,6 @@ QString groupIcon(DownloadMenuGroup group)
     case DownloadMenuGroup::organize: return QStringLiteral("inventory_2");
     }
     return {};
-}
-
-bool isWebPage(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
 } // namespace
@@ -491,14 +484,8 @@ QCoro::Task<> DownloadListActions::openInBrowser(DownloadEntity d, bool fileMiss
         m_menu.youtubeBrowserRecovery(d);
         co_return;
     }
-    if (m_menu.openInBrowser) {
+    if (m_menu.openInBrowser)
         m_menu.openInBrowser(url);
-        co_return;
-    }
-    // No in-app browser here: web pages open on the desktop, nothing else does.
-    const QUrl page(url);
-    if (isWebPage(page))
-        QDesktopServices::openUrl(page);
 }
 
 QCoro::Task<> DownloadListActions::openInStudio(DownloadEntity download, std::function<void(QString)> open)

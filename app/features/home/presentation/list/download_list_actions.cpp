@@ -12,7 +12,6 @@
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -247,14 +246,11 @@ QCoro::Task<> DownloadListActions::runPrimaryAction(DownloadPrimaryAction action
             break;
         }
         [[fallthrough]];
-    case DownloadPrimaryAction::openBrowser: {
-        // No in-app browser yet: the page opens in the desktop's browser, web addresses only.
-        const QUrl page(download.browserUrl());
-        const QString scheme = page.scheme().toLower();
-        if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !page.host().isEmpty())
-            QDesktopServices::openUrl(page);
+    case DownloadPrimaryAction::openBrowser:
+        // The program's browser; the open coordinator keeps web addresses only.
+        if (m_menu.openInBrowser && !download.browserUrl().isEmpty())
+            m_menu.openInBrowser(download.browserUrl());
         break;
-    }
     case DownloadPrimaryAction::none: break;
     }
 }
@@ -300,7 +296,8 @@ QCoro::Task<> DownloadListActions::recoverMissingFile(DownloadEntity download)
                                              {{QStringLiteral("error"), QStringLiteral("Source URL unavailable")}}));
         co_return;
     }
-    QDesktopServices::openUrl(page);
+    if (m_menu.openInBrowser)
+        m_menu.openInBrowser(page.toString());
 }
 
 // ---- deletion

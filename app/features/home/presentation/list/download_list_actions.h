@@ -94,7 +94,7 @@ struct DownloadItemMenuServices {
     std::function<QList<DownloadStudioTool>(QString fileName)> studioTools;
     std::function<void(QString path, QString tool)> launchStudioTool;
     std::function<void(DownloadEntity)> reportError;
-    // The in-app browser; unset, an http(s) page opens on the desktop.
+    // The program's browser (the open coordinator); unset, no page opens.
     std::function<void(QString url)> openInBrowser;
     // A failed YouTube download's page opens in the browser's recovery flow.
     std::function<void(DownloadEntity)> youtubeBrowserRecovery;

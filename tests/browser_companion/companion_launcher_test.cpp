@@ -1,0 +1,184 @@
+#include "browser_companion/companion_install_fixture.h"
+
+#include "core/config/brand_config.h"
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/brand_colors.h"
+#include "features/browser/presentation/companion/tarvo_browser_launcher_screen.h"
+#include "support/test_paths.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace tarvo {
+namespace {
+
+using Phase = TarvoBrowserInstallPhase;
+
+// A controller whose states the test sets, over a real installer for the buttons that act.
+class ScriptedInstallController : public TarvoBrowserInstallController {
+public:
+    using TarvoBrowserInstallController::TarvoBrowserInstallController;
+    using TarvoBrowserInstallController::publish;
+};
+
+class CompanionLauncher : public test::CompanionInstallTest {
+protected:
+    void SetUp() override
+    {
+        test::CompanionInstallTest::SetUp();
+        ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    }
+    static QString screenshotFolder()
+    {
+        const QString folder = test::buildDir() + QStringLiteral("/screenshots/browser_companion");
+        QDir().mkpath(folder);
+        return folder;
+    }
+    static QStringList buttonsOf(const QWidget& screen)
+    {
+        QStringList names;
+        for (const QPushButton* button : screen.findChildren<QPushButton*>())
+            if (button->isVisibleTo(&screen))
+                names << button->objectName();
+        return names;
+    }
+    static QString textOf(const QWidget& screen, const char* name)
+    {
+        const QLabel* label = screen.findChild<QLabel*>(QString::fromLatin1(name));
+        return label && label->isVisibleTo(&screen) ? label->text() : QString();
+    }
+};
+
+TarvoBrowserInstallState stateOf(Phase phase, std::function<void(TarvoBrowserInstallState&)> change = {})
+{
+    TarvoBrowserInstallState state = TarvoBrowserInstallState::of(phase);
+    if (change)
+        change(state);
+    return state;
+}
+
+TEST_F(CompanionLauncher, EachPhaseShowsItsMessageVersionAndNextStep)
+{
+    ScriptedInstallController controller{std::shared_ptr<TarvoBrowserInstaller>(installer())};
+    BrowserPendingChromiumUrlHolder pending;
+    TarvoBrowserLauncherScreen screen(&controller, &pending);
+    screen.resize(900, 420);
+    screen.show();
+    const struct {
+        const char* label;
+        TarvoBrowserInstallState state;
+        QString message;
+        QString version;
+        QStringList buttons;
+    } cases[] = {
+        {"checking", stateOf(Phase::checking), "Checking…", "", {}},
+        {"not installed", stateOf(Phase::notInstalled), "Not installed", "", {"tarvoBrowserInstallButton"}},
+        {"downloading", stateOf(Phase::downloading, [](auto& s) { s.receivedBytes = 5242880; s.totalBytes = 10485760; s.version = "1.1.0"; }),
+         "Downloading", "Version 1.1.0", {"tarvoBrowserCancelButton"}},
+        {"ready", TarvoBrowserInstallState::ready("1.0.0", 1, "/x/TarvoBrowser"), "Ready", "Version 1.0.0", {"tarvoBrowserOpenButton"}},
+        {"development", TarvoBrowserInstallState::ready("development", std::nullopt, "/x/TarvoBrowser"), "Ready", "", {"tarvoBrowserOpenButton"}},
+        {"update", stateOf(Phase::updateAvailable, [](auto& s) { s.version = "1.0.0"; s.availableVersion = "1.1.0"; s.executablePath = "/x"; }),
+         "Update available", "Version 1.1.0", {"tarvoBrowserOpenButton", "tarvoBrowserUpdateButton"}},
+        {"shipped build", TarvoBrowserInstallState::failed("browser_manifest_not_configured"), "Unavailable", "", {"tarvoBrowserRetryButton"}},
+        {"signature", TarvoBrowserInstallState::failed("authenticode_publisher_mismatch"), "The download failed the security check", "",
+         {"tarvoBrowserRetryButton"}},
+        {"failed update, old release kept", stateOf(Phase::error, [](auto& s) { s.errorCode = "browser_archive_incomplete"; s.version = "1.0.0"; s.executablePath = "/x"; }),
+         AppLocalizations::browserLauncherInstallFailed(), "Version 1.0.0", {"tarvoBrowserOpenButton", "tarvoBrowserRetryButton"}},
+        {"unsupported", stateOf(Phase::unsupported), "Unsupported", "", {}},
+    };
+    for (const auto& c : cases) {
+        controller.publish(c.state);
+        EXPECT_EQ(textOf(screen, "tarvo_browser_status_message"), c.message) << c.label;
+        EXPECT_EQ(textOf(screen, "tarvo_browser_version"), c.version) << c.label;
+        EXPECT_EQ(buttonsOf(screen), c.buttons) << c.label;
+    }
+    controller.publish(stateOf(Phase::downloading, [](auto& s) { s.receivedBytes = 0; s.totalBytes = 0; }));
+    EXPECT_EQ(screen.findChild<QProgressBar*>()->maximum(), 0) << "a running bar without a total";
+    EXPECT_EQ(textOf(screen, "tarvo_browser_bytes"), QStringLiteral("0 MB of 0 MB"));
+    EXPECT_EQ(textOf(screen, "tarvo_browser_percent"), QStringLiteral("0%"));
+    controller.publish(stateOf(Phase::downloading, [](auto& s) { s.receivedBytes = 30; s.totalBytes = 20; }));
+    EXPECT_EQ(textOf(screen, "tarvo_browser_percent"), QStringLiteral("100%"));
+
+    EXPECT_EQ(TarvoBrowserLauncherScreen::formatBytes(1073741824), QStringLiteral("1.0 GB"));
+    EXPECT_EQ(TarvoBrowserLauncherScreen::formatBytes(1073741823), QStringLiteral("1024.0 MB"));
+    EXPECT_EQ(TarvoBrowserLauncherScreen::formatBytes(10485760), QStringLiteral("10.0 MB"));
+}
+
+TEST_F(CompanionLauncher, OpenStartsTheInstalledReleaseOnThePendingAddressAndClearsIt)
+{
+    release(QStringLiteral("1.0.0"), 1);
+    std::shared_ptr<TarvoBrowserInstaller> shared(installer());
+    ASSERT_EQ(installAll(*shared).phase, Phase::ready);
+    TarvoBrowserInstallController controller(shared);
+    test::awaitTask(controller.refresh());
+    ASSERT_EQ(controller.state().phase, Phase::ready);
+    BrowserPendingChromiumUrlHolder pending;
+    pending.set(QStringLiteral("https://example.test/post/9"));
+    TarvoBrowserLauncherScreen screen(&controller, &pending);
+    screen.show();
+    screen.findChild<QPushButton*>(QStringLiteral("tarvoBrowserOpenButton"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pending.value().has_value(); }, 20000));
+    const QString started = env.path(QStringLiteral("started.txt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(started).size() > 0; }, 20000));
+    QFile output(started);
+    output.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(output.readAll().trimmed().endsWith("https://example.test/post/9"));
+
+    // A second install while one runs is ignored; cancel publishes what is on disk.
+    test::BytesRouteOptions slow;
+    slow.trickleBytes = 65536;
+    slow.trickleInterval = std::chrono::milliseconds(20);
+    release(QStringLiteral("1.1.0"), 2, true, slow);
+    test::awaitTask(controller.install());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state().phase == Phase::downloading; }, 30000));
+    test::awaitTask(controller.install());
+    EXPECT_EQ(controller.state().phase, Phase::downloading);
+    test::awaitTask(controller.cancel());
+    EXPECT_EQ(controller.state().phase, Phase::ready);
+    EXPECT_EQ(controller.state().version, QStringLiteral("1.0.0"));
+    EXPECT_TRUE(downloadLeftovers().isEmpty());
+
+    // Nothing installed: openIfInstalled says so instead of failing.
+    QDir(root()).removeRecursively();
+    EXPECT_FALSE(test::awaitTask(controller.openIfInstalled(std::nullopt)));
+}
+
+TEST_F(CompanionLauncher, ScreenshotsPerBrandLightAndDark)
+{
+    ScriptedInstallController controller{std::shared_ptr<TarvoBrowserInstaller>(installer())};
+    BrowserPendingChromiumUrlHolder pending;
+    const QString folder = screenshotFolder();
+    const QList<QPair<QString, TarvoBrowserInstallState>> states{
+        {"not-installed", stateOf(Phase::notInstalled)},
+        {"downloading", stateOf(Phase::downloading, [](auto& s) { s.receivedBytes = 7340032; s.totalBytes = 10485760; s.version = "1.1.0"; })},
+        {"update", stateOf(Phase::updateAvailable, [](auto& s) { s.version = "1.0.0"; s.availableVersion = "1.1.0"; s.executablePath = "/x"; })},
+        {"unavailable", TarvoBrowserInstallState::failed("browser_manifest_not_configured")},
+    };
+    for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        setThemeBrandOverride(brand);
+        for (Brightness brightness : {Brightness::light, Brightness::dark}) {
+            AppTheme::install(*qApp, brightness == Brightness::light ? AppTheme::lightTheme() : AppTheme::darkTheme());
+            TarvoBrowserLauncherScreen screen(&controller, &pending);
+            screen.resize(900, 300);
+            screen.show();
+            for (const auto& [name, state] : states) {
+                controller.publish(state);
+                QTest::qWait(10);
+                EXPECT_TRUE(screen.grab().save(QStringLiteral("%1/%2-%3-%4.png")
+                                                   .arg(folder, brandName(brand), brightness == Brightness::light ? "light" : "dark", name)));
+            }
+            screen.resize(480, 360);
+            QTest::qWait(10);
+            EXPECT_TRUE(screen.grab().save(QStringLiteral("%1/%2-%3-narrow.png")
+                                               .arg(folder, brandName(brand), brightness == Brightness::light ? "light" : "dark")));
+        }
+    }
+    setThemeBrandOverride(std::nullopt);
+}
+
+} // namespace
+} // namespace tarvo
