@@ -264,6 +264,17 @@ QStringList shownNotices()
     return messages;
 }
 
+// How often the shown card of that message was shown in a row (0: not shown).
+int noticeRepeats(const QString& message)
+{
+    int repeats = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (const SnackCard* card : top->findChildren<SnackCard*>())
+            if (card->look().message == message)
+                repeats = std::max(repeats, card->look().repeatCount);
+    return repeats;
+}
+
 } // namespace
 
 TEST_F(PlaylistExecutionViewsTest, TheDetailDialogSelectsAndDeletesItemsWithTheirDownloads)
@@ -393,6 +404,8 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogSelectsAndDeletesItemsWithThei
         ids << i.videoId;
     EXPECT_EQ(ids, QStringList({"v2", "v4"}));
     EXPECT_TRUE(dialog.removingItemKeys().isEmpty());
-    EXPECT_TRUE(shownNotices().contains(l10n("batchOps.partialFailure", {{"succeeded", "1"}, {"failed", "1"}})))
-        << shownNotices().join(" | ").toStdString();
+    // One warning, of the kept item: the queue's own warning of its download came on top of it (a
+    // card counted twice).
+    const QString warning = l10n("batchOps.partialFailure", {{"succeeded", "1"}, {"failed", "1"}});
+    EXPECT_EQ(noticeRepeats(warning), 1) << shownNotices().join(" | ").toStdString();
 }
