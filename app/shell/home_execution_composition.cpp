@@ -325,6 +325,7 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
             co_await std::move(retrying);
         };
         list->setCallbacks(callbacks);
+        feedLiveListExecutions(container, *list);
     }
 
     QObject::connect(runtime, &QObject::destroyed, [source = std::weak_ptr<SourceExecutionDueWork>(dueWork)] {

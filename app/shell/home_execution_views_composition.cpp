@@ -12,6 +12,7 @@
 #include "features/home/presentation/home/home_execution_downloads_view.h"
 #include "features/home/presentation/home/home_execution_views.h"
 #include "features/home/presentation/home/home_screen.h"
+#include "features/home/presentation/list/downloads_list.h"
 #include "features/youtube_playlist/data/youtube_playlist_providers.h"
 #include "features/youtube_playlist/presentation/playlist_execution_actions_menu.h"
 #include "features/youtube_playlist/presentation/playlist_execution_detail_dialog.h"
@@ -174,6 +175,27 @@ HomeExecutionViews* composeHomeExecutionViews(ProviderContainer& container, Home
         co_await std::move(showing);
     });
     return views;
+}
+
+void feedLiveListExecutions(ProviderContainer& container, DownloadsList& list)
+{
+    db::WatchQuery* sessions = &container.read(playlistExecutionSessionsProvider);
+    db::WatchQuery* summaries = &container.read(playlistExecutionHistorySummariesProvider);
+    QPointer<DownloadsList> target(&list);
+    QPointer<db::WatchQuery> sessionsAlive(sessions);
+    QPointer<db::WatchQuery> summariesAlive(summaries);
+    auto push = [target, sessionsAlive, summariesAlive] {
+        if (!target || !sessionsAlive || !summariesAlive)
+            return;
+        LiveListExecutions executions;
+        // Not loaded yet counts as none.
+        executions.sessions = sessionsAlive->current().value<QList<PlaylistExecutionSession>>();
+        executions.summaries = summariesAlive->current().value<QHash<QString, PlaylistExecutionHistorySummary>>();
+        target->setLiveExecutions(std::move(executions));
+    };
+    QObject::connect(sessions, &db::WatchQuery::changed, &list, push);
+    QObject::connect(summaries, &db::WatchQuery::changed, &list, push);
+    push();
 }
 
 } // namespace tarvo

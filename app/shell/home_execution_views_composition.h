@@ -2,6 +2,7 @@
 
 namespace tarvo {
 
+class DownloadsList;
 class HomeExecutionRuntime;
 class HomeExecutionViews;
 class HomeScreen;
@@ -12,5 +13,9 @@ class ProviderContainer;
 // browser the menu's actions reach.
 HomeExecutionViews* composeHomeExecutionViews(ProviderContainer& container, HomeScreen& screen,
                                               HomeExecutionRuntime* runtime);
+
+// The home list's live mode shows the executions as rows of their own, each over its downloads
+// and its items' counts, as they change.
+void feedLiveListExecutions(ProviderContainer& container, DownloadsList& list);
 
 } // namespace tarvo
