@@ -25,6 +25,7 @@
 #include "shell/home_download_list_composition.h"
 #include "shell/execution_destination_change.h"
 #include "shell/library_composition.h"
+#include "shell/hero_options_chooser.h"
 #include "shell/home_execution_runtime.h"
 #include "shell/subsystem_slots.h"
 
@@ -100,7 +101,7 @@ QCoro::Task<> changeDestinationReporting(QPointer<QWidget> context, PlaylistExec
 } // namespace
 
 HomeExecutionViews* composeHomeExecutionViews(ProviderContainer& container, HomeScreen& screen,
-                                              HomeExecutionRuntime* runtime)
+                                              HomeExecutionRuntime* runtime, HeroOptionsChooser* chooser)
 {
     QPointer<HomeExecutionRuntime> live(runtime);
     auto command = [live](QCoro::Task<> (HomeExecutionRuntime::*method)(QString)) {
@@ -142,6 +143,13 @@ HomeExecutionViews* composeHomeExecutionViews(ProviderContainer& container, Home
     };
     services.confirmDelete = [](QWidget* context, QString title, QString body, QString confirm) {
         return AppConfirmDialog::show(context, title, body, confirm);
+    };
+    QPointer<HeroOptionsChooser> choosing(chooser);
+    services.chooseOptions = [choosing](PlaylistExecutionSession session) -> QCoro::Task<> {
+        if (!choosing)
+            co_return;
+        QCoro::Task<> opening = choosing->chooseHeroDownloadOptions(session.id);
+        co_await std::move(opening);
     };
     services.rightPanel = container.readShared(rightPanelProvider);
     services.downloads = [weakQueue] {
