@@ -243,6 +243,9 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
         30000))
         << rows.join(QLatin1Char('\n')).toStdString();
     screenshot(QStringLiteral("3-execution-completed"));
+    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Dark")}), 0);
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Light"), QStringLiteral("30")}), 0);
+    screenshot(QStringLiteral("4-execution-completed-dark"));
     quit(again);
 
     int files = 0;

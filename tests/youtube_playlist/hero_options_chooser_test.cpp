@@ -14,13 +14,7 @@ using namespace tarvo::test;
 
 namespace {
 
-class HeroOptionsChooserTest : public ExecutionDbTest {
-protected:
-    std::shared_ptr<PlaylistExecutionRepository> shared()
-    {
-        return std::shared_ptr<PlaylistExecutionRepository>(std::shared_ptr<void>{}, &repository);
-    }
-};
+class HeroOptionsChooserTest : public ExecutionDbTest {};
 
 } // namespace
 
@@ -31,7 +25,7 @@ TEST_F(HeroOptionsChooserTest, AWaitingExecutionGoesBackToPreparationOnceAndOthe
     seedSession(QStringLiteral("held"), QStringLiteral("awaitingChoice"), {{QStringLiteral("control_intent"), QStringLiteral("pause")}});
     for (const QString& id : {QStringLiteral("wait"), QStringLiteral("held")})
         seedItems(id, {{"v1", "awaitingChoice"}});
-    HeroOptionsChooser chooser(shared());
+    HeroOptionsChooser chooser(sharedRepository());
     QStringList woken;
     chooser.setWake([&woken](QString id) { woken << id; });
 

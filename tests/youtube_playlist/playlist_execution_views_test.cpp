@@ -30,15 +30,10 @@ namespace {
 
 class PlaylistExecutionViewsTest : public ExecutionDbTest {
 protected:
-    std::shared_ptr<PlaylistExecutionRepository> shared()
-    {
-        return std::shared_ptr<PlaylistExecutionRepository>(std::shared_ptr<void>{}, &repository);
-    }
-
     PlaylistExecutionAcceptanceServices acceptance(QStringList* woken, QStringList* errors)
     {
         PlaylistExecutionAcceptanceServices services;
-        services.repository = shared();
+        services.repository = sharedRepository();
         services.ensureLibraryRootConfirmed = []() -> QCoro::Task<bool> { co_return true; };
         services.libraryRoot = [this]() -> QCoro::Task<std::optional<QString>> { co_return env.path("Library"); };
         services.wake = [woken](QString id) { *woken << id; };
@@ -119,7 +114,7 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogPagesFortyFiveItemsAndClosesOn
         QTest::qWait(5);
 
     PlaylistExecutionDetailServices services;
-    services.repository = shared();
+    services.repository = sharedRepository();
     services.sessions = sessions.get();
     QList<PlaylistExecutionAction> actions;
     services.onAction = [&actions](PlaylistExecutionAction action) { actions << action; };
@@ -307,7 +302,7 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogSelectsAndDeletesItemsWithThei
     std::optional<bool> answer;
     auto undoClock = std::make_shared<FakeClock>();
     PlaylistExecutionDetailServices services;
-    services.repository = shared();
+    services.repository = sharedRepository();
     services.sessions = sessions.get();
     services.downloads = [&queueState] { return queueState; };
     services.downloadsView = [&](QWidget* dialog) -> ExecutionDownloadsView* {
