@@ -24,6 +24,7 @@
 #include "features/youtube_playlist/data/youtube_playlist_providers.h"
 #include "features/youtube_playlist/domain/playlist_execution_preset_resolver.h"
 #include "shell/execution_organization.h"
+#include "shell/hero_options_chooser.h"
 #include "shell/home_execution_runtime.h"
 #include "shell/home_execution_views_composition.h"
 #include "shell/tiktok_execution_materialization.h"
@@ -268,8 +269,23 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
             AppSnackBar::info(mounted, text);
     };
 
+    // An execution that stopped for a choice of format opens its chooser.
+    auto* chooser = new HeroOptionsChooser(deps.repository, &screen);
+    QPointer<HeroOptionsChooser> choosing(chooser);
+    deps.onAwaitingChoice = [choosing](QString executionId) {
+        if (choosing)
+            QCoro::connect(HomeExecutionRuntime::runLogged(choosing->chooseHeroDownloadOptions(executionId),
+                                                           QStringLiteral("[Hero choice] ") + executionId),
+                           choosing.data(), [] {});
+    };
     auto* runtime = new HomeExecutionRuntime(std::move(deps), &screen);
     QPointer<HomeExecutionRuntime> live(runtime);
+    chooser->setWake([live](QString executionId) {
+        if (live)
+            QCoro::connect(HomeExecutionRuntime::runLogged(live->runExecution(executionId),
+                                                           QStringLiteral("[Hero choice] Resume failed for ") + executionId),
+                           live.data(), [] {});
+    });
 
     // Downloads change often; one reconciliation runs at a time, then once more with the newest list.
     struct ReconcileLoop {
@@ -314,7 +330,7 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
     }
     // The download list's execution rows: they open where they belong, their menu and their retry
     // carry out the runtime's commands.
-    auto* views = composeHomeExecutionViews(container, screen, runtime);
+    auto* views = composeHomeExecutionViews(container, screen, runtime, chooser);
     if (DownloadsList* list = screen.downloadList()) {
         DownloadsList::Callbacks callbacks = list->callbacks();
         QPointer<HomeExecutionViews> viewing(views);
@@ -333,6 +349,7 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
             co_await std::move(retrying);
         };
         list->setCallbacks(callbacks);
+        feedLiveListExecutions(container, *list);
     }
 
     QObject::connect(runtime, &QObject::destroyed, [source = std::weak_ptr<SourceExecutionDueWork>(dueWork)] {

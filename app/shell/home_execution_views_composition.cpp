@@ -12,13 +12,24 @@
 #include "features/home/presentation/home/home_execution_downloads_view.h"
 #include "features/home/presentation/home/home_execution_views.h"
 #include "features/home/presentation/home/home_screen.h"
+#include "features/home/presentation/list/downloads_list.h"
+#include "features/library/data/library_providers.h"
+#include "features/library/data/services/library_root_service.h"
+#include "features/library/domain/services/library_destination_resolver.h"
+#include "features/library/presentation/library_destination_popover.h"
+#include "features/source_execution/data/source_execution_providers.h"
+#include "core/utils/file_utils.h"
 #include "features/youtube_playlist/data/youtube_playlist_providers.h"
 #include "features/youtube_playlist/presentation/playlist_execution_actions_menu.h"
 #include "features/youtube_playlist/presentation/playlist_execution_detail_dialog.h"
 #include "shell/home_download_list_composition.h"
+#include "shell/execution_destination_change.h"
+#include "shell/library_composition.h"
+#include "shell/hero_options_chooser.h"
 #include "shell/home_execution_runtime.h"
 #include "shell/subsystem_slots.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCoroFuture>
 #include <QDesktopServices>
@@ -28,8 +39,69 @@
 
 namespace tarvo {
 
+namespace {
+
+// The library's destinations for an execution whose folder could not be made.
+ExecutionDestinationChangeServices executionDestinationServices(ProviderContainer& container, QPointer<HomeExecutionRuntime> live)
+{
+    ExecutionDestinationChangeServices services;
+    ProviderContainer* root = &container;
+    const auto resolver = std::make_shared<LibraryDestinationResolver>(container.readShared(libraryRepositoryProvider));
+    const std::shared_ptr<LibraryRootService> libraryRoot = container.readShared(libraryRootServiceProvider);
+    auto rootPath = [libraryRoot]() -> QCoro::Task<QString> {
+        QCoro::Task<std::optional<QString>> reading = libraryRoot->confirmedRoot();
+        const std::optional<QString> path = co_await std::move(reading);
+        co_return path.value_or(QString());
+    };
+    services.chooseDestination = [root](QWidget* context, std::optional<QString> collectionId) {
+        return showLibraryDestinationDialog(context, libraryDestinationPopoverServices(*root), false, std::move(collectionId),
+                                            false);
+    };
+    services.collectionForPath = [resolver, rootPath](QString path) -> QCoro::Task<std::optional<QString>> {
+        QCoro::Task<QString> reading = rootPath();
+        const QString base = co_await std::move(reading);
+        QCoro::Task<Result<std::optional<QString>>> finding = resolver->resolveCollectionIdForExactPath(path, base);
+        const Result<std::optional<QString>> found = co_await std::move(finding);
+        co_return found.isSuccess() ? *found.dataOrNull() : std::nullopt;
+    };
+    services.folderOf = [resolver, rootPath](std::optional<QString> collectionId) -> QCoro::Task<QString> {
+        QCoro::Task<QString> reading = rootPath();
+        const QString base = co_await std::move(reading);
+        QCoro::Task<Result<LibraryDestination>> resolving = resolver->resolve(std::move(collectionId), base);
+        const Result<LibraryDestination> destination = co_await std::move(resolving);
+        co_return destination.dataOrThrow().folder;
+    };
+    services.canWrite = [](QString folder) { return FileUtils::canWriteToDirectory(folder); };
+    const std::shared_ptr<SourceExecutionRepository> source = container.readShared(sourceExecutionRepositoryProvider);
+    services.retryOrganization = [source](QString id, QString path) -> QCoro::Task<bool> {
+        QFuture<bool> reopening = source->retryOrganizationPreparation(id, std::optional<std::optional<QString>>(path));
+        co_return co_await reopening;
+    };
+    services.run = [live](QString id) -> QCoro::Task<> {
+        if (!live)
+            co_return;
+        QCoro::Task<> running = live->runExecution(id);
+        co_await std::move(running);
+    };
+    return services;
+}
+
+QCoro::Task<> changeDestinationReporting(QPointer<QWidget> context, PlaylistExecutionSession session,
+                                         ExecutionDestinationChangeServices services)
+{
+    try {
+        QCoro::Task<> changing = changePlaylistExecutionDestination(context, std::move(session), std::move(services));
+        co_await std::move(changing);
+    } catch (const std::exception& e) {
+        if (context)
+            AppSnackBar::error(context, readableMessage(e));
+    }
+}
+
+} // namespace
+
 HomeExecutionViews* composeHomeExecutionViews(ProviderContainer& container, HomeScreen& screen,
-                                              HomeExecutionRuntime* runtime)
+                                              HomeExecutionRuntime* runtime, HeroOptionsChooser* chooser)
 {
     QPointer<HomeExecutionRuntime> live(runtime);
     auto command = [live](QCoro::Task<> (HomeExecutionRuntime::*method)(QString)) {
@@ -71,6 +143,13 @@ HomeExecutionViews* composeHomeExecutionViews(ProviderContainer& container, Home
     };
     services.confirmDelete = [](QWidget* context, QString title, QString body, QString confirm) {
         return AppConfirmDialog::show(context, title, body, confirm);
+    };
+    QPointer<HeroOptionsChooser> choosing(chooser);
+    services.chooseOptions = [choosing](PlaylistExecutionSession session) -> QCoro::Task<> {
+        if (!choosing)
+            co_return;
+        QCoro::Task<> opening = choosing->chooseHeroDownloadOptions(session.id);
+        co_await std::move(opening);
     };
     services.rightPanel = container.readShared(rightPanelProvider);
     services.downloads = [weakQueue] {
@@ -131,6 +210,7 @@ HomeExecutionViews* composeHomeExecutionViews(ProviderContainer& container, Home
         QCoro::Task<> reload = history->refreshAfterDeletion();
         co_await reload;
     });
+    ProviderContainer* root = &container;
     auto* views = new HomeExecutionViews(&screen, services);
     QPointer<HomeExecutionViews> viewing(views);
     views->setDetailDialog([=](QWidget* context, PlaylistExecutionSession session) -> QCoro::Task<> {
@@ -170,10 +250,41 @@ HomeExecutionViews* composeHomeExecutionViews(ProviderContainer& container, Home
                 QCoro::connect(HomeExecutionRuntime::runLogged(live->retryItem(id, videoId), QStringLiteral("[Playlist execution] Retry failed for ") + id),
                                live.data(), [] {});
         };
+        const ExecutionDestinationChangeServices destinations = executionDestinationServices(*root, live);
+        detail.onChangeDestination = [sessions, id, destinations] {
+            // Over the detail dialog, which is modal.
+            QPointer<QWidget> over(QApplication::activeModalWidget());
+            for (const PlaylistExecutionSession& current : sessions->current().value<QList<PlaylistExecutionSession>>())
+                if (current.id == id) {
+                    QCoro::connect(changeDestinationReporting(over, current, destinations), over ? over.data() : static_cast<QObject*>(qApp), [] {});
+                    return;
+                }
+        };
         QCoro::Task<> showing = PlaylistExecutionDetailDialog::present(context, id, std::move(detail));
         co_await std::move(showing);
     });
     return views;
+}
+
+void feedLiveListExecutions(ProviderContainer& container, DownloadsList& list)
+{
+    db::WatchQuery* sessions = &container.read(playlistExecutionSessionsProvider);
+    db::WatchQuery* summaries = &container.read(playlistExecutionHistorySummariesProvider);
+    QPointer<DownloadsList> target(&list);
+    QPointer<db::WatchQuery> sessionsAlive(sessions);
+    QPointer<db::WatchQuery> summariesAlive(summaries);
+    auto push = [target, sessionsAlive, summariesAlive] {
+        if (!target || !sessionsAlive || !summariesAlive)
+            return;
+        LiveListExecutions executions;
+        // Not loaded yet counts as none.
+        executions.sessions = sessionsAlive->current().value<QList<PlaylistExecutionSession>>();
+        executions.summaries = summariesAlive->current().value<QHash<QString, PlaylistExecutionHistorySummary>>();
+        target->setLiveExecutions(std::move(executions));
+    };
+    QObject::connect(sessions, &db::WatchQuery::changed, &list, push);
+    QObject::connect(summaries, &db::WatchQuery::changed, &list, push);
+    push();
 }
 
 } // namespace tarvo

@@ -102,10 +102,13 @@ TEST(DownloadGroupCard, StatusLineCountsInItsOrderAndAddsTheDate)
     done.summary = DownloadHistoryEntrySummary{.outputCount = 2, .completedCount = 2};
     EXPECT_EQ(groupCardStatusKey(done, false), QStringLiteral("group-completed-status"));
 
-    // Without a summary: a queued member counts both as active and as queued.
-    const GroupedItem live = groupOf({member(1, DownloadStatus::queued), member(2, DownloadStatus::downloading)});
+    // Without a summary the loaded members are counted as the summary counts them: a queued
+    // member is queued, not active too, so the counts add up to the members.
+    const GroupedItem live = groupOf({member(1, DownloadStatus::queued), member(2, DownloadStatus::downloading),
+                                      member(3, DownloadStatus::pending), member(4, DownloadStatus::completed)});
     EXPECT_EQ(groupCardStatusParts(live, false),
-              (QStringList{count("downloadStatus.active", 2), count("downloadStatus.queued", 1)}));
+              (QStringList{count("downloadStatus.completed", 1), count("downloadStatus.active", 1),
+                           count("downloadStatus.queued", 2)}));
 
     // A session that is queueing leads with its own progress.
     GroupedItem queueing = live;

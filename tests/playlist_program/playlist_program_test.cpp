@@ -30,6 +30,25 @@ class PlaylistProgram : public PlaylistProgramTest {
 protected:
     void screenshot(const QString& step) { PlaylistProgramTest::screenshot(QStringLiteral("playlist_program"), step); }
 
+    QStringList listRows()
+    {
+        return runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, programEnvironment())
+            .output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // Clicks the execution's row and waits for its detail dialog over the three items and files.
+    void openExecutionDetail(QProcess& tarvo)
+    {
+        const QStringList rows = listRows().filter(QStringLiteral("Three clips"));
+        ASSERT_FALSE(rows.isEmpty());
+        ASSERT_EQ(drive({QStringLiteral("click"), rows.first()}), 0);
+        ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("1 / 1"), QStringLiteral("30")}), 0)
+            << shownTexts().toStdString() << tarvo.readAll().toStdString();
+        const QString items = runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Three clips")}, programEnvironment()).output;
+        for (const QString& title : {QStringLiteral("Clip A"), QStringLiteral("Clip B"), QStringLiteral("Clip C")})
+            EXPECT_TRUE(items.contains(title)) << items.toStdString();
+        EXPECT_EQ(items.count(QStringLiteral(".mp4")), 3) << items.toStdString();
+    }
+
     // Types the playlist link into the home field and presses Enter.
     void openSheet()
     {
@@ -88,25 +107,15 @@ TEST_P(PlaylistProgram, APlaylistLinkOpensTheSheetAndDownloadAllMakesOneExecutio
     EXPECT_EQ(countDatabaseRows(database, "SELECT COUNT(*) FROM playlist_execution_sessions"), 1);
     EXPECT_EQ(countDatabaseRows(database, "SELECT COUNT(*) FROM playlist_execution_items WHERE state = 'completed'"), 3);
 
-    // The execution is one row of the home list. The paged history (Pelkin's layout) shows it as
-    // the execution, whose detail dialog lists its three items with their files; the live list of
-    // the other layouts shows its downloads as their playlist's group.
-    const QStringList rows = runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, programEnvironment())
-                                 .output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // The execution is one row of the home list, whose detail dialog lists its three items with
+    // their files.
+    const QStringList rows = listRows();
     const QStringList executionRows = rows.filter(QStringLiteral("Three clips"));
     ASSERT_EQ(executionRows.size(), 1) << rows.join(QLatin1Char('\n')).toStdString();
-    if (brand == QLatin1String("tarvo-pelkin")) {
-        ASSERT_EQ(drive({QStringLiteral("click"), executionRows.first()}), 0);
-        ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("1 / 1"), QStringLiteral("30")}), 0)
-            << shownTexts().toStdString() << tarvo.readAll().toStdString();
-        const QString items = runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Three clips")}, programEnvironment()).output;
-        for (const QString& title : {QStringLiteral("Clip A"), QStringLiteral("Clip B"), QStringLiteral("Clip C")})
-            EXPECT_TRUE(items.contains(title)) << items.toStdString();
-        EXPECT_EQ(items.count(QStringLiteral(".mp4")), 3) << items.toStdString();
-        screenshot(QStringLiteral("4-execution-detail"));
-        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
-        QTest::qWait(500);
-    }
+    openExecutionDetail(tarvo);
+    screenshot(QStringLiteral("4-execution-detail"));
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    QTest::qWait(500);
 
     // The sheet again in the dark theme, then in Arabic.
     ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Dark")}), 0);
@@ -114,6 +123,11 @@ TEST_P(PlaylistProgram, APlaylistLinkOpensTheSheetAndDownloadAllMakesOneExecutio
     openSheet();
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Download all"), QStringLiteral("60")}), 0);
     screenshot(QStringLiteral("5-playlist-sheet-dark"));
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    QTest::qWait(500);
+    screenshot(QStringLiteral("6-execution-row-dark"));
+    openExecutionDetail(tarvo);
+    screenshot(QStringLiteral("7-execution-detail-dark"));
     tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
     QTest::qWait(500);
 

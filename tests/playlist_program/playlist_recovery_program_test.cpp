@@ -38,6 +38,24 @@ protected:
         return runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, programEnvironment())
             .output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
+    // Opens the menu of the row that names the text, as a right click does, and picks its first
+    // entry with the keyboard: the menu's popup is not in the accessibility tree. The row's name
+    // follows its progress, so a name that changed in between is read again.
+    bool chooseFirstRowMenuEntry(const QString& rowText, const QString& step)
+    {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const QStringList rows = listRows().filter(rowText);
+            if (!rows.isEmpty() && drive({QStringLiteral("menu"), rows.first()}) == 0) {
+                QTest::qWait(500);
+                tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down")});
+                screenshot(step);
+                tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+                return true;
+            }
+            QTest::qWait(300);
+        }
+        return false;
+    }
     void screenshot(const QString& step)
     {
         PlaylistProgramTest::screenshot(QStringLiteral("playlist_recovery_program"), step);
@@ -152,6 +170,29 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
         << rows.join(QLatin1Char('\n')).toStdString() << state();
     screenshot(QStringLiteral("1-execution-row"));
 
+    // Its menu pauses the execution and its downloads, and resumes them.
+    ASSERT_TRUE(chooseFirstRowMenuEntry(QStringLiteral("Six clips"), QStringLiteral("1a-menu-pause")))
+        << listRows().join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return count("SELECT COUNT(*) FROM playlist_execution_sessions WHERE id = 'exec-six' AND control_intent = 'pause'") == 1 &&
+                   count("SELECT COUNT(*) FROM downloads WHERE status = 'downloading'") == 0;
+        },
+        30000))
+        << state();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listRows().filter(QStringLiteral("Six clips")).filter(QStringLiteral("Paused")).isEmpty(); },
+                                30000))
+        << listRows().join('\n').toStdString();
+    screenshot(QStringLiteral("1b-execution-paused"));
+    ASSERT_TRUE(chooseFirstRowMenuEntry(QStringLiteral("Six clips"), QStringLiteral("1c-menu-resume")))
+        << listRows().join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return count("SELECT COUNT(*) FROM playlist_execution_sessions WHERE id = 'exec-six' AND control_intent = 'run'") == 1;
+        },
+        30000))
+        << state();
+
     // At most three items hold unfinished downloads, all the way to the third download.
     int mostUnfinished = 0;
     const bool third = QTest::qWaitFor(
@@ -202,6 +243,9 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
         30000))
         << rows.join(QLatin1Char('\n')).toStdString();
     screenshot(QStringLiteral("3-execution-completed"));
+    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Dark")}), 0);
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Light"), QStringLiteral("30")}), 0);
+    screenshot(QStringLiteral("4-execution-completed-dark"));
     quit(again);
 
     int files = 0;

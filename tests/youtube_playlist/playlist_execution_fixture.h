@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace tarvo::test {
 
 struct SeededItem {
@@ -39,6 +41,11 @@ protected:
     qint64 insertDownload(const QString& status, bool vaulted = false);
     void setDownloadStatus(qint64 id, const QString& status);
 
+    // The repository as the services take it, owned by the fixture.
+    std::shared_ptr<PlaylistExecutionRepository> sharedRepository()
+    {
+        return std::shared_ptr<PlaylistExecutionRepository>(std::shared_ptr<void>{}, &repository);
+    }
     QString sessionState(const QString& id);
     QString itemState(const QString& executionId, const QString& videoId);
 

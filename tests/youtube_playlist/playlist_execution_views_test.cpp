@@ -30,15 +30,10 @@ namespace {
 
 class PlaylistExecutionViewsTest : public ExecutionDbTest {
 protected:
-    std::shared_ptr<PlaylistExecutionRepository> shared()
-    {
-        return std::shared_ptr<PlaylistExecutionRepository>(std::shared_ptr<void>{}, &repository);
-    }
-
     PlaylistExecutionAcceptanceServices acceptance(QStringList* woken, QStringList* errors)
     {
         PlaylistExecutionAcceptanceServices services;
-        services.repository = shared();
+        services.repository = sharedRepository();
         services.ensureLibraryRootConfirmed = []() -> QCoro::Task<bool> { co_return true; };
         services.libraryRoot = [this]() -> QCoro::Task<std::optional<QString>> { co_return env.path("Library"); };
         services.wake = [woken](QString id) { *woken << id; };
@@ -119,7 +114,7 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogPagesFortyFiveItemsAndClosesOn
         QTest::qWait(5);
 
     PlaylistExecutionDetailServices services;
-    services.repository = shared();
+    services.repository = sharedRepository();
     services.sessions = sessions.get();
     QList<PlaylistExecutionAction> actions;
     services.onAction = [&actions](PlaylistExecutionAction action) { actions << action; };
@@ -264,6 +259,17 @@ QStringList shownNotices()
     return messages;
 }
 
+// How often the shown card of that message was shown in a row (0: not shown).
+int noticeRepeats(const QString& message)
+{
+    int repeats = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (const SnackCard* card : top->findChildren<SnackCard*>())
+            if (card->look().message == message)
+                repeats = std::max(repeats, card->look().repeatCount);
+    return repeats;
+}
+
 } // namespace
 
 TEST_F(PlaylistExecutionViewsTest, TheDetailDialogSelectsAndDeletesItemsWithTheirDownloads)
@@ -296,7 +302,7 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogSelectsAndDeletesItemsWithThei
     std::optional<bool> answer;
     auto undoClock = std::make_shared<FakeClock>();
     PlaylistExecutionDetailServices services;
-    services.repository = shared();
+    services.repository = sharedRepository();
     services.sessions = sessions.get();
     services.downloads = [&queueState] { return queueState; };
     services.downloadsView = [&](QWidget* dialog) -> ExecutionDownloadsView* {
@@ -393,6 +399,8 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogSelectsAndDeletesItemsWithThei
         ids << i.videoId;
     EXPECT_EQ(ids, QStringList({"v2", "v4"}));
     EXPECT_TRUE(dialog.removingItemKeys().isEmpty());
-    EXPECT_TRUE(shownNotices().contains(l10n("batchOps.partialFailure", {{"succeeded", "1"}, {"failed", "1"}})))
-        << shownNotices().join(" | ").toStdString();
+    // One warning, of the kept item: the queue's own warning of its download came on top of it (a
+    // card counted twice).
+    const QString warning = l10n("batchOps.partialFailure", {{"succeeded", "1"}, {"failed", "1"}});
+    EXPECT_EQ(noticeRepeats(warning), 1) << shownNotices().join(" | ").toStdString();
 }

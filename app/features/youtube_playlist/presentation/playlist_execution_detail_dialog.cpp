@@ -402,6 +402,11 @@ void PlaylistExecutionDetailDialog::rebuild()
     }
     m_retry->setVisible(retryOffered && !organisation);
     m_banner->setVisible(organisation);
+    // A new place is offered only for an execution that makes a folder of its own.
+    if (auto* change = m_banner->findChild<QPushButton*>(QStringLiteral("playlist-execution-change-destination")))
+        change->setVisible(bool(m_services.onChangeDestination) && m_session && m_session->createFolder);
+    if (auto* again = m_banner->findChild<QPushButton*>(QStringLiteral("playlist-execution-organization-retry")))
+        again->setVisible(retryOffered);
 
     const QSignalBlocker quiet(m_list);
     m_list->clear();

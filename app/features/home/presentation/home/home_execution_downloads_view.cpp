@@ -9,6 +9,8 @@ namespace tarvo {
 HomeExecutionDownloadsView::HomeExecutionDownloadsView(DownloadListQueue queue, QWidget* dialog)
     : ExecutionDownloadsView(dialog), m_actions(new DownloadListActions(std::move(queue), dialog))
 {
+    // The dialog warns of the items a deletion kept; the queue's count of downloads would repeat it.
+    m_actions->setReportsPartialDeletion(false);
     connect(m_actions, &DownloadListActions::pendingDeletionIdsChanged, this, &ExecutionDownloadsView::changed);
 }
 

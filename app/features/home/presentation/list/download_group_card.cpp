@@ -101,8 +101,11 @@ QStringList groupCardStatusParts(const GroupedItem& group, bool compact)
     } else {
         for (const DownloadEntity& d : group.downloads) {
             completed += d.status == DownloadStatus::completed;
-            active += isActiveMember(d.status);
-            queued += d.status == DownloadStatus::pending || d.status == DownloadStatus::queued;
+            // A waiting member counts as queued only, as the history's summary counts it: counted
+            // as both, an execution with one download running read "Downloading 3 · Queued 2".
+            const bool waiting = d.status == DownloadStatus::pending || d.status == DownloadStatus::queued;
+            active += isActiveMember(d.status) && !waiting;
+            queued += waiting;
             paused += d.status == DownloadStatus::paused || d.status == DownloadStatus::waitingForNetwork;
             cancelled += d.status == DownloadStatus::cancelled;
         }

@@ -376,7 +376,7 @@ QCoro::Task<> DownloadListActions::deleteNow(QList<qint64> ids, bool deleteFiles
             co_return;
         Q_EMIT deleted(removed);
         Q_EMIT deletionFinished(ids, removed);
-        if (removed.size() < ids.size() && mounted())
+        if (m_reportsPartialDeletion && removed.size() < ids.size() && mounted())
             AppSnackBar::warning(m_context, l10n(QStringLiteral("batchOps.partialFailure"),
                                                {{QStringLiteral("succeeded"), QString::number(removed.size())},
                                                 {QStringLiteral("failed"), QString::number(ids.size() - removed.size())}}));

@@ -135,6 +135,9 @@ public:
     void setDetailHandler(std::function<void(const DownloadEntity&, bool autoPlay)> handler) { m_detail = std::move(handler); }
     const std::function<void(const DownloadEntity&, bool)>& detailHandler() const { return m_detail; }
     void setUndoWindow(std::chrono::milliseconds window) { m_undoWindow = window; }
+    // Off where the caller reports what a deletion kept in its own terms (an execution's items):
+    // two warnings of the same deletion would show at once.
+    void setReportsPartialDeletion(bool reports) { m_reportsPartialDeletion = reports; }
     // The undo window runs on this clock (tests move a fake one).
     void setClock(std::shared_ptr<Clock> clock) { m_clock = std::move(clock); }
     const QSet<qint64>& pendingDeletionIds() const { return m_pendingDeletions; }
@@ -238,6 +241,7 @@ private:
     std::shared_ptr<Clock> m_clock = systemClock();
     std::vector<std::unique_ptr<ScheduledCall>> m_stagedCalls;
     std::chrono::milliseconds m_undoWindow = kUndoWindow;
+    bool m_reportsPartialDeletion = true;
     QSet<qint64> m_pendingDeletions;
     // Whether the studio takes a file, by its lower-cased extension.
     mutable QHash<QString, bool> m_studioByExtension;

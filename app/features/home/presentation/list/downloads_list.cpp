@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "features/home/presentation/list/download_grid_card.h"
 #include "features/home/presentation/list/download_group_card.h"
+#include "features/home/presentation/list/download_list_executions.h"
 #include "features/home/presentation/list/download_list_grouping.h"
 #include "features/home/presentation/list/download_list_style.h"
 #include "features/home/presentation/list/download_provisional_row.h"
@@ -448,6 +449,15 @@ void DownloadsList::setLiveGrouping(const std::optional<PlaylistSession>& sessio
         rebuild();
 }
 
+void DownloadsList::setLiveExecutions(LiveListExecutions executions)
+{
+    if (executions == m_executions)
+        return;
+    m_executions = std::move(executions);
+    if (!m_items && m_groupSourcePlaylists)
+        rebuild();
+}
+
 void DownloadsList::setPendingDeletionIds(const QSet<qint64>& ids)
 {
     if (ids == m_pendingDeletions)
@@ -504,7 +514,14 @@ void DownloadsList::rebuild()
                 if (!m_pendingDeletions.contains(at->id))
                     shown.append(at.record());
         }
-        rows = buildDownloadListItems(shown, m_session ? m_session : m_activeSession, m_groupSourcePlaylists);
+        if (m_groupSourcePlaylists && !m_executions.sessions.isEmpty()) {
+            LiveExecutionRows executions = buildLiveExecutionRows(shown, m_downloads, m_executions, m_pendingDeletions);
+            rows = buildDownloadListItems(executions.visible, m_session ? m_session : m_activeSession, m_groupSourcePlaylists);
+            rows.append(executions.rows);
+            orderRowsByVisibleDownloads(rows, shown);
+        } else {
+            rows = buildDownloadListItems(shown, m_session ? m_session : m_activeSession, m_groupSourcePlaylists);
+        }
     }
     if (m_activeSession && m_activeSession->isActive && !m_groupSourcePlaylists &&
         std::none_of(shown.begin(), shown.end(),

@@ -3,6 +3,7 @@
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/services/extraction_notifier.h"
 #include "features/home/presentation/list/download_list_item.h"
+#include "features/home/presentation/list/download_list_executions.h"
 #include "features/home/presentation/list/download_row_painter.h"
 
 #include <QListView>
@@ -110,6 +111,10 @@ public:
     void setItems(const std::optional<QList<DownloadListItem>>& items);
     // Live mode: the running session and whether source playlists and batches fold into one row.
     void setLiveGrouping(const std::optional<PlaylistSession>& session, bool groupSourcePlaylists);
+    // Live mode, while source playlists fold: the executions shown as rows of their own, each
+    // standing for its downloads.
+    void setLiveExecutions(LiveListExecutions executions);
+    const LiveListExecutions& liveExecutions() const { return m_executions; }
     void setHasPendingResults(bool pending);
     void setPendingDeletionIds(const QSet<qint64>& ids);
     // The link being analysed shows as a row at the top until its download is in the list.
@@ -182,6 +187,7 @@ private:
     std::optional<ExtractionState> m_extraction;
     std::optional<PlaylistSession> m_activeSession;
     bool m_groupSourcePlaylists = false;
+    LiveListExecutions m_executions;
     bool m_hasPendingResults = false;
     int m_loadMoreCount = -1;
     std::optional<bool> m_atTop;

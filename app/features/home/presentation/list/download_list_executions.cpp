@@ -1,0 +1,104 @@
+#include "features/home/presentation/list/download_list_executions.h"
+
+#include "features/home/domain/history/download_history_execution_projection_policy.h"
+#include "features/home/presentation/list/download_group_card.h"
+
+#include <algorithm>
+
+namespace tarvo {
+
+LiveExecutionRows buildLiveExecutionRows(const DownloadList& shown, const DownloadList& downloads,
+                                         const LiveListExecutions& executions, const QSet<qint64>& pendingDeletions)
+{
+    LiveExecutionRows out;
+    out.visible = shown;
+    if (executions.sessions.isEmpty())
+        return out;
+    QSet<QString> groupIds;
+    for (const PlaylistExecutionSession& session : executions.sessions)
+        groupIds.insert(session.downloadGroupId());
+    // Only the executions' own downloads go through the projection: the queue may hold 100,000.
+    QList<DownloadEntity> outputs;
+    for (const DownloadEntity& d : downloads)
+        if (d.playlistId && groupIds.contains(*d.playlistId))
+            outputs << d;
+    QSet<QString> owned;
+    for (auto at = executions.summaries.cbegin(); at != executions.summaries.cend(); ++at)
+        if (at->recoveringCount > 0 || at->checkingLiveCount > 0)
+            owned.insert(at.key());
+    const DownloadHistoryExecutionProjection projection =
+        DownloadHistoryExecutionProjectionPolicy::project(outputs, executions.sessions, owned, pendingDeletions);
+
+    QSet<qint64> kept;
+    for (const DownloadEntity& d : projection.visibleDownloads)
+        kept.insert(d.id);
+    QSet<qint64> hidden;
+    for (const DownloadEntity& d : outputs)
+        if (!kept.contains(d.id))
+            hidden.insert(d.id);
+    if (!hidden.isEmpty()) {
+        DownloadList visible;
+        visible.reserve(shown.size());
+        for (auto at = shown.begin(); at != shown.end(); ++at)
+            if (!hidden.contains(at->id))
+                visible.append(at.record());
+        out.visible = visible;
+    }
+
+    QSet<QString> rowIds;
+    for (const PlaylistExecutionSession& s : projection.groupExecutions)
+        rowIds.insert(s.id);
+    for (const PlaylistExecutionSession& s : projection.itemExecutions)
+        rowIds.insert(s.id);
+    QList<PlaylistExecutionSession> ordered;
+    for (const PlaylistExecutionSession& s : executions.sessions)
+        if (rowIds.contains(s.id))
+            ordered << s;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const PlaylistExecutionSession& a, const PlaylistExecutionSession& b) { return a.createdAt > b.createdAt; });
+    for (const PlaylistExecutionSession& session : ordered) {
+        const auto summary = executions.summaries.constFind(session.id);
+        out.rows.append(PlaylistExecutionListItem{
+            session, projection.downloadsByExecutionId.value(session.id),
+            summary == executions.summaries.cend() ? std::optional<PlaylistExecutionHistorySummary>{}
+                                                   : std::optional<PlaylistExecutionHistorySummary>(*summary)});
+    }
+    return out;
+}
+
+void orderRowsByVisibleDownloads(QList<DownloadListItem>& rows, const DownloadList& visible)
+{
+    if (rows.size() < 2 || visible.isEmpty())
+        return;
+    QHash<qint64, qsizetype> position;
+    position.reserve(visible.size());
+    for (qsizetype i = 0; i < visible.size(); ++i)
+        position.insert(visible[i].id, i);
+    auto orderOf = [&](const DownloadListItem& item) -> qsizetype {
+        if (const auto* single = std::get_if<SingleItem>(&item))
+            return position.value(single->download().id, visible.size());
+        QList<DownloadEntity> members;
+        if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {
+            if (execution->downloads.isEmpty() && !isTerminal(execution->session->state))
+                return -1;
+            members = execution->downloads;
+        } else if (const std::optional<GroupedItem> group = groupOfListItem(item)) {
+            members = group->downloads;
+        } else if (std::holds_alternative<PlaylistSessionItem>(item)) {
+            return -1;
+        }
+        qsizetype best = visible.size();
+        for (const DownloadEntity& d : members)
+            best = std::min(best, position.value(d.id, visible.size()));
+        return best;
+    };
+    QList<std::pair<qsizetype, DownloadListItem>> keyed;
+    keyed.reserve(rows.size());
+    for (const DownloadListItem& row : std::as_const(rows))
+        keyed.append({orderOf(row), row});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rows[i] = std::move(keyed[i].second);
+}
+
+} // namespace tarvo

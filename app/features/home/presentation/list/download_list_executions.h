@@ -1,0 +1,39 @@
+#pragma once
+
+#include "features/downloads/domain/entities/download_list.h"
+#include "features/home/presentation/list/download_list_item.h"
+#include "features/youtube_playlist/domain/playlist_execution_session.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+namespace tarvo {
+
+// The executions the live list knows, with their item summaries by execution id.
+struct LiveListExecutions {
+    QList<PlaylistExecutionSession> sessions;
+    QHash<QString, PlaylistExecutionHistorySummary> summaries;
+    bool operator==(const LiveListExecutions&) const = default;
+};
+
+struct LiveExecutionRows {
+    // The shown downloads that keep rows of their own.
+    DownloadList visible;
+    // One row per execution that stands for its downloads or still needs a row, newest first.
+    QList<DownloadListItem> rows;
+};
+
+// The live list's executions, as the history pages them: an execution's row stands for its
+// downloads, so they are not also a group of their own (whose counts told of other things than
+// the execution's items); an item-projected execution keeps its downloads as rows until a
+// recovering or live-checking item makes its row own them. `downloads` are the queue's, pending
+// deletions included; `shown` are the rows' downloads, without them.
+LiveExecutionRows buildLiveExecutionRows(const DownloadList& shown, const DownloadList& downloads,
+                                         const LiveListExecutions& executions, const QSet<qint64>& pendingDeletions);
+
+// Orders the rows by the smallest position of their downloads in `visible`: a running execution
+// without downloads first, a finished one without downloads after every row with visible ones.
+void orderRowsByVisibleDownloads(QList<DownloadListItem>& rows, const DownloadList& visible);
+
+} // namespace tarvo
