@@ -54,6 +54,7 @@ TEST(SheetFollowingRules, FollowedRowsPerPlatformAndTheFailureMessages)
     EXPECT_EQ(described.webpageUrl, channel.url);
     EXPECT_FALSE(described.uploader.has_value());
 
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
     struct Message {
         QString text;
         bool auth;

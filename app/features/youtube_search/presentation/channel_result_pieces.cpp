@@ -209,7 +209,7 @@ void ChannelSubscribeActionButton::setState(bool followed, bool busy, bool enabl
         setIcon(AppIcon::icon(followed ? QStringLiteral("check") : QStringLiteral("person_add"), followed ? success : Qt::white,
                               iconSize));
     setIconSize(QSize(iconSize, iconSize));
-    const QString follow = m_look == Look::card ? QStringLiteral("Follow") : QStringLiteral("Follow channel");
+    const QString follow = l10n(m_look == Look::card ? QStringLiteral("youtubeSearch.follow") : QStringLiteral("search.followChannel"));
     const QString label = followed ? l10n(QStringLiteral("navigation.following")) : follow;
     setText(fontMetrics().elidedText(label, Qt::ElideRight, width() > 60 ? width() - 40 : 78));
     setAccessibleName(label);

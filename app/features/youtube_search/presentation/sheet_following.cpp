@@ -109,10 +109,10 @@ QString SheetFollowing::followFailureMessage(const QString& exceptionText)
 {
     const QString text = exceptionText.toLower();
     if (isAuthFailure(exceptionText) && text.contains(QLatin1String("instagram")))
-        return QStringLiteral("Sign in to Instagram, then try following this profile again.");
+        return l10n(QStringLiteral("search.followSignInInstagram"));
     if (isAuthFailure(exceptionText) && text.contains(QLatin1String("tiktok")))
-        return QStringLiteral("Sign in to TikTok, then try following this creator again.");
-    return QStringLiteral("Could not follow this creator. Please try again.");
+        return l10n(QStringLiteral("search.followSignInTikTok"));
+    return l10n(QStringLiteral("search.followFailedCreator"));
 }
 
 QList<SubscribedChannel> SheetFollowing::followedSources() const

@@ -20,7 +20,7 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
 {
     setObjectName(QStringLiteral("youtube-search-sheet"));
     const bool followingMode = m_inputs.channelsOnly && m_inputs.following;
-    const QString heading = followingMode ? QStringLiteral("Find a source") : l10n(QStringLiteral("youtubeSearch.searchTitle"));
+    const QString heading = l10n(followingMode ? QStringLiteral("search.findSource") : QStringLiteral("youtubeSearch.searchTitle"));
     setWindowTitle(heading);
     resize(760, 620);
     auto* column = new QVBoxLayout(this);
