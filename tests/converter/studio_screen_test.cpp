@@ -9,6 +9,7 @@
 #include "core/services/process_work_admission_gate.h"
 #include "core/storage/preferences_store.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/converter/presentation/kit/studio_panel_kit.h"
 #include "features/converter/data/repositories/conversion_repository_impl.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
@@ -195,8 +196,12 @@ TEST_F(StudioScreenTest, ARotateRightAndTheSquareChipGiveASquareAndThreeReordere
     ASSERT_TRUE(button(QStringLiteral("transform-right")));
     button(QStringLiteral("transform-right"))->click();
     ASSERT_TRUE(button(QStringLiteral("transform-ratio"), QStringLiteral("1:1")));
+    auto* whole = qobject_cast<StudioPanelKit::FormatChip*>(button(QStringLiteral("transform-ratio")));
+    ASSERT_TRUE(whole && whole->selected());
     button(QStringLiteral("transform-ratio"), QStringLiteral("1:1"))->click();
-    EXPECT_TRUE(button(QStringLiteral("transform-ratio"), QStringLiteral("1:1"))->isChecked());
+    // A ratio chip acts once: the box shows it, and the whole frame is no longer chosen.
+    EXPECT_FALSE(qobject_cast<StudioPanelKit::FormatChip*>(button(QStringLiteral("transform-ratio"), QStringLiteral("1:1")))->selected());
+    EXPECT_FALSE(whole->selected());
     button(QStringLiteral("studio-process"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !queue->jobs().isEmpty() && !isActiveConversionStatus(queue->jobs().first().status)
                                              && queue->jobs().first().status != ConversionStatus::queued; }, 120000));

@@ -2,6 +2,7 @@
 
 #include "features/downloads/domain/entities/download_call_context.h"
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_list.h"
 
 #include <QCoroTask>
 #include <QPointer>
