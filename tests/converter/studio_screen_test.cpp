@@ -244,3 +244,28 @@ TEST_F(StudioScreenTest, ARotateRightAndTheSquareChipGiveASquareAndThreeReordere
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StudioScreenTest, EveryToolShowsItsPanelOnAClipAndTheStudioGoesOnAfterEach)
+{
+    const QString clip = env.path(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(2), clip));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(clip)});
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen.get(), &enter);
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen.get(), &drop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workspace().state().info.has_value() && !screen->workspace().state().reading; }, 30000));
+    for (StudioToolId tool : allStudioTools()) {
+        screen->workspace().selectTool(tool);
+        QTest::qWait(30);
+        // The step holds one view, and a panel's own change shows it anew without a rebuild.
+        screen->workspace().updateSettings([](StudioSettings& s, const StudioSource&) { s.loopCount = s.loopCount == 2 ? 3 : 2; });
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(screen->isVisible());
+}
+
+} // namespace

@@ -28,7 +28,8 @@ QString audioText(const QString& key, const TrNamedArgs& named = {})
 template <typename T>
 SegmentedOf<T>* audioSegmented(const QString& name, QList<SegOption<T>> options, std::function<void(T)>* callback, QWidget* parent)
 {
-    auto* segmented = new SegmentedOf<T>(options.first().value, [callback](T value) {
+    const T first = options.first().value;
+    auto* segmented = new SegmentedOf<T>(first, [callback](T value) {
         if (*callback)
             (*callback)(value);
     }, std::move(options), parent);

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 
+#include <QGridLayout>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -26,6 +27,17 @@ QVBoxLayout* studioPanelCard(QWidget* panel)
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
     return column;
+}
+
+QGridLayout* studioChipRows(const QList<QWidget*>& chips, int perRow)
+{
+    auto* grid = new QGridLayout();
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(6);
+    for (int i = 0; i < chips.size(); ++i)
+        grid->addWidget(chips[i], i / perRow, i % perRow);
+    grid->setColumnStretch(perRow, 1);
+    return grid;
 }
 
 } // namespace tarvo

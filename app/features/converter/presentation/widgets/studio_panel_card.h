@@ -2,8 +2,10 @@
 
 #include "core/l10n/localization.h"
 
+#include <QList>
 #include <QString>
 
+class QGridLayout;
 class QVBoxLayout;
 class QWidget;
 
@@ -15,5 +17,7 @@ QString studioPanelPlural(const QString& key, qint64 count, const TrNamedArgs& n
 
 // Gives a tool's panel the studio's card look and the column its rows stand in.
 QVBoxLayout* studioPanelCard(QWidget* panel);
+// Chips that may not fit one line stand in rows of at most perRow, each at its own width.
+QGridLayout* studioChipRows(const QList<QWidget*>& chips, int perRow);
 
 } // namespace tarvo

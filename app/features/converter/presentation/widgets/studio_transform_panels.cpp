@@ -60,7 +60,7 @@ StudioTransformPanel::StudioTransformPanel(Callbacks callbacks, QWidget* parent)
     m_turned->setObjectName(QStringLiteral("transform-turned"));
     column->addWidget(m_turned);
     column->addWidget(new FieldLabel(studioPanelText(QStringLiteral("transform.crop")), this));
-    auto* ratios = new QHBoxLayout();
+    QList<QWidget*> ratioRow;
     // The ratio chips act once and are never shown chosen; the whole frame is while nothing is cropped.
     const QList<std::pair<QString, std::optional<double>>> choices{
         {studioPanelText(QStringLiteral("transform.free")), std::nullopt}, {QStringLiteral("1:1"), 1.0}, {QStringLiteral("16:9"), 16.0 / 9.0},
@@ -71,11 +71,10 @@ StudioTransformPanel::StudioTransformPanel(Callbacks callbacks, QWidget* parent)
                 m_callbacks.onCropRatio(ratio);
         }, this);
         chip->setObjectName(QStringLiteral("transform-ratio"));
-        ratios->addWidget(chip);
+        ratioRow << chip;
         m_ratios << chip;
     }
-    ratios->addStretch(1);
-    column->addLayout(ratios);
+    column->addLayout(studioChipRows(ratioRow, 3));
     column->addWidget(new ProcessButton(true, studioPanelText(QStringLiteral("transform.action")), [this] {
         if (m_callbacks.onProcess)
             m_callbacks.onProcess();
