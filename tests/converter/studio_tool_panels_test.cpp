@@ -2,9 +2,12 @@
 // click reports, the studio's value deciding what stands chosen.
 #include "core/l10n/localization.h"
 #include "features/converter/presentation/widgets/studio_compress_panel.h"
+#include "features/converter/presentation/widgets/studio_convert_panel.h"
 #include "features/converter/presentation/widgets/studio_transform_panels.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QSlider>
 
 #include <gtest/gtest.h>
@@ -101,6 +104,84 @@ TEST_F(ToolPanelsTest, TheCropRatioChipsActOnceAndTheLoopCaptionGivesTheResultsL
     EXPECT_EQ(loop.caption()->text(), QStringLiteral("The result runs 1:30."));
     loop.setValues({StudioLoopMode::reverse, 3, 30000});
     EXPECT_EQ(loop.caption()->text(), QStringLiteral("The file plays backwards, sound included."));
+}
+
+TEST_F(ToolPanelsTest, TheConvertPanelGroupsItsFormatsAndTheAnimatedRangeShowsItsPartAndSize)
+{
+    using F = OutputFormat;
+    // A GIF's rough size: 5 s at 12 fps and 480 pixels, and 1 s at 8 fps and 320.
+    EXPECT_EQ(StudioConvertPanel::gifEstimateBytes(5000, 12, 480), 1244160);
+    EXPECT_EQ(StudioConvertPanel::gifEstimateBytes(1000, 8, 320), 73728);
+    EXPECT_EQ(StudioGifRangePicker::coverText(0, 5000), QString::fromUtf8("0:00 → 0:05   ·   5.0s"));
+
+    QList<F> chosen;
+    QList<qint64> starts;
+    StudioConvertPanel::Callbacks callbacks;
+    callbacks.onFormatChanged = [&](F f) { chosen << f; };
+    callbacks.gif.onStartChanged = [&](qint64 ms) { starts << ms; };
+    StudioConvertPanel panel(callbacks);
+    StudioConvertPanel::Values values;
+    values.targets = {F::mp4, F::mkv, F::gif, F::webp, F::mp3, F::wav};
+    values.format = F::mp3;
+    values.gif = {QStringLiteral("/clips/a.mp4"), 3500, 1000, 2500, 15000, 12, 480, 0, 0, {}};
+    panel.setValues(values);
+    QStringList headings;
+    for (QLabel* heading : panel.groupHeadings())
+        headings << heading->text();
+    EXPECT_EQ(headings, (QStringList{"Video", "Extract the sound", "Animated image"}));
+    EXPECT_EQ(panel.caption()->text(), QStringLiteral("Saves only the sound, as MP3."));
+    EXPECT_TRUE(panel.bitrateChips()[2]->selected());
+    EXPECT_FALSE(panel.gifPicker()->isVisibleTo(&panel));
+    panel.formatChips()[0]->click();
+    EXPECT_EQ(chosen, QList<F>{F::mp4});
+
+    // GIF: the range's part and size; a 3.5 s file offers the 1, 2 and 3 second chips only.
+    values.format = F::gif;
+    panel.setValues(values);
+    StudioGifRangePicker* gif = panel.gifPicker();
+    ASSERT_TRUE(gif->isVisibleTo(&panel));
+    EXPECT_EQ(gif->cover()->text(), QString::fromUtf8("0:01 → 0:03   ·   2.5s"));
+    QStringList lengths;
+    for (StudioPanelKit::FormatChip* chip : gif->lengthChips())
+        if (chip->isVisibleTo(gif))
+            lengths << chip->text();
+    EXPECT_EQ(lengths, (QStringList{"1s", "2s", "3s"}));
+    EXPECT_EQ(gif->startSlider()->maximum(), 1000);
+    EXPECT_EQ(gif->roughSize()->text(), QStringLiteral("~") + QStringLiteral("608 KB"));
+    EXPECT_EQ(gif->preview()->objectName(), QStringLiteral("gif-/clips/a.mp4"));
+
+    // The nudges report the start moved, unclamped; the studio holds it in the file.
+    for (QPushButton* nudge : gif->nudges())
+        nudge->click();
+    EXPECT_EQ(starts, (QList<qint64>{0, 900, 1100, 2000}));
+    // A range as long as the file: the start slider spans 0 to 1 and stands at 0.
+    values.gif.startMs = 0;
+    values.gif.lengthMs = 3500;
+    panel.setValues(values);
+    EXPECT_EQ(gif->startSlider()->maximum(), 1);
+    EXPECT_EQ(gif->startSlider()->value(), 0);
+    // Another file gets a preview of its own.
+    QPointer<StudioMediaPreview> first = gif->preview();
+    values.gif.inputPath = QStringLiteral("/clips/b.mp4");
+    panel.setValues(values);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(gif->preview()->objectName(), QStringLiteral("gif-/clips/b.mp4"));
+    // Unknown length: the picker only says it is reading.
+    values.gif.durationMs = 0;
+    panel.setValues(values);
+    EXPECT_FALSE(gif->startSlider()->isVisibleTo(&panel));
+
+    // A sound file: one group without heading, and WAV is lossless without a bit rate.
+    values.targets = {F::mp3, F::wav};
+    values.format = F::wav;
+    panel.setValues(values);
+    EXPECT_TRUE(panel.groupHeadings().isEmpty());
+    EXPECT_EQ(panel.caption()->text(), QStringLiteral("Converts the sound to WAV."));
+    EXPECT_FALSE(panel.bitrateChips()[0]->isVisibleTo(&panel));
+    values.targets = {F::mp4, F::webm};
+    values.format = F::webm;
+    panel.setValues(values);
+    EXPECT_EQ(panel.caption()->text(), QStringLiteral("Saves the video as WebM with VP9."));
 }
 
 } // namespace

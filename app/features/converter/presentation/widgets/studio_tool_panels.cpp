@@ -4,6 +4,7 @@
 #include "features/converter/presentation/state/studio_workspace.h"
 #include "features/converter/presentation/widgets/studio_audio_panels.h"
 #include "features/converter/presentation/widgets/studio_compress_panel.h"
+#include "features/converter/presentation/widgets/studio_convert_panel.h"
 #include "features/converter/presentation/widgets/studio_merge_panel.h"
 #include "features/converter/presentation/widgets/studio_music_panel.h"
 #include "features/converter/presentation/widgets/studio_speed_panel.h"
@@ -103,6 +104,34 @@ QWidget* studioCompressPanelFor(StudioWorkspace& ws, std::function<void(QCoro::T
         const StudioSettings& s = state.settings;
         panel.setValues({source.audioOnly(), s.compressLevel, s.compressRes, s.compressH265, s.compressMode, studioCanTargetSize(source),
                          s.compressTargetMB, source.sizeMB(), studioCompressEstBytes(source, s)});
+    });
+}
+
+QWidget* studioConvertPanelFor(StudioWorkspace& ws, std::function<void(QCoro::Task<>)> run, QWidget* parent)
+{
+    StudioConvertPanel::Callbacks callbacks;
+    callbacks.onFormatChanged = studioChangeOn<OutputFormat>(ws, [](StudioSettings& s, const StudioSource&, OutputFormat f) { s.convertFormat = f; });
+    callbacks.onQualityChanged = studioChangeOn<StudioQuality>(ws, [](StudioSettings& s, const StudioSource&, StudioQuality q) { s.convertQuality = q; });
+    callbacks.onAudioKbpsChanged = studioChangeOn<int>(ws, [](StudioSettings& s, const StudioSource&, int kbps) { s.convertAudioKbps = kbps; });
+    callbacks.gif.onStartChanged = studioChangeOn<qint64>(ws, [](StudioSettings& s, const StudioSource& src, qint64 ms) {
+        s = studioWithClipStart(s, src, ms);
+    });
+    callbacks.gif.onLengthChanged = studioChangeOn<qint64>(ws, [](StudioSettings& s, const StudioSource& src, qint64 ms) {
+        s = studioWithClipLength(s, src, ms);
+    });
+    callbacks.gif.onFpsChanged = studioChangeOn<int>(ws, [](StudioSettings& s, const StudioSource&, int fps) { s.gifFps = fps; });
+    callbacks.gif.onWidthChanged = studioChangeOn<int>(ws, [](StudioSettings& s, const StudioSource&, int width) { s.gifWidth = width; });
+    callbacks.onProcess = studioProcessOf(ws, run);
+    return studioFollowState(new StudioConvertPanel(callbacks, StudioPlayback::standard(), parent), ws, [](StudioConvertPanel& panel, const StudioState& state) {
+        const StudioSource source = state.source();
+        const StudioSettings& s = state.settings;
+        StudioConvertPanel::Values values;
+        values.targets = studioConvertTargets(source);
+        values.format = studioEffectiveConvertFormat(source, s);
+        values.quality = s.convertQuality;
+        values.audioKbps = s.convertAudioKbps;
+        values.gif = {source.path, source.durationMs(), s.gifStartMs, s.gifLengthMs, kStudioMaxClipMs, s.gifFps, s.gifWidth, s.gifSeekGen, s.gifSeekMs, {}};
+        panel.setValues(values);
     });
 }
 
@@ -245,6 +274,7 @@ QWidget* createStudioToolPanel(StudioToolId tool, StudioWorkspace& workspace, st
     case StudioToolId::trim: return studioTrimPanelFor(workspace, std::move(run), parent);
     case StudioToolId::speed: return studioSpeedPanelFor(workspace, std::move(run), parent);
     case StudioToolId::compress: return studioCompressPanelFor(workspace, std::move(run), parent);
+    case StudioToolId::convert: return studioConvertPanelFor(workspace, std::move(run), parent);
     case StudioToolId::denoise: return studioDenoisePanelFor(workspace, std::move(run), parent);
     case StudioToolId::volume: return studioVolumePanelFor(workspace, std::move(run), parent);
     case StudioToolId::desilence: return studioDesilencePanelFor(workspace, std::move(run), parent);
