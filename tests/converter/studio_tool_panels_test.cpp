@@ -3,8 +3,12 @@
 #include "core/l10n/localization.h"
 #include "features/converter/presentation/widgets/studio_compress_panel.h"
 #include "features/converter/presentation/widgets/studio_convert_panel.h"
+#include "features/converter/presentation/widgets/studio_frames_panels.h"
+#include "support/temp_environment.h"
 #include "features/converter/presentation/widgets/studio_transform_panels.h"
 
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -182,6 +186,60 @@ TEST_F(ToolPanelsTest, TheConvertPanelGroupsItsFormatsAndTheAnimatedRangeShowsIt
     values.format = F::webm;
     panel.setValues(values);
     EXPECT_EQ(panel.caption()->text(), QStringLiteral("Saves the video as WebM with VP9."));
+}
+
+TEST_F(ToolPanelsTest, TheFramesAndAudioToVideoPanelsFollowTheirModes)
+{
+    StudioFramesPanel frames({});
+    frames.setValues({});
+    EXPECT_FALSE(frames.intervalChips().first()->isVisibleTo(&frames));
+    EXPECT_EQ(frames.processButton()->text(), QStringLiteral("Save the frame"));
+    EXPECT_TRUE(frames.formatChips()[0]->selected());
+    frames.setValues({true, 2, QStringLiteral("png")});
+    ASSERT_TRUE(frames.intervalChips()[1]->isVisibleTo(&frames));
+    EXPECT_TRUE(frames.intervalChips()[1]->selected());
+    EXPECT_EQ(frames.intervalChips()[1]->text(), QStringLiteral("2s"));
+    EXPECT_TRUE(frames.formatChips()[1]->selected());
+    EXPECT_EQ(frames.processButton()->text(), QStringLiteral("Export the frames"));
+
+    tarvo::test::TempEnvironment env;
+    QString colour;
+    int picks = 0;
+    StudioAudioVideoPanel::Callbacks callbacks;
+    callbacks.onWaveColorChanged = [&](QString name) { colour = name; };
+    callbacks.onPickCover = [&] { ++picks; };
+    StudioAudioVideoPanel panel(callbacks);
+    panel.setValues({});
+    EXPECT_TRUE(panel.processButton()->reacts());
+    EXPECT_TRUE(panel.swatches()[0]->property("selected").toBool());
+    panel.swatches()[2]->click();
+    EXPECT_EQ(colour, QStringLiteral("red"));
+    EXPECT_EQ(StudioAudioVideoPanel::waveColor(QStringLiteral("yellow")), 0xFFFFEB3Bu);
+    // Cover mode without a picture cannot run; a picture that cannot be read still shows its name.
+    panel.setValues({StudioAudioVideoPanel::Mode::cover, QStringLiteral("cyan"), std::nullopt});
+    EXPECT_FALSE(panel.processButton()->reacts());
+    EXPECT_EQ(panel.coverName()->text(), QStringLiteral("Choose an image"));
+    panel.coverTile()->click();
+    EXPECT_EQ(picks, 1);
+    const QString broken = env.path(QStringLiteral("<b>cover.png"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    panel.setValues({StudioAudioVideoPanel::Mode::cover, QStringLiteral("cyan"), broken});
+    EXPECT_TRUE(panel.processButton()->reacts());
+    EXPECT_EQ(panel.coverName()->text(), QStringLiteral("<b>cover.png"));
+    EXPECT_EQ(panel.coverName()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(panel.coverThumb()->pixmap().isNull());
+    const QString good = env.path(QStringLiteral("cover.png"));
+    QImage image(320, 320, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(good));
+    panel.setValues({StudioAudioVideoPanel::Mode::cover, QStringLiteral("cyan"), good});
+    EXPECT_EQ(panel.coverThumb()->pixmap().size(), QSize(64, 40));
+    // Back to the waveform: it runs again and the picture is kept for cover mode.
+    panel.setValues({StudioAudioVideoPanel::Mode::waveform, QStringLiteral("cyan"), good});
+    EXPECT_TRUE(panel.processButton()->reacts());
 }
 
 } // namespace
