@@ -71,6 +71,17 @@ protected:
         screen->show();
     }
     void TearDown() override { AppSnackBar::reset(); }
+    // A file dropped on the studio, as from the desktop; true once it is read.
+    bool dropAndRead(const QString& path)
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(screen.get(), &enter);
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(screen.get(), &drop);
+        return QTest::qWaitFor([&] { return screen->workspace().state().info.has_value() && !screen->workspace().state().reading; }, 30000);
+    }
     QStringList labels() const
     {
         QStringList texts;
@@ -177,13 +188,7 @@ TEST_F(StudioScreenTest, ARotateRightAndTheSquareChipGiveASquareAndThreeReordere
 {
     const QString clip = env.path(QStringLiteral("wide.mp4"));
     ASSERT_TRUE(QFile::copy(TestMedia::mp4(2, QSize(320, 240)), clip));
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(clip)});
-    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(screen.get(), &enter);
-    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(screen.get(), &drop);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workspace().state().info.has_value() && !screen->workspace().state().reading; }, 30000));
+    ASSERT_TRUE(dropAndRead(clip));
     screen->workspace().selectTool(StudioToolId::transform);
     // A new panel shows once the event loop has laid it out.
     QTest::qWait(50);
@@ -251,13 +256,7 @@ TEST_F(StudioScreenTest, EveryToolShowsItsPanelOnAClipAndTheStudioGoesOnAfterEac
 {
     const QString clip = env.path(QStringLiteral("clip.mp4"));
     ASSERT_TRUE(QFile::copy(TestMedia::mp4(2), clip));
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(clip)});
-    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(screen.get(), &enter);
-    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(screen.get(), &drop);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workspace().state().info.has_value() && !screen->workspace().state().reading; }, 30000));
+    ASSERT_TRUE(dropAndRead(clip));
     for (StudioToolId tool : allStudioTools()) {
         screen->workspace().selectTool(tool);
         QTest::qWait(30);
