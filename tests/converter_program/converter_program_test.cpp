@@ -268,7 +268,7 @@ TEST_F(ConverterProgram, TheRailOpensTheStudioAndADownloadPickedThereBecomesAnMp
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("MP3")}), 0);
     QTest::qWait(300);
     screenshot(brand, QStringLiteral("studio-chosen-file"));
-    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.process"))}), 0);
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.panels.convert.action"))}), 0);
     QTest::qWait(200);
     screenshot(brand, QStringLiteral("studio-running-tile"));
     const QString done = QStringLiteral("Sample clip_stereo.mp3, ") + l10n.tr(QStringLiteral("converter.status.completed"));
