@@ -104,6 +104,21 @@ protected:
         xdotool.waitForFinished(20000);
         QTest::qWait(250);
     }
+    void xdotool(const QString& brand, const QStringList& arguments)
+    {
+        QProcess run;
+        run.setProcessEnvironment(programEnvironment(brand));
+        run.start(QStringLiteral("xdotool"), arguments);
+        run.waitForFinished(20000);
+    }
+    // The studio's page turned down by the wheel over a text it shows, as a user scrolls.
+    void scrollPageDown(const QString& brand, const QString& over)
+    {
+        ASSERT_EQ(drive(brand, {QStringLiteral("hover"), over}), 0);
+        for (int notch = 0; notch < 8; ++notch)
+            xdotool(brand, {QStringLiteral("click"), QStringLiteral("5")});
+        QTest::qWait(400);
+    }
     // Shows the converter from the rail, in light and then in dark.
     void lightAndDark(const QString& brand, const QString& step)
     {
@@ -268,6 +283,8 @@ TEST_F(ConverterProgram, TheRailOpensTheStudioAndADownloadPickedThereBecomesAnMp
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("MP3")}), 0);
     QTest::qWait(300);
     screenshot(brand, QStringLiteral("studio-chosen-file"));
+    // The panel's button stands below the fold.
+    scrollPageDown(brand, QStringLiteral("MP3"));
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.panels.convert.action"))}), 0);
     QTest::qWait(200);
     screenshot(brand, QStringLiteral("studio-running-tile"));
@@ -348,21 +365,6 @@ protected:
     }
     void showEachPanel(const QString& brand);
     void showPanelsInArabic(const QString& brand, qint64 processId);
-    // The studio's page turned down by the wheel over a text it shows, as a user scrolls.
-    void scrollPageDown(const QString& brand, const QString& over)
-    {
-        ASSERT_EQ(drive(brand, {QStringLiteral("hover"), over}), 0);
-        for (int notch = 0; notch < 8; ++notch)
-            xdotool(brand, {QStringLiteral("click"), QStringLiteral("5")});
-        QTest::qWait(400);
-    }
-    void xdotool(const QString& brand, const QStringList& arguments)
-    {
-        QProcess run;
-        run.setProcessEnvironment(programEnvironment(brand));
-        run.start(QStringLiteral("xdotool"), arguments);
-        run.waitForFinished(20000);
-    }
 };
 
 TEST_F(StudioPanelsProgram, TheTrimToolsEndThumbDraggedToHalfTheClipGivesThatMuchOutput)
