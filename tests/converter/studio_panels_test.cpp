@@ -259,13 +259,13 @@ TEST_F(PanelsTest, TheSpeedPanelsCaptions)
     double chosen = 0;
     StudioSpeedPanel panel({[&](double f) { chosen = f; }, {}});
     panel.setValues(1);
-    for (QPushButton* chip : panel.chips())
-        EXPECT_FALSE(chip->isChecked()) << chip->text().toStdString();
+    for (StudioPanelKit::FormatChip* chip : panel.chips())
+        EXPECT_FALSE(chip->selected()) << chip->text().toStdString();
     panel.chips()[5]->click();
     EXPECT_EQ(chosen, 2.0);
-    EXPECT_FALSE(panel.chips()[5]->isChecked()) << "the studio's value decides";
+    EXPECT_FALSE(panel.chips()[5]->selected()) << "the studio's value decides";
     panel.setValues(2);
-    EXPECT_TRUE(panel.chips()[5]->isChecked());
+    EXPECT_TRUE(panel.chips()[5]->selected());
     EXPECT_EQ(panel.chips()[5]->text(), QStringLiteral("2×"));
 }
 

@@ -10,6 +10,7 @@
 #include "core/services/process_work_admission_gate.h"
 #include "core/storage/preferences_store.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/converter/presentation/kit/studio_panel_kit.h"
 #include "features/converter/data/repositories/conversion_repository_impl.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
@@ -73,6 +74,17 @@ protected:
         screen->show();
     }
     void TearDown() override { AppSnackBar::reset(); }
+    // A file dropped on the studio, as from the desktop; true once it is read.
+    bool dropAndRead(const QString& path)
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(screen.get(), &enter);
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(screen.get(), &drop);
+        return QTest::qWaitFor([&] { return screen->workspace().state().info.has_value() && !screen->workspace().state().reading; }, 30000);
+    }
     QStringList labels() const
     {
         QStringList texts;
@@ -179,13 +191,7 @@ TEST_F(StudioScreenTest, ARotateRightAndTheSquareChipGiveASquareAndThreeReordere
 {
     const QString clip = env.path(QStringLiteral("wide.mp4"));
     ASSERT_TRUE(QFile::copy(TestMedia::mp4(2, QSize(320, 240)), clip));
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(clip)});
-    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(screen.get(), &enter);
-    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(screen.get(), &drop);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workspace().state().info.has_value() && !screen->workspace().state().reading; }, 30000));
+    ASSERT_TRUE(dropAndRead(clip));
     screen->workspace().selectTool(StudioToolId::transform);
     // A new panel shows once the event loop has laid it out.
     QTest::qWait(50);
@@ -198,8 +204,12 @@ TEST_F(StudioScreenTest, ARotateRightAndTheSquareChipGiveASquareAndThreeReordere
     ASSERT_TRUE(button(QStringLiteral("transform-right")));
     button(QStringLiteral("transform-right"))->click();
     ASSERT_TRUE(button(QStringLiteral("transform-ratio"), QStringLiteral("1:1")));
+    auto* whole = qobject_cast<StudioPanelKit::FormatChip*>(button(QStringLiteral("transform-ratio")));
+    ASSERT_TRUE(whole && whole->selected());
     button(QStringLiteral("transform-ratio"), QStringLiteral("1:1"))->click();
-    EXPECT_TRUE(button(QStringLiteral("transform-ratio"), QStringLiteral("1:1"))->isChecked());
+    // A ratio chip acts once: the box shows it, and the whole frame is no longer chosen.
+    EXPECT_FALSE(qobject_cast<StudioPanelKit::FormatChip*>(button(QStringLiteral("transform-ratio"), QStringLiteral("1:1")))->selected());
+    EXPECT_FALSE(whole->selected());
     button(QStringLiteral("studio-process"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !queue->jobs().isEmpty() && !isActiveConversionStatus(queue->jobs().first().status)
                                              && queue->jobs().first().status != ConversionStatus::queued; }, 120000));
@@ -278,3 +288,22 @@ TEST_F(StudioScreenTest, TheToolsThatWatchTheFileShowItsPreviewOrItsStage)
     preview->seekFraction(0.5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workspace().state().settings.framesPosMs > 500; }, 20000));
 }
+
+namespace {
+
+TEST_F(StudioScreenTest, EveryToolShowsItsPanelOnAClipAndTheStudioGoesOnAfterEach)
+{
+    const QString clip = env.path(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(2), clip));
+    ASSERT_TRUE(dropAndRead(clip));
+    for (StudioToolId tool : allStudioTools()) {
+        screen->workspace().selectTool(tool);
+        QTest::qWait(30);
+        // The step holds one view, and a panel's own change shows it anew without a rebuild.
+        screen->workspace().updateSettings([](StudioSettings& s, const StudioSource&) { s.loopCount = s.loopCount == 2 ? 3 : 2; });
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(screen->isVisible());
+}
+
+} // namespace

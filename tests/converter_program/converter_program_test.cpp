@@ -104,6 +104,21 @@ protected:
         xdotool.waitForFinished(20000);
         QTest::qWait(250);
     }
+    void xdotool(const QString& brand, const QStringList& arguments)
+    {
+        QProcess run;
+        run.setProcessEnvironment(programEnvironment(brand));
+        run.start(QStringLiteral("xdotool"), arguments);
+        run.waitForFinished(20000);
+    }
+    // The studio's page turned down by the wheel over a text it shows, as a user scrolls.
+    void scrollPageDown(const QString& brand, const QString& over)
+    {
+        ASSERT_EQ(drive(brand, {QStringLiteral("hover"), over}), 0);
+        for (int notch = 0; notch < 8; ++notch)
+            xdotool(brand, {QStringLiteral("click"), QStringLiteral("5")});
+        QTest::qWait(400);
+    }
     // Shows the converter from the rail, in light and then in dark.
     void lightAndDark(const QString& brand, const QString& step)
     {
@@ -268,7 +283,9 @@ TEST_F(ConverterProgram, TheRailOpensTheStudioAndADownloadPickedThereBecomesAnMp
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("MP3")}), 0);
     QTest::qWait(300);
     screenshot(brand, QStringLiteral("studio-chosen-file"));
-    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.process"))}), 0);
+    // The panel's button stands below the fold.
+    scrollPageDown(brand, QStringLiteral("MP3"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.panels.convert.action"))}), 0);
     QTest::qWait(200);
     screenshot(brand, QStringLiteral("studio-running-tile"));
     const QString done = QStringLiteral("Sample clip_stereo.mp3, ") + l10n.tr(QStringLiteral("converter.status.completed"));
@@ -347,13 +364,7 @@ protected:
         return values;
     }
     void showEachPanel(const QString& brand);
-    void xdotool(const QString& brand, const QStringList& arguments)
-    {
-        QProcess run;
-        run.setProcessEnvironment(programEnvironment(brand));
-        run.start(QStringLiteral("xdotool"), arguments);
-        run.waitForFinished(20000);
-    }
+    void showPanelsInArabic(const QString& brand, qint64 processId);
 };
 
 TEST_F(StudioPanelsProgram, TheTrimToolsEndThumbDraggedToHalfTheClipGivesThatMuchOutput)
@@ -432,7 +443,7 @@ void StudioPanelsProgram::showEachPanel(const QString& brand)
     openToolOnClip(brand, QStringLiteral("converter.studio.tool.compress.name"));
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("converter.panels.compress.action")), QStringLiteral("30")}), 0)
         << shownTexts(brand).toStdString();
-    const char* const tools[] = {"compress", "denoise", "volume", "desilence", "vocals", "music", "trim",
+    const char* const tools[] = {"compress", "convert", "denoise", "volume", "desilence", "vocals", "music", "trim",
                                  "speed", "transform", "resize", "loop", "merge", "subtitles"};
     for (const char* theme : {"light", "dark"}) {
         if (QLatin1String(theme) == QLatin1String("dark")) {
@@ -453,12 +464,50 @@ void StudioPanelsProgram::showEachPanel(const QString& brand)
             EXPECT_EQ(drive(brand, {QStringLiteral("click"), name}), 0) << brand.toStdString() << " " << tool;
             QTest::qWait(400);
             screenshot(brand, QStringLiteral("panel-%1-%2").arg(QLatin1String(tool), QLatin1String(theme)));
+            // The animated image's range shows under the convert panel once GIF is chosen.
+            if (QLatin1String(tool) == QLatin1String("convert")) {
+                EXPECT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("GIF")}), 0);
+                EXPECT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("converter.panels.gif.roughSize")), QStringLiteral("20")}), 0)
+                    << shownTexts(brand).toStdString();
+                scrollPageDown(brand, QStringLiteral("GIF"));
+                screenshot(brand, QStringLiteral("panel-convert-gif-%1").arg(QLatin1String(theme)));
+            }
         }
     }
     // Every tool of the sidebar had a panel: none said its settings were still to come.
     EXPECT_FALSE(shownTexts(brand).contains(l10n.tr(QStringLiteral("converter.studio.comingSoon"))));
+    showPanelsInArabic(brand, app.processId());
     app.kill();
     app.waitForFinished();
+}
+
+// After a live switch to Arabic the studio is shown anew: the clip is picked again and the
+// convert panel with its animated range and the compress panel are shown, in dark and in light.
+void StudioPanelsProgram::showPanelsInArabic(const QString& brand, qint64 processId)
+{
+    tarvo::Localization& l10n = tarvo::Localization::instance();
+    const qsizetype arabic = tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"));
+    ASSERT_GE(arabic, 0);
+    ASSERT_TRUE(chooseRailLanguage(programEnvironment(brand), processId, QStringLiteral("English"), arabic));
+    ASSERT_TRUE(l10n.load(QStringLiteral("ar")));
+    for (const char* theme : {"dark", "light"}) {
+        if (QLatin1String(theme) == QLatin1String("light")) {
+            ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("settings.themeLight"))}), 0);
+            ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("settings.themeDark")), QStringLiteral("20")}), 0);
+        }
+        pickClip(brand);
+        ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.convert.name"))}), 0)
+            << shownTexts(brand).toStdString();
+        EXPECT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("GIF")}), 0);
+        EXPECT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("converter.panels.gif.roughSize")), QStringLiteral("20")}), 0)
+            << shownTexts(brand).toStdString();
+        scrollPageDown(brand, QStringLiteral("GIF"));
+        screenshot(brand, QStringLiteral("arabic-convert-gif-%1").arg(QLatin1String(theme)));
+        EXPECT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.compress.name"))}), 0);
+        QTest::qWait(400);
+        screenshot(brand, QStringLiteral("arabic-compress-%1").arg(QLatin1String(theme)));
+    }
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
 }
 
 TEST_F(StudioPanelsProgram, TarvoShowsEachToolsPanelInLightAndDark)

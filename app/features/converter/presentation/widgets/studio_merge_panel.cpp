@@ -1,9 +1,8 @@
 #include "features/converter/presentation/widgets/studio_merge_panel.h"
 
 #include "features/converter/presentation/state/studio_workspace.h"
-#include "features/converter/presentation/widgets/studio_panel_parts.h"
+#include "features/converter/presentation/widgets/studio_panel_card.h"
 
-#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -21,11 +20,9 @@ StudioMergePanel::StudioMergePanel(StudioWorkspace& workspace, std::function<voi
 {
     setObjectName(QStringLiteral("studio-merge-panel"));
     setAcceptDrops(true);
-    studioDecoratePanel(this);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->addWidget(studioFieldLabel(studioPanelText(QStringLiteral("merge.files")), this));
-    m_empty = studioCaption(studioPanelText(QStringLiteral("merge.empty")), this);
+    QVBoxLayout* column = studioPanelCard(this);
+    column->addWidget(new StudioPanelKit::FieldLabel(studioPanelText(QStringLiteral("merge.files")), this));
+    m_empty = new StudioPanelKit::CaptionText(studioPanelText(QStringLiteral("merge.empty")), this);
     column->addWidget(m_empty);
     m_rows = new QListWidget(this);
     m_rows->setObjectName(QStringLiteral("merge-rows"));
@@ -64,13 +61,13 @@ StudioMergePanel::StudioMergePanel(StudioWorkspace& workspace, std::function<voi
             m_workspace.mergeRemove(m_rows->currentRow());
     });
     connect(m_rows, &QListWidget::currentRowChanged, this, [this] { setValues(m_workspace.state()); });
-    m_crossfade = new QCheckBox(studioPanelText(QStringLiteral("merge.crossfade")), this);
+    m_crossfade = new StudioPanelKit::ToggleRow(studioPanelText(QStringLiteral("merge.crossfade")), QString(), false,
+                                                [this](bool on) { m_workspace.setMergeCrossfade(on); }, this);
     m_crossfade->setObjectName(QStringLiteral("merge-crossfade"));
     column->addWidget(m_crossfade);
-    connect(m_crossfade, &QCheckBox::clicked, this, [this](bool on) { m_workspace.setMergeCrossfade(on); });
     auto* transitions = new QHBoxLayout();
     for (double seconds : {0.3, 0.7, 1.0, 1.5}) {
-        QPushButton* chip = studioChip(QString::number(seconds) + QStringLiteral(" s"), [this, seconds] {
+        auto* chip = new StudioPanelKit::FormatChip(QString::number(seconds) + QStringLiteral(" s"), false, [this, seconds] {
             m_workspace.setMergeTransitionSec(seconds);
         }, this);
         chip->setProperty("seconds", seconds);
@@ -79,8 +76,9 @@ StudioMergePanel::StudioMergePanel(StudioWorkspace& workspace, std::function<voi
     }
     transitions->addStretch(1);
     column->addLayout(transitions);
-    m_process = studioProcessButton(studioPanelText(QStringLiteral("merge.action")), [this] { m_run(m_workspace.mergeProcess()); }, this);
-    column->addWidget(m_process, 0, Qt::AlignLeft);
+    m_process = new StudioPanelKit::ProcessButton(true, studioPanelText(QStringLiteral("merge.action")),
+                                                  [this] { m_run(m_workspace.mergeProcess()); }, false, this);
+    column->addWidget(m_process);
     connect(&m_workspace, &StudioWorkspace::stateChanged, this, [this] { setValues(m_workspace.state()); });
     setValues(m_workspace.state());
 }
@@ -105,12 +103,12 @@ void StudioMergePanel::setValues(const StudioState& state)
     m_up->setEnabled(!locked && row > 0);
     m_down->setEnabled(!locked && row >= 0 && row + 1 < m_rows->count());
     m_remove->setEnabled(!locked && row >= 0);
-    m_crossfade->setChecked(state.mergeCrossfade);
-    for (QPushButton* chip : m_transitions) {
+    m_crossfade->setValue(state.mergeCrossfade);
+    for (StudioPanelKit::FormatChip* chip : m_transitions) {
         chip->setVisible(state.mergeCrossfade);
-        studioSetChipSelected(chip, chip->property("seconds").toDouble() == state.mergeTransitionSec);
+        chip->setSelected(chip->property("seconds").toDouble() == state.mergeTransitionSec);
     }
-    m_process->setEnabled(!locked);
+    m_process->setValues(!locked, studioPanelText(QStringLiteral("merge.action")), false);
 }
 
 void StudioMergePanel::dragEnterEvent(QDragEnterEvent* event)

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "features/converter/presentation/kit/studio_panel_kit.h"
+
 #include <QCoroTask>
 #include <QWidget>
 
 #include <functional>
 
-class QCheckBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -37,9 +38,9 @@ private:
     QPushButton* m_up = nullptr;
     QPushButton* m_down = nullptr;
     QPushButton* m_remove = nullptr;
-    QCheckBox* m_crossfade = nullptr;
-    QList<QPushButton*> m_transitions;
-    QPushButton* m_process = nullptr;
+    StudioPanelKit::ToggleRow* m_crossfade = nullptr;
+    QList<StudioPanelKit::FormatChip*> m_transitions;
+    StudioPanelKit::ProcessButton* m_process = nullptr;
 };
 
 } // namespace tarvo

@@ -1,6 +1,6 @@
 #include "features/converter/presentation/widgets/studio_speed_panel.h"
 
-#include "features/converter/presentation/widgets/studio_panel_parts.h"
+#include "features/converter/presentation/widgets/studio_panel_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,13 +21,11 @@ constexpr double kStudioSpeedFactors[] = {0.25, 0.5, 0.75, 1.25, 1.5, 2, 3, 4};
 StudioSpeedPanel::StudioSpeedPanel(Callbacks callbacks, QWidget* parent) : QWidget(parent), m_callbacks(std::move(callbacks))
 {
     setObjectName(QStringLiteral("studio-speed-panel"));
-    studioDecoratePanel(this);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->addWidget(studioFieldLabel(studioPanelText(QStringLiteral("speed.playbackSpeed")), this));
+    QVBoxLayout* column = studioPanelCard(this);
+    column->addWidget(new StudioPanelKit::FieldLabel(studioPanelText(QStringLiteral("speed.playbackSpeed")), this));
     auto* row = new QHBoxLayout();
     for (double factor : kStudioSpeedFactors) {
-        QPushButton* chip = studioChip(formatFactor(factor) + QStringLiteral("×"), [this, factor] {
+        auto* chip = new StudioPanelKit::FormatChip(formatFactor(factor) + QStringLiteral("×"), false, [this, factor] {
             if (m_callbacks.onSpeedChanged)
                 m_callbacks.onSpeedChanged(factor);
         }, this);
@@ -38,19 +36,19 @@ StudioSpeedPanel::StudioSpeedPanel(Callbacks callbacks, QWidget* parent) : QWidg
     }
     row->addStretch(1);
     column->addLayout(row);
-    m_caption = studioCaption(QString(), this);
+    m_caption = new StudioPanelKit::CaptionText(QString(), this);
     m_caption->setObjectName(QStringLiteral("speed-caption"));
     column->addWidget(m_caption);
-    column->addWidget(studioProcessButton(studioPanelText(QStringLiteral("speed.action")), [this] {
+    column->addWidget(new StudioPanelKit::ProcessButton(true, studioPanelText(QStringLiteral("speed.action")), [this] {
         if (m_callbacks.onProcess)
             m_callbacks.onProcess();
-    }, this), 0, Qt::AlignLeft);
+    }, false, this));
 }
 
 void StudioSpeedPanel::setValues(double speedFactor)
 {
-    for (QPushButton* chip : m_chips)
-        studioSetChipSelected(chip, chip->property("factor").toDouble() == speedFactor);
+    for (StudioPanelKit::FormatChip* chip : m_chips)
+        chip->setSelected(chip->property("factor").toDouble() == speedFactor);
     m_caption->setText(captionText(speedFactor));
 }
 

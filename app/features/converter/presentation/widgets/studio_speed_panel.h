@@ -1,11 +1,12 @@
 #pragma once
 
+#include "features/converter/presentation/kit/studio_panel_kit.h"
+
 #include <QWidget>
 
 #include <functional>
 
 class QLabel;
-class QPushButton;
 
 namespace tarvo {
 
@@ -21,7 +22,7 @@ public:
     StudioSpeedPanel(Callbacks callbacks, QWidget* parent = nullptr);
     void setValues(double speedFactor);
 
-    QList<QPushButton*> chips() const { return m_chips; }
+    QList<StudioPanelKit::FormatChip*> chips() const { return m_chips; }
     QLabel* caption() const { return m_caption; }
     // 2, 0.25, 1.3333333333333333.
     static QString formatFactor(double factor);
@@ -29,7 +30,7 @@ public:
 
 private:
     Callbacks m_callbacks;
-    QList<QPushButton*> m_chips;
+    QList<StudioPanelKit::FormatChip*> m_chips;
     QLabel* m_caption = nullptr;
 };
 

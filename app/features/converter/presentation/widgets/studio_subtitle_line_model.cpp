@@ -1,7 +1,7 @@
 #include "features/converter/presentation/widgets/studio_subtitle_line_model.h"
 
 #include "features/converter/domain/services/studio_formatting.h"
-#include "features/converter/presentation/widgets/studio_panel_parts.h"
+#include "features/converter/presentation/widgets/studio_panel_card.h"
 
 namespace tarvo {
 

@@ -3,7 +3,7 @@
 #include "core/widgets/edit_panel_parts.h"
 #include "features/converter/domain/entities/subtitle_languages.h"
 #include "features/converter/presentation/state/studio_workspace.h"
-#include "features/converter/presentation/widgets/studio_panel_parts.h"
+#include "features/converter/presentation/widgets/studio_panel_card.h"
 #include "features/converter/presentation/widgets/studio_subtitle_line_model.h"
 
 #include <QComboBox>
@@ -44,11 +44,9 @@ StudioSubtitlePanel::StudioSubtitlePanel(StudioWorkspace& workspace, std::functi
     : QWidget(parent), m_workspace(workspace), m_run(std::move(run))
 {
     setObjectName(QStringLiteral("studio-subtitle-panel"));
-    studioDecoratePanel(this);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->addWidget(studioFieldLabel(studioPanelText(QStringLiteral("subtitles.tracks")), this));
-    m_loading = studioCaption(studioPanelText(QStringLiteral("subtitles.reading")), this);
+    QVBoxLayout* column = studioPanelCard(this);
+    column->addWidget(new StudioPanelKit::FieldLabel(studioPanelText(QStringLiteral("subtitles.tracks")), this));
+    m_loading = new StudioPanelKit::CaptionText(studioPanelText(QStringLiteral("subtitles.reading")), this);
     column->addWidget(m_loading);
     m_tracks = new QListWidget(this);
     m_tracks->setObjectName(QStringLiteral("subtitle-tracks"));
@@ -131,7 +129,7 @@ StudioSubtitlePanel::StudioSubtitlePanel(StudioWorkspace& workspace, std::functi
     auto* editor = new QVBoxLayout(m_editor);
     editor->setContentsMargins(0, 8, 0, 0);
     auto* titleRow = new QHBoxLayout();
-    m_editorTitle = studioFieldLabel(QString(), m_editor);
+    m_editorTitle = new StudioPanelKit::FieldLabel(QString(), m_editor);
     titleRow->addWidget(m_editorTitle, 1);
     auto* close = new QPushButton(studioPanelText(QStringLiteral("subtitles.closeEditor")), m_editor);
     close->setObjectName(QStringLiteral("subtitle-close"));
@@ -161,7 +159,7 @@ StudioSubtitlePanel::StudioSubtitlePanel(StudioWorkspace& workspace, std::functi
     m_lineText->setAccessibleName(studioPanelText(QStringLiteral("subtitles.text")));
     editor->addWidget(m_lineText);
     connect(m_lineText, &QLineEdit::textEdited, this, [this](const QString& text) { m_workspace.setSubLineText(text); });
-    m_timingError = studioCaption(studioPanelText(QStringLiteral("subtitles.badTiming")), m_editor);
+    m_timingError = new StudioPanelKit::CaptionText(studioPanelText(QStringLiteral("subtitles.badTiming")), m_editor);
     m_timingError->setObjectName(QStringLiteral("subtitle-bad-timing"));
     m_timingError->setStyleSheet(QStringLiteral("color: %1;").arg(editCssColor(editDanger())));
     editor->addWidget(m_timingError);
@@ -185,8 +183,9 @@ StudioSubtitlePanel::StudioSubtitlePanel(StudioWorkspace& workspace, std::functi
     lineButton(QStringLiteral("+0.1s ⟩"), QStringLiteral("subtitle-end-later"), [this] { m_workspace.nudgeSubLine(1, 100); });
     editor->addLayout(lineRow);
     column->addWidget(m_editor);
-    m_apply = studioProcessButton(studioPanelText(QStringLiteral("subtitles.apply")), [this] { m_run(m_workspace.applySubTracks()); }, this);
-    column->addWidget(m_apply, 0, Qt::AlignLeft);
+    m_apply = new StudioPanelKit::ProcessButton(true, studioPanelText(QStringLiteral("subtitles.apply")),
+                                                [this] { m_run(m_workspace.applySubTracks()); }, false, this);
+    column->addWidget(m_apply);
 
     connect(&m_workspace, &StudioWorkspace::stateChanged, this, [this] { setValues(m_workspace.state()); });
     m_workspace.ensureSubTracks();
@@ -213,7 +212,7 @@ void StudioSubtitlePanel::setValues(const StudioState& state)
     const bool busy = state.subApplying;
     for (QPushButton* b : m_trackActions)
         b->setEnabled(!busy && m_tracks->currentRow() >= 0);
-    m_apply->setEnabled(!busy && !state.subTracks.isEmpty());
+    m_apply->setValues(!state.subTracks.isEmpty(), studioPanelText(QStringLiteral("subtitles.apply")), busy);
     const bool open = state.openTrackIndex >= 0 && state.openTrackIndex < state.subTracks.size();
     m_editor->setVisible(open);
     if (!open) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/converter/presentation/kit/studio_panel_kit.h"
+
 #include <QCoroTask>
 #include <QWidget>
 
@@ -50,7 +52,7 @@ private:
     StudioSubtitleLineModel* m_model = nullptr;
     QLineEdit* m_lineText = nullptr;
     QLabel* m_timingError = nullptr;
-    QPushButton* m_apply = nullptr;
+    StudioPanelKit::ProcessButton* m_apply = nullptr;
     int m_shownSelection = -2;
 };
 

@@ -3,7 +3,7 @@
 #include "core/widgets/edit_panel_parts.h"
 #include "core/widgets/range_slider.h"
 #include "features/converter/domain/services/studio_formatting.h"
-#include "features/converter/presentation/widgets/studio_panel_parts.h"
+#include "features/converter/presentation/widgets/studio_panel_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,29 +60,24 @@ void StudioTimelineBar::paintEvent(QPaintEvent*)
 StudioTrimPanel::StudioTrimPanel(Callbacks callbacks, QWidget* parent) : QWidget(parent), m_callbacks(std::move(callbacks))
 {
     setObjectName(QStringLiteral("studio-trim-panel"));
-    studioDecoratePanel(this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(16, 16, 16, 16);
-    m_noDuration = studioCaption(studioPanelText(QStringLiteral("trim.noDuration")), this);
+    QVBoxLayout* outer = studioPanelCard(this);
+    m_noDuration = new StudioPanelKit::CaptionText(studioPanelText(QStringLiteral("trim.noDuration")), this);
     outer->addWidget(m_noDuration);
     m_body = new QWidget(this);
     outer->addWidget(m_body);
     auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    m_mode = new StudioSegmented(QStringLiteral("trim-mode"),
-                                 {{studioPanelText(QStringLiteral("trim.modeKeep")), QStringLiteral("keep")},
-                                  {studioPanelText(QStringLiteral("trim.modeCut")), QStringLiteral("cut")}},
-                                 [this](QVariant v) {
-                                     if (m_callbacks.onModeChanged)
-                                         m_callbacks.onModeChanged(v.toString() == QLatin1String("cut") ? StudioTrimMode::cut : StudioTrimMode::keep);
-                                 },
-                                 m_body);
+    m_mode = new StudioPanelKit::SegmentedOf<StudioTrimMode>(StudioTrimMode::keep, [this](StudioTrimMode mode) {
+        if (m_callbacks.onModeChanged)
+            m_callbacks.onModeChanged(mode);
+    }, {{StudioTrimMode::keep, studioPanelText(QStringLiteral("trim.modeKeep"))}, {StudioTrimMode::cut, studioPanelText(QStringLiteral("trim.modeCut"))}}, m_body);
+    m_mode->setObjectName(QStringLiteral("trim-mode"));
     column->addWidget(m_mode);
     auto* stats = new QHBoxLayout();
     auto figure = [this, stats](const QString& label, QLabel** labelOut, QLabel** value, Qt::Alignment align) {
         auto* box = new QVBoxLayout();
-        QLabel* small = studioCaption(label, m_body);
+        QLabel* small = new StudioPanelKit::CaptionText(label, m_body);
         small->setAlignment(align);
         *value = editPlainLabel(QString(), m_body);
         (*value)->setAlignment(align);
@@ -133,15 +128,15 @@ StudioTrimPanel::StudioTrimPanel(Callbacks callbacks, QWidget* parent) : QWidget
     cuts->addWidget(add, 0, Qt::AlignLeft);
     m_chipRow = new QHBoxLayout();
     cuts->addLayout(m_chipRow);
-    m_summary = studioCaption(QString(), m_cutSection);
+    m_summary = new StudioPanelKit::CaptionText(QString(), m_cutSection);
     m_summary->setObjectName(QStringLiteral("trim-cut-summary"));
     cuts->addWidget(m_summary);
     column->addWidget(m_cutSection);
-    m_process = studioProcessButton(QString(), [this] {
+    m_process = new StudioPanelKit::ProcessButton(true, studioPanelText(QStringLiteral("trim.actionTrim")), [this] {
         if (m_callbacks.onProcess)
             m_callbacks.onProcess();
-    }, m_body);
-    column->addWidget(m_process, 0, Qt::AlignLeft);
+    }, false, m_body);
+    column->addWidget(m_process);
 }
 
 void StudioTrimPanel::setValues(const Values& values)
@@ -163,7 +158,7 @@ void StudioTrimPanel::setValues(const Values& values)
     for (const StudioMsRange& c : values.cuts)
         removed += std::clamp(c.second, qint64(0), d) - std::clamp(c.first, qint64(0), d);
     const qint64 remaining = d - removed;
-    m_mode->select(cutMode ? QStringLiteral("cut") : QStringLiteral("keep"));
+    m_mode->setValue(values.mode);
     m_clipLabel->setText(studioPanelText(cutMode ? QStringLiteral("trim.statSelection") : QStringLiteral("trim.statClip")));
     m_start->setText(studioClock(s));
     m_clip->setText(studioClock(e - s));
@@ -211,7 +206,7 @@ void StudioTrimPanel::setValues(const Values& values)
                                          {{QStringLiteral("count"), QString::number(values.cuts.size())}})
                        + QStringLiteral(" · ")
                        + studioPanelText(QStringLiteral("trim.remains"), {{QStringLiteral("duration"), studioClock(remaining)}}));
-    m_process->setText(studioPanelText(cutMode ? QStringLiteral("trim.actionCut") : QStringLiteral("trim.actionTrim")));
+    m_process->setValues(true, studioPanelText(cutMode ? QStringLiteral("trim.actionCut") : QStringLiteral("trim.actionTrim")), false);
 }
 
 } // namespace tarvo

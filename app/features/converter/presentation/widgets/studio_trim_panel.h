@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/converter/domain/entities/studio_settings.h"
+#include "features/converter/presentation/kit/studio_panel_kit.h"
 
 #include <QWidget>
 
@@ -13,7 +14,6 @@ class QPushButton;
 namespace tarvo {
 
 class RangeSlider;
-class StudioSegmented;
 
 // The selection and the cuts over the whole file: each at least 2 pixels wide.
 class StudioTimelineBar : public QWidget {
@@ -69,7 +69,7 @@ private:
     bool m_shown = false;
     QLabel* m_noDuration = nullptr;
     QWidget* m_body = nullptr;
-    StudioSegmented* m_mode = nullptr;
+    StudioPanelKit::SegmentedOf<StudioTrimMode>* m_mode = nullptr;
     QLabel* m_clipLabel = nullptr;
     QLabel* m_start = nullptr;
     QLabel* m_clip = nullptr;
@@ -80,7 +80,7 @@ private:
     QHBoxLayout* m_chipRow = nullptr;
     QList<QWidget*> m_chips;
     QLabel* m_summary = nullptr;
-    QPushButton* m_process = nullptr;
+    StudioPanelKit::ProcessButton* m_process = nullptr;
 };
 
 } // namespace tarvo

@@ -1,0 +1,243 @@
+#include "features/converter/presentation/widgets/studio_audio_panels.h"
+
+#include "core/theme/app_colors.h"
+#include "features/converter/domain/services/studio_formatting.h"
+#include "features/converter/presentation/widgets/studio_panel_card.h"
+#include "features/converter/presentation/widgets/studio_trim_panel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tarvo {
+
+namespace {
+
+using namespace StudioPanelKit;
+
+QString audioText(const QString& key, const TrNamedArgs& named = {})
+{
+    return studioPanelText(key, named);
+}
+
+template <typename T>
+SegmentedOf<T>* audioSegmented(const QString& name, QList<SegOption<T>> options, std::function<void(T)>* callback, QWidget* parent)
+{
+    const T first = options.first().value;
+    auto* segmented = new SegmentedOf<T>(first, [callback](T value) {
+        if (*callback)
+            (*callback)(value);
+    }, std::move(options), parent);
+    segmented->setObjectName(name);
+    return segmented;
+}
+
+// Volume's gain slider works in half decibels from -20 to +20.
+constexpr double kGainMin = -20;
+constexpr double kGainStep = 0.5;
+
+} // namespace
+
+StudioDenoisePanel::StudioDenoisePanel(Callbacks callbacks, QWidget* parent) : QWidget(parent), m_callbacks(std::move(callbacks))
+{
+    setObjectName(QStringLiteral("studio-denoise-panel"));
+    QVBoxLayout* column = studioPanelCard(this);
+    m_method = audioSegmented<StudioNoiseMethod>(QStringLiteral("denoise-method"),
+                                                 {{StudioNoiseMethod::balanced, audioText(QStringLiteral("denoise.methodBalanced"))},
+                                                  {StudioNoiseMethod::voice, audioText(QStringLiteral("denoise.methodVoice"))},
+                                                  {StudioNoiseMethod::max, audioText(QStringLiteral("denoise.methodMax"))}},
+                                                 &m_callbacks.onMethodChanged, this);
+    column->addWidget(new ConfigRow(audioText(QStringLiteral("denoise.method")), m_method, QString(), this));
+    m_strength = audioSegmented<StudioNoiseStrength>(QStringLiteral("denoise-strength"),
+                                                     {{StudioNoiseStrength::light, audioText(QStringLiteral("strength.light"))},
+                                                      {StudioNoiseStrength::medium, audioText(QStringLiteral("strength.medium"))},
+                                                      {StudioNoiseStrength::strong, audioText(QStringLiteral("strength.strong"))}},
+                                                     &m_callbacks.onStrengthChanged, this);
+    column->addWidget(new ConfigRow(audioText(QStringLiteral("denoise.strength")), m_strength, QString(), this));
+    // On this platform the engine is installed by the user, so the card's button looks again.
+    m_card = new QWidget(this);
+    m_card->setObjectName(QStringLiteral("denoise-engine-card"));
+    m_card->setAttribute(Qt::WA_StyledBackground, true);
+    m_card->setStyleSheet(QStringLiteral("#denoise-engine-card { background: %1; border-radius: 10px; }")
+                              .arg(AppColors::css(AppColors::withOpacity(AppColors::roles().accent, 0.12))));
+    auto* card = new QVBoxLayout(m_card);
+    card->addWidget(new FieldLabel(QStringLiteral("✦ ") + audioText(QStringLiteral("maxEngine.title")), m_card));
+    m_engineState = new CaptionText(QString(), m_card);
+    m_engineState->setObjectName(QStringLiteral("denoise-engine-state"));
+    card->addWidget(m_engineState);
+    m_look = new MiniBtn(QStringLiteral("refresh_rounded"), audioText(QStringLiteral("maxEngine.lookAgain")), [this] {
+        if (m_callbacks.onLookForEngine)
+            m_callbacks.onLookForEngine();
+    }, m_card);
+    m_look->setObjectName(QStringLiteral("denoise-engine-look"));
+    card->addWidget(m_look, 0, Qt::AlignLeft);
+    column->addWidget(m_card);
+    m_process = new ProcessButton(true, audioText(QStringLiteral("denoise.action")), [this] {
+        if (m_callbacks.onProcess)
+            m_callbacks.onProcess();
+    }, false, this);
+    column->addWidget(m_process);
+    setValues({});
+}
+
+void StudioDenoisePanel::setValues(const Values& values)
+{
+    m_method->setValue(values.method);
+    m_strength->setValue(values.strength);
+    const bool max = values.method == StudioNoiseMethod::max;
+    m_card->setVisible(max);
+    m_engineState->setText(values.engine == Engine::looking ? audioText(QStringLiteral("maxEngine.looking"))
+                           : values.engine == Engine::ready ? l10n(QStringLiteral("converter.studio.maxEngine.ready"))
+                                                            : l10n(QStringLiteral("converter.studio.maxEngine.downloadFailed")));
+    m_look->setEnabled(values.engine != Engine::looking);
+    m_process->setValues(!max || values.engine == Engine::ready, audioText(QStringLiteral("denoise.action")), false);
+}
+
+StudioVolumePanel::StudioVolumePanel(Callbacks callbacks, QWidget* parent) : QWidget(parent), m_callbacks(std::move(callbacks))
+{
+    setObjectName(QStringLiteral("studio-volume-panel"));
+    QVBoxLayout* column = studioPanelCard(this);
+    m_mode = audioSegmented<StudioVolumeMode>(QStringLiteral("volume-mode"),
+                                              {{StudioVolumeMode::normalize, audioText(QStringLiteral("volume.normalize"))},
+                                               {StudioVolumeMode::adjust, audioText(QStringLiteral("volume.adjust"))},
+                                               {StudioVolumeMode::mute, audioText(QStringLiteral("volume.mute"))}},
+                                              &m_callbacks.onModeChanged, this);
+    column->addWidget(new ConfigRow(audioText(QStringLiteral("volume.mode")), m_mode, QString(), this));
+    m_targetBox = new QWidget(this);
+    auto* targets = new QVBoxLayout(m_targetBox);
+    targets->setContentsMargins(0, 0, 0, 0);
+    targets->addWidget(new FieldLabel(audioText(QStringLiteral("volume.target")), m_targetBox));
+    auto* chips = new QHBoxLayout();
+    for (int lufs : {-14, -16, -23}) {
+        auto* chip = new FormatChip(QStringLiteral("%1 LUFS").arg(lufs), false, [this, lufs] {
+            if (m_callbacks.onTargetChanged)
+                m_callbacks.onTargetChanged(lufs);
+        }, m_targetBox);
+        chip->setObjectName(QStringLiteral("volume-target"));
+        chip->setProperty("lufs", lufs);
+        chips->addWidget(chip);
+        m_targets << chip;
+    }
+    chips->addStretch(1);
+    targets->addLayout(chips);
+    column->addWidget(m_targetBox);
+    m_gainBox = new QWidget(this);
+    auto* gain = new QHBoxLayout(m_gainBox);
+    gain->setContentsMargins(0, 0, 0, 0);
+    gain->addWidget(new FieldLabel(audioText(QStringLiteral("volume.volume")), m_gainBox));
+    m_gain = new QSlider(Qt::Horizontal, m_gainBox);
+    m_gain->setObjectName(QStringLiteral("volume-gain"));
+    m_gain->setAccessibleName(audioText(QStringLiteral("volume.volume")));
+    m_gain->setRange(0, 80);
+    gain->addWidget(m_gain, 1);
+    m_gainValue = new FieldLabel(QString(), m_gainBox);
+    m_gainValue->setWordWrap(false);
+    m_gainValue->setMinimumWidth(64);
+    m_gainValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    gain->addWidget(m_gainValue);
+    connect(m_gain, &QSlider::valueChanged, this, [this](int position) {
+        if (m_callbacks.onGainChanged)
+            m_callbacks.onGainChanged(kGainMin + position * kGainStep);
+    });
+    column->addWidget(m_gainBox);
+    m_muteCaption = new CaptionText(audioText(QStringLiteral("volume.muteCaption")), this);
+    column->addWidget(m_muteCaption);
+    column->addWidget(new ProcessButton(true, audioText(QStringLiteral("volume.action")), [this] {
+        if (m_callbacks.onProcess)
+            m_callbacks.onProcess();
+    }, false, this));
+    setValues({});
+}
+
+QString StudioVolumePanel::gainText(double db)
+{
+    return (db >= 0 ? QStringLiteral("+") : QString()) + QString::number(db, 'f', 1) + QStringLiteral(" dB");
+}
+
+void StudioVolumePanel::setValues(const Values& values)
+{
+    m_mode->setValue(values.mode);
+    m_targetBox->setVisible(values.mode == StudioVolumeMode::normalize);
+    for (FormatChip* chip : m_targets)
+        chip->setSelected(chip->property("lufs").toInt() == values.targetLufs);
+    m_gainBox->setVisible(values.mode == StudioVolumeMode::adjust);
+    {
+        const QSignalBlocker quiet(m_gain);
+        m_gain->setValue(int(std::lround((values.gainDb - kGainMin) / kGainStep)));
+    }
+    m_gainValue->setText(gainText(values.gainDb));
+    m_muteCaption->setVisible(values.mode == StudioVolumeMode::mute);
+}
+
+StudioSilencePanel::StudioSilencePanel(Callbacks callbacks, QWidget* parent) : QWidget(parent), m_callbacks(std::move(callbacks))
+{
+    setObjectName(QStringLiteral("studio-desilence-panel"));
+    QVBoxLayout* column = studioPanelCard(this);
+    m_level = audioSegmented<StudioSilenceLevel>(QStringLiteral("desilence-level"),
+                                                 {{StudioSilenceLevel::gentle, audioText(QStringLiteral("desilence.gentle"))},
+                                                  {StudioSilenceLevel::balanced, audioText(QStringLiteral("desilence.balanced"))},
+                                                  {StudioSilenceLevel::aggressive, audioText(QStringLiteral("desilence.aggressive"))}},
+                                                 &m_callbacks.onLevelChanged, this);
+    column->addWidget(new ConfigRow(audioText(QStringLiteral("desilence.level")), m_level, QString(), this));
+    m_blocks = new StudioTimelineBar(this);
+    m_blocks->setObjectName(QStringLiteral("desilence-blocks"));
+    column->addWidget(m_blocks);
+    m_summary = new CaptionText(QString(), this);
+    m_summary->setObjectName(QStringLiteral("desilence-summary"));
+    column->addWidget(m_summary);
+    auto* scan = new MiniBtn(QStringLiteral("graphic_eq_rounded"), audioText(QStringLiteral("desilence.scan")), [this] {
+        if (m_callbacks.onScan)
+            m_callbacks.onScan();
+    }, this);
+    scan->setObjectName(QStringLiteral("desilence-scan"));
+    column->addWidget(scan, 0, Qt::AlignLeft);
+    column->addWidget(new ProcessButton(true, audioText(QStringLiteral("desilence.action")), [this] {
+        if (m_callbacks.onProcess)
+            m_callbacks.onProcess();
+    }, false, this));
+    setValues({});
+}
+
+void StudioSilencePanel::setValues(const Values& values)
+{
+    m_level->setValue(values.level);
+    m_blocks->setVisible(values.silences.has_value());
+    m_blocks->setValues(values.durationMs, values.silences.value_or(QList<StudioMsRange>()), 0, 0);
+    m_summary->setVisible(values.scanning || values.silences.has_value());
+    if (values.scanning) {
+        m_summary->setText(audioText(QStringLiteral("desilence.scanning")));
+    } else if (!values.silences || values.silences->isEmpty()) {
+        m_summary->setText(audioText(QStringLiteral("desilence.noSilence")));
+    } else {
+        qint64 total = 0;
+        for (const StudioMsRange& r : *values.silences)
+            total += r.second - r.first;
+        m_summary->setText(studioPanelPlural(QStringLiteral("desilence.cutSummary"), values.silences->size(),
+                                             {{QStringLiteral("count"), QString::number(values.silences->size())}})
+                           + QStringLiteral(" · ")
+                           + audioText(QStringLiteral("desilence.removed"), {{QStringLiteral("duration"), studioClock(total)}}));
+    }
+}
+
+StudioVocalsPanel::StudioVocalsPanel(Callbacks callbacks, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("studio-vocals-panel"));
+    QVBoxLayout* column = studioPanelCard(this);
+    column->addWidget(new CaptionText(audioText(QStringLiteral("vocals.caption")), this));
+    m_keepBass = new ToggleRow(audioText(QStringLiteral("vocals.keepBass")), QString(), true, callbacks.onKeepBassChanged, this);
+    m_keepBass->setObjectName(QStringLiteral("vocals-keep-bass"));
+    column->addWidget(m_keepBass);
+    column->addWidget(new ProcessButton(true, audioText(QStringLiteral("vocals.action")), callbacks.onProcess, false, this));
+}
+
+void StudioVocalsPanel::setValues(bool keepBass)
+{
+    m_keepBass->setValue(keepBass);
+}
+
+} // namespace tarvo

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "features/converter/domain/entities/studio_settings.h"
+#include "features/converter/presentation/kit/studio_panel_kit.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QSlider;
+
+namespace tarvo {
+
+class StudioTimelineBar;
+
+// The sound tools: noise removal with its engine card, volume, silence removal and vocals.
+class StudioDenoisePanel : public QWidget {
+    Q_OBJECT
+public:
+    enum class Engine { absent, looking, ready };
+    struct Values {
+        StudioNoiseMethod method = StudioNoiseMethod::balanced;
+        StudioNoiseStrength strength = StudioNoiseStrength::medium;
+        Engine engine = Engine::absent;
+        bool operator==(const Values&) const = default;
+    };
+    struct Callbacks {
+        std::function<void(StudioNoiseMethod)> onMethodChanged;
+        std::function<void(StudioNoiseStrength)> onStrengthChanged;
+        // Looks for an installed engine again.
+        std::function<void()> onLookForEngine;
+        std::function<void()> onProcess;
+    };
+    StudioDenoisePanel(Callbacks callbacks, QWidget* parent = nullptr);
+    void setValues(const Values& values);
+    QLabel* engineState() const { return m_engineState; }
+    QPushButton* lookAgain() const { return m_look; }
+    StudioPanelKit::ProcessButton* processButton() const { return m_process; }
+
+private:
+    Callbacks m_callbacks;
+    StudioPanelKit::SegmentedOf<StudioNoiseMethod>* m_method;
+    StudioPanelKit::SegmentedOf<StudioNoiseStrength>* m_strength;
+    QWidget* m_card;
+    QLabel* m_engineState;
+    QPushButton* m_look;
+    StudioPanelKit::ProcessButton* m_process;
+};
+
+class StudioVolumePanel : public QWidget {
+    Q_OBJECT
+public:
+    struct Values {
+        StudioVolumeMode mode = StudioVolumeMode::normalize;
+        int targetLufs = -16;
+        double gainDb = 6;
+        bool operator==(const Values&) const = default;
+    };
+    struct Callbacks {
+        std::function<void(StudioVolumeMode)> onModeChanged;
+        std::function<void(int)> onTargetChanged;
+        std::function<void(double)> onGainChanged;
+        std::function<void()> onProcess;
+    };
+    StudioVolumePanel(Callbacks callbacks, QWidget* parent = nullptr);
+    void setValues(const Values& values);
+    // +6.0 dB, -3.5 dB.
+    static QString gainText(double db);
+    QSlider* gainSlider() const { return m_gain; }
+    QLabel* gainValue() const { return m_gainValue; }
+
+private:
+    Callbacks m_callbacks;
+    StudioPanelKit::SegmentedOf<StudioVolumeMode>* m_mode;
+    QWidget* m_targetBox;
+    QList<StudioPanelKit::FormatChip*> m_targets;
+    QWidget* m_gainBox;
+    QSlider* m_gain;
+    QLabel* m_gainValue;
+    QLabel* m_muteCaption;
+};
+
+class StudioSilencePanel : public QWidget {
+    Q_OBJECT
+public:
+    struct Values {
+        StudioSilenceLevel level = StudioSilenceLevel::balanced;
+        qint64 durationMs = 0;
+        std::optional<QList<StudioMsRange>> silences;
+        bool scanning = false;
+        bool operator==(const Values&) const = default;
+    };
+    struct Callbacks {
+        std::function<void(StudioSilenceLevel)> onLevelChanged;
+        std::function<void()> onScan;
+        std::function<void()> onProcess;
+    };
+    StudioSilencePanel(Callbacks callbacks, QWidget* parent = nullptr);
+    void setValues(const Values& values);
+    StudioTimelineBar* blocks() const { return m_blocks; }
+    QLabel* summary() const { return m_summary; }
+
+private:
+    Callbacks m_callbacks;
+    StudioPanelKit::SegmentedOf<StudioSilenceLevel>* m_level;
+    StudioTimelineBar* m_blocks;
+    QLabel* m_summary;
+};
+
+class StudioVocalsPanel : public QWidget {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void(bool)> onKeepBassChanged;
+        std::function<void()> onProcess;
+    };
+    StudioVocalsPanel(Callbacks callbacks, QWidget* parent = nullptr);
+    void setValues(bool keepBass);
+
+private:
+    StudioPanelKit::ToggleRow* m_keepBass;
+};
+
+} // namespace tarvo

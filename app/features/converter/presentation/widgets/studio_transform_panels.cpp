@@ -1,0 +1,178 @@
+#include "features/converter/presentation/widgets/studio_transform_panels.h"
+
+#include "core/theme/app_colors.h"
+#include "features/converter/domain/services/studio_formatting.h"
+#include "features/converter/presentation/widgets/studio_panel_card.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+using namespace StudioPanelKit;
+
+namespace {
+
+// A turn or mirror button; a mirror that is on is tinted and outlined in the accent colour.
+QPushButton* transformButton(const QString& label, const QString& name, std::function<void()>* callback, QWidget* parent)
+{
+    auto* button = new QPushButton(label, parent);
+    button->setObjectName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    QObject::connect(button, &QPushButton::clicked, button, [callback] {
+        if (*callback)
+            (*callback)();
+    });
+    return button;
+}
+
+void transformMarkActive(QPushButton* button, bool active)
+{
+    const AppSemanticColors roles = AppColors::roles();
+    button->setProperty("active", active);
+    button->setStyleSheet(active ? QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 8px; padding: 6px 12px; }")
+                                       .arg(AppColors::css(AppColors::withOpacity(roles.accent, 0.14)), AppColors::css(roles.accent))
+                                 : QString());
+}
+
+} // namespace
+
+StudioTransformPanel::StudioTransformPanel(Callbacks callbacks, QWidget* parent) : QWidget(parent), m_callbacks(std::move(callbacks))
+{
+    setObjectName(QStringLiteral("studio-transform-panel"));
+    QVBoxLayout* column = studioPanelCard(this);
+    auto* turns = new QHBoxLayout();
+    turns->addWidget(transformButton(QStringLiteral("⟲ ") + studioPanelText(QStringLiteral("transform.rotateLeft")),
+                                     QStringLiteral("transform-left"), &m_callbacks.onRotateLeft, this));
+    turns->addWidget(transformButton(QStringLiteral("⟳ ") + studioPanelText(QStringLiteral("transform.rotateRight")),
+                                     QStringLiteral("transform-right"), &m_callbacks.onRotateRight, this));
+    m_flipH = transformButton(QStringLiteral("⇋ ") + studioPanelText(QStringLiteral("transform.flipH")), QStringLiteral("transform-flip-h"),
+                              &m_callbacks.onFlipH, this);
+    m_flipV = transformButton(QStringLiteral("⇵ ") + studioPanelText(QStringLiteral("transform.flipV")), QStringLiteral("transform-flip-v"),
+                              &m_callbacks.onFlipV, this);
+    turns->addWidget(m_flipH);
+    turns->addWidget(m_flipV);
+    turns->addStretch(1);
+    column->addLayout(turns);
+    m_turned = new CaptionText(QString(), this);
+    m_turned->setObjectName(QStringLiteral("transform-turned"));
+    column->addWidget(m_turned);
+    column->addWidget(new FieldLabel(studioPanelText(QStringLiteral("transform.crop")), this));
+    QList<QWidget*> ratioRow;
+    // The ratio chips act once and are never shown chosen; the whole frame is while nothing is cropped.
+    const QList<std::pair<QString, std::optional<double>>> choices{
+        {studioPanelText(QStringLiteral("transform.free")), std::nullopt}, {QStringLiteral("1:1"), 1.0}, {QStringLiteral("16:9"), 16.0 / 9.0},
+        {QStringLiteral("9:16"), 9.0 / 16.0}, {QStringLiteral("4:3"), 4.0 / 3.0}, {QStringLiteral("3:4"), 0.75}};
+    for (const auto& [label, ratio] : choices) {
+        auto* chip = new FormatChip(label, false, [this, ratio] {
+            if (m_callbacks.onCropRatio)
+                m_callbacks.onCropRatio(ratio);
+        }, this);
+        chip->setObjectName(QStringLiteral("transform-ratio"));
+        ratioRow << chip;
+        m_ratios << chip;
+    }
+    column->addLayout(studioChipRows(ratioRow, 3));
+    column->addWidget(new ProcessButton(true, studioPanelText(QStringLiteral("transform.action")), [this] {
+        if (m_callbacks.onProcess)
+            m_callbacks.onProcess();
+    }, false, this));
+    setValues({});
+}
+
+void StudioTransformPanel::setValues(const Values& values)
+{
+    m_turned->setText(studioPanelText(QStringLiteral("transform.turned"), {{QStringLiteral("degrees"), QString::number(values.quarterTurns * 90)}}));
+    transformMarkActive(m_flipH, values.flipH);
+    transformMarkActive(m_flipV, values.flipV);
+    m_ratios.first()->setSelected(!values.cropActive);
+}
+
+StudioResizePanel::StudioResizePanel(Callbacks callbacks, QWidget* parent) : QWidget(parent), m_callbacks(std::move(callbacks))
+{
+    setObjectName(QStringLiteral("studio-resize-panel"));
+    QVBoxLayout* column = studioPanelCard(this);
+    m_target = new SegmentedOf<StudioSocialTarget>(StudioSocialTarget::vertical, [this](StudioSocialTarget target) {
+        if (m_callbacks.onTarget)
+            m_callbacks.onTarget(target);
+    }, {{StudioSocialTarget::vertical, QStringLiteral("9:16")}, {StudioSocialTarget::square, QStringLiteral("1:1")},
+        {StudioSocialTarget::portrait, QStringLiteral("4:5")}, {StudioSocialTarget::wide, QStringLiteral("16:9")}});
+    m_target->setObjectName(QStringLiteral("resize-target"));
+    column->addWidget(new ConfigRow(studioPanelText(QStringLiteral("resize.frame")), m_target, QString(), this));
+    m_size = new CaptionText(QString(), this);
+    m_size->setObjectName(QStringLiteral("resize-size"));
+    column->addWidget(m_size);
+    m_fill = new SegmentedOf<StudioResizeFill>(StudioResizeFill::blur, [this](StudioResizeFill fill) {
+        if (m_callbacks.onFill)
+            m_callbacks.onFill(fill);
+    }, {{StudioResizeFill::blur, studioPanelText(QStringLiteral("resize.fillBlur"))}, {StudioResizeFill::bars, studioPanelText(QStringLiteral("resize.fillBars"))},
+        {StudioResizeFill::crop, studioPanelText(QStringLiteral("resize.fillCrop"))}});
+    m_fill->setObjectName(QStringLiteral("resize-fill"));
+    column->addWidget(new ConfigRow(studioPanelText(QStringLiteral("resize.fill")), m_fill, QString(), this));
+    column->addWidget(new ProcessButton(true, studioPanelText(QStringLiteral("resize.action")), [this] {
+        if (m_callbacks.onProcess)
+            m_callbacks.onProcess();
+    }, false, this));
+    setValues({});
+}
+
+void StudioResizePanel::setValues(const Values& values)
+{
+    m_target->setValue(values.target);
+    m_size->setText(studioPanelText(QStringLiteral("resize.sizeLine"),
+                                    {{QStringLiteral("width"), QString::number(values.targetWidth)}, {QStringLiteral("height"), QString::number(values.targetHeight)}}));
+    m_fill->setValue(values.fill);
+}
+
+StudioLoopPanel::StudioLoopPanel(Callbacks callbacks, QWidget* parent) : QWidget(parent), m_callbacks(std::move(callbacks))
+{
+    setObjectName(QStringLiteral("studio-loop-panel"));
+    QVBoxLayout* column = studioPanelCard(this);
+    m_mode = new SegmentedOf<StudioLoopMode>(StudioLoopMode::loop, [this](StudioLoopMode mode) {
+        if (m_callbacks.onMode)
+            m_callbacks.onMode(mode);
+    }, {{StudioLoopMode::loop, studioPanelText(QStringLiteral("loop.loop"))}, {StudioLoopMode::reverse, studioPanelText(QStringLiteral("loop.reverse"))}});
+    m_mode->setObjectName(QStringLiteral("loop-mode"));
+    column->addWidget(m_mode);
+    m_countBox = new QWidget(this);
+    auto* counts = new QVBoxLayout(m_countBox);
+    counts->setContentsMargins(0, 0, 0, 0);
+    counts->addWidget(new FieldLabel(studioPanelText(QStringLiteral("loop.count")), m_countBox));
+    auto* chips = new QHBoxLayout();
+    for (int count : {2, 3, 4, 5, 10}) {
+        auto* chip = new FormatChip(QStringLiteral("%1×").arg(count), false, [this, count] {
+            if (m_callbacks.onRepeatCount)
+                m_callbacks.onRepeatCount(count);
+        }, m_countBox);
+        chip->setObjectName(QStringLiteral("loop-count"));
+        chip->setProperty("count", count);
+        chips->addWidget(chip);
+        m_counts << chip;
+    }
+    chips->addStretch(1);
+    counts->addLayout(chips);
+    column->addWidget(m_countBox);
+    m_caption = new CaptionText(QString(), this);
+    m_caption->setObjectName(QStringLiteral("loop-caption"));
+    column->addWidget(m_caption);
+    column->addWidget(new ProcessButton(true, studioPanelText(QStringLiteral("loop.action")), [this] {
+        if (m_callbacks.onProcess)
+            m_callbacks.onProcess();
+    }, false, this));
+    setValues({});
+}
+
+void StudioLoopPanel::setValues(const Values& values)
+{
+    const bool loop = values.mode == StudioLoopMode::loop;
+    m_mode->setValue(values.mode);
+    m_countBox->setVisible(loop);
+    for (FormatChip* chip : m_counts)
+        chip->setSelected(chip->property("count").toInt() == values.repeatCount);
+    m_caption->setText(loop ? studioPanelText(QStringLiteral("loop.loopCaption"), {{QStringLiteral("length"), studioClock(values.durationMs * values.repeatCount)}})
+                            : studioPanelText(QStringLiteral("loop.reverseCaption")));
+}
+
+} // namespace tarvo

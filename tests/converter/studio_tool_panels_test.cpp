@@ -1,0 +1,245 @@
+// The tools' panels on the studio's kit: what each shows for the values it is given and what a
+// click reports, the studio's value deciding what stands chosen.
+#include "core/l10n/localization.h"
+#include "features/converter/presentation/widgets/studio_compress_panel.h"
+#include "features/converter/presentation/widgets/studio_convert_panel.h"
+#include "features/converter/presentation/widgets/studio_frames_panels.h"
+#include "support/temp_environment.h"
+#include "features/converter/presentation/widgets/studio_transform_panels.h"
+
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tarvo;
+
+class ToolPanelsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Localization::instance().load(QStringLiteral("en"))); }
+};
+
+TEST_F(ToolPanelsTest, TheCompressTargetScaleAndItsChipsFollowTheSourceSize)
+{
+    struct Case {
+        double sourceMb;
+        StudioCompressPanel::TargetRange range;
+        QStringList chips;
+    };
+    const Case cases[] = {
+        {4, {0.2, 4, 0.1, 38}, {"75%  ·  3.0 MB", "50%  ·  2.0 MB", "25%  ·  1.0 MB"}},
+        {10, {1, 10, 0.1, 90}, {"75%  ·  7.5 MB", "50%  ·  5.0 MB", "25%  ·  2.5 MB"}},
+        {6, {0.2, 6, 0.1, 58}, {"75%  ·  4.5 MB", "50%  ·  3.0 MB", "25%  ·  1.5 MB"}},
+        {57.3, {1, 57.3, 1, 56}, {"75%  ·  43 MB", "50%  ·  29 MB", "25%  ·  14 MB"}},
+        {3000, {1, 3000, 5, 400}, {"75%  ·  2250 MB", "50%  ·  1500 MB", "25%  ·  750 MB"}},
+        // Unknown size: 1 to 100.
+        {0, {1, 100, 1, 99}, {"75%  ·  75 MB", "50%  ·  50 MB", "25%  ·  25 MB"}},
+        // Under 0.2 MiB the scale is the source's size alone.
+        {0.1, {0.1, 0.1, 0.1, 1}, {"75%  ·  0.1 MB", "50%  ·  0.1 MB", "25%  ·  0.0 MB"}},
+    };
+    for (const Case& c : cases) {
+        const StudioCompressPanel::TargetRange r = StudioCompressPanel::targetRange(c.sourceMb);
+        EXPECT_NEAR(r.min, c.range.min, 1e-9) << c.sourceMb;
+        EXPECT_NEAR(r.max, c.range.max, 1e-9) << c.sourceMb;
+        EXPECT_EQ(r.step, c.range.step) << c.sourceMb;
+        EXPECT_EQ(r.divisions, c.range.divisions) << c.sourceMb;
+        StudioCompressPanel panel({});
+        panel.setValues({false, StudioCompressLevel::balanced, ResolutionOption::original, false, StudioCompressMode::targetSize, true, 20,
+                         c.sourceMb, std::nullopt});
+        QStringList shown;
+        for (StudioPanelKit::FormatChip* chip : panel.targetChips())
+            shown << chip->text();
+        EXPECT_EQ(shown, c.chips) << c.sourceMb;
+        EXPECT_EQ(panel.targetSlider()->isEnabled(), c.sourceMb != 0.1) << c.sourceMb;
+    }
+    // A stored 20 MB on a 4 MiB file shows as 4.0 MB at the slider's right end.
+    double reported = 0;
+    StudioCompressPanel::Callbacks callbacks;
+    callbacks.onTargetMbChanged = [&](double mb) { reported = mb; };
+    StudioCompressPanel panel(callbacks);
+    panel.setValues({false, StudioCompressLevel::balanced, ResolutionOption::original, false, StudioCompressMode::targetSize, true, 20, 4, 123456});
+    EXPECT_EQ(panel.targetValue()->text(), QStringLiteral("4.0 MB"));
+    EXPECT_EQ(panel.targetSlider()->value(), panel.targetSlider()->maximum());
+    EXPECT_EQ(panel.estimate()->text(), QStringLiteral("121 KB"));
+    panel.targetChips()[1]->click();
+    EXPECT_DOUBLE_EQ(reported, 2.0);
+    EXPECT_FALSE(panel.targetChips()[1]->selected()) << "the studio's value decides";
+    panel.setValues({false, StudioCompressLevel::balanced, ResolutionOption::original, false, StudioCompressMode::targetSize, true, 2.04, 4, 1});
+    EXPECT_TRUE(panel.targetChips()[1]->selected());
+    EXPECT_FALSE(panel.targetChips()[0]->selected());
+    panel.targetSlider()->setValue(0);
+    EXPECT_NEAR(reported, 0.2, 1e-9);
+    // A short file keeps the quality controls even with target size stored; its estimate has a tilde.
+    panel.setValues({false, StudioCompressLevel::balanced, ResolutionOption::original, false, StudioCompressMode::targetSize, false, 2, 4, 2048});
+    EXPECT_FALSE(panel.targetSlider()->isVisibleTo(&panel));
+    EXPECT_EQ(panel.estimate()->text(), QStringLiteral("~2 KB"));
+    EXPECT_EQ(StudioCompressPanel::mbText(20), QStringLiteral("20"));
+    EXPECT_EQ(StudioCompressPanel::mbText(4), QStringLiteral("4.0"));
+    EXPECT_EQ(StudioCompressPanel::mbText(57.3 / 4), QStringLiteral("14"));
+}
+
+TEST_F(ToolPanelsTest, TheCropRatioChipsActOnceAndTheLoopCaptionGivesTheResultsLength)
+{
+    std::optional<double> asked = -1.0;
+    StudioTransformPanel::Callbacks callbacks;
+    callbacks.onCropRatio = [&](std::optional<double> r) { asked = r; };
+    StudioTransformPanel transform(callbacks);
+    transform.setValues({0, false, false, false});
+    QList<StudioPanelKit::FormatChip*> chips = transform.ratioChips();
+    ASSERT_EQ(chips.size(), 6);
+    EXPECT_TRUE(chips[0]->selected());
+    chips[3]->click();
+    ASSERT_TRUE(asked.has_value());
+    EXPECT_DOUBLE_EQ(*asked, 0.5625);
+    transform.setValues({1, false, false, true});
+    for (StudioPanelKit::FormatChip* chip : chips)
+        EXPECT_FALSE(chip->selected()) << chip->text().toStdString();
+    chips[0]->click();
+    EXPECT_FALSE(asked.has_value());
+
+    StudioLoopPanel loop({});
+    loop.setValues({StudioLoopMode::loop, 3, 30000});
+    EXPECT_EQ(loop.caption()->text(), QStringLiteral("The result runs 1:30."));
+    loop.setValues({StudioLoopMode::reverse, 3, 30000});
+    EXPECT_EQ(loop.caption()->text(), QStringLiteral("The file plays backwards, sound included."));
+}
+
+TEST_F(ToolPanelsTest, TheConvertPanelGroupsItsFormatsAndTheAnimatedRangeShowsItsPartAndSize)
+{
+    using F = OutputFormat;
+    // A GIF's rough size: 5 s at 12 fps and 480 pixels, and 1 s at 8 fps and 320.
+    EXPECT_EQ(StudioConvertPanel::gifEstimateBytes(5000, 12, 480), 1244160);
+    EXPECT_EQ(StudioConvertPanel::gifEstimateBytes(1000, 8, 320), 73728);
+    EXPECT_EQ(StudioGifRangePicker::coverText(0, 5000), QString::fromUtf8("0:00 → 0:05   ·   5.0s"));
+
+    QList<F> chosen;
+    QList<qint64> starts;
+    StudioConvertPanel::Callbacks callbacks;
+    callbacks.onFormatChanged = [&](F f) { chosen << f; };
+    callbacks.gif.onStartChanged = [&](qint64 ms) { starts << ms; };
+    StudioConvertPanel panel(callbacks);
+    StudioConvertPanel::Values values;
+    values.targets = {F::mp4, F::mkv, F::gif, F::webp, F::mp3, F::wav};
+    values.format = F::mp3;
+    values.gif = {QStringLiteral("/clips/a.mp4"), 3500, 1000, 2500, 15000, 12, 480, 0, 0, {}};
+    panel.setValues(values);
+    QStringList headings;
+    for (QLabel* heading : panel.groupHeadings())
+        headings << heading->text();
+    EXPECT_EQ(headings, (QStringList{"Video", "Extract the sound", "Animated image"}));
+    EXPECT_EQ(panel.caption()->text(), QStringLiteral("Saves only the sound, as MP3."));
+    EXPECT_TRUE(panel.bitrateChips()[2]->selected());
+    EXPECT_FALSE(panel.gifPicker()->isVisibleTo(&panel));
+    panel.formatChips()[0]->click();
+    EXPECT_EQ(chosen, QList<F>{F::mp4});
+
+    // GIF: the range's part and size; a 3.5 s file offers the 1, 2 and 3 second chips only.
+    values.format = F::gif;
+    panel.setValues(values);
+    StudioGifRangePicker* gif = panel.gifPicker();
+    ASSERT_TRUE(gif->isVisibleTo(&panel));
+    EXPECT_EQ(gif->cover()->text(), QString::fromUtf8("0:01 → 0:03   ·   2.5s"));
+    QStringList lengths;
+    for (StudioPanelKit::FormatChip* chip : gif->lengthChips())
+        if (chip->isVisibleTo(gif))
+            lengths << chip->text();
+    EXPECT_EQ(lengths, (QStringList{"1s", "2s", "3s"}));
+    EXPECT_EQ(gif->startSlider()->maximum(), 1000);
+    EXPECT_EQ(gif->roughSize()->text(), QStringLiteral("~") + QStringLiteral("608 KB"));
+    EXPECT_EQ(gif->preview()->objectName(), QStringLiteral("gif-/clips/a.mp4"));
+
+    // The nudges report the start moved, unclamped; the studio holds it in the file.
+    for (QPushButton* nudge : gif->nudges())
+        nudge->click();
+    EXPECT_EQ(starts, (QList<qint64>{0, 900, 1100, 2000}));
+    // A range as long as the file: the start slider spans 0 to 1 and stands at 0.
+    values.gif.startMs = 0;
+    values.gif.lengthMs = 3500;
+    panel.setValues(values);
+    EXPECT_EQ(gif->startSlider()->maximum(), 1);
+    EXPECT_EQ(gif->startSlider()->value(), 0);
+    // Another file gets a preview of its own.
+    QPointer<StudioMediaPreview> first = gif->preview();
+    values.gif.inputPath = QStringLiteral("/clips/b.mp4");
+    panel.setValues(values);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(gif->preview()->objectName(), QStringLiteral("gif-/clips/b.mp4"));
+    // Unknown length: the picker only says it is reading.
+    values.gif.durationMs = 0;
+    panel.setValues(values);
+    EXPECT_FALSE(gif->startSlider()->isVisibleTo(&panel));
+
+    // A sound file: one group without heading, and WAV is lossless without a bit rate.
+    values.targets = {F::mp3, F::wav};
+    values.format = F::wav;
+    panel.setValues(values);
+    EXPECT_TRUE(panel.groupHeadings().isEmpty());
+    EXPECT_EQ(panel.caption()->text(), QStringLiteral("Converts the sound to WAV."));
+    EXPECT_FALSE(panel.bitrateChips()[0]->isVisibleTo(&panel));
+    values.targets = {F::mp4, F::webm};
+    values.format = F::webm;
+    panel.setValues(values);
+    EXPECT_EQ(panel.caption()->text(), QStringLiteral("Saves the video as WebM with VP9."));
+}
+
+TEST_F(ToolPanelsTest, TheFramesAndAudioToVideoPanelsFollowTheirModes)
+{
+    StudioFramesPanel frames({});
+    frames.setValues({});
+    EXPECT_FALSE(frames.intervalChips().first()->isVisibleTo(&frames));
+    EXPECT_EQ(frames.processButton()->text(), QStringLiteral("Save the frame"));
+    EXPECT_TRUE(frames.formatChips()[0]->selected());
+    frames.setValues({true, 2, QStringLiteral("png")});
+    ASSERT_TRUE(frames.intervalChips()[1]->isVisibleTo(&frames));
+    EXPECT_TRUE(frames.intervalChips()[1]->selected());
+    EXPECT_EQ(frames.intervalChips()[1]->text(), QStringLiteral("2s"));
+    EXPECT_TRUE(frames.formatChips()[1]->selected());
+    EXPECT_EQ(frames.processButton()->text(), QStringLiteral("Export the frames"));
+
+    tarvo::test::TempEnvironment env;
+    QString colour;
+    int picks = 0;
+    StudioAudioVideoPanel::Callbacks callbacks;
+    callbacks.onWaveColorChanged = [&](QString name) { colour = name; };
+    callbacks.onPickCover = [&] { ++picks; };
+    StudioAudioVideoPanel panel(callbacks);
+    panel.setValues({});
+    EXPECT_TRUE(panel.processButton()->reacts());
+    EXPECT_TRUE(panel.swatches()[0]->property("selected").toBool());
+    panel.swatches()[2]->click();
+    EXPECT_EQ(colour, QStringLiteral("red"));
+    EXPECT_EQ(StudioAudioVideoPanel::waveColor(QStringLiteral("yellow")), 0xFFFFEB3Bu);
+    // Cover mode without a picture cannot run; a picture that cannot be read still shows its name.
+    panel.setValues({StudioAudioVideoPanel::Mode::cover, QStringLiteral("cyan"), std::nullopt});
+    EXPECT_FALSE(panel.processButton()->reacts());
+    EXPECT_EQ(panel.coverName()->text(), QStringLiteral("Choose an image"));
+    panel.coverTile()->click();
+    EXPECT_EQ(picks, 1);
+    const QString broken = env.path(QStringLiteral("<b>cover.png"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    panel.setValues({StudioAudioVideoPanel::Mode::cover, QStringLiteral("cyan"), broken});
+    EXPECT_TRUE(panel.processButton()->reacts());
+    EXPECT_EQ(panel.coverName()->text(), QStringLiteral("<b>cover.png"));
+    EXPECT_EQ(panel.coverName()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(panel.coverThumb()->pixmap().isNull());
+    const QString good = env.path(QStringLiteral("cover.png"));
+    QImage image(320, 320, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(good));
+    panel.setValues({StudioAudioVideoPanel::Mode::cover, QStringLiteral("cyan"), good});
+    EXPECT_EQ(panel.coverThumb()->pixmap().size(), QSize(64, 40));
+    // Back to the waveform: it runs again and the picture is kept for cover mode.
+    panel.setValues({StudioAudioVideoPanel::Mode::waveform, QStringLiteral("cyan"), good});
+    EXPECT_TRUE(panel.processButton()->reacts());
+}
+
+} // namespace
