@@ -1,6 +1,8 @@
 #include "core/widgets/tappable_row.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 
 namespace tarvo {
@@ -11,6 +13,23 @@ TappableRow::TappableRow(std::function<void()> onTap, QWidget* parent) : QWidget
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
     }
+}
+
+void TappableRow::addRowEnd(QHBoxLayout* row, const QString& followingMark, QWidget* trailing)
+{
+    if (!followingMark.isEmpty()) {
+        auto* mark = new QLabel(followingMark, this);
+        mark->setStyleSheet(QStringLiteral("font-size: 17px;"));
+        row->addWidget(mark);
+    }
+    if (trailing) {
+        trailing->setParent(this);
+        row->addWidget(trailing);
+        return;
+    }
+    auto* chevron = new QLabel(QString::fromUtf8("\xE2\x80\xBA"), this);
+    chevron->setStyleSheet(QStringLiteral("font-size: 20px;"));
+    row->addWidget(chevron);
 }
 
 void TappableRow::tap()

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
+
 #include <functional>
 
 namespace tarvo {
@@ -16,6 +18,9 @@ public:
     bool isTappable() const { return bool(m_onTap); }
 
 protected:
+    // The row's end: the platform's mark when it lists sources to follow, then the given trailing
+    // widget (its follow button), or a chevron saying a tap opens it.
+    void addRowEnd(QHBoxLayout* row, const QString& followingMark, QWidget* trailing);
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -34,19 +34,7 @@ InstagramAuthorSearchResultItem::InstagramAuthorSearchResultItem(InstagramAuthor
     address->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
     text->addWidget(address);
     row->addLayout(text, 1);
-    if (followingMode) {
-        auto* mark = new QLabel(QString::fromUtf8("\xF0\x9F\x93\xB7"), this);
-        mark->setStyleSheet(QStringLiteral("font-size: 17px;"));
-        row->addWidget(mark);
-    }
-    if (trailing) {
-        trailing->setParent(this);
-        row->addWidget(trailing);
-    } else {
-        auto* chevron = new QLabel(QString::fromUtf8("\xE2\x80\xBA"), this);
-        chevron->setStyleSheet(QStringLiteral("font-size: 20px;"));
-        row->addWidget(chevron);
-    }
+    addRowEnd(row, followingMode ? QString::fromUtf8("\xF0\x9F\x93\xB7") : QString(), trailing);
     setAccessibleName(m_author.displayName + QStringLiteral(", ") + l10n(QStringLiteral("source_analysis.instagramProfile")));
 }
 

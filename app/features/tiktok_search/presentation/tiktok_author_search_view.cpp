@@ -122,19 +122,7 @@ TikTokAuthorSearchResultItem::TikTokAuthorSearchResultItem(TikTokAuthorSearchRes
         }
     }
     row->addLayout(text, 1);
-    if (followingMode) {
-        auto* mark = new QLabel(QString::fromUtf8("\xE2\x99\xAA"), this);
-        mark->setStyleSheet(QStringLiteral("font-size: 17px;"));
-        row->addWidget(mark);
-    }
-    if (trailing) {
-        trailing->setParent(this);
-        row->addWidget(trailing);
-    } else {
-        auto* chevron = new QLabel(QString::fromUtf8("\xE2\x80\xBA"), this);
-        chevron->setStyleSheet(QStringLiteral("font-size: 20px;"));
-        row->addWidget(chevron);
-    }
+    addRowEnd(row, followingMode ? QString::fromUtf8("\xE2\x99\xAA") : QString(), trailing);
     setAccessibleName(m_author.nickname + QStringLiteral(", @") + m_author.uniqueId);
 }
 

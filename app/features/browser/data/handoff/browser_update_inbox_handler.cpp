@@ -55,29 +55,18 @@ QCoro::Task<> BrowserUpdateInboxHandler::handle(QUrl uri)
         co_return;
     }
     QStringList& remembered = rememberedUpdateIds();
-    if (remembered.contains(id))
+    if (!rememberHandoffId(remembered, id))
         co_return;
-    while (remembered.size() >= 128)
-        remembered.removeFirst();
-    remembered.append(id);
-
-    std::optional<DownloadInboxClaim> claim;
-    QString folder;
-    for (const QString& candidate : DownloadInboxClaimStore::candidateDirectories(m_deps.applicationSupportDir)) {
-        claim = DownloadInboxClaimStore(candidate).claim(id);
-        if (claim) {
-            folder = candidate;
-            break;
-        }
-    }
-    if (!claim) {
+    const std::optional<CandidateInboxClaim> found = claimInCandidateInboxes(m_deps.applicationSupportDir, id);
+    if (!found) {
         remembered.removeAll(id);
         appLogger().warning(kLogPrefix + QStringLiteral(" inbox file missing for ") + id);
         co_return;
     }
-    const DownloadInboxClaimStore store(folder);
+    const DownloadInboxClaimStore& store = found->store;
+    const DownloadInboxClaim& claimed = found->claim;
     try {
-        const qint64 asked = validatedReleaseSequence(store.read(*claim), id);
+        const qint64 asked = validatedReleaseSequence(store.read(claimed), id);
         if (m_deps.navigateToBrowser)
             m_deps.navigateToBrowser();
         QPointer<TarvoBrowserInstallController> controller = m_deps.controller;
@@ -98,7 +87,7 @@ QCoro::Task<> BrowserUpdateInboxHandler::handle(QUrl uri)
         appLogger().warning(kLogPrefix + QStringLiteral(" request failed for ") + id,
                             known ? known->toString() : QString::fromUtf8(failure.what()));
     }
-    store.complete(*claim);
+    store.complete(claimed);
 }
 
 } // namespace tarvo

@@ -94,6 +94,26 @@ QStringList DownloadInboxClaimStore::candidateDirectories(const QString& applica
     return {inboxDirectoryOf(applicationSupportDir)};
 }
 
+bool rememberHandoffId(QStringList& remembered, const QString& id)
+{
+    if (remembered.contains(id))
+        return false;
+    while (remembered.size() >= 128)
+        remembered.removeFirst();
+    remembered.append(id);
+    return true;
+}
+
+std::optional<CandidateInboxClaim> claimInCandidateInboxes(const QString& applicationSupportDir, const QString& id)
+{
+    for (const QString& candidate : DownloadInboxClaimStore::candidateDirectories(applicationSupportDir)) {
+        DownloadInboxClaimStore store(candidate);
+        if (std::optional<DownloadInboxClaim> claim = store.claim(id))
+            return CandidateInboxClaim{std::move(store), std::move(*claim)};
+    }
+    return std::nullopt;
+}
+
 bool DownloadInboxClaimStore::isValidHandoffId(const QString& id)
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_-]{7,127}$"));

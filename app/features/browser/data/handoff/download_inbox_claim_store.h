@@ -59,4 +59,15 @@ private:
     QString m_directory;
 };
 
+// Keeps a hand-off id among the last 128 in `remembered`; false when it is there already (the link
+// came twice), so that one request is handled once.
+bool rememberHandoffId(QStringList& remembered, const QString& id);
+
+// The claim of request `id` in the first candidate inbox that holds it, with that inbox's store.
+struct CandidateInboxClaim {
+    DownloadInboxClaimStore store;
+    DownloadInboxClaim claim;
+};
+std::optional<CandidateInboxClaim> claimInCandidateInboxes(const QString& applicationSupportDir, const QString& id);
+
 } // namespace tarvo

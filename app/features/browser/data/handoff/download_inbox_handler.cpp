@@ -159,28 +159,15 @@ QCoro::Task<> DownloadInboxHandler::handle(QUrl uri)
         appLogger().warning(inboxLogLine(QStringLiteral(" invalid id")));
         co_return;
     }
-    QStringList& remembered = rememberedIds();
-    if (remembered.contains(id))
+    if (!rememberHandoffId(rememberedIds(), id))
         co_return;
-    while (remembered.size() >= 128)
-        remembered.removeFirst();
-    remembered.append(id);
-
-    std::optional<DownloadInboxClaim> claim;
-    QString folder;
-    for (const QString& candidate : DownloadInboxClaimStore::candidateDirectories(m_deps.applicationSupportDir)) {
-        claim = DownloadInboxClaimStore(candidate).claim(id);
-        if (claim) {
-            folder = candidate;
-            break;
-        }
-    }
-    if (!claim) {
+    std::optional<CandidateInboxClaim> found = claimInCandidateInboxes(m_deps.applicationSupportDir, id);
+    if (!found) {
         forgetId(id);
         appLogger().warning(inboxLogLine(QStringLiteral(" inbox file missing or busy for ")) + id);
         co_return;
     }
-    Handling handling{.id = id, .store = DownloadInboxClaimStore(folder), .claim = *claim};
+    Handling handling{.id = id, .store = std::move(found->store), .claim = std::move(found->claim)};
     try {
         handling.request = handling.store.read(handling.claim);
     } catch (...) {

@@ -5,6 +5,7 @@
 #include "features/converter/presentation/widgets/studio_audio_panels.h"
 #include "features/converter/presentation/widgets/studio_compress_panel.h"
 #include "features/converter/presentation/widgets/studio_convert_panel.h"
+#include "features/converter/presentation/widgets/studio_frames_panels.h"
 #include "features/converter/presentation/widgets/studio_merge_panel.h"
 #include "features/converter/presentation/widgets/studio_music_panel.h"
 #include "features/converter/presentation/widgets/studio_speed_panel.h"
@@ -266,6 +267,35 @@ QWidget* studioLoopPanelFor(StudioWorkspace& ws, std::function<void(QCoro::Task<
     });
 }
 
+QWidget* studioFramesPanelFor(StudioWorkspace& ws, std::function<void(QCoro::Task<>)> run, QWidget* parent)
+{
+    StudioFramesPanel::Callbacks callbacks;
+    callbacks.onModeChanged = studioChangeOn<bool>(ws, [](StudioSettings& s, const StudioSource&, bool every) { s.framesInterval = every; });
+    callbacks.onIntervalChanged = studioChangeOn<int>(ws, [](StudioSettings& s, const StudioSource&, int seconds) { s.framesEverySec = seconds; });
+    callbacks.onFormatChanged = studioChangeOn<QString>(ws, [](StudioSettings& s, const StudioSource&, QString format) { s.framesFormat = format; });
+    callbacks.onProcess = studioProcessOf(ws, run);
+    return studioFollowState(new StudioFramesPanel(callbacks, parent), ws, [](StudioFramesPanel& panel, const StudioState& state) {
+        const StudioSettings& s = state.settings;
+        panel.setValues({s.framesInterval, s.framesEverySec, s.framesFormat});
+    });
+}
+
+QWidget* studioAudioVideoPanelFor(StudioWorkspace& ws, std::function<void(QCoro::Task<>)> run, QWidget* parent)
+{
+    using Mode = StudioAudioVideoPanel::Mode;
+    StudioAudioVideoPanel::Callbacks callbacks;
+    callbacks.onModeChanged = studioChangeOn<Mode>(ws, [](StudioSettings& s, const StudioSource&, Mode mode) {
+        s.audioVidMode = mode == Mode::cover ? StudioAudioVidMode::cover : StudioAudioVidMode::waveform;
+    });
+    callbacks.onWaveColorChanged = studioChangeOn<QString>(ws, [](StudioSettings& s, const StudioSource&, QString color) { s.waveColor = color; });
+    callbacks.onPickCover = [&ws, run] { run(ws.pickCoverImage()); };
+    callbacks.onProcess = studioProcessOf(ws, run);
+    return studioFollowState(new StudioAudioVideoPanel(callbacks, parent), ws, [](StudioAudioVideoPanel& panel, const StudioState& state) {
+        const StudioSettings& s = state.settings;
+        panel.setValues({s.audioVidMode == StudioAudioVidMode::cover ? Mode::cover : Mode::waveform, s.waveColor, s.coverPath});
+    });
+}
+
 } // namespace
 
 QWidget* createStudioToolPanel(StudioToolId tool, StudioWorkspace& workspace, std::function<void(QCoro::Task<>)> run, QWidget* parent)
@@ -285,6 +315,8 @@ QWidget* createStudioToolPanel(StudioToolId tool, StudioWorkspace& workspace, st
     case StudioToolId::loop: return studioLoopPanelFor(workspace, std::move(run), parent);
     case StudioToolId::merge: return new StudioMergePanel(workspace, std::move(run), parent);
     case StudioToolId::subtitles: return new StudioSubtitlePanel(workspace, std::move(run), parent);
+    case StudioToolId::frames: return studioFramesPanelFor(workspace, std::move(run), parent);
+    case StudioToolId::tovideo: return studioAudioVideoPanelFor(workspace, std::move(run), parent);
     default: return nullptr;
     }
 }
