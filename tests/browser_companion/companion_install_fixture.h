@@ -32,7 +32,7 @@ protected:
     void answerArtifactChannel()
     {
         const ArtifactSigningKey key{factory.artifactKey.publicKey, factory.publisher};
-        MethodChannel(WindowsTarvoBrowserArtifactVerifier::kChannel, ChannelSide::platform)
+        MethodChannel(SignedTarvoBrowserArtifactVerifier::kChannel, ChannelSide::platform)
             .setMethodCallHandler([key](const QString& method, const QVariant& arguments) -> QCoro::Task<QVariant> {
                 if (method != QLatin1String("verifyAuthenticode"))
                     co_return MethodChannel::notImplemented();
@@ -41,7 +41,7 @@ protected:
     }
     void TearDown() override
     {
-        MethodChannel(WindowsTarvoBrowserArtifactVerifier::kChannel, ChannelSide::platform).setMethodCallHandler({});
+        MethodChannel(SignedTarvoBrowserArtifactVerifier::kChannel, ChannelSide::platform).setMethodCallHandler({});
     }
 
     QString root() const { return env.path(QStringLiteral("share/halvern/Tarvo Browser/Application")); }

@@ -346,10 +346,10 @@ TEST_F(CompanionInstaller, ProgramFileSignaturesTable)
     EXPECT_THROW(tb::programFilesOf(dir), FormatException);
 
     // A blank publisher never reaches the runner; the runner's own verdicts keep their codes.
-    MethodChannel(WindowsTarvoBrowserArtifactVerifier::kChannel, ChannelSide::platform).setMethodCallHandler({});
+    MethodChannel(SignedTarvoBrowserArtifactVerifier::kChannel, ChannelSide::platform).setMethodCallHandler({});
     const auto code = [](const QString& publisher, const QString& path) {
         try {
-            test::awaitTask(WindowsTarvoBrowserArtifactVerifier(publisher).verify(path));
+            test::awaitTask(SignedTarvoBrowserArtifactVerifier(publisher).verify(path));
         } catch (const std::exception& failure) {
             return tb::errorCodeOf(failure);
         }

@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     settings.publicKey = QByteArray::fromHex(args.at(4).toLatin1());
     settings.expectedPublisher = args.at(6);
     const ArtifactSigningKey key{QByteArray::fromHex(args.at(5).toLatin1()), args.at(6)};
-    MethodChannel(WindowsTarvoBrowserArtifactVerifier::kChannel, ChannelSide::platform)
+    MethodChannel(SignedTarvoBrowserArtifactVerifier::kChannel, ChannelSide::platform)
         .setMethodCallHandler([key](const QString&, const QVariant& arguments) -> QCoro::Task<QVariant> {
             co_return handleVerifyArtifact(arguments, key);
         });

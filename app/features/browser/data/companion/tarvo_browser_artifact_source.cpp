@@ -185,14 +185,14 @@ QCoro::Task<std::shared_ptr<TarvoBrowserDownload>> HttpTarvoBrowserArtifactSourc
     co_return download;
 }
 
-const QString WindowsTarvoBrowserArtifactVerifier::kChannel = QStringLiteral("brackwell/browser_artifact");
+const QString SignedTarvoBrowserArtifactVerifier::kChannel = QStringLiteral("brackwell/browser_artifact");
 
-WindowsTarvoBrowserArtifactVerifier::WindowsTarvoBrowserArtifactVerifier(QString expectedPublisher)
+SignedTarvoBrowserArtifactVerifier::SignedTarvoBrowserArtifactVerifier(QString expectedPublisher)
     : m_expectedPublisher(std::move(expectedPublisher))
 {
 }
 
-QCoro::Task<> WindowsTarvoBrowserArtifactVerifier::verify(QString path) const
+QCoro::Task<> SignedTarvoBrowserArtifactVerifier::verify(QString path) const
 {
     const QString publisher = m_expectedPublisher.trimmed();
     if (publisher.isEmpty())

@@ -86,9 +86,9 @@ private:
 
 // The maker's signature on one program file, asked of the runner's "brackwell/browser_artifact"
 // channel ("verifyAuthenticode"): a detached Ed25519 "<file>.sig" under the pinned maker key.
-class WindowsTarvoBrowserArtifactVerifier {
+class SignedTarvoBrowserArtifactVerifier {
 public:
-    explicit WindowsTarvoBrowserArtifactVerifier(QString expectedPublisher);
+    explicit SignedTarvoBrowserArtifactVerifier(QString expectedPublisher);
     QCoro::Task<> verify(QString path) const;
 
     static const QString kChannel;

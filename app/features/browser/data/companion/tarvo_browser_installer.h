@@ -75,7 +75,7 @@ private:
 
     TarvoBrowserReleaseSettings m_settings;
     std::unique_ptr<HttpTarvoBrowserArtifactSource> m_source;
-    WindowsTarvoBrowserArtifactVerifier m_verifier;
+    SignedTarvoBrowserArtifactVerifier m_verifier;
     RootResolver m_root;
     DevelopmentExecutableResolver m_development;
     ProcessStarter m_start;
