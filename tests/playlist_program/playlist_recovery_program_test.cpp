@@ -140,6 +140,10 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
         start(first);
         quit(first);
     }
+    // A program that never came up (its display went away, say) ends the test instead of every
+    // later wait.
+    if (HasFatalFailure())
+        return;
     ASSERT_FALSE(database().isEmpty());
     {
         tarvo::db::SqliteConnection c;
@@ -164,6 +168,8 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
 
     QProcess tarvo;
     start(tarvo);
+    if (HasFatalFailure())
+        return;
     // Start-up recovery runs the execution: it is one row of the home list.
     QStringList rows;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !(rows = listRows()).filter(QStringLiteral("Six clips")).isEmpty(); }, 60000))
@@ -217,6 +223,8 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
 
     QProcess again;
     start(again);
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             mostUnfinished = std::max(mostUnfinished, count("SELECT COUNT(*) FROM playlist_execution_items WHERE "
