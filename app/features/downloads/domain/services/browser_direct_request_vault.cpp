@@ -10,12 +10,12 @@ namespace tarvo {
 BrowserHeaderEntries BrowserDirectRequestContext::headersForUrl(const QString& url) const
 {
     BrowserHeaderEntries merged = headers;
-    for (const auto& [name, value] : BrowserSessionCookieVault::requestHeadersForUrl(requestHeaderScopes, url)) {
-        const auto same = std::find_if(merged.begin(), merged.end(), [&](const auto& entry) { return entry.first == name; });
+    for (const auto& header : BrowserSessionCookieVault::requestHeadersForUrl(requestHeaderScopes, url)) {
+        const auto same = std::find_if(merged.begin(), merged.end(), [&](const auto& entry) { return entry.first == header.first; });
         if (same != merged.end())
-            same->second = value;
+            same->second = header.second;
         else
-            merged.append({name, value});
+            merged.append(header);
     }
     return merged;
 }
