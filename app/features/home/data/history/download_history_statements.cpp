@@ -100,6 +100,41 @@ QString branch(const QString& name, const QString& source, const QString& alias,
         .arg(name, source, alias.isEmpty() ? QString() : QLatin1Char(' ') + alias, where, order.direction);
 }
 
+// An execution's value of a sort other than by date: its group's own row among the kept sort keys.
+QString executionSortFromKeys(const HistorySortOrder& order, const QString& groupId)
+{
+    return executionCandidateSortSql(order.column)
+        .replace(QStringLiteral("adc.") + order.column,
+                 QStringLiteral("(SELECT gk.%1 FROM download_history_sort_keys gk WHERE gk.entry_key = 'source:' || %2)")
+                     .arg(order.column, groupId));
+}
+
+// The executions that pass the filter, each with its date and, for another sort, the given
+// ", <value> AS <column>".
+QString filteredExecutionEntriesCte(const QString& groupId, const QString& sortColumn, const QString& filter)
+{
+    return QStringLiteral("execution_entries AS (SELECT 'execution:' || s.id AS entry_key, 'source:' || %1 AS "
+                          "download_entry_key, 'execution' AS entry_kind, s.id AS group_id, s.created_at AS "
+                          "sort_date%2, NULL AS matched_count FROM playlist_execution_sessions s WHERE %3 AND %4)")
+        .arg(groupId, sortColumn, executionUsesHistoryRowSql(groupId), filter);
+}
+
+// The download and execution entries merged and cut to a page after the cursor, in the page's
+// order. Only a first page reports its count; a later page takes it from the count cache.
+QString countedPageStatement(QStringList ctes, const DownloadHistoryQuery& query, const HistorySortOrder& order,
+                             Binds& binds)
+{
+    ctes << QStringLiteral("history_candidates AS (SELECT * FROM download_entries UNION ALL SELECT * FROM "
+                           "execution_entries)");
+    const QString cursor = cursorWhere(query.cursor, order, binds);
+    binds.emplace_back(kPageRows);
+    return QStringLiteral("WITH ") + ctes.join(QStringLiteral(", ")) +
+           QStringLiteral(" SELECT history_candidates.*, %1 AS matching_count_total FROM history_candidates WHERE %2 "
+                          "ORDER BY %3 %4, entry_key %4 LIMIT ?")
+               .arg(query.cursor ? QStringLiteral("NULL") : QStringLiteral("COUNT(*) OVER()"), cursor, order.column,
+                    order.direction);
+}
+
 } // namespace
 
 QString mainStatement(const DownloadHistoryQuery& query, Binds& binds)
@@ -108,7 +143,6 @@ QString mainStatement(const DownloadHistoryQuery& query, Binds& binds)
     const bool filtered = query.hasDownloadFilters();
     const bool dateColumn = order.column == QLatin1String("sort_date");
     const QString groupId = executionGroupIdSql();
-    const QString usesRow = executionUsesHistoryRowSql(groupId);
     const QString visible = QStringLiteral("vd.is_vaulted = 0 AND vd.history_visible = 1");
 
     QStringList ctes;
@@ -144,21 +178,8 @@ QString mainStatement(const DownloadHistoryQuery& query, Binds& binds)
                                                      .arg(downloadCandidateSortSql(order.column),
                                                           groupedDownloadKeySql(), groupId, visible)),
                                     order.column);
-    const QString executionFilter = executionWhere(query, binds, groupId);
-    ctes << QStringLiteral("execution_entries AS (SELECT 'execution:' || s.id AS entry_key, 'source:' || %1 AS "
-                           "download_entry_key, 'execution' AS entry_kind, s.id AS group_id, s.created_at AS "
-                           "sort_date%2, NULL AS matched_count FROM playlist_execution_sessions s WHERE %3 AND %4)")
-                .arg(groupId, executionSort, usesRow, executionFilter);
-    ctes << QStringLiteral("history_candidates AS (SELECT * FROM download_entries UNION ALL SELECT * FROM "
-                           "execution_entries)");
-    const QString cursor = cursorWhere(query.cursor, order, binds);
-    binds.emplace_back(kPageRows);
-    // Only a first page reports its count; a later page takes it from the count cache.
-    return QStringLiteral("WITH ") + ctes.join(QStringLiteral(", ")) +
-           QStringLiteral(" SELECT history_candidates.*, %1 AS matching_count_total FROM history_candidates WHERE %2 "
-                          "ORDER BY %3 %4, entry_key %4 LIMIT ?")
-               .arg(query.cursor ? QStringLiteral("NULL") : QStringLiteral("COUNT(*) OVER()"), cursor, order.column,
-                    order.direction);
+    ctes << filteredExecutionEntriesCte(groupId, executionSort, executionWhere(query, binds, groupId));
+    return countedPageStatement(ctes, query, order, binds);
 }
 
 QString filteredStatement(const DownloadHistoryQuery& query, Binds& binds)
@@ -180,28 +201,9 @@ QString filteredStatement(const DownloadHistoryQuery& query, Binds& binds)
                 .arg(dateColumn ? QString() : QStringLiteral(", k.%1 AS %1").arg(order.column),
                      shownByExecutionSql(QStringLiteral("k.entry_key")));
     const QString executionSort =
-        dateColumn ? QString()
-                   : QStringLiteral(", %1 AS %2")
-                         .arg(executionCandidateSortSql(order.column)
-                                  .replace(QStringLiteral("adc.") + order.column,
-                                           QStringLiteral("(SELECT gk.%1 FROM download_history_sort_keys gk WHERE "
-                                                          "gk.entry_key = 'source:' || %2)")
-                                               .arg(order.column, groupId)),
-                              order.column);
-    const QString executionFilter = executionWhere(query, binds, groupId);
-    ctes << QStringLiteral("execution_entries AS (SELECT 'execution:' || s.id AS entry_key, 'source:' || %1 AS "
-                           "download_entry_key, 'execution' AS entry_kind, s.id AS group_id, s.created_at AS "
-                           "sort_date%2, NULL AS matched_count FROM playlist_execution_sessions s WHERE %3 AND %4)")
-                .arg(groupId, executionSort, executionUsesHistoryRowSql(groupId), executionFilter);
-    ctes << QStringLiteral("history_candidates AS (SELECT * FROM download_entries UNION ALL SELECT * FROM "
-                           "execution_entries)");
-    const QString cursor = cursorWhere(query.cursor, order, binds);
-    binds.emplace_back(kPageRows);
-    return QStringLiteral("WITH ") + ctes.join(QStringLiteral(", ")) +
-           QStringLiteral(" SELECT history_candidates.*, %1 AS matching_count_total FROM history_candidates WHERE %2 "
-                          "ORDER BY %3 %4, entry_key %4 LIMIT ?")
-               .arg(query.cursor ? QStringLiteral("NULL") : QStringLiteral("COUNT(*) OVER()"), cursor, order.column,
-                    order.direction);
+        dateColumn ? QString() : QStringLiteral(", %1 AS %2").arg(executionSortFromKeys(order, groupId), order.column);
+    ctes << filteredExecutionEntriesCte(groupId, executionSort, executionWhere(query, binds, groupId));
+    return countedPageStatement(ctes, query, order, binds);
 }
 
 QString keyedSortStatement(const DownloadHistoryQuery& query, Binds& binds)
@@ -215,13 +217,7 @@ QString keyedSortStatement(const DownloadHistoryQuery& query, Binds& binds)
                            "k.group_id, k.sort_date, k.%1 AS %1, NULL AS matched_count FROM "
                            "download_history_sort_keys k WHERE NOT %2 AND %3 ORDER BY k.%1 %4, k.entry_key %4 LIMIT ?)")
                 .arg(order.column, shownByExecutionSql(QStringLiteral("k.entry_key")), downloadCursor, order.direction);
-    // An execution's sort value over the downloads of its group is that group's own row.
-    const QString executionSort =
-        executionCandidateSortSql(order.column)
-            .replace(QStringLiteral("adc.") + order.column,
-                     QStringLiteral("(SELECT gk.%1 FROM download_history_sort_keys gk WHERE gk.entry_key = 'source:' "
-                                    "|| %2)")
-                         .arg(order.column, groupId));
+    const QString executionSort = executionSortFromKeys(order, groupId);
     // The executions in the page's order after the cursor (by name and status an index walk), then
     // the first of them that pass the filters. The limit keeps the ordered executions a subquery of
     // their own, so that the filters run on them in order and stop with the page instead of
