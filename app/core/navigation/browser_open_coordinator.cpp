@@ -1,5 +1,7 @@
 #include "core/navigation/browser_open_coordinator.h"
 
+#include "core/utils/url_parsing.h"
+
 #include <QCoroSignal>
 #include <QPointer>
 
@@ -11,9 +13,7 @@ std::optional<QUrl> BrowserOpenCoordinator::normalizeHttpUrl(const QString& text
     if (trimmed.isEmpty())
         return std::nullopt;
     const QUrl parsed(trimmed, QUrl::TolerantMode);
-    const QString scheme = parsed.scheme().toLower();
-    if (!parsed.isValid() || parsed.authority().isEmpty() || parsed.host().isEmpty() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (!url::isWebAddress(parsed))
         return std::nullopt;
     return QUrl(parsed.toString());
 }

@@ -20,6 +20,17 @@ QString normalizedHost(const QUrl& url)
     return host;
 }
 
+bool isWebAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+bool isCredentialFreeWebAddress(const QUrl& url)
+{
+    return isWebAddress(url) && url.userInfo().isEmpty() && !url.hasFragment();
+}
+
 bool hostMatchesDomain(const QString& host, const QString& domain)
 {
     return host == domain ||

@@ -16,6 +16,12 @@ std::optional<QUrl> parse(const QString& text);
 // The lower-cased host without one trailing "." (empty when none).
 QString normalizedHost(const QUrl& url);
 
+// A valid http or https address (the scheme in any case) with a host.
+bool isWebAddress(const QUrl& url);
+// A web address without user information or a fragment: one that names no credentials of its own
+// and is fetched as it is written.
+bool isCredentialFreeWebAddress(const QUrl& url);
+
 // True when host equals domain or is one of its subdomains.
 bool hostMatchesDomain(const QString& host, const QString& domain);
 

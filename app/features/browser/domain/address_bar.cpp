@@ -1,5 +1,7 @@
 #include "features/browser/domain/address_bar.h"
 
+#include "core/utils/url_parsing.h"
+
 #include <QSet>
 #include <QStringMatcher>
 #include <QUrl>
@@ -118,9 +120,7 @@ QString addressPlatformWord(const QString& url)
 
 bool isHttpWebAddress(const QString& url)
 {
-    const QUrl parsed(url);
-    const QString scheme = parsed.scheme().toLower();
-    return parsed.isValid() && (scheme == u"http" || scheme == u"https") && !parsed.host().isEmpty();
+    return url::isWebAddress(QUrl(url));
 }
 
 QString displayAddress(const QString& url)

@@ -4,6 +4,7 @@
 #include "core/services/web_view_environment.h"
 #include "core/services/web_view_environment_service.h"
 #include "core/services/web_view_factory.h"
+#include "core/utils/url_parsing.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/shimmer.h"
 #include "core/widgets/turning_ring.h"
@@ -27,12 +28,6 @@ bool isYoutubeVideoId(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{11}$"));
     return pattern.match(text).hasMatch();
-}
-
-bool isWebAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 QCoro::Task<WebViewFactory*> sharedWebViews()
@@ -179,7 +174,7 @@ QCoro::Task<> VideoPreviewDialog::startPlayer()
     if (!self)
         co_return;
     // Only web pages are shown in the player; anything else is left to the browser button.
-    if (factory && isWebAddress(QUrl(previewUrl(m_inputs.video))))
+    if (factory && url::isWebAddress(QUrl(previewUrl(m_inputs.video))))
         showWebView(*factory);
     else
         showFallback();
@@ -229,7 +224,7 @@ void VideoPreviewDialog::setPageLoading(bool loading)
 void VideoPreviewDialog::openInBrowser() const
 {
     const QUrl url(m_inputs.video.url.trimmed(), QUrl::StrictMode);
-    if (isWebAddress(url))
+    if (url::isWebAddress(url))
         QDesktopServices::openUrl(url);
 }
 

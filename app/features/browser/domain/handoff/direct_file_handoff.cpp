@@ -2,6 +2,7 @@
 
 #include "core/errors/general_errors.h"
 #include "core/utils/file_utils.h"
+#include "core/utils/url_parsing.h"
 #include "features/downloads/domain/services/browser_direct_request_vault.h"
 
 #include <QFileInfo>
@@ -14,10 +15,7 @@ namespace tarvo {
 
 bool DirectFileHandoff::isSafeDirectUrl(const QString& url)
 {
-    const QUrl parsed(url, QUrl::StrictMode);
-    const QString scheme = parsed.scheme().toLower();
-    return parsed.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-           && !parsed.host().isEmpty() && parsed.userInfo().isEmpty() && !parsed.hasFragment();
+    return url::isCredentialFreeWebAddress(QUrl(url, QUrl::StrictMode));
 }
 
 QString DirectFileHandoff::filenameForPayload(const QJsonObject& request)

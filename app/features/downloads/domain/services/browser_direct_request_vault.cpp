@@ -1,5 +1,7 @@
 #include "features/downloads/domain/services/browser_direct_request_vault.h"
 
+#include "core/utils/url_parsing.h"
+
 #include <QDateTime>
 #include <QUrl>
 
@@ -33,9 +35,7 @@ std::optional<QString> BrowserDirectRequestVault::safeUrl(const QString& url)
     if (url.size() > kMaxUrlChars)
         return std::nullopt;
     const QUrl parsed(url.trimmed(), QUrl::StrictMode);
-    const QString scheme = parsed.scheme().toLower();
-    if (!parsed.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        || parsed.host().isEmpty() || !parsed.userInfo().isEmpty() || parsed.hasFragment())
+    if (!url::isCredentialFreeWebAddress(parsed))
         return std::nullopt;
     return parsed.toString(QUrl::FullyEncoded);
 }
