@@ -148,7 +148,9 @@ void shapeActionButton(QPushButton* button, const QString& label, bool narrow)
 
 bool sameVideoId(const QString& resultId, const QString& url)
 {
-    if (resultId.size() != 11 || url.isEmpty())
+    // The id read from a link is a piece of its text: a link without the text cannot name it, and
+    // the pattern search is left for the few that have it.
+    if (resultId.size() != 11 || !url.contains(resultId))
         return false;
     return PlatformDetector::extractYouTubeVideoId(url) == resultId;
 }
@@ -190,7 +192,7 @@ YouTubeSearchResultItem::YouTubeSearchResultItem(YouTubeResultItemInputs inputs,
         if (downloads->progress)
             connect(downloads->progress, &DownloadProgressRegistry::snapshotChanged, this, [this](qint64 id) {
                 if (m_match && m_match->id == id)
-                    refreshMatch();
+                    refreshProgress();
             });
         if (downloads->extraction)
             connect(downloads->extraction, &ExtractionNotifier::stateChanged, this, [this] { refreshAnalysing(); });
@@ -211,10 +213,13 @@ std::optional<DownloadEntity> YouTubeSearchResultItem::matchDownload(const YouTu
 {
     if (result.isChannel())
         return std::nullopt;
+    // The result's own link is put in its normal form once, not again for every download.
+    const QString wanted = UrlNormalizer::normalize(result.url);
+    const auto sameLink = [&wanted](const QString& link) { return !wanted.isEmpty() && UrlNormalizer::normalize(link) == wanted; };
     const DownloadEntity* best = nullptr;
     for (const DownloadEntity& record : downloads) {
-        const bool matches = UrlNormalizer::same(record.url, result.url)
-                             || (!record.sourceUrl.isEmpty() && UrlNormalizer::same(record.sourceUrl, result.url))
+        const bool matches = sameLink(record.url)
+                             || (!record.sourceUrl.isEmpty() && sameLink(record.sourceUrl))
                              || sameVideoId(result.id, record.url)
                              || (!record.sourceUrl.isEmpty() && sameVideoId(result.id, record.sourceUrl));
         if (matches && (!best || record.id > best->id))
@@ -279,7 +284,24 @@ void YouTubeSearchResultItem::refreshMatch()
     std::optional<DownloadEntity> next;
     if (m_inputs.downloads && m_inputs.downloads->downloads)
         next = matchDownload(m_inputs.result, m_inputs.downloads->downloads());
-    if (next && m_inputs.downloads->progress)
+    showMatch(std::move(next));
+}
+
+void YouTubeSearchResultItem::refreshProgress()
+{
+    const DownloadProgressRegistry* progress = m_inputs.downloads ? m_inputs.downloads->progress.data() : nullptr;
+    const std::optional<DownloadProgressSnapshot> live = m_match && progress ? progress->snapshotFor(m_match->id) : std::nullopt;
+    // Without a live snapshot the record's own bytes stand again, and those are the list's.
+    if (!live || live->downloadId != m_match->id) {
+        refreshMatch();
+        return;
+    }
+    showMatch(m_match);
+}
+
+void YouTubeSearchResultItem::showMatch(std::optional<DownloadEntity> next)
+{
+    if (next && m_inputs.downloads && m_inputs.downloads->progress)
         if (const std::optional<DownloadProgressSnapshot> live = m_inputs.downloads->progress->snapshotFor(next->id);
             live && live->downloadId == next->id) {
             next->downloadedBytes = live->downloadedBytes;

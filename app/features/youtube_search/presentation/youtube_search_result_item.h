@@ -102,6 +102,10 @@ protected:
 private:
     void build();
     void refreshMatch();
+    // A tick of the matched download: its live bytes over the record, without a new search of the
+    // list (every change of the list comes through watchDownloads).
+    void refreshProgress();
+    void showMatch(std::optional<DownloadEntity> next);
     void refreshAnalysing();
     void rebuildActions();
     void applyLayout();
