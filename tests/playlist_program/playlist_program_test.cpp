@@ -38,9 +38,16 @@ protected:
     // Clicks the execution's row and waits for its detail dialog over the three items and files.
     void openExecutionDetail(QProcess& tarvo)
     {
-        const QStringList rows = listRows().filter(QStringLiteral("Three clips"));
-        ASSERT_FALSE(rows.isEmpty());
-        ASSERT_EQ(drive({QStringLiteral("click"), rows.first()}), 0);
+        // The row's name follows its progress: a name that changed between the read and the click
+        // is read again.
+        bool clicked = false;
+        for (int attempt = 0; attempt < 10 && !clicked; ++attempt) {
+            const QStringList rows = listRows().filter(QStringLiteral("Three clips"));
+            clicked = !rows.isEmpty() && drive({QStringLiteral("click"), rows.first()}) == 0;
+            if (!clicked)
+                QTest::qWait(300);
+        }
+        ASSERT_TRUE(clicked) << listRows().join('\n').toStdString();
         ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("1 / 1"), QStringLiteral("30")}), 0)
             << shownTexts().toStdString() << tarvo.readAll().toStdString();
         const QString items = runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Three clips")}, programEnvironment()).output;
