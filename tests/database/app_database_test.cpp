@@ -355,7 +355,9 @@ TEST_F(AppDatabaseTest, WatchStreamsHearEachCommittedChangeOnceIncludingCascades
 
     const qint64 id = awaitFuture(db.run<qint64>([](SqliteConnection& c) { return insertDownload(c); }));
     settle();
-    EXPECT_EQ(takeOnly(), (QSet<QString>{QStringLiteral("downloads"), QStringLiteral("download_history_revisions")}));
+    // The search index notes the new download for its next search.
+    EXPECT_EQ(takeOnly(), (QSet<QString>{QStringLiteral("downloads"), QStringLiteral("download_history_revisions"),
+                                         QStringLiteral("download_search_changed")}));
 
     // A transaction of many writes is one change.
     awaitFuture(db.transaction<void>([id](SqliteConnection& c) {

@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "core/database/history_search_index.h"
 #include "core/database/schema_migrator.h"
 #include "core/database/schema_tables.h"
 #include "core/database/table_writes.h"
@@ -466,6 +467,81 @@ TEST_F(DownloadHistoryRepositoryTest, TheSortKeysOfEachEntryFollowEveryWrite)
         }));
         EXPECT_EQ(listed, general.mid(0, DownloadHistoryQuery::kPageSize)) << w.what;
     }
+}
+
+// A search finds through the search index exactly what the scan of every download finds, in every
+// script and across every kind of write, including one of the index's own blind spots: a text that
+// only spans two columns, a text too short for the index, and quotes the index's query syntax uses.
+TEST_F(DownloadHistoryRepositoryTest, ASearchThroughTheIndexFindsWhatTheScanFindsAfterEveryWrite)
+{
+    const QStringList titles{"Ärger im Büro", "ΟΔΟΣ και δρόμος", "say \"hi\" AND bye", "plain clip", "abc"};
+    for (int i = 0; i < 30; ++i) {
+        // The last title ends where its file name starts: "abc" then "def.mp4".
+        const bool joined = i % titles.size() == 4;
+        Row r{.title = joined ? titles[4] : titles[i % titles.size()] + QString(" %1").arg(i), .minutes = i};
+        r.filename = joined ? "def.mp4" : QString("file%1.mp4").arg(i);
+        if (i % 6 == 0)
+            r.playlistId = "yt_search_group";
+        add(r);
+    }
+    addExecution(kExecutionId, "group", "completed", 3);
+    const auto scanned = [this](const DownloadHistoryQuery& query) {
+        return awaitFuture(db.run<QStringList>([query](db::SqliteConnection& c) {
+            download_history_sql::Binds binds;
+            QStringList keys;
+            for (const db::ResultRow& row : c.select(download_history_sql::mainStatement(query, binds), binds))
+                keys << std::get<QString>(row.value("entry_key"));
+            return keys.mid(0, DownloadHistoryQuery::kPageSize);
+        }));
+    };
+    const QStringList searches{"ärger", "ÄRGER IM", "οδος", "ΔΡΌΜΟΣ", "\"hi\" and", "and bye", "clip 1", "ab",
+                               "cdef", "site.test/v/1", "nothing like it", "file2"};
+    const struct {
+        const char* what;
+        QString sql;
+    } writes[] = {
+        {"nothing yet", "SELECT 1"},
+        {"a title", "UPDATE downloads SET title = 'Renamed ÄRGER' WHERE id = 4"},
+        {"a file name", "UPDATE downloads SET filename = 'clip 12.mkv' WHERE id = 7"},
+        {"an uploader and a playlist title", "UPDATE downloads SET uploader = 'Οδός', playlist_title = 'and bye' WHERE "
+                                             "id IN (2, 3)"},
+        {"a deletion", "DELETE FROM downloads WHERE id IN (1, 6)"},
+        {"an insertion", "INSERT INTO downloads (url, filename, save_path, status, created_at, updated_at, title) VALUES "
+                         "('https://site.test/new', 'n.mp4', '/media', 'completed', 1, 0, 'Ärger anew')"},
+        {"a status only", "UPDATE downloads SET status = 'failed' WHERE id = 9"},
+    };
+    for (const auto& w : writes) {
+        exec(w.sql);
+        for (const QString& text : searches) {
+            DownloadHistoryQuery query;
+            query.sort = "nameAZ";
+            query.search = text;
+            const DownloadHistoryPage p = page(query);
+            const std::string name = std::string(w.what) + " / " + text.toStdString();
+            EXPECT_EQ(keysOf(p), scanned(query)) << name;
+            ASSERT_TRUE(p.matchingCount) << name;
+            EXPECT_EQ(*p.matchingCount, scanned(query).size()) << name;
+        }
+    }
+    // A text that only spans the end of a title and the start of a file name matches nothing.
+    DownloadHistoryQuery across;
+    across.search = "cdef";
+    across.sort = "nameAZ";
+    EXPECT_TRUE(keysOf(page(across)).isEmpty());
+    // The index made again from nothing (its triggers gone, as in a file written without them)
+    // finds the same.
+    DownloadHistoryQuery query;
+    query.sort = "nameAZ";
+    query.search = "ärger";
+    const QStringList before = keysOf(page(query));
+    ASSERT_FALSE(before.isEmpty());
+    awaitFuture(db.run<void>([](db::SqliteConnection& c) {
+        c.execute("DROP TRIGGER trg_download_search_update");
+        c.execute("UPDATE downloads SET title = 'no longer found' WHERE id = 4");
+        db::history_search::ensure(c);
+    }));
+    EXPECT_EQ(keysOf(page(query)), scanned(query));
+    EXPECT_NE(keysOf(page(query)), before);
 }
 
 // The date statements rank each source on its own; they must list what the general statement lists.

@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "core/database/history_search_index.h"
 #include "core/database/schema_tables.h"
 #include "core/database/table_writes.h"
 #include "features/home/data/history/download_history_sql.h"
@@ -65,17 +66,25 @@ protected:
         }));
     }
 
+    // The rows the filters keep, through the search index as the repository reads them (the index
+    // brought up to date first) and by the scan of every row: both must agree.
     QList<qint64> matching(const DownloadHistoryQuery& query)
     {
-        sql::Binds binds;
-        const QString where = sql::downloadWhere(query, binds, "d");
-        const QString text = "SELECT d.id FROM downloads d WHERE " + where + " ORDER BY d.id";
-        return awaitFuture(db.run<QList<qint64>>([text, binds](db::SqliteConnection& c) {
-            QList<qint64> ids;
-            for (const db::ResultRow& row : c.select(text, binds))
-                ids << std::get<qint64>(row.at(0));
-            return ids;
-        }));
+        const auto through = [&](sql::SearchRoute route) {
+            sql::Binds binds;
+            const QString where = sql::downloadWhere(query, binds, "d", route);
+            const QString text = "SELECT d.id FROM downloads d WHERE " + where + " ORDER BY d.id";
+            return awaitFuture(db.run<QList<qint64>>([text, binds](db::SqliteConnection& c) {
+                db::history_search::refresh(c);
+                QList<qint64> ids;
+                for (const db::ResultRow& row : c.select(text, binds))
+                    ids << std::get<qint64>(row.at(0));
+                return ids;
+            }));
+        };
+        const QList<qint64> indexed = through(sql::SearchRoute::indexed);
+        EXPECT_EQ(indexed, through(sql::SearchRoute::scan)) << query.search.toStdString();
+        return indexed;
     }
 
     db::AppDatabase db;

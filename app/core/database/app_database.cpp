@@ -1,5 +1,7 @@
 #include "core/database/app_database.h"
 
+#include "core/database/history_search_index.h"
+
 #include "core/config/brand_config.h"
 #include "core/database/database_file.h"
 #include "core/database/schema_tables.h"
@@ -106,6 +108,7 @@ private:
             for (const QString& index : SchemaMigrator::historyLookupIndexSql())
                 m_connection.execute(index);
             SchemaMigrator::ensureHistorySortKeys(m_connection);
+            history_search::ensure(m_connection);
             m_connection.setChangeHook([this](int op, const QString& table, qint64 rowid) {
                 m_changed.insert(table);
                 if (!m_rowsUntold.contains(table)) {

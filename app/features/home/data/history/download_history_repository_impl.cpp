@@ -1,5 +1,6 @@
 #include "features/home/data/history/download_history_repository_impl.h"
 
+#include "core/database/history_search_index.h"
 #include "core/database/queries/download_rows.h"
 #include "core/database/schema_tables.h"
 #include "core/database/transaction.h"
@@ -321,6 +322,8 @@ DownloadHistoryRevision DownloadHistoryRepositoryImpl::readRevision(db::SqliteCo
 
 int DownloadHistoryRepositoryImpl::countEntries(db::SqliteConnection& connection, const DownloadHistoryQuery& query)
 {
+    if (sql::searchPattern(query.search))
+        db::history_search::refresh(connection);
     sql::Binds binds;
     const QString text = sql::countStatement(query, binds);
     return int(integerOf(connection.selectValue(text, binds)).value_or(0));
@@ -367,6 +370,8 @@ DownloadHistoryPage DownloadHistoryRepositoryImpl::loadPage(db::SqliteConnection
     if (query.cursor && query.cursor->fingerprint && *query.cursor->fingerprint != query.fingerprint())
         throw StaleDownloadHistoryCursorException();
     return db::Transaction::run(connection, [&] {
+        if (sql::searchPattern(query.search))
+            db::history_search::refresh(connection);
         const QString sortColumn = sql::sortOrder(query.sort).column;
         sql::Binds binds;
         const QString text = sql::pageStatement(query, binds);

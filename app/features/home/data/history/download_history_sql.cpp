@@ -1,5 +1,6 @@
 #include "features/home/data/history/download_history_sql.h"
 
+#include "core/database/history_search_index.h"
 #include "core/database/schema_migrator.h"
 
 #include <algorithm>
@@ -64,6 +65,17 @@ QString searchTests(const QStringList& expressions, const QString& pattern, Bind
         binds.emplace_back(pattern);
     }
     return tests.join(QStringLiteral(" OR "));
+}
+
+// "id IN (the index's candidates)" for a search the index can narrow (three characters or more),
+// else nothing.
+QString indexedCandidates(const QString& idColumn, const QString& search, Binds& binds)
+{
+    const auto match = db::history_search::matchQuery(search.trimmed().toCaseFolded());
+    if (!match)
+        return {};
+    binds.emplace_back(*match);
+    return idColumn + QStringLiteral(" IN (") + db::history_search::candidateIdsSql() + QLatin1Char(')');
 }
 
 std::optional<QString> trimmedPlatform(const DownloadHistoryQuery& query)
@@ -153,16 +165,16 @@ QString extensionSql(const QString& aliasOrColumn, const QStringList& extensions
     return QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
-QString downloadWhere(const DownloadHistoryQuery& query, Binds& binds, const QString& a)
+QString downloadWhere(const DownloadHistoryQuery& query, Binds& binds, const QString& a, SearchRoute route)
 {
     QStringList parts{a + QStringLiteral(".is_vaulted = 0"), a + QStringLiteral(".history_visible = 1")};
     if (const auto pattern = searchPattern(query.search)) {
-        const QStringList columns{QStringLiteral("COALESCE(%1.title, '')").arg(a),
-                                  a + QStringLiteral(".filename"),
-                                  QStringLiteral("COALESCE(%1.uploader, '')").arg(a),
-                                  a + QStringLiteral(".url"),
-                                  QStringLiteral("COALESCE(%1.source_url, '')").arg(a),
-                                  QStringLiteral("COALESCE(%1.playlist_title, '')").arg(a)};
+        if (route == SearchRoute::indexed)
+            if (const QString index = indexedCandidates(a + QStringLiteral(".id"), query.search, binds); !index.isEmpty())
+                parts << index;
+        QStringList columns;
+        for (const QString& column : db::history_search::searchedColumns())
+            columns << QStringLiteral("COALESCE(%1.%2, '')").arg(a, column);
         parts << QLatin1Char('(') + searchTests(columns, *pattern, binds) + QLatin1Char(')');
     }
     if (const auto platform = trimmedPlatform(query)) {
@@ -245,19 +257,22 @@ QStringList executionStatesForStatuses(const QStringList& statuses)
     return states;
 }
 
-QString executionWhere(const DownloadHistoryQuery& query, Binds& binds, const QString& g)
+QString executionWhere(const DownloadHistoryQuery& query, Binds& binds, const QString& g, SearchRoute route)
 {
     QStringList parts{executionHasVisibleHistorySql(g)};
     if (const auto pattern = searchPattern(query.search)) {
         const QString own = searchTests({QStringLiteral("s.title"), QStringLiteral("s.source_url"),
                                          QStringLiteral("COALESCE(s.uploader, '')")},
                                         *pattern, binds);
+        QString index;
+        if (route == SearchRoute::indexed)
+            index = indexedCandidates(QStringLiteral("ed.id"), query.search, binds);
         const QString outputs = searchTests({QStringLiteral("COALESCE(ed.title, '')"), QStringLiteral("ed.filename"),
                                              QStringLiteral("COALESCE(ed.uploader, '')")},
                                             *pattern, binds);
         parts << QStringLiteral("(%1 OR EXISTS (SELECT 1 FROM downloads ed WHERE ed.playlist_id = %2 AND "
-                                "ed.is_vaulted = 0 AND ed.history_visible = 1 AND (%3)))")
-                     .arg(own, g, outputs);
+                                "ed.is_vaulted = 0 AND ed.history_visible = 1%3 AND (%4)))")
+                     .arg(own, g, index.isEmpty() ? QString() : QStringLiteral(" AND ") + index, outputs);
     }
     if (const auto platform = trimmedPlatform(query)) {
         parts << QStringLiteral("s.source_platform = ?");
@@ -292,7 +307,7 @@ QString executionWhere(const DownloadHistoryQuery& query, Binds& binds, const QS
         parts << QLatin1Char('(') + alternatives.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
     if (!query.tags.isEmpty() || query.watchFilter != QLatin1String("all")) {
-        const QString inner = downloadWhere(query, binds, QStringLiteral("fd"));
+        const QString inner = downloadWhere(query, binds, QStringLiteral("fd"), route);
         parts << QStringLiteral("EXISTS (SELECT 1 FROM downloads fd WHERE fd.playlist_id = %1 AND %2)").arg(g, inner);
     }
     return parts.join(QStringLiteral(" AND "));

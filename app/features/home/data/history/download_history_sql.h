@@ -59,10 +59,16 @@ QString escapeLike(const QString& text);
 // alias.filename.
 QString extensionSql(const QString& aliasOrColumn, const QStringList& extensions);
 
+// How a search finds its downloads: through the search index, then the exact test on the few it
+// gives; or by the exact test on every download (the reference the index is held to).
+enum class SearchRoute { indexed, scan };
+
 // The filters over the downloads table under `alias`, visibility included.
-QString downloadWhere(const DownloadHistoryQuery& query, Binds& binds, const QString& alias);
+QString downloadWhere(const DownloadHistoryQuery& query, Binds& binds, const QString& alias,
+                      SearchRoute route = SearchRoute::indexed);
 // The filters over the executions table s; groupIdSql is the execution's download group id.
-QString executionWhere(const DownloadHistoryQuery& query, Binds& binds, const QString& groupIdSql);
+QString executionWhere(const DownloadHistoryQuery& query, Binds& binds, const QString& groupIdSql,
+                       SearchRoute route = SearchRoute::indexed);
 // Execution states that stand for download statuses, in the order the statuses give them.
 QStringList executionStatesForStatuses(const QStringList& statuses);
 // An execution shown as its own row has something visible, or has produced nothing yet.

@@ -149,7 +149,7 @@ QString mainStatement(const DownloadHistoryQuery& query, Binds& binds)
     if (filtered)
         ctes << QStringLiteral("matching_download_keys AS (SELECT %1 AS entry_key, COUNT(*) AS matched_count FROM "
                                "downloads d WHERE %2 GROUP BY entry_key)")
-                    .arg(groupedDownloadKeySql(), downloadWhere(query, binds, QStringLiteral("d")));
+                    .arg(groupedDownloadKeySql(), downloadWhere(query, binds, QStringLiteral("d"), SearchRoute::scan));
     const QString sortColumn = QStringLiteral(", %1 AS %2");
     // A filtered query groups only the entries that have a matching download.
     ctes << QStringLiteral("all_download_candidates AS (SELECT %1 AS entry_key, MIN(%2) AS entry_kind, MIN(%3) AS "
@@ -178,7 +178,7 @@ QString mainStatement(const DownloadHistoryQuery& query, Binds& binds)
                                                      .arg(downloadCandidateSortSql(order.column),
                                                           groupedDownloadKeySql(), groupId, visible)),
                                     order.column);
-    ctes << filteredExecutionEntriesCte(groupId, executionSort, executionWhere(query, binds, groupId));
+    ctes << filteredExecutionEntriesCte(groupId, executionSort, executionWhere(query, binds, groupId, SearchRoute::scan));
     return countedPageStatement(ctes, query, order, binds);
 }
 

@@ -1,0 +1,117 @@
+#include "core/database/history_search_index.h"
+
+#include "core/database/sqlite_connection.h"
+#include "core/database/transaction.h"
+
+#include <QSet>
+
+namespace tarvo::db::history_search {
+
+namespace {
+
+const QString kIndex = QStringLiteral("download_search");
+const QString kChanged = QStringLiteral("download_search_changed");
+const QStringList kTriggers{QStringLiteral("trg_download_search_insert"), QStringLiteral("trg_download_search_update"),
+                            QStringLiteral("trg_download_search_delete")};
+
+// The columns are joined by a control character, so that few trigrams span two of them; the exact
+// test after the index drops a download matched only across a join.
+QString joinedText(const QString& row)
+{
+    QStringList parts;
+    for (const QString& column : searchedColumns())
+        parts << QStringLiteral("COALESCE(%1.%2, '')").arg(row, column);
+    return QStringLiteral("fold_case(") + parts.join(QStringLiteral(" || char(31) || ")) + QLatin1Char(')');
+}
+
+bool hasEveryTrigger(SqliteConnection& connection)
+{
+    for (const QString& name : kTriggers)
+        if (connection.select(QStringLiteral("SELECT 1 AS found FROM sqlite_master WHERE type = 'trigger' AND name = ?"),
+                              {name})
+                .empty())
+            return false;
+    return true;
+}
+
+} // namespace
+
+const QStringList& searchedColumns()
+{
+    static const QStringList columns{QStringLiteral("title"),      QStringLiteral("filename"),
+                                     QStringLiteral("uploader"),   QStringLiteral("url"),
+                                     QStringLiteral("source_url"), QStringLiteral("playlist_title")};
+    return columns;
+}
+
+void ensure(SqliteConnection& connection)
+{
+    if (hasEveryTrigger(connection))
+        return;
+    QStringList changedColumns;
+    for (const QString& column : searchedColumns())
+        changedColumns << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(column);
+    const QString note = QStringLiteral("INSERT OR IGNORE INTO %1 (download_id) VALUES (%2.id);").arg(kChanged);
+    Transaction::run(connection, [&] {
+        for (const QString& name : kTriggers)
+            connection.execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);
+        // Only the presence of each trigram counts (the exact test follows), so the index keeps no
+        // positions: a fraction of the size.
+        connection.execute(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(text, tokenize = 'trigram "
+                                          "case_sensitive 1', detail = none)")
+                               .arg(kIndex));
+        connection.execute(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (download_id INTEGER PRIMARY KEY NOT NULL)").arg(kChanged));
+        connection.execute(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON downloads BEGIN %2 END")
+                               .arg(kTriggers[0], note.arg(QStringLiteral("NEW"))));
+        connection.execute(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON downloads WHEN %3 BEGIN %4 %5 END")
+                               .arg(kTriggers[1], searchedColumns().join(QStringLiteral(", ")),
+                                    changedColumns.join(QStringLiteral(" OR ")), note.arg(QStringLiteral("OLD")),
+                                    note.arg(QStringLiteral("NEW"))));
+        connection.execute(QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON downloads BEGIN %2 END")
+                               .arg(kTriggers[2], note.arg(QStringLiteral("OLD"))));
+        // Whatever the index holds was kept by no trigger since some change: all is made again.
+        connection.execute(QStringLiteral("DELETE FROM ") + kIndex);
+        connection.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (download_id) SELECT id FROM downloads").arg(kChanged));
+    });
+}
+
+void refresh(SqliteConnection& connection)
+{
+    if (connection.select(QStringLiteral("SELECT 1 AS found FROM %1 LIMIT 1").arg(kChanged)).empty())
+        return;
+    Transaction::run(connection, [&] {
+        connection.execute(QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT download_id FROM %2)").arg(kIndex, kChanged));
+        connection.execute(QStringLiteral("INSERT INTO %1 (rowid, text) SELECT d.id, %3 FROM %2 c JOIN downloads d ON "
+                                          "d.id = c.download_id")
+                               .arg(kIndex, kChanged, joinedText(QStringLiteral("d"))));
+        connection.execute(QStringLiteral("DELETE FROM ") + kChanged);
+    });
+}
+
+std::optional<QString> matchQuery(const QString& foldedText)
+{
+    // The index's trigrams are of characters, not of UTF-16 units.
+    const QList<uint> characters = foldedText.toUcs4();
+    if (characters.size() < 3)
+        return std::nullopt;
+    QStringList terms;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i + 3 <= characters.size(); ++i) {
+        const QString trigram = QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData() + i), 3);
+        if (seen.contains(trigram))
+            continue;
+        seen.insert(trigram);
+        QString quoted = trigram;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        terms << QLatin1Char('"') + quoted + QLatin1Char('"');
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+QString candidateIdsSql()
+{
+    return QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?").arg(kIndex);
+}
+
+} // namespace tarvo::db::history_search

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tarvo::db {
+
+class SqliteConnection;
+
+// The history's search looks for a text anywhere in six columns of every download. Scanning them
+// all costs a full read of the table per page, so each download's searched text is also kept,
+// folded, in a trigram index: a search first takes the downloads whose text holds every trigram of
+// the asked text, then tests those few exactly. The triggers only note which downloads changed
+// (plain SQL, so that any writer of the file keeps them); the folding, which is this program's
+// own, happens when a search next runs.
+namespace history_search {
+
+// The downloads' searched columns, in the order the index joins them.
+const QStringList& searchedColumns();
+
+// Creates the index, its list of changed downloads and the triggers that fill that list, when
+// missing; a new index starts with every download listed.
+void ensure(SqliteConnection& connection);
+
+// Indexes the downloads changed since the last search (inside the caller's transaction).
+void refresh(SqliteConnection& connection);
+
+// The index's query for an already folded search text: its trigrams, every one required; nothing
+// for a text of fewer than three characters, which the index cannot narrow.
+std::optional<QString> matchQuery(const QString& foldedText);
+
+// The ids of the downloads the match query (one "?") may find; a superset of the exact matches.
+QString candidateIdsSql();
+
+} // namespace history_search
+} // namespace tarvo::db
