@@ -259,7 +259,7 @@ QStringList executionStatesForStatuses(const QStringList& statuses)
 
 QString executionWhere(const DownloadHistoryQuery& query, Binds& binds, const QString& g, SearchRoute route)
 {
-    QStringList parts{executionHasVisibleHistorySql(g)};
+    QStringList parts;
     if (const auto pattern = searchPattern(query.search)) {
         const QString own = searchTests({QStringLiteral("s.title"), QStringLiteral("s.source_url"),
                                          QStringLiteral("COALESCE(s.uploader, '')")},
@@ -270,10 +270,19 @@ QString executionWhere(const DownloadHistoryQuery& query, Binds& binds, const QS
         const QString outputs = searchTests({QStringLiteral("COALESCE(ed.title, '')"), QStringLiteral("ed.filename"),
                                              QStringLiteral("COALESCE(ed.uploader, '')")},
                                             *pattern, binds);
-        parts << QStringLiteral("(%1 OR EXISTS (SELECT 1 FROM downloads ed WHERE ed.playlist_id = %2 AND "
-                                "ed.is_vaulted = 0 AND ed.history_visible = 1%3 AND (%4)))")
-                     .arg(own, g, index.isEmpty() ? QString() : QStringLiteral(" AND ") + index, outputs);
+        if (index.isEmpty()) {
+            parts << QStringLiteral("(%1 OR EXISTS (SELECT 1 FROM downloads ed WHERE ed.playlist_id = %2 AND "
+                                    "ed.is_vaulted = 0 AND ed.history_visible = 1 AND (%3)))")
+                         .arg(own, g, outputs);
+        } else {
+            // The groups of the few matching downloads, found once, instead of a probe of the
+            // downloads per execution; and the search before the visibility test, which probes.
+            parts << QStringLiteral("(%1 OR %2 IN (SELECT ed.playlist_id FROM downloads ed WHERE %3 AND "
+                                    "ed.is_vaulted = 0 AND ed.history_visible = 1 AND (%4)))")
+                         .arg(own, g, index, outputs);
+        }
     }
+    parts << executionHasVisibleHistorySql(g);
     if (const auto platform = trimmedPlatform(query)) {
         parts << QStringLiteral("s.source_platform = ?");
         binds.emplace_back(*platform);
