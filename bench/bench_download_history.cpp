@@ -8,6 +8,7 @@
 // statement with its values in place (<case>.sql), so that the sqlite3 shell can time the same
 // statement on the same file.
 #include "core/database/app_database.h"
+#include "core/database/history_search_index.h"
 #include "features/home/data/history/download_history_repository_impl.h"
 #include "features/home/data/history/download_history_sql.h"
 #include "features/home/data/history/download_history_statements.h"
@@ -145,6 +146,22 @@ DownloadHistoryQuery searched()
     return q;
 }
 void FilteredPage(benchmark::State& state) { page(state, failedOnly()); }
+// Every download noted as changed and indexed again: what the first search after an upgrade pays
+// once, before the index has ever been filled.
+void SearchIndexFill(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        f.database
+            ->run<void>([](db::SqliteConnection& c) {
+                c.execute(QStringLiteral("INSERT OR IGNORE INTO download_search_changed (download_id) SELECT id FROM "
+                                         "downloads"));
+                db::history_search::refresh(c);
+            })
+            .waitForFinished();
+    }
+}
+// A search page with the index up to date (the first search after the fill).
 void SearchPage(benchmark::State& state) { page(state, searched()); }
 void ColdCount(benchmark::State& state)
 {
@@ -319,6 +336,7 @@ BENCHMARK(DeepNameAZPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(FirstNameAZPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(DeepSizeLargestPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(FilteredPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchIndexFill)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(SearchPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColdCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(CachedCountPage)->Unit(benchmark::kMillisecond);

@@ -786,6 +786,49 @@ TEST_F(DownloadHistoryRepositoryTest, EachWriteRaisesItsCounters)
 
 // The watch on a fake clock: time moves only when the test moves it, so "one value per burst" and
 // "about 250 ms after" are checked as the due time of the one pending probe, not by waiting.
+// A new index over a large history is filled in batches some seconds after the first page, each a
+// database job of its own, until no download is left to index; a search then finds what the scan
+// finds without indexing anything.
+TEST_F(DownloadHistoryRepositoryTest, TheSearchIndexFillsInBatchesAfterTheFirstPage)
+{
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2500) INSERT INTO downloads (url, "
+         "filename, save_path, status, created_at, updated_at, title) SELECT 'https://site.test/many/' || i, 'f.mp4', "
+         "'/media', 'completed', i, 0, 'Many ' || i FROM n");
+    const auto left = [this] {
+        return awaitFuture(db.run<qint64>([](db::SqliteConnection& c) {
+            return std::get<qint64>(c.selectValue("SELECT COUNT(*) FROM download_search_changed"));
+        }));
+    };
+    ASSERT_EQ(left(), 2500);
+    auto clock = std::make_shared<FakeClock>();
+    DownloadHistoryRepositoryImpl filled(db, systemClock(), clock);
+    EXPECT_EQ(clock->pendingCalls(), 0) << "nothing is filled before the first page";
+    awaitFuture(filled.loadPage({}));
+    ASSERT_EQ(clock->pendingCalls(), 1);
+    clock->advance(std::chrono::milliseconds(4999));
+    EXPECT_EQ(left(), 2500) << "not before its delay";
+    QList<qint64> seen;
+    clock->advance(std::chrono::milliseconds(1));
+    for (int batch = 0; batch < 10 && (seen.isEmpty() || seen.back() > 0); ++batch) {
+        // The batch's job, then its answer, which schedules the next one.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QCoreApplication::processEvents();
+            return clock->pendingCalls() > 0 || left() == 0;
+        }));
+        seen << left();
+        clock->advance(std::chrono::milliseconds(0));
+    }
+    EXPECT_EQ(seen, (QList<qint64>{1500, 500, 0}));
+    EXPECT_EQ(awaitFuture(db.run<qint64>([](db::SqliteConnection& c) {
+                  return std::get<qint64>(c.selectValue("SELECT COUNT(*) FROM download_search"));
+              })),
+              2500);
+    DownloadHistoryQuery query;
+    query.search = "many 250";
+    query.sort = "nameAZ";
+    EXPECT_EQ(keysOf(awaitFuture(filled.loadPage(query))).size(), 2) << "Many 250 and Many 2500";
+}
+
 TEST_F(DownloadHistoryRepositoryTest, TheRevisionWatchGathersABurstOnAFakeClock)
 {
     const qint64 id = add({.title = "x", .status = "downloading"});

@@ -76,17 +76,41 @@ void ensure(SqliteConnection& connection)
     });
 }
 
+namespace {
+
+// Indexes the changed downloads at or below `last` (all of them without one).
+void indexChanged(SqliteConnection& connection, const std::optional<qint64>& last)
+{
+    const QString upTo = last ? QStringLiteral(" WHERE download_id <= %1").arg(*last) : QString();
+    connection.execute(
+        QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT download_id FROM %2%3)").arg(kIndex, kChanged, upTo));
+    connection.execute(QStringLiteral("INSERT INTO %1 (rowid, text) SELECT d.id, %3 FROM %2 c JOIN downloads d ON d.id = "
+                                      "c.download_id%4")
+                           .arg(kIndex, kChanged, joinedText(QStringLiteral("d")),
+                                last ? QStringLiteral(" WHERE c.download_id <= %1").arg(*last) : QString()));
+    connection.execute(QStringLiteral("DELETE FROM %1%2").arg(kChanged, upTo));
+}
+
+} // namespace
+
 void refresh(SqliteConnection& connection)
 {
     if (connection.select(QStringLiteral("SELECT 1 AS found FROM %1 LIMIT 1").arg(kChanged)).empty())
         return;
-    Transaction::run(connection, [&] {
-        connection.execute(QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT download_id FROM %2)").arg(kIndex, kChanged));
-        connection.execute(QStringLiteral("INSERT INTO %1 (rowid, text) SELECT d.id, %3 FROM %2 c JOIN downloads d ON "
-                                          "d.id = c.download_id")
-                               .arg(kIndex, kChanged, joinedText(QStringLiteral("d"))));
-        connection.execute(QStringLiteral("DELETE FROM ") + kChanged);
-    });
+    Transaction::run(connection, [&] { indexChanged(connection, std::nullopt); });
+}
+
+bool refreshSome(SqliteConnection& connection, int limit)
+{
+    const std::vector<ResultRow> last = connection.select(
+        QStringLiteral("SELECT download_id FROM %1 ORDER BY download_id LIMIT 1 OFFSET ?").arg(kChanged), {qint64(limit - 1)});
+    if (last.empty()) {
+        refresh(connection);
+        return false;
+    }
+    const qint64 upTo = std::get<qint64>(last.front().at(0));
+    Transaction::run(connection, [&] { indexChanged(connection, upTo); });
+    return !connection.select(QStringLiteral("SELECT 1 AS found FROM %1 LIMIT 1").arg(kChanged)).empty();
 }
 
 std::optional<QString> matchQuery(const QString& foldedText)

@@ -26,6 +26,10 @@ void ensure(SqliteConnection& connection);
 
 // Indexes the downloads changed since the last search (inside the caller's transaction).
 void refresh(SqliteConnection& connection);
+// Indexes at most `limit` of them, in a transaction of its own; answers whether more are left.
+// Filling a new index of a large history a batch at a time lets the database's other work run
+// between the batches.
+bool refreshSome(SqliteConnection& connection, int limit);
 
 // The index's query for an already folded search text: its trigrams, every one required; nothing
 // for a text of fewer than three characters, which the index cannot narrow.

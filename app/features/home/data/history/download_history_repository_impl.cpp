@@ -303,10 +303,54 @@ DownloadHistoryCursor cursorAfter(const CandidateRow& row, const DownloadHistory
 
 } // namespace
 
-DownloadHistoryRepositoryImpl::DownloadHistoryRepositoryImpl(db::AppDatabase& database, std::shared_ptr<Clock> clock)
-    : m_database(database), m_clock(std::move(clock)), m_countCache(std::make_shared<CountCache>())
+namespace {
+
+// Some seconds after the first page, indexes the downloads the search index has not seen yet, a batch per
+// database job: a new index over a large history is filled before the first search needs it,
+// without holding the database's other work up for the whole of it.
+class SearchIndexFiller : public QObject {
+public:
+    static constexpr std::chrono::milliseconds kDelay{5000};
+    static constexpr int kBatch = 1000;
+
+    SearchIndexFiller(db::AppDatabase& database, std::shared_ptr<Clock> clock)
+        : m_database(database), m_clock(std::move(clock))
+    {
+        m_next = m_clock->callAfter(kDelay, this, [this] { step(); });
+    }
+
+private:
+    void step()
+    {
+        QPointer<SearchIndexFiller> self(this);
+        m_database.run<bool>([](db::SqliteConnection& c) { return db::history_search::refreshSome(c, kBatch); })
+            .then(this,
+                  [self](bool more) {
+                      if (self && more)
+                          self->m_next = self->m_clock->callAfter(std::chrono::milliseconds(0), self.data(), [self] {
+                              if (self)
+                                  self->step();
+                          });
+                  })
+            // A failed batch stays listed: the next search indexes it.
+            .onFailed(this, [](const std::exception&) {});
+    }
+
+    db::AppDatabase& m_database;
+    std::shared_ptr<Clock> m_clock;
+    std::unique_ptr<ScheduledCall> m_next;
+};
+
+} // namespace
+
+DownloadHistoryRepositoryImpl::DownloadHistoryRepositoryImpl(db::AppDatabase& database, std::shared_ptr<Clock> clock,
+                                                             std::shared_ptr<Clock> fillClock)
+    : m_database(database), m_clock(std::move(clock)), m_fillClock(std::move(fillClock)),
+      m_countCache(std::make_shared<CountCache>())
 {
 }
+
+DownloadHistoryRepositoryImpl::~DownloadHistoryRepositoryImpl() = default;
 
 DownloadHistoryRevision DownloadHistoryRepositoryImpl::readRevision(db::SqliteConnection& connection)
 {
@@ -409,6 +453,9 @@ QFuture<DownloadHistoryPage> DownloadHistoryRepositoryImpl::loadPage(const Downl
         stale.finish();
         return stale.future();
     }
+    // The first page is read at start: the search index fills from then on.
+    if (!m_searchIndexFiller)
+        m_searchIndexFiller = std::make_unique<SearchIndexFiller>(m_database, m_fillClock);
     return m_database.run<DownloadHistoryPage>(
         [query, includeMatchingCount, cache = m_countCache](db::SqliteConnection& c) {
             return loadPage(c, query, includeMatchingCount, cache.get());

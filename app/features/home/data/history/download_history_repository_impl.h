@@ -5,8 +5,10 @@
 #include "features/home/domain/history/download_history_repository.h"
 
 #include <QMutex>
+#include <QObject>
 
 #include <functional>
+#include <memory>
 
 namespace tarvo {
 
@@ -17,8 +19,11 @@ public:
     // How long the revision watch gathers a burst of writes before it reads the counters.
     static constexpr std::chrono::milliseconds kRevisionProbeDelay{250};
 
-    // The clock times the revision watch's probe delay.
-    explicit DownloadHistoryRepositoryImpl(db::AppDatabase& database, std::shared_ptr<Clock> clock = systemClock());
+    // The clock times the revision watch's probe delay; the fill clock, the search index's
+    // background fill.
+    explicit DownloadHistoryRepositoryImpl(db::AppDatabase& database, std::shared_ptr<Clock> clock = systemClock(),
+                                           std::shared_ptr<Clock> fillClock = systemClock());
+    ~DownloadHistoryRepositoryImpl() override;
 
     QFuture<DownloadHistoryPage> loadPage(const DownloadHistoryQuery& query, bool includeMatchingCount = true) override;
     QFuture<DownloadHistoryRevision> readRevision() override;
@@ -49,7 +54,10 @@ public:
 private:
     db::AppDatabase& m_database;
     std::shared_ptr<Clock> m_clock;
+    std::shared_ptr<Clock> m_fillClock;
     std::shared_ptr<CountCache> m_countCache;
+    // Fills the search index in the background (a QObject of this file's own).
+    std::unique_ptr<QObject> m_searchIndexFiller;
 };
 
 } // namespace tarvo
