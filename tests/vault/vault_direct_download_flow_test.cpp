@@ -20,6 +20,7 @@
 #include "features/vault/presentation/vault_providers.h"
 #include "support/await.h"
 #include "core/utils/clock_provider.h"
+#include "support/file_sha256.h"
 #include "support/native_binding.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
@@ -29,7 +30,6 @@
 
 #include "downloads_repository/repository_fixture.h"
 
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -43,16 +43,6 @@ using namespace tarvo;
 using namespace tarvo::test;
 
 const QString kPassphrase = QStringLiteral("a long private passphrase");
-
-QString sha256OfFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return QString::fromLatin1(hash.result().toHex());
-}
 
 // Runs the event loop until the condition holds; false after a generous deadline.
 bool eventually(const std::function<bool()>& condition)
@@ -79,7 +69,7 @@ protected:
         }
         media = TestMedia::mp4();
         ASSERT_FALSE(media.isEmpty());
-        mediaHash = sha256OfFile(media);
+        mediaHash = fileSha256Hex(media);
         ASSERT_TRUE(server.start());
         server.routeFile(QStringLiteral("/clip.mp4"), media, "video/mp4");
         QDir().mkpath(engineRoot);
@@ -252,14 +242,14 @@ TEST_F(VaultDirectDownloadFlow, ADownloadFinishedWhileLockedWaitsAcrossARestartA
     ASSERT_TRUE(eventually([&] { return statusOf(id) == DownloadStatus::completed; }));
     ASSERT_TRUE(eventually([&] { return queueLists(id); }));
     const QString file = QDir(inbox).filePath(QStringLiteral("clip.mp4"));
-    EXPECT_EQ(sha256OfFile(file), mediaHash);
+    EXPECT_EQ(fileSha256Hex(file), mediaHash);
     EXPECT_EQ(phaseOf(id), VaultReservationPhase::reserved);
 
     // The next start repairs nothing away: the finished download is the only copy.
     stop();
     start();
     ASSERT_TRUE(std::holds_alternative<VaultLocked>(vault->state()));
-    EXPECT_EQ(sha256OfFile(file), mediaHash);
+    EXPECT_EQ(fileSha256Hex(file), mediaHash);
     EXPECT_EQ(phaseOf(id), VaultReservationPhase::reserved);
     EXPECT_EQ(statusOf(id), DownloadStatus::completed);
 
