@@ -76,8 +76,9 @@ protected:
     }
     void TearDown() override { stop(); }
 
-    // One run of the program's download and vault services over the database file.
-    void start()
+    // One run of the program's download and vault services over the database file; the queue
+    // holder comes with it unless told to wait for openQueue.
+    void start(bool withQueue = true)
     {
         database = std::make_shared<db::AppDatabase>(db::AppDatabase::Options{env.path(QStringLiteral("tarvo.db")), {}});
         container = std::make_unique<ProviderContainer>();
@@ -115,7 +116,8 @@ protected:
 
         SettingsNotifier& settings = container->read(settingsProvider);
         ASSERT_TRUE(eventually([&] { return settings.isInitialized(); }));
-        queue = container->readShared(downloadsNotifierProvider);
+        if (withQueue)
+            openQueue();
         vault = container->readShared(vaultNotifierProvider);
         gate = container->readShared(vaultGateProvider);
         paths = container->readShared(vaultPathsProvider);
@@ -123,12 +125,16 @@ protected:
         ASSERT_TRUE(eventually([&] { return !std::holds_alternative<VaultChecking>(vault->state()); }));
     }
 
+    void openQueue() { queue = container->readShared(downloadsNotifierProvider); }
+
     void stop()
     {
         if (!container)
             return;
-        queue->dispose();
-        eventually([&] { return queue->pending().operationsRunning == 0; });
+        if (queue) {
+            queue->dispose();
+            eventually([&] { return queue->pending().operationsRunning == 0; });
+        }
         queue.reset();
         vault.reset();
         gate.reset();
@@ -283,6 +289,23 @@ TEST_F(VaultDirectDownloadFlow, AFailedDownloadGivesItsReservationBackAndARetryT
         return textOf(QStringLiteral("SELECT url FROM downloads WHERE id = ?"), id).startsWith(QStringLiteral("vault://"));
     })) << "status " << toDbString(statusOf(id)).toStdString();
     expectInTheVault(id, inbox, key);
+}
+
+TEST_F(VaultDirectDownloadFlow, ADownloadThatFailedBeforeTheQueueSawItGivesItsReservationBackToo)
+{
+    start(false);
+    awaitTask(vault->setup(VaultUnlockMode::passphrase, kPassphrase));
+    const auto [id, inbox] = createInboxDownload(QStringLiteral("/missing.mp4"));
+    ASSERT_NE(id, 0);
+    const Result<void> started = awaitTask(repository->startDownload(id, {}));
+    ASSERT_TRUE(started.isSuccess()) << started.toString().toStdString();
+    ASSERT_TRUE(eventually([&] { return statusOf(id) == DownloadStatus::failed; }));
+    EXPECT_EQ(phaseOf(id), VaultReservationPhase::reserved);
+
+    // The queue's first list already holds it failed: no transition, and yet it lets go.
+    openQueue();
+    ASSERT_TRUE(eventually([&] { return phaseOf(id) == VaultReservationPhase::released; }));
+    EXPECT_FALSE(QFileInfo::exists(inbox));
 }
 
 } // namespace

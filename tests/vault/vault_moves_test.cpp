@@ -389,6 +389,18 @@ TEST_F(VaultMoveTest, AStoppedDirectDownloadGivesItsReservationBackOrAsksForAtte
     EXPECT_FALSE(awaitTask(cleanup.releaseAfterFinalStop(other)));
     EXPECT_EQ(awaitTask(capacity->tokenForDownload(other))->phase, VaultReservationPhase::cleanupRequired);
     EXPECT_TRUE(QFile::exists(QDir(outside).filePath(QStringLiteral("keep"))));
+
+    // The direct engine's partial folder inside the inbox goes with the inbox.
+    const VaultCapacityToken third =
+        grantedTokens(awaitTask(capacity->tryReserveDirect({{QStringLiteral("cmd-3"), QStringLiteral("lease")}})))->front();
+    const QString partial = QDir(paths->reservationInboxDir(third.id)).filePath(QStringLiteral(".tarvo-direct-9-abc"));
+    writeFile(QDir(partial).filePath(QStringLiteral("clip.mp4.part")), "x");
+    const qint64 direct = insertDownload({.savePath = paths->reservationInboxDir(third.id), .status = QStringLiteral("failed")});
+    execute(QStringLiteral("UPDATE downloads SET temp_dir_path = ? WHERE id = ?"), {partial, direct});
+    ASSERT_EQ(awaitFuture(db::bindVaultCapacityReservation(database, third.id, direct)), 1);
+    EXPECT_TRUE(awaitTask(cleanup.releaseAfterFinalStop(direct)));
+    EXPECT_FALSE(QFileInfo::exists(paths->reservationInboxDir(third.id)));
+    EXPECT_EQ(awaitTask(capacity->tokenForDownload(direct))->phase, VaultReservationPhase::released);
 }
 
 TEST_F(VaultMoveTest, TheStartUpRepairFinishesWhatACrashLeft)
