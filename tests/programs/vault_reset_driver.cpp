@@ -17,23 +17,15 @@
 #include "features/vault/data/vault_repository_impl.h"
 #include "features/vault/data/vault_reset_coordinator.h"
 
+#include "vault_driver_main.h"
+
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <cstdio>
-#include <unistd.h>
 
 using namespace tarvo;
 
 namespace {
-
-[[noreturn]] void haltAt(const QString& point)
-{
-    std::printf("STOPPED %s\n", qPrintable(point));
-    std::fflush(stdout);
-    for (;;)
-        ::pause();
-}
 
 // A passphrase vault keeps nothing in the desktop's keyring.
 class NoKeyring : public SecretBackend {
@@ -59,7 +51,7 @@ public:
     QCoro::Task<void> reset() override
     {
         if (m_halt)
-            haltAt(QStringLiteral("keys"));
+            stopDriverAt(QStringLiteral("keys"));
         return m_real.reset();
     }
     VaultKey masterKey() const override { return m_real.masterKey(); }
@@ -87,12 +79,12 @@ QCoro::Task<void> run(db::AppDatabase& database, QString vaultRoot, QString engi
     VaultResetCoordinator::Functions functions;
     functions.stopDownload = [stopAt](qint64) -> QCoro::Task<bool> {
         if (stopAt == QLatin1String("stopping"))
-            haltAt(stopAt);
+            stopDriverAt(stopAt);
         co_return true;
     };
     functions.deleteDirectRequestSecrets = [stopAt](qint64) -> QCoro::Task<bool> {
         if (stopAt == QLatin1String("secrets"))
-            haltAt(stopAt);
+            stopDriverAt(stopAt);
         co_return true;
     };
     functions.deleteIntentSecrets = [](QString) -> QCoro::Task<bool> { co_return true; };
@@ -111,18 +103,4 @@ QCoro::Task<void> run(db::AppDatabase& database, QString vaultRoot, QString engi
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 5) {
-        std::printf("FAILED usage\n");
-        return 2;
-    }
-    db::AppDatabase database{db::AppDatabase::Options{args[1], {}}};
-    QTimer::singleShot(0, &app, [&] {
-        QCoro::Task<void> running = run(database, args[2], args[3], args[4]);
-        Q_UNUSED(running);
-    });
-    return app.exec();
-}
+int main(int argc, char** argv) { return runVaultDriver(argc, argv, run); }

@@ -30,14 +30,6 @@ namespace {
 using namespace tarvo;
 using namespace tarvo::test;
 
-void putFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
-
 class VaultResetCrashTest : public LibraryQueriesTest, public ::testing::WithParamInterface<const char*> {
 protected:
     std::shared_ptr<VaultPathResolver> paths = VaultPathResolver::forAppSupport();
@@ -50,7 +42,7 @@ protected:
         const VaultCapacityResult granted = awaitTask(capacity.tryReserveDirect({{command, command}}));
         const VaultCapacityToken token = grantedTokens(granted)->front();
         const QString inbox = paths->reservationInboxDir(token.id);
-        putFile(QDir(inbox).filePath(QStringLiteral("clip.mp4")), QByteArray(4096, 'p'));
+        env.writeFile(QDir(inbox).filePath(QStringLiteral("clip.mp4")), QByteArray(4096, 'p'));
         const qint64 id = insertDownload({.filename = QStringLiteral("clip.mp4"), .savePath = inbox, .status = status});
         EXPECT_EQ(awaitFuture(db::bindVaultCapacityReservation(database, token.id, id)), 1);
         return id;
@@ -78,7 +70,7 @@ TEST_P(VaultResetCrashTest, TheNextStartFinishesTheResetAndKeepsEveryOtherDownlo
     deps.crypto = crypto;
     VaultMoveServiceImpl moves(database, std::move(deps));
     const QString vaultedFolder = env.path(QStringLiteral("media/vaulted"));
-    putFile(vaultedFolder + QStringLiteral("/clip.mp4"), QByteArray(8192, 'v'));
+    env.writeFile(vaultedFolder + QStringLiteral("/clip.mp4"), QByteArray(8192, 'v'));
     const qint64 vaulted = insertDownload({.filename = QStringLiteral("clip.mp4"), .savePath = vaultedFolder,
                                            .status = QStringLiteral("completed")});
     ASSERT_TRUE(std::holds_alternative<VaultMoveSuccess>(awaitTask(moves.moveToVault(vaulted, masterKey, {}, true))));
@@ -87,7 +79,7 @@ TEST_P(VaultResetCrashTest, TheNextStartFinishesTheResetAndKeepsEveryOtherDownlo
     inboxDownload(capacity, QStringLiteral("cmd-waiting"), QStringLiteral("completed"));
     // Downloads the vault has nothing to do with.
     const QString publicFile = env.path(QStringLiteral("media/public/song.mp3"));
-    putFile(publicFile, "public");
+    env.writeFile(publicFile, "public");
     const qint64 finished = insertDownload({.filename = QStringLiteral("song.mp3"), .savePath = QFileInfo(publicFile).absolutePath(),
                                             .status = QStringLiteral("completed")});
     const qint64 running = insertDownload({.savePath = env.path(QStringLiteral("media/public")), .status = QStringLiteral("downloading")});
