@@ -13,6 +13,8 @@
 #include "features/vault/data/vault_path_resolver.h"
 #include "features/vault/data/vault_repository_impl.h"
 
+#include "vault_driver_main.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -20,19 +22,10 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <unistd.h>
 
 using namespace tarvo;
 
 namespace {
-
-[[noreturn]] void stopHere(const QString& point)
-{
-    std::printf("STOPPED %s\n", qPrintable(point));
-    std::fflush(stdout);
-    for (;;)
-        ::pause();
-}
 
 // Seals with the real service; told to, it stops once the first object file is half written.
 class StoppingCrypto : public VaultCryptoService {
@@ -51,7 +44,7 @@ public:
             auto* watch = new QTimer(qApp);
             QObject::connect(watch, &QTimer::timeout, [destination, half] {
                 if (QFileInfo(destination).size() > half)
-                    stopHere(QStringLiteral("encrypting"));
+                    stopDriverAt(QStringLiteral("encrypting"));
             });
             watch->start(1);
         }
@@ -76,7 +69,7 @@ public:
         QCoro::Task<void> advancing = m_real.advanceOperation(operationId, phase);
         co_await advancing;
         if (phase == VaultOperationPhase::objectsVerified && m_stopAt == QLatin1String("objectsVerified"))
-            stopHere(m_stopAt);
+            stopDriverAt(m_stopAt);
     }
     QCoro::Task<void> updateItemStatus(QString vaultItemId, VaultItemStatus status) override
     {
@@ -89,7 +82,7 @@ public:
         QCoro::Task<void> committing = m_real.createItem(entity, masterKey, metadata, operationId, reservationId);
         co_await committing;
         if (m_stopAt == QLatin1String("committed"))
-            stopHere(m_stopAt);
+            stopDriverAt(m_stopAt);
     }
 
 private:
@@ -132,18 +125,4 @@ QCoro::Task<void> run(db::AppDatabase& database, QString vaultRoot, QString keyF
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 5) {
-        std::printf("FAILED usage\n");
-        return 2;
-    }
-    db::AppDatabase database{db::AppDatabase::Options{args[1], {}}};
-    QTimer::singleShot(0, &app, [&] {
-        QCoro::Task<void> running = run(database, args[2], args[3], args[4]);
-        Q_UNUSED(running);
-    });
-    return app.exec();
-}
+int main(int argc, char** argv) { return runVaultDriver(argc, argv, run); }

@@ -11,6 +11,7 @@
 #include "features/vault/data/vault_reconciliation_service.h"
 #include "features/vault/data/vault_repository_impl.h"
 #include "support/await.h"
+#include "support/file_sha256.h"
 #include "support/stopping_driver.h"
 #include "support/temp_environment.h"
 #include "support/test_paths.h"
@@ -18,7 +19,6 @@
 
 #include "database/database_test_support.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -28,16 +28,6 @@ namespace {
 
 using namespace tarvo;
 using namespace tarvo::test;
-
-QString fileSha256(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return QString::fromLatin1(hash.result().toHex());
-}
 
 class VaultMoveCrashTest : public TempEnvTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -62,8 +52,8 @@ TEST_P(VaultMoveCrashTest, TheNextStartLeavesThePlainFilesOrTheWholeItem)
         ASSERT_TRUE(srt.open(QIODevice::WriteOnly));
         srt.write("1\n00:00:01,000 --> 00:00:02,000\nhello\n");
     }
-    const QString clipHash = fileSha256(clip);
-    const QString subtitleHash = fileSha256(subtitle);
+    const QString clipHash = fileSha256Hex(clip);
+    const QString subtitleHash = fileSha256Hex(subtitle);
     DefaultVaultCryptoService crypto;
     SecureBytes key = crypto.generateMasterKey();
     {
@@ -96,8 +86,8 @@ TEST_P(VaultMoveCrashTest, TheNextStartLeavesThePlainFilesOrTheWholeItem)
     EXPECT_TRUE(QDir(paths->tmpDir()).isEmpty());
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM vault_capacity_reservations")), QStringLiteral("0"));
     if (stopAt != QLatin1String("committed")) {
-        EXPECT_EQ(fileSha256(clip), clipHash);
-        EXPECT_EQ(fileSha256(subtitle), subtitleHash);
+        EXPECT_EQ(fileSha256Hex(clip), clipHash);
+        EXPECT_EQ(fileSha256Hex(subtitle), subtitleHash);
         EXPECT_EQ(value(QStringLiteral("SELECT filename FROM downloads")), QStringLiteral("clip.mp4"));
         EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM vault_items")), QStringLiteral("0"));
         EXPECT_EQ(value(QStringLiteral("SELECT phase FROM vault_operations")), QStringLiteral("failedBeforeCommit"));

@@ -14,13 +14,13 @@
 #include "features/vault/data/vault_reset_coordinator.h"
 #include "features/vault/domain/vault_download_destination.h"
 #include "support/await.h"
+#include "support/file_sha256.h"
 #include "support/fake_clock.h"
 #include "support/vault_format_reader.h"
 #include "vault/vault_test_secrets.h"
 
 #include "database_library_queries/library_queries_test_support.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,13 +31,6 @@ namespace {
 
 using namespace tarvo;
 using namespace tarvo::test;
-
-QString sha256Of(const QString& path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
-}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -199,8 +192,8 @@ TEST_F(VaultMoveTest, AMoveStoresEveryFileEncryptedAndLeavesOnlyTheStub)
 {
     const QString folder = env.path(QStringLiteral("media/clip"));
     const qint64 id = completedDownload(folder, {QStringLiteral("clip.en.srt")});
-    const QString primaryHash = sha256Of(QDir(folder).filePath(QStringLiteral("clip.mp4")));
-    const QString subtitleHash = sha256Of(QDir(folder).filePath(QStringLiteral("clip.en.srt")));
+    const QString primaryHash = fileSha256Hex(QDir(folder).filePath(QStringLiteral("clip.mp4")));
+    const QString subtitleHash = fileSha256Hex(QDir(folder).filePath(QStringLiteral("clip.en.srt")));
 
     // Without a reservation the queue's move is refused; the state holder's reserves for itself.
     EXPECT_EQ(std::get<VaultMoveFailed>(move(id, false)).code, QStringLiteral("vault_capacity_policy_missing"));
@@ -396,6 +389,18 @@ TEST_F(VaultMoveTest, AStoppedDirectDownloadGivesItsReservationBackOrAsksForAtte
     EXPECT_FALSE(awaitTask(cleanup.releaseAfterFinalStop(other)));
     EXPECT_EQ(awaitTask(capacity->tokenForDownload(other))->phase, VaultReservationPhase::cleanupRequired);
     EXPECT_TRUE(QFile::exists(QDir(outside).filePath(QStringLiteral("keep"))));
+
+    // The direct engine's partial folder inside the inbox goes with the inbox.
+    const VaultCapacityToken third =
+        grantedTokens(awaitTask(capacity->tryReserveDirect({{QStringLiteral("cmd-3"), QStringLiteral("lease")}})))->front();
+    const QString partial = QDir(paths->reservationInboxDir(third.id)).filePath(QStringLiteral(".tarvo-direct-9-abc"));
+    writeFile(QDir(partial).filePath(QStringLiteral("clip.mp4.part")), "x");
+    const qint64 direct = insertDownload({.savePath = paths->reservationInboxDir(third.id), .status = QStringLiteral("failed")});
+    execute(QStringLiteral("UPDATE downloads SET temp_dir_path = ? WHERE id = ?"), {partial, direct});
+    ASSERT_EQ(awaitFuture(db::bindVaultCapacityReservation(database, third.id, direct)), 1);
+    EXPECT_TRUE(awaitTask(cleanup.releaseAfterFinalStop(direct)));
+    EXPECT_FALSE(QFileInfo::exists(paths->reservationInboxDir(third.id)));
+    EXPECT_EQ(awaitTask(capacity->tokenForDownload(direct))->phase, VaultReservationPhase::released);
 }
 
 TEST_F(VaultMoveTest, TheStartUpRepairFinishesWhatACrashLeft)

@@ -7,6 +7,7 @@
 
 #include <QCoroFuture>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -62,7 +63,10 @@ QCoro::Task<bool> releaseStoppedDirectDownload(VaultCapacityRepository& capacity
     } catch (const std::exception&) {
         inboxGone = false;
     }
-    const bool tempGone = deleteOwnedEngineTempDir(tempDirPath, downloadId, engineTempRoot);
+    // The direct engine keeps its partial file in a folder inside the inbox: it went with it.
+    const bool tempGone = deleteOwnedEngineTempDir(tempDirPath, downloadId, engineTempRoot)
+        || (inboxGone && tempDirPath
+            && VaultDownloadDestination::isInboxPath(*tempDirPath, paths.reservationInboxDir(reservationId)));
     if (inboxGone && tempGone) {
         if (phase == VaultReservationPhase::committing) {
             QCoro::Task<bool> rolling = capacity.rollbackCommitting(reservationId);

@@ -14,6 +14,24 @@
 
 namespace tarvo {
 
+namespace {
+
+// The owner-only folder a reservation's download writes into; none when it cannot be made.
+std::optional<QString> makeReservationInbox(VaultPathResolver& paths, const QString& reservationId)
+{
+    try {
+        paths.ensureLayout();
+        const QString inbox = paths.reservationInboxDir(reservationId);
+        if (QDir().mkpath(inbox)
+            && QFile::setPermissions(inbox, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            return inbox;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 bool VaultGateImpl::isConfigured() const
 {
     const VaultUiState& state = m_container.read(vaultNotifierProvider).state();
@@ -51,15 +69,8 @@ QCoro::Task<std::optional<VaultInboxReservation>> VaultGateImpl::reserveDownload
         co_return std::nullopt;
     }
     const QString reservationId = tokens->front().id;
-    try {
-        paths->ensureLayout();
-        const QString inbox = paths->reservationInboxDir(reservationId);
-        if (QDir().mkpath(inbox)) {
-            QFile::setPermissions(inbox, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            co_return VaultInboxReservation{reservationId, inbox};
-        }
-    } catch (const std::exception&) {
-    }
+    if (std::optional<QString> inbox = makeReservationInbox(*paths, reservationId))
+        co_return VaultInboxReservation{reservationId, *inbox};
     appLogger().warning(QStringLiteral("[Vault] Inbox folder could not be made"));
     QCoro::Task<void> releasing = releaseDownloadInbox(reservationId);
     co_await releasing;
@@ -116,9 +127,13 @@ QCoro::Task<std::optional<QString>> VaultGateImpl::reacquireForRetry(qint64 down
     if (token->phase == VaultReservationPhase::released && manual) {
         QCoro::Task<VaultCapacityResult> taking = capacity->reacquireDirectDownload(downloadId);
         const VaultCapacityResult result = co_await taking;
-        if (grantedTokens(result))
-            co_return std::nullopt;
-        co_return capacityResultCode(result);
+        if (!grantedTokens(result))
+            co_return capacityResultCode(result);
+        // Its release took the inbox away: the retry writes into a fresh owner-only one.
+        std::shared_ptr<VaultPathResolver> paths = m_container.readShared(vaultPathsProvider);
+        if (!makeReservationInbox(*paths, token->id))
+            co_return QStringLiteral("vault_reservation_path_invalid");
+        co_return std::nullopt;
     }
     co_return QStringLiteral("vault_reservation_not_retryable");
 }

@@ -193,6 +193,12 @@ void DownloadsNotifier::handleDownloadStatusChanges(const DownloadList& previous
         if (!before) {
             breadcrumb(QStringLiteral("Download added"),
                        {{QStringLiteral("status"), toDbString(d.status)}, {QStringLiteral("method"), d.downloadMethod}});
+            // A vault download that failed before this list first held it had no transition to
+            // release its reservation on; nothing here will try it again either.
+            if (vault && (d.status == DownloadStatus::failed || d.status == DownloadStatus::cancelled)) {
+                QCoro::Task<> releasing = releaseFinalFailedVaultDownload(d.id);
+                Q_UNUSED(releasing);
+            }
             continue;
         }
         handleTransition(*before, d, notificationsEnabled);
