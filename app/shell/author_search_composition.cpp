@@ -2,6 +2,7 @@
 
 #include "features/instagram_search/presentation/instagram_author_search_view.h"
 #include "features/tiktok_search/presentation/tiktok_author_search_view.h"
+#include "features/youtube_search/presentation/sheet_following.h"
 
 #include <QPointer>
 
@@ -15,9 +16,18 @@ QList<YouTubeSearchSheet::PlatformPane> authorSearchPanes(ProviderContainer& con
     YouTubeSearchSheet::PlatformPane tiktokPane;
     tiktokPane.label = QStringLiteral("TikTok");
     tiktokPane.objectName = QStringLiteral("youtube-search-sheet-tiktok");
-    tiktokPane.create = [tiktok](QWidget* parent, std::function<void(QString)> chosen) {
+    tiktokPane.create = [tiktok](QWidget* parent, std::function<void(QString)> chosen, SheetFollowing* following) {
         auto search = std::make_shared<TikTokAuthorSearchNotifier>(tiktok);
-        auto* view = new TikTokAuthorSearchView(search, std::move(chosen), parent);
+        TikTokAuthorSearchView::Trailing trailing;
+        if (following) {
+            QPointer<SheetFollowing> guard(following);
+            trailing = [guard](const TikTokAuthorSearchResult& author, QWidget* rowParent) -> QWidget* {
+                return guard ? guard->tiktokButton(author, rowParent) : nullptr;
+            };
+        }
+        auto* view = new TikTokAuthorSearchView(search, std::move(chosen), parent, std::move(trailing));
+        if (following)
+            QObject::connect(following, &SheetFollowing::changed, view, &TikTokAuthorSearchView::refresh);
         QObject::connect(view, &QObject::destroyed, [search] { search->dispose(); });
         QPointer<TikTokAuthorSearchView> guarded(view);
         std::function<void(QString)> words = [guarded](QString text) {
@@ -29,9 +39,18 @@ QList<YouTubeSearchSheet::PlatformPane> authorSearchPanes(ProviderContainer& con
     YouTubeSearchSheet::PlatformPane instagramPane;
     instagramPane.label = QStringLiteral("Instagram");
     instagramPane.objectName = QStringLiteral("youtube-search-sheet-instagram");
-    instagramPane.create = [instagram](QWidget* parent, std::function<void(QString)> chosen) {
+    instagramPane.create = [instagram](QWidget* parent, std::function<void(QString)> chosen, SheetFollowing* following) {
         auto search = std::make_shared<InstagramAuthorSearchNotifier>(instagram);
-        auto* view = new InstagramAuthorSearchView(search, std::move(chosen), parent);
+        InstagramAuthorSearchView::Trailing trailing;
+        if (following) {
+            QPointer<SheetFollowing> guard(following);
+            trailing = [guard](const InstagramAuthorSearchResult& profile, QWidget* rowParent) -> QWidget* {
+                return guard ? guard->instagramButton(profile, rowParent) : nullptr;
+            };
+        }
+        auto* view = new InstagramAuthorSearchView(search, std::move(chosen), parent, std::move(trailing));
+        if (following)
+            QObject::connect(following, &SheetFollowing::changed, view, &InstagramAuthorSearchView::refresh);
         QObject::connect(view, &QObject::destroyed, [search] { search->dispose(); });
         QPointer<InstagramAuthorSearchView> guarded(view);
         std::function<void(QString)> words = [guarded](QString text) {

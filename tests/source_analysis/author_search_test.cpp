@@ -321,14 +321,14 @@ TEST_F(AuthorSearchTest, TheSearchSheetListsAuthorsOfItsOtherPlatformsAndHandsAC
     YouTubeSearchSheet::PlatformPane pane;
     pane.label = QStringLiteral("TikTok");
     pane.objectName = QStringLiteral("youtube-search-sheet-tiktok");
-    pane.create = [tiktok](QWidget* parent, std::function<void(QString)> onChosen) {
+    pane.create = [tiktok](QWidget* parent, std::function<void(QString)> onChosen, SheetFollowing*) {
         auto* view = new TikTokAuthorSearchView(std::make_shared<TikTokAuthorSearchNotifier>(tiktok), std::move(onChosen), parent);
         return std::pair<QWidget*, std::function<void(QString)>>(view, [view](QString words) { view->search(words); });
     };
     YouTubeSearchSheet::PlatformPane profiles;
     profiles.label = QStringLiteral("Instagram");
     profiles.objectName = QStringLiteral("youtube-search-sheet-instagram");
-    profiles.create = [](QWidget* parent, std::function<void(QString)> onChosen) {
+    profiles.create = [](QWidget* parent, std::function<void(QString)> onChosen, SheetFollowing*) {
         auto* view = new InstagramAuthorSearchView(
             std::make_shared<InstagramAuthorSearchNotifier>(std::make_shared<InstagramAuthorSearchDataSource>()),
             std::move(onChosen), parent);

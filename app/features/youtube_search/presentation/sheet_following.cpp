@@ -96,6 +96,32 @@ ChannelInfo SheetFollowing::youtubeDescription(const YouTubeSearchResult& result
     return info;
 }
 
+ChannelInfo SheetFollowing::tiktokDescription(const TikTokAuthorSearchResult& author)
+{
+    ChannelInfo info;
+    info.id = author.id;
+    info.title = author.nickname;
+    info.uploader = author.nickname;
+    info.uploaderId = author.uniqueId;
+    info.thumbnail = author.avatarUrl;
+    info.description = author.signature;
+    info.subscriberCount = author.followerCount;
+    info.videoCount = author.videoCount;
+    info.webpageUrl = author.profileUrl;
+    return info;
+}
+
+ChannelInfo SheetFollowing::instagramDescription(const InstagramAuthorSearchResult& profile)
+{
+    ChannelInfo info;
+    info.id = profile.username.toLower();
+    info.title = QStringLiteral("@") + profile.username;
+    info.uploader = info.title;
+    info.uploaderId = profile.username;
+    info.webpageUrl = profile.profileUrl;
+    return info;
+}
+
 bool SheetFollowing::isAuthFailure(const QString& exceptionText)
 {
     const QString text = exceptionText.toLower();
@@ -124,6 +150,21 @@ QPushButton* SheetFollowing::youtubeButton(const YouTubeSearchResult& result, QW
 {
     return followButton(youtubeKey(result), isYouTubeFollowed(result, followedSources()), youtubeDescription(result),
                         std::nullopt, parent);
+}
+
+QPushButton* SheetFollowing::tiktokButton(const TikTokAuthorSearchResult& author, QWidget* parent)
+{
+    const std::optional<QString> privateLabel =
+        author.isPrivate ? std::optional<QString>(l10n(QStringLiteral("youtubeSearch.private"))) : std::nullopt;
+    return followButton(tiktokKey(author.uniqueId), isTikTokFollowed(author.uniqueId, author.profileUrl, followedSources()),
+                        tiktokDescription(author), privateLabel, parent);
+}
+
+QPushButton* SheetFollowing::instagramButton(const InstagramAuthorSearchResult& profile, QWidget* parent)
+{
+    return followButton(instagramKey(profile.username),
+                        isInstagramFollowed(profile.username, profile.profileUrl, followedSources()),
+                        instagramDescription(profile), std::nullopt, parent);
 }
 
 QPushButton* SheetFollowing::followButton(const QString& key, bool followed, ChannelInfo description,
