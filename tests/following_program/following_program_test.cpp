@@ -121,6 +121,22 @@ protected:
                            "iter(lambda: os.getppid() == parent, False)], '')[2])(os.getppid()))")
                 .arg(listing.toString(), listingRun, reachedFile())));
     }
+    QString s3State() const
+    {
+        return sql(QStringLiteral("SELECT admission_state FROM subscription_discovered_items WHERE remote_media_id = 's3'")).value(0);
+    }
+    // Following from the rail, then its toolbar's Check now.
+    void checkNowFromFollowing()
+    {
+        Localization& l10n = Localization::instance();
+        ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+        const QString following = l10n.tr(QStringLiteral("navigation.following"));
+        const QString checkNow = l10n.tr(QStringLiteral("followingWorkspace.checkNow"));
+        ASSERT_EQ(drive({QStringLiteral("wait"), following, QStringLiteral("60")}), 0) << shownTexts().toStdString();
+        ASSERT_EQ(drive({QStringLiteral("click"), following}), 0);
+        ASSERT_EQ(drive({QStringLiteral("wait"), checkNow, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+        ASSERT_EQ(drive({QStringLiteral("click"), checkNow}), 0);
+    }
     QString tool(const QString& program, const QStringList& arguments)
     {
         return runSessionTool(programEnvironment(), program, arguments);
@@ -363,12 +379,13 @@ TEST_F(FollowingProgram, KilledDuringAnAdmissionTheProgramRecoversItOnceAtTheNex
     ASSERT_TRUE(hold.open(QIODevice::WriteOnly));
     hold.close();
 
-    // The first scheduled pass finds s3 and begins its admission, whose yt-dlp run is held: the
+    // The user's Check now finds s3 and begins its admission, whose yt-dlp run is held: the
     // program is killed there.
     std::unique_ptr<QProcess> first(startProgram());
     ASSERT_TRUE(first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(reachedFile()); }, 150000)) << first->readAll().toStdString();
-    const QString cutAt = sql(QStringLiteral("SELECT admission_state FROM subscription_discovered_items WHERE remote_media_id = 's3'")).value(0);
+    ASSERT_NO_FATAL_FAILURE(checkNowFromFollowing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(reachedFile()); }, 90000)) << first->readAll().toStdString();
+    const QString cutAt = s3State();
     EXPECT_TRUE(cutAt == "admitting" || cutAt == "admitted") << cutAt.toStdString();
     const QString downloadsAtKill = sql(QStringLiteral("SELECT COUNT(*) FROM downloads")).value(0);
     ::kill(pid_t(first->processId()), SIGKILL);
@@ -376,16 +393,19 @@ TEST_F(FollowingProgram, KilledDuringAnAdmissionTheProgramRecoversItOnceAtTheNex
     EXPECT_EQ(first->exitStatus(), QProcess::CrashExit);
     ASSERT_TRUE(QFile::remove(holdFile()));
 
-    // The next start repairs the cut-short admission and its pass admits s3 once, downloaded whole.
+    // The next start repairs the cut-short admission; then the user's Check now (or, failing that,
+    // the first scheduled pass) admits s3 once, downloaded whole.
     std::unique_ptr<QProcess> second(startProgram());
     ASSERT_TRUE(second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s3State() != QStringLiteral("admitting"); }, 60000)) << "the start-up repair";
+    ASSERT_NO_FATAL_FAILURE(checkNowFromFollowing());
     const auto files = [&] { return QDir(folder).entryList({QStringLiteral("*.mp4")}, QDir::Files); };
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return sql(QStringLiteral("SELECT COUNT(*) FROM downloads WHERE status = 'completed'")).value(0).toInt() >= 1
                    && files().size() >= 1;
         },
-        150000))
+        120000))
         << "downloads at the kill: " << downloadsAtKill.toStdString() << "\n"
         << second->readAll().toStdString();
     QTest::qWait(2000);
