@@ -293,6 +293,8 @@ TEST_F(SearchProgram, WordsTypedIntoHomesLinkFieldOpenTheSearchSheetWhoseChoiceD
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));
     const QString download = l10n.tr(QStringLiteral("youtubeSearch.download"));
     const QString sheetField = l10n.tr(QStringLiteral("youtubeSearch.searchPlaceholder"));
+    const QString dark = l10n.tr(QStringLiteral("settings.themeDark"));
+    const QString light = l10n.tr(QStringLiteral("settings.themeLight"));
 
     QProcess program;
     program.setProcessEnvironment(programEnvironment());
@@ -309,6 +311,20 @@ TEST_F(SearchProgram, WordsTypedIntoHomesLinkFieldOpenTheSearchSheetWhoseChoiceD
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Harbour walk 3"), QStringLiteral("60")}), 0)
         << shownTexts().toStdString();
     screenshot(QStringLiteral("tarvo-1-sheet-light"));
+    // Closed, the theme switched to dark, and the words searched again.
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drive({QStringLiteral("wait"), sheetField, QStringLiteral("0.5")}) != 0; }, 30000))
+        << shownTexts().toStdString();
+    ASSERT_EQ(drive({QStringLiteral("click"), dark}), 0) << shownTexts().toStdString();
+    ASSERT_EQ(drive({QStringLiteral("wait"), light, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Address")}), 0);
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                                     QStringLiteral("harbour walk")});
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Harbour walk 3"), QStringLiteral("60")}), 0)
+        << shownTexts().toStdString();
+    screenshot(QStringLiteral("tarvo-1b-sheet-dark"));
     ASSERT_EQ(drive({QStringLiteral("click"), download + QStringLiteral(" Harbour walk 3")}), 0) << shownTexts().toStdString();
     const bool arrived = waitForAPlayableVideo();
     if (!arrived)
