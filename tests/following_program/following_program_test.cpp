@@ -298,6 +298,51 @@ TEST_F(FollowingProgram, TheRailOpensFollowedChannelsWithTheirNewUploads)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
 }
 
+// Follow source opens the search sheet on channels, whose Instagram tab finds a typed profile and
+// offers to follow it; in light and in dark.
+TEST_F(FollowingProgram, FollowSourceOpensTheSheetWhoseInstagramProfileOffersFollow)
+{
+    if (runInside())
+        return;
+    Localization& l10n = Localization::instance();
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    const QString following = l10n.tr(QStringLiteral("navigation.following"));
+    const QString followSource = QStringLiteral("+  ") + l10n.tr(QStringLiteral("followingWorkspace.followSource"));
+    const QString sheetField = l10n.tr(QStringLiteral("youtubeSearch.searchChannelsPlaceholder"));
+    const QString dark = l10n.tr(QStringLiteral("settings.themeDark"));
+    const QString light = l10n.tr(QStringLiteral("settings.themeLight"));
+    const QString follow = l10n.tr(QStringLiteral("youtubeSearch.follow"));
+
+    std::unique_ptr<QProcess> program(startProgram());
+    ASSERT_TRUE(program);
+    ASSERT_EQ(drive({QStringLiteral("wait"), following, QStringLiteral("60")}), 0) << program->readAll().toStdString();
+    ASSERT_EQ(drive({QStringLiteral("click"), following}), 0);
+    const auto findProfile = [&](const QString& step) {
+        ASSERT_EQ(drive({QStringLiteral("wait"), followSource, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+        ASSERT_EQ(drive({QStringLiteral("click"), followSource}), 0);
+        ASSERT_EQ(drive({QStringLiteral("wait"), sheetField, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+        tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                                         QStringLiteral("@harbour.pics")});
+        ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Instagram")}), 0) << shownTexts().toStdString();
+        ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("@harbour.pics"), QStringLiteral("30")}), 0)
+            << shownTexts().toStdString();
+        EXPECT_EQ(drive({QStringLiteral("wait"), follow, QStringLiteral("10")}), 0) << shownTexts().toStdString();
+        screenshot(step);
+        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drive({QStringLiteral("wait"), sheetField, QStringLiteral("0.5")}) != 0; }, 30000));
+    };
+    ASSERT_NO_FATAL_FAILURE(findProfile(QStringLiteral("pelkin-6-sheet-instagram-light")));
+    ASSERT_EQ(drive({QStringLiteral("click"), dark}), 0);
+    ASSERT_EQ(drive({QStringLiteral("wait"), light, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+    ASSERT_NO_FATAL_FAILURE(findProfile(QStringLiteral("pelkin-7-sheet-instagram-dark")));
+
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    if (!program->waitForFinished(30000)) {
+        program->terminate();
+        program->waitForFinished(10000);
+    }
+}
+
 TEST_F(FollowingProgram, AScheduledScanDownloadsNewUploadsByItselfAndAnnouncesThemOnce)
 {
     if (runInside())

@@ -1,7 +1,9 @@
 #include "features/youtube_search/presentation/sheet_following.h"
 
+#include "core/config/brand_config.h"
 #include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
+#include "core/theme/color_scheme.h"
 #include "core/utils/platform_detector.h"
 #include "core/utils/video_platform.h"
 #include "core/widgets/app_snack_bar.h"
@@ -190,6 +192,13 @@ QPushButton* SheetFollowing::followButton(const QString& key, bool followed, Cha
         return button;
     }
     button->setText(l10n(QStringLiteral("youtubeSearch.follow")));
+    // Filled in the brand's colour: the one action of the row.
+    const bool dark = parent && parent->palette().color(QPalette::Window).lightness() < 128;
+    const AppColorScheme& scheme = dark ? AppColorScheme::dark(BrandConfig::current().brand())
+                                        : AppColorScheme::light(BrandConfig::current().brand());
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; "
+                                         "font-weight: 600; }")
+                              .arg(QColor::fromRgb(scheme.primary).name(), QColor::fromRgb(scheme.onPrimary).name()));
     connect(button, &QPushButton::clicked, this,
             [this, key, description] { QCoro::connect(runFollow(key, description), this, [] {}); });
     return button;
