@@ -379,22 +379,17 @@ TEST_F(FollowingProgram, AScheduledScanDownloadsNewUploadsByItselfAndAnnouncesTh
     }
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM downloads")).value(0).toInt(), 3);
 
-    // Due again at once: the next pass announces the three in one notice and admits nothing more.
+    // The user's Check now rescans at once: the three are announced in one notice and nothing more
+    // is admitted.
     const QString checked = sql(QStringLiteral("SELECT last_checked FROM subscribed_channels")).value(0);
-    sql(QStringLiteral("UPDATE subscribed_channels SET next_check_at = 0"));
+    ASSERT_NO_FATAL_FAILURE(checkNowFromFollowing());
     ASSERT_TRUE(QTest::qWaitFor([&] { return sql(QStringLiteral("SELECT last_checked FROM subscribed_channels")).value(0) != checked
-                                             && notices.summaries().size() >= 1; }, 150000))
+                                             && notices.summaries().size() >= 1; }, 90000))
         << "notices: " << notices.summaries().join(',').toStdString();
     EXPECT_EQ(notices.summaries(), QStringList{QStringLiteral("3 new uploads")});
     QTest::qWait(3000);
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM downloads")).value(0).toInt(), 3) << "a rescan admits nothing";
     EXPECT_EQ(files().size(), 3);
-
-    Localization& l10n = Localization::instance();
-    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
-    const QString following = l10n.tr(QStringLiteral("navigation.following"));
-    ASSERT_EQ(drive({QStringLiteral("wait"), following, QStringLiteral("60")}), 0) << shownTexts().toStdString();
-    ASSERT_EQ(drive({QStringLiteral("click"), following}), 0) << shownTexts().toStdString();
     EXPECT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Skyline Films — episode s5"), QStringLiteral("30")}), 0)
         << shownTexts().toStdString();
     screenshot(QStringLiteral("pelkin-4-downloaded-by-itself"));
