@@ -111,6 +111,30 @@ protected:
         return QTest::qWaitFor(
             [&] { return !TestMedia::probe(landed().first()).value(QStringLiteral("streams")).toArray().isEmpty(); }, 60000);
     }
+    // The Norpeqx program started, its rail's YouTube entry opened (grabbed at that step when one is
+    // named) and "harbour walk" searched until its results show.
+    void searchFromTheRail(QProcess& program, const QString& openedStep = {})
+    {
+        Localization& l10n = Localization::instance();
+        ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+        const QString youtube = l10n.tr(QStringLiteral("youtube.tabTitle"));
+        const QString field = l10n.tr(QStringLiteral("youtubeSearch.searchPlaceholder"));
+        program.setProcessEnvironment(programEnvironment());
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(kNorpeqx, {});
+        ASSERT_TRUE(program.waitForStarted(30000));
+        ASSERT_EQ(drive({QStringLiteral("wait"), youtube, QStringLiteral("60")}), 0) << program.readAll().toStdString();
+        ASSERT_EQ(drive({QStringLiteral("click"), youtube}), 0);
+        ASSERT_EQ(drive({QStringLiteral("wait"), field, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+        if (!openedStep.isEmpty())
+            screenshot(openedStep);
+        ASSERT_EQ(drive({QStringLiteral("click"), field}), 0);
+        tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                                         QStringLiteral("harbour walk")});
+        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Harbour walk 1"), QStringLiteral("60")}), 0)
+            << shownTexts().toStdString();
+    }
     // A yt-dlp whose searches answer the given JSON and whose other runs are Debian's.
     void installSearchYtDlp(const QString& answerFile)
     {
@@ -132,8 +156,6 @@ TEST_F(SearchProgram, TheRailOpensExploreWhereTypedWordsListResultsThatDownload)
 
     Localization& l10n = Localization::instance();
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));
-    const QString youtube = l10n.tr(QStringLiteral("youtube.tabTitle"));
-    const QString field = l10n.tr(QStringLiteral("youtubeSearch.searchPlaceholder"));
     const QString download = l10n.tr(QStringLiteral("youtubeSearch.download"));
     const QString play = l10n.tr(QStringLiteral("youtubeSearch.play"));
     const QString dark = l10n.tr(QStringLiteral("settings.themeDark"));
@@ -145,20 +167,7 @@ TEST_F(SearchProgram, TheRailOpensExploreWhereTypedWordsListResultsThatDownload)
     ASSERT_GE(arabic, 0);
 
     QProcess program;
-    program.setProcessEnvironment(programEnvironment());
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(kNorpeqx, {});
-    ASSERT_TRUE(program.waitForStarted(30000));
-    ASSERT_EQ(drive({QStringLiteral("wait"), youtube, QStringLiteral("60")}), 0) << program.readAll().toStdString();
-    ASSERT_EQ(drive({QStringLiteral("click"), youtube}), 0);
-    ASSERT_EQ(drive({QStringLiteral("wait"), field, QStringLiteral("30")}), 0) << shownTexts().toStdString();
-    screenshot(QStringLiteral("norpeqx-1-discovery-light"));
-    ASSERT_EQ(drive({QStringLiteral("click"), field}), 0);
-    tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-                                     QStringLiteral("harbour walk")});
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Harbour walk 1"), QStringLiteral("60")}), 0)
-        << shownTexts().toStdString();
+    ASSERT_NO_FATAL_FAILURE(searchFromTheRail(program, QStringLiteral("norpeqx-1-discovery-light")));
     const QString texts = shownTexts();
     EXPECT_TRUE(texts.contains(QStringLiteral("Harbour walk 6"))) << texts.toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("6 results"))) << texts.toStdString();
@@ -222,8 +231,6 @@ TEST_F(SearchProgram, AResultsDownloadShowsItsRowPreparingThenItsProgressUntilPl
 
     Localization& l10n = Localization::instance();
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));
-    const QString youtube = l10n.tr(QStringLiteral("youtube.tabTitle"));
-    const QString field = l10n.tr(QStringLiteral("youtubeSearch.searchPlaceholder"));
     const QString download = l10n.tr(QStringLiteral("youtubeSearch.download"));
     const QString preparing = l10n.tr(QStringLiteral("youtubeSearch.preparing"));
     const QString dark = l10n.tr(QStringLiteral("settings.themeDark"));
@@ -236,19 +243,7 @@ TEST_F(SearchProgram, AResultsDownloadShowsItsRowPreparingThenItsProgressUntilPl
     ASSERT_GE(arabic, 0);
 
     QProcess program;
-    program.setProcessEnvironment(programEnvironment());
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(kNorpeqx, {});
-    ASSERT_TRUE(program.waitForStarted(30000));
-    ASSERT_EQ(drive({QStringLiteral("wait"), youtube, QStringLiteral("60")}), 0) << program.readAll().toStdString();
-    ASSERT_EQ(drive({QStringLiteral("click"), youtube}), 0);
-    ASSERT_EQ(drive({QStringLiteral("wait"), field, QStringLiteral("30")}), 0) << shownTexts().toStdString();
-    ASSERT_EQ(drive({QStringLiteral("click"), field}), 0);
-    tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-                                     QStringLiteral("harbour walk")});
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Harbour walk 2"), QStringLiteral("60")}), 0)
-        << shownTexts().toStdString();
+    ASSERT_NO_FATAL_FAILURE(searchFromTheRail(program));
 
     ASSERT_EQ(drive({QStringLiteral("click"), download + QStringLiteral(" Harbour walk 2")}), 0) << shownTexts().toStdString();
     ASSERT_EQ(drive({QStringLiteral("wait"), preparing, QStringLiteral("30")}), 0) << shownTexts().toStdString();

@@ -11,6 +11,7 @@
 #include "support/await.h"
 #include "support/test_certificate.h"
 #include "support/test_http_server.h"
+#include "support/unreachable_youtube_search.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -310,12 +311,7 @@ TEST_F(AuthorSearchTest, TheSearchSheetListsAuthorsOfItsOtherPlatformsAndHandsAC
 {
     QString chosen;
     YouTubeSearchSheet::Inputs inputs;
-    YouTubeSearchNotifier::Dependencies youtube;
-    youtube.repository = []() -> QCoro::Task<std::shared_ptr<YouTubeSearchRepository>> {
-        throw std::runtime_error("no YouTube here");
-        co_return std::shared_ptr<YouTubeSearchRepository>{};
-    };
-    inputs.search = std::make_shared<YouTubeSearchNotifier>(youtube);
+    inputs.search = unreachableYouTubeSearch();
     inputs.onChosen = [&chosen](QString url) { chosen = url; };
     const std::shared_ptr<TikTokAuthorSearchDataSource> tiktok = source();
     YouTubeSearchSheet::PlatformPane pane;

@@ -11,6 +11,7 @@
 #include "shell/author_search_composition.h"
 #include "support/fake_tikwm.h"
 #include "support/subscribed_channel_values.h"
+#include "support/unreachable_youtube_search.h"
 
 #include <QCoroSignal>
 #include <QLabel>
@@ -200,12 +201,7 @@ TEST_F(SheetFollowingFlow, TikTokAuthorsAndInstagramProfilesOfTheSheetFollowThei
     services.watchFollowedSources = [&sourcesChanged](QObject*, std::function<void()> callback) { sourcesChanged = callback; };
 
     YouTubeSearchSheet::Inputs inputs;
-    YouTubeSearchNotifier::Dependencies youtube;
-    youtube.repository = []() -> QCoro::Task<std::shared_ptr<YouTubeSearchRepository>> {
-        throw std::runtime_error("no YouTube here");
-        co_return std::shared_ptr<YouTubeSearchRepository>{};
-    };
-    inputs.search = std::make_shared<YouTubeSearchNotifier>(youtube);
+    inputs.search = unreachableYouTubeSearch();
     inputs.channelsOnly = true;
     inputs.following = std::make_shared<SheetFollowServices>(services);
     inputs.platforms = authorSearchPanes(container);
