@@ -14,6 +14,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 namespace {
@@ -47,15 +48,29 @@ private:
     QWebEnginePage* m_page;
 };
 
+// The profile's user agent is every view's; one view's own goes into its page's requests.
+class UserAgentInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    UserAgentInterceptor(QByteArray userAgent, QObject* parent) : QWebEngineUrlRequestInterceptor(parent), m_userAgent(std::move(userAgent)) {}
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override { info.setHttpHeader("User-Agent", m_userAgent); }
+
+private:
+    QByteArray m_userAgent;
+};
+
 // The engine's view, filling the widget the features place.
 class EngineView : public tarvo::WebView {
 public:
-    EngineView(QWebEngineProfile* profile, QWidget* parent) : tarvo::WebView(parent)
+    EngineView(QWebEngineProfile* profile, const tarvo::WebViewOptions& options, QWidget* parent) : tarvo::WebView(parent)
     {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         m_view = new QWebEngineView(this);
-        m_view->setPage(new QWebEnginePage(profile, m_view));
+        auto* page = new QWebEnginePage(profile, m_view);
+        if (options.userAgent)
+            page->setUrlRequestInterceptor(new UserAgentInterceptor(options.userAgent->toUtf8(), page));
+        page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, !options.mediaAutoplay);
+        m_view->setPage(page);
         layout->addWidget(m_view);
         m_page = new EnginePage(m_view->page(), this);
     }
@@ -80,7 +95,10 @@ public:
     tarvo::WebViewCookieStore* cookieStore() override { return m_cookies; }
 
     tarvo::WebPage* createPage(QObject* parent) override { return new EnginePage(m_profile, parent); }
-    tarvo::WebView* createView(QWidget* parent) override { return new EngineView(m_profile, parent); }
+    tarvo::WebView* createView(QWidget* parent, const tarvo::WebViewOptions& options) override
+    {
+        return new EngineView(m_profile, options, parent);
+    }
     tarvo::AppWebViewController* createController(tarvo::AppWebViewOptions options, tarvo::WebViewNavigationCallbacks callbacks,
                                                   QObject* parent) override
     {

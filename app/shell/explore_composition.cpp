@@ -225,10 +225,12 @@ QWidget* makeExploreDestination(ProviderContainer& container, int page, std::fun
     inputs.followingWorkspace = container.read(followingWorkspaceFactoryProvider);
     const YouTubeSearchNotifierFactory searches = container.read(youtubeSearchDialogProvider);
     std::shared_ptr<SheetFollowServices> sheetFollowing = exploreSheetFollowing(container);
-    inputs.findChannel = [searches, notifier, sheetFollowing, isFollowed = inputs.results.isFollowed](QWidget* context,
-                                                                                                     QString query) {
+    const QList<YouTubeSearchSheet::PlatformPane> authors = authorSearchPanes(container);
+    inputs.findChannel = [searches, notifier, sheetFollowing, authors, isFollowed = inputs.results.isFollowed](QWidget* context,
+                                                                                                              QString query) {
         YouTubeSearchSheet::Inputs sheet;
         sheet.following = sheetFollowing;
+        sheet.platforms = authors;
         sheet.search = searches();
         sheet.follow = [notifier](ChannelInfo info) { return exploreFollow(notifier, std::move(info)); };
         sheet.isFollowed = isFollowed;

@@ -121,6 +121,22 @@ protected:
                            "iter(lambda: os.getppid() == parent, False)], '')[2])(os.getppid()))")
                 .arg(listing.toString(), listingRun, reachedFile())));
     }
+    QString s3State() const
+    {
+        return sql(QStringLiteral("SELECT admission_state FROM subscription_discovered_items WHERE remote_media_id = 's3'")).value(0);
+    }
+    // Following from the rail, then its toolbar's Check now.
+    void checkNowFromFollowing()
+    {
+        Localization& l10n = Localization::instance();
+        ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+        const QString following = l10n.tr(QStringLiteral("navigation.following"));
+        const QString checkNow = l10n.tr(QStringLiteral("followingWorkspace.checkNow"));
+        ASSERT_EQ(drive({QStringLiteral("wait"), following, QStringLiteral("60")}), 0) << shownTexts().toStdString();
+        ASSERT_EQ(drive({QStringLiteral("click"), following}), 0);
+        ASSERT_EQ(drive({QStringLiteral("wait"), checkNow, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+        ASSERT_EQ(drive({QStringLiteral("click"), checkNow}), 0);
+    }
     QString tool(const QString& program, const QStringList& arguments)
     {
         return runSessionTool(programEnvironment(), program, arguments);
@@ -282,6 +298,51 @@ TEST_F(FollowingProgram, TheRailOpensFollowedChannelsWithTheirNewUploads)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
 }
 
+// Follow source opens the search sheet on channels, whose Instagram tab finds a typed profile and
+// offers to follow it; in light and in dark.
+TEST_F(FollowingProgram, FollowSourceOpensTheSheetWhoseInstagramProfileOffersFollow)
+{
+    if (runInside())
+        return;
+    Localization& l10n = Localization::instance();
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    const QString following = l10n.tr(QStringLiteral("navigation.following"));
+    const QString followSource = QStringLiteral("+  ") + l10n.tr(QStringLiteral("followingWorkspace.followSource"));
+    const QString sheetField = l10n.tr(QStringLiteral("youtubeSearch.searchChannelsPlaceholder"));
+    const QString dark = l10n.tr(QStringLiteral("settings.themeDark"));
+    const QString light = l10n.tr(QStringLiteral("settings.themeLight"));
+    const QString follow = l10n.tr(QStringLiteral("youtubeSearch.follow"));
+
+    std::unique_ptr<QProcess> program(startProgram());
+    ASSERT_TRUE(program);
+    ASSERT_EQ(drive({QStringLiteral("wait"), following, QStringLiteral("60")}), 0) << program->readAll().toStdString();
+    ASSERT_EQ(drive({QStringLiteral("click"), following}), 0);
+    const auto findProfile = [&](const QString& step) {
+        ASSERT_EQ(drive({QStringLiteral("wait"), followSource, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+        ASSERT_EQ(drive({QStringLiteral("click"), followSource}), 0);
+        ASSERT_EQ(drive({QStringLiteral("wait"), sheetField, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+        tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                                         QStringLiteral("@harbour.pics")});
+        ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Instagram")}), 0) << shownTexts().toStdString();
+        ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("@harbour.pics"), QStringLiteral("30")}), 0)
+            << shownTexts().toStdString();
+        EXPECT_EQ(drive({QStringLiteral("wait"), follow, QStringLiteral("10")}), 0) << shownTexts().toStdString();
+        screenshot(step);
+        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drive({QStringLiteral("wait"), sheetField, QStringLiteral("0.5")}) != 0; }, 30000));
+    };
+    ASSERT_NO_FATAL_FAILURE(findProfile(QStringLiteral("pelkin-6-sheet-instagram-light")));
+    ASSERT_EQ(drive({QStringLiteral("click"), dark}), 0);
+    ASSERT_EQ(drive({QStringLiteral("wait"), light, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+    ASSERT_NO_FATAL_FAILURE(findProfile(QStringLiteral("pelkin-7-sheet-instagram-dark")));
+
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    if (!program->waitForFinished(30000)) {
+        program->terminate();
+        program->waitForFinished(10000);
+    }
+}
+
 TEST_F(FollowingProgram, AScheduledScanDownloadsNewUploadsByItselfAndAnnouncesThemOnce)
 {
     if (runInside())
@@ -318,22 +379,17 @@ TEST_F(FollowingProgram, AScheduledScanDownloadsNewUploadsByItselfAndAnnouncesTh
     }
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM downloads")).value(0).toInt(), 3);
 
-    // Due again at once: the next pass announces the three in one notice and admits nothing more.
+    // The user's Check now rescans at once: the three are announced in one notice and nothing more
+    // is admitted.
     const QString checked = sql(QStringLiteral("SELECT last_checked FROM subscribed_channels")).value(0);
-    sql(QStringLiteral("UPDATE subscribed_channels SET next_check_at = 0"));
+    ASSERT_NO_FATAL_FAILURE(checkNowFromFollowing());
     ASSERT_TRUE(QTest::qWaitFor([&] { return sql(QStringLiteral("SELECT last_checked FROM subscribed_channels")).value(0) != checked
-                                             && notices.summaries().size() >= 1; }, 150000))
+                                             && notices.summaries().size() >= 1; }, 90000))
         << "notices: " << notices.summaries().join(',').toStdString();
     EXPECT_EQ(notices.summaries(), QStringList{QStringLiteral("3 new uploads")});
     QTest::qWait(3000);
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM downloads")).value(0).toInt(), 3) << "a rescan admits nothing";
     EXPECT_EQ(files().size(), 3);
-
-    Localization& l10n = Localization::instance();
-    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
-    const QString following = l10n.tr(QStringLiteral("navigation.following"));
-    ASSERT_EQ(drive({QStringLiteral("wait"), following, QStringLiteral("60")}), 0) << shownTexts().toStdString();
-    ASSERT_EQ(drive({QStringLiteral("click"), following}), 0) << shownTexts().toStdString();
     EXPECT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Skyline Films — episode s5"), QStringLiteral("30")}), 0)
         << shownTexts().toStdString();
     screenshot(QStringLiteral("pelkin-4-downloaded-by-itself"));
@@ -363,12 +419,13 @@ TEST_F(FollowingProgram, KilledDuringAnAdmissionTheProgramRecoversItOnceAtTheNex
     ASSERT_TRUE(hold.open(QIODevice::WriteOnly));
     hold.close();
 
-    // The first scheduled pass finds s3 and begins its admission, whose yt-dlp run is held: the
+    // The user's Check now finds s3 and begins its admission, whose yt-dlp run is held: the
     // program is killed there.
     std::unique_ptr<QProcess> first(startProgram());
     ASSERT_TRUE(first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(reachedFile()); }, 150000)) << first->readAll().toStdString();
-    const QString cutAt = sql(QStringLiteral("SELECT admission_state FROM subscription_discovered_items WHERE remote_media_id = 's3'")).value(0);
+    ASSERT_NO_FATAL_FAILURE(checkNowFromFollowing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(reachedFile()); }, 90000)) << first->readAll().toStdString();
+    const QString cutAt = s3State();
     EXPECT_TRUE(cutAt == "admitting" || cutAt == "admitted") << cutAt.toStdString();
     const QString downloadsAtKill = sql(QStringLiteral("SELECT COUNT(*) FROM downloads")).value(0);
     ::kill(pid_t(first->processId()), SIGKILL);
@@ -376,16 +433,19 @@ TEST_F(FollowingProgram, KilledDuringAnAdmissionTheProgramRecoversItOnceAtTheNex
     EXPECT_EQ(first->exitStatus(), QProcess::CrashExit);
     ASSERT_TRUE(QFile::remove(holdFile()));
 
-    // The next start repairs the cut-short admission and its pass admits s3 once, downloaded whole.
+    // The next start repairs the cut-short admission; then the user's Check now (or, failing that,
+    // the first scheduled pass) admits s3 once, downloaded whole.
     std::unique_ptr<QProcess> second(startProgram());
     ASSERT_TRUE(second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s3State() != QStringLiteral("admitting"); }, 60000)) << "the start-up repair";
+    ASSERT_NO_FATAL_FAILURE(checkNowFromFollowing());
     const auto files = [&] { return QDir(folder).entryList({QStringLiteral("*.mp4")}, QDir::Files); };
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return sql(QStringLiteral("SELECT COUNT(*) FROM downloads WHERE status = 'completed'")).value(0).toInt() >= 1
                    && files().size() >= 1;
         },
-        150000))
+        120000))
         << "downloads at the kill: " << downloadsAtKill.toStdString() << "\n"
         << second->readAll().toStdString();
     QTest::qWait(2000);

@@ -13,6 +13,8 @@
 #include "support/test_paths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -22,6 +24,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -106,6 +111,30 @@ protected:
         return QTest::qWaitFor(
             [&] { return !TestMedia::probe(landed().first()).value(QStringLiteral("streams")).toArray().isEmpty(); }, 60000);
     }
+    // The Norpeqx program started, its rail's YouTube entry opened (grabbed at that step when one is
+    // named) and "harbour walk" searched until its results show.
+    void searchFromTheRail(QProcess& program, const QString& openedStep = {})
+    {
+        Localization& l10n = Localization::instance();
+        ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+        const QString youtube = l10n.tr(QStringLiteral("youtube.tabTitle"));
+        const QString field = l10n.tr(QStringLiteral("youtubeSearch.searchPlaceholder"));
+        program.setProcessEnvironment(programEnvironment());
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(kNorpeqx, {});
+        ASSERT_TRUE(program.waitForStarted(30000));
+        ASSERT_EQ(drive({QStringLiteral("wait"), youtube, QStringLiteral("60")}), 0) << program.readAll().toStdString();
+        ASSERT_EQ(drive({QStringLiteral("click"), youtube}), 0);
+        ASSERT_EQ(drive({QStringLiteral("wait"), field, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+        if (!openedStep.isEmpty())
+            screenshot(openedStep);
+        ASSERT_EQ(drive({QStringLiteral("click"), field}), 0);
+        tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                                         QStringLiteral("harbour walk")});
+        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Harbour walk 1"), QStringLiteral("60")}), 0)
+            << shownTexts().toStdString();
+    }
     // A yt-dlp whose searches answer the given JSON and whose other runs are Debian's.
     void installSearchYtDlp(const QString& answerFile)
     {
@@ -127,8 +156,6 @@ TEST_F(SearchProgram, TheRailOpensExploreWhereTypedWordsListResultsThatDownload)
 
     Localization& l10n = Localization::instance();
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));
-    const QString youtube = l10n.tr(QStringLiteral("youtube.tabTitle"));
-    const QString field = l10n.tr(QStringLiteral("youtubeSearch.searchPlaceholder"));
     const QString download = l10n.tr(QStringLiteral("youtubeSearch.download"));
     const QString play = l10n.tr(QStringLiteral("youtubeSearch.play"));
     const QString dark = l10n.tr(QStringLiteral("settings.themeDark"));
@@ -140,20 +167,7 @@ TEST_F(SearchProgram, TheRailOpensExploreWhereTypedWordsListResultsThatDownload)
     ASSERT_GE(arabic, 0);
 
     QProcess program;
-    program.setProcessEnvironment(programEnvironment());
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(kNorpeqx, {});
-    ASSERT_TRUE(program.waitForStarted(30000));
-    ASSERT_EQ(drive({QStringLiteral("wait"), youtube, QStringLiteral("60")}), 0) << program.readAll().toStdString();
-    ASSERT_EQ(drive({QStringLiteral("click"), youtube}), 0);
-    ASSERT_EQ(drive({QStringLiteral("wait"), field, QStringLiteral("30")}), 0) << shownTexts().toStdString();
-    screenshot(QStringLiteral("norpeqx-1-discovery-light"));
-    ASSERT_EQ(drive({QStringLiteral("click"), field}), 0);
-    tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-                                     QStringLiteral("harbour walk")});
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Harbour walk 1"), QStringLiteral("60")}), 0)
-        << shownTexts().toStdString();
+    ASSERT_NO_FATAL_FAILURE(searchFromTheRail(program, QStringLiteral("norpeqx-1-discovery-light")));
     const QString texts = shownTexts();
     EXPECT_TRUE(texts.contains(QStringLiteral("Harbour walk 6"))) << texts.toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("6 results"))) << texts.toStdString();
@@ -187,6 +201,80 @@ TEST_F(SearchProgram, TheRailOpensExploreWhereTypedWordsListResultsThatDownload)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
 }
 
+// The row on its way: a server that answers the video's first request (the analysis) only after
+// a while and sends the rest slowly shows the row preparing, then its percentage, in light, dark
+// and Arabic, before play takes its place.
+TEST_F(SearchProgram, AResultsDownloadShowsItsRowPreparingThenItsProgressUntilPlay)
+{
+    if (runInside())
+        return;
+    TestHttpServer media;
+    ASSERT_TRUE(media.start());
+    serveSearch(media);
+    if (HasFatalFailure())
+        return;
+    QFile clip(TestMedia::mp4(30));
+    ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+    const QByteArray body = clip.readAll();
+    auto served = std::make_shared<std::atomic<int>>(0);
+    media.route("GET", QStringLiteral("/media/r2.mp4"), [body, served](const HttpRequest&) {
+        HttpResponse response;
+        response.headers = {{"Content-Type", "video/mp4"}};
+        response.body = body;
+        if (served->fetch_add(1) == 0)
+            response.headerDelay = std::chrono::seconds(10);
+        // About forty seconds from the first byte to the last.
+        response.trickleBytes = std::max<qint64>(1, body.size() / 80);
+        response.trickleInterval = std::chrono::milliseconds(500);
+        return response;
+    });
+
+    Localization& l10n = Localization::instance();
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    const QString download = l10n.tr(QStringLiteral("youtubeSearch.download"));
+    const QString preparing = l10n.tr(QStringLiteral("youtubeSearch.preparing"));
+    const QString dark = l10n.tr(QStringLiteral("settings.themeDark"));
+    const QString light = l10n.tr(QStringLiteral("settings.themeLight"));
+    ASSERT_TRUE(l10n.load(QStringLiteral("ar")));
+    const QString arabicDownload = l10n.tr(QStringLiteral("youtubeSearch.download"));
+    const QString arabicPlay = l10n.tr(QStringLiteral("youtubeSearch.play"));
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    const qsizetype arabic = tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"));
+    ASSERT_GE(arabic, 0);
+
+    QProcess program;
+    ASSERT_NO_FATAL_FAILURE(searchFromTheRail(program));
+
+    ASSERT_EQ(drive({QStringLiteral("click"), download + QStringLiteral(" Harbour walk 2")}), 0) << shownTexts().toStdString();
+    ASSERT_EQ(drive({QStringLiteral("wait"), preparing, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+    screenshot(QStringLiteral("norpeqx-5-row-preparing-light"));
+
+    // A percentage between the first and the last byte.
+    static const QRegularExpression percentage(QStringLiteral("^([1-9][0-9]?)%$"), QRegularExpression::MultilineOption);
+    const auto inProgress = [&] { return percentage.match(shownTexts()).hasMatch(); };
+    ASSERT_TRUE(QTest::qWaitFor(inProgress, 60000)) << shownTexts().toStdString() << program.readAll().toStdString();
+    screenshot(QStringLiteral("norpeqx-6-row-progress-light"));
+    ASSERT_EQ(drive({QStringLiteral("click"), dark}), 0);
+    EXPECT_EQ(drive({QStringLiteral("wait"), light, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+    EXPECT_TRUE(inProgress()) << shownTexts().toStdString();
+    screenshot(QStringLiteral("norpeqx-7-row-progress-dark"));
+    ASSERT_TRUE(chooseRailLanguage(programEnvironment(), program.processId(), QStringLiteral("English"), arabic));
+    EXPECT_EQ(drive({QStringLiteral("wait"), arabicDownload + QStringLiteral(" Harbour walk 1"), QStringLiteral("30")}), 0)
+        << shownTexts().toStdString();
+    EXPECT_TRUE(inProgress()) << "still on its way after the switches: " << shownTexts().toStdString();
+    screenshot(QStringLiteral("norpeqx-8-row-progress-arabic-dark"));
+
+    ASSERT_TRUE(waitForAPlayableVideo()) << shownTexts().toStdString() << program.readAll().toStdString();
+    EXPECT_EQ(drive({QStringLiteral("wait"), arabicPlay, QStringLiteral("60")}), 0) << shownTexts().toStdString();
+    screenshot(QStringLiteral("norpeqx-9-row-played-arabic-dark"));
+
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    if (!program.waitForFinished(30000)) {
+        program.terminate();
+        program.waitForFinished(10000);
+    }
+}
+
 TEST_F(SearchProgram, WordsTypedIntoHomesLinkFieldOpenTheSearchSheetWhoseChoiceDownloads)
 {
     if (runInside())
@@ -200,6 +288,8 @@ TEST_F(SearchProgram, WordsTypedIntoHomesLinkFieldOpenTheSearchSheetWhoseChoiceD
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));
     const QString download = l10n.tr(QStringLiteral("youtubeSearch.download"));
     const QString sheetField = l10n.tr(QStringLiteral("youtubeSearch.searchPlaceholder"));
+    const QString dark = l10n.tr(QStringLiteral("settings.themeDark"));
+    const QString light = l10n.tr(QStringLiteral("settings.themeLight"));
 
     QProcess program;
     program.setProcessEnvironment(programEnvironment());
@@ -216,6 +306,20 @@ TEST_F(SearchProgram, WordsTypedIntoHomesLinkFieldOpenTheSearchSheetWhoseChoiceD
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Harbour walk 3"), QStringLiteral("60")}), 0)
         << shownTexts().toStdString();
     screenshot(QStringLiteral("tarvo-1-sheet-light"));
+    // Closed, the theme switched to dark, and the words searched again.
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drive({QStringLiteral("wait"), sheetField, QStringLiteral("0.5")}) != 0; }, 30000))
+        << shownTexts().toStdString();
+    ASSERT_EQ(drive({QStringLiteral("click"), dark}), 0) << shownTexts().toStdString();
+    ASSERT_EQ(drive({QStringLiteral("wait"), light, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Address")}), 0);
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                                     QStringLiteral("harbour walk")});
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Harbour walk 3"), QStringLiteral("60")}), 0)
+        << shownTexts().toStdString();
+    screenshot(QStringLiteral("tarvo-1b-sheet-dark"));
     ASSERT_EQ(drive({QStringLiteral("click"), download + QStringLiteral(" Harbour walk 3")}), 0) << shownTexts().toStdString();
     const bool arrived = waitForAPlayableVideo();
     if (!arrived)

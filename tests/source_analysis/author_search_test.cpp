@@ -11,6 +11,7 @@
 #include "support/await.h"
 #include "support/test_certificate.h"
 #include "support/test_http_server.h"
+#include "support/unreachable_youtube_search.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -310,25 +311,20 @@ TEST_F(AuthorSearchTest, TheSearchSheetListsAuthorsOfItsOtherPlatformsAndHandsAC
 {
     QString chosen;
     YouTubeSearchSheet::Inputs inputs;
-    YouTubeSearchNotifier::Dependencies youtube;
-    youtube.repository = []() -> QCoro::Task<std::shared_ptr<YouTubeSearchRepository>> {
-        throw std::runtime_error("no YouTube here");
-        co_return std::shared_ptr<YouTubeSearchRepository>{};
-    };
-    inputs.search = std::make_shared<YouTubeSearchNotifier>(youtube);
+    inputs.search = unreachableYouTubeSearch();
     inputs.onChosen = [&chosen](QString url) { chosen = url; };
     const std::shared_ptr<TikTokAuthorSearchDataSource> tiktok = source();
     YouTubeSearchSheet::PlatformPane pane;
     pane.label = QStringLiteral("TikTok");
     pane.objectName = QStringLiteral("youtube-search-sheet-tiktok");
-    pane.create = [tiktok](QWidget* parent, std::function<void(QString)> onChosen) {
+    pane.create = [tiktok](QWidget* parent, std::function<void(QString)> onChosen, SheetFollowing*) {
         auto* view = new TikTokAuthorSearchView(std::make_shared<TikTokAuthorSearchNotifier>(tiktok), std::move(onChosen), parent);
         return std::pair<QWidget*, std::function<void(QString)>>(view, [view](QString words) { view->search(words); });
     };
     YouTubeSearchSheet::PlatformPane profiles;
     profiles.label = QStringLiteral("Instagram");
     profiles.objectName = QStringLiteral("youtube-search-sheet-instagram");
-    profiles.create = [](QWidget* parent, std::function<void(QString)> onChosen) {
+    profiles.create = [](QWidget* parent, std::function<void(QString)> onChosen, SheetFollowing*) {
         auto* view = new InstagramAuthorSearchView(
             std::make_shared<InstagramAuthorSearchNotifier>(std::make_shared<InstagramAuthorSearchDataSource>()),
             std::move(onChosen), parent);

@@ -1,9 +1,11 @@
 // The preview of a search result on the real engine: a result whose address is a page on this
-// machine shows that page in the dialog's web view, whose spinner goes once the page has loaded.
+// machine shows that page in the dialog's web view, whose spinner goes once the page has loaded;
+// the page is asked for with the preview's user agent and its sound starts by itself.
 #include "core/l10n/localization.h"
 #include "core/services/web_view_factory.h"
 #include "features/youtube_search/presentation/video_preview_dialog.h"
 #include "support/browser_test_session.h"
+#include "support/test_media.h"
 
 #include <QTest>
 
@@ -18,8 +20,14 @@ TEST(VideoPreviewOnTheEngine, ALocalPageShowsInTheWebViewAndItsSpinnerGoesWhenLo
         GTEST_SKIP() << why.toStdString();
     BrowserTestSession session;
     ASSERT_TRUE(session.start());
+    const QString sound = TestMedia::make(QStringLiteral("preview-tone.wav"),
+                                          {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                           QStringLiteral("sine=frequency=440:duration=20")});
+    ASSERT_FALSE(sound.isEmpty());
+    session.site.routeFile(QStringLiteral("/tone.wav"), sound, "audio/wav");
     session.site.route("GET", QStringLiteral("/clip"), [](const HttpRequest&) {
-        return HttpResponse::text(200, "<title>Harbour clip</title><body>clip page</body>", "text/html");
+        return HttpResponse::text(200, "<title>Harbour clip</title><body>clip page<audio id='tone' src='/tone.wav' autoplay></audio></body>",
+                                  "text/html");
     });
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
     YouTubeSearchResult video;
@@ -36,4 +44,17 @@ TEST(VideoPreviewOnTheEngine, ALocalPageShowsInTheWebViewAndItsSpinnerGoesWhenLo
     EXPECT_EQ(dialog.webView()->page()->url(), QUrl(video.url));
     EXPECT_EQ(session.site.requestCount(QStringLiteral("/clip")), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.webView()->page()->title() == "Harbour clip"; }, 10000));
+    QByteArray agent;
+    for (const HttpRequest& request : session.site.requests())
+        if (request.path == QLatin1String("/clip"))
+            agent = request.header("User-Agent");
+    EXPECT_EQ(QString::fromUtf8(agent), *VideoPreviewDialog::webViewOptions().userAgent);
+    // Without a click in the page: playing, not held for the user's gesture.
+    const auto playing = [&] {
+        std::optional<QVariant> answer;
+        dialog.webView()->page()->runJavaScript(QStringLiteral("document.getElementById('tone').currentTime > 0"),
+                                                [&answer](const QVariant& value) { answer = value; });
+        return QTest::qWaitFor([&] { return answer.has_value(); }, 10000) && answer->toBool();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(playing, 30000));
 }

@@ -1,3 +1,4 @@
+#include "core/l10n/localization.h"
 #include "features/youtube_channel/domain/channel_info.h"
 #include "features/youtube_channel/domain/followed_source_identity.h"
 #include "features/youtube_channel/domain/subscribed_channel.h"
@@ -125,12 +126,22 @@ TEST(SubscribedChannelTest, LastCheckedDisplayCountsWholeUnits)
         {30 * 86400, QStringLiteral("1mo ago")},
         {65 * 86400, QStringLiteral("2mo ago")},
     };
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
     SubscribedChannel channel;
     EXPECT_EQ(channel.lastCheckedDisplay(now), QStringLiteral("Not checked yet"));
     for (const Case& c : cases) {
         channel.lastChecked = now.addSecs(-c.secondsAgo);
         EXPECT_EQ(channel.lastCheckedDisplay(now), c.text) << c.secondsAgo;
     }
+    // In the user's language, months counted as that language counts them.
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("es")));
+    channel.lastChecked = now.addSecs(-65 * 86400);
+    EXPECT_EQ(channel.lastCheckedDisplay(now), QStringLiteral("hace 2 meses"));
+    channel.lastChecked = now.addSecs(-31 * 86400);
+    EXPECT_EQ(channel.lastCheckedDisplay(now), QStringLiteral("hace 1 mes"));
+    channel.lastChecked = now.addSecs(-5 * 60);
+    EXPECT_EQ(channel.lastCheckedDisplay(now), QStringLiteral("hace 5 min"));
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }
 
 TEST(SubscriptionValuesTest, StoredTextsReadBackAndUnknownTextsFallBack)

@@ -147,12 +147,30 @@ TEST_F(FollowingWorkspaceTest, StatusLinesFollowTheFirstRuleThatApplies)
         c.change(source);
         EXPECT_EQ(FollowingWorkspace::statusText(source, c.unread, now), c.text) << c.name;
     }
-    SubscriptionDiscoveredItem item;
-    item.admissionState = SubscriptionAdmissionState::admitted;
-    item.downloadStatus = QStringLiteral("completed");
-    EXPECT_EQ(FollowingWorkspace::admissionLabel(item), "Downloaded");
-    item.downloadStatus.reset();
-    EXPECT_EQ(FollowingWorkspace::admissionLabel(item), "In Download History");
+    // A feed row's third line: its admission, then its download's status, then the history.
+    struct RowCase {
+        SubscriptionAdmissionState admission;
+        std::optional<QString> download;
+        const char* label;
+    };
+    const QList<RowCase> rows{
+        {SubscriptionAdmissionState::admitting, QStringLiteral("completed"), "Adding to downloads..."},
+        {SubscriptionAdmissionState::failed, std::nullopt, "Could not add to downloads"},
+        {SubscriptionAdmissionState::admitted, QStringLiteral("pending"), "Queued"},
+        {SubscriptionAdmissionState::admitted, QStringLiteral("downloading"), "Downloading"},
+        {SubscriptionAdmissionState::admitted, QStringLiteral("paused"), "Paused"},
+        {SubscriptionAdmissionState::admitted, QStringLiteral("completed"), "Downloaded"},
+        {SubscriptionAdmissionState::admitted, QStringLiteral("failed"), "Download failed"},
+        {SubscriptionAdmissionState::admitted, QStringLiteral("cancelled"), "Cancelled"},
+        {SubscriptionAdmissionState::admitted, std::nullopt, "In Download History"},
+        {SubscriptionAdmissionState::admitted, QStringLiteral("unknown"), "In Download History"},
+    };
+    for (const RowCase& row : rows) {
+        SubscriptionDiscoveredItem item;
+        item.admissionState = row.admission;
+        item.downloadStatus = row.download;
+        EXPECT_EQ(FollowingWorkspace::admissionLabel(item), row.label) << row.download.value_or("none").toStdString();
+    }
     EXPECT_EQ(FollowingWorkspace::recentCutOff(QDateTime(QDate(2026, 3, 10), QTime(1, 0), Qt::UTC), 24),
               QDateTime(QDate(2026, 3, 9), QTime(0, 0), Qt::UTC))
         << "24 hours at 01:00 UTC reach back to the start of the previous day";

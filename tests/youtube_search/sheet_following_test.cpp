@@ -3,11 +3,19 @@
 // login failure with one retry on fresh cookies.
 #include "core/l10n/localization.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/providers/provider_container.h"
+#include "features/tiktok_search/presentation/tiktok_author_search_notifier.h"
 #include "features/youtube_search/presentation/sheet_following.h"
+#include "features/youtube_search/presentation/youtube_search_notifier.h"
+#include "features/youtube_search/presentation/youtube_search_sheet.h"
+#include "shell/author_search_composition.h"
+#include "support/fake_tikwm.h"
 #include "support/subscribed_channel_values.h"
+#include "support/unreachable_youtube_search.h"
 
 #include <QCoroSignal>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -83,6 +91,7 @@ protected:
         ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
         services.follow = [this](ChannelInfo info) -> QCoro::Task<Result<void>> {
             asked << info.id;
+            described << info;
             auto waiting = qCoro(&gate, &QObject::objectNameChanged);
             co_await waiting;
             if (failures.isEmpty())
@@ -112,6 +121,7 @@ protected:
     SheetFollowServices services;
     QObject gate;
     QStringList asked, prompts, dropped, failures;
+    QList<ChannelInfo> described;
     bool acceptSignIn = false;
 };
 
@@ -170,6 +180,81 @@ TEST_F(SheetFollowingFlow, ASecondPressWaitsAndALoginFailureOffersOneSignInAndOn
     std::unique_ptr<QPushButton> privateAccount(
         known.followButton(SheetFollowing::tiktokKey(QStringLiteral("quiet")), true, {}, Localization::instance().tr(QStringLiteral("youtubeSearch.private")), &sheet));
     EXPECT_EQ(privateAccount->text(), Localization::instance().tr(QStringLiteral("youtubeSearch.private")));
+}
+
+// The sheet opened to find a source: its TikTok authors (from a user-search service on this
+// machine) and Instagram profiles carry Follow, which follows the source they describe and turns to
+// Following once the followed sources hold it; a private account cannot be followed, and a row's
+// tap does not close the sheet.
+TEST_F(SheetFollowingFlow, TikTokAuthorsAndInstagramProfilesOfTheSheetFollowTheirSources)
+{
+    FakeTikwm tikwm;
+    ASSERT_TRUE(tikwm.start());
+    tikwm.answerUsers({FakeTikwm::user(QStringLiteral("maker"), {{"signature", "Harbour clips"},
+                                                                   {"avatarMedium", "https://127.0.0.1/maker.jpg"}}),
+                       FakeTikwm::user(QStringLiteral("quiet"), {{"id", 7002}, {"privateAccount", true}})});
+    ProviderContainer container;
+    container.overrideWithValue(tiktokAuthorSearchDataSourceProvider, tikwm.dataSource());
+    QList<SubscribedChannel> followed;
+    std::function<void()> sourcesChanged;
+    services.followedSources = [&followed] { return followed; };
+    services.watchFollowedSources = [&sourcesChanged](QObject*, std::function<void()> callback) { sourcesChanged = callback; };
+
+    YouTubeSearchSheet::Inputs inputs;
+    inputs.search = unreachableYouTubeSearch();
+    inputs.channelsOnly = true;
+    inputs.following = std::make_shared<SheetFollowServices>(services);
+    inputs.platforms = authorSearchPanes(container);
+    auto sheet = std::make_unique<YouTubeSearchSheet>(QStringLiteral("maker"), inputs);
+    sheet->QDialog::show();
+    sheet->setPlatform(1);
+    const auto button = [&sheet](const char* name) { return sheet->findChild<QPushButton*>(QString::fromLatin1(name)); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button("follow-tiktok-maker") != nullptr; }, 10000));
+    ASSERT_TRUE(button("follow-tiktok-quiet"));
+    EXPECT_FALSE(button("follow-tiktok-quiet")->isEnabled());
+    EXPECT_EQ(button("follow-tiktok-quiet")->text(), Localization::instance().tr(QStringLiteral("youtubeSearch.private")));
+    EXPECT_EQ(button("follow-tiktok-maker")->text(), Localization::instance().tr(QStringLiteral("youtubeSearch.follow")));
+
+    QTest::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("tiktok-author-maker")), Qt::LeftButton);
+    EXPECT_TRUE(sheet->isVisible()) << "a row of following mode is not a choice";
+    button("follow-tiktok-maker")->click();
+    ASSERT_EQ(described.size(), 1);
+    const ChannelInfo author = described.first();
+    EXPECT_EQ(author.id, "7001");
+    EXPECT_EQ(author.uploaderId, "maker");
+    EXPECT_EQ(author.uploader, author.title);
+    EXPECT_EQ(author.webpageUrl, "https://127.0.0.1/@maker");
+    EXPECT_EQ(author.thumbnail, "https://127.0.0.1/maker.jpg");
+    EXPECT_EQ(author.description, "Harbour clips");
+    EXPECT_EQ(author.subscriberCount, 1500);
+    EXPECT_EQ(author.videoCount, 12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button("follow-tiktok-maker") && !button("follow-tiktok-maker")->isEnabled(); }))
+        << "the row's button spins while its follow runs";
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->following()->isInProgress(QStringLiteral("tiktok:maker")); }, 5000));
+    followed << subscribedSourceOf(QStringLiteral("tiktok:7001"), QStringLiteral("@Maker"));
+    ASSERT_TRUE(sourcesChanged);
+    sourcesChanged();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QPushButton* now = button("follow-tiktok-maker");
+        return now && now->text() == Localization::instance().tr(QStringLiteral("navigation.following"));
+    }));
+    EXPECT_FALSE(button("follow-tiktok-maker")->isEnabled());
+
+    sheet->searchField()->setText(QStringLiteral("@Harbour.Pics"));
+    sheet->setPlatform(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button("follow-instagram-harbour.pics") != nullptr; }));
+    button("follow-instagram-harbour.pics")->click();
+    ASSERT_EQ(described.size(), 2);
+    const ChannelInfo profile = described.last();
+    EXPECT_EQ(profile.id, "harbour.pics");
+    EXPECT_EQ(profile.title, "@Harbour.Pics");
+    EXPECT_EQ(profile.uploaderId, "Harbour.Pics");
+    EXPECT_EQ(profile.webpageUrl, "https://www.instagram.com/Harbour.Pics/");
+    EXPECT_FALSE(profile.thumbnail.has_value());
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->following()->isInProgress(QStringLiteral("instagram:harbour.pics")); }, 5000));
+    EXPECT_TRUE(snack(sheet.get()).isEmpty());
 }
 
 } // namespace

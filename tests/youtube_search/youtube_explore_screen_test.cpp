@@ -159,6 +159,13 @@ TEST_F(YouTubeExploreScreenTest, ResultsPageOnScrollDownloadAndFollowAChannelOnc
     follow->click();
     EXPECT_EQ(followed.size(), 1) << "a followed channel is not followed twice";
 
+    // Made again over the same results (as a switch of theme or language does), the screen shows
+    // their words.
+    open();
+    settle();
+    EXPECT_EQ(screen->searchField()->text(), "harbour");
+    EXPECT_EQ(asked, (QList<int>{20, 40})) << "nothing is asked again";
+
     screen->backToDiscovery();
     settle();
     EXPECT_EQ(explore->mode(), ExploreMode::discovery);

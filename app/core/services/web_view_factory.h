@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace tarvo {
 
@@ -41,13 +42,22 @@ public:
     virtual WebPage* page() const = 0;
 };
 
+// How one view's pages differ from the shared profile's; the defaults change nothing.
+struct WebViewOptions {
+    // Sent with the view's requests; none: the profile's own.
+    std::optional<QString> userAgent;
+    // Media starts without the user's gesture.
+    bool mediaAutoplay = false;
+};
+
 // Makes the pages and views of the shared profile. Both belong to the parent they are given.
 class WebViewFactory {
 public:
     virtual ~WebViewFactory() = default;
     // A page without a view (for work in the background).
     virtual WebPage* createPage(QObject* parent) = 0;
-    virtual WebView* createView(QWidget* parent) = 0;
+    WebView* createView(QWidget* parent) { return createView(parent, WebViewOptions()); }
+    virtual WebView* createView(QWidget* parent, const WebViewOptions& options) = 0;
     // A hosted web view with its owner's callbacks; its view is made by buildWidget.
     virtual AppWebViewController* createController(AppWebViewOptions options, WebViewNavigationCallbacks callbacks,
                                                    QObject* parent) = 0;

@@ -39,8 +39,8 @@ InstagramAuthorSearchResultItem::InstagramAuthorSearchResultItem(InstagramAuthor
 }
 
 InstagramAuthorSearchView::InstagramAuthorSearchView(std::shared_ptr<InstagramAuthorSearchNotifier> search,
-                                                     std::function<void(QString)> onChosen, QWidget* parent)
-    : QWidget(parent), m_search(std::move(search)), m_onChosen(std::move(onChosen))
+                                                     std::function<void(QString)> onChosen, QWidget* parent, Trailing trailing)
+    : QWidget(parent), m_search(std::move(search)), m_onChosen(std::move(onChosen)), m_trailing(std::move(trailing))
 {
     setObjectName(QStringLiteral("instagram-author-search"));
     auto* column = new QVBoxLayout(this);
@@ -73,13 +73,15 @@ void InstagramAuthorSearchView::render(const InstagramAuthorSearchState& state)
     QPointer<InstagramAuthorSearchView> self(this);
     for (const InstagramAuthorSearchResult& author : state.authors) {
         const QString profile = author.profileUrl;
-        m_rows->addWidget(new InstagramAuthorSearchResultItem(
-            author,
-            [self, profile] {
+        const bool following = bool(m_trailing);
+        std::function<void()> tap;
+        if (!following)
+            tap = [self, profile] {
                 if (self && self->m_onChosen)
                     self->m_onChosen(profile);
-            },
-            nullptr, false, this));
+            };
+        m_rows->addWidget(new InstagramAuthorSearchResultItem(author, std::move(tap),
+                                                              following ? m_trailing(author, this) : nullptr, following, this));
     }
 }
 

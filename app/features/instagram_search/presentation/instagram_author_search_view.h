@@ -32,16 +32,24 @@ private:
 class InstagramAuthorSearchView : public QWidget {
     Q_OBJECT
 public:
+    // Following mode: each row's trailing control (its follow button), made anew at each showing;
+    // rows then take no taps.
+    using Trailing = std::function<QWidget*(const InstagramAuthorSearchResult& author, QWidget* parent)>;
+
     InstagramAuthorSearchView(std::shared_ptr<InstagramAuthorSearchNotifier> search,
-                              std::function<void(QString profileUrl)> onChosen, QWidget* parent = nullptr);
+                              std::function<void(QString profileUrl)> onChosen, QWidget* parent = nullptr, Trailing trailing = {});
 
     void search(const QString& query) { m_search->search(query); }
+
+    // Shows the rows again (their trailing controls follow what changed).
+    void refresh() { render(m_search->state()); }
 
 private:
     void render(const InstagramAuthorSearchState& state);
 
     std::shared_ptr<InstagramAuthorSearchNotifier> m_search;
     std::function<void(QString)> m_onChosen;
+    Trailing m_trailing;
     QLabel* m_message = nullptr;
     QVBoxLayout* m_rows = nullptr;
 };

@@ -127,8 +127,8 @@ TikTokAuthorSearchResultItem::TikTokAuthorSearchResultItem(TikTokAuthorSearchRes
 }
 
 TikTokAuthorSearchView::TikTokAuthorSearchView(std::shared_ptr<TikTokAuthorSearchNotifier> search,
-                                               std::function<void(QString)> onChosen, QWidget* parent)
-    : QWidget(parent), m_search(std::move(search)), m_onChosen(std::move(onChosen))
+                                               std::function<void(QString)> onChosen, QWidget* parent, Trailing trailing)
+    : QWidget(parent), m_search(std::move(search)), m_onChosen(std::move(onChosen)), m_trailing(std::move(trailing))
 {
     setObjectName(QStringLiteral("tiktok-author-search"));
     auto* column = new QVBoxLayout(this);
@@ -183,13 +183,15 @@ void TikTokAuthorSearchView::render(const TikTokAuthorSearchState& state)
     QPointer<TikTokAuthorSearchView> self(this);
     for (const TikTokAuthorSearchResult& author : state.authors) {
         const QString profile = author.profileUrl;
-        auto* row = new TikTokAuthorSearchResultItem(
-            author,
-            [self, profile] {
+        const bool following = bool(m_trailing);
+        std::function<void()> tap;
+        if (!following)
+            tap = [self, profile] {
                 if (self && self->m_onChosen)
                     self->m_onChosen(profile);
-            },
-            nullptr, false, m_list);
+            };
+        auto* row = new TikTokAuthorSearchResultItem(author, std::move(tap), following ? m_trailing(author, m_list) : nullptr,
+                                                     following, m_list);
         m_rows->addWidget(row);
     }
     if (state.isLoadingMore) {

@@ -39,17 +39,25 @@ private:
 class TikTokAuthorSearchView : public QWidget {
     Q_OBJECT
 public:
+    // Following mode: each row's trailing control (its follow button), made anew at each showing;
+    // rows then take no taps.
+    using Trailing = std::function<QWidget*(const TikTokAuthorSearchResult& author, QWidget* parent)>;
+
     TikTokAuthorSearchView(std::shared_ptr<TikTokAuthorSearchNotifier> search, std::function<void(QString profileUrl)> onChosen,
-                           QWidget* parent = nullptr);
+                           QWidget* parent = nullptr, Trailing trailing = {});
 
     void search(const QString& query);
     TikTokAuthorSearchNotifier& notifier() const { return *m_search; }
+
+    // Shows the rows again (their trailing controls follow what changed).
+    void refresh() { render(m_search->state()); }
 
 private:
     void render(const TikTokAuthorSearchState& state);
 
     std::shared_ptr<TikTokAuthorSearchNotifier> m_search;
     std::function<void(QString)> m_onChosen;
+    Trailing m_trailing;
     QLabel* m_message = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_list = nullptr;

@@ -1,5 +1,6 @@
 #include "features/youtube_channel/domain/subscribed_channel.h"
 
+#include "core/l10n/localization.h"
 #include "features/youtube_channel/domain/followed_source_text.h"
 
 #include <QHash>
@@ -16,20 +17,24 @@ QString SubscribedChannel::displayHandle() const
 QString SubscribedChannel::lastCheckedDisplay(const QDateTime& now) const
 {
     if (!lastChecked)
-        return QStringLiteral("Not checked yet");
+        return l10n(QStringLiteral("following.statusNeverChecked"));
     const qint64 seconds = lastChecked->secsTo(now);
     const qint64 minutes = seconds / 60;
     const qint64 hours = seconds / 3600;
     const qint64 days = seconds / 86400;
+    const auto counted = [](const char* key, qint64 count) {
+        return l10n(QStringLiteral("following.") + QLatin1String(key), {{QStringLiteral("count"), QString::number(count)}});
+    };
     if (minutes < 1)
-        return QStringLiteral("Just now");
+        return l10n(QStringLiteral("following.checkedJustNow"));
     if (minutes < 60)
-        return QString::number(minutes) + QStringLiteral("m ago");
+        return counted("checkedMinutesAgo", minutes);
     if (hours < 24)
-        return QString::number(hours) + QStringLiteral("h ago");
+        return counted("checkedHoursAgo", hours);
     if (days >= 30)
-        return QString::number(days / 30) + QStringLiteral("mo ago");
-    return QString::number(days) + QStringLiteral("d ago");
+        return Localization::instance().plural(QStringLiteral("following.checkedMonthsAgo"), days / 30,
+                                               {{QStringLiteral("count"), QString::number(days / 30)}});
+    return counted("checkedDaysAgo", days);
 }
 
 QString SubscribedChannel::toString() const

@@ -347,6 +347,7 @@ void FollowingWorkspace::buildToolbar()
     m_checkButton->setObjectName(QStringLiteral("following-check-now"));
     m_checkButton->setText(QStringLiteral("⟳"));
     m_checkButton->setToolTip(l10n(QStringLiteral("followingWorkspace.checkNow")));
+    m_checkButton->setAccessibleName(m_checkButton->toolTip());
     connect(m_checkButton, &QToolButton::clicked, this, [this] { checkNow(); });
     row->addWidget(m_checkButton);
     row->addSpacing(12);

@@ -1,7 +1,9 @@
 #include "features/youtube_search/presentation/sheet_following.h"
 
+#include "core/config/brand_config.h"
 #include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
+#include "core/theme/color_scheme.h"
 #include "core/utils/platform_detector.h"
 #include "core/utils/video_platform.h"
 #include "core/widgets/app_snack_bar.h"
@@ -96,6 +98,32 @@ ChannelInfo SheetFollowing::youtubeDescription(const YouTubeSearchResult& result
     return info;
 }
 
+ChannelInfo SheetFollowing::tiktokDescription(const TikTokAuthorSearchResult& author)
+{
+    ChannelInfo info;
+    info.id = author.id;
+    info.title = author.nickname;
+    info.uploader = author.nickname;
+    info.uploaderId = author.uniqueId;
+    info.thumbnail = author.avatarUrl;
+    info.description = author.signature;
+    info.subscriberCount = author.followerCount;
+    info.videoCount = author.videoCount;
+    info.webpageUrl = author.profileUrl;
+    return info;
+}
+
+ChannelInfo SheetFollowing::instagramDescription(const InstagramAuthorSearchResult& profile)
+{
+    ChannelInfo info;
+    info.id = profile.username.toLower();
+    info.title = QStringLiteral("@") + profile.username;
+    info.uploader = info.title;
+    info.uploaderId = profile.username;
+    info.webpageUrl = profile.profileUrl;
+    return info;
+}
+
 bool SheetFollowing::isAuthFailure(const QString& exceptionText)
 {
     const QString text = exceptionText.toLower();
@@ -126,6 +154,21 @@ QPushButton* SheetFollowing::youtubeButton(const YouTubeSearchResult& result, QW
                         std::nullopt, parent);
 }
 
+QPushButton* SheetFollowing::tiktokButton(const TikTokAuthorSearchResult& author, QWidget* parent)
+{
+    const std::optional<QString> privateLabel =
+        author.isPrivate ? std::optional<QString>(l10n(QStringLiteral("youtubeSearch.private"))) : std::nullopt;
+    return followButton(tiktokKey(author.uniqueId), isTikTokFollowed(author.uniqueId, author.profileUrl, followedSources()),
+                        tiktokDescription(author), privateLabel, parent);
+}
+
+QPushButton* SheetFollowing::instagramButton(const InstagramAuthorSearchResult& profile, QWidget* parent)
+{
+    return followButton(instagramKey(profile.username),
+                        isInstagramFollowed(profile.username, profile.profileUrl, followedSources()),
+                        instagramDescription(profile), std::nullopt, parent);
+}
+
 QPushButton* SheetFollowing::followButton(const QString& key, bool followed, ChannelInfo description,
                                           std::optional<QString> disabledLabel, QWidget* parent)
 {
@@ -149,6 +192,13 @@ QPushButton* SheetFollowing::followButton(const QString& key, bool followed, Cha
         return button;
     }
     button->setText(l10n(QStringLiteral("youtubeSearch.follow")));
+    // Filled in the brand's colour: the one action of the row.
+    const bool dark = parent && parent->palette().color(QPalette::Window).lightness() < 128;
+    const AppColorScheme& scheme = dark ? AppColorScheme::dark(BrandConfig::current().brand())
+                                        : AppColorScheme::light(BrandConfig::current().brand());
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; "
+                                         "font-weight: 600; }")
+                              .arg(QColor::fromRgb(scheme.primary).name(), QColor::fromRgb(scheme.onPrimary).name()));
     connect(button, &QPushButton::clicked, this,
             [this, key, description] { QCoro::connect(runFollow(key, description), this, [] {}); });
     return button;

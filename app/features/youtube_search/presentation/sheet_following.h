@@ -3,6 +3,8 @@
 #include "core/errors/result.h"
 #include "features/youtube_channel/domain/channel_info.h"
 #include "features/youtube_channel/domain/subscribed_channel.h"
+#include "features/instagram_search/domain/instagram_author_search.h"
+#include "features/tiktok_search/domain/tiktok_author_search_result.h"
 #include "features/youtube_search/domain/youtube_search_result.h"
 
 #include <QCoroTask>
@@ -47,12 +49,17 @@ public:
     static bool isInstagramFollowed(const QString& userName, const QString& profileUrl, const QList<SubscribedChannel>& sources);
     // The followed source a YouTube result becomes.
     static ChannelInfo youtubeDescription(const YouTubeSearchResult& result);
+    static ChannelInfo tiktokDescription(const TikTokAuthorSearchResult& author);
+    static ChannelInfo instagramDescription(const InstagramAuthorSearchResult& profile);
     static bool isAuthFailure(const QString& exceptionText);
     static QString followFailureMessage(const QString& exceptionText);
 
     // The row's follow button: Follow, a spinner while its follow runs, or a disabled Following (or
     // the disabled label, when given).
     QPushButton* youtubeButton(const YouTubeSearchResult& result, QWidget* parent);
+    // A private account cannot be followed: its button says so and does nothing.
+    QPushButton* tiktokButton(const TikTokAuthorSearchResult& author, QWidget* parent);
+    QPushButton* instagramButton(const InstagramAuthorSearchResult& profile, QWidget* parent);
     QPushButton* followButton(const QString& key, bool followed, ChannelInfo description,
                               std::optional<QString> disabledLabel, QWidget* parent);
     bool isInProgress(const QString& key) const { return m_inProgress.contains(key); }

@@ -80,6 +80,14 @@ std::optional<QString> VideoPreviewDialog::videoId(const YouTubeSearchResult& vi
     return std::nullopt;
 }
 
+WebViewOptions VideoPreviewDialog::webViewOptions()
+{
+    // A desktop browser's agent gets the full watch page, whose player starts by itself.
+    return WebViewOptions{.userAgent = QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, "
+                                                      "like Gecko) Chrome/134.0.0.0 Safari/537.36"),
+                          .mediaAutoplay = true};
+}
+
 QString VideoPreviewDialog::previewUrl(const YouTubeSearchResult& video)
 {
     if (const std::optional<QString> id = videoId(video))
@@ -182,7 +190,7 @@ QCoro::Task<> VideoPreviewDialog::startPlayer()
 
 void VideoPreviewDialog::showWebView(WebViewFactory& factory)
 {
-    m_view = factory.createView(m_player);
+    m_view = factory.createView(m_player, webViewOptions());
     m_view->setObjectName(QStringLiteral("video-preview-web-view"));
     m_playerStack->insertWidget(0, m_view);
     m_spinner->raise();

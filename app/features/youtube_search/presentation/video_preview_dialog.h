@@ -15,6 +15,7 @@ namespace tarvo {
 
 class WebView;
 class WebViewFactory;
+struct WebViewOptions;
 
 // A look at a result before downloading it: its watch page in an embedded web view on the shared
 // profile (or, with no web view on this machine, a button that opens it in the browser), its title
@@ -43,6 +44,8 @@ public:
     static std::optional<QString> videoId(const YouTubeSearchResult& video);
     // The watch page of that id, else the result's own address.
     static QString previewUrl(const YouTubeSearchResult& video);
+    // The player's view: a desktop browser's user agent, and media that starts by itself.
+    static WebViewOptions webViewOptions();
 
     PlayerState playerState() const { return m_state; }
     bool isPageLoading() const { return m_pageLoading; }

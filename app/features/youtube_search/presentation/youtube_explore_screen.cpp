@@ -140,6 +140,12 @@ YouTubeExploreScreen::YouTubeExploreScreen(std::shared_ptr<YouTubeExploreNotifie
 
     connect(m_explore.get(), &YouTubeExploreNotifier::stateChanged, this, [this] { rebuild(); });
     rebuild();
+    // A screen made again (a switch of theme or language) over results shown before shows their words.
+    if (m_explore->mode() == ExploreMode::searchResults && !m_explore->search().state().query.isEmpty()) {
+        m_settingText = true;
+        m_field->setText(m_explore->search().state().query);
+        m_settingText = false;
+    }
 }
 
 void YouTubeExploreScreen::showAutocomplete()

@@ -88,10 +88,13 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
         connect(m_following, &SheetFollowing::changed, m_results, [this] { m_results->refresh(); });
     m_panes->addWidget(m_results);
     for (const PlatformPane& pane : std::as_const(m_inputs.platforms)) {
-        auto [widget, searchWords] = pane.create(m_panes, [self](QString url) {
-            if (self)
-                self->choose(url);
-        });
+        auto [widget, searchWords] = pane.create(
+            m_panes,
+            [self](QString url) {
+                if (self)
+                    self->choose(url);
+            },
+            m_following);
         m_panes->addWidget(widget);
         m_platformSearches << searchWords;
     }

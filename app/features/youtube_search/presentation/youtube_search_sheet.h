@@ -25,12 +25,13 @@ class YouTubeSearchSheet : public QDialog {
     Q_OBJECT
 public:
     // Another platform searched from the same field: its switch's label, and its pane with the
-    // way to search words in it (a chosen result hands its address back like a video).
+    // way to search words in it (a chosen result hands its address back like a video). In
+    // following mode the pane is given the sheet's following, whose buttons its rows carry.
     struct PlatformPane {
         QString label;
         QString objectName;
-        std::function<std::pair<QWidget*, std::function<void(QString words)>>(QWidget* parent,
-                                                                               std::function<void(QString url)> chosen)>
+        std::function<std::pair<QWidget*, std::function<void(QString words)>>(
+            QWidget* parent, std::function<void(QString url)> chosen, SheetFollowing* following)>
             create;
     };
 
