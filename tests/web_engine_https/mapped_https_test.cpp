@@ -2,10 +2,12 @@
 // www.tiktok.com to a TLS server on 127.0.0.1 whose test authority the engine trusts from the
 // temporary HOME's certificate database. A plain-HTTP address of a mapped site is upgraded while
 // one of 127.0.0.1 is not; a YouTube page's Secure, HttpOnly cookies are lines of the platform
-// snapshot; a TikTok photo post's own catalog request gets the post's images.
+// snapshot and its player data one stored snapshot; a TikTok photo post's own catalog request
+// gets the post's images.
 #include "core/auth/data/native_cookie_extractor.h"
 #include "core/auth/data/web_view_cookie_snapshot_service.h"
 #include "core/providers/provider_container.h"
+#include "core/services/youtube_web_view_snapshot_service.h"
 #include "features/browser/data/services/web_view_extension_providers.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
 #include "features/browser/presentation/screens/browser_screen.h"
@@ -75,6 +77,17 @@ QString trustTestAuthority(const QString& home)
     return failure;
 }
 
+// A watch page that counts how often its page data is read (once in each capture).
+const char* const kWatchPage = R"(<html><head><title>Watch page</title><script>
+window.__playerReads = 0;
+var playerResponse = {videoDetails: {videoId: 'abcdefghijk', title: 'Harbour'},
+                      streamingData: {adaptiveFormats: [{itag: 251, mimeType: 'audio/webm'}]}};
+window.ytInitialPlayerResponse = playerResponse;
+window.ytcfg = {data_: {INNERTUBE_CLIENT_NAME: 'WEB'}};
+var initialData = {contents: {}};
+Object.defineProperty(window, 'ytInitialData', {get: function () { window.__playerReads++; return initialData; }});
+</script></head><body>signed in</body></html>)";
+
 const char* const kPhotoPostPage = R"(<html><head><title>Photo post</title></head><body>
 <script>
 document.addEventListener('__tarvo_inapp_download_result', function (e) {
@@ -106,7 +119,7 @@ QString activeUrl(BrowserScreen& screen)
 
 } // namespace
 
-TEST(MappedHttpsSites, UpgradesMappedHttpReadsSecureCookiesAndAnswersATikTokPostsCatalog)
+TEST(MappedHttpsSites, UpgradesMappedHttpKeepsSecureCookiesAndOneSnapshotAndAnswersATikTokPostsCatalog)
 {
     if (const QString why = WebEngineSession::unavailable(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
@@ -121,7 +134,7 @@ TEST(MappedHttpsSites, UpgradesMappedHttpReadsSecureCookiesAndAnswersATikTokPost
         return HttpResponse::text(200, "<html><head><title>Upgraded page</title></head><body>over TLS</body></html>", "text/html");
     });
     mapped.route("GET", QStringLiteral("/watch"), [](const HttpRequest&) {
-        return HttpResponse::text(200, "<html><head><title>Watch page</title></head><body>signed in</body></html>", "text/html")
+        return HttpResponse::text(200, kWatchPage, "text/html")
             .withHeader("Set-Cookie", "LOGIN_INFO=signed-in-session; Max-Age=3600; Path=/; Secure; HttpOnly")
             .withHeader("Set-Cookie", "SAPISID=api-key; Max-Age=3600; Path=/; Secure");
     });
@@ -163,6 +176,18 @@ TEST(MappedHttpsSites, UpgradesMappedHttpReadsSecureCookiesAndAnswersATikTokPost
     // snapshot's lines.
     screen.loadActiveUrl(QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return activeTitle(screen) == u"Watch page"; }, 30000)) << activeUrl(screen).toStdString();
+    // Its player data is read into the snapshot store once; the later reads of the capture find
+    // it fresh and run no script.
+    YouTubeWebViewSnapshotService& youTube = session.container.read(youTubeWebViewSnapshotServiceProvider);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return youTube.hasFreshForUrl(QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk")); },
+                                20000));
+    QTest::qWait(2500);
+    std::optional<int> reads;
+    screen.controllerFor(screen.tabState().activeTabId)->runJavaScriptReturningResult(QStringLiteral("window.__playerReads"),
+                                                                                   [&reads](QVariant answer) { reads = answer.toInt(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads.has_value(); }, 10000));
+    EXPECT_EQ(*reads, 1);
+    EXPECT_EQ(youTube.forUrl(QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk"))->videoId, QStringLiteral("abcdefghijk"));
     NativeCookieExtractor extractor(session.engine.service());
     WebViewCookieSnapshotService snapshots([&extractor](QString domain) { return extractor.getCookiesForDomain(std::move(domain)); });
     std::optional<QString> snapshot;
