@@ -92,6 +92,18 @@ protected:
         }
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
     }
+    // From the rail's browser item to the page of url shown in the active tab's address field.
+    void openBrowserAt(const QProcessEnvironment& environment, QProcess& program, const QString& url)
+    {
+        const QString browser = Localization::instance().tr(QStringLiteral("navigation.browser"));
+        const QString address = Localization::instance().tr(QStringLiteral("browser.urlPlaceholder"));
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), browser, QStringLiteral("60")}), 0) << program.readAll().toStdString();
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), browser}), 0);
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), address, QStringLiteral("60")}), 0) << texts(environment).toStdString();
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), address}), 0);
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), url});
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    }
     // The stored history of the program's preferences file, as addresses.
     QStringList storedHistory(const QString& home)
     {
@@ -239,7 +251,6 @@ TEST_F(BrowserProgram, APagePlayingAVideoIsListedInTheMediaPanel)
     Localization& l10n = Localization::instance();
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));
     const QString browser = l10n.tr(QStringLiteral("navigation.browser"));
-    const QString address = l10n.tr(QStringLiteral("browser.urlPlaceholder"));
     const QString panelTitle = l10n.tr(QStringLiteral("browser.mediaSniffTitle"));
     const QString pill = panelTitle + QStringLiteral(" 1");
     const QString darkTheme = l10n.tr(QStringLiteral("settings.themeDark"));
@@ -256,11 +267,7 @@ TEST_F(BrowserProgram, APagePlayingAVideoIsListedInTheMediaPanel)
         ASSERT_TRUE(start(program, bin + brand, environment));
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), browser, QStringLiteral("60")}), 0) << program.readAll().toStdString();
         screenshot(environment, brand + QStringLiteral("-media-1-rail"));
-        ASSERT_EQ(drive(environment, {QStringLiteral("click"), browser}), 0);
-        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), address, QStringLiteral("60")}), 0) << texts(environment).toStdString();
-        ASSERT_EQ(drive(environment, {QStringLiteral("click"), address}), 0);
-        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), pageUrl});
-        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        ASSERT_NO_FATAL_FAILURE(openBrowserAt(environment, program, pageUrl));
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), pill, QStringLiteral("60")}), 0) << texts(environment).toStdString();
         screenshot(environment, brand + QStringLiteral("-media-2-page"));
         ASSERT_EQ(drive(environment, {QStringLiteral("click"), pill}), 0);
@@ -322,19 +329,13 @@ TEST_F(BrowserProgram, APagesOwnDownloadButtonReachesTheDownloadFlow)
 
     Localization& l10n = Localization::instance();
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));
-    const QString browser = l10n.tr(QStringLiteral("navigation.browser"));
     const QString address = l10n.tr(QStringLiteral("browser.urlPlaceholder"));
     const QString darkTheme = l10n.tr(QStringLiteral("settings.themeDark"));
     const QString lightTheme = l10n.tr(QStringLiteral("settings.themeLight"));
     const QProcessEnvironment environment = environmentFor(QStringLiteral("home-agent"));
     QProcess program;
     ASSERT_TRUE(start(program, tarvo::test::buildDir() + QStringLiteral("/bin/tarvo"), environment));
-    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), browser, QStringLiteral("60")}), 0) << program.readAll().toStdString();
-    ASSERT_EQ(drive(environment, {QStringLiteral("click"), browser}), 0);
-    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), address, QStringLiteral("60")}), 0) << texts(environment).toStdString();
-    ASSERT_EQ(drive(environment, {QStringLiteral("click"), address}), 0);
-    tool(environment, QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), pageUrl});
-    tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_NO_FATAL_FAILURE(openBrowserAt(environment, program, pageUrl));
     ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Agent page"), QStringLiteral("60")}), 0)
         << texts(environment).toStdString();
     const bool startsDark = drive(environment, {QStringLiteral("wait"), lightTheme, QStringLiteral("2")}) == 0;

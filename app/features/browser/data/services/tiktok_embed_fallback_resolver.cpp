@@ -2,6 +2,7 @@
 
 #include "core/binaries/reply_waits.h"
 #include "core/network/shared_http_client.h"
+#include "core/utils/url_parsing.h"
 
 #include <QCoroFuture>
 #include <QDeadlineTimer>
@@ -19,11 +20,6 @@ namespace {
 const QString kEmbedSiteDomain = QStringLiteral("tiktok.com");
 const QString kEmbedCdnDomain = QStringLiteral("tiktokcdn.com");
 const QString kEmbedUsCdnDomain = QStringLiteral("tiktokcdn-us.com");
-
-bool embedHostWithin(const QString& host, const QString& domain)
-{
-    return host == domain || host.endsWith(QLatin1Char('.') + domain);
-}
 
 QString embedBodyText(QNetworkReply* reply, const QByteArray& body)
 {
@@ -183,14 +179,14 @@ bool TikTokEmbedFallbackResolver::isPortableMediaUrl(const QString& url)
     if (!parsed.isValid() || parsed.scheme() != u"https" || !parsed.userInfo().isEmpty())
         return false;
     const QString host = parsed.host().toLower();
-    return embedHostWithin(host, kEmbedCdnDomain) || embedHostWithin(host, kEmbedUsCdnDomain);
+    return url::hostMatchesDomain(host, kEmbedCdnDomain) || url::hostMatchesDomain(host, kEmbedUsCdnDomain);
 }
 
 std::optional<QString> TikTokEmbedFallbackResolver::videoPostId(const QString& url)
 {
     const QUrl parsed(url, QUrl::TolerantMode);
     if (!parsed.isValid() || parsed.scheme() != u"https" || !parsed.userInfo().isEmpty() ||
-        !embedHostWithin(parsed.host().toLower(), kEmbedSiteDomain))
+        !url::hostMatchesDomain(parsed.host().toLower(), kEmbedSiteDomain))
         return std::nullopt;
     static const QRegularExpression path(QStringLiteral("^/@[^/]+/video/(\\d{5,32})/?$"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = path.match(parsed.path());

@@ -3,6 +3,7 @@
 #include "core/errors/general_errors.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/url_normalizer.h"
+#include "core/utils/url_parsing.h"
 #include "features/browser/domain/browser_download_target.h"
 #include "features/browser/data/services/tiktok_embed_fallback_resolver.h"
 #include "features/downloads/domain/engines/tiktok_exceptions.h"
@@ -20,11 +21,6 @@ namespace {
 const QString kCatalogTikTokDomain = QStringLiteral("tiktok.com");
 const QString kCatalogFacebookDomain = QStringLiteral("facebook.com");
 const QString kCatalogType = QStringLiteral("resolve-platform-catalog");
-
-bool catalogHostWithin(const QString& host, const QString& domain)
-{
-    return host == domain || host.endsWith(QLatin1Char('.') + domain);
-}
 
 const QRegularExpression& tiktokPostPath()
 {
@@ -162,8 +158,8 @@ QCoro::Task<QJsonObject> WebViewExtensionDownloadService::platformCatalog(QStrin
         !sameBoundPage(*activePageUrl, page.toString()))
         refuseCatalog(QStringLiteral("request_page_mismatch"));
     const QString host = page.host().toLower();
-    const bool tiktok = catalogHostWithin(host, kCatalogTikTokDomain);
-    const bool facebook = catalogHostWithin(host, kCatalogFacebookDomain);
+    const bool tiktok = url::hostMatchesDomain(host, kCatalogTikTokDomain);
+    const bool facebook = url::hostMatchesDomain(host, kCatalogFacebookDomain);
     if (!tiktok && !facebook)
         refuseCatalog(QStringLiteral("request_page_mismatch"));
     const QUrl canonical = canonicalBoundPageUri(page.toString()).value_or(page);
@@ -346,7 +342,7 @@ std::optional<QUrl> WebViewExtensionDownloadService::canonicalBoundPageUri(const
     if (!parsed.isValid())
         return std::nullopt;
     const QUrlQuery query(parsed);
-    if (!catalogHostWithin(parsed.host().toLower(), kCatalogTikTokDomain) || !tiktokPostPath().match(parsed.path()).hasMatch() ||
+    if (!url::hostMatchesDomain(parsed.host().toLower(), kCatalogTikTokDomain) || !tiktokPostPath().match(parsed.path()).hasMatch() ||
         !query.hasQueryItem(QStringLiteral("image_index")))
         return parsed;
     QUrlQuery kept;
