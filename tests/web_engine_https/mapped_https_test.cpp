@@ -1,14 +1,15 @@
 // The in-app browser on real site names over HTTPS: the engine maps www.youtube.com and
 // www.tiktok.com to a TLS server on 127.0.0.1 whose test authority the engine trusts from the
 // temporary HOME's certificate database. A plain-HTTP address of a mapped site is upgraded while
-// one of 127.0.0.1 is not; a YouTube page's Secure, HttpOnly cookies are lines of the platform
-// snapshot and its player data one stored snapshot; a TikTok photo post's own catalog request
-// gets the post's images.
+// one of 127.0.0.1 is not; a YouTube page gets no ad filter and no scan, its Secure, HttpOnly
+// cookies are lines of the platform snapshot and its player data one stored snapshot; a TikTok
+// photo post's own catalog request gets the post's images.
 #include "core/auth/data/native_cookie_extractor.h"
 #include "core/auth/data/web_view_cookie_snapshot_service.h"
 #include "core/providers/provider_container.h"
 #include "core/services/youtube_web_view_snapshot_service.h"
 #include "features/browser/data/services/web_view_extension_providers.h"
+#include "features/browser/domain/content_filters.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
 #include "features/browser/presentation/screens/browser_screen.h"
 #include "support/await.h"
@@ -86,7 +87,7 @@ window.ytInitialPlayerResponse = playerResponse;
 window.ytcfg = {data_: {INNERTUBE_CLIENT_NAME: 'WEB'}};
 var initialData = {contents: {}};
 Object.defineProperty(window, 'ytInitialData', {get: function () { window.__playerReads++; return initialData; }});
-</script></head><body>signed in</body></html>)";
+</script></head><body>signed in <a href="https://www.youtube.com/watch?v=zyxwvutsrqp">next</a></body></html>)";
 
 const char* const kPhotoPostPage = R"(<html><head><title>Photo post</title></head><body>
 <script>
@@ -142,7 +143,8 @@ TEST(MappedHttpsSites, UpgradesMappedHttpKeepsSecureCookiesAndOneSnapshotAndAnsw
         return HttpResponse::text(200, kPhotoPostPage, "text/html");
     });
     session.site.route("GET", QStringLiteral("/plain"), [](const HttpRequest&) {
-        return HttpResponse::text(200, "<html><head><title>Plain page</title></head></html>", "text/html");
+        return HttpResponse::text(200, "<html><head><title>Plain page</title></head><body>"
+                                       "<a href=\"https://www.youtube.com/watch?v=zyxwvutsrqp\">a video</a></body></html>", "text/html");
     });
     // The post's catalogue: three pictures and the post's sound.
     auto catalogue = std::make_shared<WebViewTikTokCatalogResolver>();
@@ -171,11 +173,19 @@ TEST(MappedHttpsSites, UpgradesMappedHttpKeepsSecureCookiesAndOneSnapshotAndAnsw
     screen.loadActiveUrl(plain);
     ASSERT_TRUE(QTest::qWaitFor([&] { return activeTitle(screen) == u"Plain page"; }, 30000)) << activeUrl(screen).toStdString();
     EXPECT_EQ(activeUrl(screen), plain);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.container.read(browserPageUrlProvider).value() == plain; }, 30000));
+    // That page is filtered and scanned: its video link is found.
+    EXPECT_TRUE(screen.lastInjectedScripts().contains(AdBlockService().generateHideAdsScript()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.detectedVideos().isEmpty(); }, 20000));
 
     // The watch page's signed-in Secure cookies, an HttpOnly one among them, are the platform
     // snapshot's lines.
     screen.loadActiveUrl(QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return activeTitle(screen) == u"Watch page"; }, 30000)) << activeUrl(screen).toStdString();
+    const QString watch = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.container.read(browserPageUrlProvider).value() == watch; }, 30000));
+    // A YouTube page gets neither the ad filter nor the scan.
+    EXPECT_FALSE(screen.lastInjectedScripts().contains(AdBlockService().generateHideAdsScript()));
     // Its player data is read into the snapshot store once; the later reads of the capture find
     // it fresh and run no script.
     YouTubeWebViewSnapshotService& youTube = session.container.read(youTubeWebViewSnapshotServiceProvider);
@@ -187,6 +197,7 @@ TEST(MappedHttpsSites, UpgradesMappedHttpKeepsSecureCookiesAndOneSnapshotAndAnsw
                                                                                    [&reads](QVariant answer) { reads = answer.toInt(); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return reads.has_value(); }, 10000));
     EXPECT_EQ(*reads, 1);
+    EXPECT_TRUE(screen.detectedVideos().isEmpty());
     EXPECT_EQ(youTube.forUrl(QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk"))->videoId, QStringLiteral("abcdefghijk"));
     NativeCookieExtractor extractor(session.engine.service());
     WebViewCookieSnapshotService snapshots([&extractor](QString domain) { return extractor.getCookiesForDomain(std::move(domain)); });
