@@ -8,6 +8,9 @@
 #include "core/storage/app_paths.h"
 #include "features/browser/data/companion/tarvo_browser_providers.h"
 #include "features/browser/data/handoff/browser_update_inbox_handler.h"
+#include "features/browser/data/services/web_view_extension_providers.h"
+#include "features/downloads/data/datasources/tiktok_catalog_data_source.h"
+#include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"
 
 #include <QCoroTask>
 
@@ -38,6 +41,21 @@ void bindBrowserCompanion(ProviderContainer& root)
                             known ? known->toString() : QString::fromUtf8(failure.what()));
         container->read(tarvoBrowserInstallControllerProvider).refreshLater();
     };
+    bindWebViewCatalogSources(root);
+}
+
+void bindWebViewCatalogSources(ProviderContainer& root)
+{
+    // The page agent's TikTok catalogs keep a catalogue (and its cache) apart from the downloads'.
+    root.overrideWith(webViewTikTokCatalogResolverProvider, [](ProviderRef&) {
+        auto catalogue = std::make_shared<TikTokCatalogDataSource>();
+        auto resolver = std::make_shared<WebViewTikTokCatalogResolver>();
+        resolver->extractInfo = [catalogue](QString url) { return catalogue->extractInfo(std::move(url)); };
+        return resolver;
+    });
+    root.overrideWith(webViewYtDlpCatalogResolverProvider, [](ProviderRef& ref) {
+        return std::make_shared<std::shared_ptr<YtDlpDataSource>>(ref.readShared(ytdlpDataSourceProvider));
+    });
 }
 
 QCoro::Task<> handleBrowserUpdateInbox(ProviderContainer& container, QUrl uri)

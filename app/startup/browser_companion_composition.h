@@ -11,6 +11,8 @@ namespace tarvo {
 class ProviderContainer;
 
 void bindBrowserCompanion(ProviderContainer& root);
+// The in-page agent's catalog sources: a TikTok catalogue of their own and the program's yt-dlp.
+void bindWebViewCatalogSources(ProviderContainer& root);
 QCoro::Task<> handleBrowserUpdateInbox(ProviderContainer& container, QUrl uri);
 
 } // namespace tarvo

@@ -92,6 +92,18 @@ protected:
         }
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
     }
+    // From the rail's browser item to the page of url shown in the active tab's address field.
+    void openBrowserAt(const QProcessEnvironment& environment, QProcess& program, const QString& url)
+    {
+        const QString browser = Localization::instance().tr(QStringLiteral("navigation.browser"));
+        const QString address = Localization::instance().tr(QStringLiteral("browser.urlPlaceholder"));
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), browser, QStringLiteral("60")}), 0) << program.readAll().toStdString();
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), browser}), 0);
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), address, QStringLiteral("60")}), 0) << texts(environment).toStdString();
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), address}), 0);
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), url});
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    }
     // The stored history of the program's preferences file, as addresses.
     QStringList storedHistory(const QString& home)
     {
@@ -239,7 +251,6 @@ TEST_F(BrowserProgram, APagePlayingAVideoIsListedInTheMediaPanel)
     Localization& l10n = Localization::instance();
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));
     const QString browser = l10n.tr(QStringLiteral("navigation.browser"));
-    const QString address = l10n.tr(QStringLiteral("browser.urlPlaceholder"));
     const QString panelTitle = l10n.tr(QStringLiteral("browser.mediaSniffTitle"));
     const QString pill = panelTitle + QStringLiteral(" 1");
     const QString darkTheme = l10n.tr(QStringLiteral("settings.themeDark"));
@@ -256,11 +267,7 @@ TEST_F(BrowserProgram, APagePlayingAVideoIsListedInTheMediaPanel)
         ASSERT_TRUE(start(program, bin + brand, environment));
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), browser, QStringLiteral("60")}), 0) << program.readAll().toStdString();
         screenshot(environment, brand + QStringLiteral("-media-1-rail"));
-        ASSERT_EQ(drive(environment, {QStringLiteral("click"), browser}), 0);
-        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), address, QStringLiteral("60")}), 0) << texts(environment).toStdString();
-        ASSERT_EQ(drive(environment, {QStringLiteral("click"), address}), 0);
-        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), pageUrl});
-        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        ASSERT_NO_FATAL_FAILURE(openBrowserAt(environment, program, pageUrl));
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), pill, QStringLiteral("60")}), 0) << texts(environment).toStdString();
         screenshot(environment, brand + QStringLiteral("-media-2-page"));
         ASSERT_EQ(drive(environment, {QStringLiteral("click"), pill}), 0);
@@ -284,3 +291,81 @@ TEST_F(BrowserProgram, APagePlayingAVideoIsListedInTheMediaPanel)
 }
 
 } // namespace
+
+namespace {
+
+// A page whose whole surface is the agent's button: a click asks the program for the download
+// options of its clip and shows the answer in the page's title.
+const char* const kAgentButtonPage = R"(<html><head><title>Agent page</title></head><body style="margin:0;font-family:sans-serif">
+<button id="pick" style="position:fixed;inset:0;width:100%;height:100%;font-size:28px">Download this clip</button>
+<script>
+document.addEventListener('__tarvo_inapp_download_result', function (e) {
+  var reply = JSON.parse(e.detail);
+  document.title = 'Picked ' + (reply.ok && reply.value && reply.value.accepted ? 'accepted' : 'refused');
+});
+document.getElementById('pick').addEventListener('click', function () {
+  document.dispatchEvent(new CustomEvent('__tarvo_inapp_download_request', {detail: JSON.stringify({
+    type: 'open-download-options', requestId: '01234567-89ab-cdef-0123-456789abcdef',
+    payload: {pageUrl: location.href, sourceUrl: location.origin + '/files/clip.mp4', title: 'Agent clip'}})}));
+});
+</script></body></html>)";
+
+} // namespace
+
+// The page's own download button: a real click in the page reaches the browser's download flow,
+// which takes the clip and answers the page.
+TEST_F(BrowserProgram, APagesOwnDownloadButtonReachesTheDownloadFlow)
+{
+    if (runInside())
+        return;
+    const QString clip = TestMedia::make(QStringLiteral("agent.mp4"), {"-f", "lavfi", "-i", "testsrc=s=320x240:d=2", "-c:v", "libx264",
+                                                                        "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(clip.isEmpty());
+    TestHttpServer site;
+    ASSERT_TRUE(site.start());
+    site.routeFile(QStringLiteral("/files/clip.mp4"), clip, "video/mp4");
+    site.route("GET", QStringLiteral("/agent"), [](const HttpRequest&) { return HttpResponse::text(200, kAgentButtonPage, "text/html"); });
+    const QString pageUrl = site.url(QStringLiteral("/agent")).toString();
+
+    Localization& l10n = Localization::instance();
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    const QString address = l10n.tr(QStringLiteral("browser.urlPlaceholder"));
+    const QString darkTheme = l10n.tr(QStringLiteral("settings.themeDark"));
+    const QString lightTheme = l10n.tr(QStringLiteral("settings.themeLight"));
+    const QProcessEnvironment environment = environmentFor(QStringLiteral("home-agent"));
+    QProcess program;
+    ASSERT_TRUE(start(program, tarvo::test::buildDir() + QStringLiteral("/bin/tarvo"), environment));
+    ASSERT_NO_FATAL_FAILURE(openBrowserAt(environment, program, pageUrl));
+    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Agent page"), QStringLiteral("60")}), 0)
+        << texts(environment).toStdString();
+    const bool startsDark = drive(environment, {QStringLiteral("wait"), lightTheme, QStringLiteral("2")}) == 0;
+    screenshot(environment, QStringLiteral("tarvo-agent-1-page-") + (startsDark ? QStringLiteral("dark") : QStringLiteral("light")));
+
+    // A real click in the page, well below the address field; the host script relays requests
+    // only after a user gesture, so a retry after the page settled is a new one.
+    const QStringList extents = runAtspiDriver({QStringLiteral("extents"), address}, environment).output.split(u' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(extents.size(), 4) << texts(environment).toStdString();
+    const QString x = QString::number(extents[0].toInt() + extents[2].toInt() / 2);
+    const QString y = QString::number(extents[1].toInt() + 250);
+    const QString sheet = l10n.tr(QStringLiteral("qualityDialog.title"));
+    bool asked = false;
+    for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
+        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), x, y, QStringLiteral("click"), QStringLiteral("1")});
+        asked = drive(environment, {QStringLiteral("wait"), sheet, QStringLiteral("30")}) == 0;
+    }
+    // The flow analysed the page's clip and asks for its quality, under the page's title for it.
+    ASSERT_TRUE(asked) << texts(environment).toStdString();
+    EXPECT_TRUE(texts(environment).contains(QStringLiteral("Agent clip"))) << texts(environment).toStdString();
+    QTest::qWait(500);
+    screenshot(environment, QStringLiteral("tarvo-agent-2-sheet-") + (startsDark ? QStringLiteral("dark") : QStringLiteral("light")));
+    tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("wait"), sheet, QStringLiteral("1")}) != 0; }, 20000));
+    // The page heard that its request was taken.
+    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Picked accepted"), QStringLiteral("30")}), 0)
+        << texts(environment).toStdString();
+    ASSERT_EQ(drive(environment, {QStringLiteral("click"), startsDark ? lightTheme : darkTheme}), 0) << texts(environment).toStdString();
+    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), startsDark ? darkTheme : lightTheme, QStringLiteral("20")}), 0);
+    QTest::qWait(800);
+    screenshot(environment, QStringLiteral("tarvo-agent-3-answered-") + (startsDark ? QStringLiteral("light") : QStringLiteral("dark")));
+    quit(program, environment);
+}

@@ -99,3 +99,57 @@ TEST(BrowserPageDownloadRequests, AClickOnThePagesButtonReachesTheDownloadFlowAn
     EXPECT_EQ(retired.value(QStringLiteral("error")).toString(), QStringLiteral("request_type_invalid"));
     EXPECT_EQ(retired.value(QStringLiteral("requestId")).toString(), QStringLiteral("x"));
 }
+
+namespace {
+
+// A page that asks for its platform catalog twice: once through the program's relay, once by
+// posting to the handler itself with a token it made up. Each answer is appended to the title.
+const char* const kCatalogPage = R"(<html><head><title>Catalog page</title></head><body>
+<script>
+var answers = [];
+document.addEventListener('__tarvo_inapp_download_result', function (e) {
+  var reply = JSON.parse(e.detail);
+  answers.push(reply.requestId + '=' + reply.error);
+  document.title = 'answers:' + answers.join(',');
+});
+function ask() {
+  document.dispatchEvent(new CustomEvent('__tarvo_inapp_download_request', {detail: JSON.stringify({
+    type: 'resolve-platform-catalog', requestId: '11111111-2222-3333-4444-555555555555', payload: {pageUrl: location.href}})}));
+  window.TarvoExtensionDownload.postMessage(JSON.stringify({
+    type: 'resolve-platform-catalog', requestId: '66666666-7777-8888-9999-000000000000',
+    bridgeToken: '00000000-0000-4000-8000-000000000000', payload: {pageUrl: location.href}}));
+}
+var asked = false;
+document.addEventListener('__pelkin_media_host_ready', function () { if (!asked) { asked = true; setTimeout(ask, 100); } });
+document.dispatchEvent(new CustomEvent('__pelkin_media_host_request'));
+</script></body></html>)";
+
+} // namespace
+
+TEST(BrowserPageDownloadRequests, ACatalogRequestWithAForgedTokenIsRefusedAndARelayedOneIsCheckedForItsPage)
+{
+    if (const QString why = WebEngineSession::unavailable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    BrowserTestSession session;
+    ASSERT_TRUE(session.start());
+    session.site.route("GET", QStringLiteral("/catalog"), [](const HttpRequest&) { return HttpResponse::text(200, kCatalogPage, "text/html"); });
+    ProviderContainer& container = session.container;
+    BrowserScreen screen(container, *session.engine.factory(), MediaSniffPanelServices{});
+    screen.resize(900, 600);
+    screen.show();
+    screen.setActive(true);
+    screen.loadActiveUrl(session.site.url(QStringLiteral("/catalog")).toString());
+    AppWebViewController* controller = nullptr;
+    // The relayed request is for a page on neither platform; the forged one never gets that far.
+    const QString expected = QStringLiteral("11111111-2222-3333-4444-555555555555=request_page_mismatch");
+    const QString forged = QStringLiteral("=bridge_token_invalid");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            controller = screen.controllerFor(screen.tabState().activeTabId);
+            const QString title = controller ? controller->title().value_or(QString()) : QString();
+            return title.contains(expected) && title.contains(forged);
+        },
+        30000))
+        << (controller ? controller->title().value_or(QString()).toStdString() : std::string("no tab"));
+    EXPECT_EQ(controller->title()->count(u'='), 2);
+}

@@ -83,9 +83,7 @@ QString BrowserDownloadTarget::resultScript(const QJsonObject& answer)
 {
     const QString detail = QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
     const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{detail}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
-    return QStringLiteral("(function () { try { document.dispatchEvent(new CustomEvent('__tarvo_inapp_download_result', {detail: %1})); }"
-                          " catch (e) {} })();")
-        .arg(literal);
+    return QStringLiteral("document.dispatchEvent(new CustomEvent('__tarvo_inapp_download_result', {detail: %1}));").arg(literal);
 }
 
 bool BrowserDownloadTarget::isContentPage(const QString& url) { return VideoUrlDetector::detect(url).isMediaPage; }

@@ -5,6 +5,7 @@
 #include "core/services/browser_preferences.h"
 #include "core/utils/clock_provider.h"
 #include "core/utils/platform_detector.h"
+#include "features/browser/data/services/web_view_extension_providers.h"
 #include "features/browser/domain/browser_page_work_policy.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
 
@@ -204,15 +205,24 @@ QCoro::Task<QJsonObject> BrowserMediaController::handleExtensionDownload(QString
         answer.insert(QStringLiteral("requestId"), parsed ? QJsonValue(parsed->first) : sentId);
         answer.insert(QStringLiteral("ok"), true);
         answer.insert(QStringLiteral("value"), QJsonObject{{QStringLiteral("accepted"), accepted}});
+    } else if (document.isObject() && request.value(QStringLiteral("type")) == QJsonValue(QStringLiteral("resolve-platform-catalog"))) {
+        QPointer<BrowserMediaController> self(this);
+        if (m_screen.refreshYouTubeSnapshot)
+            m_screen.refreshYouTubeSnapshot(tabId);
+        QCoro::Task<QJsonObject> resolving = m_container.read(webViewExtensionDownloadServiceProvider)
+                                                 .handle(QJsonValue(*message), controller->currentUrl(), controller->mediaBridgeToken(),
+                                                         std::nullopt);
+        answer = co_await resolving;
+        // The page hears the answer only while the browser still shows it.
+        if (!self || !controller || (m_screen.isShown && !m_screen.isShown()))
+            co_return QJsonObject();
     } else {
-        // The platform catalog belongs to the companion's hand-off, which this build does not
-        // have; it is answered like any request type the browser no longer takes.
         appLogger().warning(QStringLiteral("[Browser] Page download request refused: retired"));
         answer.insert(QStringLiteral("requestId"), document.isObject() && sentId.isString() ? sentId : QJsonValue());
         answer.insert(QStringLiteral("ok"), false);
         answer.insert(QStringLiteral("error"), QStringLiteral("request_type_invalid"));
     }
-    controller->runJavaScript(BrowserDownloadTarget::resultScript(answer));
+    controller->runJavaScript(WebViewExtensionDownloadService::resultScript(answer));
     co_return answer;
 }
 

@@ -39,6 +39,10 @@ public:
         std::function<void(const QString& title)> retitleActiveTab;
         // The download flow for an item the page itself picked; answers whether it started.
         std::function<QCoro::Task<bool>(BrowserDownloadTarget)> downloadTarget;
+        // Reads the tab's YouTube page into the snapshot store again before a catalog request.
+        std::function<void(const QString& tabId)> refreshYouTubeSnapshot;
+        // The browser screen is still on screen: a late answer reaches no page otherwise.
+        std::function<bool()> isShown;
         // A short message over the screen: an error, or else information.
         std::function<void(const QString& key, bool error)> notify;
     };
@@ -56,7 +60,8 @@ public:
     void handleSpaMessage(const QString& tabId, AppWebViewController* controller, const std::optional<QString>& message);
     void handleScrollRescan();
     // A download request the page posted: the open-download-options request goes to the download
-    // flow; every request gets its answer back in the page (also returned; empty when none).
+    // flow, a platform catalog request to the catalog service, every other type is refused; each
+    // gets its answer back in the page (also returned; empty when none).
     QCoro::Task<QJsonObject> handleExtensionDownload(QString tabId, QPointer<AppWebViewController> controller, std::optional<QString> message);
 
 Q_SIGNALS:

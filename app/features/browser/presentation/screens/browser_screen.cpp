@@ -1183,6 +1183,11 @@ BrowserMediaController::Screen BrowserScreen::mediaScreenHooks()
         auto started = self->onBrowserDownloadTarget(std::move(target));
         co_return co_await started;
     };
+    hooks.refreshYouTubeSnapshot = [self](const QString& tabId) {
+        if (self)
+            self->captureYouTubeSnapshot(tabId, true);
+    };
+    hooks.isShown = [self] { return self && self->isVisible(); };
     hooks.notify = [self](const QString& key, bool error) {
         if (!self)
             return;

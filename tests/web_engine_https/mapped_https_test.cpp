@@ -1,0 +1,227 @@
+// The in-app browser on real site names over HTTPS: the engine maps www.youtube.com and
+// www.tiktok.com to a TLS server on 127.0.0.1 whose test authority the engine trusts from the
+// temporary HOME's certificate database. A plain-HTTP address of a mapped site is upgraded while
+// one of 127.0.0.1 is not; a YouTube page gets no ad filter and no scan, its Secure, HttpOnly
+// cookies are lines of the platform snapshot and its player data one stored snapshot; a TikTok
+// photo post's own catalog request gets the post's images.
+#include "core/auth/data/native_cookie_extractor.h"
+#include "core/auth/data/web_view_cookie_snapshot_service.h"
+#include "core/providers/provider_container.h"
+#include "core/services/youtube_web_view_snapshot_service.h"
+#include "features/browser/data/services/web_view_extension_providers.h"
+#include "features/browser/domain/content_filters.h"
+#include "features/browser/presentation/providers/browser_media_providers.h"
+#include "features/browser/presentation/screens/browser_screen.h"
+#include "support/await.h"
+#include "support/browser_test_session.h"
+#include "support/test_certificate.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+// The TLS server the mapped names reach. The engine reads its resolver rules once, when it starts,
+// so the server is up before the first test and stays for the whole run.
+class MappedSitesEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        server = std::make_unique<TestHttpServer>(TestHttpServer::Scheme::https);
+        if (!server->start())
+            return;
+        const QString port = QString::number(server->port());
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        flags += " --host-resolver-rules=\"MAP www.youtube.com 127.0.0.1:" + port.toUtf8() + ", MAP www.tiktok.com 127.0.0.1:" +
+                 port.toUtf8() + "\"";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    void TearDown() override { server.reset(); }
+
+    static std::unique_ptr<TestHttpServer> server;
+};
+
+std::unique_ptr<TestHttpServer> MappedSitesEnvironment::server;
+
+[[maybe_unused]] ::testing::Environment* const kMappedSites = ::testing::AddGlobalTestEnvironment(new MappedSitesEnvironment);
+
+// The test authority as a trusted issuer in the certificate database under home.
+QString trustTestAuthority(const QString& home)
+{
+    const QString certutil = QStandardPaths::findExecutable(QStringLiteral("certutil"));
+    if (certutil.isEmpty())
+        return QStringLiteral("certutil is not installed (libnss3-tools)");
+    const QString database = home + QStringLiteral("/.pki/nssdb");
+    QDir().mkpath(database);
+    const auto run = [&](const QStringList& arguments) {
+        QProcess process;
+        process.start(certutil, arguments);
+        process.waitForFinished(60000);
+        return process.exitCode() == 0 ? QString() : QString::fromUtf8(process.readAllStandardError());
+    };
+    const QString store = QStringLiteral("sql:") + database;
+    QString failure = run({QStringLiteral("-N"), QStringLiteral("-d"), store, QStringLiteral("--empty-password")});
+    if (failure.isEmpty())
+        failure = run({QStringLiteral("-A"), QStringLiteral("-d"), store, QStringLiteral("-n"), QStringLiteral("tarvo-test-authority"),
+                       QStringLiteral("-t"), QStringLiteral("C,,"), QStringLiteral("-i"), testCertificate().pemFilePath});
+    return failure;
+}
+
+// A watch page that counts how often its page data is read (once in each capture).
+const char* const kWatchPage = R"(<html><head><title>Watch page</title><script>
+window.__playerReads = 0;
+var playerResponse = {videoDetails: {videoId: 'abcdefghijk', title: 'Harbour'},
+                      streamingData: {adaptiveFormats: [{itag: 251, mimeType: 'audio/webm'}]}};
+window.ytInitialPlayerResponse = playerResponse;
+window.ytcfg = {data_: {INNERTUBE_CLIENT_NAME: 'WEB'}};
+var initialData = {contents: {}};
+Object.defineProperty(window, 'ytInitialData', {get: function () { window.__playerReads++; return initialData; }});
+</script></head><body>signed in <a href="https://www.youtube.com/watch?v=zyxwvutsrqp">next</a></body></html>)";
+
+const char* const kPhotoPostPage = R"(<html><head><title>Photo post</title></head><body>
+<script>
+document.addEventListener('__tarvo_inapp_download_result', function (e) {
+  var reply = JSON.parse(e.detail);
+  document.title = reply.ok ? 'images:' + reply.value.images.map(function (i) { return i.label; }).join('|') +
+                              ';sources:' + reply.value.sources.length : 'error:' + reply.error;
+});
+var asked = false;
+document.addEventListener('__pelkin_media_host_ready', function () {
+  if (asked) return;
+  asked = true;
+  document.dispatchEvent(new CustomEvent('__tarvo_inapp_download_request', {detail: JSON.stringify({
+    type: 'resolve-platform-catalog', requestId: '11111111-2222-3333-4444-555555555555', payload: {pageUrl: location.href}})}));
+});
+document.dispatchEvent(new CustomEvent('__pelkin_media_host_request'));
+</script></body></html>)";
+
+QString activeTitle(BrowserScreen& screen)
+{
+    AppWebViewController* controller = screen.controllerFor(screen.tabState().activeTabId);
+    return controller ? controller->title().value_or(QString()) : QString();
+}
+
+QString activeUrl(BrowserScreen& screen)
+{
+    AppWebViewController* controller = screen.controllerFor(screen.tabState().activeTabId);
+    return controller ? controller->currentUrl().value_or(QString()) : QString();
+}
+
+} // namespace
+
+TEST(MappedHttpsSites, UpgradesMappedHttpKeepsSecureCookiesAndOneSnapshotAndAnswersATikTokPostsCatalog)
+{
+    if (const QString why = WebEngineSession::unavailable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(MappedSitesEnvironment::server);
+    TestHttpServer& mapped = *MappedSitesEnvironment::server;
+    BrowserTestSession session;
+    // The engine opens the database of the process's HOME when it first checks a certificate.
+    const QString untrusted = trustTestAuthority(qEnvironmentVariable("HOME"));
+    ASSERT_TRUE(untrusted.isEmpty()) << untrusted.toStdString();
+    ASSERT_TRUE(session.start());
+    mapped.route("GET", QStringLiteral("/upgraded"), [](const HttpRequest&) {
+        return HttpResponse::text(200, "<html><head><title>Upgraded page</title></head><body>over TLS</body></html>", "text/html");
+    });
+    mapped.route("GET", QStringLiteral("/watch"), [](const HttpRequest&) {
+        return HttpResponse::text(200, kWatchPage, "text/html")
+            .withHeader("Set-Cookie", "LOGIN_INFO=signed-in-session; Max-Age=3600; Path=/; Secure; HttpOnly")
+            .withHeader("Set-Cookie", "SAPISID=api-key; Max-Age=3600; Path=/; Secure");
+    });
+    mapped.route("GET", QStringLiteral("/@ann/photo/7301234567890"), [](const HttpRequest&) {
+        return HttpResponse::text(200, kPhotoPostPage, "text/html");
+    });
+    session.site.route("GET", QStringLiteral("/plain"), [](const HttpRequest&) {
+        return HttpResponse::text(200, "<html><head><title>Plain page</title></head><body>"
+                                       "<a href=\"https://www.youtube.com/watch?v=zyxwvutsrqp\">a video</a></body></html>", "text/html");
+    });
+    // The post's catalogue: three pictures and the post's sound.
+    auto catalogue = std::make_shared<WebViewTikTokCatalogResolver>();
+    QStringList cataloguesAsked;
+    catalogue->extractInfo = [&cataloguesAsked](QString url) -> QCoro::Task<GalleryDlInfo> {
+        cataloguesAsked << url;
+        GalleryDlInfo info;
+        for (int i = 1; i <= 3; ++i)
+            info.items << GalleryDlItem{i, QStringLiteral("https://p16.tiktokcdn.com/%1.jpeg").arg(i), std::nullopt, QStringLiteral("jpeg")};
+        info.items << GalleryDlItem{4, QStringLiteral("https://sf16.tiktokcdn.com/sound.mp3"), std::nullopt, QStringLiteral("mp3")};
+        co_return info;
+    };
+    session.container.overrideWithValue(webViewTikTokCatalogResolverProvider, catalogue);
+
+    BrowserScreen screen(session.container, *session.engine.factory(), MediaSniffPanelServices{});
+    screen.resize(900, 600);
+    screen.show();
+    screen.setActive(true);
+
+    // A mapped site's plain address is loaded over TLS; one on this machine stays as it is.
+    screen.loadActiveUrl(QStringLiteral("http://www.youtube.com/upgraded"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeTitle(screen) == u"Upgraded page"; }, 60000)) << activeUrl(screen).toStdString();
+    EXPECT_EQ(activeUrl(screen), QStringLiteral("https://www.youtube.com/upgraded"));
+    EXPECT_EQ(mapped.requestCount(QStringLiteral("/upgraded")), 1);
+    const QString plain = session.site.url(QStringLiteral("/plain")).toString();
+    screen.loadActiveUrl(plain);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeTitle(screen) == u"Plain page"; }, 30000)) << activeUrl(screen).toStdString();
+    EXPECT_EQ(activeUrl(screen), plain);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.container.read(browserPageUrlProvider).value() == plain; }, 30000));
+    // That page is filtered and scanned: its video link is found.
+    EXPECT_TRUE(screen.lastInjectedScripts().contains(AdBlockService().generateHideAdsScript()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.detectedVideos().isEmpty(); }, 20000));
+
+    // The watch page's signed-in Secure cookies, an HttpOnly one among them, are the platform
+    // snapshot's lines.
+    screen.loadActiveUrl(QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeTitle(screen) == u"Watch page"; }, 30000)) << activeUrl(screen).toStdString();
+    const QString watch = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.container.read(browserPageUrlProvider).value() == watch; }, 30000));
+    // A YouTube page gets neither the ad filter nor the scan.
+    EXPECT_FALSE(screen.lastInjectedScripts().contains(AdBlockService().generateHideAdsScript()));
+    // Its player data is read into the snapshot store once; the later reads of the capture find
+    // it fresh and run no script.
+    YouTubeWebViewSnapshotService& youTube = session.container.read(youTubeWebViewSnapshotServiceProvider);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return youTube.hasFreshForUrl(QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk")); },
+                                20000));
+    QTest::qWait(2500);
+    std::optional<int> reads;
+    screen.controllerFor(screen.tabState().activeTabId)->runJavaScriptReturningResult(QStringLiteral("window.__playerReads"),
+                                                                                   [&reads](QVariant answer) { reads = answer.toInt(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads.has_value(); }, 10000));
+    EXPECT_EQ(*reads, 1);
+    EXPECT_TRUE(screen.detectedVideos().isEmpty());
+    EXPECT_EQ(youTube.forUrl(QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk"))->videoId, QStringLiteral("abcdefghijk"));
+    NativeCookieExtractor extractor(session.engine.service());
+    WebViewCookieSnapshotService snapshots([&extractor](QString domain) { return extractor.getCookiesForDomain(std::move(domain)); });
+    std::optional<QString> snapshot;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            snapshot = awaitTask(snapshots.netscapeForUrl(QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk")));
+            return snapshot && snapshot->contains(QStringLiteral("\tLOGIN_INFO\tsigned-in-session"));
+        },
+        20000))
+        << snapshot.value_or(QStringLiteral("(none)")).toStdString();
+    EXPECT_TRUE(snapshot->contains(QStringLiteral("\tSAPISID\tapi-key")));
+    QStringList sidLines;
+    for (const QString& line : snapshot->split(u'\n'))
+        if (line.contains(QStringLiteral("\tLOGIN_INFO\t")))
+            sidLines << line;
+    ASSERT_EQ(sidLines.size(), 1);
+    EXPECT_EQ(sidLines.first().section(u'\t', 3, 3), QStringLiteral("TRUE")) << sidLines.first().toStdString();
+
+    // The photo post's page asks for its catalog and gets the post's pictures.
+    screen.loadActiveUrl(QStringLiteral("https://www.tiktok.com/@ann/photo/7301234567890"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeTitle(screen).startsWith(u"images:") || activeTitle(screen).startsWith(u"error:"); },
+                                30000))
+        << activeTitle(screen).toStdString();
+    EXPECT_EQ(activeTitle(screen), QStringLiteral("images:Image 1|Image 2|Image 3;sources:1"));
+    EXPECT_EQ(cataloguesAsked, QStringList{QStringLiteral("https://www.tiktok.com/@ann/photo/7301234567890")});
+}
