@@ -67,36 +67,6 @@ protected:
         AuthorSearchTest::TearDown();
     }
 
-    YouTubeSearchSheet::Inputs sheetInputs()
-    {
-        YouTubeSearchSheet::Inputs inputs;
-        YouTubeSearchNotifier::Dependencies youtube;
-        youtube.repository = []() -> QCoro::Task<std::shared_ptr<YouTubeSearchRepository>> {
-            throw std::runtime_error("no YouTube here");
-            co_return std::shared_ptr<YouTubeSearchRepository>{};
-        };
-        inputs.search = std::make_shared<YouTubeSearchNotifier>(youtube);
-        inputs.onChosen = [](QString) {};
-        const std::shared_ptr<TikTokAuthorSearchDataSource> tiktok = source();
-        YouTubeSearchSheet::PlatformPane pane;
-        pane.label = QStringLiteral("TikTok");
-        pane.objectName = QStringLiteral("youtube-search-sheet-tiktok");
-        pane.create = [tiktok](QWidget* parent, std::function<void(QString)> onChosen) {
-            auto* view = new TikTokAuthorSearchView(std::make_shared<TikTokAuthorSearchNotifier>(tiktok), std::move(onChosen), parent);
-            return std::pair<QWidget*, std::function<void(QString)>>(view, [view](QString words) { view->search(words); });
-        };
-        YouTubeSearchSheet::PlatformPane profiles;
-        profiles.label = QStringLiteral("Instagram");
-        profiles.objectName = QStringLiteral("youtube-search-sheet-instagram");
-        profiles.create = [](QWidget* parent, std::function<void(QString)> onChosen) {
-            auto* view = new InstagramAuthorSearchView(
-                std::make_shared<InstagramAuthorSearchNotifier>(std::make_shared<InstagramAuthorSearchDataSource>()),
-                std::move(onChosen), parent);
-            return std::pair<QWidget*, std::function<void(QString)>>(view, [view](QString words) { view->search(words); });
-        };
-        inputs.platforms = {pane, profiles};
-        return inputs;
-    }
     SourceSearchDownloadDialog* signedOutAuthor()
     {
         auto adapter = std::make_shared<SignedOutAuthorAdapter>();
@@ -139,7 +109,7 @@ TEST_F(AuthorPanesLook, AuthorPanesAndTheSignInRecoveryInEveryBrandLightAndDarkI
                                  (brightness == Brightness::light ? QStringLiteral("light") : QStringLiteral("dark"));
             SCOPED_TRACE(look.toStdString());
 
-            auto* sheet = new YouTubeSearchSheet(QStringLiteral("harbour"), sheetInputs());
+            auto* sheet = new YouTubeSearchSheet(QStringLiteral("harbour"), sheetInputs([](QString) {}));
             sheet->resize(760, 720);
             sheet->QDialog::show();
             sheet->findChild<QPushButton*>(QStringLiteral("youtube-search-sheet-tiktok"))->click();

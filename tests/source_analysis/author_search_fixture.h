@@ -2,7 +2,13 @@
 // A TikTok user-search service over TLS on 127.0.0.1 whose answer a test sets, with the data
 // source pointed at it; and the service's answers as it writes them.
 
+#include "features/instagram_search/presentation/instagram_author_search_notifier.h"
+#include "features/instagram_search/presentation/instagram_author_search_view.h"
 #include "features/tiktok_search/data/tiktok_author_search_data_source.h"
+#include "features/tiktok_search/presentation/tiktok_author_search_notifier.h"
+#include "features/tiktok_search/presentation/tiktok_author_search_view.h"
+#include "features/youtube_search/presentation/youtube_search_notifier.h"
+#include "features/youtube_search/presentation/youtube_search_sheet.h"
 #include "support/await.h"
 #include "support/test_certificate.h"
 #include "support/test_http_server.h"
@@ -11,6 +17,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +77,39 @@ protected:
         options.timeout = std::chrono::milliseconds(1500);
         options.prepareRequest = [](QNetworkRequest& request) { request.setSslConfiguration(trustingSslConfiguration()); };
         return std::make_shared<TikTokAuthorSearchDataSource>(options);
+    }
+
+    // The search sheet without YouTube, with this service's TikTok authors and Instagram's exact
+    // profiles as its other panes.
+    YouTubeSearchSheet::Inputs sheetInputs(std::function<void(QString)> onChosen)
+    {
+        YouTubeSearchSheet::Inputs inputs;
+        YouTubeSearchNotifier::Dependencies youtube;
+        youtube.repository = []() -> QCoro::Task<std::shared_ptr<YouTubeSearchRepository>> {
+            throw std::runtime_error("no YouTube here");
+            co_return std::shared_ptr<YouTubeSearchRepository>{};
+        };
+        inputs.search = std::make_shared<YouTubeSearchNotifier>(youtube);
+        inputs.onChosen = std::move(onChosen);
+        const std::shared_ptr<TikTokAuthorSearchDataSource> tiktok = source();
+        YouTubeSearchSheet::PlatformPane pane;
+        pane.label = QStringLiteral("TikTok");
+        pane.objectName = QStringLiteral("youtube-search-sheet-tiktok");
+        pane.create = [tiktok](QWidget* parent, std::function<void(QString)> onChosen) {
+            auto* view = new TikTokAuthorSearchView(std::make_shared<TikTokAuthorSearchNotifier>(tiktok), std::move(onChosen), parent);
+            return std::pair<QWidget*, std::function<void(QString)>>(view, [view](QString words) { view->search(words); });
+        };
+        YouTubeSearchSheet::PlatformPane profiles;
+        profiles.label = QStringLiteral("Instagram");
+        profiles.objectName = QStringLiteral("youtube-search-sheet-instagram");
+        profiles.create = [](QWidget* parent, std::function<void(QString)> onChosen) {
+            auto* view = new InstagramAuthorSearchView(
+                std::make_shared<InstagramAuthorSearchNotifier>(std::make_shared<InstagramAuthorSearchDataSource>()),
+                std::move(onChosen), parent);
+            return std::pair<QWidget*, std::function<void(QString)>>(view, [view](QString words) { view->search(words); });
+        };
+        inputs.platforms = {pane, profiles};
+        return inputs;
     }
 
     static QString failure(QCoro::Task<TikTokAuthorSearchPage> task)

@@ -233,32 +233,7 @@ TEST(TikTokAuthorSearchResultItem, CountsReadCompactly)
 TEST_F(AuthorSearchTest, TheSearchSheetListsAuthorsOfItsOtherPlatformsAndHandsAChosenProfileBack)
 {
     QString chosen;
-    YouTubeSearchSheet::Inputs inputs;
-    YouTubeSearchNotifier::Dependencies youtube;
-    youtube.repository = []() -> QCoro::Task<std::shared_ptr<YouTubeSearchRepository>> {
-        throw std::runtime_error("no YouTube here");
-        co_return std::shared_ptr<YouTubeSearchRepository>{};
-    };
-    inputs.search = std::make_shared<YouTubeSearchNotifier>(youtube);
-    inputs.onChosen = [&chosen](QString url) { chosen = url; };
-    const std::shared_ptr<TikTokAuthorSearchDataSource> tiktok = source();
-    YouTubeSearchSheet::PlatformPane pane;
-    pane.label = QStringLiteral("TikTok");
-    pane.objectName = QStringLiteral("youtube-search-sheet-tiktok");
-    pane.create = [tiktok](QWidget* parent, std::function<void(QString)> onChosen) {
-        auto* view = new TikTokAuthorSearchView(std::make_shared<TikTokAuthorSearchNotifier>(tiktok), std::move(onChosen), parent);
-        return std::pair<QWidget*, std::function<void(QString)>>(view, [view](QString words) { view->search(words); });
-    };
-    YouTubeSearchSheet::PlatformPane profiles;
-    profiles.label = QStringLiteral("Instagram");
-    profiles.objectName = QStringLiteral("youtube-search-sheet-instagram");
-    profiles.create = [](QWidget* parent, std::function<void(QString)> onChosen) {
-        auto* view = new InstagramAuthorSearchView(
-            std::make_shared<InstagramAuthorSearchNotifier>(std::make_shared<InstagramAuthorSearchDataSource>()),
-            std::move(onChosen), parent);
-        return std::pair<QWidget*, std::function<void(QString)>>(view, [view](QString words) { view->search(words); });
-    };
-    inputs.platforms = {pane, profiles};
+    const YouTubeSearchSheet::Inputs inputs = sheetInputs([&chosen](QString url) { chosen = url; });
     auto* sheet = new YouTubeSearchSheet(QStringLiteral("@maker"), inputs);
     sheet->QDialog::show();
     // The service is down for this word: the handle stands in as the one author.

@@ -59,11 +59,13 @@ protected:
     QString shownTexts() { return runAtspiDriver({QStringLiteral("texts")}, environment()).output; }
     QString tool(const QString& name, const QStringList& arguments) { return runSessionTool(environment(), name, arguments); }
     // Preferences as the program reads them at start, with the save folder set.
-    void prepareHome(const QList<QPair<QString, QString>>& texts = {}, const QList<QPair<QString, bool>>& flags = {})
+    // appName: the brand's name, which names its folder of application data.
+    void prepareHome(const QList<QPair<QString, QString>>& texts = {}, const QList<QPair<QString, bool>>& flags = {},
+                     const QString& appName = QStringLiteral("Tarvo"))
     {
         QDir().mkpath(saveFolder());
         QDir().mkpath(home() + QStringLiteral("/Documents"));
-        PreferencesStore preferences(home() + QStringLiteral("/.local/share/Tarvo/preferences.json"));
+        PreferencesStore preferences(home() + QStringLiteral("/.local/share/") + appName + QStringLiteral("/preferences.json"));
         preferences.setString(QStringLiteral("settings_download_path"), saveFolder());
         for (const auto& [key, value] : texts)
             preferences.setString(key, value);
@@ -104,10 +106,12 @@ protected:
         tarvo.setProcessChannelMode(QProcess::MergedChannels);
         tarvo.start(program(brand), {});
     }
-    // Types a link into home's address field and sends it.
-    void typeOnHome(const QString& link)
+    // Types a link into home's address field (named so in the language shown) and sends it.
+    void typeOnHome(const QString& link, const QString& field = QStringLiteral("Address"))
     {
-        ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Address")}), 0);
+        ASSERT_EQ(drive({QStringLiteral("click"), field}), 0);
+        // Whatever the field still holds is typed over.
+        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
         tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), link});
         tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     }

@@ -72,6 +72,26 @@ protected:
         // its notices go to the notification centre only.
         leaveTheWindow();
     }
+    // Serves the page, starts the program and submits the page; false (with the failure) when
+    // that did not get through.
+    bool startAndSubmit(QProcess& tarvo, std::chrono::milliseconds secondInterval)
+    {
+        servePage(secondInterval);
+        if (HasFatalFailure())
+            return false;
+        prepareHome();
+        start(tarvo);
+        if (!tarvo.waitForStarted(30000)) {
+            ADD_FAILURE() << "the program did not start";
+            return false;
+        }
+        submitThePage(tarvo);
+        if (HasFatalFailure()) {
+            stop(tarvo);
+            return false;
+        }
+        return true;
+    }
     // The desktop notices of the execution: (replaces id, body) of each Notify the daemon got.
     static QList<QPair<uint, QString>> executionNotices()
     {
@@ -111,19 +131,9 @@ TEST_F(SourceExecutionProgram, APageOfThreeVideosPastedOnHomeBecomesOneExecution
         return;
     SessionNotificationDaemon notices;
     ASSERT_TRUE(notices.isUp());
-    servePage(20ms);
-    if (HasFatalFailure())
-        return;
-    prepareHome();
-
     QProcess tarvo;
-    start(tarvo);
-    ASSERT_TRUE(tarvo.waitForStarted(30000));
-    submitThePage(tarvo);
-    if (HasFatalFailure()) {
-        stop(tarvo);
+    if (!startAndSubmit(tarvo, 20ms))
         return;
-    }
 
     const bool completed = QTest::qWaitFor([&] { return completedCount() == QStringLiteral("3"); }, 150000);
     screenshot(QStringLiteral("source-completed"));
@@ -150,19 +160,9 @@ TEST_F(SourceExecutionProgram, KilledDuringTheSecondFileTheExecutionResumesAfter
         return;
     SessionNotificationDaemon notices;
     ASSERT_TRUE(notices.isUp());
-    servePage(150ms);
-    if (HasFatalFailure())
-        return;
-    prepareHome();
-
     QProcess tarvo;
-    start(tarvo);
-    ASSERT_TRUE(tarvo.waitForStarted(30000));
-    submitThePage(tarvo);
-    if (HasFatalFailure()) {
-        stop(tarvo);
+    if (!startAndSubmit(tarvo, 150ms))
         return;
-    }
     // Cut while the second clip is on its way and part of it is on the disk.
     const auto partOfTheSecond = [&] {
         if (media.requestCount(QStringLiteral("/media/two.mp4")) == 0)

@@ -29,9 +29,12 @@ void TappableRow::addRowEnd(QHBoxLayout* row, const QString& followingIcon, QWid
         row->addWidget(trailing);
         return;
     }
-    // The chevron points the way the row opens: to the end of the line.
-    auto* chevron = new QLabel(QString::fromUtf8(isRightToLeft() ? "\xE2\x80\xB9" : "\xE2\x80\xBA"), this);
-    chevron->setStyleSheet(QStringLiteral("font-size: 20px;"));
+    // The chevron points the way the row opens, to the end of the line; drawn, since a glyph
+    // would be mirrored again by the text's own direction.
+    auto* chevron = new QLabel(this);
+    chevron->setPixmap(AppIcon::icon(isRightToLeft() ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"),
+                                     palette().color(QPalette::WindowText), 22)
+                           .pixmap(22, 22));
     row->addWidget(chevron);
 }
 
