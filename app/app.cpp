@@ -5,6 +5,7 @@
 #include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
 #include "core/logging/startup_profiler.h"
+#include "core/network/environment_trust.h"
 #include "core/services/error_reporter_service.h"
 #include "core/errors/instrumentation.h"
 #include "startup/app_launch_intent.h"
@@ -96,7 +97,11 @@ void prepareProcessBeforeApplication()
     // Nothing yet: the contexts the web engine shares are made when it is first opened.
 }
 
-void prepareProcessAfterApplication() { std::setlocale(LC_NUMERIC, "C"); }
+void prepareProcessAfterApplication()
+{
+    std::setlocale(LC_NUMERIC, "C");
+    trustCertificateFileOfEnvironment();
+}
 
 int runApplication(int argc, char** argv, const RunnerHooks& hooks)
 {

@@ -387,6 +387,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     auto sourceRoad = std::make_shared<HomeSourceRoad>();
     deps.start.browseSource = homeSourceBrowsing(container, sourceRoad);
     deps.start.tiktokProfile = homeTikTokProfileChooser(container);
+    deps.start.organizeTikTokPost = homeTikTokPostOrganizer(container);
     deps.batch = homeBatchServicesOf(container, sheetServices);
     bindBatchImport(deps, BrandConfig::current(), mixedBatchServicesOf(container));
     deps.batch.acceptMixedBatchDraft = mixedBatchAcceptance(container, sourceRoad);

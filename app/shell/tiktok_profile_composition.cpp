@@ -5,7 +5,9 @@
 #include "core/network/proxy_configuration.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/data/datasources/download_engine_providers.h"
+#include "features/library/data/library_providers.h"
 #include "features/settings/presentation/settings_providers.h"
+#include "features/source_analysis/domain/services/tiktok_post_library_organizer.h"
 #include "features/source_analysis/presentation/providers/tiktok_download_profile_providers.h"
 
 namespace tarvo {
@@ -41,6 +43,54 @@ homeTikTokProfileChooser(ProviderContainer& container)
         QCoro::Task<std::optional<TikTokDownloadOptions>> asking =
             showTikTokPostDownloadDialog(context, services, std::move(url));
         co_return co_await std::move(asking);
+    };
+}
+
+namespace {
+
+QCoro::Task<bool> tpOrganizePost(std::shared_ptr<LibraryRepository> library, std::shared_ptr<LibraryRootService> root,
+                                 std::optional<QString> destination, VideoInfo info, TikTokDownloadOptions profile,
+                                 int outputs, DownloadCallContext context,
+                                 std::function<QCoro::Task<bool>(DownloadCallContext)> start)
+{
+    TikTokPostLibraryOrganizer::Arguments arguments;
+    arguments.libraryAvailable = BrandConfig::current().brand() == Brand::pelkin;
+    arguments.options = std::move(profile);
+    arguments.outputCount = outputs;
+    arguments.destinationCollectionId = std::move(destination);
+    arguments.repository = std::move(library);
+    arguments.info = std::move(info);
+    arguments.context = std::move(context);
+    // Without a library that is in use there is no collection to file into.
+    if (arguments.libraryAvailable && arguments.options.createLibraryFolder && outputs > 1) {
+        QCoro::Task<std::optional<QString>> rooting = root->confirmedRoot();
+        const std::optional<QString> folder = co_await std::move(rooting);
+        if (folder)
+            arguments.libraryRoot = *folder;
+        else
+            arguments.libraryAvailable = false;
+    }
+    QCoro::Task<bool> running = TikTokPostLibraryOrganizer::run<bool>(std::move(start), std::move(arguments));
+    co_return co_await std::move(running);
+}
+
+} // namespace
+
+std::function<QCoro::Task<bool>(VideoInfo info, TikTokDownloadOptions profile, int outputs, DownloadCallContext context,
+                                std::function<QCoro::Task<bool>(DownloadCallContext)> start)>
+homeTikTokPostOrganizer(ProviderContainer& container)
+{
+    ProviderContainer* root = &container;
+    return [root](VideoInfo info, TikTokDownloadOptions profile, int outputs, DownloadCallContext context,
+                  std::function<QCoro::Task<bool>(DownloadCallContext)> start) {
+        // Read when a post starts: a brand without a library never builds the library's services.
+        if (BrandConfig::current().brand() != Brand::pelkin) {
+            std::function<QCoro::Task<bool>(DownloadCallContext)> plain = std::move(start);
+            return plain(std::move(context));
+        }
+        return tpOrganizePost(root->readShared(libraryRepositoryProvider), root->readShared(libraryRootServiceProvider),
+                              root->read(downloadCollectionDestinationProvider).collectionId(), std::move(info),
+                              std::move(profile), outputs, std::move(context), std::move(start));
     };
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "features/downloads/domain/entities/download_call_context.h"
+#include "features/downloads/domain/entities/video_info.h"
 #include "features/source_analysis/presentation/dialogs/tiktok_download_profile_dialog.h"
 
 #include <QCoroTask>
@@ -22,6 +24,12 @@ TikTokProfileDialogServices tiktokProfileDialogServicesOf(ProviderContainer& con
 // post dialog's choice for that post.
 std::function<QCoro::Task<std::optional<TikTokDownloadOptions>>(QWidget* context, QString url, bool ask)>
 homeTikTokProfileChooser(ProviderContainer& container);
+
+// Home's start of a TikTok post's outputs inside the post's own library collection, where this
+// brand keeps a library and the profile asks for one.
+std::function<QCoro::Task<bool>(VideoInfo info, TikTokDownloadOptions profile, int outputs, DownloadCallContext context,
+                                std::function<QCoro::Task<bool>(DownloadCallContext)> start)>
+homeTikTokPostOrganizer(ProviderContainer& container);
 
 // The header's advanced action on a TikTok link: the profile dialog in default-profile mode,
 // over the view while it lives.

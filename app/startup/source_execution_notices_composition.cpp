@@ -4,7 +4,6 @@
 #include "core/logging/app_logger.h"
 #include "core/utils/clock_provider.h"
 #include <QCoroFuture>
-#include "core/desktop/window_service.h"
 #include "core/navigation/navigation_notifier.h"
 #include "core/providers/provider_container.h"
 #include "core/services/notification_center_service.h"
@@ -12,26 +11,11 @@
 #include "features/source_execution/data/source_execution_notification_delivery.h"
 #include "features/source_execution/data/source_execution_providers.h"
 #include "features/source_execution/presentation/source_execution_notification_body.h"
+#include "features/source_execution/presentation/source_execution_notice_display.h"
 
 #include <QUuid>
 
 namespace tarvo {
-
-namespace {
-
-AppNotificationType secnCentreType(SourceExecutionAggregateNotificationKind kind)
-{
-    switch (kind) {
-    case SourceExecutionAggregateNotificationKind::liveStarted:
-        return AppNotificationType::downloadStarted;
-    case SourceExecutionAggregateNotificationKind::completed:
-        return AppNotificationType::downloadComplete;
-    default:
-        return AppNotificationType::downloadFailed;
-    }
-}
-
-} // namespace
 
 std::function<QCoro::Task<int>()> sourceExecutionNoticePublisher(ProviderRef& ref)
 {
@@ -42,18 +26,9 @@ std::function<QCoro::Task<int>()> sourceExecutionNoticePublisher(ProviderRef& re
     const std::shared_ptr<SettingsNotifier> settings = ref.readShared(settingsProvider);
     deps.notificationsEnabled = [settings] { return settings->state().notificationsEnabled; };
     deps.body = &sourceExecutionNotificationBody;
-    deps.show = [root](SourceExecutionAggregateNotification notice, QString body, std::function<void()> open) -> QCoro::Task<> {
-        const QString id = notice.notificationId();
-        if (WindowService::isFocused()) {
-            QCoro::Task<> dismissing = NotificationService::instance().dismissIdentified(id);
-            co_await std::move(dismissing);
-        } else {
-            QCoro::Task<bool> showing = NotificationService::instance().showIdentified(id, notice.title, body, open);
-            co_await std::move(showing);
-        }
-        root->read(notificationCenterServiceProvider)
-            .add(secnCentreType(notice.kind), notice.title, body, id,
-                 QMap<QString, QString>{{QStringLiteral("executionId"), notice.executionId}});
+    deps.show = [root](SourceExecutionAggregateNotification notice, QString body, std::function<void()> open) {
+        return showSourceExecutionNotice(NotificationService::instance(), root->read(notificationCenterServiceProvider), std::move(notice), std::move(body),
+                                         std::move(open));
     };
     deps.openExecution = [root](QString) { root->read(navigationProvider).navigateToHome(); };
     auto service = std::make_shared<SourceExecutionNotificationDeliveryService>(std::move(deps));

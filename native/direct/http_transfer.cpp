@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -540,6 +541,10 @@ TransferOutcome HttpTransfer::run(const TransferRequest& request, TransferContro
     curl_slist* headers = nullptr;
 
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    // The certificate authorities a user names for OpenSSL's tools are the ones trusted here, as
+    // curl's own tool reads them.
+    if (const char* authorities = std::getenv("SSL_CERT_FILE"); authorities && *authorities)
+        curl_easy_setopt(easy, CURLOPT_CAINFO, authorities);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);

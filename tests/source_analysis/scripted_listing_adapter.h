@@ -60,4 +60,22 @@ public:
 };
 
 
+// An author whose listing needs a signed-in session until the test signs in.
+class SignedOutAuthorAdapter : public SourceBrowseAdapter {
+public:
+    std::shared_ptr<ScriptedListingAdapter> listing = std::make_shared<ScriptedListingAdapter>();
+    bool signedIn = false;
+    int probes = 0;
+    bool supports(const SourceInputHint&) const override { return true; }
+    QCoro::Task<Result<SourceBrowseResult>> probe(SourceBrowseRequest request) override
+    {
+        ++probes;
+        if (!signedIn)
+            co_return Result<SourceBrowseResult>::failure(
+                SourceBrowseException(SourceBrowseFailureKind::authenticationRequired, QStringLiteral("Log in first")));
+        QCoro::Task<Result<SourceBrowseResult>> listed = listing->probe(request);
+        co_return co_await std::move(listed);
+    }
+};
+
 } // namespace tarvo::test

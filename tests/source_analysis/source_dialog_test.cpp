@@ -268,32 +268,11 @@ TEST(SourceDialog, AFailedPageStaysBesideTheLastGoodOneAndClosingAsks)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.dialog->isVisible(); }));
 }
 
-namespace {
-
-// An author whose listing needs a signed-in session until the test signs in.
-class SignedOutAuthorAdapter : public SourceBrowseAdapter {
-public:
-    std::shared_ptr<test::ScriptedListingAdapter> listing = std::make_shared<test::ScriptedListingAdapter>();
-    bool signedIn = false;
-    int probes = 0;
-    bool supports(const SourceInputHint&) const override { return true; }
-    QCoro::Task<Result<SourceBrowseResult>> probe(SourceBrowseRequest request) override
-    {
-        ++probes;
-        if (!signedIn)
-            co_return Result<SourceBrowseResult>::failure(
-                SourceBrowseException(SourceBrowseFailureKind::authenticationRequired, QStringLiteral("Log in first")));
-        QCoro::Task<Result<SourceBrowseResult>> listed = listing->probe(request);
-        co_return co_await std::move(listed);
-    }
-};
-
-} // namespace
 
 TEST(SourceDialog, AnAuthorNeedingSignInOffersItsRecoveryRoadsAndReopensAfterOne)
 {
     Localization::instance().load(QStringLiteral("en"));
-    auto adapter = std::make_shared<SignedOutAuthorAdapter>();
+    auto adapter = std::make_shared<test::SignedOutAuthorAdapter>();
     int factories = 0;
     int invalidations = 0;
     QStringList chosenBrowsers;

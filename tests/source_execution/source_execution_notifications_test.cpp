@@ -9,9 +9,18 @@
 #include "core/l10n/localization.h"
 #include "features/source_execution/data/source_execution_notification_delivery.h"
 #include "features/source_execution/data/source_execution_repository.h"
+#include "core/desktop/notification_service.h"
+#include "core/desktop/window_service.h"
+#include "core/services/notification_center_service.h"
+#include "core/storage/preferences_store.h"
+#include "desktop/session_bus_fixture.h"
+#include "features/source_execution/presentation/source_execution_notice_display.h"
 #include "features/source_execution/presentation/source_execution_notification_body.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
+
+#include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +219,78 @@ TEST_F(SourceExecutionNotificationsTest, DeliveryShowsEachClaimOnceAndMarksItEve
     enabled = true;
     EXPECT_EQ(awaitTask(delivery.publishPending()), 0);
     EXPECT_TRUE(shown.isEmpty());
+}
+
+// The desktop's notification server (python3-dbusmock on a bus of this test's own) sees what
+// delivery shows: an execution's later notice replaces its earlier one, a focused window leaves
+// the notice to the notification centre, and notices switched off reach neither.
+TEST_F(SourceExecutionNotificationsTest, OnTheDesktopAnExecutionHasOneNoticeAndAFocusedWindowLeavesItToTheCentre)
+{
+    PrivateSessionBus session;
+    if (!notification_daemon::startDaemon(session))
+        GTEST_SKIP() << "no private session bus or python3-dbusmock";
+    Localization::instance().load(QStringLiteral("en"));
+    NotificationService desktop(session.bus());
+    awaitTask(desktop.initialize());
+    ASSERT_TRUE(desktop.hasServer());
+    NotificationCenterService centre(std::make_shared<PreferencesStore>(env.path("centre.json")));
+    bool enabled = true;
+    SourceExecutionNotificationDeliveryService::Dependencies deps;
+    deps.repository = std::shared_ptr<SourceExecutionRepository>(&repository, [](SourceExecutionRepository*) {});
+    deps.deliveryOwnerId = QStringLiteral("app-1");
+    deps.notificationsEnabled = [&enabled] { return enabled; };
+    deps.body = &sourceExecutionNotificationBody;
+    deps.show = [&desktop, &centre](SourceExecutionAggregateNotification notice, QString body, std::function<void()> open) {
+        return showSourceExecutionNotice(desktop, centre, std::move(notice), std::move(body), std::move(open));
+    };
+    deps.openExecution = [](QString) {};
+    SourceExecutionNotificationDeliveryService delivery(deps);
+    const auto notifies = [&] { return notification_daemon::callsNamed(session.bus(), QStringLiteral("Notify")); };
+
+    // A watched stream starts, then its execution finishes: the completion takes the start's place.
+    accept(QStringLiteral("watch"), 2);
+    sql(QStringLiteral("INSERT INTO downloads (id, url, filename, save_path, status) VALUES (51, 'https://e/5', 'a', '/s', 'downloading')"));
+    sql(QStringLiteral("UPDATE playlist_execution_items SET download_id = 51, live_status = 'is_live' WHERE execution_id = 'watch' AND position = 0"));
+    ASSERT_TRUE(awaitFuture(repository.markLiveDownloadStarted(51, QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC))));
+    EXPECT_EQ(awaitTask(delivery.publishPending()), 1);
+    item(QStringLiteral("watch"), 0, QStringLiteral("completed"));
+    item(QStringLiteral("watch"), 1, QStringLiteral("completed"));
+    finish(QStringLiteral("watch"), QStringLiteral("completed"));
+    EXPECT_EQ(awaitTask(delivery.publishPending()), 1);
+    ASSERT_EQ(notifies().size(), 2u);
+    EXPECT_EQ(notifies()[1].args.at(4).toString(), QStringLiteral("2 of 2 items downloaded"));
+    // The start's notice was withdrawn: one notice of the execution stands.
+    EXPECT_EQ(notification_daemon::callsNamed(session.bus(), QStringLiteral("CloseNotification")).size(), 1u);
+    EXPECT_TRUE(desktop.isRegistered(QStringLiteral("source-execution-watch")));
+    EXPECT_EQ(centre.notifications().size(), 1) << "the centre too keeps one entry of the execution";
+
+    // With the window focused, the centre only.
+    QWidget window;
+    WindowService::setWindow(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(WindowService::isFocused());
+    accept(QStringLiteral("seen"), 2);
+    item(QStringLiteral("seen"), 0, QStringLiteral("completed"));
+    item(QStringLiteral("seen"), 1, QStringLiteral("completed"));
+    finish(QStringLiteral("seen"), QStringLiteral("completed"));
+    EXPECT_EQ(awaitTask(delivery.publishPending()), 1);
+    EXPECT_EQ(notifies().size(), 2u);
+    EXPECT_EQ(centre.notifications().size(), 2);
+    WindowService::setWindow(nullptr);
+
+    // Switched off: marked delivered, shown nowhere.
+    enabled = false;
+    accept(QStringLiteral("quiet"), 2);
+    item(QStringLiteral("quiet"), 0, QStringLiteral("completed"));
+    item(QStringLiteral("quiet"), 1, QStringLiteral("completed"));
+    finish(QStringLiteral("quiet"), QStringLiteral("completed"));
+    EXPECT_EQ(awaitTask(delivery.publishPending()), 1);
+    EXPECT_EQ(notifies().size(), 2u);
+    EXPECT_EQ(centre.notifications().size(), 2);
+    enabled = true;
+    EXPECT_EQ(awaitTask(delivery.publishPending()), 0);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "core/widgets/tappable_row.h"
 
+#include "core/widgets/app_icon.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,11 +17,11 @@ TappableRow::TappableRow(std::function<void()> onTap, QWidget* parent) : QWidget
     }
 }
 
-void TappableRow::addRowEnd(QHBoxLayout* row, const QString& followingMark, QWidget* trailing)
+void TappableRow::addRowEnd(QHBoxLayout* row, const QString& followingIcon, QWidget* trailing)
 {
-    if (!followingMark.isEmpty()) {
-        auto* mark = new QLabel(followingMark, this);
-        mark->setStyleSheet(QStringLiteral("font-size: 17px;"));
+    if (!followingIcon.isEmpty()) {
+        auto* mark = new QLabel(this);
+        mark->setPixmap(AppIcon::icon(followingIcon, palette().color(QPalette::WindowText), 18).pixmap(18, 18));
         row->addWidget(mark);
     }
     if (trailing) {
@@ -27,9 +29,31 @@ void TappableRow::addRowEnd(QHBoxLayout* row, const QString& followingMark, QWid
         row->addWidget(trailing);
         return;
     }
-    auto* chevron = new QLabel(QString::fromUtf8("\xE2\x80\xBA"), this);
-    chevron->setStyleSheet(QStringLiteral("font-size: 20px;"));
+    // The chevron points the way the row opens, to the end of the line; drawn, since a glyph
+    // would be mirrored again by the text's own direction.
+    auto* chevron = new QLabel(this);
+    chevron->setPixmap(AppIcon::icon(isRightToLeft() ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"),
+                                     palette().color(QPalette::WindowText), 22)
+                           .pixmap(22, 22));
     row->addWidget(chevron);
+}
+
+void TappableRow::addStartLine(QBoxLayout* column, QWidget* line)
+{
+    auto* holder = new QHBoxLayout;
+    holder->setContentsMargins(0, 0, 0, 0);
+    holder->addWidget(line);
+    holder->addStretch(1);
+    column->addLayout(holder);
+}
+
+void TappableRow::showPersonPlaceholder(QLabel* avatar)
+{
+    const int side = qMin(avatar->width(), avatar->height());
+    avatar->setText({});
+    avatar->setPixmap(AppIcon::icon(QStringLiteral("person"), avatar->palette().color(QPalette::WindowText), side / 2)
+                          .pixmap(side / 2, side / 2));
+    avatar->setStyleSheet(QStringLiteral("background: palette(mid); border-radius: %1px;").arg(side / 2));
 }
 
 void TappableRow::tap()

@@ -2,7 +2,9 @@
 
 #include <QWidget>
 
+class QBoxLayout;
 class QHBoxLayout;
+class QLabel;
 
 #include <functional>
 
@@ -18,9 +20,14 @@ public:
     bool isTappable() const { return bool(m_onTap); }
 
 protected:
-    // The row's end: the platform's mark when it lists sources to follow, then the given trailing
-    // widget (its follow button), or a chevron saying a tap opens it.
-    void addRowEnd(QHBoxLayout* row, const QString& followingMark, QWidget* trailing);
+    // The row's end: the platform's mark (an icon's name) when it lists sources to follow, then
+    // the given trailing widget (its follow button), or a chevron saying a tap opens it.
+    void addRowEnd(QHBoxLayout* row, const QString& followingIcon, QWidget* trailing);
+    // A line of the row's text column that keeps its text at the reading start, also when the
+    // text runs the other way (a Latin handle in an Arabic row).
+    static void addStartLine(QBoxLayout* column, QWidget* line);
+    // The round picture of someone without one.
+    static void showPersonPlaceholder(QLabel* avatar);
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -19,22 +19,22 @@ InstagramAuthorSearchResultItem::InstagramAuthorSearchResultItem(InstagramAuthor
     setObjectName(QStringLiteral("instagram-author-") + m_author.id);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
-    auto* avatar = new QLabel(QString::fromUtf8("\xF0\x9F\x91\xA4"), this);
+    auto* avatar = new QLabel(this);
     avatar->setFixedSize(52, 52);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("background: palette(mid); border-radius: 26px; font-size: 22px;"));
+    showPersonPlaceholder(avatar);
     row->addWidget(avatar);
     auto* text = new QVBoxLayout;
     auto* name = new QLabel(m_author.displayName, this);
     name->setTextFormat(Qt::PlainText);
     name->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    text->addWidget(name);
+    addStartLine(text, name);
     auto* address = new QLabel(QStringLiteral("instagram.com/") + m_author.username, this);
     address->setTextFormat(Qt::PlainText);
     address->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
-    text->addWidget(address);
+    addStartLine(text, address);
     row->addLayout(text, 1);
-    addRowEnd(row, followingMode ? QString::fromUtf8("\xF0\x9F\x93\xB7") : QString(), trailing);
+    addRowEnd(row, followingMode ? QStringLiteral("camera_alt") : QString(), trailing);
     setAccessibleName(m_author.displayName + QStringLiteral(", ") + l10n(QStringLiteral("source_analysis.instagramProfile")));
 }
 

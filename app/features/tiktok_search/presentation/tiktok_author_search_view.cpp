@@ -1,6 +1,7 @@
 #include "features/tiktok_search/presentation/tiktok_author_search_view.h"
 
 #include "core/l10n/localization.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/image_cache.h"
 
 #include <QHBoxLayout>
@@ -37,11 +38,23 @@ QPixmap tasRound(const QImage& image)
     return round;
 }
 
-void tasPlaceholder(QLabel* avatar)
+// A count with its mark, as small as the handle's line.
+QWidget* tasCount(const QString& icon, const QString& text, QWidget* parent)
 {
-    avatar->setPixmap({});
-    avatar->setText(QString::fromUtf8("\xF0\x9F\x91\xA4"));
-    avatar->setStyleSheet(QStringLiteral("background: palette(mid); border-radius: 26px; font-size: 22px;"));
+    auto* count = new QWidget(parent);
+    auto* line = new QHBoxLayout(count);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(4);
+    const QColor shade = parent->palette().color(QPalette::PlaceholderText);
+    auto* mark = new QLabel(count);
+    mark->setPixmap(AppIcon::icon(icon, shade, 14).pixmap(14, 14));
+    line->addWidget(mark);
+    if (!text.isEmpty()) {
+        auto* value = new QLabel(text, count);
+        value->setStyleSheet(QStringLiteral("color: palette(placeholder-text); font-size: 12px;"));
+        line->addWidget(value);
+    }
+    return count;
 }
 
 } // namespace
@@ -75,12 +88,12 @@ TikTokAuthorSearchResultItem::TikTokAuthorSearchResultItem(TikTokAuthorSearchRes
                                         if (!avatar)
                                             return;
                                         if (image.isNull())
-                                            tasPlaceholder(avatar);
+                                            showPersonPlaceholder(avatar);
                                         else
                                             avatar->setPixmap(tasRound(image));
                                     });
     } else {
-        tasPlaceholder(m_avatar);
+        showPersonPlaceholder(m_avatar);
     }
 
     auto* text = new QVBoxLayout;
@@ -104,25 +117,23 @@ TikTokAuthorSearchResultItem::TikTokAuthorSearchResultItem(TikTokAuthorSearchRes
     auto* handle = new QLabel(QStringLiteral("@") + m_author.uniqueId, this);
     handle->setTextFormat(Qt::PlainText);
     handle->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
-    text->addWidget(handle);
-    if (!followingMode) {
-        QStringList counts;
+    addStartLine(text, handle);
+    if (!followingMode && (m_author.followerCount || m_author.videoCount || m_author.isPrivate)) {
+        auto* stats = new QWidget(this);
+        stats->setObjectName(QStringLiteral("tiktok-author-counts"));
+        auto* counts = new QHBoxLayout(stats);
+        counts->setContentsMargins(0, 0, 0, 0);
+        counts->setSpacing(14);
         if (m_author.followerCount)
-            counts << QString::fromUtf8("\xF0\x9F\x91\xA5 ") + compactCount(*m_author.followerCount);
+            counts->addWidget(tasCount(QStringLiteral("group"), compactCount(*m_author.followerCount), stats));
         if (m_author.videoCount)
-            counts << QString::fromUtf8("\xF0\x9F\x8E\x9E ") + compactCount(*m_author.videoCount);
+            counts->addWidget(tasCount(QStringLiteral("video_library"), compactCount(*m_author.videoCount), stats));
         if (m_author.isPrivate)
-            counts << QString::fromUtf8("\xF0\x9F\x94\x92");
-        if (!counts.isEmpty()) {
-            auto* stats = new QLabel(counts.join(QStringLiteral("   ")), this);
-            stats->setObjectName(QStringLiteral("tiktok-author-counts"));
-            stats->setWordWrap(true);
-            stats->setStyleSheet(QStringLiteral("color: palette(placeholder-text); font-size: 12px;"));
-            text->addWidget(stats);
-        }
+            counts->addWidget(tasCount(QStringLiteral("lock"), {}, stats));
+        addStartLine(text, stats);
     }
     row->addLayout(text, 1);
-    addRowEnd(row, followingMode ? QString::fromUtf8("\xE2\x99\xAA") : QString(), trailing);
+    addRowEnd(row, followingMode ? QStringLiteral("music_note") : QString(), trailing);
     setAccessibleName(m_author.nickname + QStringLiteral(", @") + m_author.uniqueId);
 }
 

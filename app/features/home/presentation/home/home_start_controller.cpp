@@ -63,6 +63,17 @@ namespace tarvo {
 
 namespace {
 
+// The outputs of one post started in the context the organiser gives; its own frame keeps what
+// it starts from (a capturing coroutine lambda would read its captures from the lambda).
+QCoro::Task<bool> hscStartPostOutputs(QPointer<HomeStartController> self, VideoInfo info, DownloadConfig config,
+                                      SettingsState settings, std::optional<QString> base, DownloadCallContext context)
+{
+    if (!self)
+        co_return false;
+    QCoro::Task<bool> starting = self->startDownloadWithConfig(std::move(info), std::move(config), {}, std::move(settings),
+                                                               std::move(base), {}, std::move(context));
+    co_return co_await std::move(starting);
+}
 
 QString expandHome(const QString& path)
 {
@@ -528,8 +539,16 @@ QCoro::Task<bool> HomeStartController::startTikTokPost(VideoInfo info, TikTokDow
     const std::optional<QString> base = profile.saveLocation ? profile.saveLocation : preset.config.saveLocation;
     // One selection id for every output, so the post's files are listed as one post.
     const DownloadCallContext post = DownloadCallContext{}.forTikTokPost(info.url);
-    QCoro::Task<bool> starting = startDownloadWithConfig(info, config, {}, settings, base, {}, post);
-    co_return co_await starting;
+    if (!m_services.organizeTikTokPost) {
+        QCoro::Task<bool> starting = startDownloadWithConfig(info, config, {}, settings, base, {}, post);
+        co_return co_await starting;
+    }
+    QPointer<HomeStartController> self(this);
+    auto startAll = [self, info, config, settings, base](DownloadCallContext context) {
+        return hscStartPostOutputs(self, info, config, settings, base, std::move(context));
+    };
+    QCoro::Task<bool> organized = m_services.organizeTikTokPost(info, profile, int(selected.size()), post, std::move(startAll));
+    co_return co_await std::move(organized);
 }
 
 QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(VideoInfo info, Quality quality,

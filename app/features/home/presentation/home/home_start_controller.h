@@ -86,6 +86,11 @@ struct HomeStartServices {
     // The download profile of an analysed TikTok post: the saved default, or with `ask` what the
     // post dialog returns (none: it was closed). None: TikTok posts are decided as any link.
     std::function<QCoro::Task<std::optional<TikTokDownloadOptions>>(QWidget* context, QString url, bool ask)> tiktokProfile;
+    // Starts a TikTok post's outputs (`start`, given the context they are created under) inside the
+    // post's own library collection when its profile asks for one. None: they start as they are.
+    std::function<QCoro::Task<bool>(VideoInfo info, TikTokDownloadOptions profile, int outputs, DownloadCallContext context,
+                                    std::function<QCoro::Task<bool>(DownloadCallContext)> start)>
+        organizeTikTokPost;
 };
 
 // The start road of the home screen: a link from the field, a website or the clipboard history

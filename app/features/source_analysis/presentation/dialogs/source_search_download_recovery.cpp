@@ -3,6 +3,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/utils/platform_detector.h"
+#include "core/widgets/app_icon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,12 +46,18 @@ QWidget* SourceSearchDownloadDialog::buildAuthenticationRecovery()
 {
     m_recovery = new QWidget(m_body);
     m_recovery->setObjectName(QStringLiteral("author-authentication-recovery"));
-    m_recovery->setMaximumWidth(520);
-    auto* column = new QVBoxLayout(m_recovery);
+    // The recovery stands in the middle of the body, at most as wide as a readable column.
+    auto* centre = new QHBoxLayout(m_recovery);
+    auto* content = new QWidget(m_recovery);
+    content->setMaximumWidth(520);
+    centre->addStretch(1);
+    centre->addWidget(content, 8);
+    centre->addStretch(1);
+    auto* column = new QVBoxLayout(content);
     column->addStretch(1);
-    auto* lock = new QLabel(QString::fromUtf8("\xF0\x9F\x94\x92"), m_recovery);
+    auto* lock = new QLabel(m_recovery);
     lock->setAlignment(Qt::AlignCenter);
-    lock->setStyleSheet(QStringLiteral("font-size: 32px;"));
+    lock->setPixmap(AppIcon::icon(QStringLiteral("lock"), palette().color(QPalette::WindowText), 36).pixmap(36, 36));
     column->addWidget(lock);
     auto* title = new QLabel(ssrText("signInRequired"), m_recovery);
     title->setAlignment(Qt::AlignCenter);
@@ -66,13 +73,18 @@ QWidget* SourceSearchDownloadDialog::buildAuthenticationRecovery()
     m_recoveryHint->setAlignment(Qt::AlignCenter);
     m_recoveryHint->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
     column->addWidget(m_recoveryHint);
-    auto* controls = new QHBoxLayout;
-    controls->setSpacing(12);
-    controls->addStretch(1);
+    // Signing in here has a line of its own, so that no label is cut in a longer language.
+    auto* primary = new QHBoxLayout;
+    primary->addStretch(1);
     m_signIn = new QPushButton(m_recovery);
     m_signIn->setObjectName(QStringLiteral("author-auth-sign-in"));
     m_signIn->setDefault(true);
-    controls->addWidget(m_signIn);
+    primary->addWidget(m_signIn);
+    primary->addStretch(1);
+    column->addLayout(primary);
+    auto* controls = new QHBoxLayout;
+    controls->setSpacing(12);
+    controls->addStretch(1);
     m_chooseBrowser = new QPushButton(ssrText("chooseBrowser"), m_recovery);
     m_chooseBrowser->setObjectName(QStringLiteral("author-auth-choose-browser"));
     auto* browsers = new QMenu(m_chooseBrowser);

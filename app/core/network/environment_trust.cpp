@@ -1,0 +1,27 @@
+#include "core/network/environment_trust.h"
+
+#include "core/logging/app_logger.h"
+
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+namespace tarvo {
+
+void trustCertificateFileOfEnvironment()
+{
+    const QString file = qEnvironmentVariable("SSL_CERT_FILE").trimmed();
+    if (file.isEmpty())
+        return;
+    const QList<QSslCertificate> added = QSslCertificate::fromPath(file, QSsl::Pem);
+    if (added.isEmpty()) {
+        appLogger().warning(QStringLiteral("[Network] SSL_CERT_FILE holds no certificate: ") + file);
+        return;
+    }
+    // Adding certificates to a configuration stops it from loading the system's on demand, so
+    // the system's are read here and kept beside the added ones.
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + added);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+}
+
+} // namespace tarvo
