@@ -1,6 +1,7 @@
 #include "shell/capture_request_routing.h"
 
 #include "core/desktop/window_service.h"
+#include "core/errors/app_exception.h"
 #include "core/errors/general_errors.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
@@ -14,6 +15,7 @@
 #include "core/utils/file_utils.h"
 #include "features/downloads/presentation/providers/download_list_state_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "features/floating_capture/domain/popup_result_delivery.h"
 #include "features/floating_capture/presentation/floating_capture_providers.h"
 #include "features/settings/presentation/active_preset_controller.h"
 #include "features/settings/presentation/settings_providers.h"
@@ -28,8 +30,6 @@ namespace tarvo {
 
 namespace {
 
-QString routingErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
 QCoro::Task<bool> hidePopupForRouting(ProviderContainer* root)
 {
     QCoro::Task<> hiding = root->read(floatingWindowProvider).hide();
@@ -39,15 +39,12 @@ QCoro::Task<bool> hidePopupForRouting(ProviderContainer* root)
 
 QCoro::Task<> sendRoutingFailure(ProviderContainer* root, CaptureDownloadRequest request)
 {
-    try {
-        QCoro::Task<> telling = root->read(floatingWindowProvider)
-                                    .setActionResult(PopupActionResult::failed(
-                                        request.operationId, request.preview.rawUrl,
-                                        l10n(QStringLiteral("downloads.startFailedGeneric"))));
-        co_await telling;
-    } catch (const std::exception& e) {
-        appLogger().warning(QStringLiteral("[Capture] terminal result delivery failed"), routingErrorText(e));
-    }
+    QCoro::Task<> telling = deliverPopupResult(
+        [root](PopupActionResult result) { return root->read(floatingWindowProvider).setActionResult(std::move(result)); },
+        PopupActionResult::failed(request.operationId, request.preview.rawUrl,
+                                  l10n(QStringLiteral("downloads.startFailedGeneric"))),
+        QStringLiteral("[Capture] terminal result delivery failed"));
+    co_await telling;
 }
 
 } // namespace
@@ -112,7 +109,7 @@ QCoro::Task<> CaptureRequestRouting::handleCaptureDownloadRequest(CaptureDownloa
             QCoro::Task<> dispatching = self->dispatch(request);
             co_await dispatching;
         } catch (const std::exception& e) {
-            appLogger().warning(QStringLiteral("[Capture] request dispatch failed"), routingErrorText(e));
+            appLogger().warning(QStringLiteral("[Capture] request dispatch failed"), exceptionText(e));
             failed = true;
         }
         if (failed && self && request.directDownload) {
@@ -166,7 +163,7 @@ QCoro::Task<> CaptureRequestRouting::routeToHome(CaptureDownloadRequest request,
                                                    std::chrono::milliseconds(800), QStringLiteral("popup hide"));
         co_await hiding;
     } catch (const std::exception& e) {
-        appLogger().warning(QStringLiteral("[Capture] hide popup before UI fallback failed"), routingErrorText(e));
+        appLogger().warning(QStringLiteral("[Capture] hide popup before UI fallback failed"), exceptionText(e));
     }
     if (!self)
         throw StateError(QStringLiteral("HomeScreen unavailable for capture request"));
@@ -176,7 +173,7 @@ QCoro::Task<> CaptureRequestRouting::routeToHome(CaptureDownloadRequest request,
         QCoro::Task<> showing = WindowService::show();
         co_await showing;
     } catch (const std::exception& e) {
-        appLogger().warning(QStringLiteral("[Capture] focus main window failed"), routingErrorText(e));
+        appLogger().warning(QStringLiteral("[Capture] focus main window failed"), exceptionText(e));
     }
     if (!self)
         throw StateError(QStringLiteral("HomeScreen unavailable for capture request"));
@@ -210,7 +207,7 @@ QCoro::Task<> CaptureRequestRouting::leavePictureInPicture()
         QCoro::Task<> ending = pip->requestTerminal();
         co_await ending;
     } catch (const std::exception& e) {
-        appLogger().warning(QStringLiteral("[Capture] restore PiP failed"), routingErrorText(e));
+        appLogger().warning(QStringLiteral("[Capture] restore PiP failed"), exceptionText(e));
     }
 }
 
@@ -251,7 +248,7 @@ QCoro::Task<> CaptureRequestRouting::handleCapturePlaySavedFile(QString path)
         QCoro::Task<> showing = WindowService::show();
         co_await showing;
     } catch (const std::exception& e) {
-        appLogger().warning(QStringLiteral("[Capture] focus main window for Play failed"), routingErrorText(e));
+        appLogger().warning(QStringLiteral("[Capture] focus main window for Play failed"), exceptionText(e));
     }
     if (!self)
         co_return;

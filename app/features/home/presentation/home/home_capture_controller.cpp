@@ -1,20 +1,16 @@
 #include "features/home/presentation/home/home_capture_controller.h"
 
+#include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/url_normalizer.h"
+#include "features/floating_capture/domain/popup_result_delivery.h"
 #include "features/home/presentation/home/home_screen.h"
 
 #include <QLineEdit>
 #include <QPointer>
 
 namespace tarvo {
-
-namespace {
-
-QString captureErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
-} // namespace
 
 HomeCaptureController::HomeCaptureController(HomeScreen& screen, HomeCaptureServices services)
     : m_screen(screen), m_services(std::move(services))
@@ -52,7 +48,7 @@ QCoro::Task<bool> HomeCaptureController::handleCaptureDownloadRequest(CaptureDow
             m_screen.start().startCaptureLink(url, preset, !request.directDownload, route);
         created = co_await starting;
     } catch (const std::exception& e) {
-        appLogger().warning(QStringLiteral("[Capture] Home admission failed"), captureErrorText(e));
+        appLogger().warning(QStringLiteral("[Capture] Home admission failed"), exceptionText(e));
     }
     if (!self)
         co_return !created.isEmpty();
@@ -125,26 +121,11 @@ void HomeCaptureController::analysisFailed(const QString& url, DownloadErrorCode
 
 QCoro::Task<> HomeCaptureController::send(PopupActionResult result)
 {
-    if (!m_services.sendToPopup)
-        co_return;
-    try {
-        QCoro::Task<> sending = m_services.sendToPopup(std::move(result));
-        co_await sending;
-    } catch (const std::exception& e) {
-        appLogger().warning(QStringLiteral("[Capture] terminal result delivery failed"), captureErrorText(e));
-    }
+    QCoro::Task<> sending = deliverPopupResult(m_services.sendToPopup, std::move(result),
+                                               QStringLiteral("[Capture] terminal result delivery failed"));
+    co_await sending;
 }
 
-void HomeCaptureController::releaseRetry(const QString& url)
-{
-    if (!m_services.releaseRetry)
-        return;
-    try {
-        m_services.releaseRetry(url);
-    } catch (const std::exception& e) {
-        appLogger().warning(QStringLiteral("[Capture] failed to release retry suppression for ") + url,
-                            captureErrorText(e));
-    }
-}
+void HomeCaptureController::releaseRetry(const QString& url) { releaseCaptureRetry(m_services.releaseRetry, url); }
 
 } // namespace tarvo
