@@ -37,6 +37,17 @@ QCoro::Task<bool> hidePopupForRouting(ProviderContainer* root)
     co_return true;
 }
 
+// Bringing the window forward only prepares the request: a failure is logged and the request goes on.
+QCoro::Task<> showMainWindowForRouting(QString failureLine)
+{
+    try {
+        QCoro::Task<> showing = WindowService::show();
+        co_await showing;
+    } catch (const std::exception& e) {
+        appLogger().warning(failureLine, exceptionText(e));
+    }
+}
+
 QCoro::Task<> sendRoutingFailure(ProviderContainer* root, CaptureDownloadRequest request)
 {
     QCoro::Task<> telling = deliverPopupResult(
@@ -169,12 +180,8 @@ QCoro::Task<> CaptureRequestRouting::routeToHome(CaptureDownloadRequest request,
         throw StateError(QStringLiteral("HomeScreen unavailable for capture request"));
     QCoro::Task<> leaving = leavePictureInPicture();
     co_await leaving;
-    try {
-        QCoro::Task<> showing = WindowService::show();
-        co_await showing;
-    } catch (const std::exception& e) {
-        appLogger().warning(QStringLiteral("[Capture] focus main window failed"), exceptionText(e));
-    }
+    QCoro::Task<> showing = showMainWindowForRouting(QStringLiteral("[Capture] focus main window failed"));
+    co_await showing;
     if (!self)
         throw StateError(QStringLiteral("HomeScreen unavailable for capture request"));
     if (m_shell.navigateToHome)
@@ -244,12 +251,8 @@ QCoro::Task<> CaptureRequestRouting::handleCapturePlaySavedFile(QString path)
         appLogger().warning(QStringLiteral("[Capture] PlaySavedFile target missing: ") + file);
         co_return;
     }
-    try {
-        QCoro::Task<> showing = WindowService::show();
-        co_await showing;
-    } catch (const std::exception& e) {
-        appLogger().warning(QStringLiteral("[Capture] focus main window for Play failed"), exceptionText(e));
-    }
+    QCoro::Task<> showing = showMainWindowForRouting(QStringLiteral("[Capture] focus main window for Play failed"));
+    co_await showing;
     if (!self)
         co_return;
     QCoro::Task<> leaving = leavePictureInPicture();

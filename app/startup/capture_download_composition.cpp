@@ -1,6 +1,8 @@
 #include "startup/capture_download_composition.h"
 
 #include "core/desktop/notification_service.h"
+#include "core/errors/app_exception.h"
+#include "core/services/disk_space_service.h"
 #include "core/desktop/window_service.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
@@ -27,6 +29,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFuture>
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace tarvo {
 
@@ -51,8 +56,21 @@ QCoro::Task<Result<VideoInfo>> analyseForCapture(std::shared_ptr<ExtractVideoInf
 }
 
 QCoro::Task<CaptureStartOutcome> startForCapture(std::shared_ptr<StartDownloadUseCase> useCase,
-                                                 StartDownloadRequest request)
+                                                 StartDownloadRequest request, std::optional<qint64> sizeBytes)
 {
+    // A file of known size needs room for itself and the reserve; measured off the UI thread, since
+    // a stalled network mount blocks the question.
+    if (sizeBytes && *sizeBytes > 0) {
+        const QString folder = request.savePath;
+        const qint64 needed = *sizeBytes;
+        QFuture<std::optional<bool>> measuring =
+            QtConcurrent::run([folder, needed] { return DiskSpaceService::hasEnoughSpace(folder, needed); });
+        const std::optional<bool> enough = co_await measuring;
+        if (enough == false)
+            co_return CaptureStartOutcome{Result<DownloadEntity>::failure(StorageException(AppException::storage(
+                                              l10n(QStringLiteral("floatingCapture.errorInsufficientDiskSpace")), folder))),
+                                          std::nullopt};
+    }
     auto notice = std::make_shared<std::optional<QString>>();
     request.onContainerChangeWarning = [notice](QString text) { *notice = std::move(text); };
     QCoro::Task<Result<DownloadEntity>> starting = useCase->call(std::move(request));
@@ -123,7 +141,7 @@ CaptureDownloadServices captureDownloadServicesOf(ProviderContainer& container)
         request.cookiesFromBrowser = root->read(browserCookieImportServiceProvider).cookiesFromBrowserArg();
         if (selection.config)
             applyDownloadConfig(request, *selection.config);
-        return startForCapture(useCase, std::move(request));
+        return startForCapture(useCase, std::move(request), selection.quality.filesizeBytes);
     };
 
     services.sendToPopup = [root](PopupActionResult result) {

@@ -2,6 +2,7 @@
 // is run once with the preset of its arrival, requests run one after another, a direct start the
 // popup's coordinator declines goes to home with the same route, a saved file plays only when it
 // lies in its download's folder.
+#include "core/l10n/localization.h"
 #include "core/navigation/navigation_notifier.h"
 #include "core/navigation/pending_capture_requests.h"
 #include "core/navigation/right_panel_notifier.h"
@@ -11,6 +12,7 @@
 #include "shell/app_scaffold.h"
 #include "shell/capture_request_routing.h"
 #include "shell/home_screen_composition.h"
+#include "startup/capture_download_composition.h"
 #include "support/await.h"
 #include "support/placeholder_home_page.h"
 #include "support/temp_environment.h"
@@ -209,6 +211,27 @@ TEST_F(CaptureShellRouting, ASavedFilePlaysInTheDockedPanelAndAMissingOneOnlyFla
     EXPECT_EQ(container.read(rightPanelProvider).state().item->id, present);
     EXPECT_EQ(shell->currentDestination(), destination::home);
     EXPECT_FALSE(play.value());
+}
+
+// The popup's start of a file larger than the free space is refused before anything is recorded.
+TEST_F(CaptureShellRouting, AFileLargerThanTheFreeSpaceIsRefusedWithTheCapturesOwnMessage)
+{
+    const CaptureDownloadServices services = captureDownloadServicesOf(container);
+    VideoInfo info;
+    info.url = QStringLiteral("https://vimeo.com/76979871");
+    info.title = QStringLiteral("A Copied Film");
+    CaptureSelection selection;
+    selection.quality.qualityText = QStringLiteral("1080p");
+    selection.quality.mediaType = MediaType::video;
+    selection.quality.filesizeBytes = qint64(1) << 60;
+    selection.saveLocation = env.path(QStringLiteral("save"));
+    const CaptureStartOutcome outcome = test::awaitTask(services.start(info, selection, std::nullopt));
+    ASSERT_TRUE(outcome.result.isFailure());
+    EXPECT_TRUE(outcome.result.exceptionOrNull()->message().contains(l10n(QStringLiteral("floatingCapture.errorInsufficientDiskSpace"))))
+        << outcome.result.exceptionOrNull()->toString().toStdString();
+    const Result<QList<DownloadEntity>> all = test::awaitTask(container.read(downloadRepositoryProvider).getAllDownloads());
+    ASSERT_TRUE(all.isSuccess());
+    EXPECT_TRUE(all.dataOrNull()->isEmpty());
 }
 
 } // namespace
