@@ -21,6 +21,7 @@
 #include "core/storage/preferences_providers.h"
 #include "shell/app_theme_controller_provider.h"
 #include "shell/browser_composition.h"
+#include "shell/capture_request_routing.h"
 #include "features/player/presentation/player_providers.h"
 #include "features/assistant/presentation/assistant_screen.h"
 #include "features/settings/presentation/settings_providers.h"
@@ -330,6 +331,11 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
             Qt::QueuedConnection);
     QTimer::singleShot(0, this, &AppScaffold::consumePendingDeepLink);
     publishFollowingAdmission(m_container, [owner]() -> HomeDestination* { return owner ? owner->m_home : nullptr; });
+    new CaptureRequestRouting(m_container,
+                              {[owner]() -> HomeDestination* { return owner ? owner->m_home : nullptr; },
+                               [owner] { if (owner) owner->navigateToHome(); },
+                               [owner] { return owner && owner->window() ? owner->window()->width() : 0; }},
+                              this);
 }
 
 AppScaffold::~AppScaffold()

@@ -1,6 +1,8 @@
 // The home screen over the application's download services: the analysis, the start use case,
 // the settings and active preset, and the queue whose downloads it lists.
 #include "shell/home_screen_composition.h"
+
+#include "shell/capture_request_routing.h"
 #include "shell/mixed_batch_composition.h"
 #include "shell/explore_composition.h"
 #include "shell/home_execution_composition.h"
@@ -393,6 +395,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     deps.batch.acceptMixedBatchDraft = mixedBatchAcceptance(container, sourceRoad);
     deps.recovery = homeRecoveryServicesOf(container);
     deps.clipboard.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
+    deps.capture = homeCaptureServicesOf(container);
     bindPlaylistSheet(container, deps);
     ProviderContainer* root = &container;
     deps.openInBrowser = [root](QString url) { root->read(browserOpenCoordinatorProvider).openLater(url); };

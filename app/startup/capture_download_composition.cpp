@@ -1,6 +1,14 @@
 #include "startup/capture_download_composition.h"
 
+#include "core/desktop/notification_service.h"
+#include "core/errors/app_exception.h"
+#include "core/services/disk_space_service.h"
+#include "core/desktop/window_service.h"
+#include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
+#include "core/navigation/navigation_notifier.h"
+#include "core/navigation/pending_capture_requests.h"
+#include "core/process/process_helper.h"
 #include "core/utils/platform_detector.h"
 #include "features/downloads/data/link_analysis_providers.h"
 #include "features/downloads/domain/services/adaptive_segment_service.h"
@@ -20,6 +28,10 @@
 #include "features/settings/presentation/speed_limit_resolver.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QFuture>
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace tarvo {
 
@@ -44,8 +56,21 @@ QCoro::Task<Result<VideoInfo>> analyseForCapture(std::shared_ptr<ExtractVideoInf
 }
 
 QCoro::Task<CaptureStartOutcome> startForCapture(std::shared_ptr<StartDownloadUseCase> useCase,
-                                                 StartDownloadRequest request)
+                                                 StartDownloadRequest request, std::optional<qint64> sizeBytes)
 {
+    // A file of known size needs room for itself and the reserve; measured off the UI thread, since
+    // a stalled network mount blocks the question.
+    if (sizeBytes && *sizeBytes > 0) {
+        const QString folder = request.savePath;
+        const qint64 needed = *sizeBytes;
+        QFuture<std::optional<bool>> measuring =
+            QtConcurrent::run([folder, needed] { return DiskSpaceService::hasEnoughSpace(folder, needed); });
+        const std::optional<bool> enough = co_await measuring;
+        if (enough == false)
+            co_return CaptureStartOutcome{Result<DownloadEntity>::failure(StorageException(AppException::storage(
+                                              l10n(QStringLiteral("floatingCapture.errorInsufficientDiskSpace")), folder))),
+                                          std::nullopt};
+    }
     auto notice = std::make_shared<std::optional<QString>>();
     request.onContainerChangeWarning = [notice](QString text) { *notice = std::move(text); };
     QCoro::Task<Result<DownloadEntity>> starting = useCase->call(std::move(request));
@@ -116,7 +141,7 @@ CaptureDownloadServices captureDownloadServicesOf(ProviderContainer& container)
         request.cookiesFromBrowser = root->read(browserCookieImportServiceProvider).cookiesFromBrowserArg();
         if (selection.config)
             applyDownloadConfig(request, *selection.config);
-        return startForCapture(useCase, std::move(request));
+        return startForCapture(useCase, std::move(request), selection.quality.filesizeBytes);
     };
 
     services.sendToPopup = [root](PopupActionResult result) {
@@ -125,6 +150,67 @@ CaptureDownloadServices captureDownloadServicesOf(ProviderContainer& container)
     services.releaseRetry = [root](QString url) { root->read(captureServiceProvider).allowDownloadRetry(url); };
     services.pendingRecovery = [queue](qint64 id) { return queue->hasPendingAutomaticFailureRecovery(id); };
     return services;
+}
+
+namespace {
+
+QCoro::Task<> notifyIfEnabled(std::shared_ptr<SettingsNotifier> settings, QString title, QString body)
+{
+    if (!settings->state().notificationsEnabled)
+        co_return;
+    QCoro::Task<> showing = NotificationService::instance().show(std::move(title), std::move(body));
+    co_await showing;
+}
+
+QCoro::Task<> openSavedFolder(QString path)
+{
+    // A file gone since it was saved: its folder still opens.
+    QCoro::Task<ProcessResult> opening = QFileInfo::exists(path)
+                                             ? ProcessHelper::revealInFileManager(path)
+                                             : ProcessHelper::openDirectoryInFileManager(QFileInfo(path).absolutePath());
+    co_await opening;
+}
+
+} // namespace
+
+void bindCaptureSideEffects(ProviderContainer& container)
+{
+    container.overrideWith(captureSideEffectRouterProvider, [](ProviderRef& ref) {
+        ProviderContainer* root = &ref.container();
+        std::shared_ptr<SettingsNotifier> settings = ref.readShared(settingsProvider);
+        CaptureSideEffectRouter::Handlers handlers;
+        handlers.onOpenSettings = [root]() -> QCoro::Task<> {
+            WindowService::presentWindow();
+            NavigationNotifier& navigation = root->read(navigationProvider);
+            if (navigation.state() != destination::settings)
+                navigation.navigateToTab(destination::settings);
+            QCoro::Task<> hiding = root->read(floatingWindowProvider).hide();
+            co_await hiding;
+        };
+        handlers.onOpenInApp = [root](QString url) -> QCoro::Task<> {
+            WindowService::presentWindow();
+            root->read(pendingCaptureOpenInAppProvider).publish(std::move(url));
+            co_return;
+        };
+        handlers.onDownload = [root](CaptureDownloadRequest request) -> QCoro::Task<> {
+            root->read(pendingCaptureDownloadProvider).publish(std::move(request));
+            co_return;
+        };
+        handlers.onPlaySavedFile = [root](QString path) -> QCoro::Task<> {
+            root->read(pendingCapturePlaySavedFileProvider).publish(std::move(path));
+            co_return;
+        };
+        handlers.onOpenSavedFolder = [](QString path) { return openSavedFolder(std::move(path)); };
+        handlers.onShowSnoozeToast = [settings] {
+            return notifyIfEnabled(settings, l10n(QStringLiteral("capture.notifySnoozedTitle")),
+                                   l10n(QStringLiteral("capture.notifySnoozedBody")));
+        };
+        handlers.onNotifyDeduplicated = [settings](QString) {
+            return notifyIfEnabled(settings, WindowService::windowTitle(),
+                                   l10n(QStringLiteral("capture.notifyDeduplicatedBody")));
+        };
+        return std::make_shared<CaptureSideEffectRouter>(handlers);
+    });
 }
 
 } // namespace tarvo

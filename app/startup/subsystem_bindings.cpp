@@ -39,7 +39,6 @@
 #include "startup/converter_bindings.h"
 #include "startup/capture_download_composition.h"
 #include "startup/link_preview_composition.h"
-#include "core/navigation/pending_website_download_deep_link.h"
 #include "startup/startup_providers.h"
 #include "startup/startup_subsystems.h"
 
@@ -172,46 +171,12 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
 
     // The floating capture: the runner's clipboard watcher for every consumer (the home screen's
     // radar too), the home screen's link previews for the popup, and the main window's answers to
-    // the popup's actions.
+    // the popup's actions (parked for the shell and the home screen to take).
     container.overrideWith(clipboardMonitorServiceProvider, [](ProviderRef& ref) -> std::shared_ptr<ClipboardMonitor> {
         return ref.readShared(nativeClipboardMonitorProvider);
     });
     bindLinkPreviews(container);
-    container.overrideWith(captureSideEffectRouterProvider, [](ProviderRef& ref) {
-        ProviderContainer* root = &ref.container();
-        CaptureSideEffectRouter::Handlers handlers;
-        handlers.onOpenSettings = [root]() -> QCoro::Task<> {
-            WindowService::presentWindow();
-            NavigationNotifier& navigation = root->read(navigationProvider);
-            if (navigation.state() != destination::settings)
-                navigation.navigateToTab(destination::settings);
-            QCoro::Task<> hiding = root->read(floatingWindowProvider).hide();
-            co_await hiding;
-        };
-        handlers.onOpenInApp = [](QString) -> QCoro::Task<> {
-            WindowService::presentWindow();
-            co_return;
-        };
-        handlers.onDownload = [root](CaptureDownloadRequest request) -> QCoro::Task<> {
-            if (request.directDownload) {
-                std::shared_ptr<CaptureDownloadCoordinator> coordinator = root->readShared(captureDownloadCoordinatorProvider);
-                QCoro::Task<bool> trying =
-                    coordinator->tryStartDirectDownload(request, root->read(settingsProvider).state().proxyUrl);
-                if (co_await trying)
-                    co_return;
-            }
-            // The choice is the user's: the link goes to the home screen's start road, in front.
-            const QString url = request.preview.rawUrl.trimmed();
-            WebsiteDownloadDeepLinkRequest handOff;
-            handOff.fingerprint = QStringLiteral("capture:") + request.operationId.value_or(url) + QLatin1Char(':')
-                                  + QString::number(request.requestedAt.toMSecsSinceEpoch());
-            handOff.url = url;
-            QCoro::Task<> hiding = root->read(floatingWindowProvider).hide();
-            co_await hiding;
-            root->read(pendingWebsiteDownloadDeepLinkProvider).publish(handOff);
-        };
-        return std::make_shared<CaptureSideEffectRouter>(handlers);
-    });
+    bindCaptureSideEffects(container);
     // The popup's downloads, watched through every change of the download list for their outcome.
     container.overrideWith(captureDownloadCoordinatorProvider, [](ProviderRef& ref) {
         auto coordinator = std::make_shared<CaptureDownloadCoordinator>(captureDownloadServicesOf(ref.container()));

@@ -3,11 +3,16 @@
 // utility window kept above, without taking the focus from the window in front; the same link
 // copied again within the minute is not offered twice. A Vimeo link shows the title its platform's
 // link-preview endpoint (a fake on 127.0.0.1) gives, and "Download now" in the popup saves the
-// clip in the background.
+// clip in the background, per brand, from the tray, in light and dark and in Arabic.
+#include "core/config/brand_config.h"
 #include "core/database/sqlite_connection.h"
+#include "core/l10n/localization.h"
 #include "core/storage/preferences_store.h"
 #include "features/floating_capture/data/lightweight_preview_service.h"
+#include "shell/left_nav_rail.h"
 #include "support/inner_session.h"
+#include "support/program_database.h"
+#include "support/program_session_steps.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
@@ -21,6 +26,8 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
@@ -32,7 +39,8 @@ namespace {
 using namespace tarvo::test;
 
 const QString kTarvo = tarvo::test::buildDir() + QStringLiteral("/bin/tarvo");
-const QString kPopupTitle = QStringLiteral("Tarvo Floating Capture");
+// Each brand names its popup "<brand> Floating Capture".
+const QString kPopupTitle = QStringLiteral(" Floating Capture$");
 
 class CaptureProgram : public TempEnvTest {
 protected:
@@ -124,11 +132,13 @@ protected:
     QString value(const QString& sql)
     {
         tarvo::db::SqliteConnection c;
-        c.open(env.path(QStringLiteral("home/Documents/tarvo.db")));
+        c.open(database.isEmpty() ? env.path(QStringLiteral("home/Documents/tarvo.db")) : database);
         return tarvo::db::sqlValueDebugText(c.selectValue(sql));
     }
 
     QProcess* m_clipboard = nullptr;
+    // The program's database when it is not the default brand's.
+    QString database;
 };
 
 TEST_F(CaptureProgram, ACopiedLinkOpensThePopupOverTheDesktopWithoutTakingTheFocus)
@@ -198,34 +208,70 @@ TEST_F(CaptureProgram, ACopiedLinkOpensThePopupOverTheDesktopWithoutTakingTheFoc
     EXPECT_EQ(tarvo.exitStatus(), QProcess::NormalExit) << tarvo.readAll().toStdString();
 }
 
-TEST_F(CaptureProgram, ACopiedVimeoLinkShowsItsTitleAndDownloadsFromThePopup)
-{
-    if (runCurrentTestInside(session()))
-        return;
-
-    // The platform's link-preview endpoint and the clip the link names, both on 127.0.0.1.
-    TestHttpServer vimeo;
-    ASSERT_TRUE(vimeo.start());
-    vimeo.route("GET", QStringLiteral("/api/oembed.json"), [](const HttpRequest&) {
-        return HttpResponse::text(200, R"({"title":"A Copied Film","author_name":"Blender"})", "application/json");
-    });
-    vimeo.routeFile(QStringLiteral("/clip.mp4"), TestMedia::mp4(2), "video/mp4");
-    const QString link = QStringLiteral("https://vimeo.com/76979871");
+// Each brand's program as a user meets the capture: its card under Settings > General, a copied
+// link left alone while the main window has the focus, and then the window closed into the tray
+// of a desktop (a StatusNotifier host on the session bus) while links are copied.
+class CaptureBrandProgram : public CaptureProgram, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
     {
-        QDir().mkpath(env.path(QStringLiteral("home/.local/share/Tarvo")));
-        tarvo::PreferencesStore preferences(env.path(QStringLiteral("home/.local/share/Tarvo/preferences.json")));
+        CaptureProgram::SetUp();
+        if (IsSkipped())
+            return;
+        brand = QString::fromLatin1(GetParam());
+        program = tarvo::test::buildDir() + QStringLiteral("/bin/") + brand;
+        if (!QFileInfo::exists(program))
+            GTEST_SKIP() << "no " << brand.toStdString() << " in this build";
+        const tarvo::Brand brands[] = {tarvo::Brand::tarvo, tarvo::Brand::corvanta, tarvo::Brand::norpeqx, tarvo::Brand::pelkin};
+        for (tarvo::Brand b : brands) {
+            if (brand == QStringLiteral("tarvo") + (b == tarvo::Brand::tarvo ? QString() : QLatin1Char('-') + tarvo::brandName(b)))
+                displayName = tarvo::BrandConfig::forBrand(b).displayName();
+        }
+        if (insideInnerSession())
+            tarvo::Localization::instance().load(QStringLiteral("en"));
+    }
+    void TearDown() override
+    {
+        if (m_host && m_host->state() != QProcess::NotRunning) {
+            // The tray's Quit ends the program; the host then ends too.
+            QFile gate(m_gate.filePath(QStringLiteral("click-0")));
+            if (gate.open(QIODevice::WriteOnly))
+                gate.close();
+            if (!m_host->waitForFinished(60000)) {
+                m_host->kill();
+                m_host->waitForFinished(10000);
+            }
+        }
+        delete m_host;
+        m_host = nullptr;
+        CaptureProgram::TearDown();
+    }
+    static QString text(const char* key) { return tarvo::Localization::instance().tr(QString::fromLatin1(key)); }
+
+    // The fake link-preview endpoint and clip, the program's first run, its preview hosts set to
+    // the fake and a yt-dlp first on PATH that answers the Vimeo link with the clip.
+    void prepare(const QString& savedLanguage = QString())
+    {
+        ASSERT_TRUE(vimeo.start());
+        vimeo.route("GET", QStringLiteral("/api/oembed.json"), [](const HttpRequest&) {
+            return HttpResponse::text(200, R"({"title":"A Copied Film","author_name":"Blender"})", "application/json");
+        });
+        vimeo.routeFile(QStringLiteral("/clip.mp4"), TestMedia::mp4(2), "video/mp4");
+        database = firstRunDatabase(env.path(QStringLiteral("home")), program);
+        ASSERT_FALSE(database.isEmpty());
+        tarvo::PreferencesStore preferences(env.path(QStringLiteral("home/.local/share/")) + displayName +
+                                            QStringLiteral("/preferences.json"));
         tarvo::LinkPreviewHosts hosts;
         hosts.vimeoWeb = vimeo.url(QStringLiteral("/")).toString(QUrl::StripTrailingSlash);
         hosts.vimeoThumbnails = hosts.vimeoWeb;
         ASSERT_TRUE(preferences.setString(tarvo::LinkPreviewHosts::settingKey,
                                           QString::fromUtf8(QJsonDocument(hosts.toJson()).toJson(QJsonDocument::Compact))));
-    }
-    // The yt-dlp first on PATH takes the Vimeo link for the clip on 127.0.0.1 and hands the rest to
-    // the real one, as the site itself would answer with the clip.
-    const QString tools = env.path(QStringLiteral("tools"));
-    QDir().mkpath(tools);
-    const QString ytDlp = tools + QStringLiteral("/yt-dlp");
-    {
+        if (!savedLanguage.isEmpty()) {
+            ASSERT_TRUE(preferences.setString(QStringLiteral("locale"), savedLanguage));
+        }
+        const QString tools = env.path(QStringLiteral("tools"));
+        QDir().mkpath(tools);
+        const QString ytDlp = tools + QStringLiteral("/yt-dlp");
         QFile script(ytDlp);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.write(QStringLiteral("#!/bin/sh\n"
@@ -235,50 +281,108 @@ TEST_F(CaptureProgram, ACopiedVimeoLinkShowsItsTitleAndDownloadsFromThePopup)
                                     "  set -- \"$@\" \"$a\"\n"
                                     "done\n"
                                     "exec /usr/bin/yt-dlp \"$@\"\n")
-                         .arg(link, vimeo.url(QStringLiteral("/clip.mp4")).toString())
+                         .arg(kLink, vimeo.url(QStringLiteral("/clip.mp4")).toString())
                          .toUtf8());
         script.close();
         ASSERT_TRUE(QFile::setPermissions(ytDlp, QFile::permissions(ytDlp) | QFileDevice::ExeOwner | QFileDevice::ExeUser));
+        programEnvironment = environment();
+        programEnvironment.insert(QStringLiteral("PATH"), tools + QLatin1Char(':') + programEnvironment.value(QStringLiteral("PATH")));
     }
-    QProcessEnvironment programEnv = environment();
-    programEnv.insert(QStringLiteral("PATH"), tools + QLatin1Char(':') + programEnv.value(QStringLiteral("PATH")));
+    // The program under the desktop's tray, once its item is in the tray.
+    void startUnderTray()
+    {
+        ASSERT_TRUE(m_gate.isValid());
+        m_host = new QProcess;
+        m_host->setProcessEnvironment(programEnvironment);
+        m_host->setProcessChannelMode(QProcess::MergedChannels);
+        m_host->start(QStringLiteral("/usr/bin/python3"),
+                      {tarvo::test::fixturesDir() + QStringLiteral("/startup_program/status_notifier_host.py"), QStringLiteral("--click"),
+                       QStringLiteral("Quit ") + displayName, QStringLiteral("--gate"), m_gate.path(), QStringLiteral("--timeout"),
+                       QStringLiteral("60"), QStringLiteral("--"), program});
+        ASSERT_TRUE(m_host->waitForStarted(30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (m_hostOutput += m_host->readAll()).contains("\"menu\""); }, 90000))
+            << m_hostOutput.toStdString() << log().toStdString();
+        // The first run's log already holds the shell's line: the rail's own item says this run is up.
+        ASSERT_EQ(drive({QStringLiteral("wait"), text("navigation.settings"), QStringLiteral("90")}), 0) << log().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !mainWindow().isEmpty(); }, 30000));
+    }
+    int drive(const QStringList& arguments) { return runAtspiDriver(arguments, programEnvironment).exitCode; }
+    QString mainWindow()
+    {
+        return tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                                QLatin1Char('^') + displayName + QLatin1Char('$')})
+            .section(QLatin1Char('\n'), 0, 0);
+    }
+    void brandScreenshot(const QString& step) { screenshot(brand + QLatin1Char('-') + step); }
+    // Settings > General, scrolled down to the floating capture's card.
+    void showCaptureCard()
+    {
+        const QString first = text("settings.enableNotificationsSubtitle");
+        // Only the rail's item when the page is not shown: clicks go to the first match of a name.
+        if (drive({QStringLiteral("wait"), first, QStringLiteral("1")}) != 0) {
+            ASSERT_EQ(drive({QStringLiteral("click"), text("navigation.settings")}), 0);
+        }
+        ASSERT_EQ(drive({QStringLiteral("wait"), first, QStringLiteral("30")}), 0);
+        const QString card = text("floatingCapture.settingsSubtitle");
+        for (int page = 0; page < 12 && drive({QStringLiteral("wait"), card, QStringLiteral("1")}) != 0; ++page) {
+            drive({QStringLiteral("hover"), first});
+            for (int notch = 0; notch < 5; ++notch)
+                tool(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("5")});
+            QTest::qWait(300);
+        }
+        ASSERT_EQ(drive({QStringLiteral("wait"), card, QStringLiteral("10")}), 0);
+    }
+    // The card's switch is on and its status says the clipboard is watched.
+    void expectWatching() { EXPECT_EQ(drive({QStringLiteral("wait"), text("floatingCapture.statusActive"), QStringLiteral("10")}), 0); }
+    // The strip's close button hides the window into the tray.
+    void closeIntoTray()
+    {
+        ASSERT_EQ(drive({QStringLiteral("click"), text("keyboardShortcuts.item.closeWindow")}), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mainWindow().isEmpty(); }, 30000)) << log().toStdString();
+        // The program hears a moment later that its window lost the focus.
+        QTest::qWait(1500);
+    }
+    void showCopiedFilm(const QString& step)
+    {
+        copy(kLink);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !visiblePopup().isEmpty(); }, 30000)) << log().toStdString();
+        ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("A Copied Film"), QStringLiteral("30")}), 0) << log().toStdString();
+        EXPECT_GE(vimeo.requestCount(QStringLiteral("/api/oembed.json")), 1);
+        brandScreenshot(step);
+    }
 
-    QProcess tarvo;
-    tarvo.setProcessEnvironment(programEnv);
-    tarvo.setProcessChannelMode(QProcess::MergedChannels);
-    tarvo.start(kTarvo, {});
-    ASSERT_TRUE(tarvo.waitForStarted(30000));
-    ASSERT_TRUE(waitForLog(QStringLiteral("[App] screen: shell"))) << log().toStdString() << tarvo.readAll().toStdString();
-    QTest::qWait(1500);
+    const QString kLink = QStringLiteral("https://vimeo.com/76979871");
+    QString brand;
+    QString program;
+    QString displayName;
+    TestHttpServer vimeo;
+    QProcessEnvironment programEnvironment;
+    QTemporaryDir m_gate;
+    QProcess* m_host = nullptr;
+    QByteArray m_hostOutput;
+};
+
+TEST_P(CaptureBrandProgram, TheCardUnderSettingsAndALinkCopiedWhileTheWindowIsInTheTrayDownloadsFromThePopup)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    ASSERT_NO_FATAL_FAILURE(startUnderTray());
+    ASSERT_NO_FATAL_FAILURE(showCaptureCard());
+    brandScreenshot(QStringLiteral("1-settings-card-light"));
+    expectWatching();
 
     // With the main window focused, a copied link is the main window's own business.
-    const QString mainWindow =
-        tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                         QStringLiteral("^Tarvo$")})
-            .section(QLatin1Char('\n'), 0, 0);
-    ASSERT_FALSE(mainWindow.isEmpty());
-    tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow});
+    const QString window = mainWindow();
+    ASSERT_FALSE(window.isEmpty());
+    tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
     QTest::qWait(1500);
     copy(QStringLiteral("https://vimeo.com/1084537"));
     QTest::qWait(4000);
     EXPECT_TRUE(visiblePopup().isEmpty());
 
-    QWidget other;
-    other.setWindowTitle(QStringLiteral("Another application"));
-    other.resize(500, 300);
-    other.move(40, 40);
-    other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
-    other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    QTest::qWait(1500);
-
-    copy(link);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !visiblePopup().isEmpty(); }, 30000)) << log().toStdString();
-    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("A Copied Film"), QStringLiteral("30")}), 0) << log().toStdString();
-    EXPECT_GE(vimeo.requestCount(QStringLiteral("/api/oembed.json")), 1);
-    screenshot(QStringLiteral("4-vimeo-title"));
-
+    ASSERT_NO_FATAL_FAILURE(closeIntoTray());
+    ASSERT_NO_FATAL_FAILURE(showCopiedFilm(QStringLiteral("2-popup-from-the-tray")));
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Download now"), QStringLiteral("30")}), 0);
     ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Download now")}), 0);
     const bool completed = QTest::qWaitFor(
@@ -286,14 +390,81 @@ TEST_F(CaptureProgram, ACopiedVimeoLinkShowsItsTitleAndDownloadsFromThePopup)
         120000);
     ASSERT_TRUE(completed) << log().toStdString();
     EXPECT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Saved!"), QStringLiteral("30")}), 0);
-    screenshot(QStringLiteral("5-saved"));
+    brandScreenshot(QStringLiteral("3-saved"));
     const QString saved = value(QStringLiteral("SELECT save_path || '/' || filename FROM downloads"));
     const QJsonObject probe = TestMedia::probe(saved);
     EXPECT_FALSE(probe.value(QStringLiteral("streams")).toArray().isEmpty()) << saved.toStdString();
-    EXPECT_EQ(value(QStringLiteral("SELECT url FROM downloads")), link);
+    EXPECT_EQ(value(QStringLiteral("SELECT url FROM downloads")), kLink);
+    EXPECT_TRUE(mainWindow().isEmpty()) << "the download ran in the background";
 
-    tarvo.terminate();
-    EXPECT_TRUE(tarvo.waitForFinished(30000));
+    // The same link copied again within the minute is not offered again. The pointer leaves the
+    // popup first: a hovered popup holds its countdown.
+    tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visiblePopup().isEmpty(); }, 40000));
+    copy(QStringLiteral("just words"));
+    QTest::qWait(1000);
+    copy(kLink);
+    QTest::qWait(4000);
+    EXPECT_TRUE(visiblePopup().isEmpty());
 }
+
+// The card and the popup over the tray in the dark look, after a live switch of the theme.
+TEST_P(CaptureBrandProgram, TheCardAndThePopupInTheDarkLook)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    ASSERT_NO_FATAL_FAILURE(startUnderTray());
+    ASSERT_EQ(drive({QStringLiteral("click"), text("navigation.settings")}), 0);
+    ASSERT_EQ(drive({QStringLiteral("wait"), text("settings.themeDark"), QStringLiteral("30")}), 0);
+    ASSERT_EQ(drive({QStringLiteral("click"), text("settings.themeDark")}), 0);
+    ASSERT_EQ(drive({QStringLiteral("wait"), text("settings.themeLight"), QStringLiteral("30")}), 0);
+    ASSERT_NO_FATAL_FAILURE(showCaptureCard());
+    brandScreenshot(QStringLiteral("4-settings-card-dark"));
+    expectWatching();
+    ASSERT_NO_FATAL_FAILURE(closeIntoTray());
+    ASSERT_NO_FATAL_FAILURE(showCopiedFilm(QStringLiteral("5-popup-dark")));
+
+    // More options bring the main window back with the link's download options.
+    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("More options\u2026")}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !mainWindow().isEmpty(); }, 30000)) << log().toStdString();
+    ASSERT_EQ(drive({QStringLiteral("wait"), text("configDialog.videoFormat"), QStringLiteral("60")}), 0)
+        << runAtspiDriver({QStringLiteral("texts")}, programEnvironment).output.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return visiblePopup().isEmpty(); }, 20000));
+    brandScreenshot(QStringLiteral("6-more-options-dark"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Brands, CaptureBrandProgram, ::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"));
+
+// In Arabic: the program switched to it live from the rail shows the card right to left, and the
+// popup of a system set to Arabic speaks it.
+class CaptureArabicProgram : public CaptureBrandProgram {};
+
+TEST_P(CaptureArabicProgram, TheCardAfterALiveSwitchAndThePopupOfAnArabicSystem)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_NO_FATAL_FAILURE(prepare(QStringLiteral("en")));
+    programEnvironment.insert(QStringLiteral("LANG"), QStringLiteral("ar_EG.UTF-8"));
+    programEnvironment.insert(QStringLiteral("LC_ALL"), QStringLiteral("ar_EG.UTF-8"));
+    ASSERT_NO_FATAL_FAILURE(startUnderTray());
+    const qsizetype arabic = tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"));
+    ASSERT_GE(arabic, 0);
+    const qint64 processId = tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), mainWindow()}).toLongLong();
+    ASSERT_GT(processId, 0);
+    ASSERT_TRUE(chooseRailLanguage(programEnvironment, processId, QStringLiteral("English"), arabic));
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("ar")));
+    ASSERT_EQ(drive({QStringLiteral("wait"), text("navigation.settings"), QStringLiteral("30")}), 0);
+    ASSERT_NO_FATAL_FAILURE(showCaptureCard());
+    brandScreenshot(QStringLiteral("7-settings-card-arabic"));
+    expectWatching();
+    ASSERT_NO_FATAL_FAILURE(closeIntoTray());
+    copy(kLink);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !visiblePopup().isEmpty(); }, 30000)) << log().toStdString();
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("A Copied Film"), QStringLiteral("30")}), 0) << log().toStdString();
+    brandScreenshot(QStringLiteral("8-popup-arabic"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Brand, CaptureArabicProgram, ::testing::Values("tarvo"));
 
 } // namespace

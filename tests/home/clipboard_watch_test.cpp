@@ -86,6 +86,24 @@ TEST(ClipboardWatcher, AnnouncesCopiesWhileHeldAndEachLinkOnceAMinute)
     EXPECT_EQ(texts.count(), 0);
 }
 
+TEST(ClipboardWatcher, WhatTheClipboardHeldBeforeTheStartIsNoCopyButALaterCopyOfItIs)
+{
+    auto source = std::make_shared<TestClipboardSource>();
+    source->text = QStringLiteral("https://vimeo.com/76979871");
+    source->echoOnStart = true;
+    FakeClock clock;
+    ClipboardMonitorService monitor(source, clock.timeSource());
+    QSignalSpy texts(&monitor, &ClipboardMonitor::textCopied);
+    QSignalSpy links(&monitor, &ClipboardMonitor::urlCopied);
+    EXPECT_EQ(failureOf(monitor.acquire(ClipboardMonitorConsumer::floatingCapture)), "");
+    EXPECT_EQ(texts.count(), 0) << "the runner's echo of the old content";
+    EXPECT_EQ(links.count(), 0);
+
+    source->copy(QStringLiteral("https://vimeo.com/76979871"));
+    EXPECT_EQ(texts.count(), 1);
+    EXPECT_EQ(links.count(), 1);
+}
+
 TEST(ClipboardWatcher, AFailedStartOrADisposedWatcherRefusesTheConsumer)
 {
     auto source = std::make_shared<TestClipboardSource>();

@@ -33,6 +33,15 @@ PlaceholderHomePage::PlaceholderHomePage(QWidget* parent) : HomeDestination(pare
     column->addStretch();
 }
 
+QCoro::Task<bool> PlaceholderHomePage::handleCaptureDownloadRequest(CaptureDownloadRequest request, ProxyRouteSnapshot route)
+{
+    m_captures.append({request, route});
+    if (!onCapture)
+        co_return true;
+    QCoro::Task<bool> answering = onCapture(std::move(request));
+    co_return co_await answering;
+}
+
 QCoro::Task<> PlaceholderHomePage::handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkRequest request)
 {
     const QString url = request.url.value_or(QString());

@@ -13,6 +13,8 @@ public:
     int starts = 0;
     int stops = 0;
     bool started = false;
+    // The runner reports what the clipboard already holds while it starts.
+    bool echoOnStart = false;
 
     QCoro::Task<> start(std::chrono::milliseconds) override
     {
@@ -21,6 +23,8 @@ public:
                                     QStringLiteral("AddClipboardFormatListener returned false"));
         ++starts;
         started = true;
+        if (echoOnStart && !text.isEmpty())
+            Q_EMIT changed(text);
         co_return;
     }
     QCoro::Task<> stop() override

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/navigation/following_admission.h"
+#include "core/network/proxy_configuration.h"
 #include "core/navigation/website_download_deep_link.h"
 #include "features/downloads/domain/entities/video_info.h"
+#include "features/floating_capture/domain/capture_side_effect.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -21,6 +23,16 @@ class HomeDestination : public QWidget {
 public:
     using QWidget::QWidget;
     virtual QCoro::Task<> handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkRequest request) = 0;
+    // A download the floating capture popup asked for, through the given proxy route; completes
+    // once it is settled and the popup has been told. False when no download was admitted.
+    virtual QCoro::Task<bool> handleCaptureDownloadRequest(CaptureDownloadRequest request, ProxyRouteSnapshot route)
+    {
+        Q_UNUSED(request);
+        Q_UNUSED(route);
+        co_return false;
+    }
+    // The popup's "open in the app": the link goes into the link field, nothing starts.
+    virtual void handleCaptureOpenInApp(const QString& url) { Q_UNUSED(url); }
     // Whether a link handed over now would be started rather than turned away as busy (an
     // analysis or a batch under way); startRoadStateChanged() is emitted whenever that may change.
     virtual bool isStartRoadFree() const { return true; }

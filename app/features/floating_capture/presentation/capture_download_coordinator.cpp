@@ -1,5 +1,7 @@
 #include "features/floating_capture/presentation/capture_download_coordinator.h"
 
+#include "features/floating_capture/domain/popup_result_delivery.h"
+
 #include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
@@ -214,22 +216,11 @@ QCoro::Task<> CaptureDownloadCoordinator::sendResult(PopupActionResult result)
 {
     const bool releases =
         result.kind == PopupActionResult::Kind::failed || result.kind == PopupActionResult::Kind::authRequired;
-    if (releases && result.sourceUrl && m_services.releaseRetry) {
-        try {
-            m_services.releaseRetry(*result.sourceUrl);
-        } catch (const std::exception& e) {
-            appLogger().warning(QStringLiteral("[Capture] failed to release retry suppression for ") + *result.sourceUrl,
-                                exceptionText(e));
-        }
-    }
-    if (!m_services.sendToPopup)
-        co_return;
-    try {
-        QCoro::Task<> sending = m_services.sendToPopup(std::move(result));
-        co_await sending;
-    } catch (const std::exception& e) {
-        appLogger().warning(QStringLiteral("[Capture] setActionResult from coordinator failed"), exceptionText(e));
-    }
+    if (releases && result.sourceUrl)
+        releaseCaptureRetry(m_services.releaseRetry, *result.sourceUrl);
+    QCoro::Task<> sending = deliverPopupResult(m_services.sendToPopup, std::move(result),
+                                               QStringLiteral("[Capture] setActionResult from coordinator failed"));
+    co_await sending;
 }
 
 void CaptureDownloadCoordinator::handleDownloadsStateChange(const std::optional<DownloadList>& previous,

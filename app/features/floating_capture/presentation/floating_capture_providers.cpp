@@ -28,7 +28,9 @@ bool mainWindowHasFocus()
 {
     QWidget* main = WindowService::window();
     QWindow* focus = QGuiApplication::focusWindow();
-    return main && focus && main->windowHandle() == focus;
+    // A window put away in the tray or minimised keeps the focus until the display says otherwise,
+    // which may come after the next copy.
+    return main && main->isVisible() && !main->isMinimized() && focus && main->windowHandle() == focus;
 }
 
 const Provider<NativeClipboardSource> clipboardSourceProvider{

@@ -19,7 +19,7 @@ namespace tarvo {
 // has texts for it, else "en".
 QString captureLocaleCode(const QString& localeName);
 
-// Whether the main window is the window with the focus.
+// Whether the main window is shown and the window with the focus.
 bool mainWindowHasFocus();
 
 // The runner's clipboard monitor and the watcher over it, which the composition root binds as the

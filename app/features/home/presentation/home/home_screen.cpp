@@ -43,6 +43,7 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
     m_batches = std::make_unique<HomeBatchController>(*this, std::move(m_deps.batch));
     m_recovery = std::make_unique<HomeRecoveryController>(*this, std::move(m_deps.recovery));
     m_clipboard = std::make_unique<HomeClipboardController>(*this, std::move(m_deps.clipboard));
+    m_capture = std::make_unique<HomeCaptureController>(*this, std::move(m_deps.capture));
     setObjectName(QStringLiteral("home-screen"));
     setAccessibleName(l10n(QStringLiteral("navigation.home")));
     auto* column = new QVBoxLayout(this);
@@ -238,6 +239,14 @@ QCoro::Task<> HomeScreen::pasteUrlAndStart()
     co_await road;
 }
 
+QCoro::Task<bool> HomeScreen::handleCaptureDownloadRequest(CaptureDownloadRequest request, ProxyRouteSnapshot route)
+{
+    QCoro::Task<bool> handling = m_capture->handleCaptureDownloadRequest(std::move(request), std::move(route));
+    co_return co_await handling;
+}
+
+void HomeScreen::handleCaptureOpenInApp(const QString& url) { m_capture->handleCaptureOpenInApp(url); }
+
 QCoro::Task<std::optional<qint64>> HomeScreen::admitFollowingDownload(QString url)
 {
     QCoro::Task<std::optional<qint64>> admitting = m_start->admitLink(url, std::nullopt);
@@ -290,8 +299,10 @@ void HomeScreen::setDownloads(const DownloadList& downloads)
     const bool hadState = m_hasQueueState;
     m_hasQueueState = true;
     m_downloads = downloads;
-    if (hadState)
+    if (hadState) {
         m_recovery->repairFailedDownloadDependencies(previous, downloads);
+        m_capture->downloadsChanged(previous, downloads);
+    }
     m_recovery->backfillFailedDownloadMetadata(downloads);
     if (!m_listFedElsewhere)
         m_list->setDownloads(downloads);

@@ -15,6 +15,7 @@
 #include "features/downloads/domain/usecases/extract_video_info_use_case.h"
 #include "features/home/presentation/home/batch_download_plan.h"
 #include "features/home/presentation/home/home_batch_controller.h"
+#include "features/home/presentation/home/home_capture_controller.h"
 #include "features/home/presentation/home/home_clipboard_controller.h"
 #include "features/home/presentation/home/home_recovery_controller.h"
 #include "features/home/presentation/home/home_road_types.h"
@@ -87,6 +88,7 @@ struct HomeScreenDependencies {
     HomeBatchServices batch;
     HomeRecoveryServices recovery;
     HomeClipboardServices clipboard;
+    HomeCaptureServices capture;
     // The program's browser (the open coordinator); none: the header's browser button does nothing.
     std::function<void(QString url)> openInBrowser;
 };
@@ -114,6 +116,8 @@ public:
     QCoro::Task<> downloadClipboardHistoryItem(VideoInfo info, bool forceOptions = false) override;
     QCoro::Task<> downloadClipboardHistoryItems(QList<VideoInfo> items) override;
     QCoro::Task<> pasteUrlAndStart() override;
+    QCoro::Task<bool> handleCaptureDownloadRequest(CaptureDownloadRequest request, ProxyRouteSnapshot route) override;
+    void handleCaptureOpenInApp(const QString& url) override;
     QCoro::Task<std::optional<qint64>> admitFollowingDownload(QString url) override;
     QCoro::Task<std::optional<qint64>> admitFollowingDownloadAutomatically(FollowingAdmissionRequest request) override;
     // How long an automatic admission of a followed item may take.
@@ -139,6 +143,7 @@ public:
     HomeBatchController& batches() const { return *m_batches; }
     HomeRecoveryController& recovery() const { return *m_recovery; }
     HomeClipboardController& clipboard() const { return *m_clipboard; }
+    HomeCaptureController& capture() const { return *m_capture; }
 
     // ---- what the roads work on
     const HomeScreenDependencies& services() const { return m_deps; }
@@ -194,6 +199,7 @@ private:
     std::unique_ptr<HomeBatchController> m_batches;
     std::unique_ptr<HomeRecoveryController> m_recovery;
     std::unique_ptr<HomeClipboardController> m_clipboard;
+    std::unique_ptr<HomeCaptureController> m_capture;
 };
 
 } // namespace tarvo

@@ -251,8 +251,26 @@ QCoro::Task<std::optional<qint64>> HomeStartController::admitLink(QString url, s
     co_return m_createdForHandoff.first().id;
 }
 
+QCoro::Task<QList<DownloadEntity>> HomeStartController::startCaptureLink(QString url, std::optional<HomePresetChoice> preset,
+                                                                         bool forceOptions, ProxyRouteSnapshot route)
+{
+    QPointer<HomeStartController> self(this);
+    const QString link = url.trimmed();
+    m_moreOptionsTokenUrl = forceOptions ? std::optional<QString>(link) : std::nullopt;
+    m_createdForHandoff.clear();
+    QCoro::Task<bool> starting = startSingleLink(link, std::move(preset), false, std::move(route));
+    const bool started = co_await starting;
+    if (!self)
+        co_return {};
+    if (m_moreOptionsTokenUrl && UrlNormalizer::same(*m_moreOptionsTokenUrl, link))
+        m_moreOptionsTokenUrl.reset();
+    if (!started)
+        co_return {};
+    co_return m_createdForHandoff;
+}
+
 QCoro::Task<bool> HomeStartController::startSingleLink(QString text, std::optional<HomePresetChoice> presetOverride,
-                                                       bool background)
+                                                       bool background, std::optional<ProxyRouteSnapshot> route)
 {
     if (m_screen.batches().isRunning()) {
         AppSnackBar::info(&m_screen, l10n(QStringLiteral("home.extractionInProgress")));
@@ -281,7 +299,10 @@ QCoro::Task<bool> HomeStartController::startSingleLink(QString text, std::option
     const quint64 generation = m_screen.extractionNotifier()->requestGeneration();
     std::shared_ptr<ExtractionNotifier> extraction = m_screen.extractionNotifier();
     QPointer<HomeStartController> self(this);
-    const Submission submission{presetOverride.value_or(m_screen.currentPreset()), m_screen.currentSettings(), background};
+    Submission submission{presetOverride.value_or(m_screen.currentPreset()), m_screen.currentSettings(), background};
+    // One operation's analysis and download go through the route chosen when it began.
+    if (route)
+        submission.settings.proxyUrl = route->proxyUrl;
     if (m_services.track)
         m_services.track(QStringLiteral("url_pasted"), {{QStringLiteral("platform"), analyticsPlatformKey(text)}});
 
@@ -386,6 +407,8 @@ QCoro::Task<> HomeStartController::recordAnalysisFailure(QString url, QString me
     if (row)
         downloads.append(*row);
     extraction->completeRecordedFailure(row ? std::optional<qint64>(row->id) : std::nullopt, downloads);
+    if (self)
+        Q_EMIT analysisFailed(url, code);
 }
 
 QCoro::Task<bool> HomeStartController::decideResult(VideoInfo info, QString requestUrl, Submission submission)

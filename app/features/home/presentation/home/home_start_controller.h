@@ -10,6 +10,8 @@
 #include "features/home/presentation/home/batch_download_plan.h"
 #include "features/home/presentation/home/home_road_types.h"
 #include "core/errors/result.h"
+#include "core/network/proxy_configuration.h"
+#include "features/downloads/domain/entities/download_error_code.h"
 #include "core/navigation/home_destination_interface.h"
 #include "features/downloads/domain/entities/download_call_context.h"
 #include "features/settings/domain/settings_state.h"
@@ -113,6 +115,12 @@ public:
     // A followed item: the link's own road with the given preset (none: the current one), never
     // asking for a choice when a preset is given; the id of the download it created, or none.
     QCoro::Task<std::optional<qint64>> admitLink(QString url, std::optional<HomePresetChoice> preset);
+    // A link the floating capture popup handed over: the link's own road with the given preset
+    // (none: the current one) through the operation's proxy route; with `forceOptions` the
+    // download options are shown whatever the preset decides. The downloads it created, empty
+    // when none was.
+    QCoro::Task<QList<DownloadEntity>> startCaptureLink(QString url, std::optional<HomePresetChoice> preset,
+                                                        bool forceOptions, ProxyRouteSnapshot route);
     // Chooses the quality of an analysed link and starts it; true when a download was created.
     QCoro::Task<bool> handleDownloadDecision(VideoInfo info, HomePresetChoice preset, SettingsState settings,
                                              bool background = false);
@@ -163,6 +171,10 @@ public:
     static DownloadIntentKey intentKey(const VideoInfo& info, const Quality& quality, const SettingsState& settings,
                                        const std::optional<DownloadConfig>& config);
 
+Q_SIGNALS:
+    // The analysis of a submitted link failed with this code (after it was shown and recorded).
+    void analysisFailed(const QString& url, tarvo::DownloadErrorCode code);
+
 private:
     // The start options of one submitted link, fixed when it was submitted.
     struct Submission {
@@ -172,7 +184,7 @@ private:
         bool background = false;
     };
     QCoro::Task<bool> startSingleLink(QString text, std::optional<HomePresetChoice> presetOverride,
-                                      bool background = false);
+                                      bool background = false, std::optional<ProxyRouteSnapshot> route = std::nullopt);
     // Runs the analysis of the claimed request and decides its result, or records its failure.
     QCoro::Task<bool> analyseAndDecide(QString text, Submission submission);
     // Decides an analysis result of the request for `requestUrl` and completes the request.

@@ -1,0 +1,131 @@
+#include "features/home/presentation/home/home_capture_controller.h"
+
+#include "core/errors/app_exception.h"
+#include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
+#include "core/utils/url_normalizer.h"
+#include "features/floating_capture/domain/popup_result_delivery.h"
+#include "features/home/presentation/home/home_screen.h"
+
+#include <QLineEdit>
+#include <QPointer>
+
+namespace tarvo {
+
+HomeCaptureController::HomeCaptureController(HomeScreen& screen, HomeCaptureServices services)
+    : m_screen(screen), m_services(std::move(services))
+{
+}
+
+HomeCaptureController::~HomeCaptureController() = default;
+
+QCoro::Task<bool> HomeCaptureController::handleCaptureDownloadRequest(CaptureDownloadRequest request,
+                                                                      ProxyRouteSnapshot route)
+{
+    QPointer<HomeCaptureController> self(this);
+    const QString url = request.preview.rawUrl.trimmed();
+    const std::optional<QString> operationId = request.operationId;
+    m_screen.setFieldText(url);
+    if (request.directDownload) {
+        m_directTokenUrl = url;
+        m_directOperationId = operationId;
+    } else {
+        m_directTokenUrl.reset();
+        m_directOperationId.reset();
+    }
+    m_tracker.begin(operationId, url);
+    std::optional<HomePresetChoice> preset;
+    if (request.presetSnapshot)
+        preset = HomePresetChoice{request.presetSnapshot->preset, request.presetSnapshot->manualMode};
+
+    // The analysis failure of a direct request is told to the popup by its own code first.
+    const QMetaObject::Connection failures =
+        connect(&m_screen.start(), &HomeStartController::analysisFailed, this, &HomeCaptureController::analysisFailed);
+    QList<DownloadEntity> created;
+    try {
+        // A request without a direct download is the popup's "more options": the options show.
+        QCoro::Task<QList<DownloadEntity>> starting =
+            m_screen.start().startCaptureLink(url, preset, !request.directDownload, route);
+        created = co_await starting;
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("[Capture] Home admission failed"), exceptionText(e));
+    }
+    if (!self)
+        co_return !created.isEmpty();
+    disconnect(failures);
+
+    // Only a download the popup started is the popup's to follow.
+    if (request.directDownload)
+        for (const DownloadEntity& download : std::as_const(created))
+            m_tracker.registerDownload(download.id, operationId, url);
+    if (operationId)
+        m_tracker.seal(*operationId);
+    emitTerminalResults({}, m_screen.downloads());
+    if (m_directOperationId == operationId) {
+        m_directTokenUrl.reset();
+        m_directOperationId.reset();
+    }
+    const bool admitted = !created.isEmpty();
+    if (!admitted && request.directDownload) {
+        releaseRetry(url);
+        QCoro::Task<> sending =
+            send(PopupActionResult::failed(operationId, url, l10n(QStringLiteral("downloads.startFailedGeneric"))));
+        co_await sending;
+    }
+    co_return admitted;
+}
+
+void HomeCaptureController::handleCaptureOpenInApp(const QString& url)
+{
+    const QString link = url.trimmed();
+    if (link.isEmpty())
+        return;
+    m_screen.setFieldText(link);
+    m_screen.focusUrl();
+}
+
+void HomeCaptureController::downloadsChanged(const DownloadList& previous, const DownloadList& next)
+{
+    emitTerminalResults(previous, next);
+}
+
+void HomeCaptureController::emitTerminalResults(const DownloadList& previous, const DownloadList& next)
+{
+    const QList<PopupActionResult> results =
+        m_tracker.update(previous, next, l10n(QStringLiteral("downloadStatus.cancelled")),
+                         l10n(QStringLiteral("downloads.startFailedGeneric")), m_services.pendingRecovery);
+    for (const PopupActionResult& result : results) {
+        if (result.kind != PopupActionResult::Kind::completed && result.sourceUrl)
+            releaseRetry(*result.sourceUrl);
+        QCoro::Task<> sending = send(result);
+        Q_UNUSED(sending);
+    }
+}
+
+void HomeCaptureController::analysisFailed(const QString& url, DownloadErrorCode code)
+{
+    if (!m_directTokenUrl || !UrlNormalizer::same(*m_directTokenUrl, url))
+        return;
+    const std::optional<QString> operationId = m_directOperationId;
+    const QString link = *m_directTokenUrl;
+    m_directTokenUrl.reset();
+    m_directOperationId.reset();
+    releaseRetry(link);
+    PopupActionResult result = code == DownloadErrorCode::loginRequired
+                                   ? PopupActionResult::authRequired(operationId, link)
+                                   : PopupActionResult::failed(operationId, link, l10n(DownloadErrorCodeX::hintKey(code)),
+                                                               name(code));
+    QCoro::Task<> sending = send(std::move(result));
+    Q_UNUSED(sending);
+}
+
+QCoro::Task<> HomeCaptureController::send(PopupActionResult result)
+{
+    QCoro::Task<> sending = deliverPopupResult(m_services.sendToPopup, std::move(result),
+                                               QStringLiteral("[Capture] terminal result delivery failed"));
+    co_await sending;
+}
+
+void HomeCaptureController::releaseRetry(const QString& url) { releaseCaptureRetry(m_services.releaseRetry, url); }
+
+} // namespace tarvo

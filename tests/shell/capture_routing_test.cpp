@@ -1,0 +1,238 @@
+// The popup's requests as the shell takes them: a download request parked before the shell stood
+// is run once with the preset of its arrival, requests run one after another, a direct start the
+// popup's coordinator declines goes to home with the same route, a saved file plays only when it
+// lies in its download's folder.
+#include "core/l10n/localization.h"
+#include "core/navigation/navigation_notifier.h"
+#include "core/navigation/pending_capture_requests.h"
+#include "core/navigation/right_panel_notifier.h"
+#include "core/providers/provider_container.h"
+#include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "features/settings/presentation/active_preset_controller.h"
+#include "shell/app_scaffold.h"
+#include "shell/capture_request_routing.h"
+#include "shell/home_screen_composition.h"
+#include "startup/capture_download_composition.h"
+#include "support/await.h"
+#include "support/placeholder_home_page.h"
+#include "support/temp_environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QPromise>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tarvo {
+namespace {
+
+CaptureDownloadRequest captureRequest(const QString& operation, const QString& url, bool direct)
+{
+    CaptureDownloadRequest request;
+    request.operationId = operation;
+    request.preview.rawUrl = url;
+    request.directDownload = direct;
+    request.requestedAt = QDateTime::currentDateTimeUtc();
+    return request;
+}
+
+TEST(CaptureRouting, TheCoordinatorKeepsWhatItStartedAndHomeGetsTheRestOnTheSameRoute)
+{
+    struct Case {
+        bool direct;
+        bool coordinatorTakes;
+        bool askedCoordinator;
+        bool reachedHome;
+    };
+    const Case cases[] = {{true, true, true, false}, {true, false, true, true}, {false, true, false, true}};
+    for (const Case& c : cases) {
+        const ProxyRouteSnapshot route{QStringLiteral("http://127.0.0.1:3128")};
+        bool asked = false;
+        std::optional<ProxyRouteSnapshot> homeRoute;
+        test::awaitTask(CaptureRequestRouting::dispatchCaptureDownloadRequest(
+            route, captureRequest(QStringLiteral("op"), QStringLiteral("https://vimeo.com/1"), c.direct),
+            [&](CaptureDownloadRequest, ProxyRouteSnapshot p) -> QCoro::Task<> {
+                homeRoute = p;
+                co_return;
+            },
+            [&](CaptureDownloadRequest, ProxyRouteSnapshot p) -> QCoro::Task<bool> {
+                asked = true;
+                EXPECT_EQ(p, route);
+                co_return c.coordinatorTakes;
+            }));
+        EXPECT_EQ(asked, c.askedCoordinator) << c.direct << c.coordinatorTakes;
+        EXPECT_EQ(homeRoute.has_value(), c.reachedHome) << c.direct << c.coordinatorTakes;
+        EXPECT_EQ(homeRoute.value_or(route), route);
+    }
+}
+
+TEST(CaptureRouting, ASavedPathMatchesOnlyAFileInsideItsDownloadsFolder)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto download = [&](qint64 id, const QString& name) {
+        DownloadEntity d;
+        d.id = id;
+        d.savePath = folder.path();
+        d.filename = name;
+        return d;
+    };
+    const DownloadList downloads{download(1, QStringLiteral("/etc/passwd")), download(2, QStringLiteral("../outside.mp4")),
+                                 download(3, QStringLiteral("clip.mp4")), download(4, QStringLiteral("clip.mp4"))};
+    struct Case {
+        QString path;
+        std::optional<qint64> match;
+    };
+    const Case cases[] = {
+        {folder.filePath(QStringLiteral("clip.mp4")), 3},
+        {folder.path() + QStringLiteral("/./sub/../clip.mp4"), 3},
+        {QStringLiteral("/etc/passwd"), std::nullopt},
+        {QDir::cleanPath(folder.path() + QStringLiteral("/../outside.mp4")), std::nullopt},
+        {folder.filePath(QStringLiteral("other.mp4")), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<DownloadEntity> found = CaptureRequestRouting::findDownloadBySavedPath(downloads, c.path);
+        EXPECT_EQ(found ? std::optional<qint64>(found->id) : std::nullopt, c.match) << c.path.toStdString();
+    }
+    EXPECT_TRUE(CaptureRequestRouting::rightPanelDocked(1200));
+    EXPECT_TRUE(CaptureRequestRouting::rightPanelDocked(1160));
+    EXPECT_FALSE(CaptureRequestRouting::rightPanelDocked(1159));
+    EXPECT_FALSE(CaptureRequestRouting::rightPanelDocked(1100));
+}
+
+class CaptureShellRouting : public test::TempEnvTest {
+protected:
+    void mount()
+    {
+        container.overrideWith(homeDestinationFactoryProvider, [](ProviderRef&) {
+            return std::make_shared<HomeDestinationFactory>(HomeDestinationFactory{
+                [](ProviderContainer&, QWidget* parent) -> HomeDestination* { return new test::PlaceholderHomePage(parent); }});
+        });
+        window.resize(1280, 720);
+        shell = new AppScaffold(container, Brand::tarvo);
+        window.setCentralWidget(shell);
+        window.show();
+        home = qobject_cast<test::PlaceholderHomePage*>(shell->home());
+        ASSERT_NE(home, nullptr);
+    }
+    ProviderContainer container;
+    QMainWindow window;
+    AppScaffold* shell = nullptr;
+    test::PlaceholderHomePage* home = nullptr;
+};
+
+TEST_F(CaptureShellRouting, ARequestParkedBeforeTheShellRunsOnceWithThePresetOfItsArrival)
+{
+    // More options asked in the popup: a request that is not a direct download.
+    auto& pending = container.read(pendingCaptureDownloadProvider);
+    pending.publish(captureRequest(QStringLiteral("op-1"), QStringLiteral("https://vimeo.com/1"), false));
+    ASSERT_NO_FATAL_FAILURE(mount());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home->captureRequests().size() == 1; }, 10000));
+    EXPECT_FALSE(pending.value());
+    const CaptureDownloadRequest taken = home->captureRequests().first().first;
+    EXPECT_EQ(taken.operationId, QStringLiteral("op-1"));
+    ASSERT_TRUE(taken.presetSnapshot);
+    const ActivePresetState& active = container.read(activePresetProvider).state();
+    EXPECT_EQ(taken.presetSnapshot->preset, active.config);
+    EXPECT_EQ(taken.presetSnapshot->manualMode, active.useManualMode);
+    EXPECT_EQ(shell->currentDestination(), destination::home);
+    QTest::qWait(200);
+    EXPECT_EQ(home->captureRequests().size(), 1);
+
+    // The link to open goes into home's field; nothing starts.
+    container.read(pendingCaptureOpenInAppProvider).publish(QStringLiteral("https://vimeo.com/2"));
+    container.read(pendingCaptureOpenInAppProvider).publish(QString());
+    EXPECT_EQ(home->openedInApp(), QStringList{QStringLiteral("https://vimeo.com/2")});
+    EXPECT_EQ(home->captureRequests().size(), 1);
+}
+
+TEST_F(CaptureShellRouting, TwoRequestsRunOneAfterAnotherAndAFailureDoesNotHoldUpTheNext)
+{
+    ASSERT_NO_FATAL_FAILURE(mount());
+    QPromise<bool> first;
+    first.start();
+    QFuture<bool> held = first.future();
+    home->onCapture = [held](CaptureDownloadRequest request) -> QCoro::Task<bool> {
+        if (request.operationId == QStringLiteral("a")) {
+            QFuture<bool> waiting = held;
+            co_await waiting;
+            throw std::runtime_error("home went away");
+        }
+        co_return true;
+    };
+    auto& pending = container.read(pendingCaptureDownloadProvider);
+    pending.publish(captureRequest(QStringLiteral("a"), QStringLiteral("https://vimeo.com/1"), false));
+    pending.publish(captureRequest(QStringLiteral("b"), QStringLiteral("https://vimeo.com/2"), false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home->captureRequests().size() == 1; }, 10000));
+    QTest::qWait(300);
+    ASSERT_EQ(home->captureRequests().size(), 1) << "the second waits for the first";
+    EXPECT_EQ(home->captureRequests().first().first.operationId, QStringLiteral("a"));
+    first.addResult(true);
+    first.finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home->captureRequests().size() == 2; }, 10000));
+    EXPECT_EQ(home->captureRequests().at(1).first.operationId, QStringLiteral("b"));
+}
+
+TEST_F(CaptureShellRouting, ASavedFilePlaysInTheDockedPanelAndAMissingOneOnlyFlagsItsDownload)
+{
+    const QString save = env.path(QStringLiteral("save"));
+    QDir().mkpath(save);
+    const auto create = [&](const QString& name) {
+        CreateDownloadRequest request;
+        request.url = QStringLiteral("https://vimeo.com/") + name;
+        request.filename = name;
+        request.savePath = save;
+        request.initialStatus = DownloadStatus::completed;
+        const Result<DownloadEntity> created = test::awaitTask(container.read(downloadRepositoryProvider).createDownload(std::move(request)));
+        return created.isSuccess() ? created.dataOrNull()->id : -1;
+    };
+    QFile there(QDir(save).filePath(QStringLiteral("there.mp4")));
+    ASSERT_TRUE(there.open(QIODevice::WriteOnly));
+    there.write("x");
+    there.close();
+    const qint64 present = create(QStringLiteral("there.mp4"));
+    const qint64 gone = create(QStringLiteral("gone.mp4"));
+    ASSERT_NO_FATAL_FAILURE(mount());
+    DownloadsNotifier& queue = container.read(downloadsNotifierProvider);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.state().downloads.size() == 2; }, 10000));
+    shell->handleNavigationTap(1000);
+
+    auto& play = container.read(pendingCapturePlaySavedFileProvider);
+    play.publish(QDir(save).filePath(QStringLiteral("gone.mp4")));
+    QTest::qWait(300);
+    EXPECT_EQ(shell->currentDestination(), 1000) << "a missing file opens nothing";
+    EXPECT_FALSE(container.read(rightPanelProvider).state().item);
+    Q_UNUSED(gone);
+
+    play.publish(QDir(save).filePath(QStringLiteral("there.mp4")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return container.read(rightPanelProvider).state().item.has_value(); }, 10000));
+    EXPECT_EQ(container.read(rightPanelProvider).state().item->id, present);
+    EXPECT_EQ(shell->currentDestination(), destination::home);
+    EXPECT_FALSE(play.value());
+}
+
+// The popup's start of a file larger than the free space is refused before anything is recorded.
+TEST_F(CaptureShellRouting, AFileLargerThanTheFreeSpaceIsRefusedWithTheCapturesOwnMessage)
+{
+    const CaptureDownloadServices services = captureDownloadServicesOf(container);
+    VideoInfo info;
+    info.url = QStringLiteral("https://vimeo.com/76979871");
+    info.title = QStringLiteral("A Copied Film");
+    CaptureSelection selection;
+    selection.quality.qualityText = QStringLiteral("1080p");
+    selection.quality.mediaType = MediaType::video;
+    selection.quality.filesizeBytes = qint64(1) << 60;
+    selection.saveLocation = env.path(QStringLiteral("save"));
+    const CaptureStartOutcome outcome = test::awaitTask(services.start(info, selection, std::nullopt));
+    ASSERT_TRUE(outcome.result.isFailure());
+    EXPECT_TRUE(outcome.result.exceptionOrNull()->message().contains(l10n(QStringLiteral("floatingCapture.errorInsufficientDiskSpace"))))
+        << outcome.result.exceptionOrNull()->toString().toStdString();
+    const Result<QList<DownloadEntity>> all = test::awaitTask(container.read(downloadRepositoryProvider).getAllDownloads());
+    ASSERT_TRUE(all.isSuccess());
+    EXPECT_TRUE(all.dataOrNull()->isEmpty());
+}
+
+} // namespace
+} // namespace tarvo
