@@ -1,9 +1,8 @@
 #include "core/database/app_database.h"
 
-#include "core/database/history_search_index.h"
-
 #include "core/config/brand_config.h"
 #include "core/database/database_file.h"
+#include "core/database/history_search_index.h"
 #include "core/database/schema_tables.h"
 #include "core/logging/app_logger.h"
 #include "core/storage/app_paths.h"
@@ -271,7 +270,19 @@ WatchQuery::WatchQuery(AppDatabase& database, QSet<QString> tables, Query query,
     });
 }
 
-void WatchQuery::start() { refresh(); }
+// The first reading is sent from the event loop: a job that ends before its continuation is
+// attached runs the continuation at once, which would emit before the owner that starts the watch
+// in its constructor has been connected to by anyone.
+void WatchQuery::start()
+{
+    QPointer<WatchQuery> self(this);
+    QMetaObject::invokeMethod(
+        this, [self] {
+            if (self)
+                self->refresh();
+        },
+        Qt::QueuedConnection);
+}
 
 void WatchQuery::refresh()
 {

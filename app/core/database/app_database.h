@@ -123,7 +123,7 @@ class WatchQuery : public QObject {
 public:
     using Query = std::function<QVariant(SqliteConnection&)>;
     WatchQuery(AppDatabase& database, QSet<QString> tables, Query query, QObject* parent = nullptr);
-    // Runs the query for the first time.
+    // Runs the query for the first time, on the next turn of the event loop.
     void start();
     const QVariant& current() const { return m_last; }
 
