@@ -14,6 +14,7 @@
 #include "features/converter/data/repositories/conversion_repository_impl.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
+#include "features/converter/presentation/widgets/studio_stage_layers.h"
 #include "support/conversion_queue_fakes.h"
 #include "support/test_media.h"
 
@@ -22,6 +23,7 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
@@ -304,6 +306,113 @@ TEST_F(StudioScreenTest, EveryToolShowsItsPanelOnAClipAndTheStudioGoesOnAfterEac
         QTest::qWait(10);
     }
     EXPECT_TRUE(screen->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// A press, a drag in steps and a release on one of the stage's layers, as a hand makes them.
+void studioDragOnLayer(QWidget* layer, QPointF from, QPointF by, int steps = 5)
+{
+    const QPoint start = from.toPoint();
+    QTest::mousePress(layer, Qt::LeftButton, {}, start);
+    for (int i = 1; i <= steps; ++i)
+        QTest::mouseMove(layer, (from + by * i / steps).toPoint());
+    QTest::mouseRelease(layer, Qt::LeftButton, {}, (from + by).toPoint());
+}
+
+TEST_F(StudioScreenTest, ACaptionTypedAndDraggedToACornerAndADraggedBlurBoxRunThroughTheQueue)
+{
+    const QString clip = env.path(QStringLiteral("stage.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(2, QSize(320, 180)), clip));
+    ASSERT_TRUE(dropAndRead(clip));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    auto visible = [&]<typename W>(const QString& name) -> W* {
+        for (W* w : screen->findChildren<W*>(name))
+            if (w->isVisibleTo(screen.get()))
+                return w;
+        return nullptr;
+    };
+    auto finished = [&](int count) {
+        return QTest::qWaitFor([&] { return queue->jobs().size() == count && !isActiveConversionStatus(queue->jobs().last().status)
+                                            && queue->jobs().last().status != ConversionStatus::queued; }, 120000);
+    };
+
+    screen->workspace().selectTool(StudioToolId::overlay);
+    QTest::qWait(50);
+    ASSERT_TRUE(visible.operator()<QPushButton>(QStringLiteral("overlay-add-caption")));
+    visible.operator()<QPushButton>(QStringLiteral("overlay-add-caption"))->click();
+    auto* field = visible.operator()<QLineEdit>(QStringLiteral("overlay-caption-field"));
+    ASSERT_TRUE(field);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("it's 50%:"));
+    ASSERT_EQ(screen->workspace().state().settings.captions.size(), 1);
+    EXPECT_EQ(screen->workspace().state().settings.captions[0].text, QStringLiteral("it's 50%:"));
+    auto* stage = qobject_cast<StudioVideoStage*>(screen->toolPreview());
+    ASSERT_TRUE(stage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->ready(); }, 20000));
+    auto* captions = qobject_cast<StudioCaptionLayer*>(stage->overlay());
+    ASSERT_TRUE(captions && captions->isVisible());
+    const QRectF drawn = captions->captionRects().value(0);
+    ASSERT_FALSE(drawn.isEmpty());
+    // From its place low in the middle to the top left corner, a tenth in from each side.
+    studioDragOnLayer(captions, drawn.center(), QPointF(-0.4 * captions->width(), -0.75 * captions->height()));
+    const StudioCaption moved = screen->workspace().state().settings.captions[0];
+    EXPECT_NEAR(moved.x, 0.1, 0.02);
+    EXPECT_NEAR(moved.y, 0.1, 0.02);
+    EXPECT_EQ(screen->toolPreview(), stage) << "a drag shows the stage anew, never a new one";
+    visible.operator()<QPushButton>(QStringLiteral("studio-process"))->click();
+    ASSERT_TRUE(finished(1));
+    ASSERT_EQ(queue->jobs().last().status, ConversionStatus::completed) << queue->jobs().last().errorMessage.value_or(QString()).toStdString();
+    const QJsonObject captioned = TestMedia::probe(queue->jobs().last().outputPath);
+    EXPECT_EQ(captioned.value(QLatin1String("streams")).toArray().first().toObject().value(QLatin1String("codec_type")).toString(),
+              QStringLiteral("video"));
+    EXPECT_NEAR(captioned.value(QLatin1String("format")).toObject().value(QLatin1String("duration")).toString().toDouble(), 2.0, 0.2);
+
+    screen->workspace().selectTool(StudioToolId::blur);
+    QTest::qWait(50);
+    auto* blurStage = qobject_cast<StudioVideoStage*>(screen->toolPreview());
+    ASSERT_TRUE(blurStage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blurStage->ready(); }, 20000));
+    auto* boxes = qobject_cast<StudioBlurLayer*>(blurStage->overlay());
+    ASSERT_TRUE(boxes && boxes->isVisible());
+    const QRectF box = studioBoxOnStage(boxes->editedBox(), boxes->size());
+    studioDragOnLayer(boxes, box.center(), QPointF(0.2 * boxes->width(), -0.2 * boxes->height()));
+    const StudioRelRect region = screen->workspace().state().settings.blurRegions.first();
+    EXPECT_NEAR(region.left, 0.5, 0.02);
+    EXPECT_NEAR(region.top, 0.1, 0.02);
+    EXPECT_NEAR(region.right - region.left, 0.4, 1e-9);
+    visible.operator()<QPushButton>(QStringLiteral("studio-process"))->click();
+    ASSERT_TRUE(finished(2));
+    ASSERT_EQ(queue->jobs().last().status, ConversionStatus::completed) << queue->jobs().last().errorMessage.value_or(QString()).toStdString();
+    EXPECT_NEAR(TestMedia::probe(queue->jobs().last().outputPath).value(QLatin1String("format")).toObject()
+                    .value(QLatin1String("duration")).toString().toDouble(), 2.0, 0.2);
+}
+
+TEST_F(StudioScreenTest, AWideClipsStageLeavesItsPanelInViewAt1280By800)
+{
+    screen->resize(1280, 800);
+    const QString clip = env.path(QStringLiteral("wide.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(1, QSize(320, 180)), clip));
+    ASSERT_TRUE(dropAndRead(clip));
+    for (StudioToolId tool : {StudioToolId::overlay, StudioToolId::blur, StudioToolId::transform}) {
+        screen->workspace().selectTool(tool);
+        auto* stage = qobject_cast<StudioVideoStage*>(screen->toolPreview());
+        ASSERT_TRUE(stage);
+        // The stage takes its size once the engine knows the file and the page is laid out.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stage->ready(); }, 20000));
+        QTest::qWait(100);
+        EXPECT_LE(stage->area()->height(), StudioVideoStage::kMaxPictureHeight);
+        EXPECT_NEAR(double(stage->area()->width()) / stage->area()->height(), 16.0 / 9.0, 0.02);
+        // The panel under the stage begins well above the window's lower edge.
+        QWidget* panel = nullptr;
+        for (QWidget* w : screen->findChildren<QWidget*>())
+            if (w->objectName().startsWith(QLatin1String("studio-")) && w->objectName().endsWith(QLatin1String("-panel")) && w->isVisibleTo(screen.get()))
+                panel = w;
+        ASSERT_TRUE(panel) << studioToolName(tool).toStdString();
+        EXPECT_LT(panel->mapTo(screen.get(), QPoint(0, 0)).y(), 800 - 160) << studioToolName(tool).toStdString();
+    }
 }
 
 } // namespace

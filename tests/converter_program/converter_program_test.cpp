@@ -363,6 +363,39 @@ protected:
             values << part.trimmed().toInt();
         return values;
     }
+    // The sidebar's last tools sit below its fold: its wheel brings them up, as a user scrolls.
+    void scrollSidebarDown(const QString& brand)
+    {
+        const tarvo::Localization& l10n = tarvo::Localization::instance();
+        ASSERT_EQ(drive(brand, {QStringLiteral("hover"), l10n.tr(QStringLiteral("converter.studio.tool.merge.name"))}), 0);
+        for (int notch = 0; notch < 10; ++notch)
+            xdotool(brand, {QStringLiteral("click"), QStringLiteral("5")});
+        QTest::qWait(300);
+    }
+    // The page turned down to the overlay or blur panel under the stage; on the overlay panel a
+    // caption is added and typed, as a user types, and the page turned back up to see it placed.
+    void showLowerPanel(const QString& brand, QLatin1String tool, const QString& shot)
+    {
+        const tarvo::Localization& l10n = tarvo::Localization::instance();
+        scrollPageDown(brand, l10n.tr(QStringLiteral("converter.studio.tool.%1.desc").arg(tool)));
+        if (tool != QLatin1String("overlay")) {
+            screenshot(brand, shot + QStringLiteral("-lower"));
+            return;
+        }
+        const QString add = l10n.tr(QStringLiteral("converter.panels.overlay.addCaption"));
+        ASSERT_EQ(drive(brand, {QStringLiteral("click"), add}), 0) << shownTexts(brand).toStdString();
+        const QString field = l10n.tr(QStringLiteral("converter.panels.overlay.captionTextHint"));
+        ASSERT_EQ(drive(brand, {QStringLiteral("wait"), field, QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
+        ASSERT_EQ(drive(brand, {QStringLiteral("click"), field}), 0);
+        xdotool(brand, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Hello studio")});
+        QTest::qWait(400);
+        screenshot(brand, shot + QStringLiteral("-lower"));
+        ASSERT_EQ(drive(brand, {QStringLiteral("hover"), add}), 0);
+        for (int notch = 0; notch < 8; ++notch)
+            xdotool(brand, {QStringLiteral("click"), QStringLiteral("4")});
+        QTest::qWait(400);
+        screenshot(brand, shot + QStringLiteral("-caption"));
+    }
     void showEachPanel(const QString& brand);
     void showPanelsInArabic(const QString& brand, qint64 processId);
 };
@@ -444,7 +477,7 @@ void StudioPanelsProgram::showEachPanel(const QString& brand)
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("converter.panels.compress.action")), QStringLiteral("30")}), 0)
         << shownTexts(brand).toStdString();
     const char* const tools[] = {"compress", "convert", "denoise", "volume", "desilence", "vocals", "music", "trim",
-                                 "speed", "transform", "resize", "loop", "merge", "subtitles"};
+                                 "speed", "transform", "resize", "loop", "merge", "overlay", "blur", "subtitles"};
     for (const char* theme : {"light", "dark"}) {
         if (QLatin1String(theme) == QLatin1String("dark")) {
             ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("settings.themeDark"))}), 0);
@@ -455,15 +488,14 @@ void StudioPanelsProgram::showEachPanel(const QString& brand)
         for (const char* tool : tools) {
             const QString name = l10n.tr(QStringLiteral("converter.studio.tool.%1.name").arg(QLatin1String(tool)));
             // The last tools sit below the sidebar's fold: its wheel brings them up, as a user scrolls.
-            if (QLatin1String(tool) == QLatin1String("subtitles")) {
-                ASSERT_EQ(drive(brand, {QStringLiteral("hover"), l10n.tr(QStringLiteral("converter.studio.tool.merge.name"))}), 0);
-                for (int notch = 0; notch < 10; ++notch)
-                    xdotool(brand, {QStringLiteral("click"), QStringLiteral("5")});
-                QTest::qWait(300);
-            }
+            if (QLatin1String(tool) == QLatin1String("overlay"))
+                scrollSidebarDown(brand);
             EXPECT_EQ(drive(brand, {QStringLiteral("click"), name}), 0) << brand.toStdString() << " " << tool;
             QTest::qWait(400);
             screenshot(brand, QStringLiteral("panel-%1-%2").arg(QLatin1String(tool), QLatin1String(theme)));
+            // The captions and the blur boxes stand on the stage; their panels lie under it.
+            if (QLatin1String(tool) == QLatin1String("overlay") || QLatin1String(tool) == QLatin1String("blur"))
+                showLowerPanel(brand, QLatin1String(tool), QStringLiteral("panel-%1-%2").arg(QLatin1String(tool), QLatin1String(theme)));
             // The animated image's range shows under the convert panel once GIF is chosen.
             if (QLatin1String(tool) == QLatin1String("convert")) {
                 EXPECT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("GIF")}), 0);
@@ -506,6 +538,14 @@ void StudioPanelsProgram::showPanelsInArabic(const QString& brand, qint64 proces
         EXPECT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.compress.name"))}), 0);
         QTest::qWait(400);
         screenshot(brand, QStringLiteral("arabic-compress-%1").arg(QLatin1String(theme)));
+        scrollSidebarDown(brand);
+        for (const char* tool : {"overlay", "blur"}) {
+            EXPECT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.%1.name").arg(QLatin1String(tool)))}), 0)
+                << shownTexts(brand).toStdString();
+            QTest::qWait(400);
+            screenshot(brand, QStringLiteral("arabic-%1-%2").arg(QLatin1String(tool), QLatin1String(theme)));
+            showLowerPanel(brand, QLatin1String(tool), QStringLiteral("arabic-%1-%2").arg(QLatin1String(tool), QLatin1String(theme)));
+        }
     }
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));
 }
