@@ -14,6 +14,7 @@
 #include "features/converter/data/repositories/conversion_repository_impl.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
+#include "features/converter/presentation/widgets/studio_resize_preview.h"
 #include "features/converter/presentation/widgets/studio_stage_layers.h"
 #include "support/conversion_queue_fakes.h"
 #include "support/test_media.h"
@@ -68,6 +69,7 @@ protected:
         };
         options.workspace.outputDir = std::make_shared<StudioOutputDirNotifier>(preferences, Brand::tarvo);
         options.workspace.launchRequests = std::make_shared<StudioLaunchRequestHolder>();
+        options.workspace.inputStill = [repository](QString path) { return repository->getOrExtractInputThumbnail(std::move(path)); };
         options.player = player;
         // The previews play without a sound device or a window of their own.
         options.playback = headlessStudioPlayback();
@@ -413,6 +415,48 @@ TEST_F(StudioScreenTest, AWideClipsStageLeavesItsPanelInViewAt1280By800)
         ASSERT_TRUE(panel) << studioToolName(tool).toStdString();
         EXPECT_LT(panel->mapTo(screen.get(), QPoint(0, 0)).y(), 800 - 160) << studioToolName(tool).toStdString();
     }
+}
+
+TEST_F(StudioScreenTest, TheResizePreviewAsksForOneStillPerFileAndDrawsEachFillFromIt)
+{
+    const QString clip = env.path(QStringLiteral("resize.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(2, QSize(320, 180)), clip));
+    ASSERT_TRUE(dropAndRead(clip));
+    screen->workspace().selectTool(StudioToolId::resize);
+    auto* preview = screen->findChild<StudioResizePreview*>(QStringLiteral("resize-preview"));
+    ASSERT_TRUE(preview);
+    // The still comes from ffmpeg and is blurred on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->hasStill() && preview->hasBlurred(); }, 30000));
+    EXPECT_EQ(preview->lookups(), 1);
+    EXPECT_EQ(preview->height(), 190);
+    EXPECT_EQ(preview->width(), 107) << "the vertical frame";
+    for (StudioResizeFill fill : {StudioResizeFill::bars, StudioResizeFill::crop, StudioResizeFill::blur})
+        screen->workspace().updateSettings([fill](StudioSettings& s, const StudioSource&) { s.resizeFill = fill; });
+    screen->workspace().updateSettings([](StudioSettings& s, const StudioSource&) { s.resizeTarget = StudioSocialTarget::wide; });
+    EXPECT_EQ(preview->width(), 338);
+    EXPECT_EQ(preview->lookups(), 1) << "a fill or a frame draws anew from the same still";
+    // The picture's box in the vertical frame: the full width at the source's ratio, centred.
+    const QRectF box = StudioResizePreview::sourceBox(QSizeF(107, 190), 16.0 / 9.0);
+    EXPECT_NEAR(box.width(), 107, 1e-9);
+    EXPECT_NEAR(box.height(), 60.1875, 1e-9);
+    EXPECT_NEAR(box.top(), (190 - 60.1875) / 2, 1e-9);
+    const QRectF tall = StudioResizePreview::sourceBox(QSizeF(338, 190), 9.0 / 16.0);
+    EXPECT_NEAR(tall.height(), 190, 1e-9);
+    EXPECT_NEAR(tall.width(), 190 * 9.0 / 16.0, 1e-9);
+    // Sigma 12: a flat picture stays flat, a hard edge spreads over a few dozen pixels.
+    QImage edge(120, 20, QImage::Format_RGB32);
+    edge.fill(Qt::black);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 60; x < 120; ++x)
+            edge.setPixel(x, y, qRgb(255, 255, 255));
+    const QImage soft = StudioResizePreview::gaussianBlur(edge, 12);
+    EXPECT_NEAR(qRed(soft.pixel(60, 10)), 133, 6);
+    EXPECT_NEAR(qRed(soft.pixel(48, 10)), 43, 6);
+    EXPECT_LE(qRed(soft.pixel(20, 10)), 2);
+    EXPECT_GE(qRed(soft.pixel(100, 10)), 253);
+    QImage flat(30, 30, QImage::Format_RGB32);
+    flat.fill(qRgb(40, 90, 200));
+    EXPECT_EQ(StudioResizePreview::gaussianBlur(flat, 12).pixel(3, 27), qRgb(40, 90, 200));
 }
 
 } // namespace

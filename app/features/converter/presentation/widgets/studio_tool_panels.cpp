@@ -252,9 +252,10 @@ QWidget* studioResizePanelFor(StudioWorkspace& ws, std::function<void(QCoro::Tas
     callbacks.onTarget = studioChangeOn<StudioSocialTarget>(ws, [](StudioSettings& s, const StudioSource&, StudioSocialTarget t) { s.resizeTarget = t; });
     callbacks.onFill = studioChangeOn<StudioResizeFill>(ws, [](StudioSettings& s, const StudioSource&, StudioResizeFill f) { s.resizeFill = f; });
     callbacks.onProcess = studioProcessOf(ws, run);
-    return studioFollowState(new StudioResizePanel(callbacks, parent), ws, [](StudioResizePanel& panel, const StudioState& state) {
+    return studioFollowState(new StudioResizePanel(callbacks, ws.inputStill(), parent), ws, [](StudioResizePanel& panel, const StudioState& state) {
         const auto [w, h] = studioResizeDims(state.settings.resizeTarget);
-        panel.setValues({state.settings.resizeTarget, state.settings.resizeFill, w, h});
+        panel.setValues({state.settings.resizeTarget, state.settings.resizeFill, w, h, state.filePath.value_or(QString()),
+                         state.source().frameAspect()});
     });
 }
 
