@@ -188,7 +188,8 @@ void StudioAudioVideoPanel::setValues(const Values& values)
     for (QPushButton* swatch : m_swatches) {
         const bool chosen = swatch->property("colour").toString() == values.waveColor;
         swatch->setProperty("selected", chosen);
-        swatch->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: %2 solid %3; border-radius: 14px; }")
+        swatch->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: %2 solid %3; border-radius: 14px; padding: 0px; "
+                                                     "min-width: 28px; max-width: 28px; min-height: 28px; max-height: 28px; }")
                                   .arg(AppColors::css(waveColor(swatch->property("colour").toString())),
                                        chosen ? QStringLiteral("2.4px") : QStringLiteral("1px"),
                                        AppColors::css(chosen ? roles.accent : AppColors::withOpacity(roles.borderStrong, 0.4))));

@@ -368,7 +368,8 @@ void StudioOverlayPanel::setValues(const Values& values)
             const QString name = swatch->property("colour").toString();
             const bool chosen = name == c.color;
             swatch->setProperty("selected", chosen);
-            swatch->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: %2 solid %3; border-radius: 14px; }")
+            swatch->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: %2 solid %3; border-radius: 14px; padding: 0px; "
+                                                     "min-width: 28px; max-width: 28px; min-height: 28px; max-height: 28px; }")
                                       .arg(AppColors::css(0xFF000000u | studioNamedColor(name)), chosen ? QStringLiteral("3px") : QStringLiteral("1px"),
                                            AppColors::css(chosen ? roles.accent : AppColors::withOpacity(roles.borderStrong, 0.4))));
         }
