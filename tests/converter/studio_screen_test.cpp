@@ -367,6 +367,8 @@ TEST_F(StudioScreenTest, ACaptionTypedAndDraggedToACornerAndADraggedBlurBoxRunTh
     visible.operator()<QPushButton>(QStringLiteral("studio-process"))->click();
     ASSERT_TRUE(finished(1));
     ASSERT_EQ(queue->jobs().last().status, ConversionStatus::completed) << queue->jobs().last().errorMessage.value_or(QString()).toStdString();
+    // The job is named for its tool as the user reads it, which the library groups by.
+    EXPECT_EQ(queue->jobs().last().presetName.value_or(QString()), QStringLiteral("Captions and logo"));
     const QJsonObject captioned = TestMedia::probe(queue->jobs().last().outputPath);
     EXPECT_EQ(captioned.value(QLatin1String("streams")).toArray().first().toObject().value(QLatin1String("codec_type")).toString(),
               QStringLiteral("video"));

@@ -295,6 +295,20 @@ TEST_F(ConverterProgram, TheRailOpensTheStudioAndADownloadPickedThereBecomesAnMp
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.mode.library")) + QStringLiteral(" (1)")}), 0);
     QTest::qWait(500);
     lightAndDark(brand, QStringLiteral("studio-library"));
+    // The library grouped by the tool that made each result, chosen in its grouping list.
+    const QString library = l10n.tr(QStringLiteral("converter.studio.mode.library")) + QStringLiteral(" (1)");
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), library, QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), library}), 0);
+    const QString grouped = l10n.tr(QStringLiteral("converter.library.groupBy"));
+    const QString byDate = QString(grouped).replace(QStringLiteral("{group}"), l10n.tr(QStringLiteral("studioLibrarySurface.groupDate")));
+    const QString byTool = QString(grouped).replace(QStringLiteral("{group}"), l10n.tr(QStringLiteral("studioLibrarySurface.groupTool")));
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), byDate, QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), byDate}), 0);
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), byTool, QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), byTool}), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownTexts(brand).contains(byDate); }, 20000)) << shownTexts(brand).toStdString();
+    QTest::qWait(300);
+    screenshot(brand, QStringLiteral("studio-library-grouped-by-tool"));
     tarvo.kill();
     tarvo.waitForFinished();
 
