@@ -205,16 +205,10 @@ QWidget* StudioOverlayPanel::buildEditor()
     swatches->setContentsMargins(0, 0, 0, 0);
     swatches->setSpacing(10);
     for (const QString& name : colourNames()) {
-        auto* swatch = new QPushButton(swatchRow);
-        swatch->setObjectName(QStringLiteral("overlay-swatch"));
-        swatch->setProperty("colour", name);
-        swatch->setAccessibleName(name);
-        swatch->setFixedSize(28, 28);
-        swatch->setCursor(Qt::PointingHandCursor);
-        connect(swatch, &QPushButton::clicked, this, [this, name] {
+        auto* swatch = studioColourSwatch(QStringLiteral("overlay-swatch"), name, [this](QString colour) {
             if (m_callbacks.onCaptionColour)
-                m_callbacks.onCaptionColour(name);
-        });
+                m_callbacks.onCaptionColour(colour);
+        }, swatchRow);
         swatches->addWidget(swatch);
         m_swatches << swatch;
     }
@@ -366,12 +360,7 @@ void StudioOverlayPanel::setValues(const Values& values)
         m_size->setValue(c.fontSize);
         for (QPushButton* swatch : m_swatches) {
             const QString name = swatch->property("colour").toString();
-            const bool chosen = name == c.color;
-            swatch->setProperty("selected", chosen);
-            swatch->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: %2 solid %3; border-radius: 14px; padding: 0px; "
-                                                     "min-width: 28px; max-width: 28px; min-height: 28px; max-height: 28px; }")
-                                      .arg(AppColors::css(0xFF000000u | studioNamedColor(name)), chosen ? QStringLiteral("3px") : QStringLiteral("1px"),
-                                           AppColors::css(chosen ? roles.accent : AppColors::withOpacity(roles.borderStrong, 0.4))));
+            studioShowSwatch(swatch, 0xFF000000u | studioNamedColor(name), name == c.color);
         }
         for (FormatChip* chip : m_fonts)
             chip->setSelected(chip->property("font").toString() == c.font);
