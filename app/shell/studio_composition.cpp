@@ -63,6 +63,7 @@ QWidget* makeStudioDestination(ProviderContainer& container, QWidget* parent)
     options.player = container.readShared(playerScreensProvider);
     std::shared_ptr<ConversionRepository> repository = container.readShared(conversionRepositoryProvider);
     options.jobLog = [repository](const QString& id) { return repository->getJobLog(id); };
+    deps.inputStill = [repository](QString path) { return repository->getOrExtractInputThumbnail(std::move(path)); };
     options.librarySearch = container.readShared(studioSearchProvider);
     options.libraryFilter = container.readShared(studioStatusFilterProvider);
     options.libraryGroupBy = container.readShared(studioGroupByProvider);

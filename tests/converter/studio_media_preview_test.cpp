@@ -112,27 +112,25 @@ TEST_F(StudioMediaPreviewTest, ASoundShowsItsStripAndABrokenFileStaysAtZero)
 
 TEST_F(StudioMediaPreviewTest, AQuarterTurnMakesATallStageAndTheOverlayFollowsThePosition)
 {
-    QList<qint64> built;
-    StudioVideoStage stage(TestMedia::mp4(2, QSize(320, 180)), 16.0 / 9.0,
-                           [&](QSize, qint64 ms, QWidget* parent) {
-                               built << ms;
-                               return new QWidget(parent);
-                           },
-                           {}, 1, true, false, 0, 0, previewEngine());
+    auto* layer = new StudioStageLayer();
+    StudioVideoStage stage(TestMedia::mp4(2, QSize(320, 180)), 16.0 / 9.0, layer, {}, 1, true, false, 0, 0, previewEngine());
     stage.resize(360, 900);
     stage.show();
     // The file is open before its length is known, and a seek needs the length.
     ASSERT_TRUE(QTest::qWaitFor([&] { return stage.ready() && stage.durationMs() > 0; }, 20000));
-    EXPECT_EQ(stage.area()->height(), 640);
-    EXPECT_GT(stage.area()->height(), stage.area()->width());
+    // The tall picture stops at the height cap and keeps its ratio.
+    EXPECT_EQ(stage.area()->height(), StudioVideoStage::kMaxPictureHeight);
+    EXPECT_EQ(stage.area()->width(), 124);
     EXPECT_EQ(stage.mirrorFilter(), QStringLiteral("hflip,transpose=clock"));
     EXPECT_EQ(stage.rotationDegrees(), 90);
-    ASSERT_NE(stage.overlay(), nullptr);
-    EXPECT_EQ(stage.overlay()->size(), stage.area()->size());
-    const int before = int(built.size());
+    ASSERT_EQ(stage.overlay(), layer);
+    EXPECT_EQ(layer->size(), stage.area()->size());
+    EXPECT_TRUE(layer->isVisible());
     stage.seekFraction(0.5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return built.size() > before && built.last() > 500; }, 10000));
-    stage.setLook(0, 4, false, false, {});
+    // The same layer hears the new position: it is never built again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layer->positionMs() > 500; }, 10000));
+    EXPECT_EQ(stage.overlay(), layer);
+    stage.setLook(0, 4, false, false);
     EXPECT_EQ(stage.area()->height(), 203);
     EXPECT_EQ(stage.rotationDegrees(), 0);
     EXPECT_TRUE(stage.mirrorFilter().isEmpty());

@@ -5,6 +5,7 @@
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/widgets/brand_switch.h"
+#include "core/widgets/turning_ring.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -194,6 +195,32 @@ TEST_F(StudioPanelKitTest, HeadersAndStandInsByBrand)
     EXPECT_EQ(title->textFormat(), Qt::PlainText);
     ToolNotForVideo video(QStringLiteral("Audio to video"));
     EXPECT_EQ(video.findChild<QLabel*>(QStringLiteral("studio-not-for-title"))->text(), QStringLiteral("Audio to video needs a sound file"));
+}
+
+TEST_F(StudioPanelKitTest, TheProcessButtonsArrowAndLabelStandTogetherInTheMiddleInEitherDirection)
+{
+    for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        ProcessButton button(true, QString::fromUtf8("\u0627\u0636\u063a\u0637 \u0627\u0644\u0645\u0644\u0641"), {});
+        button.setLayoutDirection(direction);
+        button.resize(560, 44);
+        const QRect icon = button.iconRect();
+        const QRect label = button.labelRect();
+        const bool rtl = direction == Qt::RightToLeft;
+        // The icon leads in the reading direction, right beside the label.
+        if (rtl)
+            EXPECT_EQ(icon.left() - 8, label.right() + 1);
+        else
+            EXPECT_EQ(label.left() - 8, icon.right() + 1);
+        const int left = std::min(icon.left(), label.left());
+        const int right = std::max(icon.right(), label.right());
+        EXPECT_NEAR((left + right) / 2.0, button.width() / 2.0, 2.0) << (rtl ? "rtl" : "ltr");
+        // Busy, the spinner takes the icon's place.
+        button.setValues(true, button.text(), true);
+        const QRect busyIcon = button.iconRect();
+        auto* spinner = button.findChild<TurningRing*>();
+        ASSERT_TRUE(spinner);
+        EXPECT_NEAR(spinner->geometry().center().x(), busyIcon.center().x(), 1.0) << (rtl ? "rtl" : "ltr");
+    }
 }
 
 } // namespace

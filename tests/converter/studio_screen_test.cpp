@@ -14,6 +14,8 @@
 #include "features/converter/data/repositories/conversion_repository_impl.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
+#include "features/converter/presentation/widgets/studio_resize_preview.h"
+#include "features/converter/presentation/widgets/studio_stage_layers.h"
 #include "support/conversion_queue_fakes.h"
 #include "support/test_media.h"
 
@@ -22,6 +24,7 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
@@ -66,6 +69,7 @@ protected:
         };
         options.workspace.outputDir = std::make_shared<StudioOutputDirNotifier>(preferences, Brand::tarvo);
         options.workspace.launchRequests = std::make_shared<StudioLaunchRequestHolder>();
+        options.workspace.inputStill = [repository](QString path) { return repository->getOrExtractInputThumbnail(std::move(path)); };
         options.player = player;
         // The previews play without a sound device or a window of their own.
         options.playback = headlessStudioPlayback();
@@ -304,6 +308,157 @@ TEST_F(StudioScreenTest, EveryToolShowsItsPanelOnAClipAndTheStudioGoesOnAfterEac
         QTest::qWait(10);
     }
     EXPECT_TRUE(screen->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// A press, a drag in steps and a release on one of the stage's layers, as a hand makes them.
+void studioDragOnLayer(QWidget* layer, QPointF from, QPointF by, int steps = 5)
+{
+    const QPoint start = from.toPoint();
+    QTest::mousePress(layer, Qt::LeftButton, {}, start);
+    for (int i = 1; i <= steps; ++i)
+        QTest::mouseMove(layer, (from + by * i / steps).toPoint());
+    QTest::mouseRelease(layer, Qt::LeftButton, {}, (from + by).toPoint());
+}
+
+TEST_F(StudioScreenTest, ACaptionTypedAndDraggedToACornerAndADraggedBlurBoxRunThroughTheQueue)
+{
+    const QString clip = env.path(QStringLiteral("stage.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(2, QSize(320, 180)), clip));
+    ASSERT_TRUE(dropAndRead(clip));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    auto visible = [&]<typename W>(const QString& name) -> W* {
+        for (W* w : screen->findChildren<W*>(name))
+            if (w->isVisibleTo(screen.get()))
+                return w;
+        return nullptr;
+    };
+    auto finished = [&](int count) {
+        return QTest::qWaitFor([&] { return queue->jobs().size() == count && !isActiveConversionStatus(queue->jobs().last().status)
+                                            && queue->jobs().last().status != ConversionStatus::queued; }, 120000);
+    };
+
+    screen->workspace().selectTool(StudioToolId::overlay);
+    QTest::qWait(50);
+    ASSERT_TRUE(visible.operator()<QPushButton>(QStringLiteral("overlay-add-caption")));
+    visible.operator()<QPushButton>(QStringLiteral("overlay-add-caption"))->click();
+    auto* field = visible.operator()<QLineEdit>(QStringLiteral("overlay-caption-field"));
+    ASSERT_TRUE(field);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("it's 50%:"));
+    ASSERT_EQ(screen->workspace().state().settings.captions.size(), 1);
+    EXPECT_EQ(screen->workspace().state().settings.captions[0].text, QStringLiteral("it's 50%:"));
+    auto* stage = qobject_cast<StudioVideoStage*>(screen->toolPreview());
+    ASSERT_TRUE(stage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->ready(); }, 20000));
+    auto* captions = qobject_cast<StudioCaptionLayer*>(stage->overlay());
+    ASSERT_TRUE(captions && captions->isVisible());
+    const QRectF drawn = captions->captionRects().value(0);
+    ASSERT_FALSE(drawn.isEmpty());
+    // From its place low in the middle to the top left corner, a tenth in from each side.
+    studioDragOnLayer(captions, drawn.center(), QPointF(-0.4 * captions->width(), -0.75 * captions->height()));
+    const StudioCaption moved = screen->workspace().state().settings.captions[0];
+    EXPECT_NEAR(moved.x, 0.1, 0.02);
+    EXPECT_NEAR(moved.y, 0.1, 0.02);
+    EXPECT_EQ(screen->toolPreview(), stage) << "a drag shows the stage anew, never a new one";
+    visible.operator()<QPushButton>(QStringLiteral("studio-process"))->click();
+    ASSERT_TRUE(finished(1));
+    ASSERT_EQ(queue->jobs().last().status, ConversionStatus::completed) << queue->jobs().last().errorMessage.value_or(QString()).toStdString();
+    // The job is named for its tool as the user reads it, which the library groups by.
+    EXPECT_EQ(queue->jobs().last().presetName.value_or(QString()), QStringLiteral("Captions and logo"));
+    const QJsonObject captioned = TestMedia::probe(queue->jobs().last().outputPath);
+    EXPECT_EQ(captioned.value(QLatin1String("streams")).toArray().first().toObject().value(QLatin1String("codec_type")).toString(),
+              QStringLiteral("video"));
+    EXPECT_NEAR(captioned.value(QLatin1String("format")).toObject().value(QLatin1String("duration")).toString().toDouble(), 2.0, 0.2);
+
+    screen->workspace().selectTool(StudioToolId::blur);
+    QTest::qWait(50);
+    auto* blurStage = qobject_cast<StudioVideoStage*>(screen->toolPreview());
+    ASSERT_TRUE(blurStage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blurStage->ready(); }, 20000));
+    auto* boxes = qobject_cast<StudioBlurLayer*>(blurStage->overlay());
+    ASSERT_TRUE(boxes && boxes->isVisible());
+    const QRectF box = studioBoxOnStage(boxes->editedBox(), boxes->size());
+    studioDragOnLayer(boxes, box.center(), QPointF(0.2 * boxes->width(), -0.2 * boxes->height()));
+    const StudioRelRect region = screen->workspace().state().settings.blurRegions.first();
+    EXPECT_NEAR(region.left, 0.5, 0.02);
+    EXPECT_NEAR(region.top, 0.1, 0.02);
+    EXPECT_NEAR(region.right - region.left, 0.4, 1e-9);
+    visible.operator()<QPushButton>(QStringLiteral("studio-process"))->click();
+    ASSERT_TRUE(finished(2));
+    ASSERT_EQ(queue->jobs().last().status, ConversionStatus::completed) << queue->jobs().last().errorMessage.value_or(QString()).toStdString();
+    EXPECT_NEAR(TestMedia::probe(queue->jobs().last().outputPath).value(QLatin1String("format")).toObject()
+                    .value(QLatin1String("duration")).toString().toDouble(), 2.0, 0.2);
+}
+
+TEST_F(StudioScreenTest, AWideClipsStageLeavesItsPanelInViewAt1280By800)
+{
+    screen->resize(1280, 800);
+    const QString clip = env.path(QStringLiteral("wide.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(1, QSize(320, 180)), clip));
+    ASSERT_TRUE(dropAndRead(clip));
+    for (StudioToolId tool : {StudioToolId::overlay, StudioToolId::blur, StudioToolId::transform}) {
+        screen->workspace().selectTool(tool);
+        auto* stage = qobject_cast<StudioVideoStage*>(screen->toolPreview());
+        ASSERT_TRUE(stage);
+        // The stage takes its size once the engine knows the file and the page is laid out.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stage->ready(); }, 20000));
+        QTest::qWait(100);
+        EXPECT_LE(stage->area()->height(), StudioVideoStage::kMaxPictureHeight);
+        EXPECT_NEAR(double(stage->area()->width()) / stage->area()->height(), 16.0 / 9.0, 0.02);
+        // The panel under the stage begins well above the window's lower edge.
+        QWidget* panel = nullptr;
+        for (QWidget* w : screen->findChildren<QWidget*>())
+            if (w->objectName().startsWith(QLatin1String("studio-")) && w->objectName().endsWith(QLatin1String("-panel")) && w->isVisibleTo(screen.get()))
+                panel = w;
+        ASSERT_TRUE(panel) << studioToolName(tool).toStdString();
+        EXPECT_LT(panel->mapTo(screen.get(), QPoint(0, 0)).y(), 800 - 160) << studioToolName(tool).toStdString();
+    }
+}
+
+TEST_F(StudioScreenTest, TheResizePreviewAsksForOneStillPerFileAndDrawsEachFillFromIt)
+{
+    const QString clip = env.path(QStringLiteral("resize.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(2, QSize(320, 180)), clip));
+    ASSERT_TRUE(dropAndRead(clip));
+    screen->workspace().selectTool(StudioToolId::resize);
+    auto* preview = screen->findChild<StudioResizePreview*>(QStringLiteral("resize-preview"));
+    ASSERT_TRUE(preview);
+    // The still comes from ffmpeg and is blurred on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->hasStill() && preview->hasBlurred(); }, 30000));
+    EXPECT_EQ(preview->lookups(), 1);
+    EXPECT_EQ(preview->height(), 190);
+    EXPECT_EQ(preview->width(), 107) << "the vertical frame";
+    for (StudioResizeFill fill : {StudioResizeFill::bars, StudioResizeFill::crop, StudioResizeFill::blur})
+        screen->workspace().updateSettings([fill](StudioSettings& s, const StudioSource&) { s.resizeFill = fill; });
+    screen->workspace().updateSettings([](StudioSettings& s, const StudioSource&) { s.resizeTarget = StudioSocialTarget::wide; });
+    EXPECT_EQ(preview->width(), 338);
+    EXPECT_EQ(preview->lookups(), 1) << "a fill or a frame draws anew from the same still";
+    // The picture's box in the vertical frame: the full width at the source's ratio, centred.
+    const QRectF box = StudioResizePreview::sourceBox(QSizeF(107, 190), 16.0 / 9.0);
+    EXPECT_NEAR(box.width(), 107, 1e-9);
+    EXPECT_NEAR(box.height(), 60.1875, 1e-9);
+    EXPECT_NEAR(box.top(), (190 - 60.1875) / 2, 1e-9);
+    const QRectF tall = StudioResizePreview::sourceBox(QSizeF(338, 190), 9.0 / 16.0);
+    EXPECT_NEAR(tall.height(), 190, 1e-9);
+    EXPECT_NEAR(tall.width(), 190 * 9.0 / 16.0, 1e-9);
+    // Sigma 12: a flat picture stays flat, a hard edge spreads over a few dozen pixels.
+    QImage edge(120, 20, QImage::Format_RGB32);
+    edge.fill(Qt::black);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 60; x < 120; ++x)
+            edge.setPixel(x, y, qRgb(255, 255, 255));
+    const QImage soft = StudioResizePreview::gaussianBlur(edge, 12);
+    EXPECT_NEAR(qRed(soft.pixel(60, 10)), 133, 6);
+    EXPECT_NEAR(qRed(soft.pixel(48, 10)), 43, 6);
+    EXPECT_LE(qRed(soft.pixel(20, 10)), 2);
+    EXPECT_GE(qRed(soft.pixel(100, 10)), 253);
+    QImage flat(30, 30, QImage::Format_RGB32);
+    flat.fill(qRgb(40, 90, 200));
+    EXPECT_EQ(StudioResizePreview::gaussianBlur(flat, 12).pixel(3, 27), qRgb(40, 90, 200));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/database/sql_value.h"
 #include "core/database/sqlite_connection.h"
 #include "core/l10n/localization.h"
+#include "core/storage/preferences_store.h"
 
 #include "shell/left_nav_rail.h"
 #include "support/inner_session.h"
@@ -294,6 +295,20 @@ TEST_F(ConverterProgram, TheRailOpensTheStudioAndADownloadPickedThereBecomesAnMp
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.mode.library")) + QStringLiteral(" (1)")}), 0);
     QTest::qWait(500);
     lightAndDark(brand, QStringLiteral("studio-library"));
+    // The library grouped by the tool that made each result, chosen in its grouping list.
+    const QString library = l10n.tr(QStringLiteral("converter.studio.mode.library")) + QStringLiteral(" (1)");
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), library, QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), library}), 0);
+    const QString grouped = l10n.tr(QStringLiteral("converter.library.groupBy"));
+    const QString byDate = QString(grouped).replace(QStringLiteral("{group}"), l10n.tr(QStringLiteral("studioLibrarySurface.groupDate")));
+    const QString byTool = QString(grouped).replace(QStringLiteral("{group}"), l10n.tr(QStringLiteral("studioLibrarySurface.groupTool")));
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), byDate, QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), byDate}), 0);
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), byTool, QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), byTool}), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownTexts(brand).contains(byDate); }, 20000)) << shownTexts(brand).toStdString();
+    QTest::qWait(300);
+    screenshot(brand, QStringLiteral("studio-library-grouped-by-tool"));
     tarvo.kill();
     tarvo.waitForFinished();
 
@@ -363,7 +378,43 @@ protected:
             values << part.trimmed().toInt();
         return values;
     }
+    // The sidebar's last tools sit below its fold: its wheel brings them up, as a user scrolls.
+    void scrollSidebarDown(const QString& brand)
+    {
+        const tarvo::Localization& l10n = tarvo::Localization::instance();
+        ASSERT_EQ(drive(brand, {QStringLiteral("hover"), l10n.tr(QStringLiteral("converter.studio.tool.merge.name"))}), 0);
+        for (int notch = 0; notch < 10; ++notch)
+            xdotool(brand, {QStringLiteral("click"), QStringLiteral("5")});
+        QTest::qWait(300);
+    }
+    // The page turned down to the overlay or blur panel under the stage; on the overlay panel a
+    // caption is added and typed, as a user types, and the page turned back up to see it placed.
+    void showLowerPanel(const QString& brand, QLatin1String tool, const QString& shot)
+    {
+        const tarvo::Localization& l10n = tarvo::Localization::instance();
+        // The stage's time stands in view under its picture.
+        scrollPageDown(brand, QStringLiteral("0:00 / 0:02"));
+        if (tool != QLatin1String("overlay")) {
+            screenshot(brand, shot + QStringLiteral("-lower"));
+            return;
+        }
+        const QString add = l10n.tr(QStringLiteral("converter.panels.overlay.addCaption"));
+        ASSERT_EQ(drive(brand, {QStringLiteral("click"), add}), 0) << shownTexts(brand).toStdString();
+        const QString field = l10n.tr(QStringLiteral("converter.panels.overlay.captionTextHint"));
+        ASSERT_EQ(drive(brand, {QStringLiteral("wait"), field, QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
+        ASSERT_EQ(drive(brand, {QStringLiteral("click"), field}), 0);
+        xdotool(brand, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Hello studio")});
+        QTest::qWait(400);
+        screenshot(brand, shot + QStringLiteral("-lower"));
+        ASSERT_EQ(drive(brand, {QStringLiteral("hover"), add}), 0);
+        for (int notch = 0; notch < 8; ++notch)
+            xdotool(brand, {QStringLiteral("click"), QStringLiteral("4")});
+        QTest::qWait(400);
+        screenshot(brand, shot + QStringLiteral("-caption"));
+    }
     void showEachPanel(const QString& brand);
+    void showOverlayAndBlur(const QString& brand);
+    void rowStudioButtonRoad(const QString& brand);
     void showPanelsInArabic(const QString& brand, qint64 processId);
 };
 
@@ -455,12 +506,8 @@ void StudioPanelsProgram::showEachPanel(const QString& brand)
         for (const char* tool : tools) {
             const QString name = l10n.tr(QStringLiteral("converter.studio.tool.%1.name").arg(QLatin1String(tool)));
             // The last tools sit below the sidebar's fold: its wheel brings them up, as a user scrolls.
-            if (QLatin1String(tool) == QLatin1String("subtitles")) {
-                ASSERT_EQ(drive(brand, {QStringLiteral("hover"), l10n.tr(QStringLiteral("converter.studio.tool.merge.name"))}), 0);
-                for (int notch = 0; notch < 10; ++notch)
-                    xdotool(brand, {QStringLiteral("click"), QStringLiteral("5")});
-                QTest::qWait(300);
-            }
+            if (QLatin1String(tool) == QLatin1String("subtitles"))
+                scrollSidebarDown(brand);
             EXPECT_EQ(drive(brand, {QStringLiteral("click"), name}), 0) << brand.toStdString() << " " << tool;
             QTest::qWait(400);
             screenshot(brand, QStringLiteral("panel-%1-%2").arg(QLatin1String(tool), QLatin1String(theme)));
@@ -510,6 +557,82 @@ void StudioPanelsProgram::showPanelsInArabic(const QString& brand, qint64 proces
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));
 }
 
+// The overlay and blur panels under their stage, with a caption typed and placed, in light, in
+// dark and after a live switch to Arabic.
+void StudioPanelsProgram::showOverlayAndBlur(const QString& brand)
+{
+    tarvo::Localization& l10n = tarvo::Localization::instance();
+    if (!QFileInfo::exists(program(brand)))
+        GTEST_SKIP() << "no program of the brand " << brand.toStdString();
+    seedClip(brand, 2);
+    QProcess app;
+    app.setProcessEnvironment(programEnvironment(brand));
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(program(brand), {});
+    ASSERT_TRUE(app.waitForStarted(30000));
+    openToolOnClip(brand, QStringLiteral("converter.studio.tool.compress.name"));
+    const auto tour = [&](const QString& look) {
+        scrollSidebarDown(brand);
+        for (const char* tool : {"overlay", "blur"}) {
+            EXPECT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.%1.name").arg(QLatin1String(tool)))}), 0)
+                << shownTexts(brand).toStdString();
+            // The stage shows its layer once the engine has opened the clip.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shownTexts(brand).contains(QStringLiteral("0:00 / 0:02")); }, 30000)) << shownTexts(brand).toStdString();
+            QTest::qWait(400);
+            const QString shot = QStringLiteral("panel-%1-%2").arg(QLatin1String(tool), look);
+            screenshot(brand, shot);
+            showLowerPanel(brand, QLatin1String(tool), shot);
+        }
+    };
+    tour(QStringLiteral("light"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("settings.themeDark"))}), 0);
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("settings.themeLight")), QStringLiteral("20")}), 0);
+    // The theme switch builds the studio anew, without its file: the clip is picked again.
+    pickClip(brand);
+    tour(QStringLiteral("dark"));
+    const qsizetype arabic = tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"));
+    ASSERT_GE(arabic, 0);
+    ASSERT_TRUE(chooseRailLanguage(programEnvironment(brand), app.processId(), QStringLiteral("English"), arabic));
+    ASSERT_TRUE(l10n.load(QStringLiteral("ar")));
+    pickClip(brand);
+    tour(QStringLiteral("arabic-dark"));
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    app.kill();
+    app.waitForFinished();
+}
+
+TEST_F(StudioPanelsProgram, TarvoShowsTheOverlayAndBlurPanelsOnTheirStage)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+    showOverlayAndBlur(QStringLiteral("tarvo"));
+}
+
+TEST_F(StudioPanelsProgram, CorvantaShowsTheOverlayAndBlurPanelsOnTheirStage)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+    showOverlayAndBlur(QStringLiteral("corvanta"));
+}
+
+TEST_F(StudioPanelsProgram, NorpeqxShowsTheOverlayAndBlurPanelsOnTheirStage)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+    showOverlayAndBlur(QStringLiteral("norpeqx"));
+}
+
+TEST_F(StudioPanelsProgram, PelkinShowsTheOverlayAndBlurPanelsOnTheirStage)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+    showOverlayAndBlur(QStringLiteral("pelkin"));
+}
+
 TEST_F(StudioPanelsProgram, TarvoShowsEachToolsPanelInLightAndDark)
 {
     if (runCurrentTestInside(session()))
@@ -544,13 +667,11 @@ TEST_F(StudioPanelsProgram, PelkinShowsEachToolsPanelInLightAndDark)
 
 // A finished download's studio button: its menu lists the clip's tools, and Rotate & crop opens
 // the converter on the clip, whose stage plays it; the stage in light, in dark and in Arabic.
-TEST_F(StudioPanelsProgram, TheRowsStudioButtonOpensTheStageOnItsClipInLightDarkAndArabic)
+void StudioPanelsProgram::rowStudioButtonRoad(const QString& brand)
 {
-    if (runCurrentTestInside(session()))
-        return;
-    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
     tarvo::Localization& l10n = tarvo::Localization::instance();
-    const QString brand = QStringLiteral("tarvo");
+    if (!QFileInfo::exists(program(brand)))
+        GTEST_SKIP() << "no program of the brand " << brand.toStdString();
     seedClip(brand, 3);
     QProcess app;
     app.setProcessEnvironment(programEnvironment(brand));
@@ -611,6 +732,88 @@ TEST_F(StudioPanelsProgram, TheRowsStudioButtonOpensTheStageOnItsClipInLightDark
     screenshot(brand, QStringLiteral("stage-ar"));
     app.kill();
     app.waitForFinished();
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+}
+
+TEST_F(StudioPanelsProgram, TheRowsStudioButtonOpensTheStageOnItsClipInLightDarkAndArabic)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+    rowStudioButtonRoad(QStringLiteral("tarvo"));
+}
+
+TEST_F(StudioPanelsProgram, CorvantasRowStudioButtonOpensTheStage)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+    rowStudioButtonRoad(QStringLiteral("corvanta"));
+}
+
+TEST_F(StudioPanelsProgram, NorpeqxsRowStudioButtonOpensTheStage)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+    rowStudioButtonRoad(QStringLiteral("norpeqx"));
+}
+
+TEST_F(StudioPanelsProgram, PelkinsRowStudioButtonOpensTheStage)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+    rowStudioButtonRoad(QStringLiteral("pelkin"));
+}
+
+// Settings, Files: the studio's folder row opens the folder dialog, and the folder typed and
+// chosen there is the one the studio saves into.
+TEST_F(StudioPanelsProgram, TheSettingsFolderRowSetsTheStudiosOutputFolderThroughTheFolderDialog)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    tarvo::Localization& l10n = tarvo::Localization::instance();
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    const QString brand = QStringLiteral("tarvo");
+    makeDatabase(brand);
+    const QString chosen = home(brand) + QStringLiteral("/Rendered clips");
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    QProcess app;
+    app.setProcessEnvironment(programEnvironment(brand));
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(program(brand), {});
+    ASSERT_TRUE(app.waitForStarted(30000));
+    const QString settings = l10n.tr(QStringLiteral("navigation.settings"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), settings, QStringLiteral("60")}), 0) << app.readAll().toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), settings}), 0);
+    const QString files = l10n.tr(QStringLiteral("settingsSection.filesStorage"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), files, QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), files}), 0);
+    const QString row = l10n.tr(QStringLiteral("settingsFiles.studioOutput"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), row, QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
+    // Before a choice the row reads the default folder under Downloads.
+    EXPECT_TRUE(shownTexts(brand).contains(QStringLiteral("Tarvo Studio"))) << shownTexts(brand).toStdString();
+    QTest::qWait(300);
+    screenshot(brand, QStringLiteral("settings-studio-folder"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), row}), 0);
+    // The folder dialog takes a typed path in its name field, which holds the keyboard.
+    EXPECT_EQ(drive(brand, {QStringLiteral("wait"), QStringLiteral("Files of type:"), QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
+    QTest::qWait(300);
+    screenshot(brand, QStringLiteral("settings-studio-folder-dialog"));
+    pressKey(brand, QStringLiteral("ctrl+a"));
+    xdotool(brand, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), chosen});
+    pressKey(brand, QStringLiteral("Return"));
+    const bool shown = QTest::qWaitFor([&] { return shownTexts(brand).contains(chosen); }, 20000);
+    screenshot(brand, QStringLiteral("settings-studio-folder-chosen"));
+    EXPECT_TRUE(shown) << shownTexts(brand).toStdString();
+    app.kill();
+    app.waitForFinished();
+    QString stored;
+    QDirIterator it(home(brand), {QStringLiteral("preferences.json")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext() && stored.isEmpty())
+        stored = tarvo::PreferencesStore(it.next()).getString(QStringLiteral("studio.output_dir")).value_or(QString());
+    EXPECT_EQ(stored, chosen);
 }
 
 } // namespace

@@ -308,33 +308,50 @@ void StudioMediaPreview::refresh()
     m_audioStrip->setVisible(ready() && !m_showVideo);
 }
 
-StudioVideoStage::StudioVideoStage(QString filePath, double aspectRatio, OverlayFactory overlay, std::function<void(qint64)> onPosition,
+StudioStageLayer::StudioStageLayer(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("studio-stage-layer"));
+}
+
+void StudioStageLayer::setPosition(qint64 ms)
+{
+    if (ms == m_positionMs)
+        return;
+    m_positionMs = ms;
+    update();
+}
+
+StudioVideoStage::StudioVideoStage(QString filePath, double aspectRatio, StudioStageLayer* layer, std::function<void(qint64)> onPosition,
                                    int quarterTurns, bool flipH, bool flipV, int seekToken, qint64 seekMs, StudioPlayback playback,
                                    QWidget* parent)
     : StudioPlaybackView(std::move(filePath), std::move(onPosition), seekToken, seekMs, std::move(playback), parent), m_aspectRatio(aspectRatio),
-      m_overlayFactory(std::move(overlay)), m_quarterTurns(quarterTurns), m_flipH(flipH), m_flipV(flipV)
+      m_quarterTurns(quarterTurns), m_flipH(flipH), m_flipV(flipV)
 {
     setObjectName(QStringLiteral("studio-video-stage"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     m_area = previewBlackArea(this);
-    column->addWidget(m_area);
+    column->addWidget(m_area, 0, Qt::AlignHCenter);
     column->addWidget(controlsRow());
     auto* ring = new TurningRing(2, 2, m_area);
     ring->setObjectName(QStringLiteral("studio-preview-spinner"));
     ring->setFixedSize(22, 22);
+    if (layer) {
+        m_overlay = layer;
+        layer->setParent(m_area);
+        layer->hide();
+    }
     fitArea();
 }
 
-void StudioVideoStage::setLook(double aspectRatio, int quarterTurns, bool flipH, bool flipV, OverlayFactory overlay)
+void StudioVideoStage::setLook(double aspectRatio, int quarterTurns, bool flipH, bool flipV)
 {
     const bool turned = quarterTurns != m_quarterTurns || flipH != m_flipH || flipV != m_flipV;
     m_aspectRatio = aspectRatio;
     m_quarterTurns = quarterTurns;
     m_flipH = flipH;
     m_flipV = flipV;
-    m_overlayFactory = std::move(overlay);
     fitArea();
     if (turned)
         applyLook();
@@ -393,8 +410,15 @@ void StudioVideoStage::resizeEvent(QResizeEvent* event)
 
 void StudioVideoStage::fitArea()
 {
-    const int width = std::max(1, this->width());
-    m_area->setFixedHeight(int(std::lround(width * studioStageHeightForWidth(m_aspectRatio, m_quarterTurns))));
+    // A tall picture is narrowed to the height cap and centred, at its own ratio.
+    const double ratio = studioStageHeightForWidth(m_aspectRatio, m_quarterTurns);
+    int width = std::max(1, this->width());
+    int height = int(std::lround(width * ratio));
+    if (height > kMaxPictureHeight) {
+        height = kMaxPictureHeight;
+        width = std::max(1, int(std::lround(height / ratio)));
+    }
+    m_area->setFixedSize(width, height);
 }
 
 void StudioVideoStage::refresh()
@@ -405,16 +429,12 @@ void StudioVideoStage::refresh()
         ring->setVisible(!ready());
         ring->raise();
     }
-    if (m_overlay)
-        delete m_overlay.data();
-    if (!ready() || !m_overlayFactory)
+    if (!m_overlay)
         return;
-    m_overlay = m_overlayFactory(m_area->size(), positionMs(), m_area);
-    if (m_overlay) {
-        m_overlay->setGeometry(m_area->rect());
-        m_overlay->show();
-        m_overlay->raise();
-    }
+    m_overlay->setGeometry(m_area->rect());
+    m_overlay->setPosition(positionMs());
+    m_overlay->setVisible(ready());
+    m_overlay->raise();
 }
 
 } // namespace tarvo

@@ -127,20 +127,35 @@ private:
     QWidget* m_audioStrip;
 };
 
-// The larger stage at the file's ratio: the picture mirrored, then turned, with the owner's view
-// laid over it, built anew from the area's size and the position on each position report.
+// A view laid over the stage's picture at the picture's size. It lives as long as the stage, so a
+// drag on it outlasts the position reports: the stage only tells it each position, and it
+// repaints itself.
+class StudioStageLayer : public QWidget {
+    Q_OBJECT
+public:
+    explicit StudioStageLayer(QWidget* parent = nullptr);
+    void setPosition(qint64 ms);
+    qint64 positionMs() const { return m_positionMs; }
+
+private:
+    qint64 m_positionMs = 0;
+};
+
+// The larger stage at the file's ratio: the picture mirrored, then turned, with the owner's layer
+// over it. It takes the column's width up to a height that leaves the tool's panel in view.
 class StudioVideoStage : public StudioPlaybackView {
     Q_OBJECT
 public:
-    using OverlayFactory = std::function<QWidget*(QSize area, qint64 positionMs, QWidget* parent)>;
+    static constexpr int kMaxPictureHeight = 220;
 
-    StudioVideoStage(QString filePath, double aspectRatio, OverlayFactory overlay, std::function<void(qint64)> onPosition, int quarterTurns,
+    // The stage takes the layer over; none lays nothing over the picture.
+    StudioVideoStage(QString filePath, double aspectRatio, StudioStageLayer* layer, std::function<void(qint64)> onPosition, int quarterTurns,
                      bool flipH, bool flipV, int seekToken, qint64 seekMs, StudioPlayback playback = StudioPlayback::standard(),
                      QWidget* parent = nullptr);
     // Shown anew: the ratio, the turn and the mirrors take effect without touching the file.
-    void setLook(double aspectRatio, int quarterTurns, bool flipH, bool flipV, OverlayFactory overlay);
+    void setLook(double aspectRatio, int quarterTurns, bool flipH, bool flipV);
     QWidget* area() const { return m_area; }
-    QWidget* overlay() const { return m_overlay; }
+    StudioStageLayer* overlay() const { return m_overlay; }
     // The filters handed to the player: the mirrors, then the clockwise turn.
     QString mirrorFilter() const;
     int rotationDegrees() const;
@@ -157,12 +172,11 @@ private:
     void fitArea();
 
     double m_aspectRatio;
-    OverlayFactory m_overlayFactory;
     int m_quarterTurns;
     bool m_flipH;
     bool m_flipV;
     QWidget* m_area;
-    QPointer<QWidget> m_overlay;
+    QPointer<StudioStageLayer> m_overlay;
 };
 
 } // namespace tarvo

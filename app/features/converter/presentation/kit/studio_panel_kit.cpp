@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTextLayout>
 #include <QTextOption>
 #include <QVBoxLayout>
@@ -394,10 +396,48 @@ void ProcessButton::setValues(bool enabled, const QString& label, bool busy)
 void ProcessButton::resizeEvent(QResizeEvent* event)
 {
     QPushButton::resizeEvent(event);
-    const QFontMetrics metrics(font());
-    const int textWidth = metrics.horizontalAdvance(text());
-    const int x = std::max(8, (width() - textWidth) / 2 - 16 - 8);
-    m_spinner->move(x, (height() - m_spinner->height()) / 2);
+    // Busy, the spinner stands where the icon stood.
+    const QRect icon = iconRect();
+    m_spinner->move(icon.center().x() - m_spinner->width() / 2, (height() - m_spinner->height()) / 2);
+}
+
+QRect ProcessButton::iconRect() const
+{
+    const int side = 20;
+    const int gap = 8;
+    const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
+    const int group = side + gap + textWidth;
+    const int start = std::max(8, (width() - group) / 2);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int x = rtl ? std::min(width() - 8 - side, start + textWidth + gap) : start;
+    return {x, (height() - side) / 2, side, side};
+}
+
+QRect ProcessButton::labelRect() const
+{
+    const QRect icon = iconRect();
+    const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int x = rtl ? icon.left() - 8 - textWidth : icon.right() + 1 + 8;
+    return {x, 0, textWidth, height()};
+}
+
+void ProcessButton::paintEvent(QPaintEvent*)
+{
+    // The style draws the button's face alone: with a style sheet it puts a right-to-left
+    // label at one edge and the icon in the middle, so the two are laid out here.
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QIcon icon = option.icon;
+    option.text.clear();
+    option.icon = QIcon();
+    painter.drawControl(QStyle::CE_PushButton, option);
+    if (!m_busy && !icon.isNull())
+        icon.paint(&painter, iconRect());
+    painter.setPen(AppColors::qcolor(m_textColor));
+    painter.setFont(font());
+    painter.drawText(labelRect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
 void ProcessButton::restyle()
@@ -411,8 +451,12 @@ void ProcessButton::restyle()
     m_spinner->setVisible(m_busy);
     setIcon(m_busy ? QIcon() : AppIcon::icon(QStringLiteral("play_arrow_rounded"),
                                              AppColors::qcolor(reacting ? 0xFFFFFFFFu : AppColors::withOpacity(roles.textPrimary, 0.38)), 20));
+    m_textColor = reacting && !m_busy ? 0xFFFFFFFFu : AppColors::withOpacity(roles.textPrimary, 0.38);
+    QFont face = font();
+    face.setBold(reacting);
+    setFont(face);
     if (m_busy)
-        setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; color: %2; padding: 10px 16px 10px 40px; }")
+        setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; color: %2; padding: 10px 16px; }")
                           .arg(kitCss(AppColors::withOpacity(roles.textPrimary, 0.08)), kitCss(AppColors::withOpacity(roles.textPrimary, 0.38))));
     else if (reacting)
         setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; color: white; font-weight: bold; padding: 10px 16px; }")

@@ -189,14 +189,21 @@ public:
     bool busy() const { return m_busy; }
     bool reacts() const { return isEnabled(); }
 
+    // Where the icon and the label stand: one group in the middle, the icon on the reading side's
+    // start (so on the right in a right-to-left language).
+    QRect iconRect() const;
+    QRect labelRect() const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void restyle();
     QString m_label;
     bool m_wanted;
     bool m_busy;
+    QRgb m_textColor = 0xFFFFFFFFu;
     TurningRing* m_spinner;
 };
 

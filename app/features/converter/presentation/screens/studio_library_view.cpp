@@ -500,18 +500,23 @@ void StudioLibraryView::showAnew()
                                  .arg(AppColors::css(marked ? roles.accent : roles.textMuted), marked ? QStringLiteral("font-weight:bold;") : QString(), label)
                                  .arg(count);
         // A progress tick changes no count: the tabs are left as they are.
-        if (text->text() != html) {
+        const bool relabel = text->text() != html;
+        if (!relabel && tab->property("marked").isValid() && tab->property("marked").toBool() == marked)
+            continue;
+        if (relabel) {
             text->setText(html);
             tab->setAccessibleName(QStringLiteral("%1 %2").arg(libraryTabLabel(tabFilter)).arg(count));
-            // The text is a child label: the tab takes its width from it, so nothing is cut.
-            tab->setMinimumWidth(text->sizeHint().width() + 40);
         }
-        if (tab->property("marked").isValid() && tab->property("marked").toBool() == marked)
-            continue;
         tab->setProperty("marked", marked);
-        tab->setStyleSheet(marked ? QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 8px; }")
+        // The text is a child label: the tab takes its width from it, so nothing is cut. The width
+        // stands in the tab's own sheet, since the program's sheet sets every button's least width.
+        const int width = text->sizeHint().width() + 2 * 12 + 2;
+        tab->setStyleSheet(marked ? QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 8px; padding: 0px; min-width: %3px; }")
                                         .arg(AppColors::css(AppColors::withOpacity(roles.accent, 0.10)), AppColors::css(roles.accent))
-                                  : QStringLiteral("QPushButton { background: transparent; border: 1px solid transparent; border-radius: 8px; }"));
+                                        .arg(width)
+                                  : QStringLiteral("QPushButton { background: transparent; border: 1px solid transparent; border-radius: 8px; padding: 0px; min-width: %1px; }")
+                                        .arg(width));
+        tab->setMinimumWidth(width);
     }
     const QString hint = libraryText("searchFiles", {{QStringLiteral("count"), QString::number(jobs.size())}});
     if (m_search->placeholderText() != hint)

@@ -2,6 +2,7 @@
 
 #include "features/converter/domain/services/studio_recipes.h"
 #include "features/converter/presentation/state/studio_workspace.h"
+#include "features/converter/presentation/widgets/studio_stage_layers.h"
 
 #include <QPointer>
 
@@ -31,6 +32,49 @@ std::pair<int, qint64> studioPreviewSeek(StudioToolId tool, const StudioState& s
     return {0, 0};
 }
 
+// The tool's layer over the stage: the crop frame, the captions and logo, or the blur regions.
+StudioStageLayer* studioStageLayerFor(StudioToolId tool, QPointer<StudioWorkspace> ws)
+{
+    auto change = [ws](std::function<void(StudioSettings&)> edit) {
+        if (ws)
+            ws->updateSettings([edit](StudioSettings& s, const StudioSource&) { edit(s); });
+    };
+    switch (tool) {
+    case StudioToolId::transform:
+        return new StudioCropLayer([change](StudioRelRect rect) { change([rect](StudioSettings& s) { s.cropRect = rect; }); });
+    case StudioToolId::overlay: {
+        StudioCaptionLayer::Callbacks callbacks;
+        callbacks.onSelectCaption = [change](int i) { change([i](StudioSettings& s) { s = studioWithCaptionSelected(s, i); }); };
+        callbacks.onCaptionMoved = [change](double x, double y) { change([x, y](StudioSettings& s) { s = studioWithCaptionMoved(s, x, y); }); };
+        callbacks.onLogoMoved = [change](double x, double y) { change([x, y](StudioSettings& s) { s = studioWithLogoMoved(s, x, y); }); };
+        return new StudioCaptionLayer(callbacks);
+    }
+    case StudioToolId::blur: {
+        StudioBlurLayer::Callbacks callbacks;
+        callbacks.onSelectArea = [change](int i) {
+            change([i](StudioSettings& s) {
+                if (i >= 0 && i < s.blurRegions.size())
+                    s.selBlurRegion = i;
+            });
+        };
+        callbacks.onAreaChanged = [change](StudioRelRect r) { change([r](StudioSettings& s) { s = studioWithBlurRegionEdited(s, r); }); };
+        callbacks.onTrackedBoxChanged = [change](StudioRelRect r) { change([r](StudioSettings& s) { s = studioWithBlurBoxEdited(s, r); }); };
+        return new StudioBlurLayer(callbacks);
+    }
+    default: return nullptr;
+    }
+}
+
+void studioShowStageLayer(StudioStageLayer* layer, const StudioSettings& s)
+{
+    if (auto* crop = qobject_cast<StudioCropLayer*>(layer))
+        crop->setRect(s.cropRect);
+    else if (auto* captions = qobject_cast<StudioCaptionLayer*>(layer))
+        captions->setSettings(s);
+    else if (auto* blur = qobject_cast<StudioBlurLayer*>(layer))
+        blur->setSettings(s);
+}
+
 } // namespace
 
 StudioPlaybackView* createStudioToolPreview(StudioToolId tool, StudioWorkspace& workspace, const StudioPlayback& playback,
@@ -56,7 +100,9 @@ StudioPlaybackView* createStudioToolPreview(StudioToolId tool, StudioWorkspace& 
     if (studioUsesStage(tool)) {
         const StudioSettings& set = s.settings;
         const bool turns = tool == StudioToolId::transform;
-        view = new StudioVideoStage(*s.filePath, s.source().frameAspect(), {}, onPosition, turns ? set.rotateQuarters : 0,
+        StudioStageLayer* layer = studioStageLayerFor(tool, ws);
+        studioShowStageLayer(layer, set);
+        view = new StudioVideoStage(*s.filePath, s.source().frameAspect(), layer, onPosition, turns ? set.rotateQuarters : 0,
                                     turns && set.flipH, turns && set.flipV, token, seekMs, playback, parent);
     } else {
         // Trim takes the position as its range's start or end.
@@ -83,10 +129,13 @@ void showStudioToolPreview(StudioPlaybackView* view, StudioToolId tool, const St
         return;
     const auto [token, seekMs] = studioPreviewSeek(tool, state);
     view->setSeek(token, seekMs);
-    if (auto* stage = qobject_cast<StudioVideoStage*>(view); stage && tool == StudioToolId::transform) {
-        const StudioSettings& s = state.settings;
-        stage->setLook(state.source().frameAspect(), s.rotateQuarters, s.flipH, s.flipV, {});
-    }
+    auto* stage = qobject_cast<StudioVideoStage*>(view);
+    if (!stage)
+        return;
+    const StudioSettings& s = state.settings;
+    if (tool == StudioToolId::transform)
+        stage->setLook(state.source().frameAspect(), s.rotateQuarters, s.flipH, s.flipV);
+    studioShowStageLayer(stage->overlay(), s);
 }
 
 } // namespace tarvo

@@ -524,7 +524,7 @@ QCoro::Task<> StudioWorkspace::mergeProcess()
         const ConversionConfig config =
             studioMergeConfig(files, probes, m_state.mergeCrossfade, m_state.mergeTransitionSec);
         QCoro::Task<ConversionJob> queueing =
-            m_deps.queue->addToQueue(config, files.first(), l10n(studioTool(StudioToolId::merge).nameKey()), options);
+            m_deps.queue->addToQueue(config, files.first(), l10n(QStringLiteral("converter.") + studioTool(StudioToolId::merge).nameKey()), options);
         co_await queueing;
     } catch (const std::exception& error) {
         if (*shown)
@@ -613,7 +613,7 @@ QCoro::Task<> StudioWorkspace::process()
         options.customName = customName;
     try {
         QCoro::Task<ConversionJob> queueing =
-            m_deps.queue->addToQueue(*config, source.path, l10n(studioTool(tool).nameKey()), options);
+            m_deps.queue->addToQueue(*config, source.path, l10n(QStringLiteral("converter.") + studioTool(tool).nameKey()), options);
         co_await queueing;
     } catch (const std::exception& error) {
         if (*shown)
@@ -660,7 +660,7 @@ QCoro::Task<> StudioWorkspace::batchProcess()
         options.suffix = studioSuffixForTool(tool, settings);
         try {
             QCoro::Task<ConversionJob> queueing =
-                m_deps.queue->addToQueue(config, path, l10n(studioTool(tool).nameKey()), options);
+                m_deps.queue->addToQueue(config, path, l10n(QStringLiteral("converter.") + studioTool(tool).nameKey()), options);
             co_await queueing;
             ++queued;
         } catch (...) {

@@ -109,6 +109,8 @@ public:
         std::function<QCoro::Task<std::optional<QString>>()> ffmpegPath;
         // Speech recognition; none in a build without it.
         std::shared_ptr<WhisperService> whisper;
+        // A still of a file (its path) for the previews; none when it cannot be made.
+        std::function<QCoro::Task<std::optional<QString>>(QString)> inputStill;
         StudioHost* host = nullptr;
     };
 
@@ -116,6 +118,7 @@ public:
     ~StudioWorkspace() override;
 
     const StudioState& state() const { return m_state; }
+    const std::function<QCoro::Task<std::optional<QString>>(QString)>& inputStill() const { return m_deps.inputStill; }
     // The number of jobs in the queue, whatever their status.
     int jobCount() const { return m_jobCount; }
     // Opens a launch request already waiting, and any that arrives later.

@@ -339,7 +339,7 @@ QCoro::Task<> StudioWorkspace::queueSubtitleJob(ConversionConfig config, QString
     bool queued = false;
     try {
         QCoro::Task<ConversionJob> queueing = m_deps.queue->addToQueue(
-            config, *m_state.filePath, l10n(studioTool(StudioToolId::subtitles).nameKey()), options);
+            config, *m_state.filePath, l10n(QStringLiteral("converter.") + studioTool(StudioToolId::subtitles).nameKey()), options);
         co_await queueing;
         queued = true;
     } catch (const std::exception& error) {

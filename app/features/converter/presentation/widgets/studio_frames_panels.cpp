@@ -154,16 +154,10 @@ StudioAudioVideoPanel::StudioAudioVideoPanel(Callbacks callbacks, QWidget* paren
     wave->setSpacing(10);
     wave->addWidget(new FieldLabel(studioPanelText(QStringLiteral("tovideo.waveformColour")), m_waveBox));
     for (const QString& name : waveColorNames()) {
-        auto* swatch = new QPushButton(m_waveBox);
-        swatch->setObjectName(QStringLiteral("tovideo-swatch"));
-        swatch->setProperty("colour", name);
-        swatch->setAccessibleName(name);
-        swatch->setFixedSize(28, 28);
-        swatch->setCursor(Qt::PointingHandCursor);
-        connect(swatch, &QPushButton::clicked, this, [this, name] {
+        auto* swatch = studioColourSwatch(QStringLiteral("tovideo-swatch"), name, [this](QString colour) {
             if (m_callbacks.onWaveColorChanged)
-                m_callbacks.onWaveColorChanged(name);
-        });
+                m_callbacks.onWaveColorChanged(colour);
+        }, m_waveBox);
         wave->addWidget(swatch);
         m_swatches << swatch;
     }
@@ -185,14 +179,8 @@ void StudioAudioVideoPanel::setValues(const Values& values)
     m_caption->setText(studioPanelText(cover ? QStringLiteral("tovideo.captionCover") : QStringLiteral("tovideo.captionWaveform")));
     m_coverBox->setVisible(cover);
     m_waveBox->setVisible(!cover);
-    for (QPushButton* swatch : m_swatches) {
-        const bool chosen = swatch->property("colour").toString() == values.waveColor;
-        swatch->setProperty("selected", chosen);
-        swatch->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: %2 solid %3; border-radius: 14px; }")
-                                  .arg(AppColors::css(waveColor(swatch->property("colour").toString())),
-                                       chosen ? QStringLiteral("2.4px") : QStringLiteral("1px"),
-                                       AppColors::css(chosen ? roles.accent : AppColors::withOpacity(roles.borderStrong, 0.4))));
-    }
+    for (QPushButton* swatch : m_swatches)
+        studioShowSwatch(swatch, waveColor(swatch->property("colour").toString()), swatch->property("colour").toString() == values.waveColor);
     // The picture is read only when another one is chosen.
     if (!m_coverShown || values.coverPath != m_shownCover) {
         m_coverShown = true;

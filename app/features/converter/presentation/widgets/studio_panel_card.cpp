@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 
 #include <QGridLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -38,6 +39,32 @@ QGridLayout* studioChipRows(const QList<QWidget*>& chips, int perRow)
         grid->addWidget(chips[i], i / perRow, i % perRow);
     grid->setColumnStretch(perRow, 1);
     return grid;
+}
+
+QPushButton* studioColourSwatch(const QString& objectName, const QString& colour, std::function<void(QString)> onTap, QWidget* parent)
+{
+    auto* swatch = new QPushButton(parent);
+    swatch->setObjectName(objectName);
+    swatch->setProperty("colour", colour);
+    swatch->setAccessibleName(colour);
+    swatch->setFixedSize(28, 28);
+    swatch->setCursor(Qt::PointingHandCursor);
+    QObject::connect(swatch, &QPushButton::clicked, swatch, [colour, onTap = std::move(onTap)] {
+        if (onTap)
+            onTap(colour);
+    });
+    return swatch;
+}
+
+void studioShowSwatch(QPushButton* swatch, QRgb fill, bool chosen)
+{
+    const AppSemanticColors roles = AppColors::roles();
+    swatch->setProperty("selected", chosen);
+    // The program's sheet gives buttons a least size; a swatch keeps its own round one.
+    swatch->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: %2 solid %3; border-radius: 14px; padding: 0px; "
+                                         "min-width: 28px; max-width: 28px; min-height: 28px; max-height: 28px; }")
+                              .arg(AppColors::css(fill), chosen ? QStringLiteral("2.4px") : QStringLiteral("1px"),
+                                   AppColors::css(chosen ? roles.accent : AppColors::withOpacity(roles.borderStrong, 0.4))));
 }
 
 } // namespace tarvo

@@ -3,9 +3,13 @@
 #include "core/l10n/localization.h"
 
 #include <QList>
+#include <QRgb>
 #include <QString>
 
+#include <functional>
+
 class QGridLayout;
+class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -19,5 +23,9 @@ QString studioPanelPlural(const QString& key, qint64 count, const TrNamedArgs& n
 QVBoxLayout* studioPanelCard(QWidget* panel);
 // Chips that may not fit one line stand in rows of at most perRow, each at its own width.
 QGridLayout* studioChipRows(const QList<QWidget*>& chips, int perRow);
+// A round colour swatch that reports its colour's name; shown anew by studioShowSwatch.
+QPushButton* studioColourSwatch(const QString& objectName, const QString& colour, std::function<void(QString)> onTap, QWidget* parent);
+// The swatch filled with its colour, ringed thickly in the accent when chosen.
+void studioShowSwatch(QPushButton* swatch, QRgb fill, bool chosen);
 
 } // namespace tarvo

@@ -3,11 +3,13 @@
 #include "features/converter/domain/services/studio_recipes.h"
 #include "features/converter/presentation/state/studio_workspace.h"
 #include "features/converter/presentation/widgets/studio_audio_panels.h"
+#include "features/converter/presentation/widgets/studio_blur_panel.h"
 #include "features/converter/presentation/widgets/studio_compress_panel.h"
 #include "features/converter/presentation/widgets/studio_convert_panel.h"
 #include "features/converter/presentation/widgets/studio_frames_panels.h"
 #include "features/converter/presentation/widgets/studio_merge_panel.h"
 #include "features/converter/presentation/widgets/studio_music_panel.h"
+#include "features/converter/presentation/widgets/studio_overlay_panel.h"
 #include "features/converter/presentation/widgets/studio_speed_panel.h"
 #include "features/converter/presentation/widgets/studio_subtitle_panel.h"
 #include "features/converter/presentation/widgets/studio_transform_panels.h"
@@ -250,9 +252,10 @@ QWidget* studioResizePanelFor(StudioWorkspace& ws, std::function<void(QCoro::Tas
     callbacks.onTarget = studioChangeOn<StudioSocialTarget>(ws, [](StudioSettings& s, const StudioSource&, StudioSocialTarget t) { s.resizeTarget = t; });
     callbacks.onFill = studioChangeOn<StudioResizeFill>(ws, [](StudioSettings& s, const StudioSource&, StudioResizeFill f) { s.resizeFill = f; });
     callbacks.onProcess = studioProcessOf(ws, run);
-    return studioFollowState(new StudioResizePanel(callbacks, parent), ws, [](StudioResizePanel& panel, const StudioState& state) {
+    return studioFollowState(new StudioResizePanel(callbacks, ws.inputStill(), parent), ws, [](StudioResizePanel& panel, const StudioState& state) {
         const auto [w, h] = studioResizeDims(state.settings.resizeTarget);
-        panel.setValues({state.settings.resizeTarget, state.settings.resizeFill, w, h});
+        panel.setValues({state.settings.resizeTarget, state.settings.resizeFill, w, h, state.filePath.value_or(QString()),
+                         state.source().frameAspect()});
     });
 }
 
@@ -296,6 +299,67 @@ QWidget* studioAudioVideoPanelFor(StudioWorkspace& ws, std::function<void(QCoro:
     });
 }
 
+QWidget* studioOverlayPanelFor(StudioWorkspace& ws, std::function<void(QCoro::Task<>)> run, QWidget* parent)
+{
+    using Caption = StudioCaption;
+    // An edit of the selected caption; nothing while none is selected.
+    auto onCaption = [&ws]<typename T>(std::function<void(Caption&, T)> edit) {
+        return std::function<void(T)>([&ws, edit](T value) {
+            ws.updateSettings([edit, value](StudioSettings& s, const StudioSource&) {
+                s = studioWithSelCaption(s, [&](Caption& c) { edit(c, value); });
+            });
+        });
+    };
+    StudioOverlayPanel::Callbacks callbacks;
+    callbacks.onMode = studioChangeOn<StudioOverlayMode>(ws, [](StudioSettings& s, const StudioSource&, StudioOverlayMode m) { s.overlayMode = m; });
+    callbacks.onAddCaption = [&ws] {
+        ws.updateSettings([](StudioSettings& s, const StudioSource& src) { s = studioWithCaptionAdded(s, src.durationMs()); });
+    };
+    callbacks.onSelectCaption = studioChangeOn<int>(ws, [](StudioSettings& s, const StudioSource&, int i) { s = studioWithCaptionSelected(s, i); });
+    callbacks.onRemoveCaption = studioChangeOn<int>(ws, [](StudioSettings& s, const StudioSource&, int i) { s = studioWithCaptionRemoved(s, i); });
+    callbacks.onCaptionText = studioChangeOn<QString>(ws, [](StudioSettings& s, const StudioSource&, QString t) { s = studioWithCaptionText(s, t); });
+    callbacks.onCaptionSize = onCaption.operator()<int>([](Caption& c, int size) { c.fontSize = size; });
+    callbacks.onCaptionColour = onCaption.operator()<QString>([](Caption& c, QString colour) { c.color = colour; });
+    callbacks.onCaptionOutline = onCaption.operator()<bool>([](Caption& c, bool on) { c.outline = on; });
+    callbacks.onCaptionFont = onCaption.operator()<QString>([](Caption& c, QString font) { c.font = font; });
+    callbacks.onCaptionBgBar = onCaption.operator()<bool>([](Caption& c, bool on) { c.bgBar = on; });
+    callbacks.onCaptionTimed = onCaption.operator()<bool>([](Caption& c, bool on) { c.timed = on; });
+    callbacks.onCaptionRange = [&ws](qint64 start, qint64 end) {
+        ws.updateSettings([start, end](StudioSettings& s, const StudioSource&) { s = studioWithCaptionRange(s, start, end); });
+    };
+    callbacks.onPickLogo = [&ws, run] { run(ws.pickLogo()); };
+    callbacks.onLogoScale = studioChangeOn<double>(ws, [](StudioSettings& s, const StudioSource&, double v) { s.logoScale = v; });
+    callbacks.onProcess = studioProcessOf(ws, run);
+    return studioFollowState(new StudioOverlayPanel(callbacks, parent), ws, [](StudioOverlayPanel& panel, const StudioState& state) {
+        const StudioSettings& s = state.settings;
+        panel.setValues({s.overlayMode, s.captions, s.selCaption, s.captionText, state.source().durationMs(), s.logoPath, s.logoScale});
+    });
+}
+
+QWidget* studioBlurPanelFor(StudioWorkspace& ws, std::function<void(QCoro::Task<>)> run, QWidget* parent)
+{
+    StudioBlurPanel::Callbacks callbacks;
+    callbacks.onTrackingChanged = studioChangeOn<bool>(ws, [](StudioSettings& s, const StudioSource&, bool on) { s.blurTracking = on; });
+    callbacks.onBlurTypeChanged = studioChangeOn<StudioBlurType>(ws, [](StudioSettings& s, const StudioSource&, StudioBlurType t) { s.blurType = t; });
+    callbacks.onStrengthChanged = studioChangeOn<int>(ws, [](StudioSettings& s, const StudioSource&, int v) { s.blurStrength = v; });
+    callbacks.onSelectArea = studioChangeOn<int>(ws, [](StudioSettings& s, const StudioSource&, int i) {
+        if (i >= 0 && i < s.blurRegions.size())
+            s.selBlurRegion = i;
+    });
+    callbacks.onAddArea = [&ws] { ws.updateSettings([](StudioSettings& s, const StudioSource&) { s = studioWithBlurRegionAdded(s); }); };
+    callbacks.onRemoveArea = studioChangeOn<int>(ws, [](StudioSettings& s, const StudioSource&, int i) { s = studioWithBlurRegionRemoved(s, i); });
+    callbacks.onPinHere = [&ws] { ws.updateSettings([](StudioSettings& s, const StudioSource&) { s = studioWithBlurPinned(s); }); };
+    callbacks.onRemoveKey = studioChangeOn<int>(ws, [](StudioSettings& s, const StudioSource&, int i) { s = studioWithBlurKeyRemoved(s, i); });
+    callbacks.onProcess = studioProcessOf(ws, run);
+    return studioFollowState(new StudioBlurPanel(callbacks, parent), ws, [](StudioBlurPanel& panel, const StudioState& state) {
+        const StudioSettings& s = state.settings;
+        QList<qint64> times;
+        for (const StudioBlurKey& key : s.blurKeys)
+            times << key.timeMs;
+        panel.setValues({s.blurType, s.blurStrength, s.blurTracking, int(s.blurRegions.size()), s.selBlurRegion, times});
+    });
+}
+
 } // namespace
 
 QWidget* createStudioToolPanel(StudioToolId tool, StudioWorkspace& workspace, std::function<void(QCoro::Task<>)> run, QWidget* parent)
@@ -315,6 +379,8 @@ QWidget* createStudioToolPanel(StudioToolId tool, StudioWorkspace& workspace, st
     case StudioToolId::loop: return studioLoopPanelFor(workspace, std::move(run), parent);
     case StudioToolId::merge: return new StudioMergePanel(workspace, std::move(run), parent);
     case StudioToolId::subtitles: return new StudioSubtitlePanel(workspace, std::move(run), parent);
+    case StudioToolId::overlay: return studioOverlayPanelFor(workspace, std::move(run), parent);
+    case StudioToolId::blur: return studioBlurPanelFor(workspace, std::move(run), parent);
     case StudioToolId::frames: return studioFramesPanelFor(workspace, std::move(run), parent);
     case StudioToolId::tovideo: return studioAudioVideoPanelFor(workspace, std::move(run), parent);
     default: return nullptr;

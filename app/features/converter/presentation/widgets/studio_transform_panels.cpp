@@ -90,10 +90,13 @@ void StudioTransformPanel::setValues(const Values& values)
     m_ratios.first()->setSelected(!values.cropActive);
 }
 
-StudioResizePanel::StudioResizePanel(Callbacks callbacks, QWidget* parent) : QWidget(parent), m_callbacks(std::move(callbacks))
+StudioResizePanel::StudioResizePanel(Callbacks callbacks, StudioResizePreview::StillLookup still, QWidget* parent)
+    : QWidget(parent), m_callbacks(std::move(callbacks))
 {
     setObjectName(QStringLiteral("studio-resize-panel"));
     QVBoxLayout* column = studioPanelCard(this);
+    m_preview = new StudioResizePreview(std::move(still), this);
+    column->addWidget(m_preview, 0, Qt::AlignHCenter);
     m_target = new SegmentedOf<StudioSocialTarget>(StudioSocialTarget::vertical, [this](StudioSocialTarget target) {
         if (m_callbacks.onTarget)
             m_callbacks.onTarget(target);
@@ -120,6 +123,7 @@ StudioResizePanel::StudioResizePanel(Callbacks callbacks, QWidget* parent) : QWi
 
 void StudioResizePanel::setValues(const Values& values)
 {
+    m_preview->setValues(values.filePath, values.aspectRatio, values.fill, values.targetWidth, values.targetHeight);
     m_target->setValue(values.target);
     m_size->setText(studioPanelText(QStringLiteral("resize.sizeLine"),
                                     {{QStringLiteral("width"), QString::number(values.targetWidth)}, {QStringLiteral("height"), QString::number(values.targetHeight)}}));

@@ -2,6 +2,7 @@
 
 #include "features/converter/domain/entities/studio_settings.h"
 #include "features/converter/presentation/kit/studio_panel_kit.h"
+#include "features/converter/presentation/widgets/studio_resize_preview.h"
 
 #include <QWidget>
 
@@ -52,6 +53,8 @@ public:
         StudioResizeFill fill = StudioResizeFill::blur;
         int targetWidth = 1080;
         int targetHeight = 1920;
+        QString filePath;
+        double aspectRatio = 16.0 / 9.0;
         bool operator==(const Values&) const = default;
     };
     struct Callbacks {
@@ -59,12 +62,15 @@ public:
         std::function<void(StudioResizeFill)> onFill;
         std::function<void()> onProcess;
     };
-    StudioResizePanel(Callbacks callbacks, QWidget* parent = nullptr);
+    // The preview draws from the still the lookup gives; none leaves it black.
+    StudioResizePanel(Callbacks callbacks, StudioResizePreview::StillLookup still = {}, QWidget* parent = nullptr);
     void setValues(const Values& values);
     QLabel* sizeLine() const { return m_size; }
+    StudioResizePreview* preview() const { return m_preview; }
 
 private:
     Callbacks m_callbacks;
+    StudioResizePreview* m_preview;
     StudioPanelKit::SegmentedOf<StudioSocialTarget>* m_target;
     QLabel* m_size;
     StudioPanelKit::SegmentedOf<StudioResizeFill>* m_fill;
