@@ -101,4 +101,19 @@ void orderRowsByVisibleDownloads(QList<DownloadListItem>& rows, const DownloadLi
         rows[i] = std::move(keyed[i].second);
 }
 
+std::optional<PlaylistExecutionListItem> executionOfGroup(const LiveListExecutions& executions, const GroupedItem& group)
+{
+    if (group.groupId.isEmpty() || (group.kind != GroupedItemKind::ytSourcePlaylist && group.kind != GroupedItemKind::batch))
+        return std::nullopt;
+    for (const PlaylistExecutionSession& session : executions.sessions) {
+        if (session.downloadGroupId() != group.groupId)
+            continue;
+        PlaylistExecutionListItem item{session, group.downloads, std::nullopt};
+        if (const auto summary = executions.summaries.constFind(session.id); summary != executions.summaries.cend())
+            item.summary = *summary;
+        return item;
+    }
+    return std::nullopt;
+}
+
 } // namespace tarvo

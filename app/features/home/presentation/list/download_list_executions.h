@@ -8,6 +8,8 @@
 #include <QList>
 #include <QSet>
 
+#include <optional>
+
 namespace tarvo {
 
 // The executions the live list knows, with their item summaries by execution id.
@@ -35,5 +37,11 @@ LiveExecutionRows buildLiveExecutionRows(const DownloadList& shown, const Downlo
 // Orders the rows by the smallest position of their downloads in `visible`: a running execution
 // without downloads first, a finished one without downloads after every row with visible ones.
 void orderRowsByVisibleDownloads(QList<DownloadListItem>& rows, const DownloadList& visible);
+
+// The execution a group row of the paged history stands for, as the live list's execution row
+// holds it (the group's downloads, the execution's summary): the history lists an item-projected
+// execution as its downloads' group, whose own actions would leave the execution's control as it
+// was. None when no known execution names the group.
+std::optional<PlaylistExecutionListItem> executionOfGroup(const LiveListExecutions& executions, const GroupedItem& group);
 
 } // namespace tarvo
