@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/downloads/domain/entities/download_filter_state.h"
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/home/presentation/list/download_list_item.h"
 #include "features/youtube_playlist/domain/playlist_execution_session.h"
@@ -19,6 +20,13 @@ struct LiveListExecutions {
     bool operator==(const LiveListExecutions&) const = default;
 };
 
+// Which executions the live list shows, and in which order: the filter's search text and sort.
+struct LiveExecutionQuery {
+    QString search;
+    SortOption sort = SortOption::dateNewest;
+    bool operator==(const LiveExecutionQuery&) const = default;
+};
+
 struct LiveExecutionRows {
     // The shown downloads that keep rows of their own.
     DownloadList visible;
@@ -31,8 +39,15 @@ struct LiveExecutionRows {
 // the execution's items); an item-projected execution keeps its downloads as rows until a
 // recovering or live-checking item makes its row own them. `downloads` are the queue's, pending
 // deletions included; `shown` are the rows' downloads, without them.
+// An execution with live outputs matches every search; the others match by their title, uploader,
+// source address or first item.
 LiveExecutionRows buildLiveExecutionRows(const DownloadList& shown, const DownloadList& downloads,
-                                         const LiveListExecutions& executions, const QSet<qint64>& pendingDeletions);
+                                         const LiveListExecutions& executions, const QSet<qint64>& pendingDeletions,
+                                         const LiveExecutionQuery& query = {});
+// Whether the execution matches the trimmed, case-folded search.
+bool liveExecutionMatchesSearch(const PlaylistExecutionSession& session,
+                                const std::optional<PlaylistExecutionHistorySummary>& summary, bool hasOutputs,
+                                const QString& search);
 
 // Orders the rows by the smallest position of their downloads in `visible`: a running execution
 // without downloads first, a finished one without downloads after every row with visible ones.
