@@ -12,7 +12,6 @@
 #include "youtube_playlist/playlist_execution_fixture.h"
 
 #include <QDir>
-#include <QFile>
 #include <QListWidget>
 #include <QStackedLayout>
 #include <QTest>
@@ -62,11 +61,7 @@ protected:
 
 TEST_F(ExecutionDetailCards, ItemsShowAsCardsAndAPostsOutputsAsOneCardThatOpensThePostsView)
 {
-    QDir().mkpath(env.path("media"));
-    QFile file(env.path("media/one.mp4"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("x");
-    file.close();
+    writeMediaFile(QStringLiteral("one.mp4"));
     const qint64 one = insertDownload("completed");
     const qint64 photo1 = insertDownload("completed");
     const qint64 photo2 = insertDownload("completed");
@@ -94,19 +89,7 @@ TEST_F(ExecutionDetailCards, ItemsShowAsCardsAndAPostsOutputsAsOneCardThatOpensT
     HomeExecutionDownloadsView* home = nullptr;
     services.downloadsView = [&](QWidget* dialog) -> ExecutionDownloadsView* {
         DownloadListQueue queue;
-        queue.deleteAccepted = [&](QList<qint64> ids, bool) -> QCoro::Task<QSet<qint64>> {
-            QSet<qint64> accepted;
-            for (const qint64 id : ids) {
-                exec(QStringLiteral("DELETE FROM downloads WHERE id = ?"), {id});
-                accepted.insert(id);
-            }
-            DownloadList kept;
-            for (const DownloadEntity& d : queueState)
-                if (!accepted.contains(d.id))
-                    kept << d;
-            queueState = kept;
-            co_return accepted;
-        };
+        queue.deleteAccepted = deletingQueue(queueState);
         home = new HomeExecutionDownloadsView(queue, dialog);
         home->actions().askDeleteFiles = [](QString, QString) -> QCoro::Task<std::optional<bool>> { co_return true; };
         return home;
