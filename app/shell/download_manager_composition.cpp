@@ -20,6 +20,8 @@
 #include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "features/home/presentation/list/batch_operations_bar.h"
+#include "features/youtube_playlist/data/youtube_playlist_providers.h"
+#include "core/database/app_database.h"
 
 #include <QBoxLayout>
 #include <QClipboard>
@@ -176,7 +178,10 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
 
     QPointer<DownloadManagerPanel> target(panel);
     DownloadListNotifier* derived = list.get();
-    auto push = [target, derived, weakQueue, weakSettings, weakExtraction, historyGuard, layout, watchProgress] {
+    // The executions, so that a search that finds only an execution still shows its row.
+    QPointer<db::WatchQuery> executionSessions(&container.read(playlistExecutionSessionsProvider));
+    auto push = [target, derived, weakQueue, weakSettings, weakExtraction, historyGuard, layout, watchProgress,
+                 executionSessions] {
         const auto queue = weakQueue.lock();
         if (!target || !queue)
             return;
@@ -187,6 +192,8 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
         in.activePlaylistRunning = queue->state().activePlaylist.has_value();
         in.filteredDownloads = derived->filteredDownloads();
         in.playlistLibrary = derived->playlistLibrary();
+        if (executionSessions)
+            in.executionSessions = executionSessions->current().value<QList<PlaylistExecutionSession>>();
         in.watch = watchProgress.get();
         if (const auto holder = weakExtraction.lock())
             in.extractionBusy = holder->state().isBusy();
@@ -218,6 +225,8 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
         target->setInputs(in, counts);
     };
     QObject::connect(derived, &DownloadListNotifier::changed, panel, push);
+    if (executionSessions)
+        QObject::connect(executionSessions.data(), &db::WatchQuery::changed, panel, push);
     QObject::connect(extraction.get(), &ExtractionNotifier::stateChanged, panel, [push, busy = std::make_shared<bool>(extraction->state().isBusy())](
                                                                                     const ExtractionState& state) {
         // Only the busy flag matters here, not every step of an analysis.

@@ -7,6 +7,7 @@
 #include "core/providers/provider_container.h"
 #include "core/services/process_work_admission_gate.h"
 #include "core/services/source_execution_due_work.h"
+#include "core/utils/clock_provider.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/services/playlist_context_holder.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
@@ -27,6 +28,7 @@
 #include "shell/hero_options_chooser.h"
 #include "shell/home_execution_runtime.h"
 #include "shell/home_execution_views_composition.h"
+#include "shell/live_item_resume.h"
 #include "shell/tiktok_execution_materialization.h"
 #include "features/home/presentation/home/home_execution_views.h"
 
@@ -54,6 +56,7 @@ struct HecMaterializeServices {
     std::shared_ptr<LibraryRepository> library;
     std::shared_ptr<LibraryRootService> libraryRoot;
     std::shared_ptr<TikTokExecutionMaterializer> tiktok;
+    LiveItemResumeServices live;
 };
 
 QCoro::Task<PlaylistMaterializationResult> hecMaterialize(QPointer<HomeScreen> screen, HecMaterializeServices services,
@@ -68,6 +71,12 @@ QCoro::Task<PlaylistMaterializationResult> hecMaterialize(QPointer<HomeScreen> s
     // Its own folder and player playlist first; a failure goes to the coordinator as the item's.
     QCoro::Task<PlaylistExecutionSession> organizing = services.organization->ensure(session);
     session = co_await std::move(organizing);
+    if (!screen)
+        co_return hecResult(Outcome::cancelled);
+    // A live item whose download exists goes on with that download, never a second one.
+    QCoro::Task<std::optional<PlaylistMaterializationResult>> resuming = resumeLiveExecutionItem(item, services.live);
+    if (const std::optional<PlaylistMaterializationResult> resumed = co_await std::move(resuming))
+        co_return *resumed;
     if (!screen)
         co_return hecResult(Outcome::cancelled);
     if (services.tiktok && TikTokExecutionMaterializer::isTikTokItem(session, item)) {
@@ -190,7 +199,21 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
     };
     HecMaterializeServices materializing{deps.repository, container.readShared(playlistContextHolderProvider),
                                          organizer, organizationDeps.library, libraryRoot,
-                                         tiktokExecutionMaterializerOf(container, mounted)};
+                                         tiktokExecutionMaterializerOf(container, mounted), {}};
+    materializing.live.resumeDownload = [weakQueue](qint64 id) -> QCoro::Task<bool> {
+        const auto q = weakQueue.lock();
+        if (!q)
+            co_return false;
+        QCoro::Task<bool> resuming = q->resumeDeferredLiveDownload(id);
+        co_return co_await std::move(resuming);
+    };
+    const std::shared_ptr<Clock> clock = container.readShared(clockProvider);
+    materializing.live.returnToLiveWatch = [source = deps.sourceRepository, clock](qint64 id) -> QCoro::Task<bool> {
+        if (!source)
+            co_return false;
+        QCoro::Task<bool> requeueing = source->requeueLiveStartupDeferred(id, clock->now());
+        co_return co_await std::move(requeueing);
+    };
     deps.materializeItem = [mounted, materializing](PlaylistExecutionSession session, PlaylistExecutionItem item,
                                                     VideoPreview preview) {
         return hecMaterialize(mounted, materializing, std::move(session), std::move(item), std::move(preview));

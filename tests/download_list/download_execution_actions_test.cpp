@@ -279,4 +279,59 @@ TEST_F(ExecutionRowsInTheList, AnAwaitedChoiceOpensTheExecutionToChoose)
     EXPECT_EQ(calls, QStringList{"open c"});
 }
 
+// The paged history lists an item-projected execution as its downloads' group: that group is
+// steered as the execution, and a group of no known execution keeps its own actions.
+TEST_F(ExecutionRowsInTheList, AHistoryGroupOfAnExecutionCarriesTheExecutionsActions)
+{
+    PlaylistExecutionSession paused = session("4f0e9a1c-2b3d-4e5f-8a9b-0c1d2e3f4a5b", PlaylistExecutionState::active, "item");
+    paused.sourcePlaylistId = "yt_PL1";
+    paused.controlIntent = PlaylistExecutionControlIntent::pause;
+    DownloadEntity waiting = member(1, DownloadStatus::paused);
+    waiting.playlistId = paused.downloadGroupId();
+    auto groupOf = [](const QString& groupId, const DownloadEntity& d) {
+        GroupedItem group;
+        group.groupId = groupId;
+        group.kind = GroupedItemKind::ytSourcePlaylist;
+        group.downloads = {d};
+        group.title = QStringLiteral("List");
+        return group;
+    };
+    list.setLiveExecutions(LiveListExecutions{{paused}, {}});
+    list.setItems(QList<DownloadListItem>{groupOf(paused.downloadGroupId(), waiting)});
+    const QString id = paused.id;
+
+    click(0, DownloadRowPart::primaryAction);
+    EXPECT_EQ(calls, QStringList{"resume " + id});
+    calls.clear();
+    click(0, DownloadRowPart::more);
+    QMenu* menu = openMenu();
+    ASSERT_TRUE(menu);
+    QAction* resume = menu->findChild<QAction*>("playlist-execution-action-" + id + "-resume");
+    ASSERT_TRUE(resume) << "the execution's menu, with its resume";
+    resume->trigger();
+    menu->close();
+    EXPECT_EQ(calls, QStringList{"resume " + id});
+
+    // Running again: its pause is the execution's pause.
+    calls.clear();
+    PlaylistExecutionSession running = paused;
+    running.controlIntent = PlaylistExecutionControlIntent::run;
+    DownloadEntity downloading = member(1, DownloadStatus::downloading);
+    downloading.playlistId = paused.downloadGroupId();
+    list.setLiveExecutions(LiveListExecutions{{running}, {}});
+    list.setItems(QList<DownloadListItem>{groupOf(paused.downloadGroupId(), downloading)});
+    click(0, DownloadRowPart::primaryAction);
+    EXPECT_EQ(calls, QStringList{"pause " + id});
+
+    // A group no execution names keeps the group's own menu.
+    calls.clear();
+    list.setItems(QList<DownloadListItem>{groupOf("yt_PL2", waiting)});
+    click(0, DownloadRowPart::more);
+    menu = openMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->objectName(), "download-group-menu");
+    menu->close();
+    EXPECT_TRUE(calls.isEmpty());
+}
+
 } // namespace

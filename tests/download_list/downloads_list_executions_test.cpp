@@ -123,8 +123,86 @@ TEST(DownloadsListExecutions, AnExecutionIsOneRowOverItsDownloadsWhereItsFirstDo
             EXPECT_FALSE(holds(row, 7)) << owned.join(" | ").toStdString();
         }
 
-    // Without source grouping (a filter tab, an open playlist) the executions are not rows.
+    // Without source grouping (a filter tab) the executions are still rows; an open playlist
+    // lists none.
     list.setLiveGrouping(std::nullopt, false);
+    int executionRows = 0;
+    for (int row = 0; row < list.model()->rowCount(); ++row)
+        executionRows += std::holds_alternative<PlaylistExecutionListItem>(list.model()->itemAt(row)) ? 1 : 0;
+    EXPECT_GT(executionRows, 0);
+    list.setExecutionQuery(false, {});
     for (int row = 0; row < list.model()->rowCount(); ++row)
         EXPECT_FALSE(std::holds_alternative<PlaylistExecutionListItem>(list.model()->itemAt(row)));
+}
+
+// Under a search the live list keeps the executions that match it or still have outputs, in the
+// filter's order; a tab other than all still lists them; an open playlist lists none.
+TEST(DownloadsListExecutions, ExecutionsFollowTheSearchAndSortAndLeaveAnOpenPlaylist)
+{
+    PlaylistExecutionSession trip = liveExecution(QStringLiteral("trip"), PlaylistExecutionState::preparing, 100);
+    trip.title = QStringLiteral("Summer TRIP");
+    PlaylistExecutionSession talks = liveExecution(QStringLiteral("talks"), PlaylistExecutionState::completed, 300);
+    talks.uploader = QStringLiteral("Conference");
+    PlaylistExecutionSession news = liveExecution(QStringLiteral("news"), PlaylistExecutionState::active, 200);
+    const QList<DownloadEntity> queue{liveDownload(1, DownloadStatus::completed),
+                                      liveDownload(2, DownloadStatus::downloading, news.downloadGroupId())};
+    PlaylistExecutionHistorySummary first;
+    first.firstTitle = QStringLiteral("Keynote");
+    LiveListExecutions executions;
+    executions.sessions = {trip, talks, news};
+    executions.summaries.insert(talks.id, first);
+
+    struct Case {
+        const char* name;
+        QString search;
+        SortOption sort;
+        QStringList executions;
+    };
+    const std::vector<Case> cases = {
+        {"no search: newest first", QString(), SortOption::dateNewest, {"talks", "news", "trip"}},
+        {"oldest first", QString(), SortOption::dateOldest, {"trip", "news", "talks"}},
+        {"by name", QString(), SortOption::nameAZ, {"news", "talks", "trip"}},
+        {"by status", QString(), SortOption::status, {"news", "talks", "trip"}},
+        {"a title in other case; news has outputs", QStringLiteral(" trip "), SortOption::dateNewest, {"news", "trip"}},
+        {"an uploader", QStringLiteral("confer"), SortOption::dateNewest, {"talks", "news"}},
+        {"the first item's title", QStringLiteral("keynote"), SortOption::dateNewest, {"talks", "news"}},
+        {"nothing else matches", QStringLiteral("zzz"), SortOption::dateNewest, {"news"}},
+    };
+    DownloadsList list;
+    list.setDownloads(queue);
+    list.setLiveGrouping(std::nullopt, false);
+    list.setLiveExecutions(executions);
+    auto shownExecutions = [&list] {
+        QStringList ids;
+        for (int row = 0; row < list.model()->rowCount(); ++row)
+            if (const auto* e = std::get_if<PlaylistExecutionListItem>(&list.model()->itemAt(row)))
+                ids << e->session->id;
+        return ids;
+    };
+    for (const Case& c : cases) {
+        list.setExecutionQuery(true, {c.search, c.sort});
+        QStringList shown = shownExecutions();
+        // Rows are placed by their downloads: the running one without downloads first, the one
+        // with a visible download where it stands, the finished ones last; compare as sets of
+        // the filter's order where placement does not decide.
+        QStringList expected = c.executions;
+        std::sort(shown.begin(), shown.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shown, expected) << c.name;
+    }
+    // The filter's order among rows placed alike: two finished executions without downloads.
+    PlaylistExecutionSession older = liveExecution(QStringLiteral("older"), PlaylistExecutionState::completed, 10);
+    older.title = QStringLiteral("Zebra");
+    PlaylistExecutionSession newer = liveExecution(QStringLiteral("newer"), PlaylistExecutionState::completed, 20);
+    newer.title = QStringLiteral("Aardvark");
+    list.setLiveExecutions(LiveListExecutions{{older, newer}, {}});
+    list.setExecutionQuery(true, {QString(), SortOption::dateNewest});
+    EXPECT_EQ(shownExecutions(), (QStringList{"newer", "older"}));
+    list.setExecutionQuery(true, {QString(), SortOption::dateOldest});
+    EXPECT_EQ(shownExecutions(), (QStringList{"older", "newer"}));
+    list.setExecutionQuery(true, {QString(), SortOption::nameZA});
+    EXPECT_EQ(shownExecutions(), (QStringList{"older", "newer"}));
+
+    list.setExecutionQuery(false, {});
+    EXPECT_TRUE(shownExecutions().isEmpty()) << "an open playlist lists its own downloads only";
 }

@@ -211,6 +211,20 @@ TEST_F(DownloadManagerFixture, TheShownListAndFlagsFollowEveryFilter)
             EXPECT_TRUE(c.each(d)) << c.name << " " << d.title->toStdString();
     }
 
+    // A search that finds no download but an execution shows the execution's row, not the
+    // no-results panel; the paged history lists executions itself.
+    filter->clearAllFilters();
+    filter->updateSearchQuery(QStringLiteral("summer trip"));
+    DownloadManagerInputs withExecution = inputs();
+    PlaylistExecutionSession trip;
+    trip.id = QStringLiteral("trip");
+    trip.title = QStringLiteral("Summer Trip");
+    withExecution.executionSessions = {trip};
+    EXPECT_TRUE(deriveDownloadManagerRegion(withExecution).shownList.isEmpty());
+    EXPECT_FALSE(deriveDownloadManagerRegion(withExecution).noResults);
+    withExecution.filter.searchQuery = QStringLiteral("winter");
+    EXPECT_TRUE(deriveDownloadManagerRegion(withExecution).noResults);
+
     // Sorting applies to the downloads view...
     filter->clearAllFilters();
     filter->updateSort(SortOption::nameZA);

@@ -4,7 +4,10 @@
 // yt-dlp first on PATH that answers playlist listings with a recorded page of three entries and
 // hands every other call to Debian's yt-dlp with the watch address turned into a clip served on
 // 127.0.0.1; nothing leaves the test's own network namespace.
+#include "core/l10n/localization.h"
+#include "shell/left_nav_rail.h"
 #include "support/playlist_program_fixture.h"
+#include "support/program_session_steps.h"
 #include "support/test_media.h"
 #include "support/test_paths.h"
 
@@ -32,9 +35,11 @@ protected:
 
     QStringList listRows()
     {
-        return runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, programEnvironment())
+        return runAtspiDriver({QStringLiteral("rows"), listName}, programEnvironment())
             .output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
+    // The home list's name in the language on show.
+    QString listName = QStringLiteral("Downloads");
     // Clicks the execution's row and waits for its detail dialog over the three items and files.
     void openExecutionDetail(QProcess& tarvo)
     {
@@ -56,10 +61,11 @@ protected:
         EXPECT_EQ(items.count(QStringLiteral(".mp4")), 3) << items.toStdString();
     }
 
-    // Types the playlist link into the home field and presses Enter.
-    void openSheet()
+    // Types the playlist link into the home field, named as the language on show names it, and
+    // presses Enter.
+    void openSheet(const QString& field = QStringLiteral("Address"))
     {
-        ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Address")}), 0);
+        ASSERT_EQ(drive({QStringLiteral("click"), field}), 0);
         tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
         tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
                                          QStringLiteral("https://www.youtube.com/playlist?list=PLthree")});
@@ -137,6 +143,33 @@ TEST_P(PlaylistProgram, APlaylistLinkOpensTheSheetAndDownloadAllMakesOneExecutio
     screenshot(QStringLiteral("7-execution-detail-dark"));
     tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
     QTest::qWait(500);
+
+    // After a live switch to Arabic: the sheet and the detail dialog, right to left, in dark and
+    // in light.
+    tarvo::Localization& l10n = tarvo::Localization::instance();
+    ASSERT_TRUE(chooseRailLanguage(programEnvironment(), tarvo.processId(), QStringLiteral("English"),
+                                   tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"))));
+    ASSERT_TRUE(l10n.load(QStringLiteral("ar")));
+    const QString arabicField = l10n.tr(QStringLiteral("home.urlLabel"));
+    listName = l10n.tr(QStringLiteral("downloads.title"));
+    ASSERT_EQ(drive({QStringLiteral("wait"), arabicField, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+    for (const char* theme : {"dark", "light"}) {
+        if (QLatin1String(theme) == QLatin1String("light")) {
+            ASSERT_EQ(drive({QStringLiteral("click"), l10n.tr(QStringLiteral("settings.themeLight"))}), 0);
+            ASSERT_EQ(drive({QStringLiteral("wait"), l10n.tr(QStringLiteral("settings.themeDark")), QStringLiteral("30")}), 0);
+        }
+        openSheet(arabicField);
+        EXPECT_EQ(drive({QStringLiteral("wait"), l10n.tr(QStringLiteral("youtubePlaylistSurface.downloadAll")), QStringLiteral("60")}), 0)
+            << shownTexts().toStdString();
+        screenshot(QStringLiteral("8-playlist-sheet-arabic-%1").arg(QLatin1String(theme)));
+        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        QTest::qWait(500);
+        openExecutionDetail(tarvo);
+        screenshot(QStringLiteral("9-execution-detail-arabic-%1").arg(QLatin1String(theme)));
+        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        QTest::qWait(500);
+    }
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
 
     tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
     if (!tarvo.waitForFinished(30000)) {

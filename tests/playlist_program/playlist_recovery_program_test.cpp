@@ -176,10 +176,8 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
         << rows.join(QLatin1Char('\n')).toStdString() << state();
     screenshot(QStringLiteral("1-execution-row"));
 
-    // Its menu pauses the execution and its downloads, and resumes them. Not in pelkin's paged
-    // history yet: there an item-projected execution is listed as its downloads' group once one
-    // exists, and that group's menu has no Resume.
-    if (QString::fromLatin1(GetParam()) != QLatin1String("tarvo-pelkin")) {
+    // Its menu pauses the execution and its downloads, and resumes them.
+    {
         ASSERT_TRUE(chooseFirstRowMenuEntry(QStringLiteral("Six clips"), QStringLiteral("1a-menu-pause")))
             << listRows().join('\n').toStdString();
         ASSERT_TRUE(QTest::qWaitFor(

@@ -1,5 +1,8 @@
 #include "youtube_playlist/playlist_execution_fixture.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace tarvo::test {
 
 ExecutionDbTest::ExecutionDbTest()
@@ -66,6 +69,35 @@ void ExecutionDbTest::seedItems(const QString& executionId, const QList<SeededIt
               item.triggerKind ? db::SqlValue(*item.triggerKind) : db::SqlValue{},
               item.owner ? db::SqlValue(*item.owner) : db::SqlValue{}});
     }
+}
+
+QString ExecutionDbTest::writeMediaFile(const QString& name)
+{
+    const QString folder = env.path(QStringLiteral("media"));
+    QDir().mkpath(folder);
+    QFile file(folder + QLatin1Char('/') + name);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    return folder;
+}
+
+std::function<QCoro::Task<QSet<qint64>>(QList<qint64>, bool)> ExecutionDbTest::deletingQueue(DownloadList& state,
+                                                                                            QSet<qint64> refused)
+{
+    return [this, &state, refused](QList<qint64> ids, bool) -> QCoro::Task<QSet<qint64>> {
+        QSet<qint64> accepted;
+        for (const qint64 id : ids)
+            if (!refused.contains(id)) {
+                exec(QStringLiteral("DELETE FROM downloads WHERE id = ?"), {id});
+                accepted.insert(id);
+            }
+        DownloadList left;
+        for (const DownloadEntity& d : state)
+            if (!accepted.contains(d.id))
+                left << d;
+        state = left;
+        co_return accepted;
+    };
 }
 
 qint64 ExecutionDbTest::insertDownload(const QString& status, bool vaulted)

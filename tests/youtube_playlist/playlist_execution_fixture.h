@@ -4,6 +4,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/sqlite_connection.h"
+#include "features/downloads/domain/entities/download_list.h"
 #include "features/youtube_playlist/data/playlist_execution_repository_impl.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
@@ -11,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoroTask>
+#include <QSet>
+
+#include <functional>
 #include <memory>
 
 namespace tarvo::test {
@@ -40,6 +45,12 @@ protected:
     void seedItems(const QString& executionId, const QList<SeededItem>& items);
     qint64 insertDownload(const QString& status, bool vaulted = false);
     void setDownloadStatus(qint64 id, const QString& status);
+    // A one-byte file in the test's media folder; answers the folder.
+    QString writeMediaFile(const QString& name);
+    // The queue's deletion over `state`: the ids it accepts (all but the refused) leave the
+    // database and the state.
+    std::function<QCoro::Task<QSet<qint64>>(QList<qint64>, bool)> deletingQueue(DownloadList& state,
+                                                                               QSet<qint64> refused = {});
 
     // The repository as the services take it, owned by the fixture.
     std::shared_ptr<PlaylistExecutionRepository> sharedRepository()

@@ -276,11 +276,7 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogSelectsAndDeletesItemsWithThei
 {
     // v0's file is gone (its removal is staged for undo), v1's and v2's are there (the user is
     // asked once), v3 was cancelled without a download, v4 still waits in the queue.
-    QDir().mkpath(env.path("media"));
-    QFile file(env.path("media/clip.mp4"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("x");
-    file.close();
+    writeMediaFile(QStringLiteral("clip.mp4"));
     const qint64 d0 = insertDownload("completed");
     const qint64 d1 = insertDownload("completed");
     const qint64 d2 = insertDownload("completed");
@@ -307,20 +303,7 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogSelectsAndDeletesItemsWithThei
     services.downloads = [&queueState] { return queueState; };
     services.downloadsView = [&](QWidget* dialog) -> ExecutionDownloadsView* {
         DownloadListQueue queue;
-        queue.deleteAccepted = [&](QList<qint64> ids, bool) -> QCoro::Task<QSet<qint64>> {
-            QSet<qint64> accepted;
-            for (const qint64 id : ids)
-                if (id != d2) {
-                    exec(QStringLiteral("DELETE FROM downloads WHERE id = ?"), {id});
-                    accepted.insert(id);
-                }
-            DownloadList left;
-            for (const DownloadEntity& d : queueState)
-                if (!accepted.contains(d.id))
-                    left << d;
-            queueState = left;
-            co_return accepted;
-        };
+        queue.deleteAccepted = deletingQueue(queueState, {d2});
         auto* view = new HomeExecutionDownloadsView(queue, dialog);
         view->actions().setClock(undoClock);
         view->actions().askDeleteFiles = [&](QString, QString) -> QCoro::Task<std::optional<bool>> {

@@ -4,6 +4,7 @@
 
 #include "bridge/native_lib.h"
 #include "bridge/native_library.h"
+#include "core/errors/general_errors.h"
 #include "features/youtube_playlist/data/youtube_playlist_repository.h"
 #include "support/await.h"
 #include "support/fake_clock.h"

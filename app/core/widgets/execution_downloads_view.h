@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -32,6 +33,29 @@ public:
     virtual QCoro::Task<bool> deleteDownloads(QList<DownloadEntity> downloads,
                                               std::function<void(QSet<qint64>)> onAccepted,
                                               std::function<void()> onUndone) = 0;
+
+    // The card of one item's downloads: one download's card, a column of them, or, given a
+    // post's group key, the grouped card of that TikTok post, which opens through openPost.
+    // The card's boxes show which of its downloads `selection` holds; a box the user ticks or
+    // clears calls onSelect with whether any of them is selected now. onAccepted gets the ids a
+    // deletion made from the card took away. None where there are no cards.
+    struct Card {
+        QList<DownloadEntity> downloads;
+        std::optional<QString> postKey;
+        std::optional<QString> title;
+        QSet<qint64> selection;
+        std::function<void()> openPost;
+        std::function<void(bool)> onSelect;
+        std::function<void(QSet<qint64>)> onAccepted;
+    };
+    virtual QWidget* makeCard(Card card, QWidget* parent);
+    // Shows the downloads and the selection again in a card makeCard made.
+    virtual void updateCard(QWidget* card, QList<DownloadEntity> downloads, QSet<qint64> selection);
+    // One TikTok post's downloads in place of the dialog's content, with a way back; none where
+    // there is no such view.
+    virtual QWidget* makePostView(QString postKey, std::optional<QString> title, QList<DownloadEntity> downloads,
+                                  QString backLabel, std::function<void()> onBack, QWidget* parent);
+    virtual void updatePostView(QWidget* view, std::optional<QString> title, QList<DownloadEntity> downloads);
 
 Q_SIGNALS:
     // The selection or the staged deletions changed.

@@ -8,6 +8,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/logging/app_logger.h"
 #include "features/youtube_playlist/presentation/playlist_icon_button.h"
 #include "features/youtube_playlist/presentation/playlist_execution_actions_menu.h"
 
@@ -23,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -51,7 +53,10 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     setMaximumSize(1120, 760);
     if (parent && parent->window())
         resize(qBound(720, parent->window()->width() - 64, 1120), qBound(480, parent->window()->height() - 64, 760));
-    auto* layout = new QVBoxLayout(this);
+    m_stack = new QStackedLayout(this);
+    m_content = new QWidget(this);
+    m_stack->addWidget(m_content);
+    auto* layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(0, 0, 0, 12);
 
     auto* header = new QWidget(this);
@@ -361,8 +366,10 @@ void PlaylistExecutionDetailDialog::rebuild()
         return;
     }
     const DownloadList downloads = m_services.downloads ? m_services.downloads() : DownloadList{};
-    const QHash<QString, QList<DownloadEntity>> live = liveDownloadsOfItems(m_items, downloads);
     const QSet<qint64> pending = pendingDeletionIds();
+    if (m_openPostKey && showPost(downloads, pending))
+        return;
+    const QHash<QString, QList<DownloadEntity>> live = liveDownloadsOfItems(m_items, downloads);
     const QSet<qint64> selection = batchSelection();
     const bool organisation = m_session && m_session->retryTarget() == PlaylistExecutionRetryTarget::organization;
 
@@ -409,7 +416,14 @@ void PlaylistExecutionDetailDialog::rebuild()
         again->setVisible(retryOffered);
 
     const QSignalBlocker quiet(m_list);
-    m_list->clear();
+    // The rows stay while they show the same items, so their cards are not made anew on every
+    // change of the queue.
+    bool sameRows = m_list->count() == m_items.size();
+    for (int i = 0; sameRows && i < m_items.size(); ++i)
+        sameRows = m_list->item(i)->data(Qt::UserRole).toString() == m_items.at(i).videoId;
+    if (!sameRows)
+        m_list->clear();
+    int rowIndex = 0;
     QSet<qint64> pageDownloadIds;
     QSet<qint64> knownIds;
     for (const DownloadEntity& download : downloads)
@@ -438,18 +452,21 @@ void PlaylistExecutionDetailDialog::rebuild()
         if (!organisation && item.state == PlaylistExecutionItemState::skeleton && item.isLiveWatch() && item.scheduledStartAt)
             status += QStringLiteral("  \u00b7  ") + Formatters::formatDateTime(item.scheduledStartAt->toLocalTime());
         lines << title << meta.join(QStringLiteral("  \u2022  ")) + QStringLiteral("    ") + status;
-        bool anyLive = false;
+        QList<DownloadEntity> shownDownloads;
         for (const DownloadEntity& download : live.value(item.videoId)) {
             if (pending.contains(download.id))
                 continue;
-            anyLive = true;
+            shownDownloads << download;
             lines << QStringLiteral("    ") + download.filename + QStringLiteral("  \u2014  ") +
                          l10n(displayLabelKey(download.status));
         }
+        const bool anyLive = !shownDownloads.isEmpty();
         const bool selected = isItemSelected(item);
         selectedCount += selected ? 1 : 0;
         showDelete = showDelete || hasDeletableSelection(item, selection, deletableIds, knownIds);
-        auto* row = new QListWidgetItem(lines.join(QLatin1Char('\n')), m_list);
+        QListWidgetItem* row = sameRows ? m_list->item(rowIndex) : new QListWidgetItem(m_list);
+        ++rowIndex;
+        row->setText(lines.join(QLatin1Char('\n')));
         row->setData(Qt::UserRole, item.videoId);
         // A row with downloads selects them; one without only when it ended without a file.
         const bool selectable = !m_removingKeys.contains(item.videoId) && (anyLive || isPlaceholderDeletable(item));
@@ -460,6 +477,7 @@ void PlaylistExecutionDetailDialog::rebuild()
             row->setFlags(row->flags() & ~Qt::ItemIsUserCheckable);
         }
         row->setData(Qt::AccessibleTextRole, lines.join(QLatin1Char(' ')));
+        placeCard(row, item, shownDownloads, selectable);
     }
     const bool failedEmpty = m_session && m_items.isEmpty() &&
                              (m_session->state == PlaylistExecutionState::failed ||
@@ -482,6 +500,166 @@ void PlaylistExecutionDetailDialog::rebuild()
     const QString toggleText = l10n(allSelected ? QStringLiteral("batchOps.deselectAll") : QStringLiteral("batchOps.selectAll"));
     m_checkAll->setToolTip(toggleText);
     m_checkAll->setAccessibleName(toggleText);
+}
+
+std::optional<QString> PlaylistExecutionDetailDialog::groupedPostKey(const QList<DownloadEntity>& downloads)
+{
+    if (downloads.size() < 2)
+        return std::nullopt;
+    std::optional<QString> key;
+    for (const DownloadEntity& download : downloads) {
+        if (download.sourceKind.value_or(QString()) != QLatin1String("tiktok_post") || !download.sourceSelectionId)
+            continue;
+        if (key && *key != *download.sourceSelectionId)
+            return std::nullopt;
+        key = *download.sourceSelectionId;
+    }
+    return key;
+}
+
+void PlaylistExecutionDetailDialog::placeCard(QListWidgetItem* row, const PlaylistExecutionItem& item,
+                                              const QList<DownloadEntity>& shown, bool selectable)
+{
+    QWidget* current = m_list->itemWidget(row);
+    if (!m_view || shown.isEmpty()) {
+        if (current) {
+            m_list->removeItemWidget(row);
+            row->setSizeHint(QSize());
+        }
+        return;
+    }
+    const std::optional<QString> postKey = groupedPostKey(shown);
+    QStringList ids;
+    for (const DownloadEntity& download : shown)
+        ids << QString::number(download.id);
+    const QString signature = (postKey ? QStringLiteral("post:") + *postKey + QLatin1Char(':') : QString()) +
+                              ids.join(QLatin1Char(',')) + (selectable ? QString() : QStringLiteral(":removing"));
+    // The card's own boxes select the item: the row's box would lie under it.
+    row->setData(Qt::CheckStateRole, QVariant());
+    const QSet<qint64> selection = batchSelection();
+    if (current && current->property("cardSignature").toString() == signature) {
+        m_view->updateCard(current, shown, selection);
+    } else {
+        ExecutionDownloadsView::Card card;
+        card.downloads = shown;
+        card.postKey = postKey;
+        card.title = item.title.value_or(QString()).trimmed().isEmpty() ? shown.first().title : item.title;
+        card.selection = selection;
+        QPointer<PlaylistExecutionDetailDialog> self(this);
+        if (postKey)
+            // Later: the card that asks is replaced by the post view.
+            card.openPost = [self, key = *postKey] {
+                QTimer::singleShot(0, self.data(), [self, key] {
+                    if (self)
+                        self->openPost(key);
+                });
+            };
+        // An item being removed takes no new choice.
+        if (selectable)
+            card.onSelect = [self, key = item.videoId](bool selected) {
+                QTimer::singleShot(0, self.data(), [self, key, selected] {
+                    if (!self)
+                        return;
+                    for (const PlaylistExecutionItem& shownItem : std::as_const(self->m_items))
+                        if (shownItem.videoId == key) {
+                            self->toggleItemSelection(shownItem, selected);
+                            return;
+                        }
+                });
+            };
+        card.onAccepted = [self, itemKey = item.videoId](QSet<qint64> accepted) {
+            if (self)
+                self->removeAcceptedOutputs(itemKey, accepted);
+        };
+        QWidget* made = m_view->makeCard(std::move(card), nullptr);
+        if (!made) {
+            if (current)
+                m_list->removeItemWidget(row);
+            return;
+        }
+        made->setAutoFillBackground(true);
+        made->setBackgroundRole(QPalette::Base);
+        made->setProperty("cardSignature", signature);
+        m_list->setItemWidget(row, made);
+        current = made;
+    }
+    row->setSizeHint(QSize(0, current->sizeHint().height()));
+}
+
+void PlaylistExecutionDetailDialog::removeAcceptedOutputs(const QString& itemKey, const QSet<qint64>& accepted)
+{
+    // The dialog's own deletion removes its items itself.
+    if (accepted.isEmpty() || m_removingKeys.contains(itemKey) || !m_services.repository)
+        return;
+    // The watched page brings the change; a failure is only logged, as the downloads are gone.
+    auto remove = [](std::shared_ptr<PlaylistExecutionRepository> repository, QString executionId, QString key,
+                     QSet<qint64> ids) -> QCoro::Task<> {
+        try {
+            QFuture<PlaylistExecutionItemRemovalResult> removing =
+                repository->removeItemsAfterDownloadDeletion(executionId, {key}, ids);
+            co_await removing;
+        } catch (...) {
+            appLogger().warning(QStringLiteral("[Playlist execution] Removing item %1 of %2 after its deletion failed: %3")
+                                    .arg(key, executionId, caughtErrorText(std::current_exception())));
+        }
+    };
+    QCoro::connect(remove(m_services.repository, m_executionId, itemKey, accepted), this, [] {});
+}
+
+bool PlaylistExecutionDetailDialog::showPost(const DownloadList& downloads, const QSet<qint64>& pending)
+{
+    const QString key = *m_openPostKey;
+    QList<DownloadEntity> post;
+    for (const DownloadEntity& download : downloads)
+        if (!pending.contains(download.id) && download.sourceKind.value_or(QString()) == QLatin1String("tiktok_post") &&
+            download.sourceSelectionId == key)
+            post << download;
+    if (post.isEmpty() || !m_view) {
+        // The post's downloads are gone: back to the items, unless another post opened since.
+        QPointer<PlaylistExecutionDetailDialog> self(this);
+        QTimer::singleShot(0, this, [self, key] {
+            if (self && self->m_openPostKey == key)
+                self->closePost();
+        });
+        return false;
+    }
+    const std::optional<QString> title = post.first().title;
+    if (!m_postView) {
+        QPointer<PlaylistExecutionDetailDialog> self(this);
+        m_postView = m_view->makePostView(key, title, post, m_session ? m_session->title : QString(), [self] {
+            if (self)
+                QTimer::singleShot(0, self.data(), [self] {
+                    if (self)
+                        self->closePost();
+                });
+        }, this);
+        if (!m_postView)
+            return false;
+        m_stack->addWidget(m_postView);
+    } else {
+        m_view->updatePostView(m_postView, title, post);
+    }
+    m_stack->setCurrentWidget(m_postView);
+    return true;
+}
+
+void PlaylistExecutionDetailDialog::openPost(const QString& key)
+{
+    clearSelection();
+    m_openPostKey = key;
+    rebuild();
+}
+
+void PlaylistExecutionDetailDialog::closePost()
+{
+    clearSelection();
+    m_openPostKey.reset();
+    if (m_postView) {
+        m_stack->setCurrentWidget(m_content);
+        m_postView->deleteLater();
+        m_postView = nullptr;
+    }
+    rebuild();
 }
 
 QSet<qint64> PlaylistExecutionDetailDialog::batchSelection() const

@@ -20,6 +20,8 @@ class QComboBox;
 class QPushButton;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
+class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 
@@ -100,6 +102,14 @@ public:
     // The queue's downloads of each item by its video id, through one id map of the queue.
     static QHash<QString, QList<DownloadEntity>> liveDownloadsOfItems(const QList<PlaylistExecutionItem>& items,
                                                                       const DownloadList& downloads);
+    // The TikTok post an item's downloads make one grouped card of: two or more downloads whose
+    // posts' keys, where set, are one and the same.
+    static std::optional<QString> groupedPostKey(const QList<DownloadEntity>& downloads);
+
+    // ---- the TikTok post view, in place of the content while a post is open
+    const std::optional<QString>& openPostKey() const { return m_openPostKey; }
+    void openPost(const QString& key);
+    void closePost();
 
 private:
     // Puts the item's downloads into or out of selection and its key into or out of the dialog's.
@@ -114,6 +124,12 @@ private:
                                     QSet<qint64> accepted);
     void watchPage();
     void rebuild();
+    // Shows the post's downloads in place of the content; false when it has none left.
+    bool showPost(const DownloadList& downloads, const QSet<qint64>& pending);
+    // The item's card over its row, made anew only when its downloads are others.
+    void placeCard(QListWidgetItem* row, const PlaylistExecutionItem& item, const QList<DownloadEntity>& shown, bool selectable);
+    // A deletion made from an item's card: the item goes once its downloads are gone.
+    void removeAcceptedOutputs(const QString& itemKey, const QSet<qint64>& accepted);
 
     QString m_executionId;
     PlaylistExecutionDetailServices m_services;
@@ -129,6 +145,10 @@ private:
     QSet<qint64> m_ownSelection;
     QSet<QString> m_selectedKeys;
     QSet<QString> m_removingKeys;
+    std::optional<QString> m_openPostKey;
+    QStackedLayout* m_stack = nullptr;
+    QWidget* m_content = nullptr;
+    QWidget* m_postView = nullptr;
 
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;

@@ -729,6 +729,9 @@ void DownloadManagerPanel::rebuildBody()
         m_list->setLiveGrouping(std::nullopt, !r.openPlaylist && m_inputs.filter.selectedTab == FilterTab::all);
         m_list->setDownloads(r.shownList);
     }
+    // The executions follow the filter's search and sort even when the shown downloads stay.
+    if (m_list && !r.pagedHistoryMode)
+        m_list->setExecutionQuery(!r.openPlaylist, {m_inputs.filter.searchQuery, m_inputs.filter.sortOption});
     if (r.pagedHistoryMode)
         m_fedList.reset();
     m_body->setCurrentWidget(m_listPage);

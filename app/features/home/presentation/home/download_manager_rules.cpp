@@ -1,5 +1,7 @@
 #include "features/home/presentation/home/download_manager_rules.h"
 
+#include "features/home/presentation/list/download_list_executions.h"
+
 #include "core/l10n/localization.h"
 
 #include <algorithm>
@@ -159,7 +161,14 @@ DownloadManagerRegion deriveDownloadManagerRegion(const DownloadManagerInputs& i
     r.filtering = activeFilters || in.filter.selectedTab != FilterTab::all;
     r.libraryEmpty = r.playlistMode && !r.openPlaylist && r.libraryPlaylists.isEmpty() && !activeFilters;
     const bool rootWithoutVisible = r.playlistMode && !r.openPlaylist && !r.libraryPlaylists.isEmpty() && r.visiblePlaylists.isEmpty();
-    const bool emptyList = r.shownList.isEmpty() && (!r.playlistMode || r.openPlaylist);
+    // An execution the search finds is a result of its own, shown as its row (not inside an
+    // open playlist, and not in the paged history, which lists them itself).
+    const bool executionFound =
+        !r.pagedHistoryMode && !r.playlistMode &&
+        std::any_of(in.executionSessions.cbegin(), in.executionSessions.cend(), [&](const PlaylistExecutionSession& s) {
+            return liveExecutionMatchesSearch(s, std::nullopt, false, in.filter.searchQuery);
+        });
+    const bool emptyList = r.shownList.isEmpty() && !executionFound && (!r.playlistMode || r.openPlaylist);
     r.noResults = r.filtering && !r.libraryEmpty && (rootWithoutVisible || emptyList);
     r.resultCount = r.playlistRoot() ? int(r.visiblePlaylists.size()) : int(r.shownList.size());
     return r;

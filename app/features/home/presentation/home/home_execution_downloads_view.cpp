@@ -1,6 +1,15 @@
 #include "features/home/presentation/home/home_execution_downloads_view.h"
 
+#include "features/downloads/domain/engines/tiktok_post_output.h"
+#include "features/home/presentation/list/downloads_list.h"
+#include "features/home/presentation/list/downloads_list_model.h"
+#include "features/home/presentation/right_panel/tiktok_post_detail_view.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -57,6 +66,156 @@ QCoro::Task<bool> HomeExecutionDownloadsView::deleteDownloads(QList<DownloadEnti
         QObject::disconnect(*finished);
     }
     co_return asked;
+}
+
+namespace {
+
+const char* const kCardPostKey = "executionPostKey";
+const char* const kCardTitle = "executionPostTitle";
+
+// A list of the card's rows that does not scroll: as tall as its rows.
+DownloadsList* hedvCardList(const QString& name, QWidget* parent)
+{
+    auto* list = new DownloadsList(parent);
+    list->setObjectName(name);
+    list->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setFixedHeight(DownloadRowPainter::rowHeight(DownloadRowState{}) + 2 * list->view()->frameWidth());
+    return list;
+}
+
+QList<DownloadListItem> hedvRows(const QList<DownloadEntity>& downloads, const QVariant& postKey, const QVariant& title)
+{
+    if (postKey.isValid()) {
+        GroupedItem post;
+        post.kind = GroupedItemKind::tiktokPost;
+        post.groupId = postKey.toString();
+        post.downloads = downloads;
+        if (title.isValid())
+            post.title = title.toString();
+        return {post};
+    }
+    QList<DownloadListItem> rows;
+    for (const DownloadEntity& download : downloads)
+        rows << SingleItem{download};
+    return rows;
+}
+
+// The card's boxes as the dialog's selection has them; not a choice of the user's.
+void hedvShowSelection(DownloadsList& list, const QList<DownloadEntity>& downloads, const QSet<qint64>& selection)
+{
+    QSet<qint64> mine;
+    for (const DownloadEntity& download : downloads)
+        if (selection.contains(download.id))
+            mine.insert(download.id);
+    if (list.model()->selectedIds() == mine)
+        return;
+    const QSignalBlocker quiet(list.model());
+    list.model()->setSelectedIds(mine);
+}
+
+} // namespace
+
+QWidget* HomeExecutionDownloadsView::makeCard(Card card, QWidget* parent)
+{
+    if (card.downloads.isEmpty())
+        return nullptr;
+    auto* column = new QWidget(parent);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    if (card.postKey) {
+        column->setProperty(kCardPostKey, *card.postKey);
+        if (card.title)
+            column->setProperty(kCardTitle, *card.title);
+    }
+    auto addList = [&](const QString& name, const QList<DownloadEntity>& downloads) {
+        DownloadsList* list = hedvCardList(name, column);
+        DownloadsList::Callbacks callbacks;
+        if (card.openPost)
+            callbacks.openTikTokPost = [open = card.openPost](GroupedItem) { open(); };
+        list->setCallbacks(callbacks);
+        list->setItems(hedvRows(downloads, column->property(kCardPostKey), column->property(kCardTitle)));
+        hedvShowSelection(*list, downloads, card.selection);
+        attachDownloadListActions(*list, *m_actions);
+        if (card.onSelect)
+            connect(list->model(), &DownloadsListModel::selectionChanged, column,
+                    [select = card.onSelect](const QSet<qint64>& ids) { select(!ids.isEmpty()); });
+        layout->addWidget(list);
+    };
+    if (card.postKey)
+        addList(QStringLiteral("execution-tiktok-post-") + *card.postKey, card.downloads);
+    else
+        for (const DownloadEntity& download : std::as_const(card.downloads))
+            addList(QStringLiteral("execution-download-") + QString::number(download.id), {download});
+
+    // A deletion made from the card: the ids of its downloads the queue took away.
+    QSet<qint64> ids;
+    for (const DownloadEntity& download : std::as_const(card.downloads))
+        ids.insert(download.id);
+    if (card.onAccepted)
+        connect(m_actions, &DownloadListActions::deletionFinished, column,
+                [ids, accepted = card.onAccepted](const QList<qint64>&, const QSet<qint64>& removed) {
+                    const QSet<qint64> mine = QSet<qint64>(removed).intersect(ids);
+                    if (!mine.isEmpty())
+                        accepted(mine);
+                });
+    return column;
+}
+
+void HomeExecutionDownloadsView::updateCard(QWidget* card, QList<DownloadEntity> downloads, QSet<qint64> selection)
+{
+    if (!card)
+        return;
+    const QVariant postKey = card->property(kCardPostKey);
+    for (DownloadsList* list : card->findChildren<DownloadsList*>(Qt::FindDirectChildrenOnly)) {
+        if (postKey.isValid()) {
+            list->setItems(hedvRows(downloads, postKey, card->property(kCardTitle)));
+            hedvShowSelection(*list, downloads, selection);
+            continue;
+        }
+        const QString id = list->objectName().section(QLatin1Char('-'), -1);
+        for (const DownloadEntity& download : std::as_const(downloads))
+            if (QString::number(download.id) == id) {
+                list->setItems(hedvRows({download}, {}, {}));
+                hedvShowSelection(*list, {download}, selection);
+            }
+    }
+}
+
+QWidget* HomeExecutionDownloadsView::makePostView(QString postKey, std::optional<QString> title,
+                                                  QList<DownloadEntity> downloads, QString backLabel,
+                                                  std::function<void()> onBack, QWidget* parent)
+{
+    TikTokPostDetailView::Callbacks callbacks;
+    callbacks.onBack = std::move(onBack);
+    QPointer<DownloadListActions> actions(m_actions);
+    callbacks.retry = [actions](qint64 id) {
+        if (actions && actions->queue().retry)
+            QCoro::connect(actions->queue().retry(id, false), actions.data(), [](bool) {});
+    };
+    callbacks.openFolder = [actions](const DownloadEntity& download) {
+        if (actions)
+            QCoro::connect(actions->openFileLocation(download), actions.data(), [] {});
+    };
+    callbacks.copyUrl = [](const QString& url) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard)
+            return false;
+        clipboard->setText(url);
+        return true;
+    };
+    auto* view = new TikTokPostDetailView(std::move(postKey), std::move(title), std::move(downloads), callbacks,
+                                          std::move(backLabel), parent);
+    if (view->list())
+        attachDownloadListActions(*view->list(), *m_actions);
+    return view;
+}
+
+void HomeExecutionDownloadsView::updatePostView(QWidget* view, std::optional<QString> title, QList<DownloadEntity> downloads)
+{
+    if (auto* post = qobject_cast<TikTokPostDetailView*>(view); post && post->downloads() != orderTikTokPostDownloads(downloads))
+        post->setPost(std::move(title), std::move(downloads));
 }
 
 } // namespace tarvo

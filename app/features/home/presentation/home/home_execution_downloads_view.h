@@ -21,6 +21,11 @@ public:
     QSet<qint64> pendingDeletionIds() const override { return m_actions->pendingDeletionIds(); }
     QCoro::Task<bool> deleteDownloads(QList<DownloadEntity> downloads, std::function<void(QSet<qint64>)> onAccepted,
                                       std::function<void()> onUndone) override;
+    QWidget* makeCard(Card card, QWidget* parent) override;
+    void updateCard(QWidget* card, QList<DownloadEntity> downloads, QSet<qint64> selection) override;
+    QWidget* makePostView(QString postKey, std::optional<QString> title, QList<DownloadEntity> downloads,
+                          QString backLabel, std::function<void()> onBack, QWidget* parent) override;
+    void updatePostView(QWidget* view, std::optional<QString> title, QList<DownloadEntity> downloads) override;
 
 private:
     DownloadListActions* m_actions = nullptr;

@@ -9,6 +9,8 @@
 #include "features/home/domain/history/source_execution_item_view.h"
 #include "features/home/presentation/list/download_execution_row.h"
 #include "features/home/presentation/list/download_group_card.h"
+#include "features/home/presentation/list/download_list_executions.h"
+#include "features/home/presentation/list/download_list_grouping.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 
@@ -492,9 +494,44 @@ void openGroupRow(DownloadsList& list, DownloadListActions& actions, const Group
         callbacks.openDownload(group.first());
 }
 
+void runExecutionRowPart(DownloadsList& list, const PlaylistExecutionListItem& execution, DownloadRowPart part, const QPoint& global);
+
+// A group that stands for an execution is steered as the execution: its downloads' own pause or
+// resume would leave the execution's control as it was (a paused execution started them again).
+bool runExecutionGroupPart(DownloadsList& list, const GroupedItem& group, DownloadRowPart part, const QPoint& global,
+                           bool anyFileMissing)
+{
+    const DownloadsList::Callbacks& callbacks = list.callbacks();
+    if (!callbacks.executionAction)
+        return false;
+    const std::optional<PlaylistExecutionListItem> execution = executionOfGroup(list.liveExecutions(), group);
+    if (!execution)
+        return false;
+    if (part == DownloadRowPart::more) {
+        runExecutionRowPart(list, *execution, part, global);
+        return true;
+    }
+    if (part != DownloadRowPart::primaryAction)
+        return false;
+    std::optional<PlaylistExecutionAction> action;
+    switch (groupedPrimaryActionFor(group, anyFileMissing)) {
+    case GroupedPrimaryAction::pause: action = PlaylistExecutionAction::pause; break;
+    case GroupedPrimaryAction::resume: action = PlaylistExecutionAction::resume; break;
+    case GroupedPrimaryAction::retry: action = PlaylistExecutionAction::retryFailed; break;
+    case GroupedPrimaryAction::cancelSession: action = PlaylistExecutionAction::cancel; break;
+    default: break;
+    }
+    if (!action)
+        return false;
+    callbacks.executionAction(execution->session, *action);
+    return true;
+}
+
 void runGroupRowPart(DownloadsList& list, DownloadListActions& actions, const GroupedItem& group, DownloadRowPart part,
                      const QPoint& global)
 {
+    if (runExecutionGroupPart(list, group, part, global, groupAnyMissing(list, group)))
+        return;
     switch (part) {
     case DownloadRowPart::primaryAction:
         QCoro::connect(actions.runGroupPrimaryAction(groupedPrimaryActionFor(group, groupAnyMissing(list, group)), group),

@@ -7,8 +7,40 @@
 
 namespace tarvo {
 
+namespace {
+
+// The order of the execution rows among themselves, by the list's sort.
+bool dleRowBefore(const PlaylistExecutionSession& a, const PlaylistExecutionSession& b, SortOption sort)
+{
+    switch (sort) {
+    case SortOption::dateOldest: return a.createdAt < b.createdAt;
+    case SortOption::nameAZ: return a.title.toLower() < b.title.toLower();
+    case SortOption::nameZA: return a.title.toLower() > b.title.toLower();
+    case SortOption::status: return playlistExecutionStateName(a.state) < playlistExecutionStateName(b.state);
+    case SortOption::uploaderAZ: return a.uploader.value_or(QString()).toLower() < b.uploader.value_or(QString()).toLower();
+    default: return a.createdAt > b.createdAt;
+    }
+}
+
+} // namespace
+
+bool liveExecutionMatchesSearch(const PlaylistExecutionSession& session,
+                                const std::optional<PlaylistExecutionHistorySummary>& summary, bool hasOutputs,
+                                const QString& search)
+{
+    const QString query = search.trimmed().toLower();
+    if (query.isEmpty() || hasOutputs)
+        return true;
+    QList<std::optional<QString>> texts{session.title, session.uploader, session.sourceUrl, session.canonicalSourceUrl};
+    if (summary)
+        texts << summary->firstTitle << summary->firstAuthor << summary->firstUrl;
+    return std::any_of(texts.cbegin(), texts.cend(),
+                       [&](const std::optional<QString>& text) { return text && text->toLower().contains(query); });
+}
+
 LiveExecutionRows buildLiveExecutionRows(const DownloadList& shown, const DownloadList& downloads,
-                                         const LiveListExecutions& executions, const QSet<qint64>& pendingDeletions)
+                                         const LiveListExecutions& executions, const QSet<qint64>& pendingDeletions,
+                                         const LiveExecutionQuery& query)
 {
     LiveExecutionRows out;
     out.visible = shown;
@@ -51,11 +83,20 @@ LiveExecutionRows buildLiveExecutionRows(const DownloadList& shown, const Downlo
     for (const PlaylistExecutionSession& s : projection.itemExecutions)
         rowIds.insert(s.id);
     QList<PlaylistExecutionSession> ordered;
-    for (const PlaylistExecutionSession& s : executions.sessions)
-        if (rowIds.contains(s.id))
+    for (const PlaylistExecutionSession& s : executions.sessions) {
+        if (!rowIds.contains(s.id))
+            continue;
+        const auto summary = executions.summaries.constFind(s.id);
+        if (liveExecutionMatchesSearch(s,
+                                       summary == executions.summaries.cend()
+                                           ? std::optional<PlaylistExecutionHistorySummary>{}
+                                           : std::optional<PlaylistExecutionHistorySummary>(*summary),
+                                       !projection.downloadsByExecutionId.value(s.id).isEmpty(), query.search))
             ordered << s;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const PlaylistExecutionSession& a, const PlaylistExecutionSession& b) { return a.createdAt > b.createdAt; });
+    }
+    std::stable_sort(ordered.begin(), ordered.end(), [sort = query.sort](const PlaylistExecutionSession& a, const PlaylistExecutionSession& b) {
+        return dleRowBefore(a, b, sort);
+    });
     for (const PlaylistExecutionSession& session : ordered) {
         const auto summary = executions.summaries.constFind(session.id);
         out.rows.append(PlaylistExecutionListItem{
@@ -99,6 +140,21 @@ void orderRowsByVisibleDownloads(QList<DownloadListItem>& rows, const DownloadLi
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (qsizetype i = 0; i < rows.size(); ++i)
         rows[i] = std::move(keyed[i].second);
+}
+
+std::optional<PlaylistExecutionListItem> executionOfGroup(const LiveListExecutions& executions, const GroupedItem& group)
+{
+    if (group.groupId.isEmpty() || (group.kind != GroupedItemKind::ytSourcePlaylist && group.kind != GroupedItemKind::batch))
+        return std::nullopt;
+    for (const PlaylistExecutionSession& session : executions.sessions) {
+        if (session.downloadGroupId() != group.groupId)
+            continue;
+        PlaylistExecutionListItem item{session, group.downloads, std::nullopt};
+        if (const auto summary = executions.summaries.constFind(session.id); summary != executions.summaries.cend())
+            item.summary = *summary;
+        return item;
+    }
+    return std::nullopt;
 }
 
 } // namespace tarvo

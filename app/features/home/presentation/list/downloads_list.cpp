@@ -449,12 +449,22 @@ void DownloadsList::setLiveGrouping(const std::optional<PlaylistSession>& sessio
         rebuild();
 }
 
+void DownloadsList::setExecutionQuery(bool include, LiveExecutionQuery query)
+{
+    if (include == m_includeExecutions && query == m_executionQuery)
+        return;
+    m_includeExecutions = include;
+    m_executionQuery = std::move(query);
+    if (!m_items)
+        rebuild();
+}
+
 void DownloadsList::setLiveExecutions(LiveListExecutions executions)
 {
     if (executions == m_executions)
         return;
     m_executions = std::move(executions);
-    if (!m_items && m_groupSourcePlaylists)
+    if (!m_items && m_includeExecutions)
         rebuild();
 }
 
@@ -514,8 +524,9 @@ void DownloadsList::rebuild()
                 if (!m_pendingDeletions.contains(at->id))
                     shown.append(at.record());
         }
-        if (m_groupSourcePlaylists && !m_executions.sessions.isEmpty()) {
-            LiveExecutionRows executions = buildLiveExecutionRows(shown, m_downloads, m_executions, m_pendingDeletions);
+        if (m_includeExecutions && !m_executions.sessions.isEmpty()) {
+            LiveExecutionRows executions =
+                buildLiveExecutionRows(shown, m_downloads, m_executions, m_pendingDeletions, m_executionQuery);
             rows = buildDownloadListItems(executions.visible, m_session ? m_session : m_activeSession, m_groupSourcePlaylists);
             rows.append(executions.rows);
             orderRowsByVisibleDownloads(rows, shown);

@@ -115,6 +115,9 @@ public:
     // standing for its downloads.
     void setLiveExecutions(LiveListExecutions executions);
     const LiveListExecutions& liveExecutions() const { return m_executions; }
+    // Live mode: whether the executions get rows (not inside an open playlist), and which of them
+    // and in which order, by the filter's search and sort.
+    void setExecutionQuery(bool include, LiveExecutionQuery query);
     void setHasPendingResults(bool pending);
     void setPendingDeletionIds(const QSet<qint64>& ids);
     // The link being analysed shows as a row at the top until its download is in the list.
@@ -188,6 +191,8 @@ private:
     std::optional<PlaylistSession> m_activeSession;
     bool m_groupSourcePlaylists = false;
     LiveListExecutions m_executions;
+    bool m_includeExecutions = true;
+    LiveExecutionQuery m_executionQuery;
     bool m_hasPendingResults = false;
     int m_loadMoreCount = -1;
     std::optional<bool> m_atTop;

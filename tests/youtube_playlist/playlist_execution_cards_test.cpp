@@ -1,0 +1,173 @@
+// The execution detail dialog shows each item as home's cards of its downloads: one card per
+// download, one grouped card for the outputs of one TikTok post, which opens the post's own view
+// in place of the dialog's content, and a plain row while an item has none.
+
+#include "features/home/presentation/home/home_execution_downloads_view.h"
+#include "features/home/presentation/list/downloads_list.h"
+#include "features/home/presentation/list/downloads_list_model.h"
+#include "features/home/presentation/right_panel/tiktok_post_detail_view.h"
+#include "features/youtube_playlist/presentation/playlist_execution_detail_dialog.h"
+#include "support/await.h"
+#include "support/test_paths.h"
+#include "youtube_playlist/playlist_execution_fixture.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QStackedLayout>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+class ExecutionDetailCards : public ExecutionDbTest {
+protected:
+    DownloadEntity entity(qint64 id, const QString& name, const std::optional<QString>& post = std::nullopt)
+    {
+        DownloadEntity d = DownloadEntity::create(id, QStringLiteral("https://v.test/") + name, name, env.path("media"),
+                                                  DownloadStatus::completed, QStringLiteral("youtube"),
+                                                  QDateTime::currentDateTime(), QDateTime::currentDateTime());
+        d.title = name;
+        if (post) {
+            d.sourceKind = QStringLiteral("tiktok_post");
+            d.sourceSelectionId = *post;
+        }
+        return d;
+    }
+
+    // The item's card over its row, or none.
+    QWidget* cardOf(PlaylistExecutionDetailDialog& dialog, const QString& videoId)
+    {
+        auto* list = dialog.findChild<QListWidget*>(QStringLiteral("playlist-execution-items"));
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toString() == videoId)
+                return list->itemWidget(list->item(i));
+        return nullptr;
+    }
+
+    static QStringList cardNames(QWidget* card)
+    {
+        QStringList names;
+        if (card)
+            for (const DownloadsList* list : card->findChildren<DownloadsList*>())
+                names << list->objectName();
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(ExecutionDetailCards, ItemsShowAsCardsAndAPostsOutputsAsOneCardThatOpensThePostsView)
+{
+    writeMediaFile(QStringLiteral("one.mp4"));
+    const qint64 one = insertDownload("completed");
+    const qint64 photo1 = insertDownload("completed");
+    const qint64 photo2 = insertDownload("completed");
+    const qint64 left = insertDownload("completed");
+    const qint64 right = insertDownload("completed");
+    seedSession(QStringLiteral("cards"), QStringLiteral("active"), {{QStringLiteral("resolved_total"), qint64(4)}});
+    const QString pair = QStringLiteral("[%1,%2]").arg(photo1).arg(photo2);
+    const QString two = QStringLiteral("[%1,%2]").arg(left).arg(right);
+    seedItems(QStringLiteral("cards"), {{"one", "completed", one},
+                                        {"post", "completed", std::nullopt, pair},
+                                        {"two", "completed", std::nullopt, two},
+                                        {"none", "skeleton"}});
+    DownloadList queueState{entity(one, "one.mp4"), entity(photo1, "p1.jpg", QStringLiteral("post7")),
+                            entity(photo2, "p2.jpg", QStringLiteral("post7")), entity(left, "left.mp4", QStringLiteral("postA")),
+                            entity(right, "right.mp4", QStringLiteral("postB"))};
+    std::unique_ptr<db::WatchQuery> sessions = repository.watchSessions();
+    sessions->start();
+
+    std::function<void()> queueChanged;
+    PlaylistExecutionDetailServices services;
+    services.repository = sharedRepository();
+    services.sessions = sessions.get();
+    services.downloads = [&queueState] { return queueState; };
+    services.onDownloadsChanged = [&queueChanged](QObject*, std::function<void()> changed) { queueChanged = changed; };
+    HomeExecutionDownloadsView* home = nullptr;
+    services.downloadsView = [&](QWidget* dialog) -> ExecutionDownloadsView* {
+        DownloadListQueue queue;
+        queue.deleteAccepted = deletingQueue(queueState);
+        home = new HomeExecutionDownloadsView(queue, dialog);
+        home->actions().askDeleteFiles = [](QString, QString) -> QCoro::Task<std::optional<bool>> { co_return true; };
+        return home;
+    };
+    PlaylistExecutionDetailDialog dialog(QStringLiteral("cards"), services);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.pageItems().size() == 4; }, 5000));
+
+    // One card per download; the two photos of one post are one grouped card; two downloads of
+    // different posts are two cards; an item without downloads has none.
+    EXPECT_EQ(cardNames(cardOf(dialog, "one")), QStringList{"execution-download-" + QString::number(one)});
+    EXPECT_EQ(cardNames(cardOf(dialog, "post")), QStringList{"execution-tiktok-post-post7"});
+    EXPECT_EQ(cardNames(cardOf(dialog, "two")),
+              (QStringList{"execution-download-" + QString::number(left), "execution-download-" + QString::number(right)}));
+    EXPECT_FALSE(cardOf(dialog, "none"));
+    // For a person to look at: the cards, and below the post's view.
+    const QString shots = buildDir() + QStringLiteral("/screenshots/playlist_execution_cards");
+    QDir().mkpath(shots);
+    dialog.grab().save(shots + QStringLiteral("/1-items.png"));
+    auto* grouped = dialog.findChild<DownloadsList*>(QStringLiteral("execution-tiktok-post-post7"));
+    ASSERT_TRUE(grouped);
+    const auto* post = std::get_if<GroupedItem>(&grouped->model()->itemAt(0));
+    ASSERT_TRUE(post);
+    EXPECT_EQ(post->kind, GroupedItemKind::tiktokPost);
+    EXPECT_EQ(post->downloads.size(), 2);
+
+    // A change of the queue that leaves the items' downloads the same keeps their cards.
+    QWidget* kept = cardOf(dialog, "one");
+    DownloadEntity renamed = entity(one, "one.mp4");
+    renamed.title = QStringLiteral("renamed");
+    queueState = DownloadList{renamed, queueState[1], queueState[2], queueState[3], queueState[4]};
+    ASSERT_TRUE(queueChanged);
+    queueChanged();
+    EXPECT_EQ(cardOf(dialog, "one"), kept);
+    auto* single = dialog.findChild<DownloadsList*>("execution-download-" + QString::number(one));
+    ASSERT_TRUE(single);
+    EXPECT_EQ(std::get<SingleItem>(single->model()->itemAt(0)).download().title, QStringLiteral("renamed"));
+
+    // The card's own box selects its item, and shows the dialog's choice back.
+    single->model()->setSelectedIds({one});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.batchSelection() == QSet<qint64>{one}; }, 2000));
+    EXPECT_TRUE(dialog.selectedItemKeys().contains("one"));
+    dialog.togglePageSelection();
+    single = dialog.findChild<DownloadsList*>("execution-download-" + QString::number(one));
+    EXPECT_EQ(single->model()->selectedIds(), QSet<qint64>{one}) << "select-all: every item";
+    EXPECT_EQ(grouped->model()->selectedIds(), (QSet<qint64>{photo1, photo2}));
+    dialog.clearSelection();
+    EXPECT_TRUE(single->model()->selectedIds().isEmpty());
+
+    // Opening the grouped card shows the post's own view in place of the content, back to the
+    // dialog's title; its way back returns to the items.
+    grouped->callbacks().openTikTokPost(*post);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.openPostKey() == QStringLiteral("post7"); }, 2000));
+    auto* view = dialog.findChild<TikTokPostDetailView*>();
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->downloads().size(), 2);
+    dialog.grab().save(shots + QStringLiteral("/2-post.png"));
+    EXPECT_FALSE(dialog.findChild<QListWidget*>(QStringLiteral("playlist-execution-items"))->isVisible());
+    view->findChild<QToolButton*>(QStringLiteral("tiktok_post_detail_back"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.openPostKey(); }, 2000));
+    EXPECT_TRUE(dialog.findChild<QListWidget*>(QStringLiteral("playlist-execution-items"))->isVisible());
+
+    // The post open while its downloads go elsewhere: the dialog goes back to its items once.
+    dialog.openPost(QStringLiteral("post7"));
+    ASSERT_TRUE(dialog.findChild<TikTokPostDetailView*>());
+    queueState = DownloadList{queueState[0], queueState[3], queueState[4]};
+    queueChanged();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.openPostKey(); }, 2000));
+    EXPECT_TRUE(dialog.findChild<QListWidget*>(QStringLiteral("playlist-execution-items"))->isVisible());
+
+    // A deletion made from a card takes its item away once the queue deleted the download.
+    ASSERT_TRUE(home);
+    QCoro::Task<bool> deleting = home->actions().deleteDownloadsWithFileAwareness({queueState[0]});
+    EXPECT_TRUE(awaitTask(std::move(deleting)));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return number(QStringLiteral("SELECT COUNT(*) FROM playlist_execution_items WHERE execution_id = 'cards' AND video_id = 'one'")) == 0;
+        },
+        5000));
+}

@@ -1,0 +1,98 @@
+// Pictures of the playlist sheet in each of its modes, per brand, light and dark, in English and
+// then in Arabic after a live switch of the language, under the build folder
+// (screenshots/playlist_sheet) for a person to look at.
+#include "core/config/brand_config.h"
+#include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/brand_colors.h"
+#include "support/test_paths.h"
+#include "youtube_playlist/sheet_harness.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPromise>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+class PlaylistSheetPictures : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        BrandConfig::setCurrentOverride(std::nullopt);
+        setThemeBrandOverride(std::nullopt);
+        Localization::instance().load(QStringLiteral("en"));
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        AppTheme::resetInstalled();
+        qApp->setStyleSheet(QString());
+    }
+    static QString folder()
+    {
+        const QString path = buildDir() + QStringLiteral("/screenshots/playlist_sheet");
+        QDir().mkpath(path);
+        return path;
+    }
+};
+
+} // namespace
+
+TEST_F(PlaylistSheetPictures, EachModeInEveryBrandAndThemeAndAfterASwitchToArabic)
+{
+    struct Mode {
+        const char* name;
+        QString url;
+        PlaylistSheetMode mode;
+        bool held;
+    };
+    const QList<Mode> modes{
+        {"playlist", QStringLiteral("https://www.youtube.com/playlist?list=PLbig"), PlaylistSheetMode::playlist, false},
+        {"quick", QStringLiteral("https://www.youtube.com/watch?v=v3&list=PLbig"), PlaylistSheetMode::quick, false},
+        {"search", QString(), PlaylistSheetMode::search, false},
+        {"loading", QStringLiteral("https://www.youtube.com/playlist?list=PLbig"), PlaylistSheetMode::initialLoading, true},
+    };
+    for (const Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        BrandConfig::setCurrentOverride(brand);
+        setThemeBrandOverride(brand);
+        for (const bool dark : {false, true}) {
+            AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+            ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+            for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+                // The language switched live; the sheet, a modal dialog, opens in it.
+                ASSERT_TRUE(Localization::instance().setLanguage(language, nullptr));
+                QApplication::setLayoutDirection(language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+                for (const Mode& mode : modes) {
+                    SCOPED_TRACE(mode.name);
+                    SheetHarness harness;
+                    harness.listing.count = 12;
+                    harness.listing.reportedTotal = 12;
+                    // The listing's answer held back: the sheet stays in its first loading.
+                    QPromise<void> release;
+                    if (mode.held) {
+                        release.start();
+                        harness.listing.gate = release.future();
+                    }
+                    auto sheet = harness.open(mode.url);
+                    sheet->resize(1000, 760);
+                    QTest::qWait(250); // the modes' cross-fade
+                    EXPECT_EQ(sheet->mode(), mode.mode);
+                    EXPECT_TRUE(sheet->grab().save(folder() + QStringLiteral("/%1-%2-%3-%4.png")
+                                                                  .arg(brandName(brand),
+                                                                       dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                                                                       QLatin1String(mode.name), language)));
+                    if (mode.held) {
+                        release.finish();
+                        QTest::qWait(5);
+                    }
+                    sheet.reset();
+                }
+            }
+            QApplication::setLayoutDirection(Qt::LeftToRight);
+        }
+    }
+}
