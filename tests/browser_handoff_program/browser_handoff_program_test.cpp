@@ -5,6 +5,7 @@
 // and dark.
 #include "core/l10n/localization.h"
 #include "browser_handoff_program/browser_handoff_program_fixture.h"
+#include "support/pelkin_library_root.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
 
@@ -54,6 +55,12 @@ TEST_F(BrowserHandoffProgram, ASecondStartHandsOverAnInboxDownloadThatShowsInThe
             continue;
         SCOPED_TRACE(brand.toStdString());
         const QString homeDir = QStringLiteral("handoff-") + brand;
+        // The library brand takes a hand-off only into its confirmed Library Root.
+        const bool library = brand == QLatin1String("tarvo-pelkin");
+        const QString libraryRoot = env.path(homeDir) + QStringLiteral("/Pelkin Library");
+        if (library) {
+            ASSERT_NO_FATAL_FAILURE(confirmPelkinLibraryRoot(env.path(homeDir), bin + brand, libraryRoot));
+        }
         std::optional<RunningProgram> running = startProgram(brand, homeDir, home);
         ASSERT_TRUE(running);
         QProcessEnvironment& environment = running->environment;
@@ -87,6 +94,9 @@ TEST_F(BrowserHandoffProgram, ASecondStartHandsOverAnInboxDownloadThatShowsInThe
 
         const QString landed = landedFile(homeDir, title);
         ASSERT_FALSE(landed.isEmpty());
+        if (library) {
+            EXPECT_TRUE(landed.startsWith(libraryRoot + QLatin1Char('/'))) << landed.toStdString();
+        }
         const QJsonObject probe = TestMedia::probe(landed);
         EXPECT_FALSE(probe.value(QStringLiteral("streams")).toArray().isEmpty()) << landed.toStdString();
 

@@ -49,6 +49,8 @@ struct DownloadInboxPageStart {
     // Started at once whatever the auto-start setting.
     std::optional<AdaptiveOneShotRequest> adaptiveOneShotRequest;
     DownloadCallContext callContext;
+    // The media library's folder; none: the root's own choice.
+    std::optional<QString> folder;
 };
 
 // What a page request needs: the link analysis and the start of its first quality.
@@ -68,6 +70,9 @@ struct DownloadInboxHandlerDependencies {
     TimeSource now;
     DownloadInboxDirectFiles directFiles;
     DownloadInboxPageRequests pageRequests;
+    // The media library's folder and filing for the direct and page roads (the versioned road's
+    // is the materializer's own).
+    BrowserHandoffLibrary library;
 };
 
 class DownloadInboxHandler {
@@ -95,9 +100,12 @@ private:
     QCoro::Task<> pageRequestRoad(Handling& handling);
     // True once a download record was started for the target.
     QCoro::Task<bool> extractAndDownload(QString target, std::optional<QString> cookieFile, std::optional<QString> cookieText,
-                                     BrowserHeaderEntries headers, BrowserHeaderScopes scopes, DownloadCallContext context);
+                                     BrowserHeaderEntries headers, BrowserHeaderScopes scopes, DownloadCallContext context,
+                                     std::optional<QString> libraryFolder);
     // True once the record exists; throws every failure before that.
     QCoro::Task<bool> materializeDirectFile(QJsonObject request, std::function<void()> queued);
+    // The library's destination, none without a library; its failure is thrown.
+    QCoro::Task<std::optional<BrowserHandoffDestination>> libraryDestination(DownloadCallContext context);
     void answer(const QString& id, const QString& status, const QString& code) const;
     QCoro::Task<bool> answerIfQueued(Handling& handling, const QString& code);
 
