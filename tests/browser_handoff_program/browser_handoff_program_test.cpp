@@ -230,6 +230,19 @@ TEST_F(BrowserHandoffProgram, ADirectFileWithItsCookieAPageRequestAndTwoStreamsB
     quit(*running);
     const QString log = QString::fromUtf8(running->process->readAll());
     EXPECT_FALSE(log.contains(QStringLiteral("cookie-secret-value")));
+    // Nor in the preferences, the database (its log included) or the log files.
+    QDirIterator kept(env.path(QStringLiteral("handoff-roads")),
+                      {QStringLiteral("preferences.json"), QStringLiteral("*.db"), QStringLiteral("*.db-wal"),
+                       QStringLiteral("*.log")},
+                      QDir::Files, QDirIterator::Subdirectories);
+    int scanned = 0;
+    while (kept.hasNext()) {
+        QFile file(kept.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        ++scanned;
+        EXPECT_FALSE(file.readAll().contains("cookie-secret-value")) << file.fileName().toStdString();
+    }
+    EXPECT_GE(scanned, 2);
 }
 
 } // namespace
