@@ -138,16 +138,40 @@ QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
         options.proxyUrl = state.proxyUrl;
         return analyseBrowserHandoff(analysis, std::move(target), std::move(cookieFile), std::move(options), std::move(context));
     };
+    page.defaults = [settings, preset](const VideoInfo& info, const Quality& quality) {
+        return BrowserPresetDownloadDefaults::resolve(
+            preset->state().config, settings->state(),
+            {.videoInfo = info, .mediaAllowsSubtitles = quality.mediaType != MediaType::audio,
+             .resolveSubtitlesInSingleYtDlpPass = true});
+    };
     page.start = [useCase, settings, preset](DownloadInboxPageStart start) {
         const SettingsState state = settings->state();
+        const std::optional<QString> presetLocation =
+            start.defaults ? start.defaults->saveLocation : preset->state().config.saveLocation;
         const QString folder = start.folder ? *start.folder
-                                            : browserHandoffFolder(state, preset->state().config.saveLocation,
+                                            : browserHandoffFolder(state, presetLocation,
                                                                    PlatformDetector::detectPlatform(start.info.url),
                                                                    start.quality.mediaType);
         const bool oneShot = start.adaptiveOneShotRequest.has_value();
         StartDownloadRequest request = HomeStartController::buildStartRequest(start.info, start.quality, folder, state,
                                                                               !oneShot && !state.autoStartDownloads, std::nullopt);
         request.cookiesNetscapeContent = start.cookieText;
+        if (const std::optional<BrowserPresetDownloadDefaults>& d = start.defaults) {
+            request.videoCodecPreference = d->videoCodecPreference;
+            request.audioCodecPreference = d->audioCodecPreference;
+            request.fpsPreference = d->fpsPreference;
+            request.subtitlesEnabled = d->subtitlesEnabled;
+            request.subtitlesLanguages = d->subtitlesLanguages;
+            request.subtitlesFormat = d->subtitlesFormat;
+            request.embedSubtitles = d->embedSubtitles;
+            request.includeAutoSubs = d->includeAutoSubs;
+            request.autoSubsOnly = d->autoSubsOnly;
+            request.requireSubtitles = d->requireSubtitles;
+            request.writeThumbnail = d->writeThumbnail;
+            request.embedThumbnail = d->embedThumbnail;
+            request.embedMetadata = d->embedMetadata;
+            request.embedChapters = d->embedChapters;
+        }
         request.adaptiveOneShotRequest = start.adaptiveOneShotRequest;
         request.callContext = start.callContext;
         return startBrowserHandoff(useCase, std::move(request));

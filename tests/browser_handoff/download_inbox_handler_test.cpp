@@ -647,3 +647,45 @@ TEST_F(DownloadInboxHandlerTest, TheLibraryBrandFilesEveryRoadIntoItsCollectionA
     EXPECT_EQ(pageStarts[0].callContext.organization, scope);
     EXPECT_EQ(count("downloads"), 3);
 }
+
+TEST_F(DownloadInboxHandlerTest, APageRequestTakesThePresetsOptionsAndStopsWithoutItsBlockingSubtitle)
+{
+    BrowserPresetDownloadDefaults blocked;
+    blocked.preferredSubtitleUnavailable = true;
+    BrowserPresetDownloadDefaults chosen;
+    chosen.subtitlesEnabled = true;
+    chosen.subtitlesLanguages = {"en"};
+    chosen.embedChapters = true;
+    chosen.saveLocation = env.path("preset-folder");
+    std::optional<BrowserPresetDownloadDefaults> answer;
+    QStringList defaultsSeen;
+    DownloadInboxPageRequests page = pageRequests();
+    page.defaults = [&](const VideoInfo& info, const Quality& quality) {
+        defaultsSeen << info.url + " " + quality.qualityText;
+        return *answer;
+    };
+    const auto handleWith = [&](const QString& id) {
+        DownloadInboxHandler handler(DownloadInboxHandlerDependencies{
+            .database = db.get(),
+            .applicationSupportDir = env.path("support"),
+            .cookieVault = std::make_shared<SecureBrowserSessionCookieVault>(store, clock.timeSource()),
+            .materializer = std::make_shared<BrowserDownloadIntentMaterializer>(materializerDeps()),
+            .now = clock.timeSource(),
+            .directFiles = directFiles(),
+            .pageRequests = page});
+        awaitTask(handler.handle(QUrl("tarvo://download?id=" + id)));
+    };
+    answer = blocked;
+    deliver("handoff-subs-1", pageRequest("handoff-subs-1", "http://127.0.0.1:9/media/clip.mp4", "http://127.0.0.1:9/gallery"));
+    handleWith("handoff-subs-1");
+    EXPECT_EQ(answerOf("handoff-subs-1"), "rejected/materialization_not_queued");
+    EXPECT_TRUE(pageStarts.isEmpty());
+
+    answer = chosen;
+    deliver("handoff-subs-2", pageRequest("handoff-subs-2", "http://127.0.0.1:9/media/clip.mp4", "http://127.0.0.1:9/gallery"));
+    handleWith("handoff-subs-2");
+    EXPECT_EQ(answerOf("handoff-subs-2"), "accepted/queue_created");
+    ASSERT_EQ(pageStarts.size(), 1);
+    EXPECT_EQ(pageStarts[0].defaults, chosen);
+    EXPECT_EQ(defaultsSeen, QStringList(2, "http://127.0.0.1:9/media/clip.mp4 720p"));
+}

@@ -721,9 +721,18 @@ QCoro::Task<bool> DownloadInboxHandler::extractAndDownload(QString target, std::
         co_return false;
     }
     const Quality quality = info.availableQualities.first();
+    std::optional<BrowserPresetDownloadDefaults> defaults;
+    if (page.defaults) {
+        defaults = page.defaults(info, quality);
+        if (defaults->preferredSubtitleUnavailable) {
+            appLogger().warning(inboxLogLine(QStringLiteral(" preferred subtitle unavailable")));
+            co_return false;
+        }
+    }
     appLogger().info(inboxLogLine(QStringLiteral(" starting q=")) + quality.qualityText);
-    QCoro::Task<Result<DownloadEntity>> starting =
-        page.start({.info = info, .quality = quality, .cookieText = cookieText, .callContext = context, .folder = libraryFolder});
+    QCoro::Task<Result<DownloadEntity>> starting = page.start({.info = info, .quality = quality, .cookieText = cookieText,
+                                                               .callContext = context, .folder = libraryFolder,
+                                                               .defaults = defaults});
     const Result<DownloadEntity> result = co_await starting;
     const DownloadEntity* record = result.dataOrNull();
     if (!record) {

@@ -8,6 +8,7 @@
 #include "core/utils/clock.h"
 #include "features/browser/data/handoff/download_inbox_claim_store.h"
 #include "core/utils/video_platform.h"
+#include "features/browser/domain/browser_preset_download_defaults.h"
 #include "features/browser/domain/handoff/browser_download_intent_materializer.h"
 #include "features/downloads/domain/engines/adaptive_one_shot_request.h"
 #include "features/downloads/domain/entities/download_call_context.h"
@@ -51,6 +52,9 @@ struct DownloadInboxPageStart {
     DownloadCallContext callContext;
     // The media library's folder; none: the root's own choice.
     std::optional<QString> folder;
+    // The active preset's and the settings' options, settled for the analysed media; none: the
+    // settings alone (the one-shot road).
+    std::optional<BrowserPresetDownloadDefaults> defaults;
 };
 
 // What a page request needs: the link analysis and the start of its first quality.
@@ -59,6 +63,9 @@ struct DownloadInboxPageRequests {
         analyse;
     std::function<QCoro::Task<Result<DownloadEntity>>(DownloadInboxPageStart)> start;
     std::function<QCoro::Task<std::optional<DownloadEntity>>(qint64 downloadId)> find;
+    // The active preset's options with the settings, for the analysed media and the quality's type;
+    // unset: the settings alone.
+    std::function<BrowserPresetDownloadDefaults(const VideoInfo&, const Quality&)> defaults;
 };
 
 struct DownloadInboxHandlerDependencies {
