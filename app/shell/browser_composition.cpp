@@ -3,6 +3,7 @@
 #include "features/browser/presentation/screens/browser_screen.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "shell/browser_companion_destination.h"
+#include "shell/browser_download_overlay_composition.h"
 #include "shell/browser_download_start_composition.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 #include "features/downloads/presentation/providers/extraction_notifier.h"
@@ -202,6 +203,7 @@ QWidget* makeBrowserDestination(ProviderContainer& container, QWidget* parent)
     };
     auto* destination = new BrowserDestination(container, std::move(panel), parent);
     *controller = new BrowserDownloadController(browserDownloadServices(container, destination), destination);
+    addBrowserDownloadOverlay(container, destination);
     return destination;
 }
 
