@@ -7,6 +7,7 @@
 #include "support/inner_session.h"
 #include "support/pelkin_library_root.h"
 #include "support/program_session_steps.h"
+#include "support/program_session_test.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
@@ -29,24 +30,8 @@ namespace {
 using namespace tarvo;
 using namespace tarvo::test;
 
-class BrowserDownloadProgram : public TempEnvTest {
+class BrowserDownloadProgram : public ProgramSessionTest {
 protected:
-    static InnerSession session()
-    {
-        InnerSession s;
-        s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg")};
-        s.environment = {{QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1")}};
-        return s;
-    }
-    void SetUp() override
-    {
-        TempEnvTest::SetUp();
-        if (insideInnerSession())
-            return;
-        const QString unavailable = innerSessionUnavailable(session());
-        if (!unavailable.isEmpty())
-            GTEST_SKIP() << unavailable.toStdString();
-    }
     // The road once per brand, each in a home of its own.
     void downloadFromTheBrowser(const QStringList& brands)
     {
@@ -212,14 +197,14 @@ protected:
 
 TEST_F(BrowserDownloadProgram, AClickInTheMediaPanelDownloadsThePagesVideoShownInTheBarThenInTheHomeList)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     downloadFromTheBrowser({QStringLiteral("tarvo"), QStringLiteral("tarvo-corvanta")});
 }
 
 TEST_F(BrowserDownloadProgram, TheOtherBrandsDownloadFromTheMediaPanelToo)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     downloadFromTheBrowser({QStringLiteral("tarvo-norpeqx"), QStringLiteral("tarvo-pelkin")});
 }

@@ -84,7 +84,7 @@ protected:
 
 TEST_F(BrowserHandoffCrash, KilledBetweenTheRowAndItsJournalMarkTheRestartAnswersAlreadyQueued)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     const QString id = QStringLiteral("handoff-crash-queued-01");
     const QString intent = QStringLiteral("intent_") + handoffHex('c');
@@ -120,7 +120,7 @@ TEST_F(BrowserHandoffCrash, KilledBetweenTheRowAndItsJournalMarkTheRestartAnswer
 
 TEST_F(BrowserHandoffCrash, KilledBeforeTheRowARedeliveryIsStillProcessingAndOneAfterTheLeaseQueuesOnce)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     const QString id = QStringLiteral("handoff-crash-claimed-01");
     const QString intent = QStringLiteral("intent_") + handoffHex('d');

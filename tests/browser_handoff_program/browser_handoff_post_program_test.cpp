@@ -15,7 +15,7 @@ using namespace tarvo::test;
 
 TEST_F(BrowserHandoffProgram, AOneTimePostFileAndAOneTimePostStreamEachReachTheOriginOnceAndLand)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     const QString clip = TestMedia::make(QStringLiteral("handoff-posted.mp4"),
                                          {"-f", "lavfi", "-i", "testsrc=s=320x240:d=2", "-f", "lavfi", "-i", "sine=d=2",

@@ -4,6 +4,7 @@
 // the request file in the program's inbox, then the link through a second start.
 #include "support/inner_session.h"
 #include "support/program_session_steps.h"
+#include "support/program_session_test.h"
 #include "support/temp_environment.h"
 #include "support/test_paths.h"
 
@@ -71,23 +72,8 @@ inline QJsonObject mergedRequest(const QString& id, const QString& videoUrl, con
                                    {"title", title}}}};
 }
 
-class BrowserHandoffProgram : public TempEnvTest {
+class BrowserHandoffProgram : public ProgramSessionTest {
 protected:
-    static InnerSession session()
-    {
-        InnerSession s;
-        s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg")};
-        return s;
-    }
-    void SetUp() override
-    {
-        TempEnvTest::SetUp();
-        if (insideInnerSession())
-            return;
-        const QString unavailable = innerSessionUnavailable(session());
-        if (!unavailable.isEmpty())
-            GTEST_SKIP() << unavailable.toStdString();
-    }
     // The brand's own folder under the home's data folder: the one the program keeps its
     // preferences in.
     QString supportFolder(const QString& home) const

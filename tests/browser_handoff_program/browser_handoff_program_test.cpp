@@ -30,7 +30,7 @@ using namespace tarvo::test;
 
 TEST_F(BrowserHandoffProgram, ASecondStartHandsOverAnInboxDownloadThatShowsInTheHomeList)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     const QString clip = TestMedia::make(QStringLiteral("handoff.mp4"),
                                          {"-f", "lavfi", "-i", "testsrc=s=320x240:d=2", "-f", "lavfi", "-i", "sine=d=2",
@@ -115,7 +115,7 @@ TEST_F(BrowserHandoffProgram, ASecondStartHandsOverAnInboxDownloadThatShowsInThe
 
 TEST_F(BrowserHandoffProgram, ADirectFileWithItsCookieAPageRequestAndTwoStreamsBecomeDownloads)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     const QString clip = TestMedia::make(QStringLiteral("handoff-direct.mp4"),
                                          {"-f", "lavfi", "-i", "testsrc=s=320x240:d=2", "-f", "lavfi", "-i", "sine=d=2",
