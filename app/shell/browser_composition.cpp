@@ -3,6 +3,8 @@
 #include "features/browser/presentation/screens/browser_screen.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "shell/browser_companion_destination.h"
+#include "shell/browser_download_overlay_composition.h"
+#include "shell/browser_download_start_composition.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 #include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/home/presentation/list/download_list_actions.h"
@@ -93,27 +95,6 @@ QCoro::Task<std::optional<VideoInfo>> browserCachedAnalysis(std::shared_ptr<Extr
     co_return co_await lookup;
 }
 
-QCoro::Task<BrowserStartOutcome> browserStart(std::shared_ptr<StartDownloadUseCase> useCase, StartDownloadRequest request,
-                                              QPointer<QWidget> context)
-{
-    request.onContainerChangeWarning = [context](QString text) {
-        if (context)
-            AppSnackBar::warning(context, text);
-    };
-    QCoro::Task<Result<DownloadEntity>> starting = useCase->call(std::move(request));
-    const Result<DownloadEntity> result = co_await starting;
-    BrowserStartOutcome outcome;
-    if (const Exception* failure = result.exceptionOrNull()) {
-        outcome.message = failure->message();
-        if (context)
-            AppSnackBar::error(context, failure->message());
-        co_return outcome;
-    }
-    outcome.started = true;
-    outcome.downloadId = result.dataOrThrow().id;
-    co_return outcome;
-}
-
 // The sheet's "remember for this platform" as the platform's choice; its "save as default" is
 // the sheet's own business.
 PlatformQualityPreference browserRememberedChoice(const DownloadConfig& config)
@@ -179,37 +160,8 @@ BrowserDownloadServices browserDownloadServices(ProviderContainer& container, Br
         const QString source = info.url;
         return QuickDownloadSheet::show(parent, std::move(info), platform, sheetServices(), std::nullopt, 0, source);
     };
-    std::shared_ptr<StartDownloadUseCase> useCase = container.readShared(startDownloadUseCaseProvider);
     std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
-    std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
-    services.start = [useCase, settings, queue, preset, root, context](VideoInfo info, Quality quality,
-                                                                        std::optional<DownloadConfig> config,
-                                                                        ProxyRouteSnapshot route) -> QCoro::Task<BrowserStartOutcome> {
-        const SettingsState state = settings->state();
-        const std::optional<QString> override = BrowserDownloadDecision::saveLocationOverride(
-            config ? config->savePathOverride : std::nullopt, preset->state().config.saveLocation);
-        const QString base = QDir::cleanPath(HomeStartController::resolveBaseFolder(override, state.downloadPath));
-        // A folder that cannot be made is the caller's failure for this quality.
-        const QString savePath = QDir::cleanPath(DownloadPathSuggestionService::createOutputFolder(
-            base, DownloadPathSuggestionService::suggestSubdirectory(PlatformDetector::detectPlatform(info.url), quality.mediaType),
-            state.usePlatformSubfolders));
-        StartDownloadRequest request = HomeStartController::buildStartRequest(info, quality, savePath, state,
-                                                                              !state.autoStartDownloads,
-                                                                              resolveSpeedLimitBytesFor(*root));
-        if (route.proxyUrl)
-            request.proxyUrl = route.proxyUrl;
-        request.numSegments =
-            AdaptiveSegmentService::recommendedSegmentCount(state.adaptiveSegments, state.maxSegments, queue->state().downloads);
-        const ExtractionCookieSources cookies = extractionCookieSourcesOf(*root);
-        request.cookiesFromBrowser = cookies.browser;
-        request.cookiesFromBrowserFallbackChain = cookies.fallbackChain.value_or(QStringList());
-        if (config) {
-            DownloadConfig one = *config;
-            one.selectedQualities = {quality};
-            applyDownloadConfig(request, one);
-        }
-        return browserStart(useCase, std::move(request), context);
-    };
+    services.start = browserQualityStartOf(container, context);
     services.rememberChoice = [saved](const DownloadConfig& config, VideoPlatform platform, const Quality& quality) {
         if (!config.rememberForPlatform)
             return;
@@ -251,6 +203,7 @@ QWidget* makeBrowserDestination(ProviderContainer& container, QWidget* parent)
     };
     auto* destination = new BrowserDestination(container, std::move(panel), parent);
     *controller = new BrowserDownloadController(browserDownloadServices(container, destination), destination);
+    addBrowserDownloadOverlay(container, destination);
     return destination;
 }
 

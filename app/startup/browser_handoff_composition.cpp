@@ -1,5 +1,6 @@
 #include "startup/browser_handoff_composition.h"
 
+#include "core/config/brand_config.h"
 #include "core/database/app_database.h"
 #include "core/providers/provider_container.h"
 #include "core/services/secure_credential_providers.h"
@@ -18,6 +19,7 @@
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/home/presentation/home/home_start_controller.h"
+#include "features/library/data/library_providers.h"
 #include "features/settings/presentation/active_preset_controller.h"
 #include "features/settings/presentation/settings_providers.h"
 
@@ -56,6 +58,44 @@ QCoro::Task<Result<VideoInfo>> analyseBrowserHandoff(std::shared_ptr<ExtractVide
     co_return co_await analysing;
 }
 
+AppException libraryRootConfirmationRequired()
+{
+    return AppException::download(QStringLiteral("Confirm the Library Root in Pelkin before downloading"), std::nullopt,
+                                  QStringLiteral("library_root_confirmation_required"));
+}
+
+// A hand-off of the library brand lands only in the confirmed root: in the collection the library
+// chose, filed there.
+QCoro::Task<Result<std::optional<BrowserHandoffDestination>>> libraryHandoffDestination(
+    std::shared_ptr<LibraryRootService> roots, std::shared_ptr<LibraryDownloadDestinations> destinations, QString root,
+    DownloadCallContext context)
+{
+    using Answer = Result<std::optional<BrowserHandoffDestination>>;
+    QCoro::Task<bool> confirming = roots->isConfirmed(root);
+    if (!co_await confirming)
+        co_return Answer::failure(libraryRootConfirmationRequired());
+    QCoro::Task<Result<std::optional<LibraryStartDestination>>> resolving =
+        destinations->forStart(root, std::nullopt, std::move(context));
+    const Result<std::optional<LibraryStartDestination>> resolved = co_await resolving;
+    if (resolved.isFailure())
+        co_return Answer::failure(resolved.exceptionPtr());
+    const std::optional<LibraryStartDestination>& found = resolved.dataOrThrow();
+    if (!found) // the root changed meanwhile
+        co_return Answer::failure(libraryRootConfirmationRequired());
+    co_return Answer::success(BrowserHandoffDestination{found->folder, found->context});
+}
+
+BrowserHandoffLibrary handoffLibraryOf(ProviderContainer& container, std::shared_ptr<SettingsNotifier> settings)
+{
+    if (BrandConfig::current().brand() != Brand::pelkin)
+        return {};
+    std::shared_ptr<LibraryRootService> roots = container.readShared(libraryRootServiceProvider);
+    std::shared_ptr<LibraryDownloadDestinations> destinations = container.readShared(libraryDownloadDestinationsProvider);
+    return [roots, destinations, settings](DownloadCallContext context) {
+        return libraryHandoffDestination(roots, destinations, settings->state().downloadPath, std::move(context));
+    };
+}
+
 } // namespace
 
 QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
@@ -72,6 +112,8 @@ QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
                                     PlatformDetector::detectPlatform(address), mediaType);
     };
     materializer.proxyUrl = [settings] { return settings->state().proxyUrl; };
+    const BrowserHandoffLibrary library = handoffLibraryOf(container, settings);
+    materializer.library = library;
 
     std::shared_ptr<DownloadRepository> repository = container.readShared(downloadRepositoryProvider);
     DownloadInboxDirectFiles direct;
@@ -96,14 +138,40 @@ QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
         options.proxyUrl = state.proxyUrl;
         return analyseBrowserHandoff(analysis, std::move(target), std::move(cookieFile), std::move(options), std::move(context));
     };
+    page.defaults = [settings, preset](const VideoInfo& info, const Quality& quality) {
+        return BrowserPresetDownloadDefaults::resolve(
+            preset->state().config, settings->state(),
+            {.videoInfo = info, .mediaAllowsSubtitles = quality.mediaType != MediaType::audio,
+             .resolveSubtitlesInSingleYtDlpPass = true});
+    };
     page.start = [useCase, settings, preset](DownloadInboxPageStart start) {
         const SettingsState state = settings->state();
-        const QString folder = browserHandoffFolder(state, preset->state().config.saveLocation,
-                                                    PlatformDetector::detectPlatform(start.info.url), start.quality.mediaType);
+        const std::optional<QString> presetLocation =
+            start.defaults ? start.defaults->saveLocation : preset->state().config.saveLocation;
+        const QString folder = start.folder ? *start.folder
+                                            : browserHandoffFolder(state, presetLocation,
+                                                                   PlatformDetector::detectPlatform(start.info.url),
+                                                                   start.quality.mediaType);
         const bool oneShot = start.adaptiveOneShotRequest.has_value();
         StartDownloadRequest request = HomeStartController::buildStartRequest(start.info, start.quality, folder, state,
                                                                               !oneShot && !state.autoStartDownloads, std::nullopt);
         request.cookiesNetscapeContent = start.cookieText;
+        if (const std::optional<BrowserPresetDownloadDefaults>& d = start.defaults) {
+            request.videoCodecPreference = d->videoCodecPreference;
+            request.audioCodecPreference = d->audioCodecPreference;
+            request.fpsPreference = d->fpsPreference;
+            request.subtitlesEnabled = d->subtitlesEnabled;
+            request.subtitlesLanguages = d->subtitlesLanguages;
+            request.subtitlesFormat = d->subtitlesFormat;
+            request.embedSubtitles = d->embedSubtitles;
+            request.includeAutoSubs = d->includeAutoSubs;
+            request.autoSubsOnly = d->autoSubsOnly;
+            request.requireSubtitles = d->requireSubtitles;
+            request.writeThumbnail = d->writeThumbnail;
+            request.embedThumbnail = d->embedThumbnail;
+            request.embedMetadata = d->embedMetadata;
+            request.embedChapters = d->embedChapters;
+        }
         request.adaptiveOneShotRequest = start.adaptiveOneShotRequest;
         request.callContext = start.callContext;
         return startBrowserHandoff(useCase, std::move(request));
@@ -121,7 +189,8 @@ QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
         .materializer = std::make_shared<BrowserDownloadIntentMaterializer>(std::move(materializer)),
         .now = {},
         .directFiles = std::move(direct),
-        .pageRequests = std::move(page)});
+        .pageRequests = std::move(page),
+        .library = library});
     QCoro::Task<> handling = handler.handle(std::move(uri));
     co_await handling;
 }

@@ -83,7 +83,8 @@ protected:
             .materializer = std::make_shared<BrowserDownloadIntentMaterializer>(materializerDeps()),
             .now = clock.timeSource(),
             .directFiles = directFiles(),
-            .pageRequests = pageRequests()});
+            .pageRequests = pageRequests(),
+            .library = library});
         awaitTask(handler.handle(QUrl("tarvo://download?id=" + id)));
     }
     BrowserDownloadMaterializerDependencies materializerDeps()
@@ -98,7 +99,8 @@ protected:
                     entity.id = rawDownload(values);
                     co_return Result<DownloadEntity>::success(entity);
                 },
-                .saveFolder = [this](QString, MediaType) { return env.path("downloads"); }};
+                .saveFolder = [this](QString, MediaType) { return env.path("downloads"); },
+                .library = library};
     }
 
     // The repository's side of a direct file, recorded: rows go into the real table.
@@ -185,6 +187,17 @@ protected:
     std::shared_ptr<InMemorySecureCredentialStore> store = std::make_shared<InMemorySecureCredentialStore>();
     QList<StartDownloadRequest> starts;
     std::optional<AppException> startFailure;
+    // The library brand's destination; unset for the brands without a library.
+    BrowserHandoffLibrary library;
+};
+
+// The collection a library brand files into, as the record layer reads it.
+class TestCollectionScope : public DownloadOrganizationScope {
+public:
+    std::optional<QString> collectionId() const override { return QStringLiteral("col_trips"); }
+    std::optional<QString> userPlaylistId() const override { return std::nullopt; }
+    std::optional<QString> newUserPlaylistId() const override { return std::nullopt; }
+    std::optional<QString> newUserPlaylistTitle() const override { return std::nullopt; }
 };
 
 TEST_F(DownloadInboxHandlerTest, AnEnvelopeBecomesOneDownloadWithItsCookiesOnlyInTheVault)
@@ -583,3 +596,96 @@ TEST(PageRequestTarget, ThePageIsAnalysedOnlyWhenItNamesOneVideo)
 }
 
 } // namespace
+
+TEST_F(DownloadInboxHandlerTest, TheLibraryBrandFilesEveryRoadIntoItsCollectionAndRefusesWithoutAConfirmedRoot)
+{
+    const auto scope = std::make_shared<TestCollectionScope>();
+    const QString collection = env.path("Library/Trips");
+    bool confirmed = false;
+    library = [&](DownloadCallContext context) -> QCoro::Task<Result<std::optional<BrowserHandoffDestination>>> {
+        using Answer = Result<std::optional<BrowserHandoffDestination>>;
+        if (!confirmed)
+            co_return Answer::failure(AppException::download("Confirm the Library Root in Pelkin before downloading",
+                                                             std::nullopt, "library_root_confirmation_required"));
+        co_return Answer::success(BrowserHandoffDestination{collection, context.withOrganization(scope)});
+    };
+    const struct {
+        const char* road;
+        QJsonObject (*request)(const QString& id);
+    } roads[] = {
+        {"envelope", [](const QString& id) { return inboxEnvelope(id, id.endsWith('2') ? '6' : '5'); }},
+        {"direct file", [](const QString& id) { return directFile(id, "http://127.0.0.1:9/media/clip.mp4"); }},
+        {"page request",
+         [](const QString& id) { return pageRequest(id, "http://127.0.0.1:9/media/clip.mp4", "http://127.0.0.1:9/gallery"); }},
+    };
+    int n = 0;
+    for (const auto& road : roads) {
+        const QString id = QStringLiteral("handoff-lib%1-1").arg(++n);
+        deliver(id, road.request(id));
+        handle(id);
+        EXPECT_EQ(answerOf(id), "rejected/library_root_confirmation_required") << road.road;
+    }
+    EXPECT_EQ(count("downloads"), 0);
+    EXPECT_TRUE(starts.isEmpty() && creates.isEmpty() && pageStarts.isEmpty());
+
+    confirmed = true;
+    n = 0;
+    for (const auto& road : roads) {
+        const QString id = QStringLiteral("handoff-lib%1-2").arg(++n);
+        deliver(id, road.request(id));
+        handle(id);
+        EXPECT_EQ(answerOf(id), "accepted/queue_created") << road.road;
+    }
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_EQ(starts[0].savePath, collection);
+    EXPECT_EQ(starts[0].callContext.organization, scope);
+    ASSERT_EQ(creates.size(), 1);
+    EXPECT_EQ(creates[0].savePath, collection);
+    EXPECT_EQ(creates[0].organization, scope);
+    ASSERT_EQ(pageStarts.size(), 1);
+    EXPECT_EQ(pageStarts[0].folder, collection);
+    EXPECT_EQ(pageStarts[0].callContext.organization, scope);
+    EXPECT_EQ(count("downloads"), 3);
+}
+
+TEST_F(DownloadInboxHandlerTest, APageRequestTakesThePresetsOptionsAndStopsWithoutItsBlockingSubtitle)
+{
+    BrowserPresetDownloadDefaults blocked;
+    blocked.preferredSubtitleUnavailable = true;
+    BrowserPresetDownloadDefaults chosen;
+    chosen.subtitlesEnabled = true;
+    chosen.subtitlesLanguages = {"en"};
+    chosen.embedChapters = true;
+    chosen.saveLocation = env.path("preset-folder");
+    std::optional<BrowserPresetDownloadDefaults> answer;
+    QStringList defaultsSeen;
+    DownloadInboxPageRequests page = pageRequests();
+    page.defaults = [&](const VideoInfo& info, const Quality& quality) {
+        defaultsSeen << info.url + " " + quality.qualityText;
+        return *answer;
+    };
+    const auto handleWith = [&](const QString& id) {
+        DownloadInboxHandler handler(DownloadInboxHandlerDependencies{
+            .database = db.get(),
+            .applicationSupportDir = env.path("support"),
+            .cookieVault = std::make_shared<SecureBrowserSessionCookieVault>(store, clock.timeSource()),
+            .materializer = std::make_shared<BrowserDownloadIntentMaterializer>(materializerDeps()),
+            .now = clock.timeSource(),
+            .directFiles = directFiles(),
+            .pageRequests = page});
+        awaitTask(handler.handle(QUrl("tarvo://download?id=" + id)));
+    };
+    answer = blocked;
+    deliver("handoff-subs-1", pageRequest("handoff-subs-1", "http://127.0.0.1:9/media/clip.mp4", "http://127.0.0.1:9/gallery"));
+    handleWith("handoff-subs-1");
+    EXPECT_EQ(answerOf("handoff-subs-1"), "rejected/materialization_not_queued");
+    EXPECT_TRUE(pageStarts.isEmpty());
+
+    answer = chosen;
+    deliver("handoff-subs-2", pageRequest("handoff-subs-2", "http://127.0.0.1:9/media/clip.mp4", "http://127.0.0.1:9/gallery"));
+    handleWith("handoff-subs-2");
+    EXPECT_EQ(answerOf("handoff-subs-2"), "accepted/queue_created");
+    ASSERT_EQ(pageStarts.size(), 1);
+    EXPECT_EQ(pageStarts[0].defaults, chosen);
+    EXPECT_EQ(defaultsSeen, QStringList(2, "http://127.0.0.1:9/media/clip.mp4 720p"));
+}

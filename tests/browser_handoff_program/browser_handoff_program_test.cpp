@@ -4,12 +4,10 @@
 // download shows in the home list and its file lands ffprobe-valid. Screenshots per brand, light
 // and dark.
 #include "core/l10n/localization.h"
-#include "support/inner_session.h"
-#include "support/program_session_steps.h"
-#include "support/temp_environment.h"
+#include "browser_handoff_program/browser_handoff_program_fixture.h"
+#include "support/pelkin_library_root.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
-#include "support/test_paths.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -30,154 +28,9 @@ namespace {
 using namespace tarvo;
 using namespace tarvo::test;
 
-QString handoffHex(char c) { return QString(24, QLatin1Char(c)); }
-
-QJsonObject handoffRequest(const QString& id, const QString& clipUrl, const QString& pageUrl, const QString& title)
-{
-    const QJsonObject selection{{"mode", "video"}, {"videoOptionId", "opt_" + handoffHex('a')},
-                                {"audioOptionIds", QJsonArray{}}, {"container", "mp4"},
-                                {"operation", "remux"},           {"trim", QJsonValue::Null}};
-    const QJsonObject compatibility{{"recipeSchema", 1},
-                                    {"analyzerId", "page-scan"},
-                                    {"analyzerVersion", "1.0"},
-                                    {"requiredDownloaderCapabilities", QJsonArray{"direct-download-v1", "stream-copy-v1"}}};
-    return {{"v", 3},
-            {"id", id},
-            {"intent", QJsonObject{{"schemaVersion", 1}, {"type", "DownloadIntent"}, {"intentId", "intent_" + handoffHex('1')},
-                                   {"analysisId", "analysis_" + handoffHex('2')}, {"candidateId", "candidate_" + handoffHex('3')},
-                                   {"catalogRevision", 1}, {"selection", selection}, {"recipeCompatibility", compatibility},
-                                   {"userGestureId", "gesture_" + handoffHex('4')}}},
-            {"recipe", QJsonObject{{"kind", "direct"}, {"sourceUrl", clipUrl}, {"pageUrl", pageUrl},
-                                   {"mimeType", "video/mp4"}, {"title", title}}}};
-}
-
-// A page that plays its picture and its sound from two addresses: one download, merged.
-QJsonObject mergedRequest(const QString& id, const QString& videoUrl, const QString& audioUrl, const QString& pageUrl,
-                          const QString& title)
-{
-    const QJsonObject selection{{"mode", "video"}, {"videoOptionId", "opt_" + handoffHex('a')},
-                                {"audioOptionIds", QJsonArray{"opt_" + handoffHex('b')}}, {"container", "mp4"},
-                                {"operation", "remux"},           {"trim", QJsonValue::Null}};
-    const QJsonObject compatibility{{"recipeSchema", 2},
-                                    {"analyzerId", "page-scan"},
-                                    {"analyzerVersion", "1.0"},
-                                    {"requiredDownloaderCapabilities",
-                                     QJsonArray{"resolved-media-v1", "adaptive-merge-v1", "stream-copy-v1"}}};
-    return {{"v", 3},
-            {"id", id},
-            {"intent", QJsonObject{{"schemaVersion", 1}, {"type", "DownloadIntent"}, {"intentId", "intent_" + handoffHex('7')},
-                                   {"analysisId", "analysis_" + handoffHex('2')}, {"candidateId", "candidate_" + handoffHex('3')},
-                                   {"catalogRevision", 1}, {"selection", selection}, {"recipeCompatibility", compatibility},
-                                   {"userGestureId", "gesture_" + handoffHex('4')}}},
-            {"recipe", QJsonObject{{"kind", "resolved"}, {"sourceUrl", videoUrl}, {"pageUrl", pageUrl},
-                                   {"mimeType", "video/mp4"}, {"videoFormatId", "v1"}, {"audioFormatIds", QJsonArray{"a1"}},
-                                   {"audioSourceUrls", QJsonArray{audioUrl}}, {"audioMimeType", "audio/mp4"},
-                                   {"title", title}}}};
-}
-
-class BrowserHandoffProgram : public TempEnvTest {
-protected:
-    static InnerSession session()
-    {
-        InnerSession s;
-        s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg")};
-        return s;
-    }
-    void SetUp() override
-    {
-        TempEnvTest::SetUp();
-        if (insideInnerSession())
-            return;
-        const QString unavailable = innerSessionUnavailable(session());
-        if (!unavailable.isEmpty())
-            GTEST_SKIP() << unavailable.toStdString();
-    }
-    // The brand's own folder under the home's data folder: the one the program keeps its
-    // preferences in.
-    QString supportFolder(const QString& home) const
-    {
-        QDir dir(env.path(home) + QStringLiteral("/.local/share"));
-        for (const QFileInfo& app : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
-            if (QFileInfo::exists(app.filePath() + QStringLiteral("/preferences.json")))
-                return app.filePath();
-        return {};
-    }
-    QString answerIn(const QString& inbox, const QString& id) const
-    {
-        QFile file(inbox + QLatin1Char('/') + id + QStringLiteral(".ack.json"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QJsonObject answer = QJsonDocument::fromJson(file.readAll()).object();
-        return answer.value(QStringLiteral("status")).toString() + QLatin1Char('/') + answer.value(QStringLiteral("code")).toString();
-    }
-    // The running program of a brand in its own home, its home list shown.
-    struct RunningProgram {
-        QProcessEnvironment environment;
-        std::unique_ptr<QProcess> process;
-        QString inbox;
-    };
-    std::optional<RunningProgram> startProgram(const QString& brand, const QString& homeDir, const QString& homeLabel)
-    {
-        const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
-        RunningProgram running;
-        running.environment = programEnvironmentInside(env.path(homeDir));
-        // The single-instance hand-over meets in the session's runtime folder.
-        const QString runtime = env.path(homeDir + QStringLiteral("-runtime"));
-        if (!QDir().mkpath(runtime))
-            return std::nullopt;
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        running.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        running.process = std::make_unique<QProcess>();
-        running.process->setProcessEnvironment(running.environment);
-        running.process->setProcessChannelMode(QProcess::MergedChannels);
-        running.process->start(bin + brand, {});
-        if (!running.process->waitForStarted(30000))
-            return std::nullopt;
-        if (runAtspiDriver({QStringLiteral("wait"), homeLabel, QStringLiteral("90")}, running.environment).exitCode != 0)
-            return std::nullopt;
-        if (!QTest::qWaitFor([&] { return !supportFolder(homeDir).isEmpty(); }, 30000))
-            return std::nullopt;
-        running.inbox = supportFolder(homeDir) + QStringLiteral("/inbox");
-        QDir().mkpath(running.inbox);
-        return running;
-    }
-    // The browser side's two steps: the request file, then the link through a second start.
-    bool handOver(const RunningProgram& running, const QString& brand, const QString& id, const QJsonObject& request) const
-    {
-        QFile file(running.inbox + QLatin1Char('/') + id + QStringLiteral(".json"));
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write(QJsonDocument(request).toJson(QJsonDocument::Compact));
-        file.close();
-        QProcess second;
-        second.setProcessEnvironment(running.environment);
-        second.start(tarvo::test::buildDir() + QStringLiteral("/bin/") + brand,
-                     {brand.section(QLatin1Char('-'), -1) + QStringLiteral("://download?id=") + id});
-        return second.waitForFinished(60000);
-    }
-    static void quit(RunningProgram& running)
-    {
-        runSessionTool(running.environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-        if (!running.process->waitForFinished(30000)) {
-            running.process->terminate();
-            running.process->waitForFinished(10000);
-        }
-    }
-    QString landedFile(const QString& home, const QString& title) const
-    {
-        QDirIterator files(env.path(home), {title + QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString path = files.next();
-            if (!path.contains(QStringLiteral("/.local/share/")) && QFileInfo(path).size() > 0)
-                return path;
-        }
-        return {};
-    }
-};
-
 TEST_F(BrowserHandoffProgram, ASecondStartHandsOverAnInboxDownloadThatShowsInTheHomeList)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     const QString clip = TestMedia::make(QStringLiteral("handoff.mp4"),
                                          {"-f", "lavfi", "-i", "testsrc=s=320x240:d=2", "-f", "lavfi", "-i", "sine=d=2",
@@ -202,6 +55,12 @@ TEST_F(BrowserHandoffProgram, ASecondStartHandsOverAnInboxDownloadThatShowsInThe
             continue;
         SCOPED_TRACE(brand.toStdString());
         const QString homeDir = QStringLiteral("handoff-") + brand;
+        // The library brand takes a hand-off only into its confirmed Library Root.
+        const bool library = brand == QLatin1String("tarvo-pelkin");
+        const QString libraryRoot = env.path(homeDir) + QStringLiteral("/Pelkin Library");
+        if (library) {
+            ASSERT_NO_FATAL_FAILURE(confirmPelkinLibraryRoot(env.path(homeDir), bin + brand, libraryRoot));
+        }
         std::optional<RunningProgram> running = startProgram(brand, homeDir, home);
         ASSERT_TRUE(running);
         QProcessEnvironment& environment = running->environment;
@@ -235,6 +94,9 @@ TEST_F(BrowserHandoffProgram, ASecondStartHandsOverAnInboxDownloadThatShowsInThe
 
         const QString landed = landedFile(homeDir, title);
         ASSERT_FALSE(landed.isEmpty());
+        if (library) {
+            EXPECT_TRUE(landed.startsWith(libraryRoot + QLatin1Char('/'))) << landed.toStdString();
+        }
         const QJsonObject probe = TestMedia::probe(landed);
         EXPECT_FALSE(probe.value(QStringLiteral("streams")).toArray().isEmpty()) << landed.toStdString();
 
@@ -253,7 +115,7 @@ TEST_F(BrowserHandoffProgram, ASecondStartHandsOverAnInboxDownloadThatShowsInThe
 
 TEST_F(BrowserHandoffProgram, ADirectFileWithItsCookieAPageRequestAndTwoStreamsBecomeDownloads)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     const QString clip = TestMedia::make(QStringLiteral("handoff-direct.mp4"),
                                          {"-f", "lavfi", "-i", "testsrc=s=320x240:d=2", "-f", "lavfi", "-i", "sine=d=2",
@@ -368,6 +230,19 @@ TEST_F(BrowserHandoffProgram, ADirectFileWithItsCookieAPageRequestAndTwoStreamsB
     quit(*running);
     const QString log = QString::fromUtf8(running->process->readAll());
     EXPECT_FALSE(log.contains(QStringLiteral("cookie-secret-value")));
+    // Nor in the preferences, the database (its log included) or the log files.
+    QDirIterator kept(env.path(QStringLiteral("handoff-roads")),
+                      {QStringLiteral("preferences.json"), QStringLiteral("*.db"), QStringLiteral("*.db-wal"),
+                       QStringLiteral("*.log")},
+                      QDir::Files, QDirIterator::Subdirectories);
+    int scanned = 0;
+    while (kept.hasNext()) {
+        QFile file(kept.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        ++scanned;
+        EXPECT_FALSE(file.readAll().contains("cookie-secret-value")) << file.fileName().toStdString();
+    }
+    EXPECT_GE(scanned, 2);
 }
 
 } // namespace

@@ -125,6 +125,50 @@ protected:
         return path;
     }
 
+    void serveHlsFolder(const QString& prefix, const QString& anyFile)
+    {
+        const QDir dir = QFileInfo(anyFile).dir();
+        for (const QString& name : dir.entryList({QStringLiteral("*.m3u8"), QStringLiteral("*.ts")}, QDir::Files))
+            server.routeFile(prefix + name, dir.filePath(name),
+                             name.endsWith(QLatin1String(".m3u8")) ? "application/vnd.apple.mpegurl" : "video/mp2t");
+    }
+
+    // A 3 s picture and its sound as two HLS streams under prefix + "video/" and "audio/", which
+    // kSeparateStreamsMaster names relative to prefix.
+    bool serveSeparateHlsStreams(const QString& prefix)
+    {
+        const QString video = test::TestMedia::make(
+            QStringLiteral("video.m3u8"),
+            {"-f", "lavfi", "-i", "testsrc=duration=3:size=320x240:rate=25", "-c:v", "libx264", "-preset", "ultrafast",
+             "-pix_fmt", "yuv420p", "-g", "25", "-an", "-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod",
+             "-hls_segment_filename", "{dir}/v%03d.ts"});
+        const QString audio = test::TestMedia::make(
+            QStringLiteral("audio.m3u8"), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3", "-c:a",
+                                           "aac", "-b:a", "64k", "-vn", "-f", "hls", "-hls_time", "1",
+                                           "-hls_playlist_type", "vod", "-hls_segment_filename", "{dir}/a%03d.ts"});
+        if (video.isEmpty() || audio.isEmpty())
+            return false;
+        serveHlsFolder(prefix + QStringLiteral("video/"), video);
+        serveHlsFolder(prefix + QStringLiteral("audio/"), audio);
+        return true;
+    }
+
+    static constexpr const char* kSeparateStreamsMaster =
+        "#EXTM3U\n"
+        "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"English\",DEFAULT=YES,AUTOSELECT=YES,LANGUAGE=\"en\","
+        "URI=\"audio/audio.m3u8\"\n"
+        "#EXT-X-STREAM-INF:BANDWIDTH=400000,RESOLUTION=320x240,CODECS=\"avc1.42c00d,mp4a.40.2\",AUDIO=\"aud\"\n"
+        "video/video.m3u8\n";
+
+    static QStringList streamKinds(const QString& path)
+    {
+        QStringList kinds;
+        for (const QJsonValue& s : test::TestMedia::probe(path)[QStringLiteral("streams")].toArray())
+            kinds << s.toObject()[QStringLiteral("codec_type")].toString();
+        kinds.sort();
+        return kinds;
+    }
+
     test::TestHttpServer server;
     std::shared_ptr<PidGateway> gateway = std::make_shared<PidGateway>();
     std::shared_ptr<CircuitBreakerService> breaker = std::make_shared<CircuitBreakerService>();
@@ -168,35 +212,10 @@ TEST_F(YtDlpEngineTest, DownloadsHlsAndMergesAMasterWithSeparateAudio)
 {
     if (systemYtDlp().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
         GTEST_SKIP() << "yt-dlp or ffmpeg is not installed";
-    auto serveFolder = [&](const QString& prefix, const QString& anyFile) {
-        const QDir dir = QFileInfo(anyFile).dir();
-        for (const QString& name : dir.entryList({QStringLiteral("*.m3u8"), QStringLiteral("*.ts")}, QDir::Files))
-            server.routeFile(prefix + name, dir.filePath(name),
-                             name.endsWith(QLatin1String(".m3u8")) ? "application/vnd.apple.mpegurl" : "video/mp2t");
-    };
-    serveFolder(QStringLiteral("/hls/"), test::TestMedia::hlsPlaylist(3, 1));
-    const QString video = test::TestMedia::make(
-        QStringLiteral("video.m3u8"),
-        {"-f", "lavfi", "-i", "testsrc=duration=3:size=320x240:rate=25", "-c:v", "libx264", "-preset", "ultrafast",
-         "-pix_fmt", "yuv420p", "-g", "25", "-an", "-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod",
-         "-hls_segment_filename", "{dir}/v%03d.ts"});
-    const QString audio = test::TestMedia::make(
-        QStringLiteral("audio.m3u8"), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3", "-c:a", "aac",
-                                       "-b:a", "64k", "-vn", "-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod",
-                                       "-hls_segment_filename", "{dir}/a%03d.ts"});
-    ASSERT_FALSE(video.isEmpty());
-    ASSERT_FALSE(audio.isEmpty());
-    serveFolder(QStringLiteral("/master/video/"), video);
-    serveFolder(QStringLiteral("/master/audio/"), audio);
+    serveHlsFolder(QStringLiteral("/hls/"), test::TestMedia::hlsPlaylist(3, 1));
+    ASSERT_TRUE(serveSeparateHlsStreams(QStringLiteral("/master/")));
     server.route("GET", QStringLiteral("/master/master.m3u8"), [](const test::HttpRequest&) {
-        return test::HttpResponse::text(
-            200,
-            "#EXTM3U\n"
-            "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"English\",DEFAULT=YES,AUTOSELECT=YES,LANGUAGE=\"en\","
-            "URI=\"audio/audio.m3u8\"\n"
-            "#EXT-X-STREAM-INF:BANDWIDTH=400000,RESOLUTION=320x240,CODECS=\"avc1.42c00d,mp4a.40.2\",AUDIO=\"aud\"\n"
-            "video/video.m3u8\n",
-            "application/vnd.apple.mpegurl");
+        return test::HttpResponse::text(200, kSeparateStreamsMaster, "application/vnd.apple.mpegurl");
     });
 
     auto ytdlp = engine(systemYtDlp());
@@ -454,9 +473,10 @@ TEST_F(YtDlpEngineTest, RunsThatCannotStartEndWithTypedErrors)
     } cases[] = {
         {"no yt-dlp", absent, [](YtDlpDownloadRequest&) {}, YtDlpErrorType::binaryNotFound},
         {"a yt-dlp that cannot run", missing, [](YtDlpDownloadRequest&) {}, YtDlpErrorType::binaryUnavailable},
-        {"a one-shot browser request", missing,
+        {"a one-shot browser request already sent", missing,
          [](YtDlpDownloadRequest& r) {
              r.adaptiveOneShotRequest = AdaptiveOneShotRequest::create(QStringLiteral("Ym9keQ=="), AdaptiveManifestHint::hls, r.url);
+             r.adaptiveOneShotRequest->discard();
          },
          YtDlpErrorType::browserContextRequired},
         {"an absolute template", missing, [](YtDlpDownloadRequest& r) { r.outputTemplate = QStringLiteral("/etc/x"); },
@@ -473,4 +493,79 @@ TEST_F(YtDlpEngineTest, RunsThatCannotStartEndWithTypedErrors)
         EXPECT_EQ(failed->error.type(), c.type) << c.what << ": " << failed->error.message().toStdString();
         EXPECT_TRUE(c.engine->prepareRetryAfterCancellation(id)) << c.what;
     }
+}
+
+TEST_F(YtDlpEngineTest, AOneTimePostManifestIsSentOnceAndItsSeparateStreamsEndAsOneFile)
+{
+    if (systemYtDlp().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "yt-dlp or ffmpeg is not installed";
+    ASSERT_TRUE(serveSeparateHlsStreams(QStringLiteral("/post/")));
+    // The origin answers its POST once, as a signed one-time manifest would.
+    int posts = 0;
+    server.route("POST", QStringLiteral("/post/master.m3u8"), [&posts](const test::HttpRequest&) {
+        return ++posts == 1 ? test::HttpResponse::text(200, kSeparateStreamsMaster, "application/vnd.apple.mpegurl")
+                            : test::HttpResponse::text(403, "spent");
+    });
+    server.route("POST", QStringLiteral("/post/refused.m3u8"),
+                 [](const test::HttpRequest&) { return test::HttpResponse::text(403, "no"); });
+    server.route("POST", QStringLiteral("/post/page.m3u8"), [](const test::HttpRequest&) {
+        return test::HttpResponse::text(200, "<html>sign in</html>", "text/html");
+    });
+
+    auto ytdlp = engine(systemYtDlp());
+    const QString master = server.url(QStringLiteral("/post/master.m3u8")).toString();
+    YtDlpDownloadRequest r = request(40, master);
+    r.outputTemplate = QStringLiteral("relayed.%(ext)s");
+    r.mergeFormatPriority = QStringLiteral("mp4");
+    r.adaptiveOneShotRequest = AdaptiveOneShotRequest::create(QStringLiteral("dG9rZW49b25jZQ=="), AdaptiveManifestHint::hls, master);
+    ASSERT_TRUE(r.adaptiveOneShotRequest);
+    SniffContext sniff;
+    sniff.referer = server.url(QStringLiteral("/watch")).toString();
+    sniff.headers = HeaderMap{{QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded")},
+                              {QStringLiteral("Content-Length"), QStringLiteral("999")}};
+    r.callContext = r.callContext.withSniffContext(master, sniff);
+    r.cookiesNetscapeContent = QStringLiteral("# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/post\tFALSE\t0\tsid\tabc\n");
+    auto record = launch(ytdlp->downloadWithProgress(r));
+    ASSERT_TRUE(waitEnd(record));
+    const auto* done = record->as<YtDlpDownloadComplete>();
+    ASSERT_TRUE(done) << (record->as<YtDlpDownloadError>() ? record->as<YtDlpDownloadError>()->error.message().toStdString() : "");
+    EXPECT_EQ(streamKinds(done->outputPath), (QStringList{QStringLiteral("audio"), QStringLiteral("video")}));
+    EXPECT_TRUE(record->sawStatus(YtDlpDownloadStatus::merging));
+    EXPECT_EQ(posts, 1);
+    EXPECT_TRUE(r.adaptiveOneShotRequest->isDiscarded());
+    for (const test::HttpRequest& sent : server.requests()) {
+        if (sent.method != "POST")
+            continue;
+        EXPECT_EQ(sent.body, QByteArray("token=once"));
+        EXPECT_EQ(sent.header("Cookie"), QByteArray("sid=abc"));
+        EXPECT_EQ(sent.header("Referer"), sniff.referer.toUtf8());
+        EXPECT_EQ(sent.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        EXPECT_EQ(sent.header("Content-Length"), QByteArray("10"));
+    }
+
+    // The same request again (a retry) is not sent a second time; refused or foreign answers end
+    // the run as one that needs the browser, with nothing left behind.
+    const struct {
+        const char* what;
+        QString url;
+        bool spent;
+    } failures[] = {
+        {"the spent request again", master, true},
+        {"a refused POST", server.url(QStringLiteral("/post/refused.m3u8")).toString(), false},
+        {"a page instead of a manifest", server.url(QStringLiteral("/post/page.m3u8")).toString(), false},
+    };
+    qint64 id = 41;
+    for (const auto& f : failures) {
+        YtDlpDownloadRequest again = request(++id, f.url);
+        again.adaptiveOneShotRequest = f.spent ? r.adaptiveOneShotRequest
+                                               : AdaptiveOneShotRequest::create(QStringLiteral("eA=="), AdaptiveManifestHint::hls, f.url);
+        auto failed = launch(ytdlp->downloadWithProgress(again));
+        ASSERT_TRUE(waitEnd(failed, 60000)) << f.what;
+        const auto* error = failed->as<YtDlpDownloadError>();
+        ASSERT_TRUE(error) << f.what;
+        EXPECT_EQ(error->error.type(), YtDlpErrorType::browserContextRequired) << f.what;
+        EXPECT_TRUE(again.adaptiveOneShotRequest->isDiscarded()) << f.what;
+    }
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(QDir(save).entryList(QDir::Files), QStringList{QFileInfo(done->outputPath).fileName()});
 }

@@ -1,5 +1,6 @@
 // The pure rules of the yt-dlp engine: which inputs reach yt-dlp, how its arguments and private
 // config are built, what a resolved-media document may hold, and the helpers other parts read.
+#include "features/downloads/data/datasources/yt_dlp_adaptive_relay.h"
 #include "features/downloads/data/datasources/yt_dlp_arguments.h"
 #include "features/downloads/data/datasources/yt_dlp_failure.h"
 #include "features/downloads/data/datasources/yt_dlp_info_json.h"
@@ -300,4 +301,61 @@ TEST(YtDlpRules, Helpers)
     EXPECT_FALSE(mismatch(QStringLiteral("mp3"), true, "/d/a.MP3", std::nullopt));
     EXPECT_FALSE(mismatch(std::nullopt, false, "/d/a.mkv", std::nullopt));
     EXPECT_FALSE(mismatch(std::nullopt, false, "", QStringLiteral("mp4")));
+}
+
+TEST(YtDlpRules, ARelayedManifestNamesItsAddressesAbsolutely)
+{
+    const QUrl base(QStringLiteral("https://cdn.example/live/v1/master.m3u8?sig=1"));
+    const struct {
+        const char* what;
+        AdaptiveManifestHint hint;
+        QByteArray manifest;
+        QByteArray expected;
+    } cases[] = {
+        {"playlist lines and URI attributes", AdaptiveManifestHint::hls,
+         "#EXTM3U\r\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",URI=\"../audio/a.m3u8?x=1\"\r\n#EXT-X-STREAM-INF:BANDWIDTH=1\r\n"
+         "video.m3u8\r\n\r\nhttps://other.example/seg.ts\r\n",
+         "#EXTM3U\r\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",URI=\"https://cdn.example/live/audio/a.m3u8?x=1\"\r\n"
+         "#EXT-X-STREAM-INF:BANDWIDTH=1\r\nhttps://cdn.example/live/v1/video.m3u8\r\n\r\nhttps://other.example/seg.ts\r\n"},
+        {"a key with a data address stays", AdaptiveManifestHint::hls,
+         "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"data:text/plain;base64,AAAA\"\n/abs/s0.ts\n",
+         "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"data:text/plain;base64,AAAA\"\nhttps://cdn.example/abs/s0.ts\n"},
+        {"a document without a base gets its folder", AdaptiveManifestHint::dash,
+         "<?xml version=\"1.0\"?><MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\"><Period/></MPD>",
+         "<?xml version=\"1.0\"?><MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\"><BaseURL>https://cdn.example/live/v1/"
+         "</BaseURL><Period/></MPD>"},
+        {"a relative top-level base is resolved first", AdaptiveManifestHint::dash,
+         "<mpd:MPD xmlns:mpd=\"urn:mpeg:dash:schema:mpd:2011\"><mpd:BaseURL>media/</mpd:BaseURL></mpd:MPD>",
+         "<mpd:MPD xmlns:mpd=\"urn:mpeg:dash:schema:mpd:2011\"><mpd:BaseURL>https://cdn.example/live/v1/media/"
+         "</mpd:BaseURL><mpd:BaseURL>media/</mpd:BaseURL></mpd:MPD>"},
+        {"an f4m manifest", AdaptiveManifestHint::f4m, "<manifest xmlns=\"http://ns.adobe.com/f4m/1.0\"><id>x</id></manifest>",
+         "<manifest xmlns=\"http://ns.adobe.com/f4m/1.0\"><baseURL>https://cdn.example/live/v1/</baseURL><id>x</id></manifest>"},
+        {"a broken document is left alone", AdaptiveManifestHint::dash, "not xml", "not xml"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(YtDlpAdaptiveRelay::absolutized(c.manifest, c.hint, base), c.expected) << c.what;
+}
+
+TEST(YtDlpRules, ARelayedPostCarriesTheBrowsersHeadersForItsOriginOnly)
+{
+    const QString url = QStringLiteral("https://cdn.example/live/master.m3u8");
+    SniffContext sniff;
+    sniff.referer = QStringLiteral("https://page.example/watch");
+    sniff.headers = HeaderMap{{QStringLiteral("content-type"), QStringLiteral("text/plain")},
+                              {QStringLiteral("Host"), QStringLiteral("evil.example")},
+                              {QStringLiteral("X-Bad"), QStringLiteral("a\r\nInjected: 1")}};
+    sniff.requestHeadersByOrigin = QMap<QString, HeaderMap>{
+        {QStringLiteral("https://cdn.example"), HeaderMap{{QStringLiteral("Authorization"), QStringLiteral("Bearer t")}}},
+        {QStringLiteral("https://other.example"), HeaderMap{{QStringLiteral("X-Other"), QStringLiteral("1")}}}};
+    const QString jar = QStringLiteral("# Netscape HTTP Cookie File\ncdn.example\tFALSE\t/\tTRUE\t0\ts\t1\n"
+                                       "other.example\tFALSE\t/\tTRUE\t0\to\t2\n");
+    const DownloadCallContext context = DownloadCallContext{}.withSniffContext(url, sniff);
+    const QMap<QString, QString> expected{{QStringLiteral("Authorization"), QStringLiteral("Bearer t")},
+                                          {QStringLiteral("Cookie"), QStringLiteral("s=1")},
+                                          {QStringLiteral("Referer"), sniff.referer},
+                                          {QStringLiteral("content-type"), QStringLiteral("text/plain")}};
+    EXPECT_EQ(YtDlpAdaptiveRelay::postHeaders(context, url, jar, 1000), expected);
+    // Another address's context lends nothing but the jar's matching cookies.
+    EXPECT_EQ(YtDlpAdaptiveRelay::postHeaders(context, QStringLiteral("https://other.example/x.m3u8"), jar, 1000),
+              (QMap<QString, QString>{{QStringLiteral("Cookie"), QStringLiteral("o=2")}}));
 }

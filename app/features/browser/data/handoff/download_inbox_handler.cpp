@@ -397,7 +397,9 @@ QCoro::Task<bool> DownloadInboxHandler::materializeDirectFile(QJsonObject reques
     const QString name = DirectFileHandoff::filenameForPayload(request);
     const std::optional<MediaType> mediaType = DirectFileHandoff::mediaTypeForFilename(name);
     const VideoPlatform platform = PlatformDetector::detectPlatform(page.isEmpty() ? address : page);
-    const QString folder = direct.folder(platform, mediaType);
+    QCoro::Task<std::optional<BrowserHandoffDestination>> filing = libraryDestination({});
+    const std::optional<BrowserHandoffDestination> library = co_await filing;
+    const QString folder = library ? library->folder : direct.folder(platform, mediaType);
     const QString filename = FileUtils::getUniqueFilename(folder, name);
     const QString platformName = videoPlatformName(platform);
     const QString title = DownloadOutputMetadataPolicy::resolveTitle(
@@ -427,6 +429,8 @@ QCoro::Task<bool> DownloadInboxHandler::materializeDirectFile(QJsonObject reques
     create.platform = platformName;
     create.downloadMethod = body ? download_method::nativePostOnce : download_method::native;
     create.sourceUrl = page;
+    if (library)
+        create.organization = library->context.organization;
     QCoro::Task<Result<DownloadEntity>> creating = direct.create(std::move(create));
     const Result<DownloadEntity> created = co_await creating;
     if (const Exception* error = created.exceptionOrNull())
@@ -601,6 +605,19 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
             context = context.withSniffContext(target, *stamped);
     }
 
+    std::optional<QString> libraryFolder;
+    try {
+        QCoro::Task<std::optional<BrowserHandoffDestination>> filing = libraryDestination(context);
+        if (const std::optional<BrowserHandoffDestination> library = co_await filing) {
+            libraryFolder = library->folder;
+            context = library->context;
+        }
+    } catch (const Exception& error) {
+        appLogger().warning(inboxLogLine(QStringLiteral(" library destination failed for ")) + id);
+        answer(id, QStringLiteral("rejected"), BrowserDownloadIntentMaterializer::rejectionCodeFor(&error));
+        co_return;
+    }
+
     std::optional<QString> cookieFile;
     if (!isYouTubeAddress(pageUrl) && !isYouTubeAddress(url)) {
         if (!cookieText)
@@ -641,14 +658,15 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
             info.availableQualities = {quality};
             QCoro::Task<Result<DownloadEntity>> starting = m_deps.pageRequests.start(
                 {.info = info, .quality = quality, .cookieText = cookieText, .adaptiveOneShotRequest = oneShot,
-                 .callContext = context});
+                 .callContext = context, .folder = libraryFolder});
             const Result<DownloadEntity> result = co_await starting;
             if (const Exception* error = result.exceptionOrNull())
                 error->raise();
             started = true;
             appLogger().info(inboxLogLine(QStringLiteral(" one-shot adaptive download started")));
         } else {
-            QCoro::Task<bool> running = extractAndDownload(target, cookieFile, cookieText, headers, scopes, context);
+            QCoro::Task<bool> running =
+                extractAndDownload(target, cookieFile, cookieText, headers, scopes, context, libraryFolder);
             started = co_await running;
         }
     } catch (...) {
@@ -667,9 +685,21 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
         answer(id, QStringLiteral("rejected"), QStringLiteral("materialization_not_queued"));
 }
 
+QCoro::Task<std::optional<BrowserHandoffDestination>> DownloadInboxHandler::libraryDestination(DownloadCallContext context)
+{
+    if (!m_deps.library)
+        co_return std::nullopt;
+    QCoro::Task<Result<std::optional<BrowserHandoffDestination>>> resolving = m_deps.library(std::move(context));
+    const Result<std::optional<BrowserHandoffDestination>> resolved = co_await resolving;
+    if (const Exception* error = resolved.exceptionOrNull())
+        error->raise();
+    co_return resolved.dataOrThrow();
+}
+
 QCoro::Task<bool> DownloadInboxHandler::extractAndDownload(QString target, std::optional<QString> cookieFile,
                                                        std::optional<QString> cookieText, BrowserHeaderEntries headers,
-                                                       BrowserHeaderScopes scopes, DownloadCallContext context)
+                                                       BrowserHeaderScopes scopes, DownloadCallContext context,
+                                                       std::optional<QString> libraryFolder)
 {
     const DownloadInboxPageRequests& page = m_deps.pageRequests;
     appLogger().info(inboxLogLine(QStringLiteral(" extracting Browser media")));
@@ -691,9 +721,18 @@ QCoro::Task<bool> DownloadInboxHandler::extractAndDownload(QString target, std::
         co_return false;
     }
     const Quality quality = info.availableQualities.first();
+    std::optional<BrowserPresetDownloadDefaults> defaults;
+    if (page.defaults) {
+        defaults = page.defaults(info, quality);
+        if (defaults->preferredSubtitleUnavailable) {
+            appLogger().warning(inboxLogLine(QStringLiteral(" preferred subtitle unavailable")));
+            co_return false;
+        }
+    }
     appLogger().info(inboxLogLine(QStringLiteral(" starting q=")) + quality.qualityText);
-    QCoro::Task<Result<DownloadEntity>> starting =
-        page.start({.info = info, .quality = quality, .cookieText = cookieText, .callContext = context});
+    QCoro::Task<Result<DownloadEntity>> starting = page.start({.info = info, .quality = quality, .cookieText = cookieText,
+                                                               .callContext = context, .folder = libraryFolder,
+                                                               .defaults = defaults});
     const Result<DownloadEntity> result = co_await starting;
     const DownloadEntity* record = result.dataOrNull();
     if (!record) {

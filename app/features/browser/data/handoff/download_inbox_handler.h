@@ -8,6 +8,7 @@
 #include "core/utils/clock.h"
 #include "features/browser/data/handoff/download_inbox_claim_store.h"
 #include "core/utils/video_platform.h"
+#include "features/browser/domain/browser_preset_download_defaults.h"
 #include "features/browser/domain/handoff/browser_download_intent_materializer.h"
 #include "features/downloads/domain/engines/adaptive_one_shot_request.h"
 #include "features/downloads/domain/entities/download_call_context.h"
@@ -49,6 +50,11 @@ struct DownloadInboxPageStart {
     // Started at once whatever the auto-start setting.
     std::optional<AdaptiveOneShotRequest> adaptiveOneShotRequest;
     DownloadCallContext callContext;
+    // The media library's folder; none: the root's own choice.
+    std::optional<QString> folder;
+    // The active preset's and the settings' options, settled for the analysed media; none: the
+    // settings alone (the one-shot road).
+    std::optional<BrowserPresetDownloadDefaults> defaults;
 };
 
 // What a page request needs: the link analysis and the start of its first quality.
@@ -57,6 +63,9 @@ struct DownloadInboxPageRequests {
         analyse;
     std::function<QCoro::Task<Result<DownloadEntity>>(DownloadInboxPageStart)> start;
     std::function<QCoro::Task<std::optional<DownloadEntity>>(qint64 downloadId)> find;
+    // The active preset's options with the settings, for the analysed media and the quality's type;
+    // unset: the settings alone.
+    std::function<BrowserPresetDownloadDefaults(const VideoInfo&, const Quality&)> defaults;
 };
 
 struct DownloadInboxHandlerDependencies {
@@ -68,6 +77,9 @@ struct DownloadInboxHandlerDependencies {
     TimeSource now;
     DownloadInboxDirectFiles directFiles;
     DownloadInboxPageRequests pageRequests;
+    // The media library's folder and filing for the direct and page roads (the versioned road's
+    // is the materializer's own).
+    BrowserHandoffLibrary library;
 };
 
 class DownloadInboxHandler {
@@ -95,9 +107,12 @@ private:
     QCoro::Task<> pageRequestRoad(Handling& handling);
     // True once a download record was started for the target.
     QCoro::Task<bool> extractAndDownload(QString target, std::optional<QString> cookieFile, std::optional<QString> cookieText,
-                                     BrowserHeaderEntries headers, BrowserHeaderScopes scopes, DownloadCallContext context);
+                                     BrowserHeaderEntries headers, BrowserHeaderScopes scopes, DownloadCallContext context,
+                                     std::optional<QString> libraryFolder);
     // True once the record exists; throws every failure before that.
     QCoro::Task<bool> materializeDirectFile(QJsonObject request, std::function<void()> queued);
+    // The library's destination, none without a library; its failure is thrown.
+    QCoro::Task<std::optional<BrowserHandoffDestination>> libraryDestination(DownloadCallContext context);
     void answer(const QString& id, const QString& status, const QString& code) const;
     QCoro::Task<bool> answerIfQueued(Handling& handling, const QString& code);
 

@@ -164,7 +164,22 @@ QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materiali
     if (!referer)
         referer = recipe.pageUrl;
 
-    const QString saveFolder = m_deps.saveFolder(recipe.pageUrl.value_or(recipe.sourceUrl), plan.mediaType);
+    QString saveFolder;
+    DownloadCallContext context;
+    std::optional<BrowserHandoffDestination> library;
+    if (m_deps.library) {
+        QCoro::Task<Result<std::optional<BrowserHandoffDestination>>> resolving = m_deps.library(context);
+        const Result<std::optional<BrowserHandoffDestination>> resolved = co_await resolving;
+        if (resolved.isFailure())
+            co_return Result<DownloadEntity>::failure(resolved.exceptionPtr());
+        library = resolved.dataOrThrow();
+    }
+    if (library) {
+        saveFolder = library->folder;
+        context = library->context;
+    } else {
+        saveFolder = m_deps.saveFolder(recipe.pageUrl.value_or(recipe.sourceUrl), plan.mediaType);
+    }
 
     Quality quality;
     quality.qualityText = plan.qualityLabel;
@@ -222,6 +237,7 @@ QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materiali
     request.browserIntentId = envelope.intentId;
     request.audioLanguage = recipe.audioLanguage;
     request.forceKeyframesAtCuts = plan.exactTrim;
+    request.callContext = context;
     QCoro::Task<Result<DownloadEntity>> starting = m_deps.start(std::move(request));
     co_return co_await starting;
 }

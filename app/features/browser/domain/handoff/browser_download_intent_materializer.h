@@ -8,6 +8,7 @@
 #include "core/errors/app_exception.h"
 #include "core/errors/result.h"
 #include "features/browser/domain/handoff/browser_download_envelope.h"
+#include "features/browser/domain/handoff/browser_handoff_destination.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/media_type.h"
 #include "features/downloads/domain/services/browser_session_cookie_vault.h"
@@ -39,6 +40,8 @@ struct BrowserDownloadMaterializerDependencies {
     // The folder of a browser download of that media type found on that address.
     std::function<QString(QString uri, MediaType mediaType)> saveFolder;
     std::function<std::optional<QString>()> proxyUrl;
+    // The media library's folder and filing, which replace saveFolder's when it has one.
+    BrowserHandoffLibrary library;
 };
 
 class BrowserDownloadIntentMaterializer {

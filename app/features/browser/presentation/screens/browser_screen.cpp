@@ -440,6 +440,12 @@ void BrowserScreen::onNavigationRequested()
     loadActiveUrl(request->url);
 }
 
+void BrowserScreen::addBottomBar(QWidget* bar)
+{
+    if (auto* column = qobject_cast<QBoxLayout*>(layout()))
+        column->addWidget(bar);
+}
+
 void BrowserScreen::setShowingDialog(bool showing)
 {
     m_showingDialog = showing;

@@ -54,6 +54,8 @@ public:
     bool isActive() const { return m_active; }
     // A modal covers the browser: no view runs.
     void setShowingDialog(bool showing);
+    // A bar the shell puts under the page row (the download bar).
+    void addBottomBar(QWidget* bar);
 
     const BrowserTabState& tabState() const { return m_tabs; }
     // The web view of a tab, none until it was shown.

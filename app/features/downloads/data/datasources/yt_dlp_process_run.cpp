@@ -7,6 +7,7 @@
 #include "core/services/user_agent_service.h"
 #include "core/storage/app_paths.h"
 #include "core/utils/no_replace_promotion.h"
+#include "features/downloads/data/datasources/yt_dlp_adaptive_relay.h"
 #include "features/downloads/data/datasources/yt_dlp_arguments.h"
 #include "features/downloads/data/datasources/yt_dlp_auth_files.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_impl.h"
@@ -17,6 +18,7 @@
 #include "features/downloads/data/datasources/youtube_promotion_receipt.h"
 #include "features/downloads/data/datasources/youtube_recovery_checkpoint.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -188,6 +190,7 @@ void YtDlpProcessRun::clearRecoveryActive()
 void YtDlpProcessRun::end(YtDlpTerminalEvent event)
 {
     clearRecoveryActive();
+    m_relay.reset();
     if (auto engine = m_engine.lock()) {
         auto it = engine->runs.find(m_request.downloadId);
         if (it != engine->runs.end() && it->get() == this)
@@ -244,10 +247,6 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
         throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("The download address is not an absolute http(s) URL"));
     if (!YtDlpArguments::isAcceptableOutputTemplate(r.outputTemplate))
         throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("The output template must be a relative name"));
-    if (r.adaptiveOneShotRequest)
-        // A one-shot POST replay can only be carried out by the browser that holds its context.
-        throw YtDlpException(YtDlpErrorType::browserContextRequired,
-                             QStringLiteral("This stream can only be downloaded from the built-in browser."));
     if (r.requireWebViewSnapshot && !(deps.hasWebViewSnapshot && deps.hasWebViewSnapshot(r.url)))
         throw YtDlpException(YtDlpErrorType::browserContextRequired,
                              QStringLiteral("Open the video in the built-in browser and play it, then try again."));
@@ -310,6 +309,23 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
 
     const bool anonymous = r.youtubeAttempt && !r.youtubeAttempt->usesCookies();
     YtDlpDownloadRequest effective = r;
+    if (r.adaptiveOneShotRequest) {
+        // Sent once here, never by yt-dlp: it reads the answer from the relay as often as it likes.
+        const QMap<QString, QString> postHeaders = YtDlpAdaptiveRelay::postHeaders(
+            r.callContext, r.adaptiveOneShotRequest->url(), r.cookiesNetscapeContent,
+            QDateTime::currentSecsSinceEpoch());
+        QCoro::Task<std::shared_ptr<YtDlpAdaptiveRelay>> opening =
+            YtDlpAdaptiveRelay::open(*r.adaptiveOneShotRequest, postHeaders, r.proxyUrl);
+        m_relay = co_await opening;
+        effective.url = m_relay->url();
+        appLogger().info(QStringLiteral("[yt-dlp] One-time browser request relayed for download ") +
+                         QString::number(r.downloadId));
+        if (auto event = stopped()) {
+            m_relay.reset();
+            end(*event);
+            co_return;
+        }
+    }
     if (anonymous) {
         effective.cookiesFile.reset();
         effective.cookiesFromBrowser.reset();
@@ -370,6 +386,7 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
     const OneShotSignal pumpIdle = m_pumpIdle;
     co_await pumpIdle.wait();
     auth.reset();
+    m_relay.reset();
     QFile::remove(QDir(m_workspace).filePath(QLatin1String(kInfoJsonFile)));
 
     if (auto event = stopped()) {

@@ -15,6 +15,7 @@
 namespace tarvo {
 
 struct YtDlpEngineState;
+class YtDlpAdaptiveRelay;
 
 // One yt-dlp process attempt of a download, inside the native library's process containment.
 class YtDlpProcessRun : public YtDlpDownloadRun, public std::enable_shared_from_this<YtDlpProcessRun> {
@@ -74,6 +75,8 @@ private:
     QString m_runDir;
     std::optional<YouTubeWorkspaceRecovery> m_recovery;
     bool m_recoveryActive = false;
+    // Serves a one-time POST's manifest to yt-dlp while the process runs.
+    std::shared_ptr<YtDlpAdaptiveRelay> m_relay;
 
     // Output waiting for the progress pump, in arrival order.
     std::deque<QString> m_pending;

@@ -1,0 +1,148 @@
+#include "shell/browser_download_start_composition.h"
+
+#include "core/config/brand_config.h"
+#include "core/utils/platform_detector.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/browser/domain/browser_download_decision.h"
+#include "features/browser/domain/browser_preset_download_defaults.h"
+#include "features/downloads/domain/services/adaptive_segment_service.h"
+#include "features/downloads/domain/services/download_path_suggestion_service.h"
+#include "features/downloads/domain/usecases/download_config_request.h"
+#include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "features/downloads/presentation/providers/download_start_providers.h"
+#include "features/downloads/presentation/providers/downloads_notifier.h"
+#include "features/home/presentation/home/home_road_support.h"
+#include "features/home/presentation/home/home_start_controller.h"
+#include "features/library/data/library_providers.h"
+#include "features/settings/presentation/active_preset_controller.h"
+#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/speed_limit_resolver.h"
+#include "shell/home_screen_composition.h"
+#include "shell/library_composition.h"
+
+#include <QDir>
+
+namespace tarvo {
+
+namespace {
+
+struct BrowserQualityStartParts {
+    std::shared_ptr<StartDownloadUseCase> useCase;
+    std::shared_ptr<SettingsNotifier> settings;
+    std::shared_ptr<DownloadsNotifier> queue;
+    std::shared_ptr<ActivePresetController> preset;
+    // The library brand's confirmed root and chosen collection; none for the other brands.
+    std::shared_ptr<LibraryDownloadDestinations> library;
+    ProviderContainer* root = nullptr;
+    QPointer<QWidget> context;
+};
+
+BrowserStartOutcome browserStartFailed(const QPointer<QWidget>& context, const QString& message)
+{
+    if (context)
+        AppSnackBar::error(context, message);
+    BrowserStartOutcome outcome;
+    outcome.message = message;
+    return outcome;
+}
+
+BrowserStartOutcome browserStartSilent()
+{
+    BrowserStartOutcome outcome;
+    outcome.silent = true;
+    return outcome;
+}
+
+// Free, so that it owns what it reads while it waits.
+QCoro::Task<BrowserStartOutcome> startBrowserQuality(BrowserQualityStartParts parts, VideoInfo info, Quality quality,
+                                                     std::optional<DownloadConfig> config, ProxyRouteSnapshot route)
+{
+    const QPointer<QWidget> context = parts.context;
+    QString savePath;
+    DownloadCallContext filing;
+    if (parts.library) {
+        // The library takes the download only into its confirmed root; a cancelled confirmation
+        // or a closed browser ends the start without a word.
+        QCoro::Task<bool> confirming = ensureLibraryRootConfirmed(context, libraryRootConfirmation(*parts.root));
+        if (!co_await confirming || !context)
+            co_return browserStartSilent();
+        QCoro::Task<Result<std::optional<LibraryStartDestination>>> resolving =
+            parts.library->forStart(parts.settings->state().downloadPath, std::nullopt, DownloadCallContext{});
+        const Result<std::optional<LibraryStartDestination>> resolved = co_await resolving;
+        if (!context)
+            co_return browserStartSilent();
+        if (const Exception* failure = resolved.exceptionOrNull())
+            co_return browserStartFailed(context, failure->message());
+        if (!resolved.dataOrThrow())
+            co_return browserStartSilent();
+        savePath = resolved.dataOrThrow()->folder;
+        filing = resolved.dataOrThrow()->context;
+    }
+    const SettingsState state = parts.settings->state();
+    if (!parts.library) {
+        const BrowserPresetDownloadDefaults defaults =
+            BrowserPresetDownloadDefaults::resolve(parts.preset->state().config, state);
+        const std::optional<QString> override =
+            BrowserDownloadDecision::saveLocationOverride(config ? config->savePathOverride : std::nullopt, defaults.saveLocation);
+        const QString base = QDir::cleanPath(HomeStartController::resolveBaseFolder(override, state.downloadPath));
+        try {
+            savePath = QDir::cleanPath(DownloadPathSuggestionService::createOutputFolder(
+                base, DownloadPathSuggestionService::suggestSubdirectory(PlatformDetector::detectPlatform(info.url), quality.mediaType),
+                state.usePlatformSubfolders));
+        } catch (const Exception& e) {
+            co_return browserStartFailed(context, e.message());
+        }
+    }
+    StartDownloadRequest request = HomeStartController::buildStartRequest(info, quality, savePath, state,
+                                                                          !state.autoStartDownloads,
+                                                                          resolveSpeedLimitBytesFor(*parts.root));
+    if (route.proxyUrl)
+        request.proxyUrl = route.proxyUrl;
+    request.numSegments =
+        AdaptiveSegmentService::recommendedSegmentCount(state.adaptiveSegments, state.maxSegments, parts.queue->state().downloads);
+    const ExtractionCookieSources cookies = extractionCookieSourcesOf(*parts.root);
+    request.cookiesFromBrowser = cookies.browser;
+    request.cookiesFromBrowserFallbackChain = cookies.fallbackChain.value_or(QStringList());
+    if (config) {
+        DownloadConfig one = *config;
+        one.selectedQualities = {quality};
+        applyDownloadConfig(request, one);
+    }
+    if (parts.library) {
+        // The library's folder stands whatever the sheet chose; the record is filed with it.
+        request.savePath = savePath;
+        request.callContext = filing;
+    }
+    request.onContainerChangeWarning = [context](QString text) {
+        if (context)
+            AppSnackBar::warning(context, text);
+    };
+    QCoro::Task<Result<DownloadEntity>> starting = parts.useCase->call(std::move(request));
+    const Result<DownloadEntity> result = co_await starting;
+    if (const Exception* failure = result.exceptionOrNull())
+        co_return browserStartFailed(context, failure->message());
+    BrowserStartOutcome outcome;
+    outcome.started = true;
+    outcome.downloadId = result.dataOrThrow().id;
+    co_return outcome;
+}
+
+} // namespace
+
+BrowserQualityStart browserQualityStartOf(ProviderContainer& container, QPointer<QWidget> context)
+{
+    BrowserQualityStartParts parts;
+    parts.useCase = container.readShared(startDownloadUseCaseProvider);
+    parts.settings = container.readShared(settingsProvider);
+    parts.queue = container.readShared(downloadsNotifierProvider);
+    parts.preset = container.readShared(activePresetProvider);
+    if (BrandConfig::current().brand() == Brand::pelkin)
+        parts.library = container.readShared(libraryDownloadDestinationsProvider);
+    parts.root = &container;
+    parts.context = context;
+    return [parts](VideoInfo info, Quality quality, std::optional<DownloadConfig> config, ProxyRouteSnapshot route) {
+        return startBrowserQuality(parts, std::move(info), std::move(quality), std::move(config), std::move(route));
+    };
+}
+
+} // namespace tarvo

@@ -1,0 +1,212 @@
+// A download from the in-app browser as a user makes it in the real `tarvo`, in a display and
+// session bus of its own: the rail's browser item, a 127.0.0.1 page playing a video, a click on the
+// media panel's download button (the sheet, when the analysis offers picture and sound apart,
+// starts its best quality), the bar under the page shows it running and goes when it ends, and the
+// home list shows it completed with the file ffprobe-valid. Screenshots per brand, light and dark.
+#include "core/l10n/localization.h"
+#include "support/inner_session.h"
+#include "support/pelkin_library_root.h"
+#include "support/program_session_steps.h"
+#include "support/program_session_test.h"
+#include "support/temp_environment.h"
+#include "support/test_http_server.h"
+#include "support/test_media.h"
+#include "support/test_paths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QProcess>
+#include <QTest>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+class BrowserDownloadProgram : public ProgramSessionTest {
+protected:
+    // The road once per brand, each in a home of its own.
+    void downloadFromTheBrowser(const QStringList& brands)
+    {
+        const QString clip = TestMedia::make(QStringLiteral("browser-pick.mp4"),
+                                             {"-f", "lavfi", "-i", "testsrc2=s=640x360:d=4", "-f", "lavfi", "-i", "sine=d=4",
+                                              "-c:v", "libx264", "-b:v", "1M", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+        // Above the size below which a page's media counts as decoration.
+        ASSERT_GT(QFileInfo(clip).size(), 200 * 1024);
+        ASSERT_FALSE(clip.isEmpty());
+        TestHttpServer site;
+        ASSERT_TRUE(site.start());
+        QFile clipFile(clip);
+        ASSERT_TRUE(clipFile.open(QIODevice::ReadOnly));
+        const QByteArray clipBytes = clipFile.readAll();
+        site.routeBytes(QStringLiteral("/media/pick.mp4"), clipBytes, "video/mp4");
+        // The page's own player (its requests name a media destination) is served at once; the
+        // download's fetch is slow enough for the bar to show it running.
+        site.route("GET", QStringLiteral("/media/pick.mp4"), [clipBytes](const HttpRequest& request) {
+            const QByteArray range = request.header("Range");
+            qint64 from = 0;
+            qint64 to = clipBytes.size() - 1;
+            if (range.startsWith("bytes=")) {
+                const QList<QByteArray> bounds = range.mid(6).split('-');
+                from = std::clamp<qint64>(bounds.value(0).toLongLong(), 0, clipBytes.size() - 1);
+                if (!bounds.value(1).isEmpty())
+                    to = std::clamp<qint64>(bounds.value(1).toLongLong(), from, clipBytes.size() - 1);
+            }
+            HttpResponse response = HttpResponse::text(range.isEmpty() ? 200 : 206, clipBytes.mid(from, to - from + 1), "video/mp4")
+                                         .withHeader("Accept-Ranges", "bytes");
+            if (!range.isEmpty())
+                response.withHeader("Content-Range", "bytes " + QByteArray::number(from) + '-' + QByteArray::number(to) + '/' +
+                                                         QByteArray::number(clipBytes.size()));
+            const QByteArray destination = request.header("Sec-Fetch-Dest");
+            if (destination != "video" && destination != "audio") {
+                response.trickleBytes = 16384;
+                response.trickleInterval = std::chrono::milliseconds(100);
+            }
+            return response;
+        });
+        site.route("GET", QStringLiteral("/watch"), [](const HttpRequest&) {
+            return HttpResponse::text(200,
+                                      "<html><head><title>Pick page</title></head><body style=\"font-family:sans-serif\">"
+                                      "<h1>A video to download</h1><video src=\"/media/pick.mp4\" autoplay muted controls width=\"400\"></video>"
+                                      "</body></html>",
+                                      "text/html");
+        });
+        const QString pageUrl = site.url(QStringLiteral("/watch")).toString();
+
+        Localization& l10n = Localization::instance();
+        ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+        const QString browser = l10n.tr(QStringLiteral("navigation.browser"));
+        const QString home = l10n.tr(QStringLiteral("navigation.home"));
+        const QString address = l10n.tr(QStringLiteral("browser.urlPlaceholder"));
+        const QString pill = l10n.tr(QStringLiteral("browser.mediaSniffTitle")) + QStringLiteral(" 1");
+        const QString download = l10n.tr(QStringLiteral("browser.mediaSniffDownload"));
+        const QString running = l10n.tr(QStringLiteral("browser.downloadActiveCount"), {QStringLiteral("1")});
+        const QString darkTheme = l10n.tr(QStringLiteral("settings.themeDark"));
+        const QString lightTheme = l10n.tr(QStringLiteral("settings.themeLight"));
+
+        const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
+        for (const QString& brand : brands) {
+            if (!QFileInfo::exists(bin + brand))
+                continue;
+            SCOPED_TRACE(brand.toStdString());
+            const QString homeDir = QStringLiteral("pick-") + brand;
+            if (brand == QLatin1String("tarvo-pelkin")) {
+                ASSERT_NO_FATAL_FAILURE(
+                    confirmPelkinLibraryRoot(env.path(homeDir), bin + brand, env.path(homeDir) + QStringLiteral("/Pelkin Library")));
+            }
+            QProcessEnvironment environment = programEnvironmentInside(env.path(homeDir));
+            environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+            const auto drive = [&](const QStringList& arguments) { return runAtspiDriver(arguments, environment).exitCode; };
+            const auto texts = [&] { return runAtspiDriver({QStringLiteral("texts")}, environment).output; };
+            const auto shot = [&](const QString& step) {
+                grabSessionScreen(environment, QStringLiteral("browser_download_program"), brand + QLatin1Char('-') + step);
+            };
+            site.clearRequests();
+            QProcess program;
+            program.setProcessEnvironment(environment);
+            program.setProcessChannelMode(QProcess::MergedChannels);
+            program.start(bin + brand, {});
+            ASSERT_TRUE(program.waitForStarted(30000));
+            ASSERT_EQ(drive({QStringLiteral("wait"), browser, QStringLiteral("90")}), 0) << program.readAll().toStdString();
+            ASSERT_EQ(drive({QStringLiteral("click"), browser}), 0);
+            ASSERT_EQ(drive({QStringLiteral("wait"), address, QStringLiteral("60")}), 0) << texts().toStdString();
+            ASSERT_EQ(drive({QStringLiteral("click"), address}), 0);
+            runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), pageUrl});
+            runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+            const bool listed = drive({QStringLiteral("wait"), pill, QStringLiteral("60")}) == 0;
+            shot(QStringLiteral("page"));
+            ASSERT_TRUE(listed) << texts().toStdString();
+            ASSERT_EQ(drive({QStringLiteral("click"), pill}), 0);
+            ASSERT_EQ(drive({QStringLiteral("wait"), download, QStringLiteral("30")}), 0) << texts().toStdString();
+            const bool startsDark = drive({QStringLiteral("wait"), lightTheme, QStringLiteral("2")}) == 0;
+            ASSERT_EQ(drive({QStringLiteral("click"), download}), 0) << texts().toStdString();
+
+            // The analysis may offer the file's picture and its sound apart: the sheet then asks, and
+            // its default button starts the best quality. The bar shows the download running.
+            if (drive({QStringLiteral("wait"), running, QStringLiteral("15")}) != 0) {
+                shot(QStringLiteral("sheet"));
+                // The sheet's download button stands right of its cancel button.
+                const QStringList cancelAt =
+                    runAtspiDriver({QStringLiteral("extents"), l10n.tr(QStringLiteral("qualityDialog.cancel"))}, environment)
+                        .output.trimmed()
+                        .split(QLatin1Char(' '));
+                ASSERT_EQ(cancelAt.size(), 4) << texts().toStdString();
+                const int x = cancelAt[0].toInt() + cancelAt[2].toInt() + 60;
+                const int y = cancelAt[1].toInt() + cancelAt[3].toInt() / 2;
+                runSessionTool(environment, QStringLiteral("xdotool"),
+                               {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y),
+                                QStringLiteral("click"), QStringLiteral("1")});
+            }
+            ASSERT_EQ(drive({QStringLiteral("wait"), running, QStringLiteral("60")}), 0) << texts().toStdString();
+            shot(QStringLiteral("bar-") + (startsDark ? QStringLiteral("dark") : QStringLiteral("light")));
+            ASSERT_EQ(drive({QStringLiteral("click"), startsDark ? lightTheme : darkTheme}), 0) << texts().toStdString();
+            ASSERT_EQ(drive({QStringLiteral("wait"), startsDark ? darkTheme : lightTheme, QStringLiteral("20")}), 0);
+            QTest::qWait(500);
+            shot(QStringLiteral("bar-") + (startsDark ? QStringLiteral("light") : QStringLiteral("dark")));
+            // It goes when the download ends.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !texts().contains(running); }, 120000)) << texts().toStdString();
+
+            ASSERT_EQ(drive({QStringLiteral("click"), home}), 0);
+            const auto rows = [&] { return runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, environment).output; };
+            EXPECT_TRUE(QTest::qWaitFor([&] { return rows().contains(QStringLiteral("Completed")); }, 60000)) << rows().toStdString();
+            shot(QStringLiteral("home-completed"));
+            const QString landed = landedMp4(homeDir);
+            ASSERT_FALSE(landed.isEmpty());
+            EXPECT_FALSE(TestMedia::probe(landed).value(QStringLiteral("streams")).toArray().isEmpty()) << landed.toStdString();
+
+            runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+            if (!program.waitForFinished(30000)) {
+                program.terminate();
+                program.waitForFinished(10000);
+            }
+            // The download fetched the file itself, apart from the page's player.
+            int fetched = 0;
+            for (const HttpRequest& request : site.requests())
+                if (request.method == "GET" && request.path == u"/media/pick.mp4" && request.header("Sec-Fetch-Dest") != "video")
+                    ++fetched;
+            QString seen;
+            for (const HttpRequest& request : site.requests())
+                if (request.path == u"/media/pick.mp4")
+                    seen += QString::fromLatin1(request.method + " range=" + request.header("Range") + " dest=" +
+                                                request.header("Sec-Fetch-Dest") + " referer=" + request.header("Referer") +
+                                                " ua=" + request.header("User-Agent").left(40) + "\n");
+            EXPECT_GE(fetched, 1) << seen.toStdString();
+        }
+
+    }
+
+    QString landedMp4(const QString& home) const
+    {
+        QDirIterator files(env.path(home), {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (!path.contains(QStringLiteral("/.local/share/")) && !path.contains(QStringLiteral("/.cache/")) &&
+                QFileInfo(path).size() > 0)
+                return path;
+        }
+        return {};
+    }
+};
+
+TEST_F(BrowserDownloadProgram, AClickInTheMediaPanelDownloadsThePagesVideoShownInTheBarThenInTheHomeList)
+{
+    if (runInside())
+        return;
+    downloadFromTheBrowser({QStringLiteral("tarvo"), QStringLiteral("tarvo-corvanta")});
+}
+
+TEST_F(BrowserDownloadProgram, TheOtherBrandsDownloadFromTheMediaPanelToo)
+{
+    if (runInside())
+        return;
+    downloadFromTheBrowser({QStringLiteral("tarvo-norpeqx"), QStringLiteral("tarvo-pelkin")});
+}
+
+} // namespace
