@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace tarvo::db::history_search {
 
 namespace {
@@ -24,16 +26,6 @@ QString joinedText(const QString& row)
     return QStringLiteral("fold_case(") + parts.join(QStringLiteral(" || char(31) || ")) + QLatin1Char(')');
 }
 
-bool hasEveryTrigger(SqliteConnection& connection)
-{
-    for (const QString& name : kTriggers)
-        if (connection.select(QStringLiteral("SELECT 1 AS found FROM sqlite_master WHERE type = 'trigger' AND name = ?"),
-                              {name})
-                .empty())
-            return false;
-    return true;
-}
-
 } // namespace
 
 const QStringList& searchedColumns()
@@ -46,7 +38,7 @@ const QStringList& searchedColumns()
 
 void ensure(SqliteConnection& connection)
 {
-    if (hasEveryTrigger(connection))
+    if (std::all_of(kTriggers.begin(), kTriggers.end(), [&](const QString& name) { return connection.triggerExists(name); }))
         return;
     QStringList changedColumns;
     for (const QString& column : searchedColumns())

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace tarvo::db {
 
 namespace {
@@ -359,13 +361,8 @@ QString refreshSortKeySql(const QString& key, const QString& when = {})
 
 void SchemaMigrator::ensureHistorySortKeys(SqliteConnection& connection)
 {
-    QStringList missing;
-    for (const QString& name : kHistorySortKeyTriggers)
-        if (connection.select(QStringLiteral("SELECT 1 AS found FROM sqlite_master WHERE type = 'trigger' AND name = ?"),
-                              {name})
-                .empty())
-            missing << name;
-    if (missing.isEmpty())
+    if (std::all_of(kHistorySortKeyTriggers.begin(), kHistorySortKeyTriggers.end(),
+                    [&](const QString& name) { return connection.triggerExists(name); }))
         return;
     QStringList columns;
     for (const QString& c : kHistorySortKeyColumns)

@@ -515,6 +515,13 @@ bool SqliteConnection::tableExists(const QString& table)
                 .empty();
 }
 
+bool SqliteConnection::triggerExists(const QString& trigger)
+{
+    return !select(QStringLiteral("SELECT 1 AS found FROM sqlite_master WHERE type = 'trigger' AND name = ?1"),
+                   {trigger})
+                .empty();
+}
+
 QStringList SqliteConnection::columnNames(const QString& table)
 {
     QString escaped = table;

@@ -58,6 +58,7 @@ public:
     int userVersion();
     void setUserVersion(int version);
     bool tableExists(const QString& table);
+    bool triggerExists(const QString& trigger);
     bool hasColumn(const QString& table, const QString& column);
     QStringList columnNames(const QString& table);
 
