@@ -1,17 +1,16 @@
 #include "features/tiktok_search/data/tiktok_author_search_data_source.h"
 
+#include "core/network/bounded_reply_reader.h"
 #include "core/network/shared_http_client.h"
 
-#include <QCoroFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
-#include <QPromise>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
-#include <QTimer>
 #include <QUrlQuery>
 
 #include <cmath>
@@ -159,82 +158,37 @@ QCoro::Task<TikTokAuthorSearchDataSource::Exchange> TikTokAuthorSearchDataSource
 {
     if (m_options.prepareRequest)
         m_options.prepareRequest(request);
-    QNetworkReply* reply = m_options.get ? m_options.get(request) : SharedHttpClient::instance().get(request);
-    auto promise = std::make_shared<QPromise<Exchange>>();
-    promise->start();
-    QFuture<Exchange> answered = promise->future();
-    auto state = std::make_shared<Exchange>();
-    auto done = std::make_shared<bool>(false);
-    auto* timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    timer->setInterval(int(m_options.timeout.count()));
-    const auto finish = [reply, timer, promise, state, done](Exchange::Ending ending, QString error) {
-        if (*done)
-            return;
-        *done = true;
-        timer->stop();
-        state->ending = ending;
-        state->error = std::move(error);
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
-        // Whatever is left of the body is never read.
-        reply->abort();
+    const QPointer<QNetworkReply> reply =
+        m_options.get ? m_options.get(request) : SharedHttpClient::instance().get(request);
+    // Every wait, the head's and each piece's, has the time limit; whatever is left of the body is never read.
+    BoundedReadRules rules;
+    rules.maxBytes = kMaxBodyBytes;
+    rules.idleLimit = m_options.timeout;
+    rules.headOnly = !readBody;
+    QCoro::Task<BoundedRead> reading = readBoundedReply(reply, std::move(rules));
+    BoundedRead read = co_await reading;
+    Exchange answer;
+    answer.status = read.status;
+    if (reply) {
+        if (read.status != 0)
+            answer.location = reply->rawHeader("Location");
         reply->deleteLater();
-        promise->addResult(*state);
-        promise->finish();
-    };
-    // True once the exchange is over.
-    const auto headers = [reply, state, done, finish, readBody]() {
-        if (*done)
-            return true;
-        if (state->status != 0)
-            return false;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
-            return false;
-        state->status = status.toInt();
-        state->location = reply->rawHeader("Location");
-        if (!readBody) {
-            finish(Exchange::Ending::complete, {});
-            return true;
-        }
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > kMaxBodyBytes) {
-            finish(Exchange::Ending::tooLarge, {});
-            return true;
-        }
-        return false;
-    };
-    const auto take = [reply, state, finish]() {
-        const QByteArray chunk = reply->readAll();
-        if (state->body.size() + chunk.size() > kMaxBodyBytes) {
-            finish(Exchange::Ending::tooLarge, {});
-            return false;
-        }
-        state->body += chunk;
-        return true;
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [timer, headers] {
-        timer->start();
-        headers();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [timer, headers, take] {
-        timer->start();
-        if (!headers())
-            take();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state, headers, take, finish] {
-        if (headers())
-            return;
-        if (state->status == 0 && reply->error() != QNetworkReply::NoError) {
-            finish(Exchange::Ending::transportError, reply->errorString());
-            return;
-        }
-        if (take())
-            finish(Exchange::Ending::complete, {});
-    });
-    QObject::connect(timer, &QTimer::timeout, reply, [finish] { finish(Exchange::Ending::timedOut, {}); });
-    timer->start();
-    co_return co_await answered;
+    }
+    switch (read.ending) {
+    case BoundedRead::Ending::complete:
+    case BoundedRead::Ending::refusedStatus:
+        answer.ending = Exchange::Ending::complete;
+        answer.body = std::move(read.body);
+        break;
+    case BoundedRead::Ending::timedOut: answer.ending = Exchange::Ending::timedOut; break;
+    case BoundedRead::Ending::tooLarge: answer.ending = Exchange::Ending::tooLarge; break;
+    case BoundedRead::Ending::transportError:
+    case BoundedRead::Ending::dropped:
+        answer.ending = Exchange::Ending::transportError;
+        answer.error = read.errorText;
+        break;
+    }
+    co_return answer;
 }
 
 QCoro::Task<QString> TikTokAuthorSearchDataSource::resolveShortLink(QString input) const

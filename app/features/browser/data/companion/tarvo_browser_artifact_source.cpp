@@ -3,6 +3,7 @@
 #include "core/binaries/reply_waits.h"
 #include "core/binaries/tool_signature.h"
 #include "core/errors/general_errors.h"
+#include "core/network/bounded_reply_reader.h"
 #include "core/platform/platform_channels.h"
 
 #include <QJsonDocument>
@@ -119,42 +120,31 @@ QCoro::Task<TarvoBrowserArtifactManifest> HttpTarvoBrowserArtifactSource::fetchM
     if (m_settings.manifestUrl.isEmpty() || !tarvo_browser::isPlainHttpsAddress(manifestUrl))
         throw StateError(QStringLiteral("browser_manifest_not_configured"));
 
-    QPointer<QNetworkReply> reply = get(manifestUrl, "application/json");
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply.data(), [](QNetworkReply* r) {
-        r->abort();
-        r->deleteLater();
-    });
-    const bool headArrived = co_await awaitReply(reply, ReplyWait::head, kHeadLimit);
-    if (!reply)
-        throw Exception(QStringLiteral("manifest request dropped"));
-    if (!headArrived)
-        throw TimeoutException(QStringLiteral("manifest head"), kHeadLimit);
-    failIfNoAnswer(reply);
-    const int status = statusOf(reply);
-    if (status != 200) {
-        while (!reply->isFinished()) {
-            const bool more = co_await awaitReply(reply, ReplyWait::data, kManifestIdleLimit);
-            if (!more || !reply)
-                break;
-            reply->readAll();
-        }
-        throw Exception(QStringLiteral("browser_manifest_http_") + QString::number(status));
+    const QPointer<QNetworkReply> reply = get(manifestUrl, "application/json");
+    BoundedReadRules rules;
+    rules.maxBytes = tarvo_browser::kMaxManifestBytes;
+    rules.headLimit = kHeadLimit;
+    rules.idleLimit = kManifestIdleLimit;
+    rules.acceptStatus = [](int status) { return status == 200; };
+    QCoro::Task<BoundedRead> reading = readBoundedReply(reply, std::move(rules));
+    const BoundedRead read = co_await reading;
+    if (reply)
+        reply->deleteLater();
+    switch (read.ending) {
+    case BoundedRead::Ending::complete: break;
+    case BoundedRead::Ending::dropped: throw Exception(QStringLiteral("manifest request dropped"));
+    case BoundedRead::Ending::timedOut:
+        if (read.status == 0)
+            throw TimeoutException(QStringLiteral("manifest head"), kHeadLimit);
+        throw TimeoutException(QStringLiteral("manifest body"), kManifestIdleLimit);
+    case BoundedRead::Ending::transportError: throw Exception(QStringLiteral("network failure: ") + read.errorText);
+    case BoundedRead::Ending::refusedStatus:
+        throw Exception(QStringLiteral("browser_manifest_http_") + QString::number(read.status));
+    case BoundedRead::Ending::tooLarge: throw FormatException(QStringLiteral("browser_manifest_too_large"));
     }
-    QByteArray body;
-    for (;;) {
-        body += reply->readAll();
-        if (body.size() > tarvo_browser::kMaxManifestBytes)
-            throw FormatException(QStringLiteral("browser_manifest_too_large"));
-        if (reply->isFinished() && reply->bytesAvailable() == 0)
-            break;
-        const bool more = co_await awaitReply(reply, ReplyWait::data, kManifestIdleLimit);
-        if (!reply)
-            throw Exception(QStringLiteral("manifest request dropped"));
-        if (!more)
-            throw TimeoutException(QStringLiteral("manifest body"), kManifestIdleLimit);
-    }
-    if (reply->error() != QNetworkReply::NoError)
-        throw Exception(QStringLiteral("network failure: ") + reply->errorString());
+    if (read.error != QNetworkReply::NoError)
+        throw Exception(QStringLiteral("network failure: ") + read.errorText);
+    const QByteArray& body = read.body;
 
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);

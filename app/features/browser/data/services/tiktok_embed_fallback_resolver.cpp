@@ -1,11 +1,10 @@
 #include "features/browser/data/services/tiktok_embed_fallback_resolver.h"
 
-#include "core/binaries/reply_waits.h"
+#include "core/network/bounded_reply_reader.h"
 #include "core/network/shared_http_client.h"
 #include "core/utils/url_parsing.h"
 
 #include <QCoroFuture>
-#include <QDeadlineTimer>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QPromise>
@@ -21,9 +20,8 @@ const QString kEmbedSiteDomain = QStringLiteral("tiktok.com");
 const QString kEmbedCdnDomain = QStringLiteral("tiktokcdn.com");
 const QString kEmbedUsCdnDomain = QStringLiteral("tiktokcdn-us.com");
 
-QString embedBodyText(QNetworkReply* reply, const QByteArray& body)
+QString embedBodyText(const QString& type, const QByteArray& body)
 {
-    const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     static const QRegularExpression charset(QStringLiteral("charset\\s*=\\s*\"?([^\";\\s]+)"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = charset.match(type);
     if (match.hasMatch()) {
@@ -93,47 +91,33 @@ QCoro::Task<GalleryDlInfo> TikTokEmbedFallbackResolver::fetchPost(QString url)
         throw TikTokEmbedFallbackException(QStringLiteral("TikTok embed fallback only supports video posts"));
     QNetworkRequest request(QUrl(m_embedOrigin + QStringLiteral("/embed/v2/") + *postId));
     request.setRawHeader("User-Agent", kBrowserIdentity.toUtf8());
-    QPointer<QNetworkReply> reply = SharedHttpClient::instance().get(request);
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply.data(), [](QNetworkReply* r) {
-        r->abort();
-        r->deleteLater();
-    });
-    const QDeadlineTimer deadline(kRequestLimit);
-    const auto remaining = [&deadline] { return std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())); };
-    QCoro::Task<bool> heading = awaitReply(reply, ReplyWait::head, remaining());
-    const bool headArrived = co_await heading;
-    if (!reply)
+    const QPointer<QNetworkReply> reply = SharedHttpClient::instance().get(request);
+    BoundedReadRules rules;
+    rules.maxBytes = kMaxBodyBytes;
+    rules.totalLimit = kRequestLimit;
+    rules.acceptStatus = [](int status) { return status == 200; };
+    QCoro::Task<BoundedRead> reading = readBoundedReply(reply, std::move(rules));
+    const BoundedRead read = co_await reading;
+    const QString type = reply ? reply->header(QNetworkRequest::ContentTypeHeader).toString() : QString();
+    if (reply)
+        reply->deleteLater();
+    switch (read.ending) {
+    case BoundedRead::Ending::complete: break;
+    case BoundedRead::Ending::dropped:
         throw TikTokEmbedFallbackException(QStringLiteral("TikTok embed request failed: QNetworkReply"));
-    if (!headArrived)
-        throw TikTokEmbedFallbackException(QStringLiteral("TikTok embed request timed out"));
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        if (reply->error() == QNetworkReply::TimeoutError || reply->error() == QNetworkReply::OperationCanceledError)
+    case BoundedRead::Ending::timedOut: throw TikTokEmbedFallbackException(QStringLiteral("TikTok embed request timed out"));
+    case BoundedRead::Ending::transportError:
+        if (read.error == QNetworkReply::TimeoutError || read.error == QNetworkReply::OperationCanceledError)
             throw TikTokEmbedFallbackException(QStringLiteral("TikTok embed request timed out"));
         throw TikTokEmbedFallbackException(QStringLiteral("TikTok embed request failed: NetworkError"));
+    case BoundedRead::Ending::refusedStatus:
+        throw TikTokEmbedFallbackException(QStringLiteral("TikTok embed returned HTTP ") + QString::number(read.status));
+    case BoundedRead::Ending::tooLarge:
+        throw TikTokEmbedFallbackException(QStringLiteral("TikTok embed response was too large"));
     }
-    if (status.toInt() != 200)
-        throw TikTokEmbedFallbackException(QStringLiteral("TikTok embed returned HTTP ") + QString::number(status.toInt()));
-    QByteArray body;
-    for (;;) {
-        // Reading stops one byte past the limit: that byte is enough to refuse the page.
-        body += reply->read(kMaxBodyBytes + 1 - body.size());
-        if (body.size() > kMaxBodyBytes)
-            throw TikTokEmbedFallbackException(QStringLiteral("TikTok embed response was too large"));
-        if (reply->isFinished() && reply->bytesAvailable() == 0)
-            break;
-        if (deadline.hasExpired())
-            throw TikTokEmbedFallbackException(QStringLiteral("TikTok embed request timed out"));
-        QCoro::Task<bool> waiting = awaitReply(reply, ReplyWait::data, remaining());
-        const bool more = co_await waiting;
-        if (!reply)
-            throw TikTokEmbedFallbackException(QStringLiteral("TikTok embed request failed: QNetworkReply"));
-        if (!more)
-            throw TikTokEmbedFallbackException(QStringLiteral("TikTok embed request timed out"));
-    }
-    if (reply->error() != QNetworkReply::NoError)
+    if (read.error != QNetworkReply::NoError)
         throw TikTokEmbedFallbackException(QStringLiteral("TikTok embed request failed: NetworkError"));
-    const std::optional<QString> playUrl = extractPlayUrl(embedBodyText(reply, body));
+    const std::optional<QString> playUrl = extractPlayUrl(embedBodyText(type, read.body));
     if (!playUrl)
         throw TikTokEmbedFallbackException(QStringLiteral("TikTok embed returned no portable video URL"));
 

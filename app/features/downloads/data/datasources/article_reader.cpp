@@ -1,18 +1,18 @@
 #include "features/downloads/data/datasources/article_reader.h"
 
+#include "core/network/bounded_reply_reader.h"
 #include "core/network/proxy_configuration.h"
 
-#include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
-#include <QTimer>
 
 #include <cmath>
 
@@ -21,7 +21,7 @@ namespace tarvo {
 namespace {
 
 constexpr qint64 kMaxBodyBytes = 1048576;
-constexpr int kBudgetMs = 10000;
+constexpr std::chrono::milliseconds kBudget{10000};
 constexpr int kMaxCandidates = 32;
 constexpr int kMaxNodes = 4096;
 constexpr int kMaxDepth = 24;
@@ -293,63 +293,18 @@ QCoro::Task<ArticleVisualMetadata> loadArticleVisualMetadata(QString url, std::o
     request.setRawHeader("User-Agent", kUserAgent);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
-    QNetworkReply* reply = client->get(request);
-    struct ReadState {
-        QByteArray body;
-        bool failed = false;
-    };
-    auto state = std::make_shared<ReadState>();
-    const auto check = [reply, state] {
-        if (state->failed)
-            return;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status >= 300 && status < 400)
-            return; // a redirect on its way
-        if (status != 0 && (status < 200 || status > 299)) {
-            state->failed = true;
-            reply->abort();
-            return;
-        }
-        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (declared.isValid() && declared.toLongLong() > kMaxBodyBytes) {
-            state->failed = true;
-            reply->abort();
-        }
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state, check] {
-        check();
-        if (state->failed)
-            return;
-        const QByteArray chunk = reply->readAll();
-        if (state->body.size() + chunk.size() > kMaxBodyBytes) {
-            state->failed = true;
-            reply->abort();
-            return;
-        }
-        state->body += chunk;
-    });
-    QTimer budget;
-    budget.setSingleShot(true);
-    QObject::connect(&budget, &QTimer::timeout, reply, [reply, state] {
-        state->failed = true;
-        reply->abort();
-    });
-    budget.start(kBudgetMs);
-    if (!reply->isFinished())
-        co_await qCoro(reply, &QNetworkReply::finished);
-    budget.stop();
-    if (!state->failed) {
-        const QByteArray rest = reply->readAll();
-        if (state->body.size() + rest.size() > kMaxBodyBytes)
-            state->failed = true;
-        else
-            state->body += rest;
-    }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool ok = !state->failed && reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299;
-    const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-    reply->deleteLater();
+    const QPointer<QNetworkReply> reply = client->get(request);
+    BoundedReadRules rules;
+    rules.maxBytes = kMaxBodyBytes;
+    rules.totalLimit = kBudget;
+    rules.acceptStatus = [](int status) { return status >= 200 && status <= 299; };
+    QCoro::Task<BoundedRead> reading = readBoundedReply(reply, std::move(rules));
+    const BoundedRead read = co_await reading;
+    const bool ok = read.ending == BoundedRead::Ending::complete && read.error == QNetworkReply::NoError &&
+                    read.status >= 200 && read.status <= 299 && reply;
+    const QString contentType = ok ? reply->header(QNetworkRequest::ContentTypeHeader).toString() : QString();
+    if (reply)
+        reply->deleteLater();
     if (!ok)
         co_return ArticleVisualMetadata{};
 
@@ -368,7 +323,7 @@ QCoro::Task<ArticleVisualMetadata> loadArticleVisualMetadata(QString url, std::o
     }
     if (!decoder)
         decoder.emplace(QStringDecoder::Latin1, QStringDecoder::Flag::Stateless);
-    const QString text = (*decoder)(state->body);
+    const QString text = (*decoder)(read.body);
     if (decoder->hasError())
         co_return ArticleVisualMetadata{};
     try {

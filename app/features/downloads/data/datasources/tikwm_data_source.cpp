@@ -1,11 +1,11 @@
 #include "features/downloads/data/datasources/tikwm_data_source.h"
 
+#include "core/network/bounded_reply_reader.h"
 #include "core/network/proxy_configuration.h"
 #include "core/network/shared_http_client.h"
 #include "features/downloads/data/datasources/gallery_dl_output_parser.h"
 
 #include <QCoroFuture>
-#include <QCoroSignal>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -14,14 +14,13 @@
 #include <QPromise>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTimer>
 
 namespace tarvo {
 
 namespace {
 
 constexpr qint64 kSpacingMs = 1100;
-constexpr int kRequestTimeLimitMs = 30000;
+constexpr std::chrono::milliseconds kRequestTimeLimit{30000};
 constexpr qint64 kMaxBodyBytes = 2097152;
 constexpr int kMaxPhotos = 96;
 const char* kBrowserUserAgent =
@@ -162,44 +161,29 @@ QCoro::Task<QByteArray> TikwmDataSource::post(QString url, std::optional<QString
             reply = m_options.sender(request, payload);
         else
             reply = SharedHttpClient::instance().send(request, "POST", payload);
-        QPointer<QNetworkReply> guard(reply);
-        struct ReadState {
-            QByteArray body;
-            bool tooLarge = false;
-            bool timedOut = false;
-        };
-        auto read = std::make_shared<ReadState>();
+        const QPointer<QNetworkReply> guard(reply);
         // The answer is read only up to the limit; a longer one is cut off, not read to its end.
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, read] {
-            read->body += reply->readAll();
-            if (read->body.size() > kMaxBodyBytes) {
-                read->tooLarge = true;
-                reply->abort();
-            }
-        });
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, reply, [reply, read] {
-            read->timedOut = true;
-            reply->abort();
-        });
-        limit.start(kRequestTimeLimitMs);
-        if (!reply->isFinished())
-            co_await qCoro(reply, &QNetworkReply::finished);
-        limit.stop();
-        if (!read->tooLarge)
-            read->body += reply->readAll();
-        status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QNetworkReply::NetworkError error = reply->error();
-        const QString errorText = reply->errorString();
-        reply->deleteLater();
-        if (read->timedOut)
+        BoundedReadRules rules;
+        rules.maxBytes = kMaxBodyBytes;
+        rules.totalLimit = kRequestTimeLimit;
+        QCoro::Task<BoundedRead> reading = readBoundedReply(reply, std::move(rules));
+        BoundedRead read = co_await reading;
+        if (guard)
+            guard->deleteLater();
+        status = read.status;
+        switch (read.ending) {
+        case BoundedRead::Ending::timedOut:
             throw TikwmException(QStringLiteral("TikWM request timed out"));
-        if (read->tooLarge || read->body.size() > kMaxBodyBytes)
+        case BoundedRead::Ending::tooLarge:
             throw TikwmException(QStringLiteral("TikWM response was too large"));
-        if (status == 0 && error != QNetworkReply::NoError)
-            throw TikwmException(QStringLiteral("TikWM request failed: ") + errorText);
-        body = read->body;
+        case BoundedRead::Ending::transportError:
+        case BoundedRead::Ending::dropped:
+            throw TikwmException(QStringLiteral("TikWM request failed: ") + read.errorText);
+        case BoundedRead::Ending::complete:
+        case BoundedRead::Ending::refusedStatus:
+            break;
+        }
+        body = std::move(read.body);
     } catch (const TikwmException&) {
         throw;
     } catch (const Exception& e) {

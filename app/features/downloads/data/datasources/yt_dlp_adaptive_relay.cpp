@@ -1,5 +1,6 @@
 #include "features/downloads/data/datasources/yt_dlp_adaptive_relay.h"
 
+#include "core/network/bounded_reply_reader.h"
 #include "core/network/proxy_configuration.h"
 #include "features/downloads/domain/engines/yt_dlp_exception.h"
 #include "features/downloads/domain/services/browser_direct_request_vault.h"
@@ -12,10 +13,8 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 #include <QXmlStreamReader>
 
-#include <QCoroSignal>
 
 namespace tarvo {
 
@@ -250,47 +249,22 @@ QCoro::Task<std::shared_ptr<YtDlpAdaptiveRelay>> YtDlpAdaptiveRelay::open(Adapti
     QByteArray body = request.body();
     request.discard();
     QNetworkReply* reply = client.post(post, body);
-
-    struct ReadState {
-        QByteArray data;
-        bool tooLarge = false;
-        bool timedOut = false;
-    };
-    auto state = std::make_shared<ReadState>();
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state] {
-        const QByteArray chunk = reply->readAll();
-        if (state->tooLarge)
-            return;
-        if (state->data.size() + chunk.size() > kMaxManifestBytes) {
-            state->tooLarge = true;
-            reply->abort();
-            return;
-        }
-        state->data += chunk;
-    });
-    QTimer budget;
-    budget.setSingleShot(true);
-    QObject::connect(&budget, &QTimer::timeout, reply, [reply, state] {
-        state->timedOut = true;
-        reply->abort();
-    });
-    budget.start(kFetchBudgetMs);
-    if (!reply->isFinished())
-        co_await qCoro(reply, &QNetworkReply::finished);
-    budget.stop();
-    if (!state->tooLarge && !state->timedOut)
-        state->data += reply->readAll();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QNetworkReply::NetworkError error = reply->error();
+    BoundedReadRules rules;
+    rules.maxBytes = kMaxManifestBytes;
+    rules.totalLimit = std::chrono::milliseconds(kFetchBudgetMs);
+    QCoro::Task<BoundedRead> reading = readBoundedReply(reply, std::move(rules));
+    BoundedRead read = co_await reading;
+    const int status = read.status;
+    const QNetworkReply::NetworkError error = read.error;
     const QUrl answeredFrom = reply->url();
     reply->deleteLater();
     body.fill('\0');
 
-    if (state->tooLarge) {
+    if (read.ending == BoundedRead::Ending::tooLarge) {
         const YtDlpException large = relayRefused(QStringLiteral("answered more than 8 MiB"));
         throw large;
     }
-    if (state->timedOut) {
+    if (read.ending == BoundedRead::Ending::timedOut) {
         const YtDlpException slow = relayRefused(QStringLiteral("was not answered in time"));
         throw slow;
     }
@@ -300,15 +274,15 @@ QCoro::Task<std::shared_ptr<YtDlpAdaptiveRelay>> YtDlpAdaptiveRelay::open(Adapti
                                 : QStringLiteral("failed (network error %1)").arg(static_cast<int>(error)));
         throw refused;
     }
-    if (!looksLike(state->data, request.hint())) {
+    if (!looksLike(read.body, request.hint())) {
         const YtDlpException foreign = relayRefused(QStringLiteral("was not answered with a ") + name(request.hint()) +
                                                     QStringLiteral(" manifest"));
         throw foreign;
     }
 
     std::shared_ptr<YtDlpAdaptiveRelay> relay(new YtDlpAdaptiveRelay());
-    relay->m_manifest = absolutized(state->data, request.hint(), answeredFrom);
-    state->data.fill('\0');
+    relay->m_manifest = absolutized(read.body, request.hint(), answeredFrom);
+    read.body.fill('\0');
     relay->m_contentType = request.hint() == AdaptiveManifestHint::hls    ? QByteArrayLiteral("application/vnd.apple.mpegurl")
                            : request.hint() == AdaptiveManifestHint::dash ? QByteArrayLiteral("application/dash+xml")
                                                                           : QByteArrayLiteral("application/f4m+xml");
