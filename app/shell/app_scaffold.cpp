@@ -555,6 +555,8 @@ void AppScaffold::requestClose()
 
 void AppScaffold::buildChrome()
 {
+    // The shell's sheet is in place before the screens are made, so that each is polished once.
+    applyScaffoldSheet(m_brightness);
     auto* chrome = new QWidget();
     chrome->setObjectName(QStringLiteral("shell-chrome"));
     m_rail = new LeftNavRail(m_brand, chrome);
@@ -675,8 +677,17 @@ void AppScaffold::setBrightness(Brightness brightness)
     if (brightness == Brightness::light)
         border.setAlphaF(0.32f);
     m_frame->setBorderColour(border);
-    setStyleSheet(QStringLiteral("#app-scaffold { background: %1; } #app-scaffold QLabel { color: %2; }")
-                      .arg(QColor::fromRgba(scheme.surface).name(), QColor::fromRgba(scheme.onSurface).name()));
+    applyScaffoldSheet(brightness);
+}
+
+void AppScaffold::applyScaffoldSheet(Brightness brightness)
+{
+    const AppColorScheme& scheme = brightness == Brightness::dark ? AppColorScheme::dark(m_brand) : AppColorScheme::light(m_brand);
+    const QString sheet = QStringLiteral("#app-scaffold { background: %1; } #app-scaffold QLabel { color: %2; }")
+                              .arg(QColor::fromRgba(scheme.surface).name(), QColor::fromRgba(scheme.onSurface).name());
+    // Setting a sheet polishes every widget below again, even when its text is the same one.
+    if (sheet != styleSheet())
+        setStyleSheet(sheet);
     setAttribute(Qt::WA_StyledBackground);
 }
 

@@ -112,6 +112,7 @@ protected:
 private:
     void installQuit(std::function<void()> exit);
     // The frame with the rail, the strip, the destinations and the right panel.
+    void applyScaffoldSheet(Brightness brightness);
     void buildChrome();
     void scheduleChromeRebuild();
     void rebuildChrome();

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QShowEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
@@ -159,7 +160,33 @@ LeftNavRail::LeftNavRail(Brand brand, QWidget* parent) : QWidget(parent), m_bran
     outer->setContentsMargins(0, 0, 1, 0);
     outer->setSpacing(0);
     setAttribute(Qt::WA_StyledBackground);
-    rebuild();
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("rail-scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    outer->addWidget(scroll);
+    setFixedWidth(m_expanded ? shell_layout::kRailExpandedWidth : shell_layout::kRailCollapsedWidth);
+    // The rows are made when the rail is first shown: the shell sets the theme and the window's
+    // size in between, and each would otherwise make every row again, icons and style sheets
+    // included, before the first frame.
+    m_stale = true;
+}
+
+void LeftNavRail::showEvent(QShowEvent* event)
+{
+    if (m_stale)
+        rebuild();
+    QWidget::showEvent(event);
+}
+
+void LeftNavRail::refresh()
+{
+    if (m_content || isVisible())
+        rebuild();
+    else
+        m_stale = true;
 }
 
 void LeftNavRail::setSelectedDestination(int code)
@@ -167,7 +194,7 @@ void LeftNavRail::setSelectedDestination(int code)
     if (code == m_selected)
         return;
     m_selected = code;
-    rebuild();
+    refresh();
 }
 
 void LeftNavRail::setExpanded(bool expanded)
@@ -175,7 +202,7 @@ void LeftNavRail::setExpanded(bool expanded)
     if (expanded == m_expanded)
         return;
     m_expanded = expanded;
-    rebuild();
+    refresh();
 }
 
 void LeftNavRail::setBrightness(Brightness brightness)
@@ -183,7 +210,7 @@ void LeftNavRail::setBrightness(Brightness brightness)
     if (brightness == m_brightness)
         return;
     m_brightness = brightness;
-    rebuild();
+    refresh();
 }
 
 void LeftNavRail::setWindowHeight(int height)
@@ -193,11 +220,13 @@ void LeftNavRail::setWindowHeight(int height)
         return;
     }
     m_windowHeight = height;
-    rebuild();
+    refresh();
 }
 
 QList<QPushButton*> LeftNavRail::itemButtons() const
 {
+    if (m_stale)
+        const_cast<LeftNavRail*>(this)->rebuild();
     return m_content ? m_content->findChildren<QPushButton*>() : QList<QPushButton*>{};
 }
 
@@ -254,16 +283,8 @@ void LeftNavRail::rebuild()
 
     if (m_content)
         m_content->deleteLater();
+    m_stale = false;
     auto* scroll = findChild<QScrollArea*>(QStringLiteral("rail-scroll"), Qt::FindDirectChildrenOnly);
-    if (!scroll) {
-        scroll = new QScrollArea(this);
-        scroll->setObjectName(QStringLiteral("rail-scroll"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-        layout()->addWidget(scroll);
-    }
     m_content = new QWidget();
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(8, 0, 8, 0);

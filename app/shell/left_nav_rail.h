@@ -57,8 +57,13 @@ Q_SIGNALS:
     void languageChosen(const QString& languageCode);
     void themeToggleRequested();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void rebuild();
+    // Makes the rows again now once they exist or show, else when the rail is first shown.
+    void refresh();
     QPushButton* addItem(QVBoxLayout* column, const QString& label, const QString& icon, bool selected, bool compact);
 
     Brand m_brand;
@@ -67,6 +72,7 @@ private:
     Brightness m_brightness = Brightness::dark;
     int m_windowHeight = 900;
     QWidget* m_content = nullptr;
+    bool m_stale = false;
 };
 
 } // namespace tarvo

@@ -90,6 +90,10 @@ ApplicationStartup::~ApplicationStartup()
 
 QCoro::Task<> ApplicationStartup::run()
 {
+    // The native library and what it links take some milliseconds to map and relocate: a worker
+    // does it while the steps before the bridge run.
+    preloadNativeLibrary(m_options.nativeLibraryPath);
+
     // 5-6: launch intent and build constants.
     m_intent = AppLaunchIntent::parse(m_options.arguments);
     AppConstants::init();

@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLibrary>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace tarvo {
 
@@ -39,6 +41,16 @@ QCoro::Task<> configureNativeTelemetry(bool optionalTelemetryEnabled)
         appLogger().warning(QStringLiteral("Native telemetry configuration failed (non-critical): ") +
                             QString::fromUtf8(e.what()));
     }
+}
+
+void preloadNativeLibrary(QString libraryPath)
+{
+    if (libraryPath.isEmpty())
+        libraryPath = NativeLib::libraryFileBesideExecutable();
+    if (!QFileInfo(libraryPath).isFile())
+        return;
+    // The object goes, the mapping stays: only an explicit unload closes a library.
+    static_cast<void>(QtConcurrent::run([libraryPath] { QLibrary(libraryPath).load(); }));
 }
 
 QCoro::Task<> initNativeBridge(bool optionalTelemetryEnabled, QString libraryPath)
