@@ -22,6 +22,11 @@ const QString kWatch = QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgX
 TEST(HeroAutoStartSubmission, OnlyASingleMediaUnderADecidingPresetIsStartedInOneClick)
 {
     FormatPresetExtended preset;
+    FormatPresetExtended vault;
+    vault.saveLocation = QStringLiteral("vault://downloads");
+    vault.saveToVault = true;
+    EXPECT_FALSE(heroAutoStartSubmission(QStringLiteral("/downloads"), kWatch, vault, false))
+        << "a start into the vault asks for its passphrase on the start road";
     struct Case {
         const char* name;
         QString input;

@@ -4,6 +4,7 @@
 #include "core/utils/url_classifier_service.h"
 #include "core/utils/validators.h"
 #include "features/source_execution/domain/batch_draft_routing.h"
+#include "features/vault/domain/vault_download_destination.h"
 #include "features/youtube_playlist/domain/youtube_hosts.h"
 
 namespace tarvo {
@@ -21,7 +22,9 @@ std::optional<SourceBrowseDownloadSubmission> heroAutoStartSubmission(const QStr
                                                                       const FormatPresetExtended& presetConfig,
                                                                       bool useManualMode, TikTokDownloadOptions tiktokOptions)
 {
-    if (useManualMode)
+    // A start into the vault asks for its passphrase and downloads through its inbox: the start
+    // road's.
+    if (useManualMode || presetConfig.saveToVault || VaultDownloadDestination::isMarker(presetConfig.saveLocation))
         return std::nullopt;
     QString url = Validators::normalizeDownloadableInput(input.trimmed());
     const SourceInputHint hint = UrlClassifierService::classifySource(url);

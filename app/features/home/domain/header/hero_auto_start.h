@@ -15,8 +15,8 @@ namespace tarvo {
 
 // The one-click start of the header: a single media link under a preset that decides by itself
 // becomes a one-item source submission, downloaded with the preset's configuration without
-// analysing it first. None in manual mode and for anything that is not one media (a playlist, a
-// channel, words, several links): those take the start road.
+// analysing it first. None in manual mode, into the vault, and for anything that is not one media
+// (a playlist, a channel, words, several links): those take the start road.
 // A link straight to a media file counts as one media, whatever its site.
 std::optional<SourceBrowseDownloadSubmission> heroAutoStartSubmission(const QString& defaultSavePath, const QString& input,
                                                                       const FormatPresetExtended& presetConfig,
