@@ -204,12 +204,24 @@ protected:
             deps.hero.revealHistory = [log](QWidget*) { log->steps << QStringLiteral("reveal"); };
             deps.hero.synchronizeHistory = [log](QWidget*) { return heroSynchronized(log); };
         }
+        if (tweak)
+            tweak(deps);
         screen = std::make_unique<HomeScreen>(std::move(deps));
         screen->resize(900, 600);
         screen->show();
     }
     std::shared_ptr<HeroCalls> calls = std::make_shared<HeroCalls>();
+    std::function<void(HomeScreenDependencies&)> tweak;
 };
+
+QCoro::Task<std::optional<std::pair<QString, FormatPresetExtended>>> heroSheetChose(std::shared_ptr<HeroCalls> calls, bool defer,
+                                                                                   QString video)
+{
+    calls->steps << (defer ? QStringLiteral("sheet deferring") : QStringLiteral("sheet"));
+    FormatPresetExtended preset;
+    preset.name = QStringLiteral("from the sheet");
+    co_return std::make_pair(video, preset);
+}
 
 TEST_F(HeroHeaderStart, ASingleLinkIsAcceptedAtOnceAndASecondPressMeanwhileDoesNothing)
 {
@@ -231,6 +243,45 @@ TEST_F(HeroHeaderStart, ASingleLinkIsAcceptedAtOnceAndASecondPressMeanwhileDoesN
     EXPECT_EQ(calls->accepted.first().preset.saveLocation, save);
     EXPECT_TRUE(calls->analysed.isEmpty()) << "nothing is analysed before the execution";
     EXPECT_TRUE(screen->urlField()->text().isEmpty()) << "the accepted link leaves the field";
+}
+
+TEST_F(HeroHeaderStart, APlaylistsOwnVideoChosenAloneInItsSheetStartsInOneClick)
+{
+    const QString playlist = QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ&list=PL123");
+    tweak = [this](HomeScreenDependencies& deps) {
+        const std::shared_ptr<HeroCalls> log = calls;
+        deps.showPlaylistSheet = [log](QWidget*, QString, bool defer) {
+            return heroSheetChose(log, defer, QStringLiteral("https://youtu.be/dQw4w9WgXcQ"));
+        };
+    };
+    makeScreen(HomePresetChoice{}, true);
+    screen->urlField()->setText(playlist);
+    awaitTask(screen->startDownloadFromHeader());
+    QTest::qWait(0);
+    EXPECT_EQ(calls->steps, (QStringList{QStringLiteral("sheet deferring"), QStringLiteral("reveal"), QStringLiteral("accept"),
+                                         QStringLiteral("synchronize")}));
+    ASSERT_EQ(calls->accepted.size(), 1);
+    EXPECT_EQ(calls->accepted.first().browse.url, kWatch);
+    EXPECT_EQ(calls->accepted.first().preset.name, QStringLiteral("from the sheet"));
+    EXPECT_TRUE(calls->analysed.isEmpty());
+    EXPECT_TRUE(screen->urlField()->text().isEmpty()) << "the playlist link leaves the field";
+
+    // In manual mode the sheet analyses the video itself and the video takes the start road.
+    calls = std::make_shared<HeroCalls>();
+    HomePresetChoice manual;
+    manual.useManualMode = true;
+    const QString clip = server.url(QStringLiteral("/missing.mp4")).toString();
+    tweak = [this, clip](HomeScreenDependencies& deps) {
+        const std::shared_ptr<HeroCalls> log = calls;
+        deps.showPlaylistSheet = [log, clip](QWidget*, QString, bool defer) { return heroSheetChose(log, defer, clip); };
+    };
+    makeScreen(manual, true);
+    screen->urlField()->setText(playlist);
+    awaitTask(screen->startDownloadFromHeader(), std::chrono::seconds(120));
+    EXPECT_EQ(calls->steps.value(0), QStringLiteral("sheet"));
+    EXPECT_TRUE(calls->accepted.isEmpty());
+    EXPECT_EQ(calls->analysed, QStringList{clip});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->isBusy(); }, 60000));
 }
 
 TEST_F(HeroHeaderStart, ManualModeOtherInputsAndABuildWithoutTheRoadTakeTheStartRoad)
