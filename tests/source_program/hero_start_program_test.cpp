@@ -71,10 +71,6 @@ TEST_P(HeroStartProgram, AMediaLinkStartedOnHomeLandsThroughItsOwnExecution)
     if (runCurrentTestInside(session()))
         return;
     const QString brand = QString::fromLatin1(GetParam());
-    static const QHash<QString, QString> appNames{{QString(), QStringLiteral("Tarvo")},
-                                                  {QStringLiteral("corvanta"), QStringLiteral("Corvanta")},
-                                                  {QStringLiteral("norpeqx"), QStringLiteral("NORPE")},
-                                                  {QStringLiteral("pelkin"), QStringLiteral("Pelkin")}};
     if (!QFileInfo::exists(program(brand)))
         GTEST_SKIP() << "this build has no " << program(brand).toStdString();
     const bool oneClick = brand != QLatin1String("norpeqx");
@@ -94,7 +90,7 @@ TEST_P(HeroStartProgram, AMediaLinkStartedOnHomeLandsThroughItsOwnExecution)
     ASSERT_TRUE(media.start());
     media.routeFile(QStringLiteral("/harbour.mp4"), TestMedia::mp4(2), "video/mp4");
     media.routeFile(QStringLiteral("/quay.mp4"), TestMedia::mp4(2, QSize(160, 120)), "video/mp4");
-    prepareHome({}, {}, appNames.value(brand));
+    prepareHome({}, {}, appNameOf(brand));
     const QString look = brand.isEmpty() ? QStringLiteral("tarvo") : brand;
 
     QProcess tarvo;
