@@ -48,15 +48,49 @@ QCoro::Task<> HeroOptionsChooser::choose(QString executionId)
 {
     QPointer<HeroOptionsChooser> self(this);
     const std::shared_ptr<PlaylistExecutionRepository> repository = m_repository;
+    const std::shared_ptr<PendingHeroChoices> pending = m_pending;
     QFuture<std::optional<PlaylistExecutionSession>> reading = repository->getSession(executionId);
     const std::optional<PlaylistExecutionSession> session = co_await reading;
-    if (!self || !session || session->state != PlaylistExecutionState::awaitingChoice ||
-        session->controlIntent != PlaylistExecutionControlIntent::run)
+    if (!self)
         co_return;
-    QFuture<bool> resuming = repository->resumeAwaitingChoice(executionId);
+    if (!session || isTerminal(session->state)) {
+        pending->remove(executionId);
+        co_return;
+    }
+    if (session->state != PlaylistExecutionState::awaitingChoice || session->controlIntent != PlaylistExecutionControlIntent::run)
+        co_return;
+    const auto entry = pending->constFind(executionId);
+    if (entry == pending->cend() || !m_chooseConfig) {
+        QCoro::Task<bool> resuming = resume(executionId);
+        co_await std::move(resuming);
+        co_return;
+    }
+    const PendingHeroChoice waiting = *entry;
+    QCoro::Task<std::optional<DownloadConfig>> asking = m_chooseConfig(waiting.info, session->sourceUrl, waiting.preset);
+    const std::optional<DownloadConfig> chosen = co_await std::move(asking);
+    // Closed without a choice: the execution keeps waiting with its analysis.
+    if (!self || !chosen || chosen->selectedQualities.isEmpty())
+        co_return;
+    PendingHeroChoice made = waiting;
+    made.plan = BatchDownloadPlan::forConfig(*chosen);
+    pending->insert(executionId, made);
+    QCoro::Task<bool> resuming = resume(executionId);
+    if (co_await std::move(resuming) || !self)
+        co_return;
+    QFuture<std::optional<PlaylistExecutionSession>> again = repository->getSession(executionId);
+    const std::optional<PlaylistExecutionSession> now = co_await again;
+    if (!now || isTerminal(now->state))
+        pending->remove(executionId);
+}
+
+QCoro::Task<bool> HeroOptionsChooser::resume(QString executionId)
+{
+    QPointer<HeroOptionsChooser> self(this);
+    QFuture<bool> resuming = m_repository->resumeAwaitingChoice(executionId);
     const bool resumed = co_await resuming;
     if (self && resumed && self->m_wake)
         self->m_wake(executionId);
+    co_return resumed;
 }
 
 } // namespace tarvo

@@ -57,6 +57,7 @@ struct HecMaterializeServices {
     std::shared_ptr<LibraryRootService> libraryRoot;
     std::shared_ptr<TikTokExecutionMaterializer> tiktok;
     LiveItemResumeServices live;
+    std::shared_ptr<PendingHeroChoices> heroChoices;
 };
 
 QCoro::Task<PlaylistMaterializationResult> hecMaterialize(QPointer<HomeScreen> screen, HecMaterializeServices services,
@@ -102,11 +103,26 @@ QCoro::Task<PlaylistMaterializationResult> hecMaterialize(QPointer<HomeScreen> s
 
     const FormatPresetExtended preset = PlaylistExecutionPresetResolver::resolve(item, *current);
     auto stillMounted = [screen] { return !screen.isNull(); };
-    QCoro::Task<BatchDownloadPlan> planning =
-        screen->batches().planBatchDownloadDecision(info, stillMounted, 1, false, HomePresetChoice{preset, false});
-    const BatchDownloadPlan plan = co_await planning;
+    // A one-click execution whose preset matched nothing waits for the user's choice over this
+    // analysis, and starts with that choice once made.
+    const std::shared_ptr<PendingHeroChoices> heroChoices = current->isHeroSingleRequest() ? services.heroChoices : nullptr;
+    std::optional<BatchDownloadPlan> chosen;
+    if (heroChoices)
+        chosen = heroChoices->value(session.id).plan;
+    BatchDownloadPlan plan;
+    if (chosen) {
+        plan = *chosen;
+    } else {
+        QCoro::Task<BatchDownloadPlan> planning =
+            screen->batches().planBatchDownloadDecision(info, stillMounted, 1, false, HomePresetChoice{preset, false});
+        plan = co_await planning;
+    }
     if (!screen || plan.outcome == BatchDownloadPlanOutcome::cancelled)
         co_return hecResult(Outcome::cancelled);
+    if (heroChoices && plan.outcome == BatchDownloadPlanOutcome::noMatch) {
+        heroChoices->insert(session.id, PendingHeroChoice{info, std::nullopt, preset});
+        co_return hecResult(Outcome::awaitingChoice);
+    }
     if (plan.outcome == BatchDownloadPlanOutcome::skipped)
         co_return hecResult(Outcome::skipped);
     if (plan.outcome != BatchDownloadPlanOutcome::ready)
@@ -145,6 +161,8 @@ QCoro::Task<PlaylistMaterializationResult> hecMaterialize(QPointer<HomeScreen> s
     }
     if (ids.isEmpty())
         co_return hecResult(Outcome::failed, QStringLiteral("download_row_not_found_after_start"));
+    if (heroChoices)
+        heroChoices->remove(session.id);
     // The execution's folder is in use now: it is no longer provisional.
     if (session.createFolder && session.resolvedCollectionId && services.library && services.libraryRoot) {
         QCoro::Task<std::optional<QString>> rooting = services.libraryRoot->confirmedRoot();
@@ -158,6 +176,16 @@ QCoro::Task<PlaylistMaterializationResult> hecMaterialize(QPointer<HomeScreen> s
     PlaylistMaterializationResult queued = hecResult(Outcome::queued);
     queued.downloadIds = ids;
     co_return queued;
+}
+
+// The quick download sheet over the analysis a one-click execution waits with.
+QCoro::Task<std::optional<DownloadConfig>> hecChooseHeroConfig(QPointer<HomeScreen> screen, VideoInfo info, QString sourceUrl)
+{
+    if (!screen || !screen->start().services().chooseDownloadConfig)
+        co_return std::nullopt;
+    QCoro::Task<std::optional<DownloadConfig>> asking =
+        screen->start().services().chooseDownloadConfig(screen.data(), std::move(info), std::move(sourceUrl));
+    co_return co_await std::move(asking);
 }
 
 } // namespace
@@ -199,7 +227,7 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
     };
     HecMaterializeServices materializing{deps.repository, container.readShared(playlistContextHolderProvider),
                                          organizer, organizationDeps.library, libraryRoot,
-                                         tiktokExecutionMaterializerOf(container, mounted), {}};
+                                         tiktokExecutionMaterializerOf(container, mounted), {}, deps.heroChoices};
     materializing.live.resumeDownload = [weakQueue](qint64 id) -> QCoro::Task<bool> {
         const auto q = weakQueue.lock();
         if (!q)
@@ -295,6 +323,10 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
     // An execution that stopped for a choice of format opens its chooser.
     auto* chooser = new HeroOptionsChooser(deps.repository, &screen);
     QPointer<HeroOptionsChooser> choosing(chooser);
+    chooser->setPendingChoices(deps.heroChoices);
+    chooser->setChooseConfig([mounted](VideoInfo info, QString sourceUrl, FormatPresetExtended) {
+        return hecChooseHeroConfig(mounted, std::move(info), std::move(sourceUrl));
+    });
     deps.onAwaitingChoice = [choosing](QString executionId) {
         if (choosing)
             QCoro::connect(HomeExecutionRuntime::runLogged(choosing->chooseHeroDownloadOptions(executionId),

@@ -246,8 +246,7 @@ void HomeExecutionRuntime::dispose()
 {
     m_disposed = true;
     m_deferredRuns.clear();
-    m_pendingHeroChoices.clear();
-    m_chosenHeroChoices.clear();
+    m_deps.heroChoices->clear();
     if (m_preparation)
         m_preparation->dispose();
 }
@@ -282,7 +281,7 @@ QCoro::Task<> HomeExecutionRuntime::resumeExecution(QString executionId)
     QFuture<bool> resuming = repository->resumeExecution(executionId);
     if (!co_await resuming || !self)
         co_return;
-    if (self->m_chosenHeroChoices.contains(executionId)) {
+    if (self->m_deps.heroChoices->value(executionId).plan) {
         QFuture<bool> returning = repository->resumeAwaitingChoice(executionId);
         co_await returning;
     }
@@ -302,8 +301,7 @@ QCoro::Task<> HomeExecutionRuntime::resumeExecution(QString executionId)
 
 QCoro::Task<> HomeExecutionRuntime::cancelExecution(QString executionId)
 {
-    m_pendingHeroChoices.remove(executionId);
-    m_chosenHeroChoices.remove(executionId);
+    m_deps.heroChoices->remove(executionId);
     const std::shared_ptr<PlaylistExecutionRepository> repository = m_deps.repository;
     const ExecutionDownloadQueue queue = m_deps.downloads;
     // Read before the execution ends: a step that links downloads afterwards cancels them itself.
@@ -322,8 +320,7 @@ QCoro::Task<> HomeExecutionRuntime::cancelExecution(QString executionId)
 
 QCoro::Task<> HomeExecutionRuntime::removeExecution(QString executionId, bool deleteFiles)
 {
-    m_pendingHeroChoices.remove(executionId);
-    m_chosenHeroChoices.remove(executionId);
+    m_deps.heroChoices->remove(executionId);
     QPointer<HomeExecutionRuntime> self(this);
     const std::shared_ptr<PlaylistExecutionRepository> repository = m_deps.repository;
     const ExecutionDownloadQueue queue = m_deps.downloads;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/pending_hero_choices.h"
+
 #include "features/downloads/domain/download_status.h"
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/video_preview.h"
@@ -70,6 +72,8 @@ struct HomeExecutionRuntimeDependencies {
     std::function<int()> maxConcurrentDownloads;
     // A hero single request waits for the user's format choice; started, not awaited.
     std::function<void(QString executionId)> onAwaitingChoice;
+    // The one-click executions waiting for, or holding, the user's choice; dropped with their execution.
+    std::shared_ptr<PendingHeroChoices> heroChoices = std::make_shared<PendingHeroChoices>();
     std::function<QCoro::Task<int>()> publishPendingNotifications;
     // An info or warning line for the user (kind "info" or "warning").
     std::function<void(QString kind, QString text)> notify;
@@ -116,10 +120,6 @@ public:
     // Carries the queue's statuses into the linked items, then wakes the executions that go on.
     QCoro::Task<> reconcile(DownloadList downloads);
 
-    // The hero choices waiting (none) or made (a plan id) for an execution, shared with the
-    // materialisation.
-    QSet<QString>& pendingHeroChoices() { return m_pendingHeroChoices; }
-    QSet<QString>& chosenHeroChoices() { return m_chosenHeroChoices; }
 
     std::shared_ptr<SourcePreparationCoordinator> preparationCoordinator();
 
@@ -137,8 +137,6 @@ private:
     bool m_disposed = false;
     bool m_recovered = false;
     QStringList m_deferredRuns;
-    QSet<QString> m_pendingHeroChoices;
-    QSet<QString> m_chosenHeroChoices;
 };
 
 } // namespace tarvo

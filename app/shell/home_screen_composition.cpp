@@ -48,6 +48,7 @@
 #include "shell/home_data_providers.h"
 #include "shell/home_header_composition.h"
 #include "shell/playlist_sheet_composition.h"
+#include "shell/home_hero_composition.h"
 #include "shell/home_source_composition.h"
 #include "shell/tiktok_profile_composition.h"
 
@@ -388,6 +389,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     deps.start.searchWords = searchSheetOpener(container);
     auto sourceRoad = std::make_shared<HomeSourceRoad>();
     deps.start.browseSource = homeSourceBrowsing(container, sourceRoad);
+    deps.hero = homeHeroStartServicesOf(container, sourceRoad);
     deps.start.tiktokProfile = homeTikTokProfileChooser(container);
     deps.start.organizeTikTokPost = homeTikTokPostOrganizer(container);
     deps.batch = homeBatchServicesOf(container, sheetServices);

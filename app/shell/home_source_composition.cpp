@@ -36,8 +36,10 @@ std::optional<QString> hsNamed(bool wanted, const QString& name)
     return wanted && !name.trimmed().isEmpty() ? std::optional<QString>(name.trimmed()) : std::nullopt;
 }
 
-// One execution of the picked media, in the order they were picked; refused picks throw.
-SourceExecutionAcceptance hsAcceptanceOf(const SourceBrowseDownloadSubmission& submission, const QString& downloadPath)
+} // namespace
+
+SourceExecutionAcceptance sourceBrowseAcceptanceOf(const SourceBrowseDownloadSubmission& submission,
+                                                   const QString& downloadPath, bool heroRequest)
 {
     SourceExecutionAcceptanceFactory::Input input;
     input.source.platform = submission.browse.platform;
@@ -47,8 +49,10 @@ SourceExecutionAcceptance hsAcceptanceOf(const SourceBrowseDownloadSubmission& s
     input.source.thumbnailUrl = submission.browse.thumbnailUrl;
     input.source.totalCount = int(submission.selection.size());
     input.selection = SourceExplicitSelection(submission.selection);
-    input.executionId = hsNewId();
-    input.submissionId = hsNewId();
+    // The header's one-click start of one media marks its execution as a single request.
+    const QString hero = heroRequest && submission.browse.kind == SourceKind::singleMedia ? QStringLiteral("hero-") : QString();
+    input.executionId = hero + hsNewId();
+    input.submissionId = hero + hsNewId();
     input.defaultPresetJson =
         QString::fromUtf8(QJsonDocument(submission.downloadOptionsJson()).toJson(QJsonDocument::Compact));
     input.organization.destinationPath = submission.preset.saveLocation.value_or(downloadPath);
@@ -57,6 +61,8 @@ SourceExecutionAcceptance hsAcceptanceOf(const SourceBrowseDownloadSubmission& s
         hsNamed(submission.effectiveCreatePlayerPlaylist(), submission.playerPlaylistName);
     return SourceExecutionAcceptanceFactory::build(input);
 }
+
+namespace {
 
 struct HomeSourceServices {
     std::shared_ptr<SourceExecutionCommandService> commands;
@@ -70,7 +76,8 @@ struct HomeSourceServices {
 QCoro::Task<bool> hsAccept(HomeSourceServices services, QPointer<QWidget> context, SourceBrowseDownloadSubmission submission)
 {
     try {
-        const SourceExecutionAcceptance acceptance = hsAcceptanceOf(submission, services.settings->state().downloadPath);
+        const SourceExecutionAcceptance acceptance =
+            sourceBrowseAcceptanceOf(submission, services.settings->state().downloadPath, false);
         QCoro::Task<SourceExecutionAcceptanceResult> accepting = services.commands->accept(acceptance);
         co_await std::move(accepting);
         co_return true;

@@ -2,6 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
+#include "features/source_execution/domain/source_execution_acceptance.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -29,6 +30,11 @@ struct HomeSourceRoad {
 // The source dialog's services over the program's adapters, advanced defaults and TikTok profile
 // dialog; the caller sets the active preset when it opens the dialog.
 SourcePickerServices homeSourcePickerServices(ProviderContainer& container);
+
+// One execution of the picked media, in the order they were picked; refused picks throw. A
+// single media the header starts in one click is a single request: its ids begin with "hero-".
+SourceExecutionAcceptance sourceBrowseAcceptanceOf(const SourceBrowseDownloadSubmission& submission,
+                                                   const QString& downloadPath, bool heroRequest);
 
 std::function<QCoro::Task<bool>(QWidget* context, QString link)> homeSourceBrowsing(ProviderContainer& container,
                                                                                   std::shared_ptr<HomeSourceRoad> road);

@@ -69,6 +69,23 @@ QList<Row> readRows(const QString& databasePath)
     return rows;
 }
 
+// The states of the one-click executions ("hero-" ids), oldest first.
+QStringList readHeroExecutions(const QString& databasePath)
+{
+    QStringList states;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT state FROM playlist_execution_sessions WHERE id LIKE 'hero-%' ORDER BY rowid", -1,
+                               &statement, nullptr) == SQLITE_OK)
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                states << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return states;
+}
+
 class HomeProgram : public TempEnvTest {
 protected:
     static InnerSession session()
@@ -224,6 +241,10 @@ TEST_F(HomeProgram, TypedPastedAndBatchedLinksDownloadAndAMissingOneShowsItsHint
     EXPECT_EQ(tarvo.exitStatus(), QProcess::NormalExit);
 
     QList<Row> rows = readRows(env.path(QStringLiteral("home/Documents/tarvo.db")));
+    // A single media link started from the header is an execution of its own: the typed, the
+    // pasted and the missing file's; the batch and the page that is not there took the start road.
+    const QStringList heroes = readHeroExecutions(env.path(QStringLiteral("home/Documents/tarvo.db")));
+    EXPECT_EQ(heroes, (QStringList{QStringLiteral("completed"), QStringLiteral("completed"), QStringLiteral("failed")}));
     ASSERT_EQ(rows.size(), 7);
     const Row missingFile = rows.takeLast();
     EXPECT_EQ(missingFile.status, QStringLiteral("failed"));

@@ -139,10 +139,6 @@ TEST_P(TikTokPostDialogLook, LightThenDarkInArabic)
     if (runCurrentTestInside(session()))
         return;
     const QString brand = QString::fromLatin1(GetParam());
-    static const QHash<QString, QString> appNames{{QString(), QStringLiteral("Tarvo")},
-                                                  {QStringLiteral("corvanta"), QStringLiteral("Corvanta")},
-                                                  {QStringLiteral("norpeqx"), QStringLiteral("NORPE")},
-                                                  {QStringLiteral("pelkin"), QStringLiteral("Pelkin")}};
     if (!QFileInfo::exists(program(brand)))
         GTEST_SKIP() << "this build has no " << program(brand).toStdString();
     Localization& l10n = Localization::instance();
@@ -160,7 +156,7 @@ TEST_P(TikTokPostDialogLook, LightThenDarkInArabic)
     servePost();
     if (HasFatalFailure())
         return;
-    prepareBrandHome(appNames.value(brand));
+    prepareBrandHome(appNameOf(brand));
     const QString look = brand.isEmpty() ? QStringLiteral("tarvo") : brand;
 
     QProcess tarvo;

@@ -56,3 +56,65 @@ TEST_F(HeroOptionsChooserTest, AWaitingExecutionGoesBackToPreparationOnceAndOthe
     awaitTask(std::move(forB));
     EXPECT_EQ(woken, (QStringList{QStringLiteral("wait"), QStringLiteral("a"), QStringLiteral("b")}));
 }
+
+namespace {
+
+QCoro::Task<std::optional<DownloadConfig>> heroAnswer(std::optional<DownloadConfig> answer)
+{
+    co_return answer;
+}
+
+} // namespace
+
+TEST_F(HeroOptionsChooserTest, AOneClickExecutionsAnalysisIsChosenFromAndTheChoiceIsItsPlan)
+{
+    seedSession(QStringLiteral("hero-1"), QStringLiteral("awaitingChoice"));
+    seedItems(QStringLiteral("hero-1"), {{"v1", "awaitingChoice"}});
+    seedSession(QStringLiteral("hero-2"), QStringLiteral("cancelled"));
+    auto pending = std::make_shared<PendingHeroChoices>();
+    VideoInfo info;
+    info.url = QStringLiteral("http://127.0.0.1/clip");
+    info.title = QStringLiteral("clip");
+    FormatPresetExtended preset;
+    preset.name = QStringLiteral("4K only");
+    pending->insert(QStringLiteral("hero-1"), PendingHeroChoice{info, std::nullopt, preset});
+    pending->insert(QStringLiteral("hero-2"), PendingHeroChoice{info, std::nullopt, preset});
+
+    HeroOptionsChooser chooser(sharedRepository());
+    chooser.setPendingChoices(pending);
+    QStringList woken;
+    chooser.setWake([&woken](QString id) { woken << id; });
+    QStringList asked;
+    std::optional<DownloadConfig> answer;
+    chooser.setChooseConfig([&](VideoInfo shown, QString, FormatPresetExtended with) {
+        asked << shown.title + QLatin1Char('/') + with.name;
+        return heroAnswer(answer);
+    });
+
+    // Closed without a choice: still waiting, with its analysis, to be opened again.
+    awaitTask(chooser.chooseHeroDownloadOptions(QStringLiteral("hero-1")));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("clip/4K only")});
+    EXPECT_EQ(sessionState(QStringLiteral("hero-1")), "awaitingChoice");
+    EXPECT_TRUE(woken.isEmpty());
+    ASSERT_TRUE(pending->contains(QStringLiteral("hero-1")));
+    EXPECT_FALSE(pending->value(QStringLiteral("hero-1")).plan);
+
+    // A choice: the plan the item starts with, and the execution goes on.
+    Quality quality;
+    quality.qualityText = QStringLiteral("720p");
+    DownloadConfig config;
+    config.selectedQualities = {quality};
+    answer = config;
+    awaitTask(chooser.chooseHeroDownloadOptions(QStringLiteral("hero-1")));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(sessionState(QStringLiteral("hero-1")), "preparing");
+    EXPECT_EQ(woken, QStringList{QStringLiteral("hero-1")});
+    const std::optional<BatchDownloadPlan> plan = pending->value(QStringLiteral("hero-1")).plan;
+    ASSERT_TRUE(plan.has_value());
+    EXPECT_EQ(plan->config, config);
+
+    // Cancelled meanwhile: its entry goes and nothing is asked.
+    awaitTask(chooser.chooseHeroDownloadOptions(QStringLiteral("hero-2")));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_FALSE(pending->contains(QStringLiteral("hero-2")));
+}

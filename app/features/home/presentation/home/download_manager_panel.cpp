@@ -994,6 +994,36 @@ void DownloadManagerPanel::resetNavigation()
     refresh();
 }
 
+void DownloadManagerPanel::revealDownloadHistoryForRequest()
+{
+    if (m_view != DownloadManagerView::history || m_openPlaylistKey || m_openPostKey) {
+        if (m_openPostKey)
+            closeTikTokPost();
+        m_view = DownloadManagerView::history;
+        m_openPlaylistKey.reset();
+        m_tabBeforePlaylist.reset();
+        if (m_ports.setPlaylistContext)
+            m_ports.setPlaylistContext(std::nullopt);
+        refresh();
+    }
+    if (m_inputs.filter.selectedTab == FilterTab::playlist && m_ports.selectTab)
+        m_ports.selectTab(FilterTab::all);
+}
+
+QCoro::Task<> DownloadManagerPanel::synchronizeDownloadHistoryForHandoff()
+{
+    if (!m_search->field()->text().isEmpty())
+        m_search->field()->clear();
+    if (m_inputs.filter.selectedTab != FilterTab::all && m_ports.selectTab)
+        m_ports.selectTab(FilterTab::all);
+    if (m_inputs.filter.hasActiveFilters() && m_ports.clearAllFilters)
+        m_ports.clearAllFilters();
+    if (m_brand == Brand::pelkin && m_ports.refreshHistory) {
+        QCoro::Task<> refreshing = m_ports.refreshHistory();
+        co_await std::move(refreshing);
+    }
+}
+
 // ---- a TikTok post
 
 void DownloadManagerPanel::setPostServices(std::function<void()> onPostOpened, TikTokPostDetailView::Callbacks callbacks)

@@ -112,6 +112,12 @@ public:
     void setFilterPanelOpen(bool open);
     // Back to the downloads view (navigating home).
     void resetNavigation();
+    // Before a request is handed over: the downloads view, on the tab of all downloads when the
+    // playlist tab was chosen.
+    void revealDownloadHistoryForRequest();
+    // After a request became a download: no search text, the tab of all downloads, no filters, and
+    // the paged history read again from its first page so that the new row shows.
+    QCoro::Task<> synchronizeDownloadHistoryForHandoff();
     // The batch operations that take the controls' place while downloads are selected.
     void setSelectionBar(QWidget* bar);
 

@@ -44,6 +44,7 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
     m_recovery = std::make_unique<HomeRecoveryController>(*this, std::move(m_deps.recovery));
     m_clipboard = std::make_unique<HomeClipboardController>(*this, std::move(m_deps.clipboard));
     m_capture = std::make_unique<HomeCaptureController>(*this, std::move(m_deps.capture));
+    m_hero = std::make_unique<HomeHeroStartController>(*this, std::move(m_deps.hero));
     setObjectName(QStringLiteral("home-screen"));
     setAccessibleName(l10n(QStringLiteral("navigation.home")));
     auto* column = new QVBoxLayout(this);
@@ -213,16 +214,8 @@ void HomeScreen::setPendingHistoryCount(int count)
 
 QCoro::Task<> HomeScreen::startDownloadFromHeader()
 {
-    // A second press while a start runs is dropped, not queued.
-    if (m_heroBusy)
-        co_return;
-    home_road::FlagGuard busy(this, &m_heroBusy, [this] { refreshBusy(); });
-    if (!m_clipboard->pasteClipboardIntoField()) {
-        requestUrlInputAttention();
-        co_return;
-    }
-    QCoro::Task<> road = m_start->startDownload();
-    co_await road;
+    QCoro::Task<> road = m_hero->startFromHeader();
+    co_await std::move(road);
 }
 
 QCoro::Task<> HomeScreen::startDownload(std::optional<HomePresetChoice> presetOverride)
@@ -290,7 +283,7 @@ void HomeScreen::onExtractionStateChanged(const ExtractionState& state)
 
 bool HomeScreen::isBusy() const
 {
-    return m_heroBusy || (m_batches && m_batches->isRunning()) || m_extraction->state().isBusy();
+    return (m_hero && m_hero->isBusy()) || (m_batches && m_batches->isRunning()) || m_extraction->state().isBusy();
 }
 
 void HomeScreen::setDownloads(const DownloadList& downloads)

@@ -17,6 +17,7 @@
 #include "features/home/presentation/home/home_batch_controller.h"
 #include "features/home/presentation/home/home_capture_controller.h"
 #include "features/home/presentation/home/home_clipboard_controller.h"
+#include "features/home/presentation/home/home_hero_start_controller.h"
 #include "features/home/presentation/home/home_recovery_controller.h"
 #include "features/home/presentation/home/home_road_types.h"
 #include "features/home/presentation/home/home_start_controller.h"
@@ -89,6 +90,7 @@ struct HomeScreenDependencies {
     HomeRecoveryServices recovery;
     HomeClipboardServices clipboard;
     HomeCaptureServices capture;
+    HomeHeroStartServices hero;
     // The program's browser (the open coordinator); none: the header's browser button does nothing.
     std::function<void(QString url)> openInBrowser;
 };
@@ -144,6 +146,7 @@ public:
     HomeRecoveryController& recovery() const { return *m_recovery; }
     HomeClipboardController& clipboard() const { return *m_clipboard; }
     HomeCaptureController& capture() const { return *m_capture; }
+    HomeHeroStartController& hero() const { return *m_hero; }
 
     // ---- what the roads work on
     const HomeScreenDependencies& services() const { return m_deps; }
@@ -188,7 +191,6 @@ private:
     DownloadList m_downloads;
     bool m_listFedElsewhere = false;
     std::shared_ptr<ExtractionNotifier> m_extraction;
-    bool m_heroBusy = false;
     int m_urlAttentionRequest = 0;
     bool m_historyDrawerOpen = false;
     std::function<void()> m_toggleHistoryDrawer;
@@ -200,6 +202,7 @@ private:
     std::unique_ptr<HomeRecoveryController> m_recovery;
     std::unique_ptr<HomeClipboardController> m_clipboard;
     std::unique_ptr<HomeCaptureController> m_capture;
+    std::unique_ptr<HomeHeroStartController> m_hero;
 };
 
 } // namespace tarvo

@@ -184,7 +184,8 @@ QCoro::Task<> HomeStartController::downloadClipboardHistoryItems(QList<VideoInfo
     co_await batch;
 }
 
-QCoro::Task<> HomeStartController::startDownload(std::optional<HomePresetChoice> presetOverride)
+QCoro::Task<> HomeStartController::startDownload(std::optional<HomePresetChoice> presetOverride,
+                                                 bool deferPlaylistPrimaryAnalysis)
 {
     const QString trimmed = m_screen.urlField()->text().trimmed();
     const QString text = Validators::normalizeDownloadableInput(trimmed);
@@ -219,10 +220,16 @@ QCoro::Task<> HomeStartController::startDownload(std::optional<HomePresetChoice>
         PlatformDetector::detectPlatform(text) == VideoPlatform::youtube) {
         QPointer<HomeStartController> self(this);
         QCoro::Task<std::optional<std::pair<QString, FormatPresetExtended>>> sheet =
-            m_screen.services().showPlaylistSheet(&m_screen, text, false);
+            m_screen.services().showPlaylistSheet(&m_screen, text, deferPlaylistPrimaryAnalysis);
         const std::optional<std::pair<QString, FormatPresetExtended>> primary = co_await std::move(sheet);
         if (!self || !primary)
             co_return;
+        if (deferPlaylistPrimaryAnalysis) {
+            QCoro::Task<bool> offering = m_screen.hero().offerPrimaryVideo(primary->first, HomePresetChoice{primary->second, false}, text);
+            const bool taken = co_await std::move(offering);
+            if (!self || taken)
+                co_return;
+        }
         // The one video the playlist link points at goes the single link's road with its preset.
         m_screen.setFieldText(primary->first);
         QCoro::Task<> again = startDownload(HomePresetChoice{primary->second, false});

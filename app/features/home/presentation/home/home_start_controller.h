@@ -106,8 +106,12 @@ public:
 
     const HomeStartServices& services() const { return m_services; }
 
-    // Starts what the field holds; a preset given here decides instead of the active one.
-    QCoro::Task<> startDownload(std::optional<HomePresetChoice> presetOverride = std::nullopt);
+    // Starts what the field holds; a preset given here decides instead of the active one. With
+    // `deferPlaylistPrimaryAnalysis` a playlist's sheet leaves the analysis of the video its link
+    // points at to the download, and that video, chosen alone, is first offered to the header's
+    // one-click start.
+    QCoro::Task<> startDownload(std::optional<HomePresetChoice> presetOverride = std::nullopt,
+                                bool deferPlaylistPrimaryAnalysis = false);
     // A remembered analysis from the clipboard history: decided as it is when it offers something
     // to choose, else the link takes the start road.
     QCoro::Task<> downloadClipboardHistoryItem(VideoInfo info, bool forceOptions = false);

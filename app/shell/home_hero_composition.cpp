@@ -1,0 +1,78 @@
+#include "shell/home_hero_composition.h"
+
+#include "core/config/brand_config.h"
+#include "core/l10n/localization.h"
+#include "core/logging/app_logger.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/home/presentation/home/download_manager_panel.h"
+#include "features/settings/presentation/settings_providers.h"
+#include "features/source_analysis/presentation/providers/tiktok_download_profile_providers.h"
+#include "shell/home_execution_runtime.h"
+#include "shell/source_execution_commands.h"
+
+#include <QPointer>
+
+namespace tarvo {
+
+namespace {
+
+QCoro::Task<bool> hhAccept(std::shared_ptr<SourceExecutionCommandService> commands, QString downloadPath,
+                           QPointer<QWidget> context, SourceBrowseDownloadSubmission submission)
+{
+    if (submission.selection.isEmpty())
+        co_return false;
+    try {
+        const SourceExecutionAcceptance acceptance = sourceBrowseAcceptanceOf(submission, downloadPath, true);
+        QCoro::Task<SourceExecutionAcceptanceResult> accepting = commands->accept(acceptance);
+        co_await std::move(accepting);
+    } catch (const std::exception& error) {
+        appLogger().warning(QStringLiteral("[Source picker] Acceptance failed: ") + QString::fromUtf8(error.what()));
+        if (context)
+            AppSnackBar::error(context, l10n(QStringLiteral("mixedBatch.startSelectedFailed")));
+        co_return false;
+    }
+    if (context)
+        AppSnackBar::success(context, l10n(QStringLiteral("mixedBatch.addedToHistory"), {{QStringLiteral("count"), QStringLiteral("1")}}));
+    co_return true;
+}
+
+DownloadManagerPanel* hhManagerOf(QWidget* screen)
+{
+    return screen ? screen->findChild<DownloadManagerPanel*>() : nullptr;
+}
+
+QCoro::Task<> hhSynchronize(QPointer<DownloadManagerPanel> manager)
+{
+    if (!manager)
+        co_return;
+    QCoro::Task<> synchronizing = manager->synchronizeDownloadHistoryForHandoff();
+    co_await std::move(synchronizing);
+}
+
+} // namespace
+
+HomeHeroStartServices homeHeroStartServicesOf(ProviderContainer& container, std::shared_ptr<HomeSourceRoad> road)
+{
+    HomeHeroStartServices services;
+    if (BrandConfig::current().brand() == Brand::norpeqx)
+        return services;
+    const std::shared_ptr<SourceExecutionCommandService> commands =
+        sourceExecutionCommandServiceOf(container, [road](QString executionId) {
+            if (road->runtime)
+                road->runtime->wakeExecution(executionId);
+        });
+    const std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
+    services.accept = [commands, settings](QWidget* context, SourceBrowseDownloadSubmission submission) {
+        return hhAccept(commands, settings->state().downloadPath, QPointer<QWidget>(context), std::move(submission));
+    };
+    const std::shared_ptr<TikTokDownloadProfileNotifier> tiktok = container.readShared(tiktokDownloadProfileProvider);
+    services.tiktokProfile = [tiktok] { return tiktok->state(); };
+    services.revealHistory = [](QWidget* screen) {
+        if (DownloadManagerPanel* manager = hhManagerOf(screen))
+            manager->revealDownloadHistoryForRequest();
+    };
+    services.synchronizeHistory = [](QWidget* screen) { return hhSynchronize(hhManagerOf(screen)); };
+    return services;
+}
+
+} // namespace tarvo
