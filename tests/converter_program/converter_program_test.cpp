@@ -700,13 +700,16 @@ void StudioPanelsProgram::subtitleTour(const QString& brand, const QString& look
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), text("add")}), 0) << shownTexts(brand).toStdString();
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), text("addLine"), QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), text("addLine")}), 0);
+    // The line's field stands below the table: the page is turned down to it, as a user scrolls.
+    scrollPageDown(brand, text("allTracks"));
     const QString lineField = QString(text("lineHint")).replace(QStringLiteral("{index}"), QStringLiteral("1"));
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), lineField, QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), lineField}), 0);
     xdotool(brand, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Guten Tag")});
     QTest::qWait(500);
     screenshot(brand, shot + QStringLiteral("editor"));
-    ASSERT_EQ(drive(brand, {QStringLiteral("click"), text("allTracks")}), 0);
+    // Done, under the line's timings, goes back to the list.
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), text("doneEditing")}), 0);
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), text("addTrack"), QStringLiteral("20")}), 0);
     QTest::qWait(300);
     screenshot(brand, shot + QStringLiteral("one-track"));

@@ -38,6 +38,7 @@ QLabel* subDialogPlain(const QString& text, QWidget* parent, bool muted = false,
     if (semibold)
         css += QStringLiteral("font-weight: 600;");
     label->setStyleSheet(css);
+    studioAlignLeading(label);
     return label;
 }
 
@@ -192,6 +193,7 @@ StudioLangField::StudioLangField(QString code, std::function<void(QString)> onCh
     m_name = new ElidedLabel(QString(), 1, this);
     m_name->setTextFormat(Qt::PlainText);
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    studioAlignLeading(m_name);
     line->addWidget(m_name, 1);
     m_key = subDialogPlain(QString(), this, true);
     m_key->setWordWrap(false);

@@ -80,8 +80,8 @@ QVariant StudioSubtitleLineModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         switch (index.column()) {
         case number: return QString::number(row + 1);
-        case timing: return studioSubClock(line.startMs) + QStringLiteral(" > ") + studioSubClock(line.endMs);
-        case duration: return durationText(line.endMs - line.startMs);
+        case timing: return studioLeftToRight(studioSubClock(line.startMs) + QStringLiteral(" > ") + studioSubClock(line.endMs));
+        case duration: return studioLeftToRight(durationText(line.endMs - line.startMs));
         default: return emptyText ? studioPanelText(QStringLiteral("overlay.emptyCaption")) : rowText(line.text);
         }
     case Qt::ToolTipRole:

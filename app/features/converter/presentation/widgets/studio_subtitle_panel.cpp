@@ -41,6 +41,7 @@ QLabel* subPanelLabel(const QString& text, QWidget* parent, QRgb colour, bool bo
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("color: %1;%2").arg(AppColors::css(colour), bold ? QStringLiteral(" font-weight: 600;") : QString()));
+    studioAlignLeading(label);
     return label;
 }
 
@@ -128,16 +129,16 @@ StudioSubTrackRow::StudioSubTrackRow(const StudioSubTrack& track, const QString&
     };
     chip(languageName, "language_rounded", callbacks.onLanguage);
     auto shift = callbacks.onShift;
-    chip(QStringLiteral("-0.5s"), "fast_rewind_rounded", [shift] {
+    chip(studioLeftToRight(QStringLiteral("-0.5s")), "fast_rewind_rounded", [shift] {
         if (shift)
             shift(-500);
     });
-    chip(QStringLiteral("+0.5s"), "fast_forward_rounded", [shift] {
+    chip(studioLeftToRight(QStringLiteral("+0.5s")), "fast_forward_rounded", [shift] {
         if (shift)
             shift(500);
     });
     chips->addStretch(1);
-    chip(QStringLiteral(".srt"), "save_rounded", callbacks.onExport);
+    chip(studioLeftToRight(QStringLiteral(".srt")), "save_rounded", callbacks.onExport);
     chip(subPanelText("burnChip"), "local_fire_department_rounded", callbacks.onBurn);
     column->addLayout(chips);
     m_remove = remove;
@@ -199,7 +200,7 @@ int StudioTranscribeProgress::percent(double fraction)
 void StudioTranscribeProgress::setValues(double fraction, const QString& stage, const QString& eta)
 {
     m_stage->setText(stage.isEmpty() ? studioPanelText(QStringLiteral("transcribe.working")) : stage);
-    m_percent->setText(QString::number(percent(fraction)) + QLatin1Char('%'));
+    m_percent->setText(studioLeftToRight(QString::number(percent(fraction)) + QLatin1Char('%')));
     if (fraction > 0) {
         m_bar->setRange(0, 1000);
         m_bar->setValue(int(std::lround(std::clamp(fraction, 0.0, 1.0) * 1000)));
@@ -225,7 +226,7 @@ StudioSubTimingRow::StudioSubTimingRow(const QString& label, std::function<void(
     row->addWidget(m_time);
     row->addStretch(1);
     for (const auto& [text, ms] : {std::pair{"\u2212100", -100}, std::pair{"\u221210", -10}, std::pair{"+10", 10}, std::pair{"+100", 100}}) {
-        QPushButton* nudge = subPanelTextButton(QString(), QString::fromUtf8(text), roles.accent, this);
+        QPushButton* nudge = subPanelTextButton(QString(), studioLeftToRight(QString::fromUtf8(text)), roles.accent, this);
         nudge->setObjectName(QStringLiteral("subtitle-nudge"));
         nudge->setStyleSheet(nudge->styleSheet() + QStringLiteral(" QPushButton:hover { background: %1; border-radius: 6px; }")
                                                        .arg(AppColors::css(AppColors::withOpacity(roles.accent, 0.1))));
@@ -238,6 +239,8 @@ StudioSubTimingRow::StudioSubTimingRow(const QString& label, std::function<void(
     }
     m_playhead = new StudioPanelKit::MiniBtn(QStringLiteral("gps_fixed_rounded"), subPanelText("playhead"), std::move(onToPlayhead), this);
     m_playhead->setObjectName(QStringLiteral("subtitle-to-playhead"));
+    // A script drawn in a made-up bold runs wider than its measure: the chip keeps room for it.
+    m_playhead->setMinimumWidth(m_playhead->sizeHint().width() + m_playhead->fontMetrics().averageCharWidth() * 2);
     row->addWidget(m_playhead);
 }
 
