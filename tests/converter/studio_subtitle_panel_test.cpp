@@ -80,6 +80,10 @@ TEST_F(SubtitlePanelTest, TheLanguageSearchMatchesNamesKeysAndCodesInTableOrder)
     EXPECT_TRUE(picker.noMatch()->isVisible());
     EXPECT_FALSE(picker.list()->isVisible());
     EXPECT_EQ(picker.noMatch()->text(), QString::fromUtf8("No language matches \u201c zzq  \u201d"));
+    // Typed markup is shown as typed.
+    picker.search()->setText(QStringLiteral("<b>x"));
+    EXPECT_EQ(picker.noMatch()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(picker.noMatch()->text().contains(QStringLiteral("<b>x")));
     picker.search()->setText(QStringLiteral("fre"));
     clickLanguageRow(&picker, QStringLiteral("fre"));
     EXPECT_EQ(picker.chosen(), QStringLiteral("fre"));

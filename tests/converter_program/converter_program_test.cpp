@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace tarvo::test;
@@ -417,6 +419,7 @@ protected:
     void rowStudioButtonRoad(const QString& brand);
     void showPanelsInArabic(const QString& brand, qint64 processId);
     void showSubtitleTool(const QString& brand);
+    void inEachLook(const QString& brand, int seconds, const std::function<void(const QString&)>& tour);
     void subtitleTour(const QString& brand, const QString& look);
 };
 
@@ -561,35 +564,23 @@ void StudioPanelsProgram::showPanelsInArabic(const QString& brand, qint64 proces
 
 // The overlay and blur panels under their stage, with a caption typed and placed, in light, in
 // dark and after a live switch to Arabic.
-void StudioPanelsProgram::showOverlayAndBlur(const QString& brand)
+// The program on a clip of the given length, its tour made in light, in dark and after a live
+// switch to Arabic; each switch builds the studio anew, so the clip is picked again before each.
+void StudioPanelsProgram::inEachLook(const QString& brand, int seconds, const std::function<void(const QString&)>& tour)
 {
     tarvo::Localization& l10n = tarvo::Localization::instance();
     if (!QFileInfo::exists(program(brand)))
         GTEST_SKIP() << "no program of the brand " << brand.toStdString();
-    seedClip(brand, 2);
+    seedClip(brand, seconds);
     QProcess app;
     app.setProcessEnvironment(programEnvironment(brand));
     app.setProcessChannelMode(QProcess::MergedChannels);
     app.start(program(brand), {});
     ASSERT_TRUE(app.waitForStarted(30000));
     openToolOnClip(brand, QStringLiteral("converter.studio.tool.compress.name"));
-    const auto tour = [&](const QString& look) {
-        scrollSidebarDown(brand);
-        for (const char* tool : {"overlay", "blur"}) {
-            EXPECT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.%1.name").arg(QLatin1String(tool)))}), 0)
-                << shownTexts(brand).toStdString();
-            // The stage shows its layer once the engine has opened the clip.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return shownTexts(brand).contains(QStringLiteral("0:00 / 0:02")); }, 30000)) << shownTexts(brand).toStdString();
-            QTest::qWait(400);
-            const QString shot = QStringLiteral("panel-%1-%2").arg(QLatin1String(tool), look);
-            screenshot(brand, shot);
-            showLowerPanel(brand, QLatin1String(tool), shot);
-        }
-    };
     tour(QStringLiteral("light"));
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("settings.themeDark"))}), 0);
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("settings.themeLight")), QStringLiteral("20")}), 0);
-    // The theme switch builds the studio anew, without its file: the clip is picked again.
     pickClip(brand);
     tour(QStringLiteral("dark"));
     const qsizetype arabic = tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"));
@@ -601,6 +592,24 @@ void StudioPanelsProgram::showOverlayAndBlur(const QString& brand)
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));
     app.kill();
     app.waitForFinished();
+}
+
+void StudioPanelsProgram::showOverlayAndBlur(const QString& brand)
+{
+    inEachLook(brand, 2, [&](const QString& look) {
+        const tarvo::Localization& l10n = tarvo::Localization::instance();
+        scrollSidebarDown(brand);
+        for (const char* tool : {"overlay", "blur"}) {
+            EXPECT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.%1.name").arg(QLatin1String(tool)))}), 0)
+                << shownTexts(brand).toStdString();
+            // The stage shows its layer once the engine has opened the clip.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shownTexts(brand).contains(QStringLiteral("0:00 / 0:02")); }, 30000)) << shownTexts(brand).toStdString();
+            QTest::qWait(400);
+            const QString shot = QStringLiteral("panel-%1-%2").arg(QLatin1String(tool), look);
+            screenshot(brand, shot);
+            showLowerPanel(brand, QLatin1String(tool), shot);
+        }
+    });
 }
 
 TEST_F(StudioPanelsProgram, TarvoShowsTheOverlayAndBlurPanelsOnTheirStage)
@@ -717,31 +726,7 @@ void StudioPanelsProgram::subtitleTour(const QString& brand, const QString& look
 
 void StudioPanelsProgram::showSubtitleTool(const QString& brand)
 {
-    tarvo::Localization& l10n = tarvo::Localization::instance();
-    if (!QFileInfo::exists(program(brand)))
-        GTEST_SKIP() << "no program of the brand " << brand.toStdString();
-    seedClip(brand, 3);
-    QProcess app;
-    app.setProcessEnvironment(programEnvironment(brand));
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(program(brand), {});
-    ASSERT_TRUE(app.waitForStarted(30000));
-    openToolOnClip(brand, QStringLiteral("converter.studio.tool.compress.name"));
-    subtitleTour(brand, QStringLiteral("light"));
-    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("settings.themeDark"))}), 0);
-    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("settings.themeLight")), QStringLiteral("20")}), 0);
-    // The theme switch builds the studio anew, without its file: the clip is picked again.
-    pickClip(brand);
-    subtitleTour(brand, QStringLiteral("dark"));
-    const qsizetype arabic = tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"));
-    ASSERT_GE(arabic, 0);
-    ASSERT_TRUE(chooseRailLanguage(programEnvironment(brand), app.processId(), QStringLiteral("English"), arabic));
-    ASSERT_TRUE(l10n.load(QStringLiteral("ar")));
-    pickClip(brand);
-    subtitleTour(brand, QStringLiteral("arabic-dark"));
-    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
-    app.kill();
-    app.waitForFinished();
+    inEachLook(brand, 3, [&](const QString& look) { subtitleTour(brand, look); });
 }
 
 TEST_F(StudioPanelsProgram, TarvoShowsTheSubtitleToolAndItsDialogs)

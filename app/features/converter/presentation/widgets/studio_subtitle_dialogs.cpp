@@ -355,7 +355,7 @@ StudioAddTrackDialog::StudioAddTrackDialog(Inputs inputs, QWidget* parent)
     m_confirm->setCursor(Qt::PointingHandCursor);
     m_confirm->setDefault(true);
     m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; padding: 8px 18px; font-weight: 600; }")
-                                 .arg(AppColors::css(roles.brand), AppColors::css(roles.onCtaBg)));
+                                 .arg(AppColors::css(roles.brand), AppColors::css(qGray(roles.brand) < 170 ? 0xFFFFFFFFu : 0xFF111111u)));
     connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
     actions->addWidget(m_confirm);
     outer->addLayout(actions);
