@@ -4,6 +4,7 @@
 #include "bench_await.h"
 #include "features/converter/presentation/state/studio_workspace.h"
 #include "features/converter/presentation/widgets/studio_subtitle_panel.h"
+#include "features/converter/presentation/widgets/studio_tool_panels.h"
 
 #include <QApplication>
 #include <QStandardItemModel>
@@ -20,9 +21,11 @@ constexpr int kBenchLines = 5000;
 void BM_TypedCharacterInA5000LineTrack(benchmark::State& state)
 {
     StudioWorkspace workspace(StudioWorkspace::Dependencies{});
-    StudioSubtitlePanel panel(workspace, [&workspace](QCoro::Task<> task) { QCoro::connect(std::move(task), &workspace, [] {}); });
-    panel.resize(900, 700);
-    panel.show();
+    std::unique_ptr<QWidget> panel(createStudioToolPanel(StudioToolId::subtitles, workspace, [&workspace](QCoro::Task<> task) {
+        QCoro::connect(std::move(task), &workspace, [] {});
+    }, nullptr));
+    panel->resize(900, 700);
+    panel->show();
     auto add = [](StudioWorkspace* ws) -> QCoro::Task<int> {
         QCoro::Task<> adding = ws->addSubTrack(QStringLiteral("eng"));
         co_await adding;

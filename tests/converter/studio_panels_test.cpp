@@ -283,7 +283,7 @@ TEST_F(PanelsTest, TypingInTheLineEditorUpdatesOneRowWithoutAReset)
     EXPECT_EQ(resets.count(), 0);
     ASSERT_EQ(changes.count(), 1);
     EXPECT_EQ(changes.first().at(0).toModelIndex().row(), 7);
-    EXPECT_EQ(model.data(model.index(7, 2), Qt::DisplayRole).toString(), QStringLiteral("line 7x"));
+    EXPECT_EQ(model.data(model.index(7, StudioSubtitleLineModel::text), Qt::DisplayRole).toString(), QStringLiteral("line 7x"));
     lines.removeAt(3);
     model.setLines(lines);
     EXPECT_EQ(resets.count(), 1);

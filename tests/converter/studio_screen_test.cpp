@@ -16,7 +16,12 @@
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
 #include "features/converter/presentation/widgets/studio_resize_preview.h"
 #include "features/converter/presentation/widgets/studio_stage_layers.h"
+#include "features/converter/data/services/whisper_service.h"
+#include "features/converter/presentation/widgets/studio_subtitle_line_model.h"
+#include "features/converter/presentation/widgets/studio_subtitle_panel.h"
+#include "studio_subtitle_clicks.h"
 #include "support/conversion_queue_fakes.h"
+#include "support/fake_whisper_cli.h"
 #include "support/test_media.h"
 
 #include <QFile>
@@ -26,6 +31,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTableView>
 #include <QPushButton>
 #include <QUrl>
 
@@ -70,6 +78,8 @@ protected:
         options.workspace.outputDir = std::make_shared<StudioOutputDirNotifier>(preferences, Brand::tarvo);
         options.workspace.launchRequests = std::make_shared<StudioLaunchRequestHolder>();
         options.workspace.inputStill = [repository](QString path) { return repository->getOrExtractInputThumbnail(std::move(path)); };
+        options.workspace.ffmpegPath = []() -> QCoro::Task<std::optional<QString>> { co_return systemFfmpeg(); };
+        options.workspace.whisper = whisper;
         options.player = player;
         // The previews play without a sound device or a window of their own.
         options.playback = headlessStudioPlayback();
@@ -103,6 +113,7 @@ protected:
     std::shared_ptr<PreferencesStore> preferences;
     std::shared_ptr<ConversionQueueNotifier> queue;
     std::shared_ptr<RecordingPlayerScreens> player = std::make_shared<RecordingPlayerScreens>();
+    std::shared_ptr<WhisperService> whisper = std::make_shared<WhisperService>();
     std::unique_ptr<StudioScreen> screen;
 };
 
@@ -459,6 +470,107 @@ TEST_F(StudioScreenTest, TheResizePreviewAsksForOneStillPerFileAndDrawsEachFillF
     QImage flat(30, 30, QImage::Format_RGB32);
     flat.fill(qRgb(40, 90, 200));
     EXPECT_EQ(StudioResizePreview::gaussianBlur(flat, 12).pixel(3, 27), qRgb(40, 90, 200));
+}
+
+// The subtitle tool's add-track dialog as it stands open over the panel.
+StudioAddTrackDialog* openAddTrackDialogByClick(StudioSubtitlePanel* panel)
+{
+    QTest::mouseClick(panel->addTrackButton(), Qt::LeftButton);
+    for (auto* dialog : panel->findChildren<StudioAddTrackDialog*>())
+        if (dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+TEST_F(StudioScreenTest, ABlankGermanTrackOfTwoLinesIsSavedIntoTheMkvAndATranscribedTrackOpensInTheEditor)
+{
+    const QString clip = env.path(QStringLiteral("talk.mkv"));
+    ASSERT_TRUE(QFile::copy(TestMedia::make(QStringLiteral("studio-talk.mkv"),
+                                            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                             QStringLiteral("testsrc=size=320x180:rate=25:duration=3"), QStringLiteral("-f"),
+                                             QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=3"),
+                                             QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                                             QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac")}),
+                            clip));
+    ASSERT_TRUE(dropAndRead(clip));
+    screen->workspace().selectTool(StudioToolId::subtitles);
+    QTest::qWait(50);
+    auto* panel = screen->findChild<StudioSubtitlePanel*>();
+    ASSERT_TRUE(panel && panel->trackList()->isVisible());
+    EXPECT_TRUE(panel->trackRows().isEmpty());
+
+    // Add a track: German through the picker's search, empty.
+    StudioAddTrackDialog* dialog = openAddTrackDialogByClick(panel);
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(dialog->languageField(), Qt::LeftButton);
+    ASSERT_TRUE(dialog->languageField()->picker());
+    QTest::keyClicks(dialog->languageField()->picker()->search(), QStringLiteral("de"));
+    clickLanguageRow(dialog->languageField()->picker(), QStringLiteral("ger"));
+    clickOption(dialog->sourceOption(StudioAddTrackSource::blank));
+    EXPECT_EQ(dialog->confirmButton()->text(), QStringLiteral("Add"));
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->editor()->isVisible(); }, 10000));
+    EXPECT_EQ(panel->editorTitle()->text(), QStringLiteral("Editing German"));
+
+    // Two lines: one at the start, one moved a second on by its nudges, each typed.
+    auto* addLine = panel->findChild<QPushButton*>(QStringLiteral("subtitle-add-line"));
+    ASSERT_TRUE(addLine);
+    QTest::mouseClick(addLine, Qt::LeftButton);
+    ASSERT_TRUE(panel->lineText()->isVisible());
+    QTest::keyClicks(panel->lineText(), QStringLiteral("Hallo"));
+    QTest::mouseClick(addLine, Qt::LeftButton);
+    // The nudges take their place once the shown block is laid out.
+    QPushButton* later = panel->startRow()->nudges().last();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later->height() > 0; }, 5000));
+    for (int i = 0; i < 10; ++i)
+        QTest::mouseClick(later, Qt::LeftButton);
+    QTest::keyClicks(panel->lineText(), QStringLiteral("Welt"));
+    const QList<SubtitleLine> lines = screen->workspace().state().subTracks.value(0).lines;
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].text, QStringLiteral("Hallo"));
+    EXPECT_EQ(lines[1], (SubtitleLine{1000, 2000, QStringLiteral("Welt")}));
+    EXPECT_EQ(panel->lineModel()->rowCount(), 2);
+    screen->grab().save(QStringLiteral("/tmp/s18/editor.png"));
+
+    // Back to the list, and saved with the clip.
+    auto* done = qobject_cast<StudioPanelKit::ProcessButton*>(panel->editor()->findChild<QPushButton*>(QStringLiteral("studio-process")));
+    ASSERT_TRUE(done);
+    QTest::mouseClick(done, Qt::LeftButton);
+    ASSERT_TRUE(panel->trackList()->isVisible());
+    ASSERT_EQ(panel->trackRows().size(), 1);
+    EXPECT_EQ(panel->trackRows()[0]->detailLabel()->text(), QString::fromUtf8("New \u00B7 2 lines"));
+    EXPECT_EQ(panel->saveButton()->text(), QStringLiteral("Save the video with 1 track"));
+    QTest::mouseClick(panel->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue->jobs().size() == 1 && !isActiveConversionStatus(queue->jobs().last().status)
+                                             && queue->jobs().last().status != ConversionStatus::queued; }, 120000));
+    const ConversionJob saved = queue->jobs().last();
+    ASSERT_EQ(saved.status, ConversionStatus::completed) << saved.errorMessage.value_or(QString()).toStdString();
+    QJsonObject subtitle;
+    for (const QJsonValue stream : TestMedia::probe(saved.outputPath).value(QLatin1String("streams")).toArray())
+        if (stream.toObject().value(QLatin1String("codec_type")).toString() == QLatin1String("subtitle"))
+            subtitle = stream.toObject();
+    ASSERT_FALSE(subtitle.isEmpty()) << saved.outputPath.toStdString();
+    const QJsonObject tags = subtitle.value(QLatin1String("tags")).toObject();
+    EXPECT_EQ(tags.value(QLatin1String("language")).toString(), QStringLiteral("ger"));
+    EXPECT_EQ(tags.value(QLatin1String("title")).toString(), QStringLiteral("German"));
+
+    // A track transcribed by the speech engine, here a stand-in, with the fast model chosen.
+    ASSERT_FALSE(writeFakeWhisperCli(QDir(whisper->root()).filePath(QStringLiteral("bin/whisper-cli"))).isEmpty());
+    ASSERT_TRUE(writeFakeWhisperModel(whisper->modelPath(WhisperQuality::fast)));
+    dialog = openAddTrackDialogByClick(panel);
+    ASSERT_TRUE(dialog);
+    clickOption(dialog->sourceOption(StudioAddTrackSource::transcribe));
+    clickOption(dialog->qualityOption(WhisperQuality::fast));
+    EXPECT_EQ(screen->workspace().state().sttQuality, WhisperQuality::fast);
+    ASSERT_TRUE(dialog->etaLabel());
+    EXPECT_EQ(dialog->etaLabel()->text(), QStringLiteral("Estimated time: About a minute"));
+    EXPECT_EQ(dialog->confirmButton()->text(), QStringLiteral("Transcribe"));
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->editor()->isVisible() && panel->lineModel()->rowCount() == 2; }, 60000));
+    EXPECT_EQ(screen->workspace().state().subTracks.size(), 2);
+    EXPECT_EQ(panel->editorTitle()->text(), QStringLiteral("Editing Vietnamese"));
+    EXPECT_EQ(panel->lineModel()->data(panel->lineModel()->index(0, StudioSubtitleLineModel::text), Qt::DisplayRole).toString(),
+              QStringLiteral("Hello there"));
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // The tools' panels on the studio's kit: what each shows for the values it is given and what a
 // click reports, the studio's value deciding what stands chosen.
 #include "core/l10n/localization.h"
+#include "features/converter/presentation/widgets/studio_audio_panels.h"
 #include "features/converter/presentation/widgets/studio_compress_panel.h"
 #include "features/converter/presentation/widgets/studio_convert_panel.h"
 #include "features/converter/presentation/widgets/studio_frames_panels.h"
 #include "support/temp_environment.h"
 #include "features/converter/presentation/widgets/studio_transform_panels.h"
+#include "features/converter/presentation/widgets/studio_trim_panel.h"
 
 #include <QFile>
 #include <QImage>
@@ -240,6 +242,87 @@ TEST_F(ToolPanelsTest, TheFramesAndAudioToVideoPanelsFollowTheirModes)
     // Back to the waveform: it runs again and the picture is kept for cover mode.
     panel.setValues({StudioAudioVideoPanel::Mode::waveform, QStringLiteral("cyan"), good});
     EXPECT_TRUE(panel.processButton()->reacts());
+}
+
+TEST_F(ToolPanelsTest, TheSoundPanelsSayTheirEngineLoudnessGainAndSilencesAndResizeItsSize)
+{
+    // The engine card: shown for the AI method only; the job runs only with a ready engine.
+    using E = StudioDenoisePanel::Engine;
+    int looks = 0;
+    StudioDenoisePanel::Callbacks denoiseCallbacks;
+    denoiseCallbacks.onLookForEngine = [&] { ++looks; };
+    StudioDenoisePanel denoise(denoiseCallbacks);
+    denoise.show();
+    struct EngineCase {
+        E engine;
+        QString said;
+        bool lookable;
+        bool runs;
+    };
+    const EngineCase engines[] = {
+        {E::absent, l10n(QStringLiteral("converter.studio.maxEngine.downloadFailed")), true, false},
+        {E::looking, QStringLiteral("Looking for the engine…"), false, false},
+        {E::ready, QStringLiteral("The AI denoiser is ready."), true, true},
+    };
+    for (const EngineCase& c : engines) {
+        denoise.setValues({StudioNoiseMethod::max, StudioNoiseStrength::medium, c.engine});
+        EXPECT_TRUE(denoise.engineState()->isVisible());
+        EXPECT_EQ(denoise.engineState()->text(), c.said);
+        EXPECT_EQ(denoise.lookAgain()->isEnabled(), c.lookable);
+        EXPECT_EQ(denoise.processButton()->reacts(), c.runs);
+    }
+    denoise.setValues({StudioNoiseMethod::max, StudioNoiseStrength::medium, E::absent});
+    denoise.lookAgain()->click();
+    EXPECT_EQ(looks, 1);
+    denoise.setValues({StudioNoiseMethod::balanced, StudioNoiseStrength::medium, E::absent});
+    EXPECT_FALSE(denoise.engineState()->isVisible());
+    EXPECT_TRUE(denoise.processButton()->reacts());
+
+    // Loudness targets and the gain line.
+    QList<int> targets;
+    QList<double> gains;
+    StudioVolumePanel::Callbacks volumeCallbacks;
+    volumeCallbacks.onTargetChanged = [&](int lufs) { targets << lufs; };
+    volumeCallbacks.onGainChanged = [&](double db) { gains << db; };
+    StudioVolumePanel volume(volumeCallbacks);
+    volume.show();
+    volume.setValues({StudioVolumeMode::normalize, -23, 6});
+    QStringList chips;
+    for (auto* chip : volume.findChildren<StudioPanelKit::FormatChip*>(QStringLiteral("volume-target"))) {
+        chips << chip->text();
+        EXPECT_EQ(chip->selected(), chip->property("lufs").toInt() == -23) << chip->text().toStdString();
+    }
+    EXPECT_EQ(chips, (QStringList{"-14 LUFS", "-16 LUFS", "-23 LUFS"}));
+    volume.findChildren<StudioPanelKit::FormatChip*>(QStringLiteral("volume-target")).first()->click();
+    EXPECT_EQ(targets, QList<int>{-14});
+    EXPECT_FALSE(volume.gainSlider()->isVisible());
+    volume.setValues({StudioVolumeMode::adjust, -16, -3.5});
+    EXPECT_TRUE(volume.gainSlider()->isVisible());
+    EXPECT_EQ(volume.gainValue()->text(), QStringLiteral("-3.5 dB"));
+    volume.gainSlider()->setValue(volume.gainSlider()->maximum());
+    volume.gainSlider()->setValue(0);
+    EXPECT_EQ(gains, (QList<double>{20, -20}));
+    QStringList lines;
+    for (double db : {6.0, 0.0, -0.5, 20.0})
+        lines << StudioVolumePanel::gainText(db);
+    EXPECT_EQ(lines, (QStringList{"+6.0 dB", "+0.0 dB", "-0.5 dB", "+20.0 dB"}));
+
+    // Silences: what the scan found, counted, with the time they take.
+    StudioSilencePanel silence({});
+    silence.show();
+    EXPECT_FALSE(silence.summary()->isVisible());
+    silence.setValues({StudioSilenceLevel::balanced, 60000, std::nullopt, true});
+    EXPECT_EQ(silence.summary()->text(), QStringLiteral("Listening for silences…"));
+    silence.setValues({StudioSilenceLevel::balanced, 60000, QList<StudioMsRange>{}, false});
+    EXPECT_EQ(silence.summary()->text(), QStringLiteral("No silence found yet."));
+    silence.setValues({StudioSilenceLevel::balanced, 3600000, QList<StudioMsRange>{{1000, 1100}, {5000, 7000}}, false});
+    EXPECT_EQ(silence.summary()->text(), QString::fromUtf8("2 silences \u00B7 0:02 removed"));
+    // A tenth of a second in an hour still shows as a block.
+    EXPECT_GE(StudioTimelineBar::span(3600000, 1000, 1100, 600).second, 1.0);
+
+    StudioResizePanel resize({});
+    resize.setValues({StudioSocialTarget::vertical, StudioResizeFill::blur, 1080, 1920, QString(), 16.0 / 9.0});
+    EXPECT_EQ(resize.sizeLine()->text(), QString::fromUtf8("Output 1080 \u00D7 1920"));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "features/converter/data/repositories/conversion_repository_impl.h"
 #include "features/converter/data/services/rnnoise_model.h"
 #include "features/converter/data/services/whisper_service.h"
+#include "support/fake_whisper_cli.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
 #include "features/converter/presentation/providers/studio_presets_notifier.h"
@@ -922,20 +923,6 @@ TEST(StudioSelection, ToggleAndSelectAll)
 
 namespace {
 
-// The engine writes its arguments beside itself, reports half way and writes "<-of>.srt" with
-// two cues; with a "slow" file beside it, it waits to be stopped instead; with "silent", it
-// writes an SRT without cues.
-const QByteArray kStudioWhisper = R"(dir=$(dirname "$0")
-echo "$@" > "$dir/args"
-if [ -f "$dir/slow" ]; then exec sleep 20; fi
-while [ $# -gt 0 ]; do
-  case "$1" in -of) out="$2"; shift;; esac; shift
-done
-echo "whisper_print_progress_callback: progress = 50%" >&2
-if [ -f "$dir/silent" ]; then printf '' > "$out.srt"; exit 0; fi
-printf '1\n00:00:00,500 --> 00:00:01,500\nHello there\n\n2\n00:00:01,500 --> 00:00:02,000\nagain\n' > "$out.srt"
-)";
-
 class StudioSpeechTest : public StudioSubtitleTest {
 protected:
     void SetUp() override
@@ -943,12 +930,7 @@ protected:
         StudioSubtitleTest::SetUp();
         QDir().mkpath(env.path(QStringLiteral("tmp")));
         qputenv("TMPDIR", QFile::encodeName(env.path(QStringLiteral("tmp"))));
-        const QString model = whisper->modelPath(WhisperQuality::fast);
-        QDir().mkpath(QFileInfo(model).absolutePath());
-        QFile file(model);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        // A sparse file as large as the smallest model taken as whole.
-        ASSERT_TRUE(file.resize(WhisperService::kModelFloorBytes));
+        ASSERT_TRUE(writeFakeWhisperModel(whisper->modelPath(WhisperQuality::fast)));
     }
     void TearDown() override
     {
@@ -958,7 +940,7 @@ protected:
             qputenv("TMPDIR", m_savedTmp);
     }
     QString engineDir() const { return QDir(whisper->root()).filePath(QStringLiteral("bin")); }
-    void installEngine() { ASSERT_FALSE(writeTestScript(QDir(engineDir()).filePath(QStringLiteral("whisper-cli")), kStudioWhisper).isEmpty()); }
+    void installEngine() { ASSERT_FALSE(writeFakeWhisperCli(QDir(engineDir()).filePath(QStringLiteral("whisper-cli"))).isEmpty()); }
     std::unique_ptr<StudioWorkspace> speechWorkspace()
     {
         StudioWorkspace::Dependencies d = subtitleDeps();

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace tarvo::test;
@@ -416,6 +418,9 @@ protected:
     void showOverlayAndBlur(const QString& brand);
     void rowStudioButtonRoad(const QString& brand);
     void showPanelsInArabic(const QString& brand, qint64 processId);
+    void showSubtitleTool(const QString& brand);
+    void inEachLook(const QString& brand, int seconds, const std::function<void(const QString&)>& tour);
+    void subtitleTour(const QString& brand, const QString& look);
 };
 
 TEST_F(StudioPanelsProgram, TheTrimToolsEndThumbDraggedToHalfTheClipGivesThatMuchOutput)
@@ -559,35 +564,23 @@ void StudioPanelsProgram::showPanelsInArabic(const QString& brand, qint64 proces
 
 // The overlay and blur panels under their stage, with a caption typed and placed, in light, in
 // dark and after a live switch to Arabic.
-void StudioPanelsProgram::showOverlayAndBlur(const QString& brand)
+// The program on a clip of the given length, its tour made in light, in dark and after a live
+// switch to Arabic; each switch builds the studio anew, so the clip is picked again before each.
+void StudioPanelsProgram::inEachLook(const QString& brand, int seconds, const std::function<void(const QString&)>& tour)
 {
     tarvo::Localization& l10n = tarvo::Localization::instance();
     if (!QFileInfo::exists(program(brand)))
         GTEST_SKIP() << "no program of the brand " << brand.toStdString();
-    seedClip(brand, 2);
+    seedClip(brand, seconds);
     QProcess app;
     app.setProcessEnvironment(programEnvironment(brand));
     app.setProcessChannelMode(QProcess::MergedChannels);
     app.start(program(brand), {});
     ASSERT_TRUE(app.waitForStarted(30000));
     openToolOnClip(brand, QStringLiteral("converter.studio.tool.compress.name"));
-    const auto tour = [&](const QString& look) {
-        scrollSidebarDown(brand);
-        for (const char* tool : {"overlay", "blur"}) {
-            EXPECT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.%1.name").arg(QLatin1String(tool)))}), 0)
-                << shownTexts(brand).toStdString();
-            // The stage shows its layer once the engine has opened the clip.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return shownTexts(brand).contains(QStringLiteral("0:00 / 0:02")); }, 30000)) << shownTexts(brand).toStdString();
-            QTest::qWait(400);
-            const QString shot = QStringLiteral("panel-%1-%2").arg(QLatin1String(tool), look);
-            screenshot(brand, shot);
-            showLowerPanel(brand, QLatin1String(tool), shot);
-        }
-    };
     tour(QStringLiteral("light"));
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("settings.themeDark"))}), 0);
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("settings.themeLight")), QStringLiteral("20")}), 0);
-    // The theme switch builds the studio anew, without its file: the clip is picked again.
     pickClip(brand);
     tour(QStringLiteral("dark"));
     const qsizetype arabic = tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"));
@@ -599,6 +592,24 @@ void StudioPanelsProgram::showOverlayAndBlur(const QString& brand)
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));
     app.kill();
     app.waitForFinished();
+}
+
+void StudioPanelsProgram::showOverlayAndBlur(const QString& brand)
+{
+    inEachLook(brand, 2, [&](const QString& look) {
+        const tarvo::Localization& l10n = tarvo::Localization::instance();
+        scrollSidebarDown(brand);
+        for (const char* tool : {"overlay", "blur"}) {
+            EXPECT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.%1.name").arg(QLatin1String(tool)))}), 0)
+                << shownTexts(brand).toStdString();
+            // The stage shows its layer once the engine has opened the clip.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shownTexts(brand).contains(QStringLiteral("0:00 / 0:02")); }, 30000)) << shownTexts(brand).toStdString();
+            QTest::qWait(400);
+            const QString shot = QStringLiteral("panel-%1-%2").arg(QLatin1String(tool), look);
+            screenshot(brand, shot);
+            showLowerPanel(brand, QLatin1String(tool), shot);
+        }
+    });
 }
 
 TEST_F(StudioPanelsProgram, TarvoShowsTheOverlayAndBlurPanelsOnTheirStage)
@@ -663,6 +674,91 @@ TEST_F(StudioPanelsProgram, PelkinShowsEachToolsPanelInLightAndDark)
         return;
     ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
     showEachPanel(QStringLiteral("pelkin"));
+}
+
+// The subtitle tool under its stage: the empty track list, the add-track dialog, the language
+// picker before and after a search for "de", and a German track opened with a typed line; in
+// light, in dark and after a live switch to Arabic.
+void StudioPanelsProgram::subtitleTour(const QString& brand, const QString& look)
+{
+    const tarvo::Localization& l10n = tarvo::Localization::instance();
+    const auto text = [&](const char* key) { return l10n.tr(QStringLiteral("converter.panels.subtitles.") + QLatin1String(key)); };
+    scrollSidebarDown(brand);
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.subtitles.name"))}), 0)
+        << shownTexts(brand).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownTexts(brand).contains(QStringLiteral("0:00 / 0:03")); }, 30000)) << shownTexts(brand).toStdString();
+    scrollPageDown(brand, QStringLiteral("0:00 / 0:03"));
+    const QString shot = QStringLiteral("subtitles-%1-").arg(look);
+    screenshot(brand, shot + QStringLiteral("list"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), text("addTrack")}), 0) << shownTexts(brand).toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), text("sourceBlank"), QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
+    QTest::qWait(400);
+    screenshot(brand, shot + QStringLiteral("add-track"));
+    const QString field = text("language") + QStringLiteral(": Vietnamese  \u00B7  Ti\u1EBFng Vi\u1EC7t");
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), field}), 0) << shownTexts(brand).toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), QStringLiteral("Afrikaans"), QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
+    QTest::qWait(300);
+    screenshot(brand, shot + QStringLiteral("language-picker"));
+    xdotool(brand, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("de")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownTexts(brand).contains(QStringLiteral("Afrikaans")); }, 10000));
+    QTest::qWait(300);
+    screenshot(brand, shot + QStringLiteral("language-de"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("German")}), 0) << shownTexts(brand).toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), text("language") + QStringLiteral(": German  \u00B7  Deutsch"), QStringLiteral("20")}), 0);
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), text("sourceBlank")}), 0);
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), text("add")}), 0) << shownTexts(brand).toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), text("addLine"), QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), text("addLine")}), 0);
+    // The line's field stands below the table: the page is turned down to it, as a user scrolls.
+    scrollPageDown(brand, text("allTracks"));
+    const QString lineField = QString(text("lineHint")).replace(QStringLiteral("{index}"), QStringLiteral("1"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), lineField, QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), lineField}), 0);
+    xdotool(brand, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Guten Tag")});
+    QTest::qWait(500);
+    screenshot(brand, shot + QStringLiteral("editor"));
+    // Done, under the line's timings, goes back to the list.
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), text("doneEditing")}), 0);
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), text("addTrack"), QStringLiteral("20")}), 0);
+    QTest::qWait(300);
+    screenshot(brand, shot + QStringLiteral("one-track"));
+}
+
+void StudioPanelsProgram::showSubtitleTool(const QString& brand)
+{
+    inEachLook(brand, 3, [&](const QString& look) { subtitleTour(brand, look); });
+}
+
+TEST_F(StudioPanelsProgram, TarvoShowsTheSubtitleToolAndItsDialogs)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+    showSubtitleTool(QStringLiteral("tarvo"));
+}
+
+TEST_F(StudioPanelsProgram, CorvantaShowsTheSubtitleToolAndItsDialogs)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+    showSubtitleTool(QStringLiteral("corvanta"));
+}
+
+TEST_F(StudioPanelsProgram, NorpeqxShowsTheSubtitleToolAndItsDialogs)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+    showSubtitleTool(QStringLiteral("norpeqx"));
+}
+
+TEST_F(StudioPanelsProgram, PelkinShowsTheSubtitleToolAndItsDialogs)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+    showSubtitleTool(QStringLiteral("pelkin"));
 }
 
 // A finished download's studio button: its menu lists the clip's tools, and Rotate & crop opens

@@ -42,6 +42,7 @@ const QSet<QString> kSameInEveryLanguage{
     QStringLiteral("PIN"),         QStringLiteral("FAQ"),         QStringLiteral("HD"),
     QStringLiteral("SD"),          QStringLiteral("{} of {}"),    QStringLiteral("{kbps} kbps"),
     QStringLiteral("{value} MB"),  QStringLiteral("{value} s"),   QStringLiteral("{format} · {bitrate} kbps"),
+    QStringLiteral("{label} · {size}"),
     QStringLiteral("{format}"),
     QStringLiteral("{title}: {reason}"), QStringLiteral("{done} of {total}"),
     QStringLiteral("http://host:port"), QStringLiteral("2160p Ultra HD"),

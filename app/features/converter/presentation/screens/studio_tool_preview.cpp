@@ -61,18 +61,24 @@ StudioStageLayer* studioStageLayerFor(StudioToolId tool, QPointer<StudioWorkspac
         callbacks.onTrackedBoxChanged = [change](StudioRelRect r) { change([r](StudioSettings& s) { s = studioWithBlurBoxEdited(s, r); }); };
         return new StudioBlurLayer(callbacks);
     }
+    case StudioToolId::subtitles: return new StudioSubtitleLineLayer();
     default: return nullptr;
     }
 }
 
-void studioShowStageLayer(StudioStageLayer* layer, const StudioSettings& s)
+void studioShowStageLayer(StudioStageLayer* layer, const StudioState& state)
 {
+    const StudioSettings& s = state.settings;
     if (auto* crop = qobject_cast<StudioCropLayer*>(layer))
         crop->setRect(s.cropRect);
     else if (auto* captions = qobject_cast<StudioCaptionLayer*>(layer))
         captions->setSettings(s);
     else if (auto* blur = qobject_cast<StudioBlurLayer*>(layer))
         blur->setSettings(s);
+    else if (auto* line = qobject_cast<StudioSubtitleLineLayer*>(layer)) {
+        const bool open = state.openTrackIndex >= 0 && state.openTrackIndex < state.subTracks.size();
+        line->setLines(open ? std::optional(state.subTracks[state.openTrackIndex].lines) : std::nullopt);
+    }
 }
 
 } // namespace
@@ -101,7 +107,7 @@ StudioPlaybackView* createStudioToolPreview(StudioToolId tool, StudioWorkspace& 
         const StudioSettings& set = s.settings;
         const bool turns = tool == StudioToolId::transform;
         StudioStageLayer* layer = studioStageLayerFor(tool, ws);
-        studioShowStageLayer(layer, set);
+        studioShowStageLayer(layer, s);
         view = new StudioVideoStage(*s.filePath, s.source().frameAspect(), layer, onPosition, turns ? set.rotateQuarters : 0,
                                     turns && set.flipH, turns && set.flipV, token, seekMs, playback, parent);
     } else {
@@ -135,7 +141,7 @@ void showStudioToolPreview(StudioPlaybackView* view, StudioToolId tool, const St
     const StudioSettings& s = state.settings;
     if (tool == StudioToolId::transform)
         stage->setLook(state.source().frameAspect(), s.rotateQuarters, s.flipH, s.flipV);
-    studioShowStageLayer(stage->overlay(), s);
+    studioShowStageLayer(stage->overlay(), state);
 }
 
 } // namespace tarvo

@@ -181,8 +181,12 @@ public:
     void setSubLineText(const QString& text);
     void setSubLineEdgeFromPlayhead(int edge);
     void nudgeSubLine(int edge, qint64 ms);
-    // The preview's position; kept without publishing.
-    void reportSubPosition(qint64 ms) { m_subPosMs = ms; }
+    // The preview's position; kept without publishing, and told to the line editor.
+    void reportSubPosition(qint64 ms)
+    {
+        m_subPosMs = ms;
+        Q_EMIT subPositionChanged(ms);
+    }
 
     // The silent ranges of a file at the current level; none found without ffmpeg.
     QCoro::Task<QList<StudioMsRange>> detectSilence(QString path);
@@ -224,6 +228,7 @@ public:
 Q_SIGNALS:
     void stateChanged();
     void jobCountChanged(int count);
+    void subPositionChanged(qint64 ms);
 
 private:
     void publish(StudioState next);

@@ -1,5 +1,8 @@
 #include "features/converter/presentation/widgets/studio_panel_card.h"
 
+#include <QGuiApplication>
+#include <QLabel>
+
 #include "core/theme/app_colors.h"
 
 #include <QGridLayout>
@@ -17,6 +20,18 @@ QString studioPanelText(const QString& key, const TrNamedArgs& named)
 QString studioPanelPlural(const QString& key, qint64 count, const TrNamedArgs& named)
 {
     return Localization::instance().plural(QStringLiteral("converter.panels.") + key, count, named);
+}
+
+QString studioLeftToRight(const QString& text)
+{
+    if (!QGuiApplication::isRightToLeft())
+        return text;
+    return QChar(0x2066) + text + QChar(0x2069);
+}
+
+void studioAlignLeading(QLabel* label, Qt::Alignment vertical)
+{
+    label->setAlignment((QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | vertical);
 }
 
 QVBoxLayout* studioPanelCard(QWidget* panel)

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QGridLayout;
+class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -18,6 +19,12 @@ namespace tarvo {
 // The texts of the tools' panels.
 QString studioPanelText(const QString& key, const TrNamedArgs& named = {});
 QString studioPanelPlural(const QString& key, qint64 count, const TrNamedArgs& named = {});
+
+// Times, signed amounts and file endings read left to right inside a right-to-left program, where
+// their signs and separators would otherwise be turned around.
+QString studioLeftToRight(const QString& text);
+// A label's text stands at the reading direction's start, whichever way its own text reads.
+void studioAlignLeading(QLabel* label, Qt::Alignment vertical = Qt::AlignVCenter);
 
 // Gives a tool's panel the studio's card look and the column its rows stand in.
 QVBoxLayout* studioPanelCard(QWidget* panel);

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -395,6 +396,94 @@ void StudioCaptionLayer::mouseMoveEvent(QMouseEvent* event)
 void StudioCaptionLayer::mouseReleaseEvent(QMouseEvent*)
 {
     m_drag = Drag::none;
+}
+
+StudioSubtitleLineLayer::StudioSubtitleLineLayer(QWidget* parent) : StudioStageLayer(parent)
+{
+    setObjectName(QStringLiteral("studio-subtitle-line-layer"));
+    // The stage under it keeps its clicks.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void StudioSubtitleLineLayer::setLines(std::optional<QList<SubtitleLine>> lines)
+{
+    if (lines == m_lines)
+        return;
+    m_lines = std::move(lines);
+    update();
+}
+
+double StudioSubtitleLineLayer::fontPixelSize(double pictureHeight)
+{
+    return std::clamp(pictureHeight / 15.0, 11.0, 30.0);
+}
+
+int StudioSubtitleLineLayer::lineAt(const QList<SubtitleLine>& lines, qint64 t)
+{
+    for (int i = 0; i < lines.size(); ++i)
+        if (!lines[i].text.trimmed().isEmpty() && lines[i].startMs <= t && t <= lines[i].endMs)
+            return i;
+    return -1;
+}
+
+QString StudioSubtitleLineLayer::shownText() const
+{
+    if (!m_lines)
+        return {};
+    const int at = lineAt(*m_lines, positionMs());
+    return at < 0 ? QString() : (*m_lines)[at].text;
+}
+
+QFont StudioSubtitleLineLayer::lineFont() const
+{
+    QFont f = font();
+    f.setPixelSize(std::max(1, int(std::lround(fontPixelSize(height())))));
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+QRectF StudioSubtitleLineLayer::shownBox() const
+{
+    const QString text = shownText();
+    if (text.isEmpty())
+        return {};
+    const QFont f = lineFont();
+    const double px = f.pixelSize();
+    const QFontMetricsF metrics(f);
+    const QStringList rows = text.split(QLatin1Char('\n'));
+    double textWidth = 0;
+    for (const QString& row : rows)
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(row));
+    // Ten from each side at most, eight around the letters across and three above and below.
+    const double boxWidth = std::min(textWidth + 16, std::max(0.0, double(width()) - 20));
+    const double boxHeight = rows.size() * px * 1.15 + 6;
+    // At 0.92 on the scale from the top (-1) to the bottom (1).
+    const double top = (height() - boxHeight) * (1 + 0.92) / 2;
+    return {(width() - boxWidth) / 2, top, boxWidth, boxHeight};
+}
+
+void StudioSubtitleLineLayer::paintEvent(QPaintEvent*)
+{
+    const QString text = shownText();
+    if (text.isEmpty())
+        return;
+    const QRectF box = shownBox();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 128));
+    painter.drawRect(box);
+    painter.setFont(lineFont());
+    // The text's own direction decides, whatever the program's: an Arabic line reads from the
+    // right in an English program and an English line from the left in an Arabic one.
+    QTextOption option(Qt::AlignCenter);
+    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    const QRectF inner = box.adjusted(8, 3, -8, -3);
+    painter.setPen(QColor(0, 0, 0, 160));
+    painter.drawText(inner.translated(0, 1), text, option);
+    painter.setPen(Qt::white);
+    painter.drawText(inner, text, option);
 }
 
 } // namespace tarvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/converter/domain/entities/studio_settings.h"
+#include "features/converter/domain/services/subtitle_utils.h"
 #include "features/converter/presentation/kit/studio_media_preview.h"
 
 #include <QImage>
@@ -127,6 +128,32 @@ private:
     QImage m_logo;
     Drag m_drag = Drag::none;
     QPointF m_last;
+};
+
+// The open subtitle track's line at the playing position, drawn over the picture as it will read:
+// white on a half-dark box just above the bottom edge. Nothing while no track is open.
+class StudioSubtitleLineLayer : public StudioStageLayer {
+    Q_OBJECT
+public:
+    explicit StudioSubtitleLineLayer(QWidget* parent = nullptr);
+    // The lines of the open track; none when no track is open.
+    void setLines(std::optional<QList<SubtitleLine>> lines);
+
+    // The font's pixel size for a picture's height: a fifteenth, held to 11 … 30.
+    static double fontPixelSize(double pictureHeight);
+    // The first line in list order whose trimmed text is not empty and that holds t, ends
+    // included; -1 when none does.
+    static int lineAt(const QList<SubtitleLine>& lines, qint64 t);
+    // The drawn line's text and box at the layer's position; empty when nothing is drawn.
+    QString shownText() const;
+    QRectF shownBox() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QFont lineFont() const;
+    std::optional<QList<SubtitleLine>> m_lines;
 };
 
 } // namespace tarvo

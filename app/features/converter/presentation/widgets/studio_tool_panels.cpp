@@ -360,6 +360,55 @@ QWidget* studioBlurPanelFor(StudioWorkspace& ws, std::function<void(QCoro::Task<
     });
 }
 
+QWidget* studioSubtitlePanelFor(StudioWorkspace& ws, std::function<void(QCoro::Task<>)> run, QWidget* parent)
+{
+    StudioSubtitlePanel::Callbacks c;
+    c.onOpenTrack = [&ws, run](int i) { run(ws.openTrack(i)); };
+    c.onCloseTrack = [&ws] { ws.closeTrack(); };
+    c.onAddTrack = [&ws, run](QString lang, std::optional<int> copyFrom) { run(ws.addSubTrack(std::move(lang), copyFrom)); };
+    c.onImportTrack = [&ws, run](QString lang) { run(ws.importSubTrack(std::move(lang))); };
+    c.onTranscribe = [&ws, run](QString lang) { run(ws.transcribe(std::move(lang))); };
+    c.onCancelTranscribe = [&ws] { ws.cancelTranscribe(); };
+    c.onQualityChanged = [&ws](WhisperQuality q) { ws.setSttQuality(q); };
+    c.onTranslateChanged = [&ws](bool on) { ws.setSttTranslate(on); };
+    c.onRemoveTrack = [&ws](int i) { ws.removeSubTrack(i); };
+    c.onTrackLanguage = [&ws](int i, QString key) { ws.setTrackLanguage(i, key); };
+    c.onShiftTrack = [&ws, run](int i, qint64 ms) { run(ws.shiftTrack(i, ms)); };
+    c.onExportSrt = [&ws, run](int i) { run(ws.exportTrackSrt(i)); };
+    c.onBurnTrack = [&ws, run](int i) { run(ws.burnTrack(i)); };
+    c.onSaveVideo = [&ws, run] { run(ws.applySubTracks()); };
+    c.onSelectLine = [&ws](int i) { ws.selectSubLine(i); };
+    c.onRemoveLine = [&ws](int i) { ws.removeSubLine(i); };
+    c.onAddLine = [&ws] { ws.addSubLine(); };
+    c.onClearText = [&ws] { ws.clearOpenTrackText(); };
+    c.onLineTextChanged = [&ws](QString text) { ws.setSubLineText(text); };
+    c.onStartToPlayhead = [&ws] { ws.setSubLineEdgeFromPlayhead(0); };
+    c.onEndToPlayhead = [&ws] { ws.setSubLineEdgeFromPlayhead(1); };
+    c.onNudge = [&ws](int edge, qint64 ms) { ws.nudgeSubLine(edge, ms); };
+    auto* panel = new StudioSubtitlePanel(c, parent);
+    QObject::connect(&ws, &StudioWorkspace::subPositionChanged, panel, &StudioSubtitlePanel::setPlayhead);
+    ws.ensureSubTracks();
+    QPointer<StudioWorkspace> guard(&ws);
+    return studioFollowState(panel, ws, [guard](StudioSubtitlePanel& p, const StudioState& s) {
+        const bool open = s.openTrackIndex >= 0 && s.openTrackIndex < s.subTracks.size();
+        StudioSubtitlePanel::Values v;
+        v.tracks = s.subTracks;
+        v.openTrack = s.openTrackIndex;
+        v.readingTrack = s.trackLoading || !s.subTracksReady;
+        v.saving = s.subApplying;
+        v.openLines = open ? s.subTracks[s.openTrackIndex].lines : QList<SubtitleLine>();
+        v.selectedLine = s.selLineIndex;
+        v.lineText = s.lineText;
+        v.quality = s.sttQuality;
+        v.translateToEnglish = s.sttTranslate;
+        v.transcribing = s.transcribing;
+        v.transcribeProgress = s.sttProgress;
+        v.transcribeStage = s.sttStage;
+        v.transcribeEta = guard ? guard->sttEta() : QString();
+        p.setValues(v);
+    });
+}
+
 } // namespace
 
 QWidget* createStudioToolPanel(StudioToolId tool, StudioWorkspace& workspace, std::function<void(QCoro::Task<>)> run, QWidget* parent)
@@ -378,7 +427,7 @@ QWidget* createStudioToolPanel(StudioToolId tool, StudioWorkspace& workspace, st
     case StudioToolId::resize: return studioResizePanelFor(workspace, std::move(run), parent);
     case StudioToolId::loop: return studioLoopPanelFor(workspace, std::move(run), parent);
     case StudioToolId::merge: return new StudioMergePanel(workspace, std::move(run), parent);
-    case StudioToolId::subtitles: return new StudioSubtitlePanel(workspace, std::move(run), parent);
+    case StudioToolId::subtitles: return studioSubtitlePanelFor(workspace, std::move(run), parent);
     case StudioToolId::overlay: return studioOverlayPanelFor(workspace, std::move(run), parent);
     case StudioToolId::blur: return studioBlurPanelFor(workspace, std::move(run), parent);
     case StudioToolId::frames: return studioFramesPanelFor(workspace, std::move(run), parent);
