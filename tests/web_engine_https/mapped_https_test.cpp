@@ -14,14 +14,11 @@
 #include "features/browser/presentation/screens/browser_screen.h"
 #include "support/await.h"
 #include "support/browser_test_session.h"
-#include "support/test_certificate.h"
+#include "support/nss_test_authority.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -55,28 +52,6 @@ public:
 std::unique_ptr<TestHttpServer> MappedSitesEnvironment::server;
 
 [[maybe_unused]] ::testing::Environment* const kMappedSites = ::testing::AddGlobalTestEnvironment(new MappedSitesEnvironment);
-
-// The test authority as a trusted issuer in the certificate database under home.
-QString trustTestAuthority(const QString& home)
-{
-    const QString certutil = QStandardPaths::findExecutable(QStringLiteral("certutil"));
-    if (certutil.isEmpty())
-        return QStringLiteral("certutil is not installed (libnss3-tools)");
-    const QString database = home + QStringLiteral("/.pki/nssdb");
-    QDir().mkpath(database);
-    const auto run = [&](const QStringList& arguments) {
-        QProcess process;
-        process.start(certutil, arguments);
-        process.waitForFinished(60000);
-        return process.exitCode() == 0 ? QString() : QString::fromUtf8(process.readAllStandardError());
-    };
-    const QString store = QStringLiteral("sql:") + database;
-    QString failure = run({QStringLiteral("-N"), QStringLiteral("-d"), store, QStringLiteral("--empty-password")});
-    if (failure.isEmpty())
-        failure = run({QStringLiteral("-A"), QStringLiteral("-d"), store, QStringLiteral("-n"), QStringLiteral("tarvo-test-authority"),
-                       QStringLiteral("-t"), QStringLiteral("C,,"), QStringLiteral("-i"), testCertificate().pemFilePath});
-    return failure;
-}
 
 // A watch page that counts how often its page data is read (once in each capture).
 const char* const kWatchPage = R"(<html><head><title>Watch page</title><script>
@@ -128,7 +103,7 @@ TEST(MappedHttpsSites, UpgradesMappedHttpKeepsSecureCookiesAndOneSnapshotAndAnsw
     TestHttpServer& mapped = *MappedSitesEnvironment::server;
     BrowserTestSession session;
     // The engine opens the database of the process's HOME when it first checks a certificate.
-    const QString untrusted = trustTestAuthority(qEnvironmentVariable("HOME"));
+    const QString untrusted = trustTestAuthorityIn(qEnvironmentVariable("HOME"));
     ASSERT_TRUE(untrusted.isEmpty()) << untrusted.toStdString();
     ASSERT_TRUE(session.start());
     mapped.route("GET", QStringLiteral("/upgraded"), [](const HttpRequest&) {
