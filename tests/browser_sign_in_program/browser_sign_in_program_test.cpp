@@ -14,6 +14,7 @@
 #include "support/nss_test_authority.h"
 #include "support/pelkin_library_root.h"
 #include "support/program_session_steps.h"
+#include "support/program_home_files.h"
 #include "support/program_session_test.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
@@ -282,23 +283,17 @@ protected:
                 if (request.path == u"/private/harbour-walk.mp4" && request.header("Cookie").contains("xs=" + session))
                     ++fetched;
             EXPECT_GE(fetched, 1);
-            const QString landed = landedMp4(homeDir);
+            const QString landed = landedUserFile(homeDir, QStringLiteral("*.mp4"));
             ASSERT_FALSE(landed.isEmpty());
             EXPECT_FALSE(TestMedia::probe(landed).value(QStringLiteral("streams")).toArray().isEmpty()) << landed.toStdString();
 
             // The session's value is in none of the program's output, preferences, database or logs.
             EXPECT_FALSE(output.contains(QString::fromLatin1(session)));
-            QDirIterator kept(homeDir, {QStringLiteral("*.json"), QStringLiteral("*.db"), QStringLiteral("*.db-wal"), QStringLiteral("*.log")},
-                              QDir::Files, QDirIterator::Subdirectories);
-            int scanned = 0;
-            while (kept.hasNext()) {
-                QFile file(kept.next());
-                if (file.fileName().contains(QStringLiteral("/.pki/")) || !file.open(QIODevice::ReadOnly))
-                    continue;
-                ++scanned;
-                EXPECT_FALSE(file.readAll().contains(session)) << file.fileName().toStdString();
-            }
-            EXPECT_GE(scanned, 2);
+            const HeldIn held = filesHolding(homeDir, session,
+                                             {QStringLiteral("*.json"), QStringLiteral("*.db"), QStringLiteral("*.db-wal"), QStringLiteral("*.log")},
+                                             {QStringLiteral(".pki")});
+            EXPECT_TRUE(held.files.isEmpty()) << held.files.join(u' ').toStdString();
+            EXPECT_GE(held.scanned, 2);
         }
     }
 
@@ -313,17 +308,6 @@ protected:
                 text += QString::fromUtf8(file.readAll());
         }
         return text;
-    }
-
-    static QString landedMp4(const QString& home)
-    {
-        QDirIterator files(home, {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString path = files.next();
-            if (!path.contains(QStringLiteral("/.local/share/")) && !path.contains(QStringLiteral("/.cache/")) && QFileInfo(path).size() > 0)
-                return path;
-        }
-        return {};
     }
 };
 

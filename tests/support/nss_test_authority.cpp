@@ -3,6 +3,7 @@
 #include "support/test_certificate.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -18,12 +19,17 @@ QString trustTestAuthorityIn(const QString& home)
     const auto run = [&](const QStringList& arguments) {
         QProcess process;
         process.start(certutil, arguments);
+        // certutil asks on its input when it needs a password: it gets none.
+        process.closeWriteChannel();
         if (!process.waitForFinished(60000))
             return QStringLiteral("certutil did not finish");
         return process.exitCode() == 0 ? QString() : QString::fromUtf8(process.readAllStandardError());
     };
     const QString store = QStringLiteral("sql:") + database;
-    QString failure = run({QStringLiteral("-N"), QStringLiteral("-d"), store, QStringLiteral("--empty-password")});
+    // A database made before (by an earlier test of the same home) is added to as it is.
+    QString failure = QFileInfo::exists(database + QStringLiteral("/cert9.db"))
+                          ? QString()
+                          : run({QStringLiteral("-N"), QStringLiteral("-d"), store, QStringLiteral("--empty-password")});
     if (failure.isEmpty())
         failure = run({QStringLiteral("-A"), QStringLiteral("-d"), store, QStringLiteral("-n"), QStringLiteral("tarvo-test-authority"),
                        QStringLiteral("-t"), QStringLiteral("C,,"), QStringLiteral("-i"), testCertificate().pemFilePath});
