@@ -10,6 +10,7 @@
 // session, and with it lets Debian's yt-dlp fetch the video from 127.0.0.1 with the session's
 // cookie, which that server asks for. Screenshots per brand in light and dark.
 #include "core/l10n/localization.h"
+#include "shell/left_nav_rail.h"
 #include "support/inner_session.h"
 #include "support/nss_test_authority.h"
 #include "support/pelkin_library_root.h"
@@ -137,6 +138,37 @@ QList<QJsonObject> extractorRuns(const QString& runLog)
     return runs;
 }
 
+// The words of the road in one language, as the program shows them.
+struct RoadTexts {
+    QString address;
+    QString languageShown;
+    QString explainContinue;
+    QString dialogTitle;
+    QString darkTheme;
+    QString lightTheme;
+    QString completed;
+    QString downloads;
+};
+
+RoadTexts roadTexts(const QString& language)
+{
+    Localization& l10n = Localization::instance();
+    EXPECT_TRUE(l10n.load(language));
+    const TrNamedArgs platform{{QStringLiteral("platform"), QStringLiteral("Facebook")}};
+    RoadTexts text;
+    text.address = l10n.tr(QStringLiteral("home.urlLabel"));
+    text.languageShown = QStringLiteral("English");
+    // The explanation's button wears an arrow before its text.
+    text.explainContinue = QStringLiteral("↗ ") + l10n.tr(QStringLiteral("platformLogin.rationaleContinue"), {}, platform);
+    text.dialogTitle = l10n.tr(QStringLiteral("platformLogin.title"), {}, platform);
+    text.darkTheme = l10n.tr(QStringLiteral("settings.themeDark"));
+    text.lightTheme = l10n.tr(QStringLiteral("settings.themeLight"));
+    text.completed = l10n.tr(QStringLiteral("downloadStatus.completed"));
+    text.downloads = l10n.tr(QStringLiteral("downloads.title"));
+    EXPECT_TRUE(l10n.load(QStringLiteral("en")));
+    return text;
+}
+
 class BrowserSignInProgram : public ProgramSessionTest {
 protected:
     // The road once per brand, each in a home of its own; every other brand shows the sign-in in
@@ -162,14 +194,11 @@ protected:
             return HttpResponse::text(200, clipBytes, "video/mp4");
         });
 
-        Localization& l10n = Localization::instance();
-        ASSERT_TRUE(l10n.load(QStringLiteral("en")));
-        const QString platformName = QStringLiteral("Facebook");
-        // The explanation's button wears an arrow before its text.
-        const QString explainContinue = QStringLiteral("↗ ") + l10n.tr(QStringLiteral("platformLogin.rationaleContinue"), {}, {{QStringLiteral("platform"), platformName}});
-        const QString dialogTitle = l10n.tr(QStringLiteral("platformLogin.title"), {}, {{QStringLiteral("platform"), platformName}});
-        const QString darkTheme = l10n.tr(QStringLiteral("settings.themeDark"));
-        const QString lightTheme = l10n.tr(QStringLiteral("settings.themeLight"));
+        const RoadTexts english = roadTexts(QStringLiteral("en"));
+        const RoadTexts arabic = roadTexts(QStringLiteral("ar"));
+        ASSERT_NE(arabic.address, english.address);
+        const qsizetype arabicInMenu = railLanguageCodes().indexOf(QStringLiteral("ar"));
+        ASSERT_GE(arabicInMenu, 0);
 
         const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
         int shown = 0;
@@ -177,7 +206,10 @@ protected:
             if (!QFileInfo::exists(bin + brand))
                 continue;
             SCOPED_TRACE(brand.toStdString());
-            const bool otherThemeFirst = shown++ % 2 == 1;
+            // Every other brand walks the road in Arabic, switched to live, and in the theme it
+            // does not start with.
+            const bool switchedFirst = shown++ % 2 == 1;
+            const RoadTexts& text = switchedFirst ? arabic : english;
             const QString homeDir = env.path(QStringLiteral("sign-in-") + brand);
             if (brand == QLatin1String("tarvo-pelkin")) {
                 ASSERT_NO_FATAL_FAILURE(confirmPelkinLibraryRoot(homeDir, bin + brand, homeDir + QStringLiteral("/Pelkin Library")));
@@ -196,7 +228,7 @@ protected:
             environment.insert(QStringLiteral("PATH"), tools + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
             const auto drive = [&](const QStringList& arguments) { return runAtspiDriver(arguments, environment).exitCode; };
             const auto texts = [&] { return runAtspiDriver({QStringLiteral("texts")}, environment).output; };
-            const auto rows = [&] { return runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, environment).output; };
+            const auto rows = [&] { return runAtspiDriver({QStringLiteral("rows"), text.downloads}, environment).output; };
             const auto shot = [&](const QString& step) {
                 grabSessionScreen(environment, QStringLiteral("browser_sign_in_program"), brand + QLatin1Char('-') + step);
             };
@@ -207,34 +239,38 @@ protected:
             program.setProcessChannelMode(QProcess::MergedChannels);
             program.start(bin + brand, {});
             ASSERT_TRUE(program.waitForStarted(30000));
-            ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("90")}), 0) << program.readAll().toStdString();
-            bool dark = drive({QStringLiteral("wait"), lightTheme, QStringLiteral("2")}) == 0;
+            ASSERT_EQ(drive({QStringLiteral("wait"), english.address, QStringLiteral("90")}), 0) << program.readAll().toStdString();
+            if (switchedFirst) {
+                ASSERT_TRUE(chooseRailLanguage(environment, program.processId(), english.languageShown, arabicInMenu));
+                ASSERT_EQ(drive({QStringLiteral("wait"), arabic.address, QStringLiteral("30")}), 0) << texts().toStdString();
+            }
+            bool dark = drive({QStringLiteral("wait"), text.lightTheme, QStringLiteral("2")}) == 0;
             const auto switchTheme = [&] {
-                ASSERT_EQ(drive({QStringLiteral("click"), dark ? lightTheme : darkTheme}), 0) << texts().toStdString();
-                ASSERT_EQ(drive({QStringLiteral("wait"), dark ? darkTheme : lightTheme, QStringLiteral("20")}), 0);
+                ASSERT_EQ(drive({QStringLiteral("click"), dark ? text.lightTheme : text.darkTheme}), 0) << texts().toStdString();
+                ASSERT_EQ(drive({QStringLiteral("wait"), dark ? text.darkTheme : text.lightTheme, QStringLiteral("20")}), 0);
                 dark = !dark;
                 QTest::qWait(500);
             };
-            const auto theme = [&] { return dark ? QStringLiteral("dark") : QStringLiteral("light"); };
-            if (otherThemeFirst) {
+            const auto theme = [&] { return (switchedFirst ? QStringLiteral("ar-") : QString()) + (dark ? QStringLiteral("dark") : QStringLiteral("light")); };
+            if (switchedFirst) {
                 ASSERT_NO_FATAL_FAILURE(switchTheme());
             }
 
             // The link fails for want of a sign-in: the program explains, then opens the platform's page.
-            ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Address")}), 0);
+            ASSERT_EQ(drive({QStringLiteral("click"), text.address}), 0);
             runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), kVideoPage});
             runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-            const bool explained = drive({QStringLiteral("wait"), explainContinue, QStringLiteral("150")}) == 0;
+            const bool explained = drive({QStringLiteral("wait"), text.explainContinue, QStringLiteral("150")}) == 0;
             shot(QStringLiteral("1-explained-") + theme());
             ASSERT_TRUE(explained) << texts().toStdString() << "\n" << rows().toStdString() << "\n"
                                    << programLog(homeDir).right(12000).toStdString();
             for (const QJsonObject& run : extractorRuns(runLog))
                 EXPECT_TRUE(run.value(QStringLiteral("session")).isNull()) << QJsonDocument(run).toJson().toStdString();
             EXPECT_EQ(media.requestCount(QStringLiteral("/private/harbour-walk.mp4")), 0);
-            ASSERT_EQ(drive({QStringLiteral("click"), explainContinue}), 0) << texts().toStdString();
+            ASSERT_EQ(drive({QStringLiteral("click"), text.explainContinue}), 0) << texts().toStdString();
 
             // The sign-in page in the dialog; its button is pressed as the page shows it.
-            ASSERT_EQ(drive({QStringLiteral("wait"), dialogTitle, QStringLiteral("60")}), 0) << texts().toStdString();
+            ASSERT_EQ(drive({QStringLiteral("wait"), text.dialogTitle, QStringLiteral("60")}), 0) << texts().toStdString();
             ASSERT_TRUE(QTest::qWaitFor([&] { return platform.requestCount(QStringLiteral("/login")) >= 1; }, 60000));
             QTest::qWait(1500);
             shot(QStringLiteral("2-sign-in-") + theme());
@@ -242,7 +278,7 @@ protected:
                 ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Log in")}), 0);
             } else {
                 // The page's button fills the web view below the dialog's header.
-                const QStringList at = runAtspiDriver({QStringLiteral("extents"), dialogTitle}, environment).output.trimmed().split(u' ');
+                const QStringList at = runAtspiDriver({QStringLiteral("extents"), text.dialogTitle}, environment).output.trimmed().split(u' ');
                 ASSERT_EQ(at.size(), 4) << texts().toStdString();
                 runSessionTool(environment, QStringLiteral("xdotool"),
                                {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at[0].toInt() + 120),
@@ -252,11 +288,11 @@ protected:
                 << texts().toStdString();
 
             // Signed in: the dialog closes and the download is retried with the session.
-            const bool completed = QTest::qWaitFor([&] { return rows().contains(QStringLiteral("Completed")); }, 120000);
+            const bool completed = QTest::qWaitFor([&] { return rows().contains(text.completed); }, 120000);
             shot(QStringLiteral("3-completed-") + theme());
             EXPECT_TRUE(completed) << rows().toStdString() << "\n" << texts().toStdString() << "\n"
                                    << program.readAll().right(6000).toStdString();
-            EXPECT_FALSE(texts().contains(dialogTitle));
+            EXPECT_FALSE(texts().split(u'\n').contains(text.dialogTitle));
             ASSERT_NO_FATAL_FAILURE(switchTheme());
             shot(QStringLiteral("3-completed-") + theme());
 
