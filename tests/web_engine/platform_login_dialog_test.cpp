@@ -1,6 +1,7 @@
 // The sign-in dialog on a fake sign-in flow served from 127.0.0.1 under the platform's host name
 // (the server stands as the engine's proxy): a flow that ends signed in with the platform's cookie
-// closes with true once; one that leaves no cookie, or stays on the sign-in page, does not.
+// closes with true once; one that leaves no cookie, stays on the sign-in page or stops at the
+// platform's check page does not.
 #include "core/auth/data/native_cookie_extractor.h"
 #include "core/auth/presentation/platform_login_dialog.h"
 #include "core/l10n/localization.h"
@@ -77,6 +78,12 @@ protected:
         site.route("GET", QStringLiteral("/recommend"), [](const HttpRequest&) {
             return HttpResponse::text(200, "<title>feed</title>", "text/html");
         });
+        // The platform stops the sign-in at a check page, its session cookies already set.
+        site.route("GET", QStringLiteral("/checkpoint/828281"), [](const HttpRequest&) {
+            return HttpResponse::text(200, "<title>security check</title><p>confirm it is you</p>", "text/html")
+                .withHeader("Set-Cookie", "c_user=100042; Domain=.facebook.com; Path=/; Max-Age=3600")
+                .withHeader("Set-Cookie", "xs=checkpoint-session-value; Domain=.facebook.com; Path=/; Max-Age=3600; HttpOnly");
+        });
         service = std::make_unique<WebViewEnvironmentService>(
             [this] {
                 return WebViewEnvironmentService::Folders{env.path(QStringLiteral("support")), env.path(QStringLiteral("data")),
@@ -87,10 +94,10 @@ protected:
         extractor = std::make_unique<NativeCookieExtractor>(*service);
     }
 
-    PlatformLoginDialog* open(const QString& path)
+    PlatformLoginDialog* open(const QString& path, const QString& platform = QStringLiteral("douyin"))
     {
         auto* dialog = new PlatformLoginDialog(
-            QStringLiteral("douyin"), QStringLiteral("http://www.douyin.com") + path, *service->environment()->viewFactory(),
+            platform, QStringLiteral("http://www.") + platform + QStringLiteral(".com") + path, *service->environment()->viewFactory(),
             [this](QString domain) { return extractor->getCookiesForDomain(std::move(domain)); }, nullptr);
         QObject::connect(dialog, &QDialog::finished, dialog, [this](int result) { results << result; });
         dialog->open();
@@ -137,8 +144,22 @@ TEST_F(PlatformLoginDialogTest, ASignedInFlowAnswersTrueOnceAndOthersStayOpen)
     QTest::qWait(1000);
     EXPECT_EQ(results.size(), 1);
     delete signing;
+    // A sign-in stopped at the platform's check page never counts as signed in, though the page is
+    // on the platform and its cookies are there: Done only warns.
+    QPointer<PlatformLoginDialog> stopped = open(QStringLiteral("/checkpoint/828281"), QStringLiteral("facebook"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return site.requestCount(QStringLiteral("/checkpoint/828281")) == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stopped->webView()->currentUrl().value_or(QString()).isEmpty(); }, 20000));
+    QTest::qWait(1500);
+    EXPECT_EQ(stopped->status(), LoginStatus::waitingForLogin);
+    stopped->donePressed();
+    EXPECT_EQ(stopped->status(), LoginStatus::waitingForLogin);
+    QTest::qWait(1000);
+    EXPECT_EQ(results.size(), 1);
+    delete stopped;
+
     // The log tells of the sign-in by cookie names and counts, never by a value.
     const QString log = appLogger().getRecentLogs(5000);
     EXPECT_TRUE(log.contains(QStringLiteral("[Login] No auth cookies found!"))) << log.right(2000).toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("secret-session-value")));
+    EXPECT_FALSE(log.contains(QStringLiteral("checkpoint-session-value")));
 }

@@ -1,12 +1,14 @@
-// The in-app browser on real site names over HTTPS: the engine maps www.youtube.com and
-// www.tiktok.com to a TLS server on 127.0.0.1 whose test authority the engine trusts from the
+// The in-app browser on real site names over HTTPS: the engine maps www.youtube.com,
+// www.tiktok.com and an ad host to a TLS server on 127.0.0.1 whose test authority the engine trusts from the
 // temporary HOME's certificate database. A plain-HTTP address of a mapped site is upgraded while
 // one of 127.0.0.1 is not; a YouTube page gets no ad filter and no scan, its Secure, HttpOnly
 // cookies are lines of the platform snapshot and its player data one stored snapshot; a TikTok
-// photo post's own catalog request gets the post's images.
+// photo post's own catalog request gets the post's images. A page's frame on the ad host is never
+// requested and its window.open to a foreign site opens nothing.
 #include "core/auth/data/native_cookie_extractor.h"
 #include "core/auth/data/web_view_cookie_snapshot_service.h"
 #include "core/providers/provider_container.h"
+#include "core/services/browser_preferences.h"
 #include "core/services/youtube_web_view_snapshot_service.h"
 #include "features/browser/data/services/web_view_extension_providers.h"
 #include "features/browser/domain/content_filters.h"
@@ -14,14 +16,11 @@
 #include "features/browser/presentation/screens/browser_screen.h"
 #include "support/await.h"
 #include "support/browser_test_session.h"
-#include "support/test_certificate.h"
+#include "support/nss_test_authority.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -43,7 +42,7 @@ public:
         const QString port = QString::number(server->port());
         QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
         flags += " --host-resolver-rules=\"MAP www.youtube.com 127.0.0.1:" + port.toUtf8() + ", MAP www.tiktok.com 127.0.0.1:" +
-                 port.toUtf8() + "\"";
+                 port.toUtf8() + ", MAP doubleclick.net 127.0.0.1:" + port.toUtf8() + "\"";
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
@@ -55,28 +54,6 @@ public:
 std::unique_ptr<TestHttpServer> MappedSitesEnvironment::server;
 
 [[maybe_unused]] ::testing::Environment* const kMappedSites = ::testing::AddGlobalTestEnvironment(new MappedSitesEnvironment);
-
-// The test authority as a trusted issuer in the certificate database under home.
-QString trustTestAuthority(const QString& home)
-{
-    const QString certutil = QStandardPaths::findExecutable(QStringLiteral("certutil"));
-    if (certutil.isEmpty())
-        return QStringLiteral("certutil is not installed (libnss3-tools)");
-    const QString database = home + QStringLiteral("/.pki/nssdb");
-    QDir().mkpath(database);
-    const auto run = [&](const QStringList& arguments) {
-        QProcess process;
-        process.start(certutil, arguments);
-        process.waitForFinished(60000);
-        return process.exitCode() == 0 ? QString() : QString::fromUtf8(process.readAllStandardError());
-    };
-    const QString store = QStringLiteral("sql:") + database;
-    QString failure = run({QStringLiteral("-N"), QStringLiteral("-d"), store, QStringLiteral("--empty-password")});
-    if (failure.isEmpty())
-        failure = run({QStringLiteral("-A"), QStringLiteral("-d"), store, QStringLiteral("-n"), QStringLiteral("tarvo-test-authority"),
-                       QStringLiteral("-t"), QStringLiteral("C,,"), QStringLiteral("-i"), testCertificate().pemFilePath});
-    return failure;
-}
 
 // A watch page that counts how often its page data is read (once in each capture).
 const char* const kWatchPage = R"(<html><head><title>Watch page</title><script>
@@ -128,7 +105,7 @@ TEST(MappedHttpsSites, UpgradesMappedHttpKeepsSecureCookiesAndOneSnapshotAndAnsw
     TestHttpServer& mapped = *MappedSitesEnvironment::server;
     BrowserTestSession session;
     // The engine opens the database of the process's HOME when it first checks a certificate.
-    const QString untrusted = trustTestAuthority(qEnvironmentVariable("HOME"));
+    const QString untrusted = trustTestAuthorityIn(qEnvironmentVariable("HOME"));
     ASSERT_TRUE(untrusted.isEmpty()) << untrusted.toStdString();
     ASSERT_TRUE(session.start());
     mapped.route("GET", QStringLiteral("/upgraded"), [](const HttpRequest&) {
@@ -224,4 +201,54 @@ TEST(MappedHttpsSites, UpgradesMappedHttpKeepsSecureCookiesAndOneSnapshotAndAnsw
         << activeTitle(screen).toStdString();
     EXPECT_EQ(activeTitle(screen), QStringLiteral("images:Image 1|Image 2|Image 3;sources:1"));
     EXPECT_EQ(cataloguesAsked, QStringList{QStringLiteral("https://www.tiktok.com/@ann/photo/7301234567890")});
+}
+
+TEST(MappedHttpsSites, ABlockedHostsFrameIsNeverRequestedAndAForeignWindowOpenOpensNothing)
+{
+    if (const QString why = WebEngineSession::unavailable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(MappedSitesEnvironment::server);
+    TestHttpServer& mapped = *MappedSitesEnvironment::server;
+    BrowserTestSession session;
+    const QString untrusted = trustTestAuthorityIn(qEnvironmentVariable("HOME"));
+    ASSERT_TRUE(untrusted.isEmpty()) << untrusted.toStdString();
+    ASSERT_TRUE(session.start());
+    mapped.clearRequests();
+    // Both names answer over TLS, so a request that got through would be seen.
+    mapped.route("GET", QStringLiteral("/ad"), [](const HttpRequest&) { return HttpResponse::text(200, "an ad", "text/html"); });
+    mapped.route("GET", QStringLiteral("/popup"), [](const HttpRequest&) { return HttpResponse::text(200, "a pop-up", "text/html"); });
+    session.site.route("GET", QStringLiteral("/framed"), [](const HttpRequest&) {
+        return HttpResponse::text(200, R"(<html><head><title>Framed page</title></head><body>
+<iframe src="https://doubleclick.net/ad"></iframe><iframe src="/frame"></iframe>
+<script>
+window.addEventListener('load', function () {
+  var opened = window.open('https://www.youtube.com/popup');
+  document.title = 'opened:' + (opened ? 'window' : 'none');
+});
+</script></body></html>)", "text/html");
+    });
+    session.site.route("GET", QStringLiteral("/frame"), [](const HttpRequest&) { return HttpResponse::text(200, "own frame", "text/html"); });
+
+    BrowserScreen screen(session.container, *session.engine.factory(), MediaSniffPanelServices{});
+    screen.resize(900, 600);
+    screen.show();
+    screen.setActive(true);
+    screen.loadActiveUrl(session.site.url(QStringLiteral("/framed")).toString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeTitle(screen).startsWith(u"opened:"); }, 60000)) << activeTitle(screen).toStdString();
+    // The page's own frame is asked for before the tab's address has followed the page: it loads.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.site.requestCount(QStringLiteral("/frame")) == 1; }, 20000));
+    // A late request would still be logged: the engine is given time to make one.
+    QTest::qWait(1500);
+    EXPECT_EQ(mapped.requestCount(QStringLiteral("/ad")), 0);
+    EXPECT_EQ(mapped.requestCount(QStringLiteral("/popup")), 0);
+    EXPECT_EQ(screen.tabState().tabs.size(), 1);
+    EXPECT_EQ(activeUrl(screen), session.site.url(QStringLiteral("/framed")).toString());
+
+    // With the filters off the same frame loads, so the refusal above was theirs; the pop-up still
+    // opens nothing, as the view itself refuses every new window.
+    awaitTask(session.container.read(adBlockEnabledProvider).setValue(false));
+    awaitTask(session.container.read(popupBlockEnabledProvider).setValue(false));
+    screen.controllerFor(screen.tabState().activeTabId)->reload();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mapped.requestCount(QStringLiteral("/ad")) == 1; }, 30000));
+    EXPECT_EQ(mapped.requestCount(QStringLiteral("/popup")), 0);
 }

@@ -513,6 +513,7 @@ AppWebViewController* BrowserScreen::initControllerForTab(const QString& tabId, 
 
 void BrowserScreen::removeController(const QString& tabId)
 {
+    m_mainFrameTargets.remove(tabId);
     AppWebViewController* controller = m_controllers.take(tabId);
     m_controllerOrder.removeAll(tabId);
     if (QWidget* view = m_views.take(tabId)) {
@@ -537,11 +538,14 @@ bool BrowserScreen::onNavigationRequest(const QString& tabId, const QString& url
     }
     if (m_container.read(adBlockEnabledProvider).state() && m_adBlock.shouldBlock(url))
         return false;
-    if (isMainFrame)
+    if (isMainFrame) {
+        m_mainFrameTargets.insert(tabId, url);
         return true;
+    }
     if (m_container.read(popupBlockEnabledProvider).state()) {
         const std::optional<BrowserTab> active = m_tabs.activeTab();
-        if (m_popups.shouldBlockPopup(active ? active->url : QString(), url))
+        const QString page = active ? m_mainFrameTargets.value(active->id, active->url) : QString();
+        if (m_popups.shouldBlockPopup(page, url))
             return false;
     }
     return true;
@@ -581,6 +585,8 @@ void BrowserScreen::onPageFinished(const QString& tabId, const QString& url)
     const std::optional<BrowserTab> tab = m_tabs.tab(tabId);
     if (!controller || !tab)
         return;
+    // The tab's address has caught up with its page.
+    m_mainFrameTargets.remove(tabId);
     const std::optional<QString> title = controller->title();
     const QString pageTitle = title && !title->isEmpty() ? *title : url;
     if (shownAddress(url).isEmpty())

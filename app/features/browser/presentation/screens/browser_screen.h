@@ -161,6 +161,9 @@ private:
     BrowserTabState& m_tabs;
     // Insertion order kept beside the map: visibility runs in the order the views were made.
     QHash<QString, QPointer<AppWebViewController>> m_controllers;
+    // The page each tab's main frame is going to: its frames are asked for before the tab's
+    // address follows at the page's start.
+    QHash<QString, QString> m_mainFrameTargets;
     QStringList m_controllerOrder;
     QHash<QString, QWidget*> m_views;
     bool m_active = false;
