@@ -85,10 +85,12 @@ TEST(SourceDialog, ChannelPagesTabsClearUndoAndSubmission)
     EXPECT_EQ(f.find<QLineEdit>(QStringLiteral("source-folder-name"))->text(), QStringLiteral("Listing"));
 
     f.check(0);
+    EXPECT_EQ(f.find<QAbstractButton>(QStringLiteral("source-view-selected"))->text(), QStringLiteral("View 1 selected item"));
     f.click(QStringLiteral("source-next"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.page() == 2; }));
     f.check(1);
     EXPECT_EQ(f.find<QLabel>(QStringLiteral("source-selected-count"))->text(), QStringLiteral("2 selected"));
+    EXPECT_EQ(f.find<QAbstractButton>(QStringLiteral("source-view-selected"))->text(), QStringLiteral("View 2 selected items"));
 
     // The shorts tab lists its own page; back on videos the page and picks are still there.
     f.click(QStringLiteral("channel-tab-shorts"));
@@ -211,9 +213,10 @@ TEST(SourceDialog, AChildsPicksAreSavedOnlyWhenAdded)
 
     openPlaylistRow();
     f.check(5);
-    f.check(6);
     QPushButton* add = f.find<QPushButton>(QStringLiteral("source-add-child"));
     ASSERT_TRUE(add);
+    EXPECT_EQ(add->text(), QStringLiteral("Add 1 item"));
+    f.check(6);
     EXPECT_EQ(add->text(), QStringLiteral("Add 2 items"));
     add->click();
     EXPECT_EQ(f.dialog->navigationSnapshot()->depth, 1);

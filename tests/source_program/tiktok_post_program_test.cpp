@@ -11,7 +11,6 @@
 #include "support/test_media.h"
 
 #include <QJsonDocument>
-#include <QHash>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -139,10 +138,6 @@ TEST_P(TikTokPostDialogLook, LightThenDarkInArabic)
     if (runCurrentTestInside(session()))
         return;
     const QString brand = QString::fromLatin1(GetParam());
-    static const QHash<QString, QString> appNames{{QString(), QStringLiteral("Tarvo")},
-                                                  {QStringLiteral("corvanta"), QStringLiteral("Corvanta")},
-                                                  {QStringLiteral("norpeqx"), QStringLiteral("NORPE")},
-                                                  {QStringLiteral("pelkin"), QStringLiteral("Pelkin")}};
     if (!QFileInfo::exists(program(brand)))
         GTEST_SKIP() << "this build has no " << program(brand).toStdString();
     Localization& l10n = Localization::instance();
@@ -160,7 +155,7 @@ TEST_P(TikTokPostDialogLook, LightThenDarkInArabic)
     servePost();
     if (HasFatalFailure())
         return;
-    prepareBrandHome(appNames.value(brand));
+    prepareBrandHome(appNameOf(brand));
     const QString look = brand.isEmpty() ? QStringLiteral("tarvo") : brand;
 
     QProcess tarvo;
@@ -178,9 +173,6 @@ TEST_P(TikTokPostDialogLook, LightThenDarkInArabic)
     stop(tarvo);
 }
 
-INSTANTIATE_TEST_SUITE_P(Brands, TikTokPostDialogLook, ::testing::Values("", "corvanta", "norpeqx", "pelkin"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(*info.param ? info.param : "tarvo");
-                         });
+INSTANTIATE_TEST_SUITE_P(Brands, TikTokPostDialogLook, sourceProgramBrands(), sourceProgramBrandName);
 
 } // namespace
