@@ -965,7 +965,10 @@ void SourceSearchDownloadDialog::refresh()
         const int loaded = profileRoot && controller() ? controller()->loadedEntryCountForScope(session->scope)
                                                        : int(result->page.entries.size());
         const QString more = result->page.hasMore == false ? pickerText("endOfResults") : pickerText("moreAvailable");
-        m_header->setText(result->title.value_or(QString()) + QStringLiteral("\n")
+        // A label takes its direction from its first letters: the mark of the dialog's own keeps a
+        // Latin title from turning an Arabic summary around (and the other way round).
+        const QChar direction = layoutDirection() == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E);
+        m_header->setText(direction + result->title.value_or(QString()) + QStringLiteral("\n")
                           + pickerCount("resultsLoaded", loaded) + QStringLiteral("  ·  ")
                           + more);
     }
