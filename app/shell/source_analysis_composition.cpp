@@ -20,11 +20,7 @@ struct SourceAnalysisInputs {
     std::shared_ptr<AsyncValue<std::shared_ptr<YouTubePlaylistRepository>>> playlists;
     std::shared_ptr<AsyncValue<std::shared_ptr<YouTubeChannelRepository>>> channels;
     std::shared_ptr<AsyncValue<std::optional<QString>>> deno;
-    std::shared_ptr<YtDlpDataSource> ytdlp;
-    std::shared_ptr<TikTokCatalogDataSource> tiktok;
-    std::shared_ptr<GalleryDlDataSource> galleryDl;
-    std::shared_ptr<CookieFilesForUrls> cookieFiles;
-    std::function<std::optional<QString>()> cookiesFromBrowser;
+    SourceBrowseBackends backends;
     SourceProxyResolver proxy;
 };
 
@@ -38,8 +34,10 @@ BrowseInstagramProfile instagramProfileFetch(std::shared_ptr<GalleryDlDataSource
                -> QCoro::Task<Result<InstagramProfilePage>> {
         std::shared_ptr<const CookieFileLease> lease;
         try {
-            QCoro::Task<std::shared_ptr<const CookieFileLease>> reading = cookieFiles->read(url);
-            lease = co_await std::move(reading);
+            if (cookieFiles) {
+                QCoro::Task<std::shared_ptr<const CookieFileLease>> reading = cookieFiles->read(url);
+                lease = co_await std::move(reading);
+            }
         } catch (...) {
         }
         std::optional<QString> cookiesFile = lease ? std::optional<QString>(lease->path()) : std::nullopt;
@@ -63,33 +61,40 @@ BrowseInstagramProfile instagramProfileFetch(std::shared_ptr<GalleryDlDataSource
 
 QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>> buildSourceProbeFactory(SourceAnalysisInputs inputs)
 {
-    const std::shared_ptr<YouTubePlaylistRepository> playlists = co_await inputs.playlists->get();
+    SourceBrowseBackends backends = inputs.backends;
+    backends.playlists = co_await inputs.playlists->get();
     const std::optional<QString> deno = co_await inputs.deno->get();
-    auto search = std::make_shared<YouTubeSearchRepository>(playlists->ytdlpPath(), deno);
-    const std::shared_ptr<YouTubeChannelRepository> channels = co_await inputs.channels->get();
+    backends.search = std::make_shared<YouTubeSearchRepository>(backends.playlists->ytdlpPath(), deno);
+    backends.channels = co_await inputs.channels->get();
+    co_return makeSourceProbeCoordinatorFactory(sourceBrowseServicesOver(backends), inputs.proxy);
+}
 
+} // namespace
+
+SourceBrowseServiceSet sourceBrowseServicesOver(const SourceBrowseBackends& backends)
+{
     SourceBrowseServiceSet services;
-    services.fetchPlaylist = playlists->fetcher();
-    std::shared_ptr<YtDlpDataSource> ytdlp = inputs.ytdlp;
+    services.fetchPlaylist = backends.playlists->fetcher();
+    std::shared_ptr<YtDlpDataSource> ytdlp = backends.ytdlp;
     services.extractSingle = [ytdlp](QString url) { return ytdlp->extractInfo(std::move(url)); };
     services.loadArticle = [](QString url, std::optional<QString> proxy) {
         return loadArticleVisualMetadata(std::move(url), std::move(proxy));
     };
-    std::shared_ptr<TikTokCatalogDataSource> tiktok = inputs.tiktok;
+    std::shared_ptr<TikTokCatalogDataSource> tiktok = backends.tiktok;
     services.tikwmExtract = [tiktok](QString url, std::optional<QString> proxy) {
         return tiktok->extractInfo(std::move(url), std::move(proxy));
     };
-    services.instagramProfile = instagramProfileFetch(inputs.galleryDl, inputs.cookieFiles, inputs.cookiesFromBrowser);
+    services.instagramProfile = instagramProfileFetch(backends.galleryDl, backends.cookieFiles, backends.cookiesFromBrowser);
+    std::shared_ptr<YouTubeSearchRepository> search = backends.search;
     services.searchPage = [search](QString url, int start, int end) { return search->searchPage(std::move(url), start, end); };
+    std::shared_ptr<YouTubeChannelRepository> channels = backends.channels;
     services.channelListing = [channels](QString url, int start, int end) {
         return channels->getChannelInfo(std::move(url), start, end);
     };
     services.channelMetadata = [channels](QString url) { return channels->getChannelMetadata(std::move(url)); };
     services.channelRoot = [](const QString& url) { return YouTubeChannelRepository::channelRootUrl(url); };
-    co_return makeSourceProbeCoordinatorFactory(services, inputs.proxy);
+    return services;
 }
-
-} // namespace
 
 const Provider<AsyncValue<std::shared_ptr<SourceProbeCoordinatorFactory>>> sourceProbeCoordinatorFactoryProvider{
     [](ProviderRef& ref) {
@@ -97,12 +102,12 @@ const Provider<AsyncValue<std::shared_ptr<SourceProbeCoordinatorFactory>>> sourc
         inputs.playlists = ref.readShared(youtubePlaylistRepositoryProvider);
         inputs.channels = ref.readShared(youtubeChannelRepositoryProvider);
         inputs.deno = ref.readShared(binaryPathProvider(BinaryType::deno));
-        inputs.ytdlp = ref.readShared(ytdlpDataSourceProvider);
-        inputs.tiktok = ref.readShared(tiktokCatalogDataSourceProvider);
-        inputs.galleryDl = ref.readShared(galleryDlDataSourceProvider);
-        inputs.cookieFiles = ref.readShared(cookiesFileForUrlProvider);
+        inputs.backends.ytdlp = ref.readShared(ytdlpDataSourceProvider);
+        inputs.backends.tiktok = ref.readShared(tiktokCatalogDataSourceProvider);
+        inputs.backends.galleryDl = ref.readShared(galleryDlDataSourceProvider);
+        inputs.backends.cookieFiles = ref.readShared(cookiesFileForUrlProvider);
         ProviderContainer* root = &ref.container();
-        inputs.cookiesFromBrowser = [root] { return root->read(cookiesFromBrowserProvider); };
+        inputs.backends.cookiesFromBrowser = [root] { return root->read(cookiesFromBrowserProvider); };
         std::shared_ptr<SettingsNotifier> settings = ref.readShared(settingsProvider);
         auto rotation = std::make_shared<ProxySnapshotResolver>([settings] {
             const SettingsState& s = settings->state();

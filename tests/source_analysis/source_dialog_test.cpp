@@ -28,12 +28,14 @@ struct DialogFixture {
     QList<SourceBrowseDownloadSubmission> submissions;
     bool accept = true;
     bool library = true;
+    // The language shown, which also sets the direction the dialog reads.
+    QString language = QStringLiteral("en");
     std::function<void(SourcePickerServices&)> extend;
     QPointer<SourceSearchDownloadDialog> dialog;
 
     void open(SourcePickerSurface surface, const QString& input)
     {
-        Localization::instance().load(QStringLiteral("en"));
+        Localization::instance().load(language);
         auto factory = std::make_shared<SourceProbeCoordinatorFactory>(
             &UrlClassifierService::classifySource, QList<std::shared_ptr<SourceBrowseAdapter>>{adapter});
         SourcePickerConfig config;
@@ -85,10 +87,12 @@ TEST(SourceDialog, ChannelPagesTabsClearUndoAndSubmission)
     EXPECT_EQ(f.find<QLineEdit>(QStringLiteral("source-folder-name"))->text(), QStringLiteral("Listing"));
 
     f.check(0);
+    EXPECT_EQ(f.find<QAbstractButton>(QStringLiteral("source-view-selected"))->text(), QStringLiteral("View 1 selected item"));
     f.click(QStringLiteral("source-next"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.page() == 2; }));
     f.check(1);
     EXPECT_EQ(f.find<QLabel>(QStringLiteral("source-selected-count"))->text(), QStringLiteral("2 selected"));
+    EXPECT_EQ(f.find<QAbstractButton>(QStringLiteral("source-view-selected"))->text(), QStringLiteral("View 2 selected items"));
 
     // The shorts tab lists its own page; back on videos the page and picks are still there.
     f.click(QStringLiteral("channel-tab-shorts"));
@@ -127,6 +131,22 @@ TEST(SourceDialog, ChannelPagesTabsClearUndoAndSubmission)
     f.click(QStringLiteral("source-download-selected"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.dialog || !f.dialog->isVisible(); }));
     EXPECT_EQ(f.submissions.size(), 2);
+}
+
+// The header of a Latin-named source reads the way the dialog does: in Arabic its summary is not
+// turned around by the title's letters.
+TEST(SourceDialog, TheHeaderReadsTheWayTheDialogDoes)
+{
+    for (const char* language : {"ar", "en"}) {
+        DialogFixture f;
+        f.language = QString::fromLatin1(language);
+        f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+        const QString header = f.find<QLabel>(QStringLiteral("source-header"))->text();
+        EXPECT_EQ(header.isRightToLeft(), f.dialog->layoutDirection() == Qt::RightToLeft) << language;
+        EXPECT_EQ(f.dialog->layoutDirection(), f.language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        EXPECT_TRUE(header.contains(QStringLiteral("Listing"))) << language;
+    }
+    Localization::instance().load(QStringLiteral("en"));
 }
 
 TEST(SourceDialog, WithoutALibraryNeitherAFolderNorAPlayerPlaylistIsOfferedOrSubmitted)
@@ -211,9 +231,10 @@ TEST(SourceDialog, AChildsPicksAreSavedOnlyWhenAdded)
 
     openPlaylistRow();
     f.check(5);
-    f.check(6);
     QPushButton* add = f.find<QPushButton>(QStringLiteral("source-add-child"));
     ASSERT_TRUE(add);
+    EXPECT_EQ(add->text(), QStringLiteral("Add 1 item"));
+    f.check(6);
     EXPECT_EQ(add->text(), QStringLiteral("Add 2 items"));
     add->click();
     EXPECT_EQ(f.dialog->navigationSnapshot()->depth, 1);

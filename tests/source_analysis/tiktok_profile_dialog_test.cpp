@@ -2,6 +2,7 @@
 // default is written before the dialog closes (and a failed write keeps it open), one-post mode
 // writes nothing, the post's preview counts its files, and the save location's label.
 #include "core/config/brand_config.h"
+#include "core/l10n/app_localizations.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
 #include "support/test_paths.h"
@@ -168,11 +169,36 @@ TEST(TikTokProfileDialog, PostModeCountsThePostsFilesAndWritesNothing)
 
     f.tile("photos")->click();
     EXPECT_EQ(f.dialog->selectedFileCount(), 1);
+    EXPECT_EQ(f.status(), QStringLiteral("1 file from this selection"));
     const TikTokDownloadOptions expected = f.dialog->draft();
     f.primary();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.closed; }));
     EXPECT_TRUE(f.saved.isEmpty());
     EXPECT_EQ(f.closedWith, expected);
+}
+
+// The count of a post's files takes the form its number asks for in each language.
+TEST(TikTokProfileDialog, TheFileCountTakesItsPluralForm)
+{
+    struct Case {
+        const char* language;
+        qint64 count;
+        const char* text;
+    };
+    const QList<Case> cases = {
+        {"en", 1, "1 file from this selection"},
+        {"en", 2, "2 files from this selection"},
+        {"de", 1, "1 Datei aus dieser Auswahl"},
+        {"de", 7, "7 Dateien aus dieser Auswahl"},
+        {"ar", 1, "ملف واحد من هذا الاختيار"},
+        {"ar", 2, "ملفان من هذا الاختيار"},
+        {"ar", 5, "ملفات من هذا الاختيار: 5"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(c.language)));
+        EXPECT_EQ(AppLocalizations::tiktokFilesFromSelection(c.count), QString::fromUtf8(c.text)) << c.language << " " << c.count;
+    }
+    Localization::instance().load(QStringLiteral("en"));
 }
 
 TEST(TikTokProfileDialog, AFailedPostACancelAndTheNarrowLayout)

@@ -43,6 +43,15 @@ protected:
         if (!unavailable.isEmpty())
             GTEST_SKIP() << unavailable.toStdString();
     }
+    // The brand's name, which names its folder of application data: "" is the default brand.
+    static QString appNameOf(const QString& brand)
+    {
+        static const QHash<QString, QString> names{{QString(), QStringLiteral("Tarvo")},
+                                                   {QStringLiteral("corvanta"), QStringLiteral("Corvanta")},
+                                                   {QStringLiteral("norpeqx"), QStringLiteral("NORPE")},
+                                                   {QStringLiteral("pelkin"), QStringLiteral("Pelkin")}};
+        return names.value(brand);
+    }
     static QString program(const QString& brand = {})
     {
         return buildDir() + QStringLiteral("/bin/tarvo") + (brand.isEmpty() ? QString() : QLatin1Char('-') + brand);
@@ -82,11 +91,13 @@ protected:
         for (const auto& [key, value] : flags)
             preferences.setBool(key, value);
     }
+    // A value the program's database holds (each brand names its own file).
     QString value(const QString& sql)
     {
-        const QString file = home() + QStringLiteral("/Documents/tarvo.db");
-        if (!QFileInfo::exists(file))
+        const QStringList files = QDir(home() + QStringLiteral("/Documents")).entryList({QStringLiteral("*.db")}, QDir::Files);
+        if (files.isEmpty())
             return {};
+        const QString file = home() + QStringLiteral("/Documents/") + files.first();
         db::SqliteConnection c;
         c.open(file);
         return db::sqlValueDebugText(c.selectValue(sql));
@@ -158,5 +169,12 @@ protected:
         tarvo.waitForFinished(30000);
     }
 };
+
+// The brands a look test runs in turn ("" the default) and the name each run gets.
+inline auto sourceProgramBrands() { return ::testing::Values("", "corvanta", "norpeqx", "pelkin"); }
+inline std::string sourceProgramBrandName(const ::testing::TestParamInfo<const char*>& info)
+{
+    return std::string(*info.param ? info.param : "tarvo");
+}
 
 } // namespace tarvo::test

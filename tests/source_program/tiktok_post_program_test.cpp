@@ -11,7 +11,6 @@
 #include "support/test_media.h"
 
 #include <QJsonDocument>
-#include <QHash>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -174,9 +173,6 @@ TEST_P(TikTokPostDialogLook, LightThenDarkInArabic)
     stop(tarvo);
 }
 
-INSTANTIATE_TEST_SUITE_P(Brands, TikTokPostDialogLook, ::testing::Values("", "corvanta", "norpeqx", "pelkin"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(*info.param ? info.param : "tarvo");
-                         });
+INSTANTIATE_TEST_SUITE_P(Brands, TikTokPostDialogLook, sourceProgramBrands(), sourceProgramBrandName);
 
 } // namespace

@@ -9,11 +9,10 @@ namespace tarvo::test {
 
 void bindNativeLibraryOnce()
 {
-    static bool bound = false;
-    if (bound)
+    // Another helper of the same test program may have bound it first.
+    if (NativeLib::instance().isInitialized())
         return;
     awaitTask(NativeLib::instance().init(NativeExternalLibrary::open(nativeLibraryPath())));
-    bound = true;
 }
 
 } // namespace tarvo::test

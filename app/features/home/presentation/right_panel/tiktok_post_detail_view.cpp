@@ -1,5 +1,6 @@
 #include "features/home/presentation/right_panel/tiktok_post_detail_view.h"
 
+#include "core/l10n/app_localizations.h"
 #include "core/l10n/localization.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
@@ -328,7 +329,7 @@ void TikTokPostDetailView::rebuild()
     m_title->setText(title);
     m_summary->setText(summaryText());
     m_folder->setEnabled(tikTokPostFolderTarget(m_downloads).has_value());
-    m_count->setText(l10n(QStringLiteral("tiktokDownload.filesFromSelection"), {{QStringLiteral("count"), QString::number(m_downloads.size())}}));
+    m_count->setText(AppLocalizations::tiktokFilesFromSelection(m_downloads.size()));
     const TikTokPostSelection state = tikTokPostSelection(m_downloads, m_selection);
     m_selectAll->setChecked(state == TikTokPostSelection::all);
     m_selectAll->setIcon(AppIcon::icon(state == TikTokPostSelection::all    ? QStringLiteral("check_box")

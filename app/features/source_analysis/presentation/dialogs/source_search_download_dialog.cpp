@@ -31,6 +31,13 @@ QString pickerText(const char* key, const TrNamedArgs& named = {})
     return l10n(QStringLiteral("source_analysis.") + QLatin1String(key), named);
 }
 
+// The form of a counted text its number takes.
+QString pickerCount(const char* key, qint64 count)
+{
+    return Localization::instance().plural(QStringLiteral("source_analysis.") + QLatin1String(key), count,
+                                           {{QStringLiteral("count"), QString::number(count)}});
+}
+
 QString pickerEntryKindName(SourceEntryKind kind)
 {
     switch (kind) {
@@ -107,6 +114,7 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
     m_close->setObjectName(QStringLiteral("source-picker-close"));
     m_close->setText(QStringLiteral("✕"));
     m_close->setToolTip(pickerText("close"));
+    m_close->setAccessibleName(pickerText("close"));
     titleBar->addWidget(m_back);
     titleBar->addWidget(m_title, 1);
     titleBar->addWidget(m_close);
@@ -957,8 +965,11 @@ void SourceSearchDownloadDialog::refresh()
         const int loaded = profileRoot && controller() ? controller()->loadedEntryCountForScope(session->scope)
                                                        : int(result->page.entries.size());
         const QString more = result->page.hasMore == false ? pickerText("endOfResults") : pickerText("moreAvailable");
-        m_header->setText(result->title.value_or(QString()) + QStringLiteral("\n")
-                          + pickerText("resultsLoaded", {{QStringLiteral("count"), QString::number(loaded)}}) + QStringLiteral("  ·  ")
+        // A label takes its direction from its first letters: the mark of the dialog's own keeps a
+        // Latin title from turning an Arabic summary around (and the other way round).
+        const QChar direction = layoutDirection() == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E);
+        m_header->setText(direction + result->title.value_or(QString()) + QStringLiteral("\n")
+                          + pickerCount("resultsLoaded", loaded) + QStringLiteral("  ·  ")
                           + more);
     }
     m_header->setVisible(result.has_value());
@@ -979,7 +990,7 @@ void SourceSearchDownloadDialog::refresh()
     const bool anyCombined = !combinedSelection().isEmpty();
     m_viewSelected->setVisible(root && anyCombined);
     m_viewSelected->setText(m_reviewing ? pickerText("backToResults")
-                                        : pickerText("viewSelected", {{QStringLiteral("count"), QString::number(count)}}));
+                                        : pickerCount("viewSelected", count));
     m_viewSelected->setEnabled(!busy);
     m_clearAll->setVisible(root && anyCombined);
     m_clearAll->setEnabled(!busy);
@@ -1050,7 +1061,7 @@ void SourceSearchDownloadDialog::refresh()
     if (depth() > 1) {
         m_primary->setObjectName(QStringLiteral("source-add-child"));
         m_primary->setText(canRemoveSaved ? pickerText("removePlaylistSelection")
-                                          : pickerText("addItems", {{QStringLiteral("count"), QString::number(count)}}));
+                                          : pickerCount("addItems", count));
     } else {
         m_primary->setObjectName(QStringLiteral("source-download-selected"));
         m_primary->setText(m_submitting ? pickerText("submitting") : primaryActionLabel(counted));

@@ -1,5 +1,6 @@
 #include "features/source_analysis/presentation/dialogs/tiktok_download_profile_dialog.h"
 
+#include "core/l10n/app_localizations.h"
 #include "core/l10n/localization.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/dialog_finished.h"
@@ -557,7 +558,7 @@ void TikTokDownloadProfileDialog::refresh()
         else if (!m_catalog)
             m_postStatus->setText(tiktokText("pastePostToPreview"));
         else {
-            m_postStatus->setText(tiktokText("filesFromSelection", {{QStringLiteral("count"), QString::number(selectedFileCount())}}));
+            m_postStatus->setText(AppLocalizations::tiktokFilesFromSelection(selectedFileCount()));
             const QColor color = palette().color(QPalette::WindowText);
             for (TikTokMediaSelector selector : availableSelectors()) {
                 auto* row = new QWidget(m_summary);
