@@ -56,15 +56,6 @@ protected:
     {
         return buildDir() + QStringLiteral("/bin/tarvo") + (brand.isEmpty() ? QString() : QLatin1Char('-') + brand);
     }
-    // The name each brand's program goes by ("" is Tarvo's): its folder of application data bears it.
-    static QString appNameOf(const QString& brand)
-    {
-        static const QHash<QString, QString> names{{QString(), QStringLiteral("Tarvo")},
-                                                   {QStringLiteral("corvanta"), QStringLiteral("Corvanta")},
-                                                   {QStringLiteral("norpeqx"), QStringLiteral("NORPE")},
-                                                   {QStringLiteral("pelkin"), QStringLiteral("Pelkin")}};
-        return names.value(brand);
-    }
     QString home() const { return env.path(QStringLiteral("home")); }
     QString saveFolder() const { return home() + QStringLiteral("/Saved"); }
     // The program trusts the test certificate through the variable OpenSSL's tools read.
