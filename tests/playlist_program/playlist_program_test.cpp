@@ -179,17 +179,7 @@ TEST_P(PlaylistProgram, APlaylistLinkOpensTheSheetAndDownloadAllMakesOneExecutio
     if (tarvo.exitStatus() != QProcess::NormalExit)
         std::cerr << tarvo.readAll().toStdString();
 
-    int files = 0;
-    for (QDirIterator it(env.path(QStringLiteral("home")), {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
-         it.hasNext();) {
-        const QString file = it.next();
-        if (file.contains(QStringLiteral("/."))) // work folders and caches
-            continue;
-        ++files;
-        EXPECT_FALSE(TestMedia::probe(file).value(QStringLiteral("streams")).toArray().isEmpty()) << file.toStdString();
-        EXPECT_FALSE(QFileInfo(file).fileName().contains(QStringLiteral("(1)"))) << file.toStdString();
-    }
-    EXPECT_EQ(files, 3);
+    EXPECT_EQ(checkedMediaFiles(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachBrand, PlaylistProgram,

@@ -60,29 +60,6 @@ protected:
     {
         PlaylistProgramTest::screenshot(QStringLiteral("playlist_recovery_program"), step);
     }
-    void start(QProcess& tarvo)
-    {
-        tarvo.setProcessEnvironment(programEnvironment());
-        tarvo.setProcessChannelMode(QProcess::MergedChannels);
-        tarvo.start(buildDir() + QStringLiteral("/bin/") + QString::fromLatin1(GetParam()), {});
-        ASSERT_TRUE(tarvo.waitForStarted(30000));
-        ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0)
-            << tarvo.readAll().toStdString();
-    }
-    void quit(QProcess& tarvo)
-    {
-        runProgramTool(programEnvironment(), QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-        if (!tarvo.waitForFinished(30000)) {
-            tarvo.terminate();
-            tarvo.waitForFinished(10000);
-        }
-    }
-    QString database() const
-    {
-        const QStringList files = QDir(env.path(QStringLiteral("home/Documents"))).entryList({QStringLiteral("*.db")});
-        return files.isEmpty() ? QString() : env.path(QStringLiteral("home/Documents/") + files.first());
-    }
-    int count(const char* sql) const { return countDatabaseRows(database(), sql); }
     // The largest partial download under the home folder, work folders included.
     qint64 largestPartialFile() const
     {
@@ -94,29 +71,6 @@ protected:
         return largest;
     }
 
-    // What the program logged and what the execution's rows say, for a failure's message.
-    std::string state() const
-    {
-        QString out;
-        for (QDirIterator it(env.path(QStringLiteral("home")), {QStringLiteral("*.log")}, QDir::Files | QDir::Hidden,
-                             QDirIterator::Subdirectories);
-             it.hasNext();) {
-            QFile log(it.next());
-            if (log.open(QIODevice::ReadOnly))
-                out += QString::fromUtf8(log.readAll().right(6000));
-        }
-        tarvo::db::SqliteConnection c;
-        c.open(database());
-        out += QStringLiteral("\nsessions: ") +
-               tarvo::db::sqlValueDebugText(c.selectValue(QStringLiteral(
-                   "SELECT group_concat(state || ' ' || organization_state || ' ' || IFNULL(error_summary, ''), '; ') "
-                   "FROM playlist_execution_sessions")));
-        out += QStringLiteral("\nitems: ") +
-               tarvo::db::sqlValueDebugText(c.selectValue(QStringLiteral(
-                   "SELECT group_concat(video_id || ' ' || state || ' ' || IFNULL(download_id, '-') || ' ' || IFNULL(error_message, ''), '; ') "
-                   "FROM playlist_execution_items")));
-        return out.toStdString();
-    }
 };
 
 } // namespace
@@ -137,8 +91,8 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
     // behind is written into them, with one concurrent download.
     {
         QProcess first;
-        start(first);
-        quit(first);
+        startProgram(first);
+        quitProgram(first);
     }
     // A program that never came up (its display went away, say) ends the test instead of every
     // later wait.
@@ -167,13 +121,13 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
     }
 
     QProcess tarvo;
-    start(tarvo);
+    startProgram(tarvo);
     if (HasFatalFailure())
         return;
     // Start-up recovery runs the execution: it is one row of the home list.
     QStringList rows;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !(rows = listRows()).filter(QStringLiteral("Six clips")).isEmpty(); }, 60000))
-        << rows.join(QLatin1Char('\n')).toStdString() << state();
+        << rows.join(QLatin1Char('\n')).toStdString() << executionState();
     screenshot(QStringLiteral("1-execution-row"));
 
     // Its menu pauses the execution and its downloads, and resumes them.
@@ -186,7 +140,7 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
                        count("SELECT COUNT(*) FROM downloads WHERE status = 'downloading'") == 0;
             },
             30000))
-            << state();
+            << executionState();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !listRows().filter(QStringLiteral("Six clips")).filter(QStringLiteral("Paused")).isEmpty(); },
                                     30000))
             << listRows().join('\n').toStdString();
@@ -198,7 +152,7 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
                 return count("SELECT COUNT(*) FROM playlist_execution_sessions WHERE id = 'exec-six' AND control_intent = 'run'") == 1;
             },
             30000))
-            << state();
+            << executionState();
     }
 
     // At most three items hold unfinished downloads, all the way to the third download.
@@ -211,7 +165,7 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
                    largestPartialFile() > 64 * 1024;
         },
         180000);
-    ASSERT_TRUE(third) << shownTexts().toStdString() << state();
+    ASSERT_TRUE(third) << shownTexts().toStdString() << executionState();
     EXPECT_LE(mostUnfinished, 3);
     EXPECT_GE(count("SELECT COUNT(*) FROM playlist_execution_items"), 6);
     screenshot(QStringLiteral("2-third-download"));
@@ -220,7 +174,7 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
     media.clearRequests();
 
     QProcess again;
-    start(again);
+    startProgram(again);
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(QTest::qWaitFor(
@@ -256,19 +210,9 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
     ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Dark")}), 0);
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Light"), QStringLiteral("30")}), 0);
     screenshot(QStringLiteral("4-execution-completed-dark"));
-    quit(again);
+    quitProgram(again);
 
-    int files = 0;
-    for (QDirIterator it(env.path(QStringLiteral("home")), {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
-         it.hasNext();) {
-        const QString file = it.next();
-        if (file.contains(QStringLiteral("/.")))
-            continue;
-        ++files;
-        EXPECT_FALSE(TestMedia::probe(file).value(QStringLiteral("streams")).toArray().isEmpty()) << file.toStdString();
-        EXPECT_FALSE(QFileInfo(file).fileName().contains(QStringLiteral("(1)"))) << file.toStdString();
-    }
-    EXPECT_EQ(files, 6);
+    EXPECT_EQ(checkedMediaFiles(), 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachBrand, PlaylistRecoveryProgram,

@@ -1,6 +1,15 @@
 #include "support/playlist_program_fixture.h"
 
+#include "core/database/sqlite_connection.h"
+#include "support/test_media.h"
 #include "support/test_paths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 
 namespace tarvo::test {
 
@@ -42,7 +51,76 @@ QProcessEnvironment PlaylistProgramTest::programEnvironment() const
     environment.insert(QStringLiteral("PLAYLIST_MEDIA_BASE"), m_mediaBase);
     environment.insert(QStringLiteral("PLAYLIST_YTDLP_LOG"), env.path(QStringLiteral("yt-dlp.jsonl")));
     environment.insert(QStringLiteral("PLAYLIST_LISTINGS"), listingsFile());
+    environment.insert(QStringLiteral("PLAYLIST_LIVE"), liveAnswersFile());
+    environment.insert(QStringLiteral("PLAYLIST_HOLD"), holdFile());
     return environment;
+}
+
+void PlaylistProgramTest::startProgram(QProcess& tarvo)
+{
+    tarvo.setProcessEnvironment(programEnvironment());
+    tarvo.setProcessChannelMode(QProcess::MergedChannels);
+    tarvo.start(buildDir() + QStringLiteral("/bin/") + QString::fromLatin1(GetParam()), {});
+    ASSERT_TRUE(tarvo.waitForStarted(30000));
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0)
+        << tarvo.readAll().toStdString();
+}
+
+void PlaylistProgramTest::quitProgram(QProcess& tarvo)
+{
+    runProgramTool(programEnvironment(), QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    if (!tarvo.waitForFinished(30000)) {
+        tarvo.terminate();
+        tarvo.waitForFinished(10000);
+    }
+}
+
+QString PlaylistProgramTest::database() const
+{
+    const QStringList files = QDir(env.path(QStringLiteral("home/Documents"))).entryList({QStringLiteral("*.db")});
+    return files.isEmpty() ? QString() : env.path(QStringLiteral("home/Documents/") + files.first());
+}
+
+int PlaylistProgramTest::checkedMediaFiles() const
+{
+    int files = 0;
+    for (QDirIterator it(env.path(QStringLiteral("home")), {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString file = it.next();
+        if (file.contains(QStringLiteral("/.")))
+            continue;
+        ++files;
+        EXPECT_FALSE(TestMedia::probe(file).value(QStringLiteral("streams")).toArray().isEmpty()) << file.toStdString();
+        EXPECT_FALSE(QFileInfo(file).fileName().contains(QStringLiteral("(1)"))) << file.toStdString();
+    }
+    return files;
+}
+
+std::string PlaylistProgramTest::executionState() const
+{
+    QString out;
+    for (QDirIterator it(env.path(QStringLiteral("home")), {QStringLiteral("*.log")}, QDir::Files | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        QFile log(it.next());
+        if (log.open(QIODevice::ReadOnly))
+            out += QString::fromUtf8(log.readAll().right(6000));
+    }
+    tarvo::db::SqliteConnection c;
+    c.open(database());
+    out += QStringLiteral("\nsessions: ") +
+           tarvo::db::sqlValueDebugText(c.selectValue(QStringLiteral(
+               "SELECT group_concat(state || ' ' || organization_state || ' ' || IFNULL(error_summary, ''), '; ') "
+               "FROM playlist_execution_sessions")));
+    out += QStringLiteral("\nitems: ") +
+           tarvo::db::sqlValueDebugText(c.selectValue(QStringLiteral(
+               "SELECT group_concat(video_id || ' ' || state || ' ' || trigger_kind || ' ' || IFNULL(live_status, '-') "
+               "|| ' ' || IFNULL(download_id, '-') || ' ' || IFNULL(error_message, ''), '; ') FROM playlist_execution_items")));
+    out += QStringLiteral("\ndownloads: ") +
+           tarvo::db::sqlValueDebugText(c.selectValue(QStringLiteral(
+               "SELECT group_concat(id || ' ' || status || ' ' || downloaded_bytes || ' ' || IFNULL(error_message, ''), '; ') "
+               "FROM downloads")));
+    return out.toStdString();
 }
 
 QString PlaylistProgramTest::tool(const QString& program, const QStringList& arguments)

@@ -13,7 +13,7 @@ namespace tarvo::test {
 namespace {
 
 const char* kPlaylistStandInScript = R"PY(#!/usr/bin/env python3
-import json, os, sys
+import json, os, sys, time
 args = sys.argv[1:]
 base = os.environ["PLAYLIST_MEDIA_BASE"]
 with open(os.environ["PLAYLIST_YTDLP_LOG"], "a") as log:
@@ -23,16 +23,53 @@ listings = {}
 if os.path.exists(os.environ.get("PLAYLIST_LISTINGS", "")):
     with open(os.environ["PLAYLIST_LISTINGS"]) as f:
         listings = json.load(f)
-if "list=" in target and "watch?v=" not in target:
+if "list=" in target and "--no-playlist" not in args:
     list_id = target.split("list=")[1].split("&")[0]
     if list_id in listings:
         listing = listings[list_id]
+        time.sleep(listing.get("delay", 0))
         entries = [{"_type": "url", "id": v, "title": "Clip %s" % v[4:].upper(),
                     "url": "https://www.youtube.com/watch?v=%s" % v, "duration": 2,
                     "channel": "Test Channel", "availability": "public"} for v in listing["ids"]]
+        count = len(entries)
+        if "--playlist-items" in args:
+            first, _, last = args[args.index("--playlist-items") + 1].partition(":")
+            entries = entries[max(int(first or 1), 1) - 1:int(last) if last else None]
         print(json.dumps({"_type": "playlist", "id": list_id, "title": listing["title"], "uploader": "Test Channel",
-                          "playlist_count": len(entries), "webpage_url": target, "entries": entries}))
+                          "playlist_count": count, "webpage_url": target, "entries": entries}))
         sys.exit(0)
+video = target.split("watch?v=")[1].split("&")[0] if "youtube.com/watch?v=" in target else ""
+live = {}
+if video and os.path.exists(os.environ.get("PLAYLIST_LIVE", "")):
+    with open(os.environ["PLAYLIST_LIVE"]) as f:
+        live = json.load(f)
+metadata = "--dump-json" in args or "--dump-single-json" in args or "-J" in args
+if video in live and metadata:
+    # Each look at a watched stream takes the next answer; the last one stays.
+    answers = live[video]
+    status = answers[0]
+    if len(answers) > 1:
+        live[video] = answers[1:]
+        with open(os.environ["PLAYLIST_LIVE"], "w") as f:
+            json.dump(live, f)
+    clip = base + "/" + video + ".mp4"
+    info = {"id": video, "title": "Live %s" % video.upper(), "channel": "Test Channel", "uploader": "Test Channel",
+            "live_status": status, "is_live": status == "is_live", "availability": "public",
+            "webpage_url": target, "extractor": "youtube", "extractor_key": "Youtube", "ext": "mp4", "url": clip,
+            "formats": [{"format_id": "18", "url": clip, "ext": "mp4", "vcodec": "avc1", "acodec": "mp4a"}]}
+    if status == "is_upcoming":
+        info["release_timestamp"] = int(time.time()) + 60
+    print(json.dumps(info))
+    sys.exit(0)
+hold = os.environ.get("PLAYLIST_HOLD", "")
+if video and not metadata and hold:
+    # A download held before its first byte, for as long as the hold file is there and the program
+    # that started it lives.
+    parent = os.getppid()
+    while os.path.exists(hold):
+        if os.getppid() != parent:
+            sys.exit(1)
+        time.sleep(0.1)
 out = []
 skip = False
 for a in args:
@@ -62,7 +99,7 @@ bool writePlaylistStandInYtDlp(const QString& binDir)
 }
 
 void writePlaylistListing(const QString& listingsFile, const QString& listId, const QString& title,
-                          const QStringList& videoIds)
+                          const QStringList& videoIds, int delaySeconds)
 {
     QJsonObject all;
     QFile file(listingsFile);
@@ -71,7 +108,8 @@ void writePlaylistListing(const QString& listingsFile, const QString& listId, co
         file.close();
     }
     all.insert(listId, QJsonObject{{QStringLiteral("title"), title},
-                                   {QStringLiteral("ids"), QJsonArray::fromStringList(videoIds)}});
+                                   {QStringLiteral("ids"), QJsonArray::fromStringList(videoIds)},
+                                   {QStringLiteral("delay"), delaySeconds}});
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(QJsonDocument(all).toJson());
 }

@@ -364,7 +364,12 @@ TEST_F(ExecutionClaimTest, StartUpRepairPutsUnclaimedWorkBackAndFailsHalfStarted
     seedItems("old", {{"unclaimed", "enriching"},
                       {"claimed", "extracting", {}, {}, {}, QString("owner-dead")},
                       {"linked", "skeleton", d},
-                      {"done", "completed", d}});
+                      {"done", "completed", d},
+                      {"watched", "skeleton", d},
+                      {"admitted", "enriching", d, {}, {}, QString("owner-dead")}});
+    // A live download the watch took back before its first byte, and one admitted again after it.
+    exec("UPDATE playlist_execution_items SET trigger_kind = 'liveWatch', live_status = 'is_live' WHERE video_id = 'watched'");
+    exec("UPDATE playlist_execution_items SET live_status = 'is_live' WHERE video_id = 'admitted'");
     seedItems("older-but-paused", {{"p", "enriching"}});
 
     const auto recoverable = awaitFuture(repository.getRecoverableSessions());
@@ -378,6 +383,9 @@ TEST_F(ExecutionClaimTest, StartUpRepairPutsUnclaimedWorkBackAndFailsHalfStarted
     EXPECT_EQ(text("SELECT error_message FROM playlist_execution_items WHERE video_id = 'linked'"),
               "retry_dispatch_interrupted");
     EXPECT_EQ(itemState("old", "done"), "completed");
+    EXPECT_EQ(itemState("old", "watched"), "skeleton") << "it waits for the watch's next look";
+    EXPECT_EQ(itemState("old", "admitted"), "skeleton") << "it goes on with its download";
+    EXPECT_EQ(text("SELECT IFNULL(runtime_owner_id, '-') FROM playlist_execution_items WHERE video_id = 'admitted'"), "-");
     EXPECT_EQ(itemState("older-but-paused", "p"), "enriching");
     EXPECT_EQ(sessionState("old"), "preparing");
 }

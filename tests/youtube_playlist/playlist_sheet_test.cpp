@@ -13,6 +13,7 @@
 #include "youtube_playlist/recording_listing.h"
 #include "youtube_playlist/sheet_harness.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -61,6 +62,34 @@ TEST(PlaylistSheet, EachInputOpensItsMode)
                   : c.mode == PlaylistSheetMode::quick  ? "playlist_quick"
                                                         : "playlist_search");
     }
+}
+
+TEST(PlaylistSheet, AnOpenSheetFollowsALiveSwitchOfLanguage)
+{
+    Localization& l10n = Localization::instance();
+    ASSERT_TRUE(l10n.setLanguage(QStringLiteral("en"), nullptr));
+    SheetHarness harness;
+    auto sheet = harness.open(QStringLiteral("https://www.youtube.com/playlist?list=PLbig"));
+    ASSERT_EQ(sheet->mode(), PlaylistSheetMode::playlist);
+    const auto texts = [&] {
+        QStringList out{sheet->windowTitle(),
+                        sheet->pageModel()->headerData(PlaylistPageModel::titleColumn, Qt::Horizontal, Qt::DisplayRole).toString()};
+        for (const char* name : {"playlist-download-all", "playlist-create-folder", "playlist-quick-download"})
+            out << sheet->findChild<QAbstractButton*>(QString::fromLatin1(name))->text();
+        for (const char* name : {"playlist-dialog-title", "playlist-count-row"})
+            out << sheet->findChild<QLabel*>(QString::fromLatin1(name))->text();
+        out << sheet->findChild<QToolButton*>(QStringLiteral("playlist-next-page"))->toolTip();
+        return out;
+    };
+    const QStringList english = texts();
+
+    ASSERT_TRUE(l10n.setLanguage(QStringLiteral("ar"), nullptr));
+    const QStringList arabic = texts();
+    EXPECT_TRUE(l10n.setLanguage(QStringLiteral("en"), nullptr));
+    ASSERT_EQ(arabic.size(), english.size());
+    for (qsizetype i = 0; i < arabic.size(); ++i)
+        EXPECT_NE(arabic[i], english[i]) << english[i].toStdString();
+    EXPECT_EQ(texts(), english) << "and back";
 }
 
 TEST(PlaylistSheet, QuickModeHandsBackTheWatchAddressOfItsVideo)

@@ -644,12 +644,22 @@ QFuture<void> PlaylistExecutionRepositoryImpl::recoverInterruptedPreparation()
                       QStringLiteral(" AND download_id IS NULL AND runtime_owner_id IS NULL AND "
                                      "state IN ('enriching', 'extracting')"),
                   first);
+        // A live item keeps its download: one the watch took back waits for its next look, and an
+        // admitted one goes on with that download when it is prepared again.
+        const QString live = QStringLiteral("(trigger_kind = 'liveWatch' OR live_status = 'is_live')");
+        c.execute(QStringLiteral("UPDATE playlist_execution_items SET state = 'skeleton', runtime_owner_id = NULL, "
+                                 "runtime_attempt_id = NULL, runtime_claimed_at = NULL, updated_at = ? WHERE ") +
+                      in +
+                      QStringLiteral(" AND download_id IS NOT NULL AND state IN ('skeleton', 'enriching', "
+                                     "'extracting') AND live_status = 'is_live' AND (trigger_kind IS NULL OR "
+                                     "trigger_kind <> 'liveWatch')"),
+                  first);
         c.execute(QStringLiteral("UPDATE playlist_execution_items SET state = 'failed', runtime_owner_id = NULL, "
                                  "runtime_attempt_id = NULL, runtime_claimed_at = NULL, "
                                  "error_message = 'retry_dispatch_interrupted', updated_at = ? WHERE ") +
                       in +
                       QStringLiteral(" AND download_id IS NOT NULL AND state IN ('skeleton', 'enriching', "
-                                     "'extracting')"),
+                                     "'extracting') AND NOT IFNULL(") + live + QStringLiteral(", 0)"),
                   first);
     });
 }

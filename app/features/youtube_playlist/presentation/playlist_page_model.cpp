@@ -31,6 +31,13 @@ void PlaylistPageModel::setPage(QList<PlaylistVideo> videos, int firstNumber, QS
     endResetModel();
 }
 
+void PlaylistPageModel::retranslate()
+{
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount_ - 1);
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
+}
+
 int PlaylistPageModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_videos.size()) + (m_loadingMore ? 1 : 0);

@@ -22,6 +22,8 @@ public:
     // page with the same rows only announces the changed cells.
     void setPage(QList<PlaylistVideo> videos, int firstNumber, QSet<QString> selected, std::optional<QString> currentVideoId,
                  bool loadingMore);
+    // The headers and cells again, in the language now chosen.
+    void retranslate();
     const QList<PlaylistVideo>& videos() const { return m_videos; }
     bool hasLoadingRow() const { return m_loadingMore; }
 

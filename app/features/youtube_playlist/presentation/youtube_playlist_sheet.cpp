@@ -65,6 +65,13 @@ void ypsSetMuted(QLabel* label)
     label->setPalette(muted);
 }
 
+// A tooltip that assistive technology reads out as the control's name.
+void ypsTip(QWidget* widget, const QString& key)
+{
+    widget->setToolTip(l10n(key));
+    widget->setAccessibleName(widget->toolTip());
+}
+
 // Starts a task the sheet does not wait for; a failure is logged.
 void ypsRun(QObject* owner, QCoro::Task<> task)
 {
@@ -80,7 +87,7 @@ YouTubePlaylistSheet::YouTubePlaylistSheet(QString url, YouTubePlaylistSheetServ
       m_defaultPreset(m_services.defaultPreset)
 {
     setObjectName(QStringLiteral("youtube_playlist_sheet"));
-    setWindowTitle(l10n(QStringLiteral("playlistExecution.analysisTitle")));
+    keepTranslated([this] { setWindowTitle(l10n(QStringLiteral("playlistExecution.analysisTitle"))); });
     setMaximumSize(1026, 914);
     if (parent && parent->window()) {
         const QSize window = parent->window()->size();
@@ -102,6 +109,7 @@ YouTubePlaylistSheet::YouTubePlaylistSheet(QString url, YouTubePlaylistSheetServ
     if (!m_initialUrl.isEmpty())
         m_urlField->setText(m_initialUrl);
     connect(m_services.listing.get(), &YouTubePlaylistNotifier::stateChanged, this, [this] { rebuild(); });
+    connect(&Localization::instance(), &Localization::languageChanged, this, [this] { retranslate(); });
     rebuild();
     QTimer::singleShot(0, this, [this] { start(); });
 }
@@ -128,11 +136,13 @@ QWidget* YouTubePlaylistSheet::buildHeader(QWidget* parent)
     header->setFixedHeight(54);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(20, 0, 12, 0);
-    row->addWidget(ypsLabel(QStringLiteral("playlist-dialog-title"), header, true));
-    static_cast<QLabel*>(row->itemAt(0)->widget())->setText(l10n(QStringLiteral("playlistExecution.analysisTitle")));
+    QLabel* title = ypsLabel(QStringLiteral("playlist-dialog-title"), header, true);
+    keepTranslated([title] { title->setText(l10n(QStringLiteral("playlistExecution.analysisTitle"))); });
+    row->addWidget(title);
     row->addStretch(1);
     QToolButton* close =
         playlistIconButton(QStringLiteral("playlist-close"), QStringLiteral("close_rounded"), l10n(QStringLiteral("common.close")), header);
+    keepTranslated([close] { ypsTip(close, QStringLiteral("common.close")); });
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     row->addWidget(close);
     return header;
@@ -148,14 +158,15 @@ QWidget* YouTubePlaylistSheet::buildInitialLoading()
     column->addWidget(ypsRule(page));
     auto* body = new QWidget(page);
     body->setObjectName(QStringLiteral("playlist-loading-download-options"));
-    body->setAccessibleName(l10n(QStringLiteral("youtubePlaylist.loading")));
+    keepTranslated([body] { body->setAccessibleName(l10n(QStringLiteral("youtubePlaylist.loading"))); });
     auto* bodyColumn = new QVBoxLayout(body);
     auto* thumbnail = new QFrame(body);
     thumbnail->setObjectName(QStringLiteral("playlist-loading-thumbnail"));
     thumbnail->setFixedSize(280, 158);
     thumbnail->setFrameShape(QFrame::StyledPanel);
     bodyColumn->addWidget(thumbnail);
-    auto* loading = new QLabel(l10n(QStringLiteral("youtubePlaylist.loading")), body);
+    auto* loading = new QLabel(body);
+    keepTranslated([loading] { loading->setText(l10n(QStringLiteral("youtubePlaylist.loading"))); });
     loading->setObjectName(QStringLiteral("playlist-loading-table-header"));
     bodyColumn->addWidget(loading);
     auto* table = new QFrame(body);
@@ -179,14 +190,18 @@ QWidget* YouTubePlaylistSheet::buildSearch()
     fieldRow->setContentsMargins(20, 12, 20, 12);
     m_urlField = new QLineEdit(page);
     m_urlField->setObjectName(QStringLiteral("playlist-url-field"));
-    m_urlField->setPlaceholderText(l10n(QStringLiteral("youtubePlaylist.urlPlaceholder")));
-    m_urlField->setAccessibleName(m_urlField->placeholderText());
+    keepTranslated([field = m_urlField] {
+        field->setPlaceholderText(l10n(QStringLiteral("youtubePlaylist.urlPlaceholder")));
+        field->setAccessibleName(field->placeholderText());
+    });
     fieldRow->addWidget(m_urlField, 1);
     m_clear = playlistIconButton(QStringLiteral("playlist-url-clear"), QStringLiteral("close_rounded"),
                             l10n(QStringLiteral("common.clear")), page);
+    keepTranslated([clear = m_clear] { ypsTip(clear, QStringLiteral("common.clear")); });
     fieldRow->addWidget(m_clear);
     m_search = playlistIconButton(QStringLiteral("playlist-url-search"), QStringLiteral("search"),
                              l10n(QStringLiteral("common.search")), page);
+    keepTranslated([search = m_search] { ypsTip(search, QStringLiteral("common.search")); });
     fieldRow->addWidget(m_search);
     column->addLayout(fieldRow);
     connect(m_urlField, &QLineEdit::textChanged, this, [this] { refreshSearch(); });
@@ -209,10 +224,13 @@ QWidget* YouTubePlaylistSheet::buildSearch()
     buttons->addStretch(1);
     m_signIn = new QPushButton(content);
     m_signIn->setObjectName(QStringLiteral("playlist-sign-in"));
-    m_signIn->setText(l10n(QStringLiteral("home.loginTo"), {{QStringLiteral("platform"), QStringLiteral("YouTube")}}));
+    keepTranslated([signIn = m_signIn] {
+        signIn->setText(l10n(QStringLiteral("home.loginTo"), {{QStringLiteral("platform"), QStringLiteral("YouTube")}}));
+    });
     connect(m_signIn, &QPushButton::clicked, this, [this] { ypsRun(this, signInAndRetry(listing().url)); });
     buttons->addWidget(m_signIn);
-    m_retry = new QPushButton(l10n(QStringLiteral("youtubePlaylist.tryAgain")), content);
+    m_retry = new QPushButton(content);
+    keepTranslated([retry = m_retry] { retry->setText(l10n(QStringLiteral("youtubePlaylist.tryAgain"))); });
     m_retry->setObjectName(QStringLiteral("playlist-retry"));
     connect(m_retry, &QPushButton::clicked, this, [this] { retryPlaylist(listing().url); });
     buttons->addWidget(m_retry);
@@ -251,8 +269,9 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
     options->setObjectName(QStringLiteral("playlist-download-options"));
     options->setFrameShape(QFrame::StyledPanel);
     auto* optionsColumn = new QVBoxLayout(options);
-    optionsColumn->addWidget(ypsLabel(QStringLiteral("playlist-download-options-title"), options, true));
-    static_cast<QLabel*>(optionsColumn->itemAt(0)->widget())->setText(l10n(QStringLiteral("downloadOptions.title")));
+    QLabel* optionsTitle = ypsLabel(QStringLiteral("playlist-download-options-title"), options, true);
+    keepTranslated([optionsTitle] { optionsTitle->setText(l10n(QStringLiteral("downloadOptions.title"))); });
+    optionsColumn->addWidget(optionsTitle);
     auto* presetRow = new QHBoxLayout;
     m_presetLine = new QPushButton(options);
     m_presetLine->setObjectName(QStringLiteral("playlist_default_preset_menu"));
@@ -270,18 +289,21 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
         ypsRun(this, choose(self));
     });
     presetRow->addWidget(m_presetLine, 1);
-    auto* advanced = new QPushButton(l10n(QStringLiteral("playlistExecution.advancedOptions")), options);
+    auto* advanced = new QPushButton(options);
+    keepTranslated([advanced] { advanced->setText(l10n(QStringLiteral("playlistExecution.advancedOptions"))); });
     advanced->setObjectName(QStringLiteral("playlist-advanced-options"));
     advanced->setVisible(bool(m_services.advancedOptions));
     connect(advanced, &QPushButton::clicked, this, [this] { ypsRun(this, showAdvancedOptions()); });
     presetRow->addWidget(advanced);
     optionsColumn->addLayout(presetRow);
     auto* boxes = new QHBoxLayout;
-    m_folderBox = new QCheckBox(l10n(QStringLiteral("playlistExecution.createFolderNamed")), options);
+    m_folderBox = new QCheckBox(options);
+    keepTranslated([box = m_folderBox] { box->setText(l10n(QStringLiteral("playlistExecution.createFolderNamed"))); });
     m_folderBox->setObjectName(QStringLiteral("playlist-create-folder"));
     connect(m_folderBox, &QCheckBox::toggled, this, &YouTubePlaylistSheet::setCreateFolder);
     boxes->addWidget(m_folderBox);
-    m_playlistBox = new QCheckBox(l10n(QStringLiteral("playlistExecution.createPlayerPlaylist")), options);
+    m_playlistBox = new QCheckBox(options);
+    keepTranslated([box = m_playlistBox] { box->setText(l10n(QStringLiteral("playlistExecution.createPlayerPlaylist"))); });
     m_playlistBox->setObjectName(QStringLiteral("playlist-create-playlist"));
     connect(m_playlistBox, &QCheckBox::toggled, this, &YouTubePlaylistSheet::setCreatePlayerPlaylist);
     boxes->addWidget(m_playlistBox);
@@ -313,6 +335,7 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
     pinned->addWidget(m_pinnedTitle, 1);
     m_pinnedPreset = playlistIconButton(QStringLiteral("playlist-pinned-preset"), QStringLiteral("settings_rounded"),
                                    l10n(QStringLiteral("playlistExecution.advancedOptions")), m_pinnedRow);
+    keepTranslated([preset = m_pinnedPreset] { ypsTip(preset, QStringLiteral("playlistExecution.advancedOptions")); });
     connect(m_pinnedPreset, &QToolButton::clicked, this, [this] {
         if (listing().pinnedCurrentVideo)
             ypsRun(this, openRowPreset(*listing().pinnedCurrentVideo));
@@ -364,11 +387,13 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
 
     auto* pagination = new QWidget(page);
     pagination->setObjectName(QStringLiteral("playlist-pagination"));
-    pagination->setFixedHeight(38);
+    // At least 38 px, and as tall as the mix's load-more button needs.
+    pagination->setMinimumHeight(38);
     auto* pager = new QHBoxLayout(pagination);
     pager->addStretch(1);
     m_previous = playlistIconButton(QStringLiteral("playlist-previous-page"), QStringLiteral("chevron_left"),
                                l10n(QStringLiteral("playlistExecution.previousPage")), pagination);
+    keepTranslated([previous = m_previous] { ypsTip(previous, QStringLiteral("playlistExecution.previousPage")); });
     connect(m_previous, &QToolButton::clicked, this, [this] {
         ypsRun(this, goToPlaylistPage(rules::pageFor(listing(), m_pageIndex).index - 1));
     });
@@ -377,12 +402,13 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
     pager->addWidget(m_pagerLabel);
     m_next = playlistIconButton(QStringLiteral("playlist-next-page"), QStringLiteral("chevron_right"),
                            l10n(QStringLiteral("playlistExecution.nextPage")), pagination);
+    keepTranslated([next = m_next] { ypsTip(next, QStringLiteral("playlistExecution.nextPage")); });
     connect(m_next, &QToolButton::clicked, this, [this] {
         ypsRun(this, goToPlaylistPage(rules::pageFor(listing(), m_pageIndex).index + 1));
     });
     pager->addWidget(m_next);
     m_pageFailed = ypsLabel(QStringLiteral("playlist-page-load-failed"), pagination);
-    m_pageFailed->setText(l10n(QStringLiteral("youtubePlaylist.loadFailed")));
+    keepTranslated([failed = m_pageFailed] { failed->setText(l10n(QStringLiteral("youtubePlaylist.loadFailed"))); });
     pager->addWidget(m_pageFailed);
     m_loadMore = new QPushButton(pagination);
     m_loadMore->setObjectName(QStringLiteral("playlist-load-more"));
@@ -423,6 +449,7 @@ QWidget* YouTubePlaylistSheet::buildQuick()
     top->addStretch(1);
     QToolButton* close = playlistIconButton(QStringLiteral("playlist-quick-close"), QStringLiteral("close_rounded"),
                                        l10n(QStringLiteral("common.close")), page);
+    keepTranslated([close] { ypsTip(close, QStringLiteral("common.close")); });
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     top->addWidget(close);
     column->addLayout(top);
@@ -448,28 +475,33 @@ QWidget* YouTubePlaylistSheet::buildQuick()
     options->setObjectName(QStringLiteral("playlist-quick-options"));
     options->setFrameShape(QFrame::StyledPanel);
     auto* optionsColumn = new QVBoxLayout(options);
-    optionsColumn->addWidget(new QLabel(l10n(QStringLiteral("youtubePlaylistSurface.quickOptions")), options));
+    auto* quickOptions = new QLabel(options);
+    keepTranslated([quickOptions] { quickOptions->setText(l10n(QStringLiteral("youtubePlaylistSurface.quickOptions"))); });
+    optionsColumn->addWidget(quickOptions);
     auto* line = new QHBoxLayout;
     m_quickPreset = new QPushButton(options);
     m_quickPreset->setObjectName(QStringLiteral("playlist_default_preset_menu"));
-    m_quickPreset->setMinimumHeight(56);
+    // Two lines of text: the theme's button height would cut them.
+    m_quickPreset->setStyleSheet(QStringLiteral("QPushButton { min-height: 44px; }"));
     m_quickPreset->setIcon(AppIcon::icon(QStringLiteral("tune"), palette().color(QPalette::WindowText), 20));
     connect(m_quickPreset, &QPushButton::clicked, m_presetLine, &QPushButton::click);
     line->addWidget(m_quickPreset, 1);
     m_quickFolder = new QPushButton(options);
     m_quickFolder->setObjectName(QStringLiteral("playlist-folder-tile"));
-    m_quickFolder->setMinimumHeight(56);
+    m_quickFolder->setStyleSheet(m_quickPreset->styleSheet());
     m_quickFolder->setIcon(AppIcon::icon(QStringLiteral("folder_open"), palette().color(QPalette::WindowText), 20));
-    m_quickFolder->setToolTip(l10n(QStringLiteral("home.preset.saveLocationPickerTitle")));
+    keepTranslated([folder = m_quickFolder] { folder->setToolTip(l10n(QStringLiteral("home.preset.saveLocationPickerTitle"))); });
     connect(m_quickFolder, &QPushButton::clicked, this, [this] { ypsRun(this, chooseFolder()); });
     line->addWidget(m_quickFolder, 1);
-    auto* advanced = new QPushButton(l10n(QStringLiteral("playlistExecution.advanced")), options);
+    auto* advanced = new QPushButton(options);
+    keepTranslated([advanced] { advanced->setText(l10n(QStringLiteral("playlistExecution.advanced"))); });
     advanced->setObjectName(QStringLiteral("playlist-advanced-options"));
     advanced->setVisible(bool(m_services.advancedOptions));
     connect(advanced, &QPushButton::clicked, this, [this] { ypsRun(this, showAdvancedOptions()); });
     line->addWidget(advanced);
     optionsColumn->addLayout(line);
-    m_quickDownload = new QPushButton(l10n(QStringLiteral("browser.downloadVideo")), options);
+    m_quickDownload = new QPushButton(options);
+    keepTranslated([download = m_quickDownload] { download->setText(l10n(QStringLiteral("browser.downloadVideo"))); });
     m_quickDownload->setObjectName(QStringLiteral("playlist-quick-download"));
     m_quickDownload->setDefault(true);
     connect(m_quickDownload, &QPushButton::clicked, this, [this] {
@@ -480,7 +512,9 @@ QWidget* YouTubePlaylistSheet::buildQuick()
     column->addWidget(options);
     auto* orRow = new QHBoxLayout;
     orRow->addWidget(ypsRule(page), 1);
-    orRow->addWidget(new QLabel(l10n(QStringLiteral("youtubePlaylistSurface.or")), page));
+    auto* orLabel = new QLabel(page);
+    keepTranslated([orLabel] { orLabel->setText(l10n(QStringLiteral("youtubePlaylistSurface.or"))); });
+    orRow->addWidget(orLabel);
     orRow->addWidget(ypsRule(page), 1);
     column->addLayout(orRow);
     m_showList = new QPushButton(page);
@@ -489,6 +523,20 @@ QWidget* YouTubePlaylistSheet::buildQuick()
     column->addWidget(m_showList);
     column->addStretch(1);
     return page;
+}
+
+void YouTubePlaylistSheet::keepTranslated(std::function<void()> apply)
+{
+    apply();
+    m_translations.push_back(std::move(apply));
+}
+
+void YouTubePlaylistSheet::retranslate()
+{
+    for (const std::function<void()>& apply : m_translations)
+        apply();
+    m_pageModel->retranslate();
+    rebuild();
 }
 
 void YouTubePlaylistSheet::rebuild()

@@ -7,6 +7,9 @@
 
 #include <QCoroTask>
 #include <QDialog>
+
+#include <functional>
+#include <vector>
 #include <QHash>
 
 #include <functional>
@@ -104,6 +107,9 @@ private:
     QCoro::Task<> reloadSource(QString url);
     FormatPresetExtended choiceFor(const PlaylistVideo& video) const;
     QCoro::Task<> submit(PlaylistExecutionSubmission submission);
+    // Applies a fixed text now and again after each switch of language.
+    void keepTranslated(std::function<void()> apply);
+    void retranslate();
 
     YouTubePlaylistSheetServices m_services;
     QString m_initialUrl;
@@ -120,6 +126,7 @@ private:
     PlaylistSheetMode m_mode = PlaylistSheetMode::initialLoading;
     bool m_modeShown = false;
 
+    std::vector<std::function<void()>> m_translations;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_pages[4] = {};
     // search

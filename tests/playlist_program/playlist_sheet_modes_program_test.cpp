@@ -1,0 +1,182 @@
+// The playlist sheet's four faces in the real program, each reached as a user reaches it from
+// home's link field: a playlist link shows the loading face while its listing comes and then the
+// playlist; a watch link inside a playlist opens the quick face over that video; a mix opens it
+// too and shows its list on request; a playlist without videos leaves the search face. Each is
+// shot per brand in light and dark, and again after a live switch to Arabic. The listings come
+// from the stand-in yt-dlp; a watch link's own video is read by Debian's from 127.0.0.1.
+#include "core/l10n/localization.h"
+#include "shell/left_nav_rail.h"
+#include "support/playlist_program_fixture.h"
+#include "support/program_session_steps.h"
+#include "support/test_media.h"
+#include "support/test_paths.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tarvo::test;
+
+const QStringList kClips{QStringLiteral("clipa"), QStringLiteral("clipb"), QStringLiteral("clipc")};
+
+class PlaylistSheetModesProgram : public PlaylistProgramTest {
+protected:
+    void screenshot(const QString& step)
+    {
+        PlaylistProgramTest::screenshot(QStringLiteral("playlist_sheet_modes_program"), step);
+    }
+    QString tr(const char* key) const { return tarvo::Localization::instance().tr(QString::fromLatin1(key)); }
+
+    // Serves the clips, writes the listings and starts the brand's program on home.
+    void startWithListings(QProcess& tarvo)
+    {
+        ASSERT_TRUE(serveClips(m_media, TestMedia::mp4(2), kClips));
+        writePlaylistListing(listingsFile(), QStringLiteral("PLthree"), QStringLiteral("Three clips"), kClips);
+        writePlaylistListing(listingsFile(), QStringLiteral("PLslow"), QStringLiteral("Slow clips"), kClips, 6);
+        writePlaylistListing(listingsFile(), QStringLiteral("RDclipa"), QStringLiteral("Mix - Clip A"), kClips);
+        writePlaylistListing(listingsFile(), QStringLiteral("PLempty"), QStringLiteral("Nothing here"), {});
+        startProgram(tarvo);
+    }
+    // Types a link into home's field, named as the language on show names it, and presses Enter.
+    void typeLink(const QString& link)
+    {
+        ASSERT_EQ(drive({QStringLiteral("click"), tr("home.urlLabel")}), 0) << shownTexts().toStdString();
+        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+        tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), link});
+        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    }
+    // The first text on show that starts with the prefix; empty when none shows within the time.
+    QString waitForText(const QString& prefix, int seconds = 60)
+    {
+        QString found;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const QString& line : shownTexts().split(QLatin1Char('\n')))
+                    if (line.trimmed().startsWith(prefix)) {
+                        found = line.trimmed();
+                        return true;
+                    }
+                return false;
+            },
+            seconds * 1000);
+        return found;
+    }
+    // Waits for a button (not in the texts) of exactly that name.
+    bool waitForButton(const QString& name, int seconds = 60)
+    {
+        return drive({QStringLiteral("wait"), name, QString::number(seconds)}) == 0;
+    }
+    // Escape closes the sheet: a text of its face goes.
+    void closeSheet(const QString& faceText)
+    {
+        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shownTexts().contains(faceText); }, 20000)) << faceText.toStdString();
+    }
+
+    // Each face once, shot as "<n>-<face>-<suffix>".
+    void shootEveryFace(const QString& suffix)
+    {
+        typeLink(QStringLiteral("https://www.youtube.com/playlist?list=PLslow"));
+        ASSERT_FALSE(waitForText(tr("youtubePlaylist.loading")).isEmpty()) << shownTexts().toStdString();
+        screenshot(QStringLiteral("1-initial-loading-") + suffix);
+        ASSERT_FALSE(waitForText(QStringLiteral("Slow clips")).isEmpty()) << shownTexts().toStdString();
+        ASSERT_TRUE(waitForButton(tr("youtubePlaylistSurface.downloadAll"))) << shownTexts().toStdString();
+        screenshot(QStringLiteral("2-playlist-") + suffix);
+        closeSheet(QStringLiteral("Slow clips"));
+
+        typeLink(QStringLiteral("https://www.youtube.com/watch?v=clipb&list=PLthree"));
+        ASSERT_TRUE(waitForButton(tr("browser.downloadVideo"))) << shownTexts().toStdString();
+        ASSERT_FALSE(waitForText(QStringLiteral("clipb")).isEmpty()) << shownTexts().toStdString();
+        screenshot(QStringLiteral("3-quick-") + suffix);
+        closeSheet(tr("youtubePlaylistSurface.quickOptions"));
+
+        typeLink(QStringLiteral("https://www.youtube.com/watch?v=clipa&list=RDclipa"));
+        const QString threeVideos = tarvo::l10n(QStringLiteral("youtubePlaylist.videosCount"), {{QStringLiteral("count"), QStringLiteral("3")}});
+        ASSERT_TRUE(waitForButton(tr("browser.downloadVideo"))) << shownTexts().toStdString();
+        // Only the mix's own video is read until its list is asked for.
+        const QString showList = tr("smartCta.viewPlaylist");
+        ASSERT_TRUE(waitForButton(showList)) << shownTexts().toStdString();
+        screenshot(QStringLiteral("4-mix-quick-") + suffix);
+        ASSERT_EQ(drive({QStringLiteral("click"), showList}), 0);
+        // A mix counts what it has loaded on its download button.
+        ASSERT_TRUE(waitForButton(tr("youtubePlaylistSurface.downloadAll") + QStringLiteral("  \u2022  ") + threeVideos))
+            << shownTexts().toStdString();
+        screenshot(QStringLiteral("5-mix-playlist-") + suffix);
+        closeSheet(QStringLiteral("Mix - Clip A"));
+
+        typeLink(QStringLiteral("https://www.youtube.com/playlist?list=PLempty"));
+        ASSERT_FALSE(waitForText(tr("youtubePlaylist.emptyTitle")).isEmpty()) << shownTexts().toStdString();
+        screenshot(QStringLiteral("6-search-") + suffix);
+        closeSheet(tr("youtubePlaylist.emptyTitle"));
+    }
+    // The rail's entry names the theme it switches to.
+    void toggleTheme()
+    {
+        const QString now = tr(m_dark ? "settings.themeLight" : "settings.themeDark");
+        const QString then = tr(m_dark ? "settings.themeDark" : "settings.themeLight");
+        ASSERT_EQ(drive({QStringLiteral("click"), now}), 0);
+        ASSERT_EQ(drive({QStringLiteral("wait"), then, QStringLiteral("30")}), 0);
+        m_dark = !m_dark;
+    }
+
+    // The program on home, in Arabic (switched live from the rail) or English, light or dark,
+    // shows each face of the sheet.
+    void shootInTheme(bool arabic, bool dark)
+    {
+        tarvo::Localization& l10n = tarvo::Localization::instance();
+        ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+        QProcess tarvo;
+        startWithListings(tarvo);
+        if (HasFatalFailure())
+            return;
+        if (arabic) {
+            ASSERT_TRUE(chooseRailLanguage(programEnvironment(), tarvo.processId(), QStringLiteral("English"),
+                                           tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"))));
+            ASSERT_TRUE(l10n.load(QStringLiteral("ar")));
+            ASSERT_EQ(drive({QStringLiteral("wait"), tr("home.urlLabel"), QStringLiteral("30")}), 0)
+                << shownTexts().toStdString();
+        }
+        if (dark)
+            toggleTheme();
+        if (!HasFatalFailure())
+            shootEveryFace(QString::fromLatin1(arabic ? "arabic-" : "") + QString::fromLatin1(dark ? "dark" : "light"));
+        EXPECT_TRUE(l10n.load(QStringLiteral("en")));
+        quitProgram(tarvo);
+    }
+
+    TestHttpServer m_media;
+    bool m_dark = false;
+};
+
+} // namespace
+
+TEST_P(PlaylistSheetModesProgram, EachFaceInLight)
+{
+    if (!runInside())
+        shootInTheme(false, false);
+}
+
+TEST_P(PlaylistSheetModesProgram, EachFaceInDark)
+{
+    if (!runInside())
+        shootInTheme(false, true);
+}
+
+TEST_P(PlaylistSheetModesProgram, EachFaceInDarkAfterALiveSwitchToArabic)
+{
+    if (!runInside())
+        shootInTheme(true, true);
+}
+
+TEST_P(PlaylistSheetModesProgram, EachFaceInLightAfterALiveSwitchToArabic)
+{
+    if (!runInside())
+        shootInTheme(true, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachBrand, PlaylistSheetModesProgram,
+                         ::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"),
+                         playlistProgramBrandName);
