@@ -158,6 +158,19 @@ TEST_F(BrowserDownloadFlowTest, ADirectFileWithOneQualityStartsWithoutTheSheetAn
     EXPECT_EQ(m_record.dialogStates, (QList<bool>{true, false}));
 }
 
+TEST_F(BrowserDownloadFlowTest, APickedFileWhoseAnalysisFindsThatOneFileStartsItWithoutTheSheet)
+{
+    const QString media = QStringLiteral("http://127.0.0.1:8123/pick.mp4");
+    VideoInfo info = flowInfo(media, {QStringLiteral("Best Available"), QStringLiteral("360p"), QStringLiteral("MP3")});
+    info.availableQualities[0].encryptedUrl = QStringLiteral("ytdlp:best:mp4");
+    info.availableQualities[2].mediaType = MediaType::audio;
+    m_results.insert(media, info);
+    ASSERT_TRUE(pick({media, QStringLiteral("http://127.0.0.1:8123/watch"), std::nullopt, std::nullopt, true, false}));
+    waitForIdle();
+    EXPECT_EQ(m_record.sheets, 0);
+    EXPECT_EQ(m_record.started, QList<QString>{QStringLiteral("360p")});
+}
+
 TEST_F(BrowserDownloadFlowTest, SeveralQualitiesAskAndStartEachChosenOneRememberingTheFirst)
 {
     const QString manifest = QStringLiteral("http://127.0.0.1:8123/master.m3u8");

@@ -92,6 +92,8 @@ QCoro::Task<> BrowserDownloadController::analyseTarget(BrowserDownloadTarget tar
             // and thumbnail when the media has none.
             SniffStampOptions options;
             options.isHlsManifest = browserTargetIsHls(target);
+            if (!options.isHlsManifest)
+                m_directFiles.insert(url);
             options.thumbnail = target.thumbnailUrl;
             DownloadRefererHolder::stamp(url, target.pageUrl, target.title, options);
         }
@@ -252,7 +254,8 @@ QCoro::Task<bool> BrowserDownloadController::decide(VideoInfo info, ProxyRouteSn
     const VideoPlatform platform = PlatformDetector::detectPlatform(info.url);
     const std::optional<Quality> remembered =
         m_services.rememberedQuality ? m_services.rememberedQuality(info) : std::nullopt;
-    const BrowserDownloadDecision decision = BrowserDownloadDecision::decide(info, platform, remembered);
+    const BrowserDownloadDecision decision =
+        BrowserDownloadDecision::decide(info, platform, remembered, m_directFiles.contains(info.url));
     if (decision.route == BrowserDownloadRoute::startAtOnce && decision.quality) {
         std::optional<DownloadConfig> config;
         if (decision.fromRememberedChoice && m_services.rememberedConfig)
