@@ -146,9 +146,12 @@ void BrowserDownloadController::onExtractionChanged(const ExtractionState& state
     if (!holder || state.owner != ExtractionOwner::browser)
         return;
     if (state.error && state.error != previous.error) {
+        // Copies first: the state is the holder's own, and clearing the error replaces it.
         const QString message = *state.error;
+        const std::optional<QString> url = state.url;
+        const ProxyRouteSnapshot route = state.proxyRoute;
         holder->clearError();
-        QCoro::connect(handleBrowserExtractionError(message, state.url, state.proxyRoute), this, [](bool) {});
+        QCoro::connect(handleBrowserExtractionError(message, url, route), this, [](bool) {});
         return;
     }
     if (state.pendingVideoInfo && state.pendingVideoInfo != previous.pendingVideoInfo) {
