@@ -48,7 +48,7 @@ protected:
         const QByteArray clipBytes = clipFile.readAll();
         site.routeBytes(QStringLiteral("/media/pick.mp4"), clipBytes, "video/mp4");
         // The page's own player (its requests name a media destination) is served at once; the
-        // download's fetch is slow enough for the bar to show it running.
+        // download's fetch (some 6 s) is slow enough for the bar to show it running.
         site.route("GET", QStringLiteral("/media/pick.mp4"), [clipBytes](const HttpRequest& request) {
             const QByteArray range = request.header("Range");
             qint64 from = 0;
@@ -66,7 +66,7 @@ protected:
                                                          QByteArray::number(clipBytes.size()));
             const QByteArray destination = request.header("Sec-Fetch-Dest");
             if (destination != "video" && destination != "audio") {
-                response.trickleBytes = 16384;
+                response.trickleBytes = 8192;
                 response.trickleInterval = std::chrono::milliseconds(100);
             }
             return response;
@@ -129,16 +129,8 @@ protected:
             ASSERT_EQ(drive({QStringLiteral("click"), download}), 0) << texts().toStdString();
 
             // The file is one picture with its sound: it starts without the quick download sheet.
-            if (drive({QStringLiteral("wait"), running, QStringLiteral("60")}) != 0) {
-                shot(QStringLiteral("debug"));
-                QDirIterator logs(env.path(homeDir), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
-                while (logs.hasNext()) {
-                    QFile f(logs.next());
-                    f.open(QIODevice::ReadOnly);
-                    qWarning().noquote() << "LOG" << f.fileName() << QString::fromUtf8(f.readAll().right(20000));
-                }
-                FAIL() << texts().toStdString();
-            }
+            // The fetch takes some seconds, so that the bar is seen running however busy the machine.
+            ASSERT_EQ(drive({QStringLiteral("wait"), running, QStringLiteral("60")}), 0) << texts().toStdString();
             shot(QStringLiteral("bar-") + (startsDark ? QStringLiteral("dark") : QStringLiteral("light")));
             ASSERT_EQ(drive({QStringLiteral("click"), startsDark ? lightTheme : darkTheme}), 0) << texts().toStdString();
             ASSERT_EQ(drive({QStringLiteral("wait"), startsDark ? darkTheme : lightTheme, QStringLiteral("20")}), 0);
