@@ -355,10 +355,12 @@ TEST_F(BrowserProgram, APagesOwnDownloadButtonReachesTheDownloadFlow)
     // The page heard that its request was taken; the flow analysed the page's clip, one file, and
     // started it under the page's title for it without asking.
     ASSERT_TRUE(taken) << texts(environment).toStdString();
-    const QString started = l10n.tr(QStringLiteral("home.downloadStarted"), {}, {{QStringLiteral("title"), QStringLiteral("Agent clip")}});
-    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), started, QStringLiteral("60")}), 0) << texts(environment).toStdString();
+    // A sheet would wait for an answer: the home list showing the clip completed says none came.
     EXPECT_FALSE(texts(environment).contains(l10n.tr(QStringLiteral("qualityDialog.title"))));
-    screenshot(environment, QStringLiteral("tarvo-agent-2-started-") + (startsDark ? QStringLiteral("dark") : QStringLiteral("light")));
+    ASSERT_EQ(drive(environment, {QStringLiteral("click"), l10n.tr(QStringLiteral("navigation.home"))}), 0);
+    const auto rows = [&] { return runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, environment).output; };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows().contains(QStringLiteral("Completed")); }, 90000)) << rows().toStdString();
+    screenshot(environment, QStringLiteral("tarvo-agent-2-completed-") + (startsDark ? QStringLiteral("dark") : QStringLiteral("light")));
     ASSERT_EQ(drive(environment, {QStringLiteral("click"), startsDark ? lightTheme : darkTheme}), 0) << texts(environment).toStdString();
     ASSERT_EQ(drive(environment, {QStringLiteral("wait"), startsDark ? darkTheme : lightTheme, QStringLiteral("20")}), 0);
     QTest::qWait(800);
