@@ -15,6 +15,7 @@
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/home/presentation/home/home_screen.h"
 #include "loopback_file_server.h"
+#include "offline_namespace.h"
 #include "shell/home_screen_composition.h"
 
 #include <QApplication>
@@ -116,42 +117,13 @@ void BM_HomeLinkToFirstProgress(benchmark::State& state)
 
 BENCHMARK(BM_HomeLinkToFirstProgress)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 
-// Runs this benchmark again inside a network namespace with a temporary HOME; returns its status.
-int runOffline(int argc, char** argv)
-{
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tarvo-bench-home-XXXXXX"));
-    QStringList arguments{QStringLiteral("-rn"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                          QStringLiteral("ip link set lo up && exec \"$@\""), QStringLiteral("sh"),
-                          QString::fromLocal8Bit(argv[0])};
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kInside), QStringLiteral("1"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    QProcess inner;
-    inner.setProcessEnvironment(environment);
-    inner.setProcessChannelMode(QProcess::ForwardedChannels);
-    inner.start(QStringLiteral("unshare"), arguments);
-    if (!inner.waitForStarted(10000)) {
-        fprintf(stderr, "unshare could not start: the benchmark needs a network namespace of its own\n");
-        return 1;
-    }
-    inner.waitForFinished(-1);
-    return inner.exitStatus() == QProcess::NormalExit ? inner.exitCode() : 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet(kInside)) {
         QCoreApplication outer(argc, argv);
-        return runOffline(argc, argv);
+        return tarvo::bench::runInOfflineNamespace(argc, argv, kInside);
     }
     QApplication app(argc, argv);
     ytDlp = QStandardPaths::findExecutable(QStringLiteral("yt-dlp"));

@@ -19,7 +19,10 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
+
+#include <deque>
 
 namespace tarvo::engine {
 
@@ -50,6 +53,82 @@ public:
         column->addWidget(title, 0, Qt::AlignHCenter);
         column->addWidget(text, 0, Qt::AlignHCenter);
     }
+};
+
+// The video CDN's stream requests of a page, told to its owner as captured responses. The
+// engine shows neither responses nor the headers it sends, so the capture stands for a response
+// of status 200 whose type is the request's "mime" parameter, with the headers a replay needs as
+// the engine would send them: the profile's user agent and language, the initiator as origin and
+// the first party's origin as referer. It runs inside every request of the page, so it only
+// copies and queues; at most 64 wait, the oldest dropped.
+class MediaCaptureInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    static constexpr std::size_t kMaxPending = 64;
+
+    MediaCaptureInterceptor(QWebEngineProfile* profile, std::function<void(WebViewMediaResponse)> deliver, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent), m_profile(profile), m_deliver(std::move(deliver))
+    {
+    }
+
+    static bool isVideoCdnUrl(const QUrl& url)
+    {
+        const QString host = url.host().toLower();
+        return url.scheme() == u"https" && (host == u"googlevideo.com" || host.endsWith(u".googlevideo.com")) &&
+               url.path().contains(u"/videoplayback");
+    }
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (!isVideoCdnUrl(info.requestUrl()))
+            return;
+        WebViewMediaResponse response;
+        response.url = info.requestUrl().toString(QUrl::FullyEncoded);
+        response.status = 200;
+        const QString userAgent = m_profile->httpUserAgent();
+        if (!userAgent.isEmpty())
+            response.requestHeaders.insert(QStringLiteral("user-agent"), userAgent);
+        const QString language = m_profile->httpAcceptLanguage();
+        if (!language.isEmpty())
+            response.requestHeaders.insert(QStringLiteral("accept-language"), language);
+        const QString initiator = originOf(info.initiator());
+        if (!initiator.isEmpty())
+            response.requestHeaders.insert(QStringLiteral("origin"), initiator);
+        const QString firstParty = originOf(info.firstPartyUrl());
+        if (!firstParty.isEmpty())
+            response.requestHeaders.insert(QStringLiteral("referer"), firstParty + u'/');
+        if (m_pending.size() >= kMaxPending)
+            m_pending.pop_front();
+        m_pending.push_back(std::move(response));
+        if (!m_flushQueued) {
+            m_flushQueued = true;
+            QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
+        }
+    }
+
+private:
+    static QString originOf(const QUrl& url)
+    {
+        if (!url.isValid() || url.host().isEmpty())
+            return QString();
+        QString text = url.scheme() + QStringLiteral("://") + url.host(QUrl::FullyEncoded);
+        if (url.port() != -1)
+            text += u':' + QString::number(url.port());
+        return text;
+    }
+
+    void flush()
+    {
+        m_flushQueued = false;
+        std::deque<WebViewMediaResponse> ready;
+        ready.swap(m_pending);
+        for (WebViewMediaResponse& response : ready)
+            m_deliver(std::move(response));
+    }
+
+    QWebEngineProfile* m_profile;
+    std::function<void(WebViewMediaResponse)> m_deliver;
+    std::deque<WebViewMediaResponse> m_pending;
+    bool m_flushQueued = false;
 };
 
 } // namespace
@@ -149,6 +228,13 @@ QWidget* EngineWebViewController::buildWidget(QWidget* parent)
     stack->addWidget(notice);
 
     const bool standard = m_options.mode == AppWebViewMode::standard;
+    if (standard && m_callbacks.onMediaResponse) {
+        QPointer<EngineWebViewController> self(this);
+        m_page->setUrlRequestInterceptor(new MediaCaptureInterceptor(m_profile, [self](WebViewMediaResponse response) {
+            if (self && self->m_callbacks.onMediaResponse)
+                self->m_callbacks.onMediaResponse(std::move(response));
+        }, m_page));
+    }
     if (standard) {
         m_bridge = new ScriptBridge(this);
         m_bridge->onPost = [this](const QString& channel, const QString& arguments) { deliverBridgeMessage(channel, arguments); };

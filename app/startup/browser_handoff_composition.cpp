@@ -98,13 +98,11 @@ BrowserHandoffLibrary handoffLibraryOf(ProviderContainer& container, std::shared
 
 } // namespace
 
-QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
+BrowserDownloadMaterializerDependencies browserHandoffMaterializerDependencies(ProviderContainer& container)
 {
-    std::shared_ptr<db::AppDatabase> database = container.readShared(db::databaseProvider);
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
     std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
     std::shared_ptr<StartDownloadUseCase> useCase = container.readShared(startDownloadUseCaseProvider);
-
     BrowserDownloadMaterializerDependencies materializer;
     materializer.start = [useCase](StartDownloadRequest request) { return startBrowserHandoff(useCase, std::move(request)); };
     materializer.saveFolder = [settings, preset](QString address, MediaType mediaType) {
@@ -112,8 +110,19 @@ QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
                                     PlatformDetector::detectPlatform(address), mediaType);
     };
     materializer.proxyUrl = [settings] { return settings->state().proxyUrl; };
-    const BrowserHandoffLibrary library = handoffLibraryOf(container, settings);
-    materializer.library = library;
+    materializer.library = handoffLibraryOf(container, settings);
+    return materializer;
+}
+
+QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
+{
+    std::shared_ptr<db::AppDatabase> database = container.readShared(db::databaseProvider);
+    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
+    std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
+    std::shared_ptr<StartDownloadUseCase> useCase = container.readShared(startDownloadUseCaseProvider);
+
+    BrowserDownloadMaterializerDependencies materializer = browserHandoffMaterializerDependencies(container);
+    const BrowserHandoffLibrary library = materializer.library;
 
     std::shared_ptr<DownloadRepository> repository = container.readShared(downloadRepositoryProvider);
     DownloadInboxDirectFiles direct;

@@ -9,8 +9,11 @@
 namespace tarvo {
 
 class ProviderContainer;
+struct BrowserDownloadMaterializerDependencies;
 
 QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri);
+// What the hand-off's materialiser starts with; the browser's YouTube recovery uses it too.
+BrowserDownloadMaterializerDependencies browserHandoffMaterializerDependencies(ProviderContainer& container);
 
 // Start-up's purge of both vaults, before any container exists: each vault made for it alone over
 // the platform's secure store and the system clock.

@@ -41,6 +41,8 @@
 #include "startup/link_preview_composition.h"
 #include "startup/startup_providers.h"
 #include "startup/startup_subsystems.h"
+#include "startup/youtube_browser_recovery_composition.h"
+#include "core/navigation/youtube_browser_recovery_launcher.h"
 
 #include <QWidget>
 #include <QFileInfo>
@@ -242,6 +244,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
     // feature's own dialogs, note, schedule and playlist, are added where the menus are composed.)
     bindSupport(container);
     bindBrowserCompanion(container);
+    bindYouTubeBrowserRecovery(container);
     container.overrideWith(downloadMenuEntriesProvider, [root](ProviderRef& ref) {
         auto entries = std::make_shared<DownloadItemMenuServices>();
         std::shared_ptr<PlaybackQueueNotifier> queue = ref.readShared(playbackQueueProvider);
@@ -257,7 +260,10 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         bindStudioLaunchEntries(*root, *entries);
         entries->reportError = supportReportErrorEntry(*root);
         entries->openInBrowser = [root](QString url) { root->read(browserOpenCoordinatorProvider).openLater(url); };
-        entries->youtubeBrowserRecovery = nullEntry<std::function<void(DownloadEntity)>>(); // the in-app browser
+        entries->youtubeBrowserRecovery = [root](DownloadEntity download) {
+            if (const auto& launch = root->read(youtubeBrowserRecoveryLauncherProvider).launch)
+                launch(std::move(download));
+        };
         entries->sendToDevice = nullEntry<std::function<void(QList<qint64>)>>();            // the transfer service
         return entries;
     });

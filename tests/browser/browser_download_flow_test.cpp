@@ -3,6 +3,8 @@
 // the first remembered, a cached page analysis reused, and a second pick refused while the first
 // one is analysed.
 #include "features/browser/presentation/screens/browser_download_controller.h"
+#include "core/l10n/localization.h"
+#include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/services/download_referer_holder.h"
 
 #include "support/await.h"
@@ -110,6 +112,13 @@ protected:
             if (config.rememberForPlatform)
                 m_record.remembered = quality.qualityText;
         };
+        // The remembered choice resolved against what the next analysis offers.
+        services.rememberedQuality = [this](const VideoInfo& info) -> std::optional<Quality> {
+            for (const Quality& quality : info.availableQualities)
+                if (m_record.remembered == quality.qualityText)
+                    return quality;
+            return std::nullopt;
+        };
         services.setShowingDialog = [this](bool showing) { m_record.dialogStates.append(showing); };
         services.showLoginDialog = [this](VideoPlatform, QString loginUrl) -> QCoro::Task<bool> {
             m_record.signIns.append(loginUrl);
@@ -158,6 +167,19 @@ TEST_F(BrowserDownloadFlowTest, ADirectFileWithOneQualityStartsWithoutTheSheetAn
     EXPECT_EQ(m_record.dialogStates, (QList<bool>{true, false}));
 }
 
+TEST_F(BrowserDownloadFlowTest, APickedFileWhoseAnalysisFindsThatOneFileStartsItWithoutTheSheet)
+{
+    const QString media = QStringLiteral("http://127.0.0.1:8123/pick.mp4");
+    VideoInfo info = flowInfo(media, {QStringLiteral("Best Available"), QStringLiteral("360p"), QStringLiteral("MP3")});
+    info.availableQualities[0].encryptedUrl = QStringLiteral("ytdlp:best:mp4");
+    info.availableQualities[2].mediaType = MediaType::audio;
+    m_results.insert(media, info);
+    ASSERT_TRUE(pick({media, QStringLiteral("http://127.0.0.1:8123/watch"), std::nullopt, std::nullopt, true, false}));
+    waitForIdle();
+    EXPECT_EQ(m_record.sheets, 0);
+    EXPECT_EQ(m_record.started, QList<QString>{QStringLiteral("360p")});
+}
+
 TEST_F(BrowserDownloadFlowTest, SeveralQualitiesAskAndStartEachChosenOneRememberingTheFirst)
 {
     const QString manifest = QStringLiteral("http://127.0.0.1:8123/master.m3u8");
@@ -169,6 +191,13 @@ TEST_F(BrowserDownloadFlowTest, SeveralQualitiesAskAndStartEachChosenOneRemember
     EXPECT_EQ(m_record.remembered, QStringLiteral("1080p"));
     // Known as a manifest by its path, though the pick did not say so.
     EXPECT_TRUE(DownloadRefererHolder::isHlsManifest(manifest));
+    // The next manifest of that platform takes the remembered height without asking.
+    const QString next = QStringLiteral("http://127.0.0.1:8123/next.m3u8");
+    m_results.insert(next, flowInfo(next, {QStringLiteral("360p"), QStringLiteral("720p"), QStringLiteral("1080p")}));
+    ASSERT_TRUE(pick({next, QStringLiteral("http://127.0.0.1:8123/show"), std::nullopt, std::nullopt, true, true}));
+    waitForIdle();
+    EXPECT_EQ(m_record.sheets, 1);
+    EXPECT_EQ(m_record.started.last(), QStringLiteral("1080p"));
 }
 
 TEST_F(BrowserDownloadFlowTest, ACachedPageAnalysisIsReusedAndADirectFileNeverIs)
@@ -197,6 +226,9 @@ TEST_F(BrowserDownloadFlowTest, ASecondPickDuringAnAnalysisIsRefusedAndTheFirstG
     ASSERT_TRUE(pick({slow, page, std::nullopt, std::nullopt, true, false}));
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_held != nullptr; }));
     EXPECT_FALSE(pick({other, page, std::nullopt, std::nullopt, true, false}));
+    auto* notice = qobject_cast<SnackCard*>(AppSnackBar::currentCard(&m_context));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->look().message, l10n(QStringLiteral("browser.downloading")));
     m_held->addResult(Result<VideoInfo>::success(flowInfo(slow, {QStringLiteral("720p")})));
     m_held->finish();
     waitForIdle();

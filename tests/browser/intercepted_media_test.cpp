@@ -1,6 +1,7 @@
 // The interceptor's items as the page posts them: decoding, keys, declared durations, the
 // per-page cap and the refinement a HEAD answer brings; the remote policy of the page's agent
 // and the agent's catalog status.
+#include "features/browser/data/services/media_head_probe_service.h"
 #include "features/browser/domain/browser_download_target.h"
 #include "features/browser/domain/intercepted_media.h"
 #include "features/browser/domain/media_page_scripts.h"
@@ -8,6 +9,9 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include "support/await.h"
+#include "support/test_http_server.h"
 
 #include <gtest/gtest.h>
 
@@ -229,4 +233,25 @@ TEST(BrowserDownloadTargets, ThePagesRequestIsCheckedInOrder)
     EXPECT_EQ(file.second.url, QStringLiteral("https://cdn.test/v.mp4"));
     EXPECT_TRUE(file.second.isDirectMedia);
     EXPECT_TRUE(BrowserDownloadTarget::resultScript({{"ok", true}}).contains(QStringLiteral("__tarvo_inapp_download_result")));
+}
+
+TEST(InterceptedMedia, TheHeadProbeSendsThePageItWasFoundOnAsReferer)
+{
+    tarvo::test::TestHttpServer site;
+    ASSERT_TRUE(site.start());
+    site.routeBytes(QStringLiteral("/media/clip.mp4"), QByteArray(4096, 'v'), "video/mp4");
+    const QString page = site.url(QStringLiteral("/watch?v=1")).toString();
+    InterceptedMedia media;
+    media.url = site.url(QStringLiteral("/media/clip.mp4")).toString();
+    media.domain = QStringLiteral("127.0.0.1");
+    media.pageUrl = page + QStringLiteral("#t=2");
+    MediaHeadProbeService probes;
+    const InterceptedMedia enriched = tarvo::test::awaitTask(probes.enrich(media));
+    ASSERT_EQ(site.requests().size(), 1);
+    const tarvo::test::HttpRequest head = site.requests().first();
+    EXPECT_EQ(head.method, "HEAD");
+    // The page with its scheme and port, not a guessed https:// of the media's host.
+    EXPECT_EQ(head.header("Referer"), page.toUtf8());
+    EXPECT_EQ(head.header("Origin"), site.url(QStringLiteral("/")).toString().chopped(1).toUtf8());
+    EXPECT_EQ(enriched.size, 4096);
 }

@@ -176,6 +176,8 @@ TEST(MediaSniffPanelRules, TargetsSummaryAndMatchingDownloads)
     EXPECT_EQ(target->pageUrl, file.url);
     EXPECT_TRUE(target->isDirectMedia);
     EXPECT_FALSE(target->isHlsManifest);
+    // Listed on a page, the file has that page as referer.
+    EXPECT_EQ(MediaSniffPanel::appDownloadTarget(file, QStringLiteral("https://a.test/watch"))->pageUrl, QStringLiteral("https://a.test/watch"));
 
     UnifiedMediaItem hls;
     hls.type = MediaItemType::hlsManifest;

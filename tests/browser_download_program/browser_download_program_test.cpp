@@ -1,7 +1,7 @@
 // A download from the in-app browser as a user makes it in the real `tarvo`, in a display and
 // session bus of its own: the rail's browser item, a 127.0.0.1 page playing a video, a click on the
-// media panel's download button (the sheet, when the analysis offers picture and sound apart,
-// starts its best quality), the bar under the page shows it running and goes when it ends, and the
+// media panel's download button starts the file without the quick download sheet, its fetches
+// send the page as referer, the bar under the page shows it running and goes when it ends, and the
 // home list shows it completed with the file ffprobe-valid. Screenshots per brand, light and dark.
 #include "core/l10n/localization.h"
 #include "support/inner_session.h"
@@ -48,7 +48,7 @@ protected:
         const QByteArray clipBytes = clipFile.readAll();
         site.routeBytes(QStringLiteral("/media/pick.mp4"), clipBytes, "video/mp4");
         // The page's own player (its requests name a media destination) is served at once; the
-        // download's fetch is slow enough for the bar to show it running.
+        // download's fetch (some 6 s) is slow enough for the bar to show it running.
         site.route("GET", QStringLiteral("/media/pick.mp4"), [clipBytes](const HttpRequest& request) {
             const QByteArray range = request.header("Range");
             qint64 from = 0;
@@ -66,7 +66,7 @@ protected:
                                                          QByteArray::number(clipBytes.size()));
             const QByteArray destination = request.header("Sec-Fetch-Dest");
             if (destination != "video" && destination != "audio") {
-                response.trickleBytes = 16384;
+                response.trickleBytes = 8192;
                 response.trickleInterval = std::chrono::milliseconds(100);
             }
             return response;
@@ -128,22 +128,8 @@ protected:
             const bool startsDark = drive({QStringLiteral("wait"), lightTheme, QStringLiteral("2")}) == 0;
             ASSERT_EQ(drive({QStringLiteral("click"), download}), 0) << texts().toStdString();
 
-            // The analysis may offer the file's picture and its sound apart: the sheet then asks, and
-            // its default button starts the best quality. The bar shows the download running.
-            if (drive({QStringLiteral("wait"), running, QStringLiteral("15")}) != 0) {
-                shot(QStringLiteral("sheet"));
-                // The sheet's download button stands right of its cancel button.
-                const QStringList cancelAt =
-                    runAtspiDriver({QStringLiteral("extents"), l10n.tr(QStringLiteral("qualityDialog.cancel"))}, environment)
-                        .output.trimmed()
-                        .split(QLatin1Char(' '));
-                ASSERT_EQ(cancelAt.size(), 4) << texts().toStdString();
-                const int x = cancelAt[0].toInt() + cancelAt[2].toInt() + 60;
-                const int y = cancelAt[1].toInt() + cancelAt[3].toInt() / 2;
-                runSessionTool(environment, QStringLiteral("xdotool"),
-                               {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y),
-                                QStringLiteral("click"), QStringLiteral("1")});
-            }
+            // The file is one picture with its sound: it starts without the quick download sheet.
+            // The fetch takes some seconds, so that the bar is seen running however busy the machine.
             ASSERT_EQ(drive({QStringLiteral("wait"), running, QStringLiteral("60")}), 0) << texts().toStdString();
             shot(QStringLiteral("bar-") + (startsDark ? QStringLiteral("dark") : QStringLiteral("light")));
             ASSERT_EQ(drive({QStringLiteral("click"), startsDark ? lightTheme : darkTheme}), 0) << texts().toStdString();
@@ -178,6 +164,12 @@ protected:
                                                 request.header("Sec-Fetch-Dest") + " referer=" + request.header("Referer") +
                                                 " ua=" + request.header("User-Agent").left(40) + "\n");
             EXPECT_GE(fetched, 1) << seen.toStdString();
+            // Every fetch of the download's own sent the page it was picked on as referer.
+            for (const HttpRequest& request : site.requests()) {
+                if (request.method == "GET" && request.path == u"/media/pick.mp4" && request.header("Sec-Fetch-Dest").isEmpty()) {
+                    EXPECT_EQ(request.header("Referer"), pageUrl.toUtf8()) << seen.toStdString();
+                }
+            }
         }
 
     }

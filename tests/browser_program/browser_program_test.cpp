@@ -313,7 +313,7 @@ document.getElementById('pick').addEventListener('click', function () {
 } // namespace
 
 // The page's own download button: a real click in the page reaches the browser's download flow,
-// which takes the clip and answers the page.
+// which takes the clip, answers the page and starts the one file without the quick download sheet.
 TEST_F(BrowserProgram, APagesOwnDownloadButtonReachesTheDownloadFlow)
 {
     if (runInside())
@@ -347,22 +347,20 @@ TEST_F(BrowserProgram, APagesOwnDownloadButtonReachesTheDownloadFlow)
     ASSERT_EQ(extents.size(), 4) << texts(environment).toStdString();
     const QString x = QString::number(extents[0].toInt() + extents[2].toInt() / 2);
     const QString y = QString::number(extents[1].toInt() + 250);
-    const QString sheet = l10n.tr(QStringLiteral("qualityDialog.title"));
-    bool asked = false;
-    for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
+    bool taken = false;
+    for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
         tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), x, y, QStringLiteral("click"), QStringLiteral("1")});
-        asked = drive(environment, {QStringLiteral("wait"), sheet, QStringLiteral("30")}) == 0;
+        taken = drive(environment, {QStringLiteral("wait"), QStringLiteral("Picked accepted"), QStringLiteral("30")}) == 0;
     }
-    // The flow analysed the page's clip and asks for its quality, under the page's title for it.
-    ASSERT_TRUE(asked) << texts(environment).toStdString();
-    EXPECT_TRUE(texts(environment).contains(QStringLiteral("Agent clip"))) << texts(environment).toStdString();
-    QTest::qWait(500);
-    screenshot(environment, QStringLiteral("tarvo-agent-2-sheet-") + (startsDark ? QStringLiteral("dark") : QStringLiteral("light")));
-    tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("wait"), sheet, QStringLiteral("1")}) != 0; }, 20000));
-    // The page heard that its request was taken.
-    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Picked accepted"), QStringLiteral("30")}), 0)
-        << texts(environment).toStdString();
+    // The page heard that its request was taken; the flow analysed the page's clip, one file, and
+    // started it under the page's title for it without asking.
+    ASSERT_TRUE(taken) << texts(environment).toStdString();
+    // A sheet would wait for an answer: the home list showing the clip completed says none came.
+    EXPECT_FALSE(texts(environment).contains(l10n.tr(QStringLiteral("qualityDialog.title"))));
+    ASSERT_EQ(drive(environment, {QStringLiteral("click"), l10n.tr(QStringLiteral("navigation.home"))}), 0);
+    const auto rows = [&] { return runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, environment).output; };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows().contains(QStringLiteral("Completed")); }, 90000)) << rows().toStdString();
+    screenshot(environment, QStringLiteral("tarvo-agent-2-completed-") + (startsDark ? QStringLiteral("dark") : QStringLiteral("light")));
     ASSERT_EQ(drive(environment, {QStringLiteral("click"), startsDark ? lightTheme : darkTheme}), 0) << texts(environment).toStdString();
     ASSERT_EQ(drive(environment, {QStringLiteral("wait"), startsDark ? darkTheme : lightTheme, QStringLiteral("20")}), 0);
     QTest::qWait(800);

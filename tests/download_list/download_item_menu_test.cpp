@@ -353,6 +353,11 @@ TEST_F(DownloadItemMenuTest, OpenInBrowserUsesTheBrowserOrTheYouTubeRecovery)
     youtube.url = QStringLiteral("https://www.youtube.com/watch?v=abc");
     awaitTask(actions.openInBrowser(youtube, false));
     EXPECT_EQ(calls, QStringList{"recover 5"});
+    // The failed card's open-browser action recovers a YouTube download and opens any other page.
+    calls.clear();
+    awaitTask(actions.runPrimaryAction(DownloadPrimaryAction::openBrowser, youtube));
+    awaitTask(actions.runPrimaryAction(DownloadPrimaryAction::openBrowser, make(6, DownloadStatus::failed)));
+    EXPECT_EQ(calls, (QStringList{"recover 5", "browser https://videos.test/6"}));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
 #include "core/widgets/brand_switch.h"
+#include "features/browser/presentation/providers/youtube_stream_capture.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/settings/presentation/settings_hooks.h"
 #include "shell/home_data_providers.h"
@@ -58,7 +59,7 @@ TEST_F(SubsystemBindings, TheRootBindsEachUnfilledInterfaceToNullAndItsOwnersInP
     // The play queue's two entries are the player's, "Report error" is support's; the others have no owner yet.
     EXPECT_TRUE(entries.playNext && entries.addToQueue);
     EXPECT_TRUE(entries.reportError);
-    EXPECT_FALSE(entries.youtubeBrowserRecovery || entries.sendToDevice);
+    EXPECT_FALSE(entries.sendToDevice);
     // "Open in browser" asks the in-app browser for a web address only, then shows it.
     ASSERT_TRUE(entries.openInBrowser);
     entries.openInBrowser(QStringLiteral("javascript:alert(1)"));
@@ -66,6 +67,21 @@ TEST_F(SubsystemBindings, TheRootBindsEachUnfilledInterfaceToNullAndItsOwnersInP
     entries.openInBrowser(QStringLiteral("https://example.test/watch"));
     ASSERT_TRUE(container.read(browserNavigationRequestProvider).value());
     EXPECT_EQ(container.read(browserNavigationRequestProvider).value()->url, QStringLiteral("https://example.test/watch"));
+    EXPECT_EQ(container.read(navigationProvider).state(), destination::browser);
+    container.read(navigationProvider).navigateToHome();
+    // A failed YouTube download's recovery waits for its page's playback and opens that page.
+    ASSERT_TRUE(entries.youtubeBrowserRecovery);
+    DownloadEntity failed;
+    failed.id = 41;
+    failed.url = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
+    failed.status = DownloadStatus::failed;
+    failed.filename = QStringLiteral("Harbour.mp4");
+    entries.youtubeBrowserRecovery(failed);
+    const YouTubeBrowserRecoveryState& recovery = container.read(youtubeBrowserRecoveryProvider).state();
+    EXPECT_EQ(recovery.status, YouTubeBrowserRecoveryStatus::waitingForPlayback);
+    EXPECT_EQ(recovery.downloadId, 41);
+    EXPECT_EQ(recovery.title, QStringLiteral("Harbour"));
+    EXPECT_EQ(container.read(browserNavigationRequestProvider).value()->url, failed.url);
     EXPECT_EQ(container.read(navigationProvider).state(), destination::browser);
     container.read(navigationProvider).navigateToHome();
     // Convert opens the converter on an existing file only, with the request written first.

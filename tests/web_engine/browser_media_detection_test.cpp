@@ -98,14 +98,14 @@ TEST_F(BrowserMediaDetection, DeclaredVideoFirstHlsOnceDashUnlistedAndFetchedFil
     EXPECT_TRUE(declared.isPrimary);
     EXPECT_EQ(declared.duration, 125);
     EXPECT_EQ(declared.type, MediaItemType::directMediaFile);
-    // The probe asked with the page's domain as Referer and Origin and learned the size.
+    // The probe asked with the page as Referer and its origin, scheme and port included, and learned the size.
     ASSERT_TRUE(QTest::qWaitFor([&] { return site.requestCount(QStringLiteral("/declared.mp4")) >= 1; }, 20000));
     bool headSeen = false;
     for (const HttpRequest& request : site.requests())
         if (request.method == "HEAD" && request.path == u"/declared.mp4") {
             headSeen = true;
-            EXPECT_EQ(request.header("Referer"), "https://127.0.0.1/");
-            EXPECT_EQ(request.header("Origin"), "https://127.0.0.1");
+            EXPECT_EQ(request.header("Referer"), site.url(QStringLiteral("/declared")).toString().toUtf8());
+            EXPECT_EQ(request.header("Origin"), site.url(QStringLiteral("/")).toString().chopped(1).toUtf8());
         }
     EXPECT_TRUE(headSeen);
     EXPECT_TRUE(waitForListed([&](const auto& items) { return !items.isEmpty() && items.first().size == QFileInfo(noisy).size(); }));

@@ -4,7 +4,8 @@
 // one of 127.0.0.1 is not; a YouTube page gets no ad filter and no scan, its Secure, HttpOnly
 // cookies are lines of the platform snapshot and its player data one stored snapshot; a TikTok
 // photo post's own catalog request gets the post's images. A page's frame on the ad host is never
-// requested and its window.open to a foreign site opens nothing.
+// requested and its window.open to a foreign site opens nothing. A failed YouTube download's page,
+// whose player fetches its streams from the mapped video CDN, finishes it from the page's button.
 #include "core/auth/data/native_cookie_extractor.h"
 #include "core/auth/data/web_view_cookie_snapshot_service.h"
 #include "core/providers/provider_container.h"
@@ -16,6 +17,7 @@
 #include "features/browser/presentation/screens/browser_screen.h"
 #include "support/await.h"
 #include "support/browser_test_session.h"
+#include "features/browser/presentation/providers/youtube_stream_capture.h"
 #include "support/nss_test_authority.h"
 
 #include <QJsonArray>
@@ -42,7 +44,8 @@ public:
         const QString port = QString::number(server->port());
         QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
         flags += " --host-resolver-rules=\"MAP www.youtube.com 127.0.0.1:" + port.toUtf8() + ", MAP www.tiktok.com 127.0.0.1:" +
-                 port.toUtf8() + ", MAP doubleclick.net 127.0.0.1:" + port.toUtf8() + "\"";
+                 port.toUtf8() + ", MAP doubleclick.net 127.0.0.1:" + port.toUtf8() +
+                 ", MAP rr1---sn-tarvo.googlevideo.com 127.0.0.1:" + port.toUtf8() + "\"";
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
@@ -251,4 +254,120 @@ window.addEventListener('load', function () {
     screen.controllerFor(screen.tabState().activeTabId)->reload();
     EXPECT_TRUE(QTest::qWaitFor([&] { return mapped.requestCount(QStringLiteral("/ad")) == 1; }, 30000));
     EXPECT_EQ(mapped.requestCount(QStringLiteral("/popup")), 0);
+}
+
+namespace {
+
+// A short's page whose player keeps fetching a 1080p video stream and its audio from the video
+// CDN, with a stand-in of the media agent's download button.
+const char* const kRecoveryPage = R"(<html><head><title>Recovery page</title></head><body>
+<div id="__tarvo-youtube-download"></div>
+<script>
+var host = document.getElementById('__tarvo-youtube-download');
+var button = document.createElement('button');
+button.textContent = 'Download';
+host.attachShadow({mode: 'open'}).appendChild(button);
+button.addEventListener('click', function () {
+  window.TarvoYouTubeDownload.postMessage(JSON.stringify({type: 'download'}));
+});
+var cdn = 'https://rr1---sn-tarvo.googlevideo.com/videoplayback?expire=' + (Math.floor(Date.now() / 1000) + 21600) +
+          '&id=o-harbour&pot=MnQtVG9rZW5fb2ZfdGhlX3BhZ2U-&rn=1&range=0-99';
+var rounds = 0;
+function play() {
+  fetch(cdn + '&itag=137&mime=video%2Fmp4&height=1080&fps=30', {mode: 'no-cors'}).catch(function () {});
+  fetch(cdn + '&itag=140&mime=audio%2Fmp4', {mode: 'no-cors'}).catch(function () {});
+  if (++rounds < 40) setTimeout(play, 500);
+}
+window.addEventListener('load', function () { setTimeout(play, 300); });
+</script></body></html>)";
+
+} // namespace
+
+TEST(MappedHttpsSites, AFailedYouTubeDownloadFinishesFromTheStreamsItsPagePlays)
+{
+    if (const QString why = WebEngineSession::unavailable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(MappedSitesEnvironment::server);
+    TestHttpServer& mapped = *MappedSitesEnvironment::server;
+    BrowserTestSession session;
+    const QString untrusted = trustTestAuthorityIn(qEnvironmentVariable("HOME"));
+    ASSERT_TRUE(untrusted.isEmpty()) << untrusted.toStdString();
+    ASSERT_TRUE(session.start());
+    const QString page = QStringLiteral("https://www.youtube.com/shorts/harbour1234");
+    mapped.route("GET", QStringLiteral("/shorts/harbour1234"), [](const HttpRequest&) {
+        return HttpResponse::text(200, kRecoveryPage, "text/html");
+    });
+    mapped.route("GET", QStringLiteral("/videoplayback"), [](const HttpRequest&) {
+        return HttpResponse::text(200, QByteArray(100, 'x'), "application/vnd.yt-ump");
+    });
+    // The hand-off's materialiser records what it is given.
+    struct Sent {
+        BrowserDownloadEnvelope envelope;
+        BrowserHeaderScopes headers;
+        std::optional<QString> token;
+    };
+    auto sent = std::make_shared<QList<Sent>>();
+    auto services = std::make_shared<YouTubeBrowserRecoveryServices>();
+    services->materialize = [sent](BrowserDownloadEnvelope envelope, std::optional<QString>, BrowserHeaderScopes headers,
+                                   std::optional<QString> token) -> QCoro::Task<Result<DownloadEntity>> {
+        sent->append({std::move(envelope), std::move(headers), std::move(token)});
+        DownloadEntity queued;
+        queued.id = 5;
+        co_return Result<DownloadEntity>::success(queued);
+    };
+    session.container.overrideWithValue(youtubeBrowserRecoveryServicesProvider, services);
+
+    BrowserScreen screen(session.container, *session.engine.factory(), MediaSniffPanelServices{});
+    screen.resize(900, 600);
+    screen.show();
+    screen.setActive(true);
+    DownloadEntity failed;
+    failed.id = 9;
+    failed.url = page;
+    failed.title = QStringLiteral("Harbour");
+    failed.status = DownloadStatus::failed;
+    YouTubeBrowserRecoveryNotifier& recovery = session.container.read(youtubeBrowserRecoveryProvider);
+    recovery.begin(failed);
+    screen.loadActiveUrl(page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recovery.state().status == YouTubeBrowserRecoveryStatus::ready; }, 60000))
+        << "streams captured: " << session.container.read(youtubeWebViewStreamsProvider).state().size()
+        << ", CDN requests: " << mapped.requestCount(QStringLiteral("/videoplayback"));
+    EXPECT_TRUE(session.container.read(youtubeWebViewStreamsProvider).isPairReady());
+
+    AppWebViewController* controller = screen.controllerFor(screen.tabState().activeTabId);
+    ASSERT_NE(controller, nullptr);
+    controller->runJavaScript(QStringLiteral("document.getElementById('__tarvo-youtube-download').shadowRoot.querySelector('button').click()"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recovery.state().status == YouTubeBrowserRecoveryStatus::started; }, 30000));
+    std::optional<QString> button;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            controller->runJavaScriptReturningResult(
+                QStringLiteral("(function () { var b = document.getElementById('__tarvo-youtube-download').shadowRoot.querySelector('button');"
+                               " return b.title + '|' + b.disabled; })()"),
+                [&button](QVariant answer) { button = answer.toString(); });
+            QTest::qWait(100);
+            return button == QStringLiteral("Download started|true");
+        },
+        20000))
+        << button.value_or(QStringLiteral("(none)")).toStdString();
+
+    // One envelope: the two streams the page played, replayed without their piece parameters,
+    // with the headers the engine sent and the page's token.
+    ASSERT_EQ(sent->size(), 1);
+    const Sent& one = sent->first();
+    const BrowserDownloadRecipe& recipe = one.envelope.recipe;
+    EXPECT_EQ(recipe.kind, BrowserRecipeKind::resolved);
+    EXPECT_EQ(recipe.videoFormatId, QStringLiteral("137"));
+    EXPECT_EQ(recipe.audioFormatIds, QStringList{QStringLiteral("140")});
+    EXPECT_EQ(one.envelope.selection.container, QStringLiteral("mp4"));
+    EXPECT_EQ(recipe.pageUrl, page);
+    EXPECT_EQ(recipe.qualityLabel, QStringLiteral("1080p Browser capture"));
+    EXPECT_FALSE(recipe.sourceUrl.contains(QStringLiteral("range=")) || recipe.sourceUrl.contains(QStringLiteral("rn=")))
+        << recipe.sourceUrl.toStdString();
+    EXPECT_EQ(recipe.header(QStringLiteral("referer")), QStringLiteral("https://www.youtube.com/"));
+    EXPECT_EQ(recipe.header(QStringLiteral("origin")), QStringLiteral("https://www.youtube.com"));
+    EXPECT_TRUE(recipe.header(QStringLiteral("user-agent")).value_or(QString()).contains(QStringLiteral("Mozilla")));
+    EXPECT_EQ(one.token, QStringLiteral("MnQtVG9rZW5fb2ZfdGhlX3BhZ2U-"));
+    ASSERT_EQ(one.headers.size(), 2);
+    EXPECT_EQ(one.headers.first().first, QStringLiteral("https://rr1---sn-tarvo.googlevideo.com"));
 }

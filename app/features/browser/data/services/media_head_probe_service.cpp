@@ -132,10 +132,20 @@ void MediaHeadProbeService::releaseSlot()
 
 QCoro::Task<InterceptedMedia> MediaHeadProbeService::enrich(InterceptedMedia media)
 {
+    // The page the media was found on is what its host saw as referer; without one, the media's
+    // own origin (its scheme and port too: a guessed https:// fails a plain-HTTP host).
     QMap<QString, QString> headers;
-    if (!media.domain.isEmpty()) {
-        headers.insert(QStringLiteral("Referer"), QStringLiteral("https://") + media.domain + u'/');
-        headers.insert(QStringLiteral("Origin"), QStringLiteral("https://") + media.domain);
+    const QUrl page(media.pageUrl.value_or(QString()), QUrl::StrictMode);
+    const bool webPage = page.isValid() && (page.scheme() == u"http" || page.scheme() == u"https") && !page.host().isEmpty();
+    const QUrl origin = webPage ? page : QUrl(media.url, QUrl::StrictMode);
+    if (!media.domain.isEmpty() && origin.isValid() && !origin.host().isEmpty()) {
+        const QString originText = origin.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                                   QUrl::RemoveUserInfo)
+                                       .toString(QUrl::FullyEncoded);
+        headers.insert(QStringLiteral("Referer"),
+                       webPage ? page.adjusted(QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString(QUrl::FullyEncoded)
+                               : originText + u'/');
+        headers.insert(QStringLiteral("Origin"), originText);
     }
     auto asked = probe(media.url, headers, media.pageUrl);
     const std::optional<HeadProbeResult> answer = co_await asked;

@@ -131,7 +131,7 @@ QString BrowserDownloadIntentMaterializer::rejectionCodeFor(const Exception* err
 
 QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materialize(
     BrowserDownloadEnvelope envelope, std::optional<QString> cookies, BrowserHeaderScopes requestHeaderScopes,
-    BrowserHeaderEntries sensitiveHeaders)
+    BrowserHeaderEntries sensitiveHeaders, std::optional<QString> youtubeGvsPoToken)
 {
     const BrowserDownloadMaterializationPlan plan = planFor(envelope);
     const BrowserDownloadRecipe& recipe = envelope.recipe;
@@ -221,6 +221,7 @@ QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materiali
     request.requireWebViewSnapshot = false;
     request.resolvedMediaInfoJson = plan.resolvedInfoJson;
     request.youtubeRefreshFormat = plan.retryFormatSelector;
+    request.youtubeGvsPoToken = youtubeGvsPoToken;
     if (!audio) {
         if (envelope.selection.container == QLatin1String("mkv"))
             request.containerFormatPreference = ContainerFormatPreference::mkv;

@@ -58,7 +58,8 @@ public:
 
     QCoro::Task<Result<DownloadEntity>> materialize(BrowserDownloadEnvelope envelope, std::optional<QString> cookies,
                                                     BrowserHeaderScopes requestHeaderScopes,
-                                                    BrowserHeaderEntries sensitiveHeaders = {});
+                                                    BrowserHeaderEntries sensitiveHeaders = {},
+                                                    std::optional<QString> youtubeGvsPoToken = std::nullopt);
 
 private:
     BrowserDownloadMaterializerDependencies m_deps;

@@ -92,6 +92,8 @@ QCoro::Task<> BrowserDownloadController::analyseTarget(BrowserDownloadTarget tar
             // and thumbnail when the media has none.
             SniffStampOptions options;
             options.isHlsManifest = browserTargetIsHls(target);
+            if (!options.isHlsManifest)
+                m_directFiles.insert(url);
             options.thumbnail = target.thumbnailUrl;
             DownloadRefererHolder::stamp(url, target.pageUrl, target.title, options);
         }
@@ -144,9 +146,12 @@ void BrowserDownloadController::onExtractionChanged(const ExtractionState& state
     if (!holder || state.owner != ExtractionOwner::browser)
         return;
     if (state.error && state.error != previous.error) {
+        // Copies first: the state is the holder's own, and clearing the error replaces it.
         const QString message = *state.error;
+        const std::optional<QString> url = state.url;
+        const ProxyRouteSnapshot route = state.proxyRoute;
         holder->clearError();
-        QCoro::connect(handleBrowserExtractionError(message, state.url, state.proxyRoute), this, [](bool) {});
+        QCoro::connect(handleBrowserExtractionError(message, url, route), this, [](bool) {});
         return;
     }
     if (state.pendingVideoInfo && state.pendingVideoInfo != previous.pendingVideoInfo) {
@@ -252,7 +257,8 @@ QCoro::Task<bool> BrowserDownloadController::decide(VideoInfo info, ProxyRouteSn
     const VideoPlatform platform = PlatformDetector::detectPlatform(info.url);
     const std::optional<Quality> remembered =
         m_services.rememberedQuality ? m_services.rememberedQuality(info) : std::nullopt;
-    const BrowserDownloadDecision decision = BrowserDownloadDecision::decide(info, platform, remembered);
+    const BrowserDownloadDecision decision =
+        BrowserDownloadDecision::decide(info, platform, remembered, m_directFiles.contains(info.url));
     if (decision.route == BrowserDownloadRoute::startAtOnce && decision.quality) {
         std::optional<DownloadConfig> config;
         if (decision.fromRememberedChoice && m_services.rememberedConfig)

@@ -8,6 +8,7 @@
 #include "features/browser/data/services/web_view_extension_providers.h"
 #include "features/browser/domain/browser_page_work_policy.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
+#include "features/browser/presentation/providers/youtube_stream_capture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -209,9 +210,11 @@ QCoro::Task<QJsonObject> BrowserMediaController::handleExtensionDownload(QString
         QPointer<BrowserMediaController> self(this);
         if (m_screen.refreshYouTubeSnapshot)
             m_screen.refreshYouTubeSnapshot(tabId);
-        QCoro::Task<QJsonObject> resolving = m_container.read(webViewExtensionDownloadServiceProvider)
-                                                 .handle(QJsonValue(*message), controller->currentUrl(), controller->mediaBridgeToken(),
-                                                         std::nullopt);
+        const std::optional<QString> pageUrl = controller->currentUrl();
+        QCoro::Task<QJsonObject> resolving =
+            m_container.read(webViewExtensionDownloadServiceProvider)
+                .handle(QJsonValue(*message), pageUrl, controller->mediaBridgeToken(),
+                        m_container.read(youtubeWebViewStreamsProvider).newestGvsPoTokenForPage(pageUrl));
         answer = co_await resolving;
         // The page hears the answer only while the browser still shows it.
         if (!self || !controller || (m_screen.isShown && !m_screen.isShown()))

@@ -21,6 +21,7 @@
 #include "features/browser/domain/browser_page_work_policy.h"
 #include "features/browser/domain/security_indicators.h"
 #include "features/browser/domain/youtube_page_snapshot.h"
+#include "features/browser/presentation/screens/browser_youtube_capture.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
 #include "features/browser/presentation/providers/browser_tab_providers.h"
 #include "features/browser/presentation/widgets/browser_autocomplete_dropdown.h"
@@ -93,6 +94,17 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
 {
     setObjectName(QStringLiteral("browser_screen"));
     m_media = new BrowserMediaController(m_container, BrandConfig::current().brandWord(), mediaScreenHooks(), this);
+    {
+        QPointer<BrowserScreen> self(this);
+        BrowserYouTubeCapture::Screen hooks;
+        hooks.isActiveTab = [self](const QString& tabId) { return self && tabId == self->m_tabs.activeTabId; };
+        hooks.pageUrl = [self] { return self ? self->m_pageUrl : std::nullopt; };
+        hooks.refreshSnapshot = [self](const QString& tabId) {
+            if (self)
+                self->captureYouTubeSnapshot(tabId, true);
+        };
+        m_youtube = new BrowserYouTubeCapture(m_container, std::move(hooks), this);
+    }
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -491,8 +503,13 @@ AppWebViewController* BrowserScreen::initControllerForTab(const QString& tabId, 
     callbacks.onNavigationRequest = [self, tabId](QString requested, bool isMainFrame) {
         return self ? self->onNavigationRequest(tabId, requested, isMainFrame) : false;
     };
+    callbacks.onMediaResponse = [self, tabId](WebViewMediaResponse response) {
+        if (self)
+            self->m_youtube->handleResponse(tabId, response);
+    };
     AppWebViewController* controller = m_factory.createController(std::move(options), std::move(callbacks), this);
     m_media->registerChannels(controller, tabId);
+    m_youtube->registerChannel(controller);
     m_controllers.insert(tabId, controller);
     m_controllerOrder.append(tabId);
     QWidget* view = controller->buildWidget(m_pages);
@@ -563,6 +580,7 @@ void BrowserScreen::onPageStarted(const QString& tabId, const QString& url)
         m_videoDetection.reset();
         ++m_scanGeneration;
         m_media->pageStarted();
+        m_youtube->pageChanged(url);
         setSuggestion(std::nullopt);
         if (!m_detectedVideos.isEmpty()) {
             m_detectedVideos.clear();
@@ -744,6 +762,7 @@ void BrowserScreen::closeTab(const QString& tabId)
         resetFindForPageChange();
         const std::optional<BrowserTab> active = m_tabs.activeTab();
         setPageUrl(active && !shownAddress(active->url).isEmpty() ? std::optional<QString>(active->url) : std::nullopt);
+        m_youtube->pageChanged(m_pageUrl);
         m_address->setText(active ? shownAddress(active->url) : QString());
         m_loading = false;
         m_loadError.reset();
@@ -774,6 +793,7 @@ void BrowserScreen::switchToTab(const QString& tabId)
     const BrowserTab tab = *m_tabs.activeTab();
     m_address->setText(shownAddress(tab.url));
     setPageUrl(shownAddress(tab.url).isEmpty() ? std::nullopt : std::optional<QString>(tab.url));
+    m_youtube->pageChanged(m_pageUrl);
     m_loading = false;
     m_loadError.reset();
     initControllerForTab(id, tab.url);

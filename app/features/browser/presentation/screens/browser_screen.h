@@ -36,6 +36,7 @@ class QToolButton;
 namespace tarvo {
 
 class BrowserAddressAutocomplete;
+class BrowserYouTubeCapture;
 class ContextualSuggestionBanner;
 class FindInPageBar;
 class WebViewFactory;
@@ -211,6 +212,7 @@ private:
 
     std::function<QCoro::Task<bool>(BrowserDownloadTarget)> m_downloadTarget;
     BrowserMediaController* m_media = nullptr;
+    BrowserYouTubeCapture* m_youtube = nullptr;
     MediaSniffPanel* m_sniffPanel = nullptr;
     QToolButton* m_sniffPill = nullptr;
     std::optional<QString> m_pendingUrl;

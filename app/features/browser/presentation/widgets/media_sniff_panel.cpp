@@ -189,7 +189,8 @@ void MediaSniffPanel::showEvent(QShowEvent* event)
     syncWidth();
 }
 
-std::optional<BrowserDownloadTarget> MediaSniffPanel::appDownloadTarget(const UnifiedMediaItem& entry)
+std::optional<BrowserDownloadTarget> MediaSniffPanel::appDownloadTarget(const UnifiedMediaItem& entry,
+                                                                        const std::optional<QString>& shownPage)
 {
     if (entry.type == MediaItemType::undownloadable)
         return std::nullopt;
@@ -201,7 +202,8 @@ std::optional<BrowserDownloadTarget> MediaSniffPanel::appDownloadTarget(const Un
         return std::nullopt;
     BrowserDownloadTarget target;
     target.url = *url;
-    target.pageUrl = entry.pageUrl.value_or(*url);
+    // A file the page plays was found on the page shown: that page is its referer.
+    target.pageUrl = entry.pageUrl ? *entry.pageUrl : shownPage && !shownPage->isEmpty() ? *shownPage : *url;
     target.title = entry.title;
     target.thumbnailUrl = entry.thumbnailUrl;
     target.isDirectMedia = !usePage || hls;
@@ -475,7 +477,8 @@ QWidget* MediaSniffPanel::buildActions(const UnifiedMediaItem& entry, const std:
 
 void MediaSniffPanel::downloadItem(const UnifiedMediaItem& entry)
 {
-    const std::optional<BrowserDownloadTarget> target = appDownloadTarget(entry);
+    const std::optional<BrowserDownloadTarget> target =
+        appDownloadTarget(entry, m_container.read(browserPageUrlProvider).value());
     if (!target || !m_services.onDownloadTarget)
         return;
     QCoro::connect(m_services.onDownloadTarget(*target), this, [](bool) {});
@@ -488,11 +491,13 @@ QCoro::Task<> MediaSniffPanel::downloadAll()
     m_downloadingAll = true;
     QPointer<MediaSniffPanel> self(this);
     const QList<UnifiedMediaItem> entries = m_container.read(unifiedMediaProvider).shownEntries();
+    const std::optional<QString> shownPage = m_container.read(browserPageUrlProvider).value();
     const auto handOver = m_services.onDownloadTarget;
     const QPointer<ExtractionNotifier> extraction = m_services.extraction;
     QSet<QString> handed;
     for (const UnifiedMediaItem& entry : entries) {
-        const std::optional<BrowserDownloadTarget> target = appDownloadTarget(entry);
+        const std::optional<BrowserDownloadTarget> target =
+            appDownloadTarget(entry, shownPage);
         if (!target || handed.contains(target->url))
             continue;
         handed.insert(target->url);

@@ -51,8 +51,10 @@ public:
     View view() const { return m_view; }
     // 280 in a window narrower than 980, else 320.
     static int widthFor(int windowWidth);
-    // The target an entry hands to the download flow; none when it has none.
-    static std::optional<BrowserDownloadTarget> appDownloadTarget(const UnifiedMediaItem& entry);
+    // The target an entry hands to the download flow; none when it has none. shownPage: the
+    // page the panel lists, the referer of a media file whose entry names no page.
+    static std::optional<BrowserDownloadTarget> appDownloadTarget(const UnifiedMediaItem& entry,
+                                                                  const std::optional<QString>& shownPage = std::nullopt);
     // The newest download made from the entry, with its live counters.
     static std::optional<DownloadEntity> matchingDownload(const UnifiedMediaItem& entry, const DownloadList& downloads,
                                                           const DownloadProgressRegistry* progress);

@@ -1,4 +1,5 @@
 #include "features/downloads/data/datasources/yt_dlp_data_source_impl.h"
+#include "features/downloads/domain/services/download_referer_holder.h"
 
 #include "core/errors/general_errors.h"
 #include "core/errors/result.h"
@@ -45,8 +46,18 @@ QCoro::Task<QString> YtDlpEngineState::locateYtDlp()
 void YtDlpEngineState::writeConfig(LazyYtDlpAuthFiles& auth, YtDlpRunFiles& files, const std::optional<QString>& proxyUrl,
                                    const DownloadCallContext& context, const QString& url) const
 {
-    QMap<QString, QString> headers = YtDlpArguments::forwardedHeaders(context, url);
-    if (context.sniff && !headers.contains(QStringLiteral("User-Agent")) && deps.userAgents)
+    // A media URL the browser picked carries its page as referer whichever road analyses or
+    // downloads it; a call chain's own context wins.
+    DownloadCallContext effective = context;
+    if (!effective.sniff)
+        if (const std::optional<QString> page = DownloadRefererHolder::lookup(url)) {
+            SniffContext stored;
+            stored.referer = *page;
+            stored.headers = DownloadRefererHolder::lookupHeaders(url);
+            effective = context.withSniffContext(url, stored);
+        }
+    QMap<QString, QString> headers = YtDlpArguments::forwardedHeaders(effective, url);
+    if (effective.sniff && !headers.contains(QStringLiteral("User-Agent")) && deps.userAgents)
         headers.insert(QStringLiteral("User-Agent"), deps.userAgents->getRandomUserAgent());
     const QString config = YtDlpArguments::configText(proxyUrl, headers);
     if (!config.isEmpty())

@@ -249,6 +249,12 @@ QCoro::Task<> DownloadListActions::runPrimaryAction(DownloadPrimaryAction action
         }
         [[fallthrough]];
     case DownloadPrimaryAction::openBrowser:
+        // A failed YouTube download can be finished from what its page plays.
+        if (download.status == DownloadStatus::failed && m_menu.youtubeBrowserRecovery &&
+            PlatformDetector::detectPlatform(download.browserUrl()) == VideoPlatform::youtube) {
+            m_menu.youtubeBrowserRecovery(download);
+            break;
+        }
         // The program's browser; the open coordinator keeps web addresses only.
         if (m_menu.openInBrowser && !download.browserUrl().isEmpty())
             m_menu.openInBrowser(download.browserUrl());
