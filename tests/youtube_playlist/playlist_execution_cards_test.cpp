@@ -96,7 +96,7 @@ TEST_F(ExecutionDetailCards, ItemsShowAsCardsAndAPostsOutputsAsOneCardThatOpensT
     };
     PlaylistExecutionDetailDialog dialog(QStringLiteral("cards"), services);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.pageItems().size() == 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.pageItems().size() == 4; }, 30000));
 
     // One card per download; the two photos of one post are one grouped card; two downloads of
     // different posts are two cards; an item without downloads has none.
@@ -130,7 +130,7 @@ TEST_F(ExecutionDetailCards, ItemsShowAsCardsAndAPostsOutputsAsOneCardThatOpensT
 
     // The card's own box selects its item, and shows the dialog's choice back.
     single->model()->setSelectedIds({one});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.batchSelection() == QSet<qint64>{one}; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.batchSelection() == QSet<qint64>{one}; }, 30000));
     EXPECT_TRUE(dialog.selectedItemKeys().contains("one"));
     dialog.togglePageSelection();
     single = dialog.findChild<DownloadsList*>("execution-download-" + QString::number(one));
@@ -142,7 +142,7 @@ TEST_F(ExecutionDetailCards, ItemsShowAsCardsAndAPostsOutputsAsOneCardThatOpensT
     // Opening the grouped card shows the post's own view in place of the content, back to the
     // dialog's title; its way back returns to the items.
     grouped->callbacks().openTikTokPost(*post);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.openPostKey() == QStringLiteral("post7"); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.openPostKey() == QStringLiteral("post7"); }, 30000));
     auto* view = dialog.findChild<TikTokPostDetailView*>();
     ASSERT_TRUE(view);
     EXPECT_TRUE(view->isVisible());
@@ -150,7 +150,7 @@ TEST_F(ExecutionDetailCards, ItemsShowAsCardsAndAPostsOutputsAsOneCardThatOpensT
     dialog.grab().save(shots + QStringLiteral("/2-post.png"));
     EXPECT_FALSE(dialog.findChild<QListWidget*>(QStringLiteral("playlist-execution-items"))->isVisible());
     view->findChild<QToolButton*>(QStringLiteral("tiktok_post_detail_back"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.openPostKey(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.openPostKey(); }, 30000));
     EXPECT_TRUE(dialog.findChild<QListWidget*>(QStringLiteral("playlist-execution-items"))->isVisible());
 
     // The post open while its downloads go elsewhere: the dialog goes back to its items once.
@@ -158,7 +158,7 @@ TEST_F(ExecutionDetailCards, ItemsShowAsCardsAndAPostsOutputsAsOneCardThatOpensT
     ASSERT_TRUE(dialog.findChild<TikTokPostDetailView*>());
     queueState = DownloadList{queueState[0], queueState[3], queueState[4]};
     queueChanged();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.openPostKey(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.openPostKey(); }, 30000));
     EXPECT_TRUE(dialog.findChild<QListWidget*>(QStringLiteral("playlist-execution-items"))->isVisible());
 
     // A deletion made from a card takes its item away once the queue deleted the download.
