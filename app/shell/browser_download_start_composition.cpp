@@ -80,11 +80,7 @@ QCoro::Task<BrowserStartOutcome> startBrowserQuality(BrowserQualityStartParts pa
     }
     const SettingsState state = parts.settings->state();
     if (!parts.library) {
-        const BrowserPresetDownloadDefaults defaults =
-            BrowserPresetDownloadDefaults::resolve(parts.preset->state().config, state);
-        const std::optional<QString> override =
-            BrowserDownloadDecision::saveLocationOverride(config ? config->savePathOverride : std::nullopt, defaults.saveLocation);
-        const QString base = QDir::cleanPath(HomeStartController::resolveBaseFolder(override, state.downloadPath));
+        const QString base = browserBaseFolder(config, parts.preset->state().config, state);
         try {
             savePath = QDir::cleanPath(DownloadPathSuggestionService::createOutputFolder(
                 base, DownloadPathSuggestionService::suggestSubdirectory(PlatformDetector::detectPlatform(info.url), quality.mediaType),
@@ -93,26 +89,15 @@ QCoro::Task<BrowserStartOutcome> startBrowserQuality(BrowserQualityStartParts pa
             co_return browserStartFailed(context, e.message());
         }
     }
-    StartDownloadRequest request = HomeStartController::buildStartRequest(info, quality, savePath, state,
-                                                                          !state.autoStartDownloads,
-                                                                          resolveSpeedLimitBytesFor(*parts.root));
+    StartDownloadRequest request = browserStartRequest(info, quality, savePath, state, config, parts.queue->state().downloads,
+                                                       resolveSpeedLimitBytesFor(*parts.root));
     if (route.proxyUrl)
         request.proxyUrl = route.proxyUrl;
-    request.numSegments =
-        AdaptiveSegmentService::recommendedSegmentCount(state.adaptiveSegments, state.maxSegments, parts.queue->state().downloads);
     const ExtractionCookieSources cookies = extractionCookieSourcesOf(*parts.root);
     request.cookiesFromBrowser = cookies.browser;
     request.cookiesFromBrowserFallbackChain = cookies.fallbackChain.value_or(QStringList());
-    if (config) {
-        DownloadConfig one = *config;
-        one.selectedQualities = {quality};
-        applyDownloadConfig(request, one);
-    }
-    if (parts.library) {
-        // The library's folder stands whatever the sheet chose; the record is filed with it.
-        request.savePath = savePath;
+    if (parts.library)
         request.callContext = filing;
-    }
     request.onContainerChangeWarning = [context](QString text) {
         if (context)
             AppSnackBar::warning(context, text);
@@ -128,6 +113,40 @@ QCoro::Task<BrowserStartOutcome> startBrowserQuality(BrowserQualityStartParts pa
 }
 
 } // namespace
+
+QString browserBaseFolder(const std::optional<DownloadConfig>& config, const FormatPresetExtended& preset,
+                          const SettingsState& settings)
+{
+    const BrowserPresetDownloadDefaults defaults = BrowserPresetDownloadDefaults::resolve(preset, settings);
+    const std::optional<QString> override =
+        BrowserDownloadDecision::saveLocationOverride(config ? config->savePathOverride : std::nullopt, defaults.saveLocation);
+    return QDir::cleanPath(HomeStartController::resolveBaseFolder(override, settings.downloadPath));
+}
+
+StartDownloadRequest browserStartRequest(const VideoInfo& info, const Quality& quality, const QString& savePath,
+                                         const SettingsState& settings, const std::optional<DownloadConfig>& config,
+                                         const DownloadList& downloads, std::optional<qint64> speedLimitBytes)
+{
+    StartDownloadRequest request =
+        HomeStartController::buildStartRequest(info, quality, savePath, settings, !settings.autoStartDownloads, speedLimitBytes);
+    request.numSegments =
+        AdaptiveSegmentService::recommendedSegmentCount(settings.adaptiveSegments, settings.maxSegments, downloads);
+    std::optional<DownloadConfig> one = config;
+    if (one) {
+        one->selectedQualities = {quality};
+        applyDownloadConfig(request, *one);
+        // A cut that does not fall on a key frame would start or end the section off its mark.
+        request.forceKeyframesAtCuts = one->sectionStartTime || one->sectionEndTime;
+    }
+    // Each kind of output keeps its own archive, so that the audio of a video already kept is
+    // not skipped as done.
+    request.archiveEnabled = settings.archiveEnabled;
+    if (settings.archiveEnabled)
+        request.archiveFile = savePath + QStringLiteral("/.") + BrandConfig::current().brandWord() + QStringLiteral("_archive") +
+                              HomeStartController::intentKey(info, quality, settings, one).archiveSuffix() +
+                              QStringLiteral(".txt");
+    return request;
+}
 
 BrowserQualityStart browserQualityStartOf(ProviderContainer& container, QPointer<QWidget> context)
 {
