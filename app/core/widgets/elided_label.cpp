@@ -1,5 +1,7 @@
 #include "core/widgets/elided_label.h"
 
+#include "core/widgets/label_direction.h"
+
 #include <QFontMetrics>
 #include <QTextLayout>
 
@@ -38,6 +40,7 @@ ElidedLabel::ElidedLabel(const QString& text, int maxLines, QWidget* parent)
     setWordWrap(true);
     setText(text);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    followLayoutDirection(this);
 }
 
 void ElidedLabel::setFullText(const QString& text)
