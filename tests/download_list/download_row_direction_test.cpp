@@ -4,6 +4,7 @@
 #include "features/home/presentation/list/download_row_action_overlay.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
+#include "support/download_row_entities.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -20,18 +21,7 @@ namespace {
 
 DownloadEntity rowDownload(qint64 id, DownloadStatus status)
 {
-    DownloadEntity d;
-    d.id = id;
-    d.url = QStringLiteral("https://media.test/v%1").arg(id);
-    d.filename = QStringLiteral("clip%1.mp4").arg(id);
-    d.title = QStringLiteral("Clip %1").arg(id);
-    d.savePath = QStringLiteral("/tmp");
-    d.status = status;
-    if (status == DownloadStatus::downloading) {
-        d.totalBytes = 1000;
-        d.downloadedBytes = 400;
-    }
-    return d;
+    return test::rowTestDownload(id, status, QStringLiteral("Clip %1").arg(id));
 }
 
 struct DirectedList {
