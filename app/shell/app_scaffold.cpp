@@ -643,6 +643,8 @@ void AppScaffold::rebuildChrome()
     buildChrome();
     // Shown and laid out now, not on the next turn of the event loop: no frame without screens.
     m_frame->show();
+    // Beneath what lies over it, as when it was first built: the mini players stay in sight.
+    m_frame->lower();
     layout()->activate();
     pushHistoryDrawerState();
     m_historyDrawer->raise();

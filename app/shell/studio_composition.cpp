@@ -1,6 +1,7 @@
 #include "shell/studio_composition.h"
 
 #include "core/binaries/binary_providers.h"
+#include "core/l10n/localization.h"
 #include "core/navigation/player_screens.h"
 #include "core/navigation/studio_launch_request.h"
 #include "features/converter/data/conversion_engine_providers.h"
@@ -12,6 +13,7 @@
 #include "features/converter/presentation/providers/studio_presets_notifier.h"
 #include "features/converter/presentation/screens/studio_screen.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "shell/app_theme_controller_provider.h"
 
 #include <QDir>
 
@@ -67,7 +69,25 @@ QWidget* makeStudioDestination(ProviderContainer& container, QWidget* parent)
     options.librarySearch = container.readShared(studioSearchProvider);
     options.libraryFilter = container.readShared(studioStatusFilterProvider);
     options.libraryGroupBy = container.readShared(studioGroupByProvider);
-    return new StudioScreen(std::move(options), parent);
+    std::shared_ptr<StudioLaunchRequestHolder> launches = deps.launchRequests;
+    auto* screen = new StudioScreen(std::move(options), parent);
+    // A new theme or language builds the shell's screens again, and the studio is built anew on
+    // every visit: the file open in it is handed to the next studio as a launch request, so that
+    // a live switch does not close it. Handed over once this studio is gone: a live one would
+    // take the request itself.
+    auto kept = std::make_shared<std::optional<StudioLaunchRequest>>();
+    const auto keepOpenFile = [screen, kept] {
+        const StudioState& state = screen->workspace().state();
+        if (state.mode == StudioMode::process && state.filePath && !state.filePath->isEmpty())
+            *kept = StudioLaunchRequest{*state.filePath, state.toolId};
+    };
+    QObject::connect(screen, &QObject::destroyed, [kept, launches] {
+        if (*kept && launches)
+            launches->set(**kept);
+    });
+    QObject::connect(&container.read(appThemeControllerProvider), &AppThemeController::themeChanged, screen, keepOpenFile);
+    QObject::connect(&Localization::instance(), &Localization::languageChanged, screen, keepOpenFile);
+    return screen;
 }
 
 } // namespace tarvo

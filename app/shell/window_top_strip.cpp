@@ -7,6 +7,7 @@
 #include "shell/shell_layout.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -82,7 +83,21 @@ WindowTopStrip::WindowTopStrip(Brand brand, bool showBrandSlot, QWidget* parent)
     });
     connect(m_maximize, &QPushButton::clicked, this, &WindowTopStrip::toggleMaximize);
     connect(m_close, &QPushButton::clicked, this, &WindowTopStrip::closeRequested);
+    placeBrandSlot();
+    connect(&Localization::instance(), &Localization::languageChanged, this, &WindowTopStrip::placeBrandSlot);
     restyle();
+}
+
+void WindowTopStrip::placeBrandSlot()
+{
+    if (!m_brandSlot)
+        return;
+    // The strip itself stays left to right so that the caption buttons keep their order.
+    const Qt::LayoutDirection direction = QGuiApplication::layoutDirection();
+    m_brandSlot->setLayoutDirection(direction);
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    row->removeWidget(m_brandSlot);
+    row->insertWidget(direction == Qt::RightToLeft ? row->count() : 0, m_brandSlot);
 }
 
 void WindowTopStrip::setBackground(std::optional<QColor> colour)

@@ -15,6 +15,8 @@ namespace tarvo {
 
 // The 40-pixel strip along the top of the shell: an optional brand slot, a drag region that moves
 // the window (double click toggles maximize), and the minimize, maximize/restore and close buttons.
+// The buttons keep their order in every language; the brand slot sits over the rail, at the right
+// in a right-to-left language, and follows a live switch of language.
 class WindowTopStrip : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +41,7 @@ protected:
 private:
     void syncMaximizedState();
     void restyle();
+    void placeBrandSlot();
 
     Brand m_brand;
     bool m_showBrandSlot;

@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QFile>
 #include <QSignalSpy>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,41 @@ TEST_F(ConversionQueueTest, TwoRunAtOnceTheThirdFollowsAndAllOutputsRead)
         EXPECT_FALSE(TestMedia::probe(job.outputPath).isEmpty()) << "ffprobe reads " << job.outputPath.toStdString();
         EXPECT_EQ(row(job.id).status, QStringLiteral("completed"));
         EXPECT_EQ(row(job.id).outputSize, job.outputSize);
+    }
+}
+
+TEST_F(ConversionQueueTest, AGrownCompressionIsDiscardedWhicheverLanguageNamedIt)
+{
+    // A WAV of a compressed song is far larger than the song: as a compression it is pointless.
+    ConversionConfig grows;
+    grows.outputFormat = OutputFormat::wav;
+    auto queue = realQueue(3);
+    struct Case {
+        QString presetName;
+        bool discarded;
+    };
+    const std::vector<Case> cases{{QStringLiteral("Komprimieren"), true},
+                                  {QString::fromUtf8("ضغط"), true},
+                                  {QString::fromUtf8("圧縮"), true},
+                                  {QStringLiteral("Convert"), false}};
+    QHash<QString, bool> discardedById;
+    for (const Case& c : cases) {
+        const QString song = env.path(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".m4a"));
+        ASSERT_TRUE(QFile::copy(TestMedia::m4a(2), song));
+        const ConversionJob job = awaitTask(queue->addToQueue(grows, song, c.presetName));
+        discardedById.insert(job.id, c.discarded);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(*queue); }, 180000));
+    for (const ConversionJob& job : queue->jobs()) {
+        SCOPED_TRACE(job.presetName.value_or(QString()).toStdString());
+        if (discardedById.value(job.id)) {
+            EXPECT_EQ(job.status, ConversionStatus::failed);
+            EXPECT_TRUE(job.errorMessage.value_or(QString()).startsWith(QStringLiteral("Already smaller")));
+            EXPECT_FALSE(QFileInfo::exists(job.outputPath)) << "the grown file is gone";
+        } else {
+            EXPECT_EQ(job.status, ConversionStatus::completed);
+            EXPECT_TRUE(QFileInfo::exists(job.outputPath));
+        }
     }
 }
 

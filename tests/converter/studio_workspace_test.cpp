@@ -57,8 +57,9 @@ public:
         QStringList answer = nextFiles;
         co_return answer;
     }
-    QCoro::Task<std::optional<QString>> pickFolder(QString, QString) override
+    QCoro::Task<std::optional<QString>> pickFolder(QString, QString start) override
     {
+        folderStarts << start;
         std::optional<QString> answer = nextFile;
         co_return answer;
     }
@@ -80,6 +81,7 @@ public:
     bool failPickers = false;
     std::optional<QString> nextFile;
     QStringList nextFiles;
+    QStringList folderStarts;
     std::optional<QString> presetName;
     QList<StudioHomeFile> offered;
     bool offeredMultiple = false;
@@ -237,6 +239,30 @@ TEST_F(StudioWorkspaceTest, FilesComeInByEveryRoadAndTheLastChoiceWins)
     EXPECT_EQ(host.offered, (QList<StudioHomeFile>{{dropped, QStringLiteral("Dropped")}}));
     EXPECT_FALSE(host.offeredMultiple);
     EXPECT_EQ(picking.state().filePath, dropped);
+}
+
+TEST_F(StudioWorkspaceTest, TheFolderDialogOpensAtTheNearestFolderThatExists)
+{
+    QDir().mkpath(env.path(QStringLiteral("videos/made")));
+    struct Case {
+        QString stored;
+        QString start;
+    };
+    const std::vector<Case> cases{
+        {env.path(QStringLiteral("videos/made")), env.path(QStringLiteral("videos/made"))},
+        {env.path(QStringLiteral("videos/Tarvo Studio")), env.path(QStringLiteral("videos"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        preferences->setString(StudioOutputDirNotifier::kKey, c.stored);
+        StudioWorkspace studio(deps());
+        host.folderStarts.clear();
+        host.nextFile = std::nullopt;
+        awaitTask(studio.changeOutputDir());
+        ASSERT_EQ(host.folderStarts.size(), 1);
+        EXPECT_EQ(QDir::cleanPath(host.folderStarts.first()), QDir::cleanPath(c.start));
+        EXPECT_FALSE(QFileInfo::exists(c.stored) && c.stored != c.start) << "opening the dialog creates no folder";
+    }
 }
 
 TEST_F(StudioWorkspaceTest, LaunchRequestsOpenOnceAndOnlyWithAFittingTool)

@@ -56,6 +56,23 @@ TEST(DownloadListToolbar, ControlsGoBelowTheTabsWhenLessThan220IsLeft)
     }
 }
 
+TEST(DownloadListToolbar, InARightToLeftLanguageTheTabsLeadFromTheRightAndTheControlsEndAtTheLeft)
+{
+    for (const bool stackedCase : {false, true}) {
+        SCOPED_TRACE(stackedCase);
+        QWidget bar;
+        bar.setLayoutDirection(Qt::RightToLeft);
+        auto* layout = new DownloadManagerToolbarLayout(&bar);
+        QWidget* tabs = part(&bar, stackedCase ? 780 : 700, 30);
+        QWidget* controls = part(&bar, 250, 40);
+        layout->setParts(tabs, controls);
+        layout->setGeometry(QRect(0, 0, 1000, layout->heightForWidth(1000)));
+        EXPECT_EQ(layout->stacked(), stackedCase);
+        EXPECT_EQ(tabs->geometry().right(), 999);
+        EXPECT_EQ(controls->geometry().left(), 0);
+    }
+}
+
 TEST(DownloadListToolbar, ViewModeMenuReadsUnknownModesAsListAndReportsTheChoice)
 {
     DownloadViewModeMenu menu;

@@ -5,6 +5,7 @@
 #include "features/home/presentation/list/download_row_action_overlay.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
+#include "support/download_row_entities.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -26,19 +27,7 @@ QString tr(const QString& key) { return Localization::instance().tr(key); }
 
 DownloadEntity download(qint64 id, DownloadStatus status, const QString& title = {})
 {
-    DownloadEntity d;
-    d.id = id;
-    d.url = QStringLiteral("https://media.test/v%1").arg(id);
-    d.filename = QStringLiteral("clip%1.mp4").arg(id);
-    d.savePath = QStringLiteral("/tmp");
-    d.status = status;
-    if (!title.isEmpty())
-        d.title = title;
-    if (status == DownloadStatus::downloading) {
-        d.totalBytes = 1000;
-        d.downloadedBytes = 400;
-    }
-    return d;
+    return test::rowTestDownload(id, status, title);
 }
 
 struct Click {

@@ -317,6 +317,36 @@ TEST_F(QuickDownloadSheetTest, Screenshots)
     }
 }
 
+TEST_F(QuickDownloadSheetTest, InArabicTheHeaderReadsFromTheRightWithItsLatinTitleAndLink)
+{
+    const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/quick_download"));
+    QDir().mkpath(folder);
+    Localization::instance().load(QStringLiteral("ar"));
+    ASSERT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    {
+        QuickDownloadSheet sheet(QuickDownloadSheetInputs{richVideoInfo(), VideoPlatform::youtube, std::nullopt, 0, std::nullopt},
+                                 services());
+        sheet.resize(680, 760);
+        sheet.QDialog::show();
+        QTest::qWait(20);
+        ASSERT_TRUE(sheet.grab().save(folder + QStringLiteral("/video-arabic.png")));
+        auto* thumbnail = sheet.findChild<QWidget*>(QStringLiteral("quick-download-source-thumbnail"));
+        auto* title = sheet.findChild<QLabel*>(QStringLiteral("quick-download-source-title"));
+        auto* url = sheet.findChild<QLabel*>(QStringLiteral("quick-download-source-url"));
+        auto* close = sheet.findChild<QWidget*>(QStringLiteral("quick-download-close"));
+        ASSERT_TRUE(thumbnail && title && url && close);
+        auto left = [&](QWidget* w) { return w->mapTo(&sheet, QPoint(0, 0)).x(); };
+        EXPECT_GT(left(thumbnail), left(title) + title->width() - 1) << "the picture starts the header at the right";
+        EXPECT_LT(left(close) + close->width(), left(title) + 1) << "the close button ends it at the left";
+        // The Latin title and link start at the right edge of their column, not at its left.
+        for (QLabel* label : {title, url}) {
+            const QRect painted = label->fontMetrics().boundingRect(label->contentsRect(), label->alignment(), label->text());
+            EXPECT_GE(painted.right(), label->contentsRect().right() - 2) << label->text().toStdString();
+        }
+    }
+    Localization::instance().load(QStringLiteral("en"));
+}
+
 class QuickDownloadSheetRealAnalysis : public StartTest {};
 
 TEST_F(QuickDownloadSheetRealAnalysis, AnAnalysisByYtDlpOpensAndDownloadsItsOwnQuality)

@@ -191,5 +191,40 @@ TEST_F(PopupScreenTest, EveryPhaseIsDrawnPerBrandAndInArabic)
     }
 }
 
+// Where a label's text is painted: the first and last columns that differ from its corner.
+std::pair<int, int> paintedColumns(QWidget* label)
+{
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRgb background = image.pixel(0, 0);
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) != background) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+TEST_F(PopupScreenTest, ALatinTitleStartsAtTheRightInArabicAndAtTheLeftInEnglish)
+{
+    for (const QString& locale : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        SCOPED_TRACE(locale.toStdString());
+        build(previewJson("https://vimeo.com/76979871", "video", "Short film"), locale);
+        QLabel* title = nullptr;
+        for (auto* label : screen->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("Short film"))
+                title = label;
+        ASSERT_NE(title, nullptr);
+        const auto [first, last] = paintedColumns(title);
+        ASSERT_GE(first, 0);
+        if (locale == QStringLiteral("ar"))
+            EXPECT_GT(first, title->width() / 2) << "painted from " << first << " to " << last << " of " << title->width();
+        else
+            EXPECT_LT(last, title->width() / 2) << "painted from " << first << " to " << last << " of " << title->width();
+    }
+}
+
 } // namespace
 } // namespace tarvo

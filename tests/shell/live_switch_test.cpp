@@ -4,11 +4,14 @@
 // under the build folder (screenshots/live_switch) for a person to look at.
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
+#include "core/navigation/navigation_notifier.h"
+#include "core/navigation/studio_launch_request.h"
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/brand_colors.h"
 #include "core/theme/desktop_appearance.h"
+#include "features/converter/presentation/screens/studio_screen.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/home/presentation/header/command_bar_automation_row.h"
@@ -20,10 +23,12 @@
 #include "shell/left_nav_rail.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
+#include "support/test_media.h"
 #include "support/test_paths.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMainWindow>
@@ -193,6 +198,40 @@ TEST_F(LiveSwitch, TheRailsThemeButtonSavesTheThemeAndRestylesHomeAndAbout)
                         << file.toStdString();
             }
         }
+    }
+}
+
+// What a user has open stays through a live switch of theme: the file open in the studio, and a
+// card that lies over the shell (as the mini players do) stays above the rebuilt screens.
+TEST_F(LiveSwitch, ALiveThemeSwitchKeepsTheStudiosFileAndWhatLiesOverTheShell)
+{
+    useBrand(Brand::tarvo);
+    PreferencesStore::instance()->remove(QStringLiteral("settings_theme_mode"));
+    const QString clip = env.path(QStringLiteral("kept.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(2), clip));
+    ProviderContainer container;
+    Window w(container, Brand::tarvo);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+    // A card over the shell's content, made after the shell as the mini players are.
+    auto* card = new QWidget(w.shell);
+    card->setGeometry(w.shell->width() - 340, w.shell->height() - 140, 320, 120);
+    card->setAutoFillBackground(true);
+    card->show();
+    card->raise();
+    container.read(studioLaunchRequestProvider).set(StudioLaunchRequest{clip, QStringLiteral("convert")});
+    w.shell->handleNavigationTap(destination::converter);
+    auto studioFile = [&]() -> std::optional<QString> {
+        auto* studio = qobject_cast<StudioScreen*>(w.shell->transientDestination());
+        return studio ? studio->workspace().state().filePath : std::nullopt;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return studioFile() == clip; }, 30000));
+    for (const Brightness target : {Brightness::dark, Brightness::light}) {
+        QSignalSpy rebuilt(w.shell, &AppScaffold::chromeRebuilt);
+        railButton(*w.shell, QStringLiteral("rail_theme_toggle"))->click();
+        ASSERT_TRUE(rebuilt.wait(10000));
+        ASSERT_EQ(AppTheme::installed().brightness, target);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return studioFile() == clip; }, 30000)) << "the studio's file is open again";
+        EXPECT_EQ(w.shell->childAt(card->geometry().center()), card) << "the card still lies over the shell";
     }
 }
 

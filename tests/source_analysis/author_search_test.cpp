@@ -2,6 +2,7 @@
 // profiles standing in when it finds nobody or fails, the body cap, short links followed by hand),
 // the search state's generations and paging, and Instagram's exact profiles.
 
+#include "core/l10n/localization.h"
 #include "features/instagram_search/presentation/instagram_author_search_notifier.h"
 #include "features/instagram_search/presentation/instagram_author_search_view.h"
 #include "features/tiktok_search/presentation/tiktok_author_search_notifier.h"
@@ -224,6 +225,8 @@ TEST(InstagramAuthorSearch, OnlyExactProfilesAreFound)
 
 TEST(TikTokAuthorSearchResultItem, CountsReadCompactly)
 {
+    // Counts are written in the language on show.
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
     const QList<std::pair<qint64, QString>> cases{{950, "950"},        {999, "999"},         {1000, "1.0K"},
                                                   {1500, "1.5K"},      {1000000, "1.0M"},    {2340000, "2.3M"},
                                                   {1260000000, "1.3B"}};

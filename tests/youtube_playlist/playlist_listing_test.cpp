@@ -2,6 +2,7 @@
 // playlist by range (and one that sleeps trips the guard on a fake clock); Debian's yt-dlp lists a
 // page of three clips served from 127.0.0.1. Then the records' derived texts.
 
+#include "core/l10n/localization.h"
 #include "bridge/native_lib.h"
 #include "bridge/native_library.h"
 #include "core/errors/general_errors.h"
@@ -47,6 +48,8 @@ protected:
 
 TEST_F(PlaylistListingTest, RangesOfARecordedPlaylistMapEntryByEntry)
 {
+    // Counts are written in the language on show.
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
     YouTubePlaylistRepository repository(fakeYtDlp(), QStringLiteral("firefox"), std::nullopt);
     const Result<PlaylistListing> first = awaitTask(repository.getPlaylistInfo(kRecorded, 0, 20));
     ASSERT_TRUE(first.isSuccess());
@@ -168,6 +171,8 @@ TEST_F(PlaylistListingTest, DebiansYtDlpListsAPageOfThreeClips)
 
 TEST(PlaylistRecords, DerivedTextsAndTimes)
 {
+    // Counts are written in the language on show.
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
     PlaylistVideo v;
     v.id = "abc";
     const QList<std::pair<qint64, QString>> durations{{0, "00:00"}, {65, "01:05"}, {3600, "1:00:00"}, {3725, "1:02:05"}};

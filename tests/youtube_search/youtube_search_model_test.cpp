@@ -1,6 +1,7 @@
 // The values search and discovery pass around: a result's derived texts and thumbnails, and the
 // filters' matching of length and upload date.
 
+#include "core/l10n/localization.h"
 #include "features/youtube_search/domain/youtube_search_filters.h"
 #include "features/youtube_search/domain/youtube_search_result.h"
 
@@ -27,6 +28,8 @@ TEST(YouTubeSearchResultTest, ChannelsAreTheLengthlessChannelPages)
 
 TEST(YouTubeSearchResultTest, DurationViewsAndUploadDateTexts)
 {
+    // Counts are written in the language on show.
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
     const QList<std::pair<qint64, QString>> durations{{0, "00:00"}, {59, "00:59"}, {245, "04:05"},
                                                       {3600, "1:00:00"}, {3725, "1:02:05"}, {36000, "10:00:00"}};
     for (const auto& [seconds, text] : durations)

@@ -1,5 +1,7 @@
 #include "core/l10n/localization.h"
 
+#include "core/l10n/compact_number.h"
+#include "core/l10n/every_language.h"
 #include "core/logging/app_logger.h"
 #include "core/storage/preferences_store.h"
 
@@ -280,6 +282,56 @@ QString Localization::plural(const QString& key, qint64 count, const TrNamedArgs
     if (!chosen.isString())
         return key + QStringLiteral(".other");
     return fillPlaceholders(chosen.toString(), named, {QString::number(count)});
+}
+
+} // namespace tarvo
+
+namespace tarvo {
+
+QString compactNumber(qint64 count)
+{
+    struct Magnitude {
+        qint64 unit;
+        const char* key;
+    };
+    static constexpr Magnitude magnitudes[] = {
+        {1'000'000'000, "numbers.billions"}, {1'000'000, "numbers.millions"}, {1'000, "numbers.thousands"}};
+    for (const Magnitude& m : magnitudes)
+        if (count >= m.unit)
+            return l10n(QString::fromLatin1(m.key),
+                        {{QStringLiteral("value"), QString::number(double(count) / double(m.unit), 'f', 1)}});
+    return QString::number(count);
+}
+
+QString compactViewCount(qint64 count)
+{
+    return Localization::instance().plural(QStringLiteral("numbers.views"), count,
+                                           {{QStringLiteral("count"), compactNumber(count)}});
+}
+
+} // namespace tarvo
+
+namespace tarvo {
+
+QStringList textsInEveryLanguage(const QString& key)
+{
+    static QHash<QString, QStringList> read;
+    const auto found = read.constFind(key);
+    if (found != read.constEnd())
+        return *found;
+    QStringList texts;
+    for (const QString& language : Localization::supportedLanguages()) {
+        QFile file(Localization::translationPath(language));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const std::optional<Translation> translation = Translation::parse(file.readAll());
+        if (!translation)
+            continue;
+        if (const std::optional<QString> text = translation->text(key); text && !text->isEmpty() && !texts.contains(*text))
+            texts.append(*text);
+    }
+    read.insert(key, texts);
+    return texts;
 }
 
 } // namespace tarvo

@@ -1,7 +1,13 @@
 #include "core/widgets/elided_label.h"
 
+#include "core/widgets/label_direction.h"
+
+#include <QEvent>
 #include <QFontMetrics>
 #include <QTextLayout>
+
+#include <algorithm>
+#include <iterator>
 
 namespace tarvo {
 
@@ -38,6 +44,7 @@ ElidedLabel::ElidedLabel(const QString& text, int maxLines, QWidget* parent)
     setWordWrap(true);
     setText(text);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    followLayoutDirection(this);
 }
 
 void ElidedLabel::setFullText(const QString& text)
@@ -65,6 +72,51 @@ void ElidedLabel::refit()
     const QString fitted = elideToLines(m_full, font(), contentsRect().width(), m_maxLines);
     if (fitted != text())
         setText(fitted);
+}
+
+} // namespace tarvo
+
+namespace tarvo {
+
+namespace {
+
+void alignToDirection(QLabel* label)
+{
+    // Only a label that reads from its start: a side set on purpose other than the one this
+    // helper chose itself stays.
+    const Qt::Alignment current = label->alignment();
+    const Qt::Alignment horizontal = current & Qt::AlignHorizontal_Mask;
+    const Qt::Alignment ownSides[] = {Qt::AlignLeft, Qt::AlignAbsolute | Qt::AlignLeft, Qt::AlignAbsolute | Qt::AlignRight};
+    if (std::find(std::begin(ownSides), std::end(ownSides), horizontal) == std::end(ownSides))
+        return;
+    label->setAlignment((current & ~Qt::AlignHorizontal_Mask) | Qt::AlignAbsolute
+                        | (label->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
+}
+
+class LabelDirectionFollower : public QObject {
+public:
+    explicit LabelDirectionFollower(QLabel* label) : QObject(label), m_label(label) { label->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_label && event->type() == QEvent::LayoutDirectionChange)
+            alignToDirection(m_label);
+        return false;
+    }
+
+private:
+    QLabel* m_label;
+};
+
+} // namespace
+
+void followLayoutDirection(QLabel* label)
+{
+    if (!label || label->findChild<LabelDirectionFollower*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    new LabelDirectionFollower(label);
+    alignToDirection(label);
 }
 
 } // namespace tarvo

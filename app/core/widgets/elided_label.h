@@ -10,7 +10,8 @@ namespace tarvo {
 QString elideToLines(const QString& text, const QFont& font, int width, int maxLines);
 
 // A wrapping label that shows at most maxLines lines of its text, the last one elided, refitted
-// whenever its width changes.
+// whenever its width changes. It starts where the screen's language starts its lines (see
+// followLayoutDirection), not where its text's letters would.
 class ElidedLabel : public QLabel {
 public:
     ElidedLabel(const QString& text, int maxLines, QWidget* parent);

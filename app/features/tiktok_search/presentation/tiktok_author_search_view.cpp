@@ -1,5 +1,6 @@
 #include "features/tiktok_search/presentation/tiktok_author_search_view.h"
 
+#include "core/l10n/compact_number.h"
 #include "core/l10n/localization.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/image_cache.h"
@@ -59,16 +60,7 @@ QWidget* tasCount(const QString& icon, const QString& text, QWidget* parent)
 
 } // namespace
 
-QString TikTokAuthorSearchResultItem::compactCount(qint64 count)
-{
-    if (count > 999'999'999)
-        return QString::number(double(count) / 1e9, 'f', 1) + QLatin1Char('B');
-    if (count > 999'999)
-        return QString::number(double(count) / 1e6, 'f', 1) + QLatin1Char('M');
-    if (count < 1000)
-        return QString::number(count);
-    return QString::number(double(count) / 1e3, 'f', 1) + QLatin1Char('K');
-}
+QString TikTokAuthorSearchResultItem::compactCount(qint64 count) { return compactNumber(count); }
 
 TikTokAuthorSearchResultItem::TikTokAuthorSearchResultItem(TikTokAuthorSearchResult author, std::function<void()> onTap,
                                                            QWidget* trailing, bool followingMode, QWidget* parent)

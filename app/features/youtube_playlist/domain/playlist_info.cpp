@@ -1,5 +1,6 @@
 #include "features/youtube_playlist/domain/playlist_info.h"
 
+#include "core/l10n/compact_number.h"
 #include "features/youtube_playlist/domain/youtube_hosts.h"
 
 #include <QStringList>
@@ -95,16 +96,7 @@ QString formatListingDuration(const std::optional<qint64>& durationSeconds)
 
 QString formatListingViewCount(const std::optional<qint64>& viewCount)
 {
-    if (!viewCount)
-        return {};
-    const qint64 n = *viewCount;
-    if (n >= 1000000000)
-        return QString::number(double(n) / 1e9, 'f', 1) + QStringLiteral("B views");
-    if (n >= 1000000)
-        return QString::number(double(n) / 1e6, 'f', 1) + QStringLiteral("M views");
-    if (n >= 1000)
-        return QString::number(double(n) / 1e3, 'f', 1) + QStringLiteral("K views");
-    return QString::number(n) + QStringLiteral(" views");
+    return viewCount ? compactViewCount(*viewCount) : QString();
 }
 
 QString PlaylistVideo::formattedDuration() const { return formatListingDuration(durationSeconds); }

@@ -2,11 +2,14 @@
 
 #include "core/database/app_database.h"
 #include "core/database/queries/conversion_job_queries.h"
+#include "core/l10n/every_language.h"
+#include "core/l10n/localization.h"
 #include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
 #include "core/services/process_work_admission_gate.h"
 #include "core/utils/file_utils.h"
 #include "features/converter/data/services/conversion_output_targets.h"
+#include "features/converter/domain/entities/studio_tool.h"
 #include "features/converter/domain/services/conversion_disk_full.h"
 
 #include <QCoroFuture>
@@ -737,10 +740,19 @@ QCoro::Task<> ConversionQueueNotifier::verifyAndComplete(ConversionJob job, std:
     co_await completing;
 }
 
+QStringList ConversionQueueNotifier::compressNames() const
+{
+    if (!m_deps.compressNames.isEmpty())
+        return m_deps.compressNames;
+    QStringList names = textsInEveryLanguage(QStringLiteral("converter.") + studioTool(StudioToolId::compress).nameKey());
+    names.append(QStringLiteral("compress"));
+    return names;
+}
+
 QCoro::Task<bool> ConversionQueueNotifier::isPointlessCompression(ConversionJob job, qint64 size)
 {
     std::shared_ptr<bool> alive = m_alive;
-    const std::optional<QString> message = ConversionOutputChecks::pointlessCompression(job, size, m_deps.compressNames);
+    const std::optional<QString> message = ConversionOutputChecks::pointlessCompression(job, size, compressNames());
     if (!message)
         co_return false;
     // The check itself logged the sizes.

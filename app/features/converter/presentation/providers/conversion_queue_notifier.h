@@ -43,8 +43,9 @@ public:
         std::function<bool()> notificationsEnabled;
         std::function<void(const QString& title, const QString& body)> notify;
         std::function<void(const QString& path)> reveal;
-        // What a compression is called in the studio, in every language it ships.
-        QStringList compressNames{QStringLiteral("compress")};
+        // What a compression is called in the studio; none: its name in every language it ships
+        // (a job keeps the name of the language it was queued in).
+        QStringList compressNames;
         // The number of jobs that run at once; the machine's default when absent.
         std::optional<int> limit;
     };
@@ -100,6 +101,7 @@ private:
     QCoro::Task<> verifyAndComplete(ConversionJob job, std::optional<qint64> reportedSize);
     QCoro::Task<> markCompleted(ConversionJob job, qint64 size);
     QCoro::Task<bool> isPointlessCompression(ConversionJob job, qint64 size);
+    QStringList compressNames() const;
     QCoro::Task<> reconcileInterruptedJob(ConversionJob job);
     QCoro::Task<bool> repairFfmpeg();
     void deleteOutputArtifact(const ConversionJob& job);

@@ -6,6 +6,7 @@
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
 #include "features/converter/presentation/providers/studio_presets_notifier.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonValue>
 
@@ -811,10 +812,31 @@ QCoro::Task<> StudioWorkspace::savePresetDialog()
         message(StudioMessageKind::info, l10n(QStringLiteral("converter.studio.preset.saved"), {{QStringLiteral("name"), name}}));
 }
 
+namespace {
+
+// The folder itself when it exists, else its nearest existing parent; empty when none exists.
+QString nearestExistingStudioFolder(const QString& folder)
+{
+    if (folder.trimmed().isEmpty() || QDir::isRelativePath(folder))
+        return {};
+    QDir dir(QDir::cleanPath(folder));
+    while (!dir.exists()) {
+        if (dir.isRoot() || !dir.cdUp())
+            return {};
+    }
+    return dir.absolutePath();
+}
+
+} // namespace
+
 QCoro::Task<> StudioWorkspace::changeOutputDir()
 {
     auto shown = m_shown;
-    const QString current = outputDir().value_or(QString());
+    // A folder that does not exist yet (the default one before its first use) would open the
+    // dialog in the working folder: it opens at the nearest parent that exists, else at home.
+    QString current = nearestExistingStudioFolder(outputDir().value_or(QString()));
+    if (current.isEmpty())
+        current = QDir::homePath();
     std::optional<QString> chosen;
     try {
         QCoro::Task<std::optional<QString>> picking =

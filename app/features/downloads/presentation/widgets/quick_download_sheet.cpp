@@ -10,6 +10,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/label_direction.h"
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
 #include "features/downloads/presentation/widgets/widget_texts.h"
 #include "features/settings/domain/platform_quality_preference.h"
@@ -144,6 +145,8 @@ void QuickDownloadSheet::buildFrame()
     url->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(theme.roles.textMuted)));
     url->setText(QFontMetrics(url->font()).elidedText(link, Qt::ElideRight, 520));
     facts->addWidget(url);
+    for (QLabel* fact : {title, mediaTitle, platform, url})
+        followLayoutDirection(fact);
     header->addLayout(facts, 1);
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("quick-download-close"));

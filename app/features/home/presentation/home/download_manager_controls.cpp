@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 
 #include <cmath>
 
@@ -77,9 +78,53 @@ QFont DownloadManagerTabButton::labelFont() const
     return f;
 }
 
+QFont DownloadManagerTabButton::countFont() const
+{
+    QFont f = font();
+    f.setPixelSize(m_brand == Brand::norpeqx ? 11 : 13);
+    f.setWeight(m_selected ? QFont::DemiBold : QFont::Medium);
+    return f;
+}
+
+bool DownloadManagerTabButton::showsPill() const { return m_brand != Brand::pelkin && m_count > 0; }
+
+int DownloadManagerTabButton::pillGap() const { return m_brand == Brand::norpeqx ? 4 : 6; }
+
+int DownloadManagerTabButton::pillWidth() const
+{
+    const int pillHeight = m_brand == Brand::norpeqx ? 20 : 18;
+    // Measured in the wider, selected weight, as the tab's width is.
+    QFont f = countFont();
+    f.setWeight(QFont::DemiBold);
+    return std::max(pillHeight, QFontMetrics(f).horizontalAdvance(QString::number(m_count)) + 12);
+}
+
+DownloadManagerTabButton::Parts DownloadManagerTabButton::parts() const
+{
+    const QRect row = rect().adjusted(8, 2, -8, -8);
+    const QFontMetrics metrics(labelFont());
+    const int pill = showsPill() ? pillGap() + pillWidth() : 0;
+    // The label gives way to the pill: a narrow tab shortens its label instead of covering it.
+    const QString shown = metrics.elidedText(m_label, Qt::ElideRight, std::max(0, row.width() - pill));
+    Parts parts;
+    parts.label = QRect(row.left(), row.top(), std::min(row.width(), metrics.horizontalAdvance(shown) + 1), row.height());
+    if (showsPill()) {
+        const int pillHeight = m_brand == Brand::norpeqx ? 20 : 18;
+        parts.pill = QRectF(parts.label.right() + 1 + pillGap(), row.center().y() - pillHeight / 2.0, pillWidth(), pillHeight);
+    }
+    if (isRightToLeft()) {
+        parts.label = QStyle::visualRect(Qt::RightToLeft, rect(), parts.label);
+        if (!parts.pill.isNull())
+            parts.pill.moveLeft(rect().left() + rect().right() + 1 - parts.pill.right());
+    }
+    return parts;
+}
+
 QString DownloadManagerTabButton::shownLabel() const
 {
-    return QFontMetrics(labelFont()).elidedText(m_label, Qt::ElideRight, std::max(0, width() - 16));
+    const QRect row = rect().adjusted(8, 2, -8, -8);
+    const int pill = showsPill() ? pillGap() + pillWidth() : 0;
+    return QFontMetrics(labelFont()).elidedText(m_label, Qt::ElideRight, std::max(0, row.width() - pill));
 }
 
 QSize DownloadManagerTabButton::sizeHint() const
@@ -90,8 +135,8 @@ QSize DownloadManagerTabButton::sizeHint() const
     f.setWeight(QFont::Medium);
     const QFontMetrics metrics(f);
     int w = int(std::ceil(QFontMetricsF(f).horizontalAdvance(m_label))) + 1 + 16;
-    if (m_brand != Brand::pelkin && m_count > 0)
-        w += (m_brand == Brand::norpeqx ? 4 : 6) + std::max(18, QFontMetrics(font()).horizontalAdvance(QString::number(m_count)) + 12);
+    if (showsPill())
+        w += pillGap() + pillWidth();
     const int minHeight = (m_brand == Brand::tarvo || m_brand == Brand::corvanta) ? 38 : 32;
     return QSize(w, std::max(minHeight, metrics.height() + 14));
 }
@@ -106,31 +151,21 @@ void DownloadManagerTabButton::paintEvent(QPaintEvent*)
     if (m_selected)
         labelColour = m_brand == Brand::pelkin ? QColor::fromRgba(scheme.primary)
                                                : QColor::fromRgba(b == Brightness::dark ? AppColors::darkLightText() : scheme.onSurface);
-    const QFont f = labelFont();
-    p.setFont(f);
-    const QRect row = rect().adjusted(8, 2, -8, -8);
-    const QFontMetrics metrics(f);
-    const QString label = shownLabel();
+    const Parts shown = parts();
+    p.setFont(labelFont());
     p.setPen(labelColour);
-    p.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, label);
-    if (m_brand != Brand::pelkin && m_count > 0) {
-        QFont countFont = font();
-        countFont.setPixelSize(m_brand == Brand::norpeqx ? 11 : 13);
-        countFont.setWeight(m_selected ? QFont::DemiBold : QFont::Medium);
-        const QString text = QString::number(m_count);
-        const int pillHeight = m_brand == Brand::norpeqx ? 20 : 18;
-        const int pillWidth = std::max(pillHeight, QFontMetrics(countFont).horizontalAdvance(text) + 12);
-        const int x = row.left() + metrics.horizontalAdvance(label) + (m_brand == Brand::norpeqx ? 4 : 6);
-        const QRectF pill(x, row.center().y() - pillHeight / 2.0, pillWidth, pillHeight);
+    p.drawText(shown.label, Qt::AlignLeft | Qt::AlignVCenter, shownLabel());
+    if (!shown.pill.isNull()) {
+        const double pillHeight = shown.pill.height();
         QColor fill = QColor::fromRgba(b == Brightness::dark ? AppColors::homeDarkCardHover() : scheme.onSurface);
         if (b == Brightness::light)
             fill.setAlphaF(0.08f);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
-        p.drawRoundedRect(pill, pillHeight / 2.0, pillHeight / 2.0);
-        p.setFont(countFont);
+        p.drawRoundedRect(shown.pill, pillHeight / 2.0, pillHeight / 2.0);
+        p.setFont(countFont());
         p.setPen(QColor::fromRgba(b == Brightness::dark ? AppColors::homeDarkTextSecondary() : scheme.onSurfaceVariant));
-        p.drawText(pill, Qt::AlignCenter, text);
+        p.drawText(shown.pill, Qt::AlignCenter, QString::number(m_count));
     }
     if (m_selected) {
         p.setPen(Qt::NoPen);

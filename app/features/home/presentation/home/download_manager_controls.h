@@ -27,6 +27,13 @@ public:
     // The label as drawn: shortened with an ellipsis when the tab is too narrow.
     QString shownLabel() const;
     QSize sizeHint() const override;
+    // Where the label and the count's pill are painted (the pill empty when none shows): side by
+    // side, the pill after the label in the reading direction.
+    struct Parts {
+        QRect label;
+        QRectF pill;
+    };
+    Parts parts() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -38,6 +45,10 @@ protected:
 private:
     void updateAccessibleName();
     QFont labelFont() const;
+    QFont countFont() const;
+    bool showsPill() const;
+    int pillWidth() const;
+    int pillGap() const;
 
     QString m_label;
     int m_count = 0;

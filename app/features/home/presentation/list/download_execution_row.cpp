@@ -10,6 +10,7 @@
 #include "features/home/presentation/list/download_list_grouping.h"
 #include "features/home/presentation/list/download_list_style.h"
 #include "features/home/presentation/list/download_thumbnail_store.h"
+#include "features/home/presentation/list/download_row_mirroring.h"
 #include "features/youtube_playlist/domain/playlist_execution_submission.h"
 
 #include <QMenu>
@@ -386,7 +387,7 @@ void DownloadExecutionRowPainter::paint(QPainter& p, const QRectF& rect, const P
     p.setFont(titleFont);
     p.setPen(QColor::fromRgba(scheme.onSurface));
     const QString title = single ? view.title() : DownloadRowPainter::titleOf(item);
-    p.drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter, cachedFontMetrics(titleFont).elidedText(title, Qt::ElideRight, l.title.width()));
+    drawUprightText(p, l.title, Qt::AlignLeft | Qt::AlignVCenter, cachedFontMetrics(titleFont).elidedText(title, Qt::ElideRight, l.title.width()));
 
     const QFont metaFont = listPixelFont(12, QFont::Normal);
     const QFontMetricsF& fm = cachedFontMetrics(metaFont);
@@ -405,7 +406,7 @@ void DownloadExecutionRowPainter::paint(QPainter& p, const QRectF& rect, const P
             const QRectF box = l.signIn.isValid() ? QRectF(l.statusLane.left(), cy - 30, l.statusLane.width(), 30)
                                                   : QRectF(l.statusLane.left(), cy - 16, l.statusLane.width(), 32);
             p.setPen(error ? QColor::fromRgba(scheme.error) : muted);
-            p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+            drawUprightText(p, box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
                        fm.elidedText(detail, Qt::ElideRight, l.statusLane.width() * 2));
         }
         if (l.signIn.isValid()) {
@@ -421,7 +422,7 @@ void DownloadExecutionRowPainter::paint(QPainter& p, const QRectF& rect, const P
             p.setFont(chooseFont());
             p.setPen(state.signingIn ? withAlpha(accent, 0.5) : accent);
             const QRectF label = l.signIn.adjusted(4 + 16 + 6, 0, -4, 0);
-            p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+            drawUprightText(p, label, Qt::AlignLeft | Qt::AlignVCenter,
                        cachedFontMetrics(chooseFont()).elidedText(signInLabel(item), Qt::ElideRight, label.width()));
             p.setFont(metaFont);
         }
@@ -429,7 +430,7 @@ void DownloadExecutionRowPainter::paint(QPainter& p, const QRectF& rect, const P
                              l10n(QStringLiteral("navigation.video")) + QStringLiteral("  ·  ");
         p.setPen(muted);
         const double headWidth = std::min(fm.horizontalAdvance(head), std::max(0.0, right - x));
-        p.drawText(QRectF(x, l.metadata.top(), headWidth, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        drawUprightText(p, QRectF(x, l.metadata.top(), headWidth, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    fm.elidedText(head, Qt::ElideRight, headWidth));
         x += headWidth;
         if (x + 14 < right) {
@@ -457,7 +458,7 @@ void DownloadExecutionRowPainter::paint(QPainter& p, const QRectF& rect, const P
     }
     if (x < right) {
         const QRectF box(x, l.metadata.top(), right - x, l.metadata.height());
-        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(line, Qt::ElideRight, box.width()));
+        drawUprightText(p, box, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(line, Qt::ElideRight, box.width()));
     }
 
     if (l.openTarget.isValid())
@@ -474,7 +475,7 @@ void DownloadExecutionRowPainter::paint(QPainter& p, const QRectF& rect, const P
         if (l.primary == DownloadPrimaryAction::startNow) {
             p.setFont(chooseFont());
             p.setPen(QColor::fromRgba(scheme.primary));
-            p.drawText(l.primaryAction, Qt::AlignCenter,
+            drawUprightText(p, l.primaryAction, Qt::AlignCenter,
                        cachedFontMetrics(chooseFont()).elidedText(chooseLabel(), Qt::ElideRight, l.primaryAction.width() - 16));
         } else {
             const double size = geometry.actionIconSize();

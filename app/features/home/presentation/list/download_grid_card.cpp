@@ -9,6 +9,7 @@
 #include "features/home/presentation/list/download_list_style.h"
 #include "features/home/presentation/list/download_provisional_row.h"
 #include "features/home/presentation/list/download_thumbnail_store.h"
+#include "features/home/presentation/list/download_row_mirroring.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -170,12 +171,12 @@ void drawTwoLines(QPainter& p, const QRectF& box, const QString& text, const QFo
     const QString head = text.left(firstLength);
     const QString rest = text.mid(firstLength).trimmed();
     if (rest.isEmpty()) {
-        p.drawText(QRectF(box.left(), box.top(), box.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter,
+        drawUprightText(p, QRectF(box.left(), box.top(), box.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter,
                    fm.elidedText(head.trimmed(), Qt::ElideRight, box.width()));
         return;
     }
-    p.drawText(QRectF(box.left(), box.top(), box.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter, head.trimmed());
-    p.drawText(QRectF(box.left(), box.top() + lineH, box.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter,
+    drawUprightText(p, QRectF(box.left(), box.top(), box.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter, head.trimmed());
+    drawUprightText(p, QRectF(box.left(), box.top() + lineH, box.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter,
                fm.elidedText(rest, Qt::ElideRight, box.width()));
 }
 
@@ -445,14 +446,14 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
         const double metaWidth = std::max(0.0, std::min(fm.horizontalAdvance(meta), right - x - tailWidth));
         if (!meta.isEmpty()) {
             p.setPen(muted);
-            p.drawText(QRectF(x, l.metadata.top(), metaWidth, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
+            drawUprightText(p, QRectF(x, l.metadata.top(), metaWidth, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
                        fm.elidedText(meta, Qt::ElideRight, metaWidth));
             x += metaWidth + 4;
         }
         if (!failure.isEmpty() && x < right) {
             p.setPen(statusColor);
             const double w = std::min(fm.horizontalAdvance(failure), right - x);
-            p.drawText(QRectF(x, l.metadata.top(), w, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
+            drawUprightText(p, QRectF(x, l.metadata.top(), w, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
                        fm.elidedText(failure, Qt::ElideRight, w));
             x += w + 4;
         }
@@ -463,18 +464,18 @@ void DownloadGridCardPainter::paint(QPainter& p, const QRectF& rect, const Downl
             p.setBrush(withAlpha(failed, 0.12));
             p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
             p.setPen(failed);
-            p.drawText(pill, Qt::AlignCenter, fm.elidedText(missing, Qt::ElideRight, pill.width() - 8));
+            drawUprightText(p, pill, Qt::AlignCenter, fm.elidedText(missing, Qt::ElideRight, pill.width() - 8));
         }
     } else if (provisional) {
         p.setPen(muted);
-        p.drawText(l.metadata, Qt::AlignLeft | Qt::AlignVCenter,
+        drawUprightText(p, l.metadata, Qt::AlignLeft | Qt::AlignVCenter,
                    fm.elidedText(provisionalGridMetadata(*provisional), Qt::ElideRight, l.metadata.width()));
     } else {
         paintCachedIcon(p, QRectF(x, l.metadata.center().y() - 7.5, 15, 15), tileKindIcon(item), QColor::fromRgba(scheme.primary));
         x += 15 + 4;
         p.setPen(muted);
         const QRectF box(x, l.metadata.top(), std::max(0.0, right - x), l.metadata.height());
-        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(downloadGroupGridMetadataText(item), Qt::ElideRight, box.width()));
+        drawUprightText(p, box, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(downloadGroupGridMetadataText(item), Qt::ElideRight, box.width()));
     }
 
     p.setOpacity(1.0);

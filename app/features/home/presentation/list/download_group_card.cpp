@@ -8,6 +8,7 @@
 #include "features/home/presentation/list/download_display.h"
 #include "features/home/presentation/list/download_list_style.h"
 #include "features/home/presentation/list/download_thumbnail_store.h"
+#include "features/home/presentation/list/download_row_mirroring.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -508,7 +509,7 @@ void paintStack(QPainter& p, const QRectF& thumb, const GroupedItem& group, cons
     const double luminance = 0.2126 * kind.redF() + 0.7152 * kind.greenF() + 0.0722 * kind.blueF();
     p.setPen(luminance > 0.179 ? Qt::black : Qt::white);
     p.setFont(font);
-    p.drawText(pill, Qt::AlignCenter, count);
+    drawUprightText(p, pill, Qt::AlignCenter, count);
 }
 
 void paintTikTokChip(QPainter& p, const QRectF& box, const GroupedItem& group, const QColor& statusColor)
@@ -543,7 +544,7 @@ void paintTikTokChip(QPainter& p, const QRectF& box, const GroupedItem& group, c
     p.setFont(font);
     p.setPen(statusColor);
     const QRectF text = box.adjusted(18, 0, 0, 0);
-    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, cachedFontMetrics(font).elidedText(label, Qt::ElideRight, text.width()));
+    drawUprightText(p, text, Qt::AlignLeft | Qt::AlignVCenter, cachedFontMetrics(font).elidedText(label, Qt::ElideRight, text.width()));
 }
 
 } // namespace
@@ -596,7 +597,7 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
                                                           : QFont::DemiBold);
     p.setFont(titleFont);
     p.setPen(QColor::fromRgba(dark ? AppColors::darkLightText() : scheme.onSurface));
-    p.drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter,
+    drawUprightText(p, l.title, Qt::AlignLeft | Qt::AlignVCenter,
                cachedFontMetrics(titleFont).elidedText(groupCardTitle(group), Qt::ElideRight, l.title.width()));
 
     // The line under it: missing badge, then the TikTok line or the status text.
@@ -614,7 +615,7 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
         paintCachedIcon(p, QRectF(pill.left() + 6, pill.center().y() - 6, 12, 12), QStringLiteral("broken_image"), failed);
         p.setFont(font);
         p.setPen(failed);
-        p.drawText(pill.adjusted(22, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, missing);
+        drawUprightText(p, pill.adjusted(22, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, missing);
         mx = pill.right() + 8;
     }
     const QFont lineFont = listPixelFont(state.compact ? 12 : 14, QFont::Normal);
@@ -631,10 +632,10 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
                                                         maxRight - mx - dotWidth - chipWidth));
         p.setFont(lineFont);
         p.setPen(muted);
-        p.drawText(QRectF(mx, l.metadata.top(), textWidth, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        drawUprightText(p, QRectF(mx, l.metadata.top(), textWidth, l.metadata.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    lineMetrics.elidedText(tiktokPostLineText(group, state.compact), Qt::ElideRight, textWidth));
         mx += textWidth;
-        p.drawText(QRectF(mx, l.metadata.top(), dotWidth, l.metadata.height()), Qt::AlignCenter, QStringLiteral("·"));
+        drawUprightText(p, QRectF(mx, l.metadata.top(), dotWidth, l.metadata.height()), Qt::AlignCenter, QStringLiteral("·"));
         mx += dotWidth;
         paintTikTokChip(p, QRectF(mx, l.metadata.top(), std::max(0.0, maxRight - mx), l.metadata.height()), group, statusColor);
     } else if (!l.showsStatusLane && mx < l.metadata.right()) {
@@ -642,7 +643,7 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
         p.setFont(lineFont);
         p.setPen(muted);
         const QRectF box(mx, l.metadata.top(), l.metadata.right() - mx, l.metadata.height());
-        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, lineMetrics.elidedText(text, Qt::ElideRight, box.width()));
+        drawUprightText(p, box, Qt::AlignLeft | Qt::AlignVCenter, lineMetrics.elidedText(text, Qt::ElideRight, box.width()));
     }
     if (l.showsStatusLane) {
         const QStringList parts = groupCardStatusParts(group, state.compact);
@@ -651,14 +652,14 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
             p.setPen(muted);
             const double lineH = lineMetrics.height();
             if (parts.size() == 1) {
-                p.drawText(l.statusLane, Qt::AlignLeft | Qt::AlignVCenter,
+                drawUprightText(p, l.statusLane, Qt::AlignLeft | Qt::AlignVCenter,
                            lineMetrics.elidedText(parts.first(), Qt::ElideRight, l.statusLane.width()));
             } else {
                 const QString rest = parts.mid(1).join(QStringLiteral("  "));
                 const double y = l.statusLane.center().y() - lineH - 4;
-                p.drawText(QRectF(l.statusLane.left(), y, l.statusLane.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter,
+                drawUprightText(p, QRectF(l.statusLane.left(), y, l.statusLane.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter,
                            lineMetrics.elidedText(parts.first(), Qt::ElideRight, l.statusLane.width()));
-                p.drawText(QRectF(l.statusLane.left(), y + lineH + 8, l.statusLane.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter,
+                drawUprightText(p, QRectF(l.statusLane.left(), y + lineH + 8, l.statusLane.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter,
                            lineMetrics.elidedText(rest, Qt::ElideRight, l.statusLane.width()));
             }
         }
@@ -689,7 +690,7 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
             p.setFont(font);
             p.setPen(color);
             const QRectF label = l.primaryAction.adjusted(8 + 17 + 6, 0, -8, 0);
-            p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+            drawUprightText(p, label, Qt::AlignLeft | Qt::AlignVCenter,
                        cachedFontMetrics(font).elidedText(groupedPrimaryActionLabel(l.groupPrimary), Qt::ElideRight, label.width()));
         }
     }

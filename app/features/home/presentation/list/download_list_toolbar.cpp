@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -109,6 +110,9 @@ int DownloadManagerToolbarLayout::arrange(const QRect& rect, bool apply)
     }
     QLayoutItem* leading = m_items[0];
     QLayoutItem* trailing = m_items[1];
+    // The tabs lead where the language starts its lines: at the right in a right-to-left one.
+    const Qt::LayoutDirection direction = parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
+    auto place = [&](QLayoutItem* item, const QRect& box) { item->setGeometry(QStyle::visualRect(direction, rect, box)); };
     const QSize l = leading->sizeHint();
     const int width = rect.width();
     const int leadingWidth = std::min(l.width(), width);
@@ -121,15 +125,15 @@ int DownloadManagerToolbarLayout::arrange(const QRect& rect, bool apply)
         const int tw = std::clamp(t.width(), 0, std::max(0, room));
         const int h = std::max(l.height(), t.height());
         if (apply) {
-            leading->setGeometry(QRect(rect.left(), rect.top() + (h - l.height()) / 2, leadingWidth, l.height()));
-            trailing->setGeometry(QRect(rect.right() + 1 - tw, rect.top() + (h - t.height()) / 2, tw, t.height()));
+            place(leading, QRect(rect.left(), rect.top() + (h - l.height()) / 2, leadingWidth, l.height()));
+            place(trailing, QRect(rect.right() + 1 - tw, rect.top() + (h - t.height()) / 2, tw, t.height()));
         }
         return h;
     }
     const int tw = std::min(t.width(), width);
     if (apply) {
-        leading->setGeometry(QRect(rect.left(), rect.top(), leadingWidth, l.height()));
-        trailing->setGeometry(QRect(std::max(rect.left(), rect.right() + 1 - tw), rect.top() + l.height() + kStackGap, tw, t.height()));
+        place(leading, QRect(rect.left(), rect.top(), leadingWidth, l.height()));
+        place(trailing, QRect(std::max(rect.left(), rect.right() + 1 - tw), rect.top() + l.height() + kStackGap, tw, t.height()));
     }
     return l.height() + kStackGap + t.height();
 }

@@ -5,6 +5,7 @@
 #include "features/home/presentation/list/download_display.h"
 #include "features/home/presentation/list/download_list_style.h"
 #include "features/home/presentation/list/download_thumbnail_store.h"
+#include "features/home/presentation/list/download_row_mirroring.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -223,12 +224,12 @@ void DownloadProvisionalRowPainter::paint(QPainter& p, const QRectF& rect, const
     const QFont titleFont = listPixelFont(state.compact ? 14 : 16, QFont::DemiBold);
     p.setFont(titleFont);
     p.setPen(QColor::fromRgba(scheme.onSurface));
-    p.drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter,
+    drawUprightText(p, l.title, Qt::AlignLeft | Qt::AlignVCenter,
                cachedFontMetrics(titleFont).elidedText(content.title, Qt::ElideRight, l.title.width()));
     if (l.metadata.isValid()) {
         p.setFont(secondaryFont());
         p.setPen(muted);
-        p.drawText(l.metadata, Qt::AlignLeft | Qt::AlignVCenter,
+        drawUprightText(p, l.metadata, Qt::AlignLeft | Qt::AlignVCenter,
                    cachedFontMetrics(secondaryFont()).elidedText(content.secondary.trimmed(), Qt::ElideRight, l.metadata.width()));
     }
 
@@ -242,7 +243,7 @@ void DownloadProvisionalRowPainter::paint(QPainter& p, const QRectF& rect, const
         paintRing(p, QRectF(left, cy - 7, 14, 14), active, 2);
         p.setFont(statusFont());
         p.setPen(muted);
-        p.drawText(QRectF(left + 18, cy - 8, textWidth, 16), Qt::AlignLeft | Qt::AlignVCenter,
+        drawUprightText(p, QRectF(left + 18, cy - 8, textWidth, 16), Qt::AlignLeft | Qt::AlignVCenter,
                    fm.elidedText(content.status, Qt::ElideRight, textWidth));
     }
 
@@ -257,7 +258,7 @@ void DownloadProvisionalRowPainter::paint(QPainter& p, const QRectF& rect, const
         p.setFont(cancelFont());
         p.setPen(color);
         const QRectF label = l.primaryAction.adjusted(8 + kCancelIcon + 6, 0, -8, 0);
-        p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+        drawUprightText(p, label, Qt::AlignLeft | Qt::AlignVCenter,
                    cachedFontMetrics(cancelFont()).elidedText(l10n(QStringLiteral("common.cancel")), Qt::ElideRight, label.width()));
     }
     p.setClipping(false);

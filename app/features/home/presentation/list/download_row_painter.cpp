@@ -10,6 +10,7 @@
 #include "features/home/presentation/list/download_group_card.h"
 #include "features/home/presentation/list/download_provisional_row.h"
 #include "features/home/presentation/list/download_thumbnail_store.h"
+#include "features/home/presentation/list/download_row_mirroring.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -121,7 +122,7 @@ void paintCachedIcon(QPainter& p, const QRectF& box, const QString& name, const 
         pixmap.setDevicePixelRatio(dpr);
         found = cache.insert(key, pixmap);
     }
-    p.drawPixmap(QPointF(box.center().x() - side / 2, box.center().y() - side / 2), *found);
+    paintUpright(p, box, [&] { p.drawPixmap(QPointF(box.center().x() - side / 2, box.center().y() - side / 2), *found); });
 }
 
 namespace {
@@ -645,7 +646,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
             p.setBrush(QColor(0, 0, 0, 217));
             p.drawRoundedRect(badge, DownloadListStyle::cardCornerRadius(state.brand), DownloadListStyle::cardCornerRadius(state.brand));
             p.setPen(Qt::white);
-            p.drawText(badge, Qt::AlignCenter, *duration);
+            drawUprightText(p, badge, Qt::AlignCenter, *duration);
         }
     }
 
@@ -655,7 +656,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
     const QFont& tf = downloadRowTitleFont(geometry);
     p.setFont(tf);
     p.setPen(text);
-    p.drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter,
+    drawUprightText(p, l.title, Qt::AlignLeft | Qt::AlignVCenter,
                cachedFontMetrics(tf).elidedText(titleOf(item), Qt::ElideRight, l.title.width()));
     double mx = l.metadata.left();
     if (single && state.fileMissing) {
@@ -669,7 +670,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
         paintCachedIcon(p, QRectF(pill.left() + 6, pill.center().y() - 6, 12, 12), QStringLiteral("broken_image"), failed);
         p.setPen(failed);
-        p.drawText(pill.adjusted(22, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, missing);
+        drawUprightText(p, pill.adjusted(22, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, missing);
         mx = pill.right() + 8;
     } else if (single && !table && single->status == DownloadStatus::completed) {
         paintCachedIcon(p, QRectF(mx, l.metadata.center().y() - 7.5, 15, 15), QStringLiteral("check_circle_outline"),
@@ -681,7 +682,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         p.setFont(metaFont());
         p.setPen(meta);
         const QRectF box(mx, l.metadata.top(), l.metadata.right() - mx, l.metadata.height());
-        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, cachedFontMetrics(metaFont()).elidedText(metaText, Qt::ElideRight, box.width()));
+        drawUprightText(p, box, Qt::AlignLeft | Qt::AlignVCenter, cachedFontMetrics(metaFont()).elidedText(metaText, Qt::ElideRight, box.width()));
     }
 
     // Status lane.
@@ -700,7 +701,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         p.setFont(statusFont());
         p.setPen(*status == DownloadStatus::failed ? statusColor : text);
         const QRectF box = l.statusLane.adjusted(20, 0, 0, 0);
-        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+        drawUprightText(p, box, Qt::AlignLeft | Qt::AlignVCenter,
                    cachedFontMetrics(statusFont()).elidedText(statusTextOf(item), Qt::ElideRight, box.width()));
     }
 
@@ -728,7 +729,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
                 p.setFont(buttonFont());
                 p.setPen(color);
                 const QRectF label = l.primaryAction.adjusted(8 + 17 + 6, 0, -8, 0);
-                p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+                drawUprightText(p, label, Qt::AlignLeft | Qt::AlignVCenter,
                            cachedFontMetrics(buttonFont()).elidedText(primaryActionLabel(l.primary, *single), Qt::ElideRight, label.width()));
             }
         }
@@ -757,6 +758,49 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
         p.drawLine(QPointF(l.row.left(), l.row.bottom() + 0.5), QPointF(l.row.right(), l.row.bottom() + 0.5));
     }
     p.restore();
+}
+
+} // namespace tarvo
+
+namespace tarvo {
+
+DownloadRowLayout mirroredRowLayout(const DownloadRowLayout& layout, const QRectF& rect)
+{
+    const double axis = rect.left() + rect.right();
+    auto mirror = [axis](QRectF& box) {
+        if (!box.isNull())
+            box.moveLeft(axis - box.right());
+    };
+    DownloadRowLayout m = layout;
+    for (QRectF* box : {&m.row, &m.thumbnail, &m.title, &m.metadata, &m.statusLane, &m.progress, &m.primaryAction,
+                        &m.studio, &m.openFolder, &m.more, &m.selection, &m.openTarget, &m.signIn})
+        mirror(*box);
+    return m;
+}
+
+MirroredRowPainting::MirroredRowPainting(QPainter& painter, const QRectF& rect, bool mirrored)
+    : m_painter(painter), m_mirrored(mirrored)
+{
+    if (!m_mirrored)
+        return;
+    m_painter.save();
+    // Text aligned to the left of its box starts at the right in a right-to-left row.
+    m_painter.setLayoutDirection(Qt::RightToLeft);
+    m_painter.translate(rect.left() + rect.right(), 0);
+    m_painter.scale(-1, 1);
+}
+
+MirroredRowPainting::~MirroredRowPainting()
+{
+    if (m_mirrored)
+        m_painter.restore();
+}
+
+bool paintsMirrored(const QPainter& painter) { return painter.worldTransform().m11() < 0; }
+
+void drawUprightText(QPainter& painter, const QRectF& box, int flags, const QString& text)
+{
+    paintUpright(painter, box, [&] { painter.drawText(box, flags, text); });
 }
 
 } // namespace tarvo

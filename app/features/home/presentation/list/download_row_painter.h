@@ -25,6 +25,8 @@ struct DownloadRowState {
     Brightness brightness = Brightness::light;
     Brand brand = BrandConfig::current().brand();
     bool compact = false;
+    // The list's direction: right to left paints the row as its mirror image.
+    Qt::LayoutDirection direction = Qt::LeftToRight;
     bool selectionMode = false;
     bool selected = false;
     bool focused = false;

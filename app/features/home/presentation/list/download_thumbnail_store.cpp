@@ -1,4 +1,5 @@
 #include "features/home/presentation/list/download_thumbnail_store.h"
+#include "features/home/presentation/list/download_row_mirroring.h"
 
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/image_cache.h"
@@ -83,7 +84,7 @@ void paintThumbnailContained(QPainter& p, const QRectF& box, const QImage& image
     const QSizeF size = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
     const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(), size.height());
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p.drawImage(target, image);
+    paintUpright(p, target, [&] { p.drawImage(target, image); });
     p.restore();
 }
 

@@ -8,6 +8,7 @@
 #include "features/home/presentation/list/download_list_style.h"
 #include "features/home/presentation/list/download_provisional_row.h"
 #include "features/home/presentation/list/download_row_action_overlay.h"
+#include "features/home/presentation/list/download_row_mirroring.h"
 #include "features/home/presentation/list/download_thumbnail_store.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 
@@ -77,6 +78,7 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
     DownloadRowState state;
     state.brightness = brightnessOf(option.palette);
     state.compact = m_compact;
+    state.direction = option.direction;
     state.selectionMode = m_model->selectionMode();
     state.hovered = option.state.testFlag(QStyle::State_MouseOver);
     state.lastRow = row == m_model->rowCount() - 1;
@@ -108,17 +110,21 @@ DownloadRowState DownloadRowDelegate::stateFor(const QStyleOptionViewItem& optio
 DownloadRowLayout DownloadRowDelegate::layoutFor(const QRectF& rect, const DownloadListItem& item,
                                                 const DownloadRowState& state) const
 {
-    return m_gridCell ? DownloadGridCardPainter::layout(rect, item, state) : DownloadRowPainter::layout(rect, item, state);
+    const DownloadRowLayout layout =
+        m_gridCell ? DownloadGridCardPainter::layout(rect, item, state) : DownloadRowPainter::layout(rect, item, state);
+    return state.direction == Qt::RightToLeft ? mirroredRowLayout(layout, rect) : layout;
 }
 
 void DownloadRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (!index.isValid() || index.row() >= m_model->rowCount())
         return;
+    const DownloadRowState state = stateFor(option, index.row());
+    const MirroredRowPainting mirrored(*painter, option.rect, state.direction == Qt::RightToLeft);
     if (m_gridCell)
-        DownloadGridCardPainter::paint(*painter, option.rect, m_model->liveItem(index.row()), stateFor(option, index.row()));
+        DownloadGridCardPainter::paint(*painter, option.rect, m_model->liveItem(index.row()), state);
     else
-        DownloadRowPainter::paint(*painter, option.rect, m_model->liveItem(index.row()), stateFor(option, index.row()));
+        DownloadRowPainter::paint(*painter, option.rect, m_model->liveItem(index.row()), state);
 }
 
 QSize DownloadRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
