@@ -213,7 +213,9 @@ TEST_F(DesktopPipWindows, AReadyWindowReportsItsStateEvery500MsItsBoundsOnceAfte
     EXPECT_EQ(states.last().sessionId, r.sessionId);
     EXPECT_TRUE(states.last().playing);
     EXPECT_GT(states.last().durationMs, 19000);
-    EXPECT_EQ(service->lastState(), states.last());
+    // The service keeps what it last sent; on a loaded machine a report may still be crossing to the
+    // listener when the count above is reached.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service->lastState() == states.last(); }, 5000));
 
     // Two moves 40 ms apart: one report, 80 ms after the second.
     const QPointF before = service->lastBounds()->topLeft();

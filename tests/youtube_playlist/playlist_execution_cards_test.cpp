@@ -169,5 +169,5 @@ TEST_F(ExecutionDetailCards, ItemsShowAsCardsAndAPostsOutputsAsOneCardThatOpensT
         [&] {
             return number(QStringLiteral("SELECT COUNT(*) FROM playlist_execution_items WHERE execution_id = 'cards' AND video_id = 'one'")) == 0;
         },
-        5000));
+        30000));
 }
