@@ -135,16 +135,9 @@ StartDownloadRequest browserStartRequest(const VideoInfo& info, const Quality& q
     if (one) {
         one->selectedQualities = {quality};
         applyDownloadConfig(request, *one);
-        // A cut that does not fall on a key frame would start or end the section off its mark.
-        request.forceKeyframesAtCuts = one->sectionStartTime || one->sectionEndTime;
     }
-    // Each kind of output keeps its own archive, so that the audio of a video already kept is
-    // not skipped as done.
-    request.archiveEnabled = settings.archiveEnabled;
-    if (settings.archiveEnabled)
-        request.archiveFile = savePath + QStringLiteral("/.") + BrandConfig::current().brandWord() + QStringLiteral("_archive") +
-                              HomeStartController::intentKey(info, quality, settings, one).archiveSuffix() +
-                              QStringLiteral(".txt");
+    HomeStartController::applyArchiveAndSection(request, settings, savePath,
+                                                HomeStartController::intentKey(info, quality, settings, one), one);
     return request;
 }
 

@@ -676,6 +676,25 @@ TEST_F(HomeScreenRoad, AStartIntoTheOpenVaultWritesIntoItsReservationsInbox)
     EXPECT_TRUE(QDir(settings.downloadPath).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
+TEST_F(HomeScreenRoad, WithTheArchiveOnAStartKeepsItsOutputInTheSaveFoldersArchiveOfThatKind)
+{
+    HomeScreen& home = makeScreen();
+    settings.archiveEnabled = true;
+    const VideoInfo info = analyse(QStringLiteral("/clip.mp4"));
+    const Quality quality = *HomeStartController::chooseQuality(info, HomePresetChoice{});
+
+    const DownloadStartResult started = awaitTask(home.start().startDownloadWithQuality(info, quality, settings));
+    ASSERT_TRUE(started.started);
+    ASSERT_TRUE(waitForRecord(*started.downloadId, [](const DownloadEntity& d) { return d.status == DownloadStatus::completed; }));
+    // yt-dlp writes the finished video into the archive the start named for its kind of output.
+    const QDir folder(read(*started.downloadId).savePath);
+    const QStringList archives = folder.entryList({QStringLiteral(".tarvo_archive*.txt")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(archives.size(), 1) << folder.entryList(QDir::AllEntries | QDir::Hidden).join(u' ').toStdString();
+    QFile archive(folder.filePath(archives.first()));
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(archive.readAll().trimmed().isEmpty());
+}
+
 TEST_F(HomeScreenRoad, DuplicateStartsAreRefused)
 {
     HomeScreen& home = makeScreen();

@@ -707,6 +707,7 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
         AdaptiveSegmentService::recommendedSegmentCount(settings.adaptiveSegments, settings.maxSegments, m_screen.downloads());
     if (config)
         applyDownloadConfig(request, *config);
+    applyArchiveAndSection(request, settings, savePath, starting.key, config);
     if (context.sourceIdentity)
         request.callContext.sourceIdentity = context.sourceIdentity;
     if (context.playlist)
@@ -970,6 +971,22 @@ StartDownloadRequest HomeStartController::buildStartRequest(const VideoInfo& inf
     request.filenameTemplate = settings.filenameTemplate;
     request.customPostprocessorArgs = settings.customPostprocessorArgs;
     return request;
+}
+
+void HomeStartController::applyArchiveAndSection(StartDownloadRequest& request, const SettingsState& settings,
+                                                 const QString& savePath, const DownloadIntentKey& key,
+                                                 const std::optional<DownloadConfig>& config)
+{
+    // A cut that does not fall on a key frame would start or end the section off its mark.
+    if (config)
+        request.forceKeyframesAtCuts = config->sectionStartTime || config->sectionEndTime;
+    // Each kind of output keeps its own archive, so that the audio of a video already kept is
+    // not skipped as done.
+    request.archiveEnabled = settings.archiveEnabled;
+    request.archiveFile = settings.archiveEnabled
+                              ? std::optional<QString>(savePath + QStringLiteral("/.") + BrandConfig::current().brandWord() +
+                                                       QStringLiteral("_archive") + key.archiveSuffix() + QStringLiteral(".txt"))
+                              : std::nullopt;
 }
 
 DownloadIntentKey HomeStartController::intentKey(const VideoInfo& info, const Quality& quality, const SettingsState& settings,

@@ -174,6 +174,10 @@ public:
     // quality, the container or audio format and bit rate, and the section.
     static DownloadIntentKey intentKey(const VideoInfo& info, const Quality& quality, const SettingsState& settings,
                                        const std::optional<DownloadConfig>& config);
+    // What a start takes from the settings and the chosen options beyond the request's own fields:
+    // the archive kept for this kind of output in the save folder, and key-frame cuts for a section.
+    static void applyArchiveAndSection(StartDownloadRequest& request, const SettingsState& settings, const QString& savePath,
+                                       const DownloadIntentKey& key, const std::optional<DownloadConfig>& config);
 
 Q_SIGNALS:
     // The analysis of a submitted link failed with this code (after it was shown and recorded).
