@@ -1,5 +1,6 @@
 #include "features/browser/domain/youtube_web_view_stream.h"
 
+#include "features/browser/domain/find_in_page_service.h"
 #include "features/downloads/domain/engines/yt_dlp_policies.h"
 
 #include <QRegularExpression>
@@ -220,10 +221,7 @@ bool isYouTubeVideoPage(const QString& text)
 
 QString YouTubeDownloadButtonService::stateScript(const QString& state)
 {
-    QString quoted = state;
-    quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
-    // A line break would end the page string early.
-    quoted.replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
+    const QString quoted = FindInPageService::escapeJs(state);
     return QStringLiteral(
                "(function () {\n"
                "  var state = '%1';\n"
