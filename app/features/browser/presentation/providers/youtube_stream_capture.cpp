@@ -223,7 +223,6 @@ QCoro::Task<> YouTubeBrowserRecoveryNotifier::submit(YouTubeBrowserReceipt recei
     const std::optional<QUrl> page = recoveryPageAddress(m_state.pageUrl.value_or(QString()));
     if (!page) {
         fail(QStringLiteral("browser_recovery_page_invalid"));
-        m_submitting = false;
         co_return;
     }
     YouTubeBrowserRecoveryState submitting = m_state;
@@ -257,7 +256,6 @@ QCoro::Task<> YouTubeBrowserRecoveryNotifier::submit(YouTubeBrowserReceipt recei
             co_return;
         if (result.isFailure()) {
             fail(QStringLiteral("browser_recovery_failed"));
-            m_submitting = false;
             co_return;
         }
         YouTubeBrowserRecoveryState started = m_state;
@@ -271,12 +269,13 @@ QCoro::Task<> YouTubeBrowserRecoveryNotifier::submit(YouTubeBrowserReceipt recei
         if (!self)
             co_return;
         fail(QStringLiteral("browser_recovery_failed"));
-        m_submitting = false;
     }
 }
 
 void YouTubeBrowserRecoveryNotifier::fail(const QString& code)
 {
+    // A failed submission ends it: the next download press may submit again.
+    m_submitting = false;
     YouTubeBrowserRecoveryState failed = m_state;
     failed.status = YouTubeBrowserRecoveryStatus::failed;
     failed.errorCode = code;
