@@ -45,8 +45,8 @@ if not found:
 with open(os.path.join(here, "recorded", found[0])) as f:
     answer = json.load(f)
 if kind == "list" and "--playlist-items" in args:
-    spec = args[args.index("--playlist-items") + 1]
-    first, colon, last = spec.partition(":")
+    wanted = args[args.index("--playlist-items") + 1]
+    first, colon, last = wanted.partition(":")
     first = int(first or 1)
     last = int(last) if last else (len(answer["entries"]) if colon else first)
     answer["entries"] = answer["entries"][first - 1:last]
