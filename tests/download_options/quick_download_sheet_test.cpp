@@ -242,6 +242,7 @@ TEST_F(QuickDownloadSheetTest, AnUnwritableFolderIsRefused)
     const std::optional<DownloadConfig> config = awaitTask(std::move(task));
     ASSERT_TRUE(config);
     EXPECT_EQ(config->savePathOverride, other);
+    EXPECT_FALSE(config->rememberForPlatform);
 }
 
 TEST_F(QuickDownloadSheetTest, RememberWritesTheActivePreset)
@@ -255,7 +256,10 @@ TEST_F(QuickDownloadSheetTest, RememberWritesTheActivePreset)
     click(sheet, QStringLiteral("quick-download-remember-choice"));
     EXPECT_EQ(target(sheet, QStringLiteral("quick-download-remember-choice"))->checkState(), true);
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("quick-download-confirm")), Qt::LeftButton);
-    ASSERT_TRUE(awaitTask(std::move(task)));
+    const std::optional<DownloadConfig> config = awaitTask(std::move(task));
+    ASSERT_TRUE(config);
+    // The platform's choice as well, which the browser's next item of it starts with.
+    EXPECT_TRUE(config->rememberForPlatform);
     EXPECT_EQ(controller->state().config.maxResolution, 720);
     EXPECT_EQ(controller->state().config.containerFormat, QStringLiteral("webm"));
     EXPECT_FALSE(controller->state().useManualMode);

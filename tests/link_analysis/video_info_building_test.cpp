@@ -1,6 +1,12 @@
+#include "features/downloads/data/datasources/yt_dlp_info_json.h"
 #include "features/downloads/domain/engines/yt_dlp_exception.h"
 #include "features/downloads/domain/services/download_referer_holder.h"
 #include "features/downloads/domain/usecases/yt_dlp_video_info_builder.h"
+#include "features/downloads/presentation/widgets/quick_download_sheet_state.h"
+
+#include "support/test_paths.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -115,15 +121,55 @@ TEST(YtDlpVideoInfoBuilding, QualitiesByCase)
          QStringList{"Audio Stream - AAC 130kbps | ytdlp:raw:140"} + kConversions
              + QStringList{"English (en) | ytdlp:subtitle:en", "de (de) | ytdlp:subtitle:de",
                            "French (fr) | ytdlp:subtitle:auto:fr"}},
-        {"an HLS manifest keeps only the best video entry", "https://cdn.test/live/master.m3u8",
+        {"an HLS manifest offers its best entry and each variant height as that variant", "https://cdn.test/live/master.m3u8",
          analysis({{"hls-720", 1280, 720, "avc1", "mp4a", 30, 2000}, {"hls-360", 640, 360, "avc1", "mp4a", 30, 800}},
                   "generic"),
-         QStringList{"Best (720p) | ytdlp:best:mp4"} + kConversions},
+         QStringList{"Best (720p) | ytdlp:best:mp4", "720p | ytdlp:raw:hls-720", "360p | ytdlp:raw:hls-360"} + kConversions},
     };
     for (const Case& c : cases) {
         const std::optional<Result<VideoInfo>> built = YtDlpVideoInfoBuilder::build(c.url, c.info);
         ASSERT_TRUE(built && built->isSuccess()) << c.name;
         EXPECT_EQ(entries(*built->dataOrNull()), c.expected) << c.name;
+    }
+}
+
+// What Debian's yt-dlp answered for ffmpeg-made HLS playlists served from 127.0.0.1: a master of
+// three muxed heights, a master of two picture-only heights beside an audio rendition, and one
+// media playlist. The heights a user can choose are the variants themselves.
+TEST(YtDlpVideoInfoBuilding, HlsManifestsAsYtDlpAnswersThem)
+{
+    struct Case {
+        const char* fixture;
+        const char* url;
+        QStringList videos;
+        QList<int> sheetHeights;
+    };
+    const Case cases[] = {
+        {"hls_master_three_heights.json", "http://127.0.0.1:18731/master.m3u8",
+         {"Best (480p) | ytdlp:best:mp4", "480p | ytdlp:raw:1170", "360p | ytdlp:raw:730", "240p | ytdlp:raw:400"}, {480, 360, 240}},
+        {"hls_master_audio_rendition.json", "http://127.0.0.1:18732/master.m3u8",
+         {"Best (360p) | ytdlp:best:mp4", "360p | ytdlp:raw:70-2+bestaudio/70-2", "240p | ytdlp:raw:70-1+bestaudio/70-1"}, {360, 240}},
+        {"hls_media_playlist.json", "http://127.0.0.1:18731/v1/index.m3u8", {"Best Available | ytdlp:best:mp4"}, {}},
+    };
+    for (const Case& c : cases) {
+        QFile file(test::fixturesDir() + QStringLiteral("/link_analysis/") + QString::fromLatin1(c.fixture));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.fixture;
+        const std::optional<YtDlpVideoInfo> answer = YtDlpInfoJson::parseDumpOutput(QString::fromUtf8(file.readAll()));
+        ASSERT_TRUE(answer) << c.fixture;
+        const std::optional<Result<VideoInfo>> built = YtDlpVideoInfoBuilder::build(QString::fromLatin1(c.url), *answer);
+        ASSERT_TRUE(built && built->isSuccess()) << c.fixture;
+        QStringList videos;
+        for (const Quality& q : built->dataOrNull()->availableQualities)
+            if (q.mediaType == MediaType::video) {
+                videos << q.qualityText + " | " + q.encryptedUrl;
+                EXPECT_FALSE(q.isVideoOnly) << c.fixture << " " << q.qualityText.toStdString();
+            }
+        EXPECT_EQ(videos, c.videos) << c.fixture;
+        // The quick download sheet's rows, one per height.
+        QList<int> heights;
+        for (const QuickDownloadVideoOption& option : QuickDownloadSheetState::buildVideoOptions(*built->dataOrNull()))
+            heights << option.height;
+        EXPECT_EQ(heights, c.sheetHeights) << c.fixture;
     }
 }
 

@@ -353,6 +353,9 @@ QuickDownloadAction QuickDownloadSheetState::buildDownload(const std::optional<P
     config.applyToAll = isBatch();
     config.savePathOverride = effectiveSavePathOverride();
     config.requireProcessTreeContainment = false;
+    // The row reads "Remember for <platform>": the choice is that platform's as well, so that the
+    // browser's next item of the platform starts with it instead of asking again.
+    config.rememberForPlatform = m_rememberChoice && !isBatch() && m_mode != QuickDownloadMode::subtitle;
     return {config, std::nullopt};
 }
 
