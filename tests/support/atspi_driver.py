@@ -3,6 +3,7 @@
 
   atspi_driver.py wait NAME [SECONDS]   waits until a widget of that accessible name shows
   atspi_driver.py click NAME            clicks the middle of that widget with xdotool
+  atspi_driver.py click-within WINDOW NAME   the same for the widget of that name in that window
   atspi_driver.py hover NAME            moves the pointer to the middle of that widget
   atspi_driver.py text NAME             prints the widget's text
   atspi_driver.py extents NAME          prints the widget's x, y, width and height on the screen
@@ -115,6 +116,22 @@ def main(argv):
                 pass
         return 0
     name = argv[2]
+    if command == "click-within" and len(argv) > 3:
+        # Where two windows show a widget of the same name (a dialog over the main window).
+        window = find(name)
+        stack = [window] if window is not None else []
+        while stack:
+            node = stack.pop(0)
+            try:
+                if node.name == argv[3] and node.getRole() != pyatspi.ROLE_LABEL \
+                        and node.getState().contains(pyatspi.STATE_SHOWING):
+                    x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                    subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
+                    return 0
+                stack.extend(node.getChildAtIndex(i) for i in range(min(node.childCount, 500)))
+            except Exception:
+                pass
+        return 1
     if command == "wait":
         deadline = time.time() + (float(argv[3]) if len(argv) > 3 else 30)
         while time.time() < deadline:
