@@ -4,6 +4,7 @@
 // send the page as referer, the bar under the page shows it running and goes when it ends, and the
 // home list shows it completed with the file ffprobe-valid. Screenshots per brand, light and dark.
 #include "core/l10n/localization.h"
+#include "support/served_media.h"
 #include "support/inner_session.h"
 #include "support/pelkin_library_root.h"
 #include "support/program_session_steps.h"
@@ -13,8 +14,6 @@
 #include "support/test_media.h"
 #include "support/test_paths.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -143,7 +142,7 @@ protected:
             const auto rows = [&] { return runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, environment).output; };
             EXPECT_TRUE(QTest::qWaitFor([&] { return rows().contains(QStringLiteral("Completed")); }, 60000)) << rows().toStdString();
             shot(QStringLiteral("home-completed"));
-            const QString landed = landedMp4(homeDir);
+            const QString landed = landedMediaFiles(env.path(homeDir)).value(0);
             ASSERT_FALSE(landed.isEmpty());
             EXPECT_FALSE(TestMedia::probe(landed).value(QStringLiteral("streams")).toArray().isEmpty()) << landed.toStdString();
 
@@ -172,18 +171,6 @@ protected:
             }
         }
 
-    }
-
-    QString landedMp4(const QString& home) const
-    {
-        QDirIterator files(env.path(home), {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString path = files.next();
-            if (!path.contains(QStringLiteral("/.local/share/")) && !path.contains(QStringLiteral("/.cache/")) &&
-                QFileInfo(path).size() > 0)
-                return path;
-        }
-        return {};
     }
 };
 

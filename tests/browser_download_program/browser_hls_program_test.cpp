@@ -6,7 +6,7 @@
 // sheet. Screenshots of the sheet per brand, light and dark.
 #include "core/l10n/localization.h"
 #include "features/settings/domain/platform_quality_preference.h"
-#include "support/hls_master_media.h"
+#include "support/served_media.h"
 #include "support/inner_session.h"
 #include "support/pelkin_library_root.h"
 #include "support/program_session_steps.h"
@@ -94,7 +94,8 @@ public:
     }
 
     // The panel's download button of the stream, pressed once it is there again (a running
-    // download of the stream shows its progress instead); true when the sheet opened.
+    // download of the stream shows its progress instead, an analysis its preparing state); true
+    // when the pick was taken: the sheet opened, or without a sheet the button went.
     bool pick(bool sheetExpected)
     {
         const QString sheet = l10n(QStringLiteral("qualityDialog.title"));
@@ -102,10 +103,8 @@ public:
         for (int attempt = 0; attempt < 6; ++attempt) {
             if (!shows(download, 60) || drive({QStringLiteral("click"), download}) != 0)
                 continue;
-            if (!sheetExpected)
-                return false;
             // The analysis runs yt-dlp over the master first.
-            if (shows(sheet, 90))
+            if (sheetExpected ? shows(sheet, 90) : QTest::qWaitFor([&] { return !shows(download, 1); }, 20000))
                 return true;
         }
         return false;
@@ -201,7 +200,7 @@ TEST_F(BrowserHlsProgram, AStreamOfThreeHeightsAsksTwiceThenStartsTheRememberedH
     ASSERT_TRUE(run.waitForLanded(2)) << run.texts().toStdString();
 
     // The third pick starts the remembered height at once: a sheet would hold the download back.
-    run.pick(false);
+    ASSERT_TRUE(run.pick(false)) << run.texts().toStdString();
     ASSERT_TRUE(run.waitForLanded(3)) << run.texts().toStdString();
     EXPECT_FALSE(run.shows(l10n(QStringLiteral("qualityDialog.title")), 1));
 

@@ -84,6 +84,18 @@ Quality videoQuality(const QString& label, const QString& size, const QString& i
     return Quality{.qualityText = label, .size = size, .encryptedUrl = id, .mediaType = MediaType::video};
 }
 
+// The entry of a tier, named by its height, described by its representative format.
+Quality tierEntry(int tier, const YtDlpFormat& f, const QString& id)
+{
+    Quality q = videoQuality(resolutionTierLabelForHeight(tier) + fpsSuffix(f.fps), sizeText(f.filesize), id);
+    q.vcodec = f.vcodec;
+    q.acodec = f.acodec;
+    q.fps = f.fps;
+    q.tbr = f.tbr;
+    q.filesizeBytes = f.filesize;
+    return q;
+}
+
 // The video formats by tier, highest first, then by height.
 QList<YtDlpFormat> videoFormatsByTier(const QList<YtDlpFormat>& formats, const TierFunction& tierOf)
 {
@@ -131,14 +143,8 @@ QList<Quality> manifestVariantQualities(const QList<YtDlpFormat>& formats, bool 
             return {};
         const bool withRendition = f.isVideoOnly() && audioRendition;
         const QString selector = withRendition ? QStringLiteral("%1+bestaudio/%1").arg(f.formatId) : f.formatId;
-        Quality q = videoQuality(resolutionTierLabelForHeight(tier) + fpsSuffix(f.fps), sizeText(f.filesize),
-                                 QStringLiteral("ytdlp:raw:") + selector);
+        Quality q = tierEntry(tier, f, QStringLiteral("ytdlp:raw:") + selector);
         q.isVideoOnly = f.isVideoOnly() && !withRendition;
-        q.vcodec = f.vcodec;
-        q.acodec = f.acodec;
-        q.fps = f.fps;
-        q.tbr = f.tbr;
-        q.filesizeBytes = f.filesize;
         variants << q;
     }
     return variants;
@@ -254,14 +260,7 @@ QList<Quality> YtDlpVideoInfoBuilder::convertFormatsToQualities(const QList<YtDl
         best.filesizeBytes = top.filesize;
         qualities << best;
         for (const auto& [tier, f] : tiers) {
-            Quality q = videoQuality(resolutionTierLabelForHeight(tier) + fpsSuffix(f.fps), sizeText(f.filesize),
-                                     QStringLiteral("ytdlp:%1p").arg(tier));
-            q.vcodec = f.vcodec;
-            q.acodec = f.acodec;
-            q.fps = f.fps;
-            q.tbr = f.tbr;
-            q.filesizeBytes = f.filesize;
-            qualities << q;
+            qualities << tierEntry(tier, f, QStringLiteral("ytdlp:%1p").arg(tier));
         }
     } else {
         // No tier: the muxed formats by height, bit rate and size, a later one first on ties.

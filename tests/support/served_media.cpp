@@ -1,4 +1,4 @@
-#include "support/hls_master_media.h"
+#include "support/served_media.h"
 
 #include "support/test_http_server.h"
 #include "support/test_media.h"

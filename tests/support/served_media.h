@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+// Media a program test serves from 127.0.0.1, and the files its downloads leave.
 namespace tarvo::test {
 
 class TestHttpServer;
