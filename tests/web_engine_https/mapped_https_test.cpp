@@ -371,3 +371,42 @@ TEST(MappedHttpsSites, AFailedYouTubeDownloadFinishesFromTheStreamsItsPagePlays)
     ASSERT_EQ(one.headers.size(), 2);
     EXPECT_EQ(one.headers.first().first, QStringLiteral("https://rr1---sn-tarvo.googlevideo.com"));
 }
+
+// A page answers the scripts still pending on it as it goes: the screen closing while a YouTube
+// page's player data is being read must not meet those answers half taken apart.
+TEST(MappedHttpsSites, AScreenClosedWhileAWatchPagesPlayerDataIsReadGoesCleanly)
+{
+    if (const QString why = WebEngineSession::unavailable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(MappedSitesEnvironment::server);
+    TestHttpServer& mapped = *MappedSitesEnvironment::server;
+    BrowserTestSession session;
+    const QString untrusted = trustTestAuthorityIn(qEnvironmentVariable("HOME"));
+    ASSERT_TRUE(untrusted.isEmpty()) << untrusted.toStdString();
+    ASSERT_TRUE(session.start());
+    // No player data (so no snapshot is ever fresh), and a page busy for seconds once asked to be.
+    mapped.route("GET", QStringLiteral("/watch"), [](const HttpRequest&) {
+        return HttpResponse::text(200, "<html><head><title>Busy watch page</title><script>"
+                                       "window.__busy = function () { var t = Date.now(); while (Date.now() - t < 4000) {} };"
+                                       "</script></head><body>busy</body></html>",
+                                  "text/html");
+    });
+    const QString watch = QStringLiteral("https://www.youtube.com/watch?v=bsybsybsy01");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto screen = std::make_unique<BrowserScreen>(session.container, *session.engine.factory(), MediaSniffPanelServices{});
+        screen->resize(900, 600);
+        screen->show();
+        screen->setActive(true);
+        screen->loadActiveUrl(watch);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return activeTitle(*screen) == u"Busy watch page" && activeUrl(*screen) == watch; }, 60000))
+            << activeUrl(*screen).toStdString();
+        const QString tab = screen->tabState().activeTabId;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isCapturingSnapshot(tab); }, 20000));
+        screen->controllerFor(tab)->runJavaScript(QStringLiteral("setTimeout(window.__busy, 0)"));
+        QTest::qWait(300);
+        screen->captureYouTubeSnapshot(tab, false);
+        ASSERT_TRUE(screen->isCapturingSnapshot(tab));
+        screen.reset();
+    }
+}
