@@ -25,7 +25,7 @@ struct YtDlpStandInAnswer {
 bool writeMappedYtDlp(const QString& folder, const QMap<QString, quint16>& mappedHosts, const QList<YtDlpStandInAnswer>& answers,
                       const QString& runLog);
 
-// The runs logged so far, oldest first.
+// The JSON lines of a run log (one object a run), oldest first.
 QList<QJsonObject> mappedYtDlpRuns(const QString& runLog);
 
 } // namespace tarvo::test

@@ -86,6 +86,15 @@ document.addEventListener('__pelkin_media_host_ready', function () {
 document.dispatchEvent(new CustomEvent('__pelkin_media_host_request'));
 </script></body></html>)";
 
+// The engine open over the mapped sites, the test authority trusted in the process's HOME, whose
+// database the engine opens when it first checks a certificate.
+void startMappedSession(BrowserTestSession& session)
+{
+    const QString untrusted = trustTestAuthorityIn(qEnvironmentVariable("HOME"));
+    ASSERT_TRUE(untrusted.isEmpty()) << untrusted.toStdString();
+    ASSERT_TRUE(session.start());
+}
+
 QString activeTitle(BrowserScreen& screen)
 {
     AppWebViewController* controller = screen.controllerFor(screen.tabState().activeTabId);
@@ -107,10 +116,7 @@ TEST(MappedHttpsSites, UpgradesMappedHttpKeepsSecureCookiesAndOneSnapshotAndAnsw
     ASSERT_TRUE(MappedSitesEnvironment::server);
     TestHttpServer& mapped = *MappedSitesEnvironment::server;
     BrowserTestSession session;
-    // The engine opens the database of the process's HOME when it first checks a certificate.
-    const QString untrusted = trustTestAuthorityIn(qEnvironmentVariable("HOME"));
-    ASSERT_TRUE(untrusted.isEmpty()) << untrusted.toStdString();
-    ASSERT_TRUE(session.start());
+    ASSERT_NO_FATAL_FAILURE(startMappedSession(session));
     mapped.route("GET", QStringLiteral("/upgraded"), [](const HttpRequest&) {
         return HttpResponse::text(200, "<html><head><title>Upgraded page</title></head><body>over TLS</body></html>", "text/html");
     });
@@ -213,9 +219,7 @@ TEST(MappedHttpsSites, ABlockedHostsFrameIsNeverRequestedAndAForeignWindowOpenOp
     ASSERT_TRUE(MappedSitesEnvironment::server);
     TestHttpServer& mapped = *MappedSitesEnvironment::server;
     BrowserTestSession session;
-    const QString untrusted = trustTestAuthorityIn(qEnvironmentVariable("HOME"));
-    ASSERT_TRUE(untrusted.isEmpty()) << untrusted.toStdString();
-    ASSERT_TRUE(session.start());
+    ASSERT_NO_FATAL_FAILURE(startMappedSession(session));
     mapped.clearRequests();
     // Both names answer over TLS, so a request that got through would be seen.
     mapped.route("GET", QStringLiteral("/ad"), [](const HttpRequest&) { return HttpResponse::text(200, "an ad", "text/html"); });
@@ -290,9 +294,7 @@ TEST(MappedHttpsSites, AFailedYouTubeDownloadFinishesFromTheStreamsItsPagePlays)
     ASSERT_TRUE(MappedSitesEnvironment::server);
     TestHttpServer& mapped = *MappedSitesEnvironment::server;
     BrowserTestSession session;
-    const QString untrusted = trustTestAuthorityIn(qEnvironmentVariable("HOME"));
-    ASSERT_TRUE(untrusted.isEmpty()) << untrusted.toStdString();
-    ASSERT_TRUE(session.start());
+    ASSERT_NO_FATAL_FAILURE(startMappedSession(session));
     const QString page = QStringLiteral("https://www.youtube.com/shorts/harbour1234");
     mapped.route("GET", QStringLiteral("/shorts/harbour1234"), [](const HttpRequest&) {
         return HttpResponse::text(200, kRecoveryPage, "text/html");
@@ -381,9 +383,7 @@ TEST(MappedHttpsSites, AScreenClosedWhileAWatchPagesPlayerDataIsReadGoesCleanly)
     ASSERT_TRUE(MappedSitesEnvironment::server);
     TestHttpServer& mapped = *MappedSitesEnvironment::server;
     BrowserTestSession session;
-    const QString untrusted = trustTestAuthorityIn(qEnvironmentVariable("HOME"));
-    ASSERT_TRUE(untrusted.isEmpty()) << untrusted.toStdString();
-    ASSERT_TRUE(session.start());
+    ASSERT_NO_FATAL_FAILURE(startMappedSession(session));
     // No player data (so no snapshot is ever fresh), and a page busy for seconds once asked to be.
     mapped.route("GET", QStringLiteral("/watch"), [](const HttpRequest&) {
         return HttpResponse::text(200, "<html><head><title>Busy watch page</title><script>"
