@@ -43,6 +43,8 @@ const QString kVideoId = QStringLiteral("hArb0urWalk");
 const QString kWatchPage = QStringLiteral("https://www.youtube.com/watch?v=") + kVideoId;
 const QString kVideoHost = QStringLiteral("rr1---sn-tarvo.googlevideo.com");
 const QString kTitle = QStringLiteral("Harbour walk at dusk");
+// The proof-of-origin token the page's player sends with its stream requests.
+const char* const kPageToken = "MnQtVG9rZW5fb2ZfdGhlX3BhZ2U-";
 
 // The watch page: its player fetches a 1080p video stream and its audio from the video CDN while
 // it plays, and a stand-in of the media agent's download button fills the page; the button's
@@ -292,6 +294,7 @@ protected:
                 program.terminate();
                 program.waitForFinished(10000);
             }
+            const QString output = QString::fromUtf8(program.readAll());
             QJsonArray seen;
             for (const QJsonObject& run : mappedYtDlpRuns(runLog))
                 seen.append(run);
@@ -309,6 +312,15 @@ protected:
                 kinds << stream.toObject().value(QStringLiteral("codec_type")).toString();
             kinds.sort();
             EXPECT_EQ(kinds, (QStringList{QStringLiteral("audio"), QStringLiteral("video")})) << landed.toStdString();
+
+            // The page's token travels in the captured addresses: none of the program's output,
+            // preferences, database or logs holds it.
+            EXPECT_FALSE(output.contains(QLatin1String(kPageToken))) << output.right(4000).toStdString();
+            const HeldIn held = filesHolding(homeDir, kPageToken,
+                                             {QStringLiteral("*.json"), QStringLiteral("*.db"), QStringLiteral("*.db-wal"), QStringLiteral("*.log")},
+                                             {QStringLiteral(".pki")});
+            EXPECT_TRUE(held.files.isEmpty()) << held.files.join(u' ').toStdString();
+            EXPECT_GE(held.scanned, 2);
         }
     }
 };
