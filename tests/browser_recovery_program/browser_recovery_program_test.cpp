@@ -172,6 +172,8 @@ protected:
             ASSERT_TRUE(untrusted.isEmpty()) << untrusted.toStdString();
             const QString tools = env.path(QStringLiteral("tools-") + brand);
             const QString runLog = tools + QStringLiteral("/runs.jsonl");
+            // The watch link's analysis is answered and its download fails as YouTube's do; the
+            // download from the captured streams (from their info file) runs Debian's yt-dlp.
             const QString page = QStringLiteral("%1 in args").arg(QString::fromUtf8(QJsonDocument(QJsonArray{kWatchPage}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
             ASSERT_TRUE(writeMappedYtDlp(
                 tools, {{kVideoHost, platform.port()}},
