@@ -12,6 +12,7 @@
 #include "core/l10n/localization.h"
 #include "shell/left_nav_rail.h"
 #include "support/inner_session.h"
+#include "support/mapped_yt_dlp.h"
 #include "support/nss_test_authority.h"
 #include "support/pelkin_library_root.h"
 #include "support/program_session_steps.h"
@@ -124,18 +125,6 @@ os.execv('/usr/bin/yt-dlp', ['/usr/bin/yt-dlp'] + rest)
                      .toUtf8());
     script.close();
     return script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-}
-
-QList<QJsonObject> extractorRuns(const QString& runLog)
-{
-    QList<QJsonObject> runs;
-    QFile file(runLog);
-    if (!file.open(QIODevice::ReadOnly))
-        return runs;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (!line.trimmed().isEmpty())
-            runs << QJsonDocument::fromJson(line).object();
-    return runs;
 }
 
 // The words of the road in one language, as the program shows them.
@@ -264,7 +253,7 @@ protected:
             shot(QStringLiteral("1-explained-") + theme());
             ASSERT_TRUE(explained) << texts().toStdString() << "\n" << rows().toStdString() << "\n"
                                    << programLog(homeDir).right(12000).toStdString();
-            for (const QJsonObject& run : extractorRuns(runLog))
+            for (const QJsonObject& run : mappedYtDlpRuns(runLog))
                 EXPECT_TRUE(run.value(QStringLiteral("session")).isNull()) << QJsonDocument(run).toJson().toStdString();
             EXPECT_EQ(media.requestCount(QStringLiteral("/private/harbour-walk.mp4")), 0);
             ASSERT_EQ(drive({QStringLiteral("click"), text.explainContinue}), 0) << texts().toStdString();
@@ -305,7 +294,7 @@ protected:
 
             // The download run after the sign-in was handed the session in its cookie file, and the
             // file it fetched with it is whole media.
-            const QList<QJsonObject> runs = extractorRuns(runLog);
+            const QList<QJsonObject> runs = mappedYtDlpRuns(runLog);
             const auto signedIn = std::count_if(runs.begin(), runs.end(), [&](const QJsonObject& run) {
                 return run.value(QStringLiteral("download")).toBool() &&
                        run.value(QStringLiteral("session")).toString().toLatin1() == session;

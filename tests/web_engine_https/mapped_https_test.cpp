@@ -86,6 +86,15 @@ document.addEventListener('__pelkin_media_host_ready', function () {
 document.dispatchEvent(new CustomEvent('__pelkin_media_host_request'));
 </script></body></html>)";
 
+// The engine open over the mapped sites, the test authority trusted in the process's HOME, whose
+// database the engine opens when it first checks a certificate.
+void startMappedSession(BrowserTestSession& session)
+{
+    const QString untrusted = trustTestAuthorityIn(qEnvironmentVariable("HOME"));
+    ASSERT_TRUE(untrusted.isEmpty()) << untrusted.toStdString();
+    ASSERT_TRUE(session.start());
+}
+
 QString activeTitle(BrowserScreen& screen)
 {
     AppWebViewController* controller = screen.controllerFor(screen.tabState().activeTabId);
@@ -107,10 +116,7 @@ TEST(MappedHttpsSites, UpgradesMappedHttpKeepsSecureCookiesAndOneSnapshotAndAnsw
     ASSERT_TRUE(MappedSitesEnvironment::server);
     TestHttpServer& mapped = *MappedSitesEnvironment::server;
     BrowserTestSession session;
-    // The engine opens the database of the process's HOME when it first checks a certificate.
-    const QString untrusted = trustTestAuthorityIn(qEnvironmentVariable("HOME"));
-    ASSERT_TRUE(untrusted.isEmpty()) << untrusted.toStdString();
-    ASSERT_TRUE(session.start());
+    ASSERT_NO_FATAL_FAILURE(startMappedSession(session));
     mapped.route("GET", QStringLiteral("/upgraded"), [](const HttpRequest&) {
         return HttpResponse::text(200, "<html><head><title>Upgraded page</title></head><body>over TLS</body></html>", "text/html");
     });
@@ -213,9 +219,7 @@ TEST(MappedHttpsSites, ABlockedHostsFrameIsNeverRequestedAndAForeignWindowOpenOp
     ASSERT_TRUE(MappedSitesEnvironment::server);
     TestHttpServer& mapped = *MappedSitesEnvironment::server;
     BrowserTestSession session;
-    const QString untrusted = trustTestAuthorityIn(qEnvironmentVariable("HOME"));
-    ASSERT_TRUE(untrusted.isEmpty()) << untrusted.toStdString();
-    ASSERT_TRUE(session.start());
+    ASSERT_NO_FATAL_FAILURE(startMappedSession(session));
     mapped.clearRequests();
     // Both names answer over TLS, so a request that got through would be seen.
     mapped.route("GET", QStringLiteral("/ad"), [](const HttpRequest&) { return HttpResponse::text(200, "an ad", "text/html"); });
@@ -290,9 +294,7 @@ TEST(MappedHttpsSites, AFailedYouTubeDownloadFinishesFromTheStreamsItsPagePlays)
     ASSERT_TRUE(MappedSitesEnvironment::server);
     TestHttpServer& mapped = *MappedSitesEnvironment::server;
     BrowserTestSession session;
-    const QString untrusted = trustTestAuthorityIn(qEnvironmentVariable("HOME"));
-    ASSERT_TRUE(untrusted.isEmpty()) << untrusted.toStdString();
-    ASSERT_TRUE(session.start());
+    ASSERT_NO_FATAL_FAILURE(startMappedSession(session));
     const QString page = QStringLiteral("https://www.youtube.com/shorts/harbour1234");
     mapped.route("GET", QStringLiteral("/shorts/harbour1234"), [](const HttpRequest&) {
         return HttpResponse::text(200, kRecoveryPage, "text/html");
@@ -370,4 +372,41 @@ TEST(MappedHttpsSites, AFailedYouTubeDownloadFinishesFromTheStreamsItsPagePlays)
     EXPECT_EQ(one.token, QStringLiteral("MnQtVG9rZW5fb2ZfdGhlX3BhZ2U-"));
     ASSERT_EQ(one.headers.size(), 2);
     EXPECT_EQ(one.headers.first().first, QStringLiteral("https://rr1---sn-tarvo.googlevideo.com"));
+}
+
+// A page answers the scripts still pending on it as it goes: the screen closing while a YouTube
+// page's player data is being read must not meet those answers half taken apart.
+TEST(MappedHttpsSites, AScreenClosedWhileAWatchPagesPlayerDataIsReadGoesCleanly)
+{
+    if (const QString why = WebEngineSession::unavailable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(MappedSitesEnvironment::server);
+    TestHttpServer& mapped = *MappedSitesEnvironment::server;
+    BrowserTestSession session;
+    ASSERT_NO_FATAL_FAILURE(startMappedSession(session));
+    // No player data (so no snapshot is ever fresh), and a page busy for seconds once asked to be.
+    mapped.route("GET", QStringLiteral("/watch"), [](const HttpRequest&) {
+        return HttpResponse::text(200, "<html><head><title>Busy watch page</title><script>"
+                                       "window.__busy = function () { var t = Date.now(); while (Date.now() - t < 4000) {} };"
+                                       "</script></head><body>busy</body></html>",
+                                  "text/html");
+    });
+    const QString watch = QStringLiteral("https://www.youtube.com/watch?v=bsybsybsy01");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto screen = std::make_unique<BrowserScreen>(session.container, *session.engine.factory(), MediaSniffPanelServices{});
+        screen->resize(900, 600);
+        screen->show();
+        screen->setActive(true);
+        screen->loadActiveUrl(watch);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return activeTitle(*screen) == u"Busy watch page" && activeUrl(*screen) == watch; }, 60000))
+            << activeUrl(*screen).toStdString();
+        const QString tab = screen->tabState().activeTabId;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isCapturingSnapshot(tab); }, 20000));
+        screen->controllerFor(tab)->runJavaScript(QStringLiteral("setTimeout(window.__busy, 0)"));
+        QTest::qWait(300);
+        screen->captureYouTubeSnapshot(tab, false);
+        ASSERT_TRUE(screen->isCapturingSnapshot(tab));
+        screen.reset();
+    }
 }

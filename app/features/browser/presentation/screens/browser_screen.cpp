@@ -293,6 +293,14 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
 BrowserScreen::~BrowserScreen()
 {
     m_container.read(browserShortcutControllerProvider).detach(this);
+    // A page answers the scripts still pending on it as it goes, and those answers reach into
+    // this screen: the views go while it is whole, not among the children after its members.
+    for (QWidget* view : std::as_const(m_views))
+        delete view;
+    m_views.clear();
+    for (const QPointer<AppWebViewController>& controller : std::as_const(m_controllers))
+        delete controller.data();
+    m_controllers.clear();
 }
 
 QWidget* BrowserScreen::buildToolbar()

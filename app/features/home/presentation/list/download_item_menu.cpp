@@ -73,9 +73,14 @@ QString actionIcon(A action)
 
 bool destructive(A action) { return action == A::delete_ || action == A::cancel; }
 
-QColor iconColor(A action)
+// The icons are drawn for the theme the menu shows: dark ones on a dark menu are not seen.
+Brightness menuBrightness(const QWidget* menu)
 {
-    const Brightness b = Brightness::light;
+    return menu->palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light;
+}
+
+QColor iconColor(A action, Brightness b)
+{
     if (destructive(action))
         return QColor(0xDC, 0x26, 0x26);
     if (action == A::addToPlaylist)
@@ -170,7 +175,7 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
     QPointer<DownloadListActions> self(this);
     const QString id = QString::number(d.id);
     auto addAction = [&](QMenu* into, A action) {
-        QAction* entry = into->addAction(AppIcon::icon(actionIcon(action), iconColor(action), 18), actionLabel(action, d));
+        QAction* entry = into->addAction(AppIcon::icon(actionIcon(action), iconColor(action, menuBrightness(into)), 18), actionLabel(action, d));
         entry->setObjectName(QStringLiteral("download_context_action_") + id + QLatin1Char('_') + name(action));
         QObject::connect(entry, &QAction::triggered, this, [self, action, d, fileMissing, shape] {
             if (self)
@@ -215,7 +220,7 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
                 addAction(menu, members.first());
                 continue;
             }
-            QMenu* sub = menu->addMenu(AppIcon::icon(groupIcon(*entry.group), QColor::fromRgba(AppColors::metaText(Brightness::light)), 18),
+            QMenu* sub = menu->addMenu(AppIcon::icon(groupIcon(*entry.group), QColor::fromRgba(AppColors::metaText(menuBrightness(menu))), 18),
                                        l10n(groupLabelKey(*entry.group)));
             sub->setObjectName(QStringLiteral("download_context_group_") + id + QLatin1Char('_') + groupName(*entry.group));
             sub->menuAction()->setObjectName(sub->objectName());
