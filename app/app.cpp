@@ -6,10 +6,12 @@
 #include "core/logging/app_logger.h"
 #include "core/logging/startup_profiler.h"
 #include "core/network/environment_trust.h"
+#include "core/platform/heap_at_rest.h"
 #include "core/services/error_reporter_service.h"
 #include "core/errors/instrumentation.h"
 #include "startup/app_launch_intent.h"
 #include "startup/application_startup.h"
+#include "startup/heap_at_rest_startup.h"
 #include "startup/program_startup_subsystems.h"
 #include "startup/startup_providers.h"
 
@@ -94,7 +96,8 @@ void installQuitOnSignals(QApplication& app)
 
 void prepareProcessBeforeApplication()
 {
-    // Nothing yet: the contexts the web engine shares are made when it is first opened.
+    // Before any thread starts; the contexts the web engine shares are made when it is first opened.
+    limitHeapArenas();
 }
 
 void prepareProcessAfterApplication()
@@ -161,6 +164,7 @@ int runApplication(int argc, char** argv, const RunnerHooks& hooks)
     if (hooks.mainWindowReady)
         QObject::connect(&startup, &ApplicationStartup::mainWindowCreated, &app,
                          [&hooks](QMainWindow* window) { hooks.mainWindowReady(window); });
+    releaseHeapAtRest(startup);
     QCoro::Task<> run = startup.run();
     Q_UNUSED(run);
 

@@ -10,7 +10,7 @@
 # hands over to the real one; the runs timed alone replay those arguments in a fresh folder.
 # Everything runs in a network namespace of its own (only the loopback up) with a temporary HOME
 # on one X server (xvfb-run) with a session bus of its own.
-# Usage: bench/link_to_file.sh [runs] [build folder]
+# Usage: bench/link_to_file.sh [runs] [build folder]   (TARVO_BENCH_SMAPS=<file>: see below)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-5}"
@@ -185,6 +185,10 @@ try:
     time.sleep(2)
     with open(f"/proc/{program.pid}/status") as f:
         resident = int(next(l for l in f if l.startswith("VmRSS")).split()[1]) / 1024
+    # TARVO_BENCH_SMAPS=<file> keeps the program's mappings at rest, for a look at where it goes.
+    if os.environ.get("TARVO_BENCH_SMAPS"):
+        with open(f"/proc/{program.pid}/smaps") as f, open(os.environ["TARVO_BENCH_SMAPS"], "w") as out:
+            out.write(f.read())
     empty = os.path.join(os.path.dirname(os.path.dirname(tarvo)), "bench", "bench_empty_window")
     peaks = []
     for _ in range(3):

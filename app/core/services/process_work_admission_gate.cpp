@@ -33,8 +33,8 @@ ProcessWorkAdmissionGate::Lease ProcessWorkAdmissionGate::tryAcquireWork(std::op
     ++m_workLeaseCount;
     std::weak_ptr<bool> alive = m_alive;
     return std::make_shared<ProcessAdmissionLease>([this, alive] {
-        if (!alive.expired())
-            --m_workLeaseCount;
+        if (!alive.expired() && --m_workLeaseCount == 0)
+            Q_EMIT workEnded();
     });
 }
 

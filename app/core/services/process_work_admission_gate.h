@@ -91,6 +91,8 @@ public:
 Q_SIGNALS:
     // The update-required flag changed, or the install lease was released.
     void changed();
+    // The last running work lease was released: nothing admitted runs now.
+    void workEnded();
 
 private:
     WorkRecoveryToken openRecoveryScope(QSet<qint64> ids);

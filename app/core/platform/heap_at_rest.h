@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+
+namespace tarvo {
+
+// The C library keeps the heap pages a burst of work freed, and gives every thread that allocates
+// an arena of its own; a program that rests for hours between downloads holds both for nothing.
+// Called first in main, before any thread: two arenas serve the worker threads.
+void limitHeapArenas();
+
+// Hands the free pages of every arena back to the system.
+void releaseFreeHeap();
+
+// Releases the free heap once work has ended and the program has been quiet for a moment; each
+// further end of work before that moment postpones it, so a queue of downloads pays once.
+class HeapReleaseAfterWork : public QObject {
+    Q_OBJECT
+public:
+    explicit HeapReleaseAfterWork(std::chrono::milliseconds quiet, QObject* parent = nullptr);
+
+    void workEnded();
+    int releases() const { return m_releases; }
+
+private:
+    QTimer m_quiet;
+    int m_releases = 0;
+};
+
+} // namespace tarvo

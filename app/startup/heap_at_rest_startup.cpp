@@ -1,0 +1,27 @@
+#include "startup/heap_at_rest_startup.h"
+
+#include "core/platform/heap_at_rest.h"
+#include "core/services/process_work_admission_gate.h"
+#include "startup/application_startup.h"
+
+namespace tarvo {
+
+namespace {
+// Long enough that a queue's next download starts first, short enough to beat the user's look.
+constexpr std::chrono::milliseconds kQuietBeforeRelease{3000};
+} // namespace
+
+void releaseHeapAtRest(ApplicationStartup& startup)
+{
+    QObject::connect(&startup, &ApplicationStartup::backgroundStartFinished, &startup, [&startup] {
+        auto* release = new HeapReleaseAfterWork(kQuietBeforeRelease, &startup);
+        const std::shared_ptr<ProcessWorkAdmissionGate> gate =
+            startup.container().readShared(processWorkAdmissionGateProvider);
+        // A lease may be released on any thread; the release waits on this one.
+        QObject::connect(gate.get(), &ProcessWorkAdmissionGate::workEnded, release,
+                         &HeapReleaseAfterWork::workEnded, Qt::QueuedConnection);
+        release->workEnded();
+    }, Qt::SingleShotConnection);
+}
+
+} // namespace tarvo
