@@ -3,8 +3,10 @@
 # that passes it over) until the download's record reads completed, for a short clip and a 100 MB
 # file that ffmpeg makes and a plain HTTP server serves on 127.0.0.1; and, in the same run, the two
 # yt-dlp runs the program makes for such a link (the analysis, then the download with the very
-# arguments the program gave it) timed alone. Prints the medians of each and their ratio, and the
-# program's resident memory at rest after its downloads beside an empty Qt window's.
+# arguments the program gave it) timed alone. Prints the medians of each and their ratio, the
+# program's own CPU time per link (its share, which the machine's load does not move the way it
+# moves the wall clock), and the program's resident memory at rest after its downloads beside an
+# empty Qt window's.
 #
 # yt-dlp is reached through a small wrapper first on PATH that notes each run's arguments before it
 # hands over to the real one; the runs timed alone replay those arguments in a fresh folder.
@@ -93,6 +95,16 @@ try:
                 return rid
         return None
 
+    tick = os.sysconf("SC_CLK_TCK")
+    def cpu_ms(stat_path):
+        # user + system time of the process (or thread), in ms: what the program itself spends,
+        # whatever the load of the machine does to the wall clock.
+        fields = open(stat_path).read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) * 1000 / tick
+
+    def program_cpu():
+        return cpu_ms(f"/proc/{program.pid}/stat"), cpu_ms(f"/proc/{program.pid}/task/{program.pid}/stat")
+
     known, path, n = set(), None, 0
     def through_program(name):
         """The link's time to a completed record, and the yt-dlp runs it made: (start, end, arguments)."""
@@ -103,6 +115,7 @@ try:
         url = f"http://127.0.0.1:{port}/{served}"
         link = "tarvo://download?url=" + urllib.parse.quote(url, safe="")
         epoch = time.time() * 1000
+        cpu_before = program_cpu()
         start = time.monotonic()
         subprocess.run([tarvo, link], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
         while True:
@@ -115,7 +128,8 @@ try:
             if rid is not None:
                 known.add(rid)
                 took = time.monotonic() - start
-                return took, epoch, [r for r in yt_dlp_runs() if r[0] >= epoch]
+                spent = tuple(after - before for after, before in zip(program_cpu(), cpu_before))
+                return took, epoch, [r for r in yt_dlp_runs() if r[0] >= epoch], spent
             if time.monotonic() - start > 120:
                 raise SystemExit(f"the download of {url} did not complete")
             time.sleep(0.005)
@@ -155,11 +169,12 @@ try:
         return plan
 
     for name, label in (("clip.mp4", "clip"), ("big.mp4", "100 MB file")):
-        _, _, seen = through_program(name)  # a warm-up of each: cold caches and first-time set-up
+        _, _, seen, _ = through_program(name)  # a warm-up of each: cold caches and first-time set-up
         replayable(seen)
-        tp, ty, split, marks = [], [], [], []
+        tp, ty, split, marks, spent = [], [], [], [], []
         for _ in range(runs):
-            took, epoch, seen = through_program(name)
+            took, epoch, seen, cpu = through_program(name)
+            spent.append(cpu)
             plan = replayable(seen)
             tp.append(took)
             (a0, a1, _), (d0, d1, _) = seen
@@ -179,6 +194,9 @@ try:
                  "download run", "download end to completed record")
         print(f"{label}: timeline (medians, ms): " +
               ", ".join(f"{k} {statistics.median(m[i] for m in marks):.0f}" for i, k in enumerate(names)))
+        print(f"{label}: the program's own CPU time from the link to the completed record (medians): "
+              f"{statistics.median(c for c, _ in spent):.0f} ms, of it its UI thread "
+              f"{statistics.median(u for _, u in spent):.0f} ms")
 
     # At rest after its downloads: the program's resident memory beside an empty Qt window's peak on
     # the same display (three runs, the median).

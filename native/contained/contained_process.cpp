@@ -10,11 +10,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,12 +66,114 @@ void closeFd(int& fd)
     }
 }
 
+// close_range's flag that marks the range close-on-exec instead of closing it (Linux 5.11), so
+// that the report pipe stays usable until exec.
+constexpr unsigned kCloseRangeCloexec = 1U << 2;
+
+// What the child of a spawn needs, all prepared before it exists.
+struct ChildStart {
+    pid_t parent;
+    const char* file;
+    char* const* argv;
+    char* const* envp;
+    const char* workingDirectory;
+    int out;
+    int err;
+    int report;
+};
+
+// The child's side of a spawn, between vfork and exec.
+[[noreturn]] __attribute__((noinline)) void runChild(const ChildStart& c)
+{
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != c.parent)
+        ::_exit(127);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2})
+        ::signal(sig, SIG_DFL);
+    const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (devNull >= 0)
+        ::dup2(devNull, 0);
+    ::dup2(c.out, 1);
+    ::dup2(c.err, 2);
+    // Nothing else of ours reaches the program: descriptors opened without close-on-exec (an
+    // inherited session socket, a library's file) are closed at exec like the rest.
+    ::syscall(SYS_close_range, 3U, ~0U, kCloseRangeCloexec);
+    int error = 0;
+    if (c.workingDirectory && ::chdir(c.workingDirectory) != 0)
+        error = errno;
+    if (error == 0) {
+        ::execve(c.file, c.argv, c.envp);
+        error = errno;
+    }
+    [[maybe_unused]] auto written = ::write(c.report, &error, sizeof error);
+    ::_exit(127);
+}
+
+// vfork: the child shares our memory until it executes the program, so a large parent pays
+// neither the copy of its page tables nor their teardown at exec; the child only makes system
+// calls on what was prepared before. A function of its own, so that nothing else of the caller
+// lives across the call.
+__attribute__((noinline)) pid_t startChild(const ChildStart& child)
+{
+    const pid_t pid = ::vfork();
+    if (pid == 0)
+        runChild(child);
+    return pid;
+}
+
 [[noreturn]] void spawnFailed(const std::string& executable, const std::string& reason)
 {
     throw OperationError("contained_process_spawn_failed: " + executable + ": " + reason);
 }
 
+// A small /proc file read whole with plain system calls: a scan reads one per process.
+bool readProcFile(const char* path, std::string& into)
+{
+    into.clear();
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            into.append(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    ::close(fd);
+    return true;
+}
+
+// The fields after the command name of /proc/<pid>/stat (the name may hold spaces and brackets).
+const char* statFieldsAfterName(const std::string& line)
+{
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size())
+        return nullptr;
+    return line.c_str() + close + 2;
+}
+
 } // namespace
+
+std::optional<pid_t> lastProcessId()
+{
+    std::string text;
+    if (!readProcFile("/proc/sys/kernel/ns_last_pid", text))
+        return std::nullopt;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || value <= 0)
+        return std::nullopt;
+    return pid_t(value);
+}
 
 int liveGroupMembers(pid_t processGroup)
 {
@@ -80,20 +181,21 @@ int liveGroupMembers(pid_t processGroup)
     DIR* proc = ::opendir("/proc");
     if (!proc)
         return ::kill(-processGroup, 0) == 0 ? 1 : 0;
+    std::string line;
+    char path[300];
     while (dirent* entry = ::readdir(proc)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
             continue;
-        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-        std::string line;
-        if (!std::getline(stat, line))
+        std::snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
+        if (!readProcFile(path, line))
             continue;
-        const size_t close = line.rfind(')');
-        if (close == std::string::npos || close + 2 >= line.size())
+        const char* fields = statFieldsAfterName(line);
+        if (!fields)
             continue;
         char state = 0;
         long parent = 0;
         long group = 0;
-        if (std::sscanf(line.c_str() + close + 2, "%c %ld %ld", &state, &parent, &group) != 3)
+        if (std::sscanf(fields, "%c %ld %ld", &state, &parent, &group) != 3)
             continue;
         if (group == processGroup && state != 'Z' && state != 'X')
             ++count;
@@ -102,7 +204,7 @@ int liveGroupMembers(pid_t processGroup)
     return count;
 }
 
-std::vector<pid_t> processesWithEnvironmentEntry(const std::string& mark)
+std::vector<pid_t> processesWithEnvironmentEntry(const std::string& mark, std::optional<ProcessIdWindow> window)
 {
     std::vector<pid_t> found;
     DIR* proc = ::opendir("/proc");
@@ -110,17 +212,21 @@ std::vector<pid_t> processesWithEnvironmentEntry(const std::string& mark)
         return found;
     const pid_t self = ::getpid();
     std::string environment;
+    char path[300];
     while (dirent* entry = ::readdir(proc)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
             continue;
         const pid_t pid = pid_t(std::atol(entry->d_name));
         if (pid == self)
             continue;
-        // Unreadable for processes of other users, empty for zombies: neither is counted.
-        std::ifstream file(std::string("/proc/") + entry->d_name + "/environ", std::ios::binary);
-        if (!file)
+        // Reading another process's environment waits for its memory map: on a busy machine a
+        // scan of all of them took longer than the run's own end.
+        if (window && (pid <= window->after || pid > window->upTo))
             continue;
-        environment.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        // Unreadable for processes of other users, empty for zombies: neither is counted.
+        std::snprintf(path, sizeof path, "/proc/%s/environ", entry->d_name);
+        if (!readProcFile(path, environment))
+            continue;
         size_t start = 0;
         while (start < environment.size()) {
             size_t end = environment.find('\0', start);
@@ -194,7 +300,7 @@ std::shared_ptr<ContainedProcess> ContainedProcess::spawn(const ContainedSpawnRe
     for (auto& item : environment)
         envp.push_back(item.data());
     envp.push_back(nullptr);
-    const char* workingDirectory = request.workingDirectory ? request.workingDirectory->c_str() : nullptr;
+    const char* const workingDirectory = request.workingDirectory ? request.workingDirectory->c_str() : nullptr;
 
     int out[2], err[2], report[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
@@ -209,33 +315,8 @@ std::shared_ptr<ContainedProcess> ContainedProcess::spawn(const ContainedSpawnRe
         ::close(out[0]), ::close(out[1]), ::close(err[0]), ::close(err[1]);
         spawnFailed(request.executable, errnoText(e));
     }
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
-            ::_exit(127);
-        sigset_t none;
-        ::sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2})
-            ::signal(sig, SIG_DFL);
-        const int devNull = ::open("/dev/null", O_RDONLY);
-        if (devNull >= 0)
-            ::dup2(devNull, 0);
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        int error = 0;
-        if (workingDirectory && ::chdir(workingDirectory) != 0)
-            error = errno;
-        if (error == 0) {
-            ::execve(file->c_str(), argv.data(), envp.data());
-            error = errno;
-        }
-        [[maybe_unused]] auto written = ::write(report[1], &error, sizeof error);
-        ::_exit(127);
-    }
+    const ChildStart child{::getpid(), file->c_str(), argv.data(), envp.data(), workingDirectory, out[1], err[1], report[1]};
+    const pid_t pid = startChild(child);
     const int forkError = errno;
     ::close(out[1]);
     ::close(err[1]);
@@ -258,7 +339,11 @@ std::shared_ptr<ContainedProcess> ContainedProcess::spawn(const ContainedSpawnRe
         spawnFailed(request.executable, errnoText(childError));
     }
     const size_t maxLineBytes = request.maxLineBytes ? request.maxLineBytes : kMaxLineBytes;
-    auto process = std::shared_ptr<ContainedProcess>(new ContainedProcess(pid, out[0], err[0], maxLineBytes, mark));
+    const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidFd >= 0)
+        ::fcntl(pidFd, F_SETFD, FD_CLOEXEC);
+    auto process =
+        std::shared_ptr<ContainedProcess>(new ContainedProcess(pid, out[0], err[0], maxLineBytes, mark, pidFd));
     try {
         process->m_supervisor = std::thread([raw = process.get()] { raw->supervise(); });
     } catch (const std::exception& e) {
@@ -272,9 +357,11 @@ std::shared_ptr<ContainedProcess> ContainedProcess::spawn(const ContainedSpawnRe
     return process;
 }
 
-ContainedProcess::ContainedProcess(pid_t pid, int outFd, int errFd, size_t maxLineBytes, std::string mark)
-    : m_pid(pid), m_maxLineBytes(maxLineBytes), m_mark(std::move(mark)), m_fds{outFd, errFd}
+ContainedProcess::ContainedProcess(pid_t pid, int outFd, int errFd, size_t maxLineBytes, std::string mark, int pidFd)
+    : m_pid(pid), m_maxLineBytes(maxLineBytes), m_mark(std::move(mark)), m_fds{outFd, errFd}, m_pidFd(pidFd)
 {
+    m_lastIdSeen = lastProcessId().value_or(0);
+    m_idsCameRound = m_lastIdSeen < m_pid;
     ::fcntl(m_fds[0], F_SETFL, ::fcntl(m_fds[0], F_GETFL) | O_NONBLOCK);
     ::fcntl(m_fds[1], F_SETFL, ::fcntl(m_fds[1], F_GETFL) | O_NONBLOCK);
     if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -288,6 +375,7 @@ ContainedProcess::~ContainedProcess()
     closeFd(m_fds[1]);
     closeFd(m_wake[0]);
     closeFd(m_wake[1]);
+    closeFd(m_pidFd);
 }
 
 void ContainedProcess::signalGroup(int signal) const
@@ -295,18 +383,41 @@ void ContainedProcess::signalGroup(int signal) const
     ::kill(-m_pid, signal);
 }
 
-void ContainedProcess::killTree() const
+void ContainedProcess::killTree()
 {
     signalGroup(SIGKILL);
-    for (pid_t pid : processesWithEnvironmentEntry(m_mark))
+    for (pid_t pid : markedProcesses())
         ::kill(pid, SIGKILL);
 }
 
-int ContainedProcess::liveTreeMembers() const
+void ContainedProcess::observeProcessIds()
 {
-    int live = liveGroupMembers(m_pid);
+    // Seen at every turn of the supervisor (at least every 50 ms): far too often for the ids to
+    // come round and pass the last one seen in between.
+    const std::optional<pid_t> last = lastProcessId();
+    if (!last || *last < m_lastIdSeen)
+        m_idsCameRound = true;
+    m_lastIdSeen = last.value_or(m_lastIdSeen);
+}
+
+std::vector<pid_t> ContainedProcess::markedProcesses()
+{
+    observeProcessIds();
+    // Ids are given in rising order: until they come round, whatever the child's tree made has
+    // an id between the child's and the last one given.
+    std::optional<ProcessIdWindow> window;
+    if (!m_idsCameRound)
+        window = ProcessIdWindow{m_pid, m_lastIdSeen};
+    return processesWithEnvironmentEntry(m_mark, window);
+}
+
+int ContainedProcess::liveTreeMembers()
+{
+    // An empty group answers no signal; only a group with someone in it (perhaps a zombie, which
+    // is not counted) is looked for in /proc.
+    int live = ::kill(-m_pid, 0) != 0 && errno == ESRCH ? 0 : liveGroupMembers(m_pid);
     // A marked process still in the group is counted there already.
-    for (pid_t pid : processesWithEnvironmentEntry(m_mark))
+    for (pid_t pid : markedProcesses())
         if (::getpgid(pid) != m_pid)
             ++live;
     return live;
@@ -351,9 +462,9 @@ void ContainedProcess::supervise()
     char buffer[65536];
 
     for (;;) {
-        pollfd fds[3];
+        pollfd fds[4];
         nfds_t count = 0;
-        int index[3] = {-1, -1, -1};
+        int index[4] = {-1, -1, -1, -1};
         for (int i = 0; i < 2; ++i)
             if (open[i]) {
                 fds[count] = {m_fds[i], POLLIN, 0};
@@ -362,6 +473,10 @@ void ContainedProcess::supervise()
         if (m_wake[0] >= 0) {
             fds[count] = {m_wake[0], POLLIN, 0};
             index[count++] = 2;
+        }
+        if (m_pidFd >= 0 && !exitedAt) {
+            fds[count] = {m_pidFd, POLLIN, 0};
+            index[count++] = 3;
         }
         ::poll(fds, count, 50);
         for (nfds_t k = 0; k < count; ++k) {
@@ -372,6 +487,9 @@ void ContainedProcess::supervise()
                 }
                 continue;
             }
+            if (index[k] == 3)
+                continue; // the child ended: reaped below
+
             const int i = index[k];
             for (;;) {
                 const ssize_t n = ::read(m_fds[i], buffer, sizeof buffer);
@@ -399,6 +517,7 @@ void ContainedProcess::supervise()
             }
         }
 
+        observeProcessIds();
         bool cancelRequested = false;
         {
             std::lock_guard lock(m_mutex);

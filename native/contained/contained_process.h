@@ -78,15 +78,15 @@ public:
     void terminateAndJoin();
 
 private:
-    ContainedProcess(pid_t pid, int outFd, int errFd, size_t maxLineBytes, std::string mark);
+    ContainedProcess(pid_t pid, int outFd, int errFd, size_t maxLineBytes, std::string mark, int pidFd);
     void supervise();
     void addLine(const char* stream, std::string_view bytes);
     void flushPartial(int index);
     void signalGroup(int signal) const;
     // SIGKILL to the group and to every process that carries this attempt's mark.
-    void killTree() const;
+    void killTree();
     // Processes of the group or with this attempt's mark that are alive (zombies excluded).
-    int liveTreeMembers() const;
+    int liveTreeMembers();
     void wake();
 
     const pid_t m_pid;
@@ -94,6 +94,16 @@ private:
     const std::string m_mark; // "NAME=value" as it stands in the child's environment
     int m_fds[2];
     int m_wake[2] = {-1, -1};
+    // Readable once the child has ended, so that its end wakes the supervisor at once; -1 where
+    // the kernel has no process descriptors (the supervisor then finds the end on its next turn).
+    int m_pidFd = -1;
+    // The last process id given, as the supervisor last saw it; a smaller one later means the ids
+    // came round. Until they do, every process the child's tree made has an id above the child's.
+    pid_t m_lastIdSeen = 0;
+    bool m_idsCameRound = false;
+    void observeProcessIds();
+    // The processes that carry this attempt's mark.
+    std::vector<pid_t> markedProcesses();
     std::string m_partial[2];
     std::thread m_supervisor;
 
@@ -110,7 +120,17 @@ private:
 
 // Processes of the group that are alive (zombies excluded).
 int liveGroupMembers(pid_t processGroup);
-// Processes of this user whose environment holds the entry `mark` ("NAME=value"), alive.
-std::vector<pid_t> processesWithEnvironmentEntry(const std::string& mark);
+// Ids above `after` and up to `upTo`: the processes created after a given one, while the ids have
+// not come round since.
+struct ProcessIdWindow {
+    pid_t after = 0;
+    pid_t upTo = 0;
+};
+// Processes of this user whose environment holds the entry `mark` ("NAME=value"), alive; with a
+// window, only the processes whose ids lie in it are read.
+std::vector<pid_t> processesWithEnvironmentEntry(const std::string& mark,
+                                                 std::optional<ProcessIdWindow> window = std::nullopt);
+// The id the kernel gave last in this process's id namespace; none where it cannot be read.
+std::optional<pid_t> lastProcessId();
 
 } // namespace tarvo::native

@@ -6,9 +6,12 @@
 #include "core/process/contained_process_runner.h"
 #include "support/temp_environment.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +166,29 @@ TEST_F(ContainedProcessNativeTest, FinishedChildDeliversEnvironmentLinesAndExitC
     EXPECT_EQ(exits, (QList<ContainedProcessExit>{{3}}));
     EXPECT_FALSE(gateway->calls.contains("cancel"));
     EXPECT_EQ(gateway->calls.count("cleanup"), 1);
+}
+
+TEST_F(ContainedProcessNativeTest, ChildHasOnlyItsThreeStandardDescriptorsAndAnEmptyInputInItsFolder)
+{
+    // A descriptor this test program opens without close-on-exec must not reach the child; the
+    // shell names its own open descriptors, reads its input to the end and names its folder.
+    const int leaked = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 3);
+    const QString folder = env.path("work");
+    QDir().mkpath(folder);
+    test::awaitTask(containedProcessStart("fds-1", "/bin/sh", {"-c", "ls /proc/$$/fd; wc -c; pwd"}, folder, {}));
+    ::close(leaked);
+    QStringList seen;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const ContainedProcessPollDto poll = test::awaitTask(containedProcessPoll("fds-1", 256));
+            for (const auto& line : *poll.lines)
+                seen << line.text.trimmed();
+            return poll.finished;
+        },
+        30000));
+    EXPECT_EQ(seen, (QStringList{"0", "1", "2", "0", QFileInfo(folder).canonicalFilePath()}));
+    EXPECT_TRUE(test::awaitTask(containedProcessCleanup("fds-1")));
 }
 
 TEST_F(ContainedProcessNativeTest, PollAfterEverythingWasTakenAnswersFinishedWithNoLines)

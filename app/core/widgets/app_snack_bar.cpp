@@ -349,7 +349,10 @@ SnackCard::SnackCard(Look look, QWidget* parent) : QWidget(parent), m_look(std::
     m_countdown->setStartValue(0.0);
     m_countdown->setEndValue(1.0);
     m_countdown->setDuration(std::max(1, m_look.durationMs));
-    connect(m_countdown, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    // Only the countdown line moves: repainting the whole card (its text, and whatever lies under
+    // its rounded corners) at the animation's rate kept the window busy for the notice's lifetime.
+    if (hasCountdown())
+        connect(m_countdown, &QVariantAnimation::valueChanged, this, [this] { update(0, height() - 2, width(), 2); });
     m_countdown->start();
     QTimer::singleShot(m_look.durationMs, this, [this] { Q_EMIT closeRequested(); });
 }

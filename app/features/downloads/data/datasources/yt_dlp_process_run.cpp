@@ -123,8 +123,10 @@ void YtDlpProcessRun::start()
     if (m_started)
         return;
     markStarted();
-    // Resumed from the event loop: the caller has connected and returned before the first event.
-    QTimer::singleShot(0, this, [self = shared_from_this()] { self->execute(); });
+    // Begun at once: the caller has connected before it starts the run, and the run's first
+    // steps suspend on the workspace record and the process start. Waiting for the event loop
+    // here cost a frame of whatever the start of the download repainted.
+    execute();
 }
 
 void YtDlpProcessRun::cancel()

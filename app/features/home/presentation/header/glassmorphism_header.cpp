@@ -554,7 +554,9 @@ GlassmorphismHeader::GlassmorphismHeader(QLineEdit* urlField, Brand brand, Glass
     connect(m_glow, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_field->glow = value.toDouble();
         m_field->update();
-        update();
+        // The glow changes the header's border only; a whole-header repaint each frame repainted
+        // every control in it (and the window beneath its translucent fill) while an analysis ran.
+        update(borderRegion());
     });
 
     m_shake = new QVariantAnimation(this);
@@ -952,6 +954,20 @@ bool GlassmorphismHeader::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+QRegion GlassmorphismHeader::borderRegion() const
+{
+    // The border's pen lies within two pixels of the edge; its rounded corners within their squares.
+    const QRect box = rect();
+    constexpr int edge = 2;
+    constexpr int corner = kCornerRadius + edge;
+    QRegion ring = QRegion(box).subtracted(QRegion(box.adjusted(edge, edge, -edge, -edge)));
+    ring += QRect(box.left(), box.top(), corner, corner);
+    ring += QRect(box.right() - corner + 1, box.top(), corner, corner);
+    ring += QRect(box.left(), box.bottom() - corner + 1, corner, corner);
+    ring += QRect(box.right() - corner + 1, box.bottom() - corner + 1, corner, corner);
+    return ring.intersected(box);
+}
+
 void GlassmorphismHeader::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -967,7 +983,7 @@ void GlassmorphismHeader::paintEvent(QPaintEvent*)
     fill.setAlphaF(isDarkTheme() ? 0.72 : 0.85);
     painter.setPen(QPen(border, 1));
     painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
 }
 
 } // namespace tarvo

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -168,6 +169,9 @@ protected:
 
 private:
     friend class CommandBar;
+    static constexpr int kCornerRadius = 20;
+    // Where the border is drawn: all that the loading glow changes.
+    QRegion borderRegion() const;
     void triggerInputAttention();
     void startAutoPasteFlash();
     void refresh();
