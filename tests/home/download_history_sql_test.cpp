@@ -318,7 +318,7 @@ TEST_F(DownloadHistorySqlTest, HistoryStatementsSeekTheirIndexes)
     };
     const QString seekGrouped = "SEARCH d USING INDEX idx_downloads_history_grouped_created (created_at%1?)";
     const QString seekOrdinary = "SEARCH d USING INDEX idx_downloads_history_ordinary_created (created_at%1?)";
-    const QString seekSessions = "SEARCH s USING INDEX idx_playlist_execution_sessions_created (created_at%1?)";
+    const QString seekSessions = "SEARCH e USING INDEX idx_download_history_execution_entries_date (sort_date%1?)";
     const QString seekActive = "SEARCH d USING INDEX idx_downloads_history_active_ordinary (created_at%1?)";
     QList<Case> cases;
     const auto page = [&](const char* name, const DownloadHistoryQuery& q, QStringList seeks = {}) {
