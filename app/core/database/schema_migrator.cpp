@@ -361,9 +361,14 @@ QString refreshSortKeySql(const QString& key, const QString& when = {})
 
 void SchemaMigrator::ensureHistorySortKeys(SqliteConnection& connection)
 {
+    // The date pages walk the entries by date; a file whose table came before this index gets it.
+    const QString dateIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idx_download_history_sort_keys_date ON "
+                                             "download_history_sort_keys (sort_date, entry_key)");
     if (std::all_of(kHistorySortKeyTriggers.begin(), kHistorySortKeyTriggers.end(),
-                    [&](const QString& name) { return connection.triggerExists(name); }))
+                    [&](const QString& name) { return connection.triggerExists(name); })) {
+        connection.execute(dateIndex);
         return;
+    }
     QStringList columns;
     for (const QString& c : kHistorySortKeyColumns)
         columns << c + (c == QLatin1String("sort_name") || c == QLatin1String("sort_uploader") ? QStringLiteral(" TEXT")
@@ -380,6 +385,7 @@ void SchemaMigrator::ensureHistorySortKeys(SqliteConnection& connection)
         script << QStringLiteral("CREATE INDEX IF NOT EXISTS idx_download_history_sort_keys_%1 ON "
                                  "download_history_sort_keys (%2, entry_key)")
                       .arg(c.mid(5), c);
+    script << dateIndex;
     script << trigger(kHistorySortKeyTriggers[0], "INSERT", QStringLiteral("downloads"), newVisible,
                       refreshSortKeySql(newKey))
            << trigger(kHistorySortKeyTriggers[1], "DELETE", QStringLiteral("downloads"), oldVisible,

@@ -23,10 +23,10 @@ QString groupMemberSql(const QString& key)
 }
 
 // Groups of downloads, each given by its first visible download (the earliest, then the lowest
-// id): its date is the group's, so that a date page walks the grouped downloads by date and stops
-// with its page instead of grouping every download first. Groups shown through an execution's row
-// are left out.
-QString groupedCandidatesCte(bool withTerminal)
+// id): its date is the group's, so that the home history walks the grouped downloads by date and
+// stops with its finished groups instead of grouping every download first. Groups shown through an
+// execution's row are left out.
+QString groupedCandidatesCte()
 {
     const QString earlier = QStringLiteral("NOT EXISTS (SELECT 1 FROM downloads m WHERE %1 AND m.created_at <= "
                                            "gr.row_created_at AND (m.created_at < gr.row_created_at OR m.id < "
@@ -42,7 +42,7 @@ QString groupedCandidatesCte(bool withTerminal)
                           "gr.entry_kind, gr.group_id, gr.row_created_at AS sort_date, NULL AS matched_count%6 FROM "
                           "grouped_rows gr WHERE %7 AND NOT %8)")
         .arg(groupedDownloadKeySql(), downloadEntryKindSql(), downloadGroupIdSql(), kVisible, isGroupedDownloadSql(),
-             withTerminal ? terminal : QString(), earlier, shownByExecutionSql(QStringLiteral("gr.entry_key")));
+             terminal, earlier, shownByExecutionSql(QStringLiteral("gr.entry_key")));
 }
 
 // The groups with a download still on their way, found from those downloads (few), each dated by
@@ -232,18 +232,20 @@ QString fastDateStatement(const DownloadHistoryQuery& query, Binds& binds)
     if (query.usesBoundedHomeProjection())
         return boundedHomeStatement(query, binds);
     const HistorySortOrder order = sortOrder(query.sort);
-    QStringList ctes{groupedCandidatesCte(false)};
-    ctes << branch(QStringLiteral("grouped_entries"), QStringLiteral("admitted_grouped_candidates"),
-                   QStringLiteral("agc"), {}, query, order, binds);
-    ctes << ordinaryCandidatesCte(QStringLiteral("ordinary_candidates"), {});
-    ctes << branch(QStringLiteral("ordinary_entries"), QStringLiteral("ordinary_candidates"), {}, {}, query, order,
-                   binds);
+    // Every entry of downloads is dated in its kept sort keys: a walk of their date index that
+    // stops with the page.
+    QStringList ctes{QStringLiteral("kept_download_candidates AS (SELECT k.entry_key, k.entry_key AS "
+                                    "download_entry_key, k.entry_kind, k.group_id, k.sort_date, NULL AS matched_count "
+                                    "FROM download_history_sort_keys k WHERE NOT %1)")
+                         .arg(shownByExecutionSql(QStringLiteral("k.entry_key")))};
+    ctes << branch(QStringLiteral("download_entries"), QStringLiteral("kept_download_candidates"), {}, {}, query,
+                   order, binds);
     ctes << executionCandidatesCte(QStringLiteral("execution_candidates"), executionEntriesFromSql(query),
                                    executionWhere(query, binds, QStringLiteral("e.group_id")), false);
     ctes << branch(QStringLiteral("execution_entries"), QStringLiteral("execution_candidates"), {}, {}, query, order,
                    binds);
-    ctes << QStringLiteral("history_candidates AS (SELECT * FROM grouped_entries UNION ALL SELECT * FROM "
-                           "ordinary_entries UNION ALL SELECT * FROM execution_entries)");
+    ctes << QStringLiteral("history_candidates AS (SELECT * FROM download_entries UNION ALL SELECT * FROM "
+                           "execution_entries)");
     binds.emplace_back(kPageRows);
     return QStringLiteral("WITH ") + ctes.join(QStringLiteral(", ")) +
            QStringLiteral(" SELECT history_candidates.*, NULL AS matching_count_total FROM history_candidates ORDER "
@@ -258,7 +260,7 @@ namespace {
 QStringList boundedSourceCtes()
 {
     const QString entries = executionEntriesFromSql({});
-    return {groupedCandidatesCte(true),
+    return {groupedCandidatesCte(),
             activeGroupedCandidatesCte(),
             ordinaryCandidatesCte(QStringLiteral("active_ordinary_rows"), isActiveDownloadSql(QStringLiteral("d"))),
             ordinaryCandidatesCte(QStringLiteral("terminal_ordinary_rows"),
