@@ -396,9 +396,11 @@ QString candidateSummaryStatement(const QList<SummaryCandidate>& candidates, Bin
         count(QStringLiteral("d.status = 'completed'"), QStringLiteral("completed_count")),
         count(QStringLiteral("d.status = 'failed'"), QStringLiteral("failed_count")),
         count(QStringLiteral("d.status = 'cancelled'"), QStringLiteral("cancelled_count")),
-        count(QStringLiteral("LOWER(d.filename) LIKE '%.mp4'"), QStringLiteral("mp4_count")),
-        count(QStringLiteral("LOWER(d.filename) LIKE '%.mp3'"), QStringLiteral("mp3_count")),
-        count(QStringLiteral("(LOWER(d.filename) LIKE '%.jpg' OR LOWER(d.filename) LIKE '%.jpeg')"),
+        // LIKE already folds ASCII case, which is all LOWER folds: the file name is not copied
+        // lowered four times a download.
+        count(QStringLiteral("d.filename LIKE '%.mp4'"), QStringLiteral("mp4_count")),
+        count(QStringLiteral("d.filename LIKE '%.mp3'"), QStringLiteral("mp3_count")),
+        count(QStringLiteral("(d.filename LIKE '%.jpg' OR d.filename LIKE '%.jpeg')"),
               QStringLiteral("jpg_count")),
         count(QStringLiteral("d.status = 'downloading' AND COALESCE(d.download_method, '') NOT IN "
                              "('rust_post_once', 'ytdlp_post_once')"),
