@@ -57,19 +57,12 @@ const QStringList kColumns{QStringLiteral("entry_key"),     QStringLiteral("exec
                            QStringLiteral("sort_status"),   QStringLiteral("sort_duration"),
                            QStringLiteral("sort_views"),    QStringLiteral("sort_uploader")};
 
-QString anyChanged(const QStringList& columns)
-{
-    QStringList parts;
-    for (const QString& c : columns)
-        parts << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(c);
-    return QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-}
+QString anyChanged(const QStringList& columns) { return SchemaMigrator::anyColumnChangedSql(columns); }
 
 QString executionTrigger(const QString& name, const char* event, const QString& table, const QString& when,
                          const QString& body)
 {
-    return QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3%4 BEGIN %5 END")
-        .arg(name, QLatin1String(event), table, when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + when, body);
+    return SchemaMigrator::afterTriggerSql(name, event, table, when, body);
 }
 
 QString groupOfSession() { return SchemaMigrator::historyExecutionGroupIdSql(QStringLiteral("s.")); }

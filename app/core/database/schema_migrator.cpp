@@ -99,8 +99,8 @@ QString bump(const QString& membership, const QString& lifecycle, const QString&
 QString trigger(const QString& name, const char* event, const QString& table, const QString& when,
                 const QString& body)
 {
-    return QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3 WHEN %4 BEGIN %5 END")
-        .arg(name, QLatin1String(event), table, when, body);
+    return QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3%4 BEGIN %5 END")
+        .arg(name, QLatin1String(event), table, when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + when, body);
 }
 
 const QStringList kDownloadMembershipColumns{QStringLiteral("source_kind"),     QStringLiteral("source_selection_id"),
@@ -202,6 +202,14 @@ QStringList historyTriggerStatements()
 QString labelOf(int version, const char* name) { return QStringLiteral("v%1.%2").arg(version).arg(QLatin1String(name)); }
 
 } // namespace
+
+QString SchemaMigrator::anyColumnChangedSql(const QStringList& columns) { return changedAny(columns); }
+
+QString SchemaMigrator::afterTriggerSql(const QString& name, const char* event, const QString& table,
+                                        const QString& when, const QString& body)
+{
+    return trigger(name, event, table, when, body);
+}
 
 QString SchemaMigrator::historyEntryKeySql() { return historyEntryKey(); }
 
