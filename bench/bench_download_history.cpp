@@ -340,24 +340,24 @@ void writeStatements()
                        .toUtf8());
 }
 
-BENCHMARK(BareKeysetSelect)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->Complexity();
-BENCHMARK(RankingHome)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->Complexity();
-BENCHMARK(RankingFirstDateOldest)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->Complexity();
-BENCHMARK(RankingDeepDateOldest)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->Complexity();
-BENCHMARK(RankingDeepNameAZ)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->Complexity();
-BENCHMARK(RankingDeepSizeLargest)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->Complexity();
-BENCHMARK(FirstHomePage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->Complexity();
-BENCHMARK(FirstDateOldestPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->Complexity();
-BENCHMARK(DeepDateOldestPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->Complexity();
-BENCHMARK(DeepNameAZPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->Complexity();
-BENCHMARK(FirstNameAZPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->Complexity();
-BENCHMARK(DeepSizeLargestPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->Complexity();
-BENCHMARK(FilteredPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->Complexity();
-BENCHMARK(SearchIndexFill)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(1000)->Arg(10000)->Arg(kLargest)->Complexity();
-BENCHMARK(SearchPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->Complexity();
-BENCHMARK(ColdCount)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->Complexity();
-BENCHMARK(CachedCountPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->Complexity();
-BENCHMARK(MemberPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->Complexity();
+BENCHMARK(BareKeysetSelect)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(RankingHome)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(RankingFirstDateOldest)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(RankingDeepDateOldest)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(RankingDeepNameAZ)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(RankingDeepSizeLargest)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(FirstHomePage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(FirstDateOldestPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(DeepDateOldestPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(DeepNameAZPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(FirstNameAZPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(DeepSizeLargestPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(FilteredPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(SearchIndexFill)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(SearchPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(ColdCount)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(CachedCountPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(MemberPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
 
 } // namespace
 

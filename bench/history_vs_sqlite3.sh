@@ -25,7 +25,7 @@ for b in report["benchmarks"]:
     if b.get("run_type") == "aggregate" or "real_time" not in b:
         continue
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
-    ms[b["name"]] = b["real_time"] * scale
+    ms[b["name"].replace("/real_time", "")] = b["real_time"] * scale
 def shell(name):
     """The shell's time for the statement in <name>.sql: the wall time of a session that runs it
     n + 1 times less that of one that runs it once, over n (the median of three such pairs), so
@@ -44,7 +44,8 @@ def shell(name):
 # The shell's statements are those of the 100,000 file; each page is also shown at 1,000 and 10,000
 # beside the bare SELECT of the same file, with the complexity the bench fitted.
 size = "/100000"
-fits = {b["name"][:-len("_BigO")]: f'{b["big_o"]}' for b in report["benchmarks"] if b["name"].endswith("_BigO")}
+fits = {b["name"].replace("/real_time", "")[:-len("_BigO")]: f'{b["big_o"]}' for b in report["benchmarks"]
+        if b["name"].endswith("_BigO")}
 bare = ms["BareKeysetSelect" + size]
 print(f"bare 61-row keyset SELECT through the worker: {bare:.3f} ms; in the sqlite3 shell: {shell('bare_keyset'):.3f} ms")
 print()
@@ -54,10 +55,12 @@ pairs = {
     "RankingDeepDateOldest": "deep_date_oldest", "RankingDeepNameAZ": "deep_name_az",
     "FirstHomePage": "home", "FirstDateOldestPage": "first_date_oldest",
     "DeepDateOldestPage": "deep_date_oldest", "DeepNameAZPage": "deep_name_az",
+    "RankingDeepSizeLargest": "deep_size_largest", "FirstNameAZPage": "first_name_az",
+    "DeepSizeLargestPage": "deep_size_largest", "FilteredPage": "filtered",
 }
 shell_ms = {name: shell(name) for name in set(pairs.values())}
-pages = {"FirstHomePage", "FirstDateOldestPage", "DeepDateOldestPage", "DeepNameAZPage", "FilteredPage",
-         "SearchPage", "CachedCountPage", "MemberPage"}
+pages = {"FirstHomePage", "FirstDateOldestPage", "DeepDateOldestPage", "DeepNameAZPage", "FirstNameAZPage",
+         "DeepSizeLargestPage", "FilteredPage", "SearchPage", "CachedCountPage", "MemberPage"}
 for name, t in ms.items():
     if not name.endswith(size):
         continue
