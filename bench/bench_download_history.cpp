@@ -1,10 +1,12 @@
-// The paged download history on a file of 100,000 downloads (single downloads, source groups,
-// TikTok posts and gallery groups; 5% hidden or vaulted) and 2,000 executions, each page read
+// The paged download history on a file of 1,000, 10,000 and 100,000 downloads (single downloads,
+// source groups, TikTok posts and gallery groups; 5% hidden or vaulted) and one execution for every
+// 50 downloads (2,000 at 100,000), each page read
 // through the database worker as the home screen reads it. "BareKeysetSelect" is the plain tool
 // on the same file: a 61-row keyset SELECT over the downloads alone, for scale. "Ranking/..." runs
 // only the page's ranking statement through the same worker: the rest of a page's time is its
 // summaries and the mapping of rows to entries.
-// TARVO_BENCH_HISTORY_DIR=<folder> keeps the file there (history.db) and writes each ranking
+// Each case runs at the three sizes and reports the complexity that fits its times.
+// TARVO_BENCH_HISTORY_DIR=<folder> keeps the 100,000 file there (history.db) and writes each ranking
 // statement with its values in place (<case>.sql), so that the sqlite3 shell can time the same
 // statement on the same file.
 #include "core/database/app_database.h"
@@ -20,35 +22,39 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
+
 using namespace tarvo;
 
 namespace {
 
-constexpr int kDownloads = 100000;
-constexpr int kExecutions = 2000;
+constexpr int kLargest = 100000;
 const QString kBigGroup = QStringLiteral("yt_big_group");
 
 struct Fixture {
+    int downloads = 0;
     QTemporaryDir dir;
     std::unique_ptr<db::AppDatabase> database;
     std::unique_ptr<DownloadHistoryRepositoryImpl> repository;
 };
 
-Fixture* g_fixture = nullptr;
+std::map<int, Fixture*> g_fixtures;
 
-Fixture& fixture()
+Fixture& fixture(int downloads = kLargest)
 {
-    if (g_fixture)
-        return *g_fixture;
-    g_fixture = new Fixture;
+    if (Fixture* found = g_fixtures[downloads])
+        return *found;
+    g_fixtures[downloads] = new Fixture;
     {
-        Fixture& made = *g_fixture;
-        const QString kept = qEnvironmentVariable("TARVO_BENCH_HISTORY_DIR");
+        Fixture& made = *g_fixtures[downloads];
+        made.downloads = downloads;
+        const int executions = downloads / 50;
+        const QString kept = downloads == kLargest ? qEnvironmentVariable("TARVO_BENCH_HISTORY_DIR") : QString();
         const QString file = kept.isEmpty() ? made.dir.filePath("history.db") : QDir(kept).filePath("history.db");
         QFile::remove(file);
         made.database = std::make_unique<db::AppDatabase>(db::AppDatabase::Options{.path = file});
         made.database
-            ->run<void>([](db::SqliteConnection& c) {
+            ->run<void>([downloads, executions](db::SqliteConnection& c) {
                 db::Transaction::run(c, [&] {
                     // i % 10: 0-5 single, 6-7 source groups of 20, 8 TikTok posts of 4, 9 gallery images of 5.
                     c.execute(QStringLiteral(
@@ -65,7 +71,7 @@ Fixture& fixture()
                                   "20 END, CASE WHEN i % 10 = 8 THEN 'tiktok_post' END, CASE WHEN i % 10 = 8 THEN "
                                   "'tiktok_post_' || (i / 40) END, CASE WHEN i % 10 = 9 THEN 'gallerydl' ELSE 'ytdlp' "
                                   "END, i % 100 = 0, i % 25 <> 3 FROM n"),
-                              {qint64(kDownloads)});
+                              {qint64(downloads)});
                     c.execute(QStringLiteral(
                                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
                                   "INSERT INTO downloads (url, filename, save_path, status, created_at, updated_at, "
@@ -81,7 +87,7 @@ Fixture& fixture()
                                   "CASE i % 4 WHEN 0 THEN 'active' WHEN 1 THEN 'failed' ELSE 'completed' END, 'all', "
                                   "'{}', CASE WHEN i % 3 = 0 THEN 'item' ELSE 'group' END, 1700000000 + i * 50, 0 "
                                   "FROM n"),
-                              {qint64(kExecutions)});
+                              {qint64(executions)});
                     c.execute(QStringLiteral(
                         "INSERT INTO playlist_execution_items (execution_id, video_id, canonical_url, position, state) "
                         "SELECT id, 'v' || k.k, 'https://v.test/i', k.k, 'skeleton' FROM playlist_execution_sessions, "
@@ -92,16 +98,19 @@ Fixture& fixture()
             .waitForFinished();
         made.repository = std::make_unique<DownloadHistoryRepositoryImpl>(*made.database);
     }
-    return *g_fixture;
+    return *g_fixtures[downloads];
 }
+
+int sizeOf(const benchmark::State& state) { return int(state.range(0)); }
 
 void page(benchmark::State& state, const DownloadHistoryQuery& query, bool count = true)
 {
-    Fixture& f = fixture();
+    Fixture& f = fixture(sizeOf(state));
     for (auto _ : state) {
         DownloadHistoryPage p = f.repository->loadPage(query, count).result();
         benchmark::DoNotOptimize(p.entries.size());
     }
+    state.SetComplexityN(state.range(0));
 }
 
 DownloadHistoryQuery sorted(const QString& sort)
@@ -111,28 +120,29 @@ DownloadHistoryQuery sorted(const QString& sort)
     return q;
 }
 
-// A position about 1,000 entries deep in the sort's order (a keyset position need not be a row).
-DownloadHistoryQuery deep(const QString& sort)
+// A position some way deep in the sort's order (a keyset position need not be a row): about 1,000
+// entries at 100,000 downloads, 1% of the file at each size.
+DownloadHistoryQuery deep(const QString& sort, int downloads)
 {
     DownloadHistoryQuery q = sorted(sort);
     DownloadHistoryCursor cursor;
-    cursor.entryKey = downloadHistoryEntryKeyForDownload(kDownloads / 2);
+    cursor.entryKey = downloadHistoryEntryKeyForDownload(downloads / 2);
     if (sort == QLatin1String("nameAZ"))
-        cursor.sortText = QStringLiteral("title 2000");
+        cursor.sortText = QStringLiteral("title %1").arg(downloads / 50);
     else if (sort == QLatin1String("sizeLargest"))
-        cursor.sortNumber = qint64(kDownloads - 1000) * 1000;
+        cursor.sortNumber = qint64(downloads - downloads / 100) * 1000;
     else
-        cursor.sortDate = QDateTime::fromSecsSinceEpoch(1700000000 + 1700);
+        cursor.sortDate = QDateTime::fromSecsSinceEpoch(1700000000 + downloads * 17 / 1000);
     q.cursor = cursor;
     return q;
 }
 
 void FirstHomePage(benchmark::State& state) { page(state, {}); }
 void FirstDateOldestPage(benchmark::State& state) { page(state, sorted("dateOldest")); }
-void DeepDateOldestPage(benchmark::State& state) { page(state, deep("dateOldest"), false); }
-void DeepNameAZPage(benchmark::State& state) { page(state, deep("nameAZ"), false); }
+void DeepDateOldestPage(benchmark::State& state) { page(state, deep("dateOldest", sizeOf(state)), false); }
+void DeepNameAZPage(benchmark::State& state) { page(state, deep("nameAZ", sizeOf(state)), false); }
 void FirstNameAZPage(benchmark::State& state) { page(state, sorted("nameAZ")); }
-void DeepSizeLargestPage(benchmark::State& state) { page(state, deep("sizeLargest"), false); }
+void DeepSizeLargestPage(benchmark::State& state) { page(state, deep("sizeLargest", sizeOf(state)), false); }
 DownloadHistoryQuery failedOnly()
 {
     DownloadHistoryQuery q;
@@ -150,7 +160,7 @@ void FilteredPage(benchmark::State& state) { page(state, failedOnly()); }
 // once, before the index has ever been filled.
 void SearchIndexFill(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture& f = fixture(sizeOf(state));
     for (auto _ : state) {
         f.database
             ->run<void>([](db::SqliteConnection& c) {
@@ -160,12 +170,13 @@ void SearchIndexFill(benchmark::State& state)
             })
             .waitForFinished();
     }
+    state.SetComplexityN(state.range(0));
 }
 // A search page with the index up to date (the first search after the fill).
 void SearchPage(benchmark::State& state) { page(state, searched()); }
 void ColdCount(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture& f = fixture(sizeOf(state));
     const DownloadHistoryQuery q = sorted("dateOldest");
     for (auto _ : state) {
         const int n =
@@ -173,16 +184,17 @@ void ColdCount(benchmark::State& state)
                 .result();
         benchmark::DoNotOptimize(n);
     }
+    state.SetComplexityN(state.range(0));
 }
 // The first page of a date sort takes its count from the cache while nothing changed.
 void CachedCountPage(benchmark::State& state)
 {
-    fixture().repository->loadPage(sorted("dateOldest")).result();
+    fixture(sizeOf(state)).repository->loadPage(sorted("dateOldest")).result();
     page(state, sorted("dateOldest"));
 }
 void MemberPage(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture& f = fixture(sizeOf(state));
     DownloadHistoryEntry entry;
     entry.kind = DownloadHistoryEntryKind::sourceGroup;
     entry.groupId = kBigGroup;
@@ -190,29 +202,33 @@ void MemberPage(benchmark::State& state)
         DownloadHistoryMemberPage p = f.repository->loadMemberPage(entry, std::nullopt).result();
         benchmark::DoNotOptimize(p.downloads.size());
     }
+    state.SetComplexityN(state.range(0));
 }
 void BareKeysetSelect(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture& f = fixture(sizeOf(state));
+    const int downloads = f.downloads;
     for (auto _ : state) {
         const qsizetype n = f.database
-                                ->run<qsizetype>([](db::SqliteConnection& c) {
+                                ->run<qsizetype>([downloads](db::SqliteConnection& c) {
                                     return qsizetype(c.select(QStringLiteral(
                                                                   "SELECT id FROM downloads WHERE is_vaulted = 0 AND "
                                                                   "history_visible = 1 AND (created_at, id) > (?, ?) "
                                                                   "ORDER BY created_at, id LIMIT 61"),
-                                                              {qint64(1700001700), qint64(kDownloads / 2)})
+                                                              {qint64(1700000000 + downloads * 17 / 1000),
+                                                               qint64(downloads / 2)})
                                                          .size());
                                 })
                                 .result();
         benchmark::DoNotOptimize(n);
     }
+    state.SetComplexityN(state.range(0));
 }
 
 // The ranking statement of the page alone, through the same worker.
 void ranking(benchmark::State& state, const DownloadHistoryQuery& query)
 {
-    Fixture& f = fixture();
+    Fixture& f = fixture(sizeOf(state));
     for (auto _ : state) {
         const qsizetype n = f.database
                                 ->run<qsizetype>([query](db::SqliteConnection& c) {
@@ -223,12 +239,13 @@ void ranking(benchmark::State& state, const DownloadHistoryQuery& query)
                                 .result();
         benchmark::DoNotOptimize(n);
     }
+    state.SetComplexityN(state.range(0));
 }
 void RankingHome(benchmark::State& state) { ranking(state, {}); }
 void RankingFirstDateOldest(benchmark::State& state) { ranking(state, sorted("dateOldest")); }
-void RankingDeepDateOldest(benchmark::State& state) { ranking(state, deep("dateOldest")); }
-void RankingDeepNameAZ(benchmark::State& state) { ranking(state, deep("nameAZ")); }
-void RankingDeepSizeLargest(benchmark::State& state) { ranking(state, deep("sizeLargest")); }
+void RankingDeepDateOldest(benchmark::State& state) { ranking(state, deep("dateOldest", sizeOf(state))); }
+void RankingDeepNameAZ(benchmark::State& state) { ranking(state, deep("nameAZ", sizeOf(state))); }
+void RankingDeepSizeLargest(benchmark::State& state) { ranking(state, deep("sizeLargest", sizeOf(state))); }
 
 // The statement with its values written in (they are the bench's own numbers and words).
 QString inlined(const QString& text, const download_history_sql::Binds& binds)
@@ -264,10 +281,10 @@ void writeStatements()
     fixture();
     const std::pair<const char*, DownloadHistoryQuery> cases[] = {{"home", {}},
                                                                   {"first_date_oldest", sorted("dateOldest")},
-                                                                  {"deep_date_oldest", deep("dateOldest")},
-                                                                  {"deep_name_az", deep("nameAZ")},
+                                                                  {"deep_date_oldest", deep("dateOldest", kLargest)},
+                                                                  {"deep_name_az", deep("nameAZ", kLargest)},
                                                                   {"first_name_az", sorted("nameAZ")},
-                                                                  {"deep_size_largest", deep("sizeLargest")},
+                                                                  {"deep_size_largest", deep("sizeLargest", kLargest)},
                                                                   {"filtered", failedOnly()},
                                                                   {"search", searched()}};
     for (const auto& [name, query] : cases) {
@@ -318,29 +335,29 @@ void writeStatements()
     if (bare.open(QIODevice::WriteOnly | QIODevice::Truncate))
         bare.write(QStringLiteral("SELECT id FROM downloads WHERE is_vaulted = 0 AND history_visible = 1 AND "
                                   "(created_at, id) > (%1, %2) ORDER BY created_at, id LIMIT 61;\n")
-                       .arg(1700001700)
-                       .arg(kDownloads / 2)
+                       .arg(1700000000 + kLargest * 17 / 1000)
+                       .arg(kLargest / 2)
                        .toUtf8());
 }
 
-BENCHMARK(BareKeysetSelect)->Unit(benchmark::kMillisecond);
-BENCHMARK(RankingHome)->Unit(benchmark::kMillisecond);
-BENCHMARK(RankingFirstDateOldest)->Unit(benchmark::kMillisecond);
-BENCHMARK(RankingDeepDateOldest)->Unit(benchmark::kMillisecond);
-BENCHMARK(RankingDeepNameAZ)->Unit(benchmark::kMillisecond);
-BENCHMARK(RankingDeepSizeLargest)->Unit(benchmark::kMillisecond);
-BENCHMARK(FirstHomePage)->Unit(benchmark::kMillisecond);
-BENCHMARK(FirstDateOldestPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(DeepDateOldestPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(DeepNameAZPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(FirstNameAZPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(DeepSizeLargestPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(FilteredPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(SearchIndexFill)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(SearchPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(ColdCount)->Unit(benchmark::kMillisecond);
-BENCHMARK(CachedCountPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(MemberPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareKeysetSelect)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(RankingHome)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(RankingFirstDateOldest)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(RankingDeepDateOldest)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(RankingDeepNameAZ)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(RankingDeepSizeLargest)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(FirstHomePage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(FirstDateOldestPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(DeepDateOldestPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(DeepNameAZPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(FirstNameAZPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(DeepSizeLargestPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(FilteredPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(SearchIndexFill)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(SearchPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(ColdCount)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(CachedCountPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
+BENCHMARK(MemberPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(kLargest)->UseRealTime()->Complexity();
 
 } // namespace
 
@@ -350,7 +367,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     writeStatements();
-    // The database thread ends before the application object does.
-    delete g_fixture;
+    // The database threads end before the application object does.
+    for (auto& [size, made] : g_fixtures)
+        delete made;
     return 0;
 }

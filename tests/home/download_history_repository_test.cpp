@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "core/database/history_execution_entries.h"
 #include "core/database/history_search_index.h"
 #include "core/database/schema_migrator.h"
 #include "core/database/schema_tables.h"
@@ -466,6 +467,161 @@ TEST_F(DownloadHistoryRepositoryTest, TheSortKeysOfEachEntryFollowEveryWrite)
                 general << std::get<QString>(row.value("entry_key"));
         }));
         EXPECT_EQ(listed, general.mid(0, DownloadHistoryQuery::kPageSize)) << w.what;
+    }
+}
+
+// The executions' kept rows follow every write that decides whether an execution is listed or
+// where it sorts: after each, the kept rows are those made afresh from the sessions, items and
+// downloads, and the pages that read them list the general statement's rows.
+TEST_F(DownloadHistoryRepositoryTest, TheExecutionsKeptRowsFollowEveryWrite)
+{
+    const QString second = "fedcba9876543210-0002";
+    const QString secondGroup = "PLs__sel_fedcba9876543210";
+    addExecution(kExecutionId, "group", "active", 50, "PLx", "Mix");
+    addExecution(second, "item", "completed", 55, "PLs", "Second");
+    addExecution("fa11ed00000000000000", "item", "failed", 60, "PLy", "Broken");
+    QList<qint64> members;
+    for (int i = 0; i < 6; ++i)
+        members << add({.title = QString("m%1").arg(i), .status = i % 2 ? "queued" : "completed", .minutes = i,
+                        .playlistId = i < 4 ? kExecutionGroup : secondGroup, .bytes = 100 * (i + 1)});
+    const qint64 loose = add({.title = "loose", .status = "failed", .minutes = 9, .bytes = 5});
+    add({.title = "zz", .status = "failed", .minutes = 8, .playlistId = "yt_other", .bytes = 50});
+    addItem(kExecutionId, "v1", "completed", 0);
+    addItem("fa11ed00000000000000", "v2", "skeleton", 0);
+
+    const auto rows = [this] {
+        return awaitFuture(db.run<QStringList>([](db::SqliteConnection& c) {
+            QStringList out;
+            for (const db::ResultRow& row :
+                 c.select("SELECT * FROM download_history_execution_entries ORDER BY entry_key")) {
+                QStringList values;
+                for (const char* column : {"entry_key", "execution_id", "group_id", "download_entry_key", "uses_row",
+                                           "listed", "is_terminal", "state", "status_mask", "sort_date", "sort_name",
+                                           "sort_size", "sort_status", "sort_duration", "sort_views", "sort_uploader"})
+                    values << db::sqlValueDebugText(row.value(QString::fromLatin1(column)));
+                out << values.join('|');
+            }
+            return out;
+        }));
+    };
+    const auto rebuilt = [this, &rows] {
+        awaitFuture(db.run<void>([](db::SqliteConnection& c) {
+            c.execute("DROP TRIGGER trg_history_execution_entries_download_update");
+            db::history_executions::ensure(c);
+        }));
+        return rows();
+    };
+    const auto pagesMatchTheGeneralStatement = [this](const std::string& what) {
+        std::vector<DownloadHistoryQuery> queries;
+        for (const char* sort : {"dateOldest", "nameAZ", "sizeLargest", "status", "uploaderAZ", "viewsHighest"}) {
+            DownloadHistoryQuery q;
+            q.sort = sort;
+            queries.push_back(q);
+        }
+        for (const QSet<QString>& statuses : {QSet<QString>{"failed"}, QSet<QString>{"queued", "paused"},
+                                              QSet<QString>{"completed"}, QSet<QString>{"unheard-of"}}) {
+            DownloadHistoryQuery q;
+            q.sort = "dateOldest";
+            q.statuses = statuses;
+            queries.push_back(q);
+        }
+        DownloadHistoryQuery searched;
+        searched.search = "second";
+        queries.push_back(searched);
+        for (const DownloadHistoryQuery& q : queries) {
+            const DownloadHistoryPage p = page(q);
+            const QStringList general = awaitFuture(db.run<QStringList>([q](db::SqliteConnection& c) {
+                download_history_sql::Binds binds;
+                QStringList keys;
+                for (const db::ResultRow& row : c.select(download_history_sql::mainStatement(q, binds), binds))
+                    keys << std::get<QString>(row.value("entry_key"));
+                return keys.mid(0, DownloadHistoryQuery::kPageSize);
+            }));
+            EXPECT_EQ(keysOf(p), general) << what << " / " << q.sort.toStdString() << " "
+                                          << QStringList(q.statuses.begin(), q.statuses.end()).join(',').toStdString();
+            ASSERT_TRUE(p.matchingCount);
+            EXPECT_EQ(*p.matchingCount, general.size()) << what << " / " << q.sort.toStdString();
+        }
+    };
+    const struct {
+        const char* what;
+        QString sql;
+    } writes[] = {
+        {"a member's status", QString("UPDATE downloads SET status = 'failed' WHERE id = %1").arg(members[0])},
+        {"a member's size, duration, views and uploader",
+         QString("UPDATE downloads SET total_bytes = 9999, duration = 5, view_count = 7, uploader = 'Zed' WHERE id = %1")
+             .arg(members[1])},
+        {"a member hidden", QString("UPDATE downloads SET history_visible = 0 WHERE id = %1").arg(members[2])},
+        {"a member vaulted", QString("UPDATE downloads SET is_vaulted = 1 WHERE id = %1").arg(members[4])},
+        {"a member deleted", QString("DELETE FROM downloads WHERE id = %1").arg(members[3])},
+        {"a download moved into a group",
+         QString("UPDATE downloads SET playlist_id = '%1' WHERE id = %2").arg(kExecutionGroup).arg(loose)},
+        {"a download moved to another execution's group",
+         QString("UPDATE downloads SET playlist_id = '%1' WHERE id = %2").arg(secondGroup).arg(loose)},
+        {"a new member", QString("INSERT INTO downloads (url, filename, save_path, status, created_at, updated_at, "
+                                 "title, playlist_id, total_bytes) VALUES ('https://site.test/new', 'n.mp4', '/media', "
+                                 "'paused', 1, 0, 'New', '%1', 77)")
+                             .arg(secondGroup)},
+        {"every member of a group gone", QString("DELETE FROM downloads WHERE playlist_id = '%1'").arg(secondGroup)},
+        {"an item queued", "UPDATE playlist_execution_items SET state = 'queued' WHERE video_id = 'v2'"},
+        {"an item removed", "DELETE FROM playlist_execution_items WHERE video_id = 'v2'"},
+        {"an item added", "INSERT INTO playlist_execution_items (execution_id, video_id, canonical_url, position, "
+                          "state) VALUES ('fa11ed00000000000000', 'v3', 'https://site.test/v', 1, 'skeleton')"},
+        {"an item given a download", QString("UPDATE playlist_execution_items SET download_id = %1 WHERE video_id = "
+                                             "'v3'")
+                                         .arg(members[0])},
+        {"an execution's state", QString("UPDATE playlist_execution_sessions SET state = 'failed' WHERE id = '%1'")
+                                     .arg(second)},
+        {"an execution's projection",
+         QString("UPDATE playlist_execution_sessions SET history_projection = 'group' WHERE id = '%1'").arg(second)},
+        {"an execution's title and uploader",
+         QString("UPDATE playlist_execution_sessions SET title = 'Aardvark', uploader = 'Yan' WHERE id = '%1'")
+             .arg(kExecutionId)},
+        {"an execution's date", QString("UPDATE playlist_execution_sessions SET created_at = 1 WHERE id = '%1'")
+                                    .arg(kExecutionId)},
+        {"an execution added", "INSERT INTO playlist_execution_sessions (id, source_kind, source_playlist_id, "
+                               "source_url, title, state, selection_mode, default_preset_json, history_projection, "
+                               "created_at, updated_at) VALUES ('0000111122223333-0004', 'fixed_collection', 'PLn', "
+                               "'https://site.test/list', 'New mix', 'queueing', 'all', '{}', 'group', 5, 0)"},
+        {"an execution deleted with its items", QString("DELETE FROM playlist_execution_sessions WHERE id = '%1'")
+                                                    .arg(kExecutionId)},
+    };
+    pagesMatchTheGeneralStatement("at the start");
+    for (const auto& w : writes) {
+        exec(w.sql);
+        const QStringList kept = rows();
+        EXPECT_EQ(kept, rebuilt()) << w.what;
+        pagesMatchTheGeneralStatement(w.what);
+    }
+    EXPECT_FALSE(rows().isEmpty());
+
+    // At open the table is made again when it is missing, when its rows were kept by no trigger for
+    // a while, or when it has other columns than these.
+    const QStringList expected = rows();
+    const struct {
+        const char* what;
+        QString sql;
+    } damages[] = {
+        {"a missing table", "DROP TABLE download_history_execution_entries"},
+        {"stale rows", "DROP TRIGGER trg_history_execution_entries_session_update; UPDATE playlist_execution_sessions "
+                       "SET title = 'Renamed' WHERE id = 'fa11ed00000000000000'; UPDATE "
+                       "download_history_execution_entries SET listed = 1 - listed"},
+        {"other columns", "DROP TABLE download_history_execution_entries; CREATE TABLE "
+                          "download_history_execution_entries (entry_key TEXT PRIMARY KEY, listed INTEGER)"},
+    };
+    for (const auto& d : damages) {
+        awaitFuture(db.run<void>([&d](db::SqliteConnection& c) {
+            c.executeScript(d.sql);
+            db::history_executions::ensure(c);
+        }));
+        QStringList now = rows();
+        if (QString(d.what) == "stale rows") {
+            EXPECT_NE(now, expected) << "the rename is kept";
+            exec("UPDATE playlist_execution_sessions SET title = 'Broken' WHERE id = 'fa11ed00000000000000'");
+            now = rows();
+        }
+        EXPECT_EQ(now, expected) << d.what;
+        pagesMatchTheGeneralStatement(d.what);
     }
 }
 

@@ -295,7 +295,8 @@ TEST_F(DownloadHistorySqlTest, HistoryStatementsSeekTheirIndexes)
     const auto guardedAliases = [](const QString& text) {
         QSet<QString> aliases;
         static const QRegularExpression table(
-            QStringLiteral("\\b(?:downloads|download_tags|playlist_execution_items) (?:INDEXED BY \\w+ )?(\\w+)"));
+            QStringLiteral("\\b(?:downloads|download_tags|playlist_execution_items|download_history_sort_keys|"
+                           "download_history_execution_entries) (?:INDEXED BY \\w+ )?(\\w+)"));
         for (auto it = table.globalMatch(text); it.hasNext();)
             aliases.insert(it.next().captured(1));
         return aliases;
@@ -316,9 +317,8 @@ TEST_F(DownloadHistorySqlTest, HistoryStatementsSeekTheirIndexes)
         sql::Binds binds;
         QStringList seeks; // plan lines a later page must have
     };
-    const QString seekGrouped = "SEARCH d USING INDEX idx_downloads_history_grouped_created (created_at%1?)";
-    const QString seekOrdinary = "SEARCH d USING INDEX idx_downloads_history_ordinary_created (created_at%1?)";
-    const QString seekSessions = "SEARCH s USING INDEX idx_playlist_execution_sessions_created (created_at%1?)";
+    const QString seekKeptDate = "SEARCH k USING INDEX idx_download_history_sort_keys_date (sort_date%1?)";
+    const QString seekSessions = "SEARCH e USING INDEX idx_download_history_execution_entries_date (sort_date%1?)";
     const QString seekActive = "SEARCH d USING INDEX idx_downloads_history_active_ordinary (created_at%1?)";
     QList<Case> cases;
     const auto page = [&](const char* name, const DownloadHistoryQuery& q, QStringList seeks = {}) {
@@ -334,8 +334,7 @@ TEST_F(DownloadHistorySqlTest, HistoryStatementsSeekTheirIndexes)
     page("home, first page", query("dateNewest", false));
     page("home, later page", query("dateNewest", true), {seekActive.arg("<"), seekSessions.arg("<")});
     page("oldest first, first page", query("dateOldest", false));
-    page("oldest first, later page", query("dateOldest", true),
-         {seekGrouped.arg(">"), seekOrdinary.arg(">"), seekSessions.arg(">")});
+    page("oldest first, later page", query("dateOldest", true), {seekKeptDate.arg(">"), seekSessions.arg(">")});
     {
         // A status filter finds its entries in the status index alone, on every sort.
         const QString seekStatus = "SEARCH d USING INDEX idx_downloads_history_status_entry (status=?)";

@@ -2,6 +2,7 @@
 
 #include "core/config/brand_config.h"
 #include "core/database/database_file.h"
+#include "core/database/history_execution_entries.h"
 #include "core/database/history_search_index.h"
 #include "core/database/schema_tables.h"
 #include "core/logging/app_logger.h"
@@ -107,6 +108,7 @@ private:
             for (const QString& index : SchemaMigrator::historyLookupIndexSql())
                 m_connection.execute(index);
             SchemaMigrator::ensureHistorySortKeys(m_connection);
+            history_executions::ensure(m_connection);
             history_search::ensure(m_connection);
             m_connection.setChangeHook([this](int op, const QString& table, qint64 rowid) {
                 m_changed.insert(table);

@@ -99,8 +99,8 @@ QString bump(const QString& membership, const QString& lifecycle, const QString&
 QString trigger(const QString& name, const char* event, const QString& table, const QString& when,
                 const QString& body)
 {
-    return QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3 WHEN %4 BEGIN %5 END")
-        .arg(name, QLatin1String(event), table, when, body);
+    return QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3%4 BEGIN %5 END")
+        .arg(name, QLatin1String(event), table, when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + when, body);
 }
 
 const QStringList kDownloadMembershipColumns{QStringLiteral("source_kind"),     QStringLiteral("source_selection_id"),
@@ -202,6 +202,14 @@ QStringList historyTriggerStatements()
 QString labelOf(int version, const char* name) { return QStringLiteral("v%1.%2").arg(version).arg(QLatin1String(name)); }
 
 } // namespace
+
+QString SchemaMigrator::anyColumnChangedSql(const QStringList& columns) { return changedAny(columns); }
+
+QString SchemaMigrator::afterTriggerSql(const QString& name, const char* event, const QString& table,
+                                        const QString& when, const QString& body)
+{
+    return trigger(name, event, table, when, body);
+}
 
 QString SchemaMigrator::historyEntryKeySql() { return historyEntryKey(); }
 
@@ -361,9 +369,14 @@ QString refreshSortKeySql(const QString& key, const QString& when = {})
 
 void SchemaMigrator::ensureHistorySortKeys(SqliteConnection& connection)
 {
+    // The date pages walk the entries by date; a file whose table came before this index gets it.
+    const QString dateIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idx_download_history_sort_keys_date ON "
+                                             "download_history_sort_keys (sort_date, entry_key)");
     if (std::all_of(kHistorySortKeyTriggers.begin(), kHistorySortKeyTriggers.end(),
-                    [&](const QString& name) { return connection.triggerExists(name); }))
+                    [&](const QString& name) { return connection.triggerExists(name); })) {
+        connection.execute(dateIndex);
         return;
+    }
     QStringList columns;
     for (const QString& c : kHistorySortKeyColumns)
         columns << c + (c == QLatin1String("sort_name") || c == QLatin1String("sort_uploader") ? QStringLiteral(" TEXT")
@@ -380,6 +393,7 @@ void SchemaMigrator::ensureHistorySortKeys(SqliteConnection& connection)
         script << QStringLiteral("CREATE INDEX IF NOT EXISTS idx_download_history_sort_keys_%1 ON "
                                  "download_history_sort_keys (%2, entry_key)")
                       .arg(c.mid(5), c);
+    script << dateIndex;
     script << trigger(kHistorySortKeyTriggers[0], "INSERT", QStringLiteral("downloads"), newVisible,
                       refreshSortKeySql(newKey))
            << trigger(kHistorySortKeyTriggers[1], "DELETE", QStringLiteral("downloads"), oldVisible,

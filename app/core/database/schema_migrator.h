@@ -36,6 +36,11 @@ public:
     void ensureVaultCapacityLockRow();
     void rebuildDownloadHistoryIndexes();
 
+    // "(OLD.c IS NOT NEW.c OR ...)" over the columns, for a trigger's WHEN.
+    static QString anyColumnChangedSql(const QStringList& columns);
+    // CREATE TRIGGER IF NOT EXISTS name AFTER event ON table [WHEN when] BEGIN body END.
+    static QString afterTriggerSql(const QString& name, const char* event, const QString& table, const QString& when,
+                                   const QString& body);
     // The download history's entry key of a downloads row; its indexes and queries share it.
     static QString historyEntryKeySql();
     // Beside the key, over the same tests in the same order: the entry's kind ('source_group',

@@ -1,5 +1,6 @@
 #include "features/home/data/history/download_history_sql.h"
 
+#include "core/database/history_execution_entries.h"
 #include "core/database/history_search_index.h"
 #include "core/database/schema_migrator.h"
 
@@ -94,13 +95,7 @@ QString visibleDownloadSql(const QString& alias)
 
 } // namespace
 
-QString materializedItemSql(const QString& alias)
-{
-    return QStringLiteral("(%1.download_id IS NOT NULL OR (%1.download_ids_json IS NOT NULL AND "
-                          "TRIM(%1.download_ids_json) NOT IN ('', '[]')) OR %1.state IN ('queued', "
-                          "'downloading', 'post_processing', 'completed'))")
-        .arg(alias);
-}
+QString materializedItemSql(const QString& alias) { return db::history_executions::materializedItemSql(alias); }
 
 QString imageFilenameSql(const QString& column)
 {
@@ -122,18 +117,25 @@ QString isActiveDownloadSql(const QString& alias)
 
 QString shownByExecutionSql(const QString& entryKey)
 {
+    return QStringLiteral("EXISTS (SELECT 1 FROM %1 xe WHERE xe.download_entry_key = %2 AND xe.uses_row = 1)")
+        .arg(QLatin1String(db::history_executions::kTable), entryKey);
+}
+
+QString shownByExecutionScanSql(const QString& entryKey)
+{
     return QStringLiteral("EXISTS (SELECT 1 FROM playlist_execution_sessions s WHERE SUBSTR(%1, 1, 7) = 'source:' AND "
                           "%2 = SUBSTR(%1, 8) AND %3)")
         .arg(entryKey, executionGroupIdSql(), executionUsesHistoryRowSql(executionGroupIdSql()));
 }
 
-QString executionUsesHistoryRowSql(const QString& g)
+QString executionUsesHistoryRowSql(const QString& g) { return db::history_executions::usesHistoryRowSql(g); }
+
+QString executionEntriesFromSql(const DownloadHistoryQuery& query)
 {
-    return QStringLiteral(
-               "(s.history_projection != 'item' OR (s.state IN ('failed', 'completed_with_errors', 'needs_attention') "
-               "AND NOT EXISTS (SELECT 1 FROM playlist_execution_items history_item WHERE history_item.execution_id = "
-               "s.id AND %1) AND NOT EXISTS (SELECT 1 FROM downloads ha WHERE ha.playlist_id = %2)))")
-        .arg(materializedItemSql(QStringLiteral("history_item")), g);
+    const QString entries = QLatin1String(db::history_executions::kTable) + QStringLiteral(" e");
+    if (!searchPattern(query.search) && !trimmedPlatform(query))
+        return entries;
+    return entries + QStringLiteral(" JOIN playlist_execution_sessions s ON s.id = e.execution_id");
 }
 
 db::SqlValue timestampValue(const QDateTime& time) { return qint64(time.toMSecsSinceEpoch() / 1000); }
@@ -222,15 +224,7 @@ QString downloadWhere(const DownloadHistoryQuery& query, Binds& binds, const QSt
     return parts.join(QStringLiteral(" AND "));
 }
 
-QString executionHasVisibleHistorySql(const QString& g)
-{
-    return QStringLiteral(
-               "(EXISTS (SELECT 1 FROM downloads hv WHERE hv.playlist_id = %1 AND hv.is_vaulted = 0 AND "
-               "hv.history_visible = 1) OR (NOT EXISTS (SELECT 1 FROM downloads ha WHERE ha.playlist_id = %1) AND "
-               "NOT EXISTS (SELECT 1 FROM playlist_execution_items history_item WHERE history_item.execution_id = s.id "
-               "AND %2)))")
-        .arg(g, materializedItemSql(QStringLiteral("history_item")));
-}
+QString executionHasVisibleHistorySql(const QString& g) { return db::history_executions::hasVisibleHistorySql(g); }
 
 QStringList executionStatesForStatuses(const QStringList& statuses)
 {
@@ -259,7 +253,13 @@ QStringList executionStatesForStatuses(const QStringList& statuses)
 
 QString executionWhere(const DownloadHistoryQuery& query, Binds& binds, const QString& g, SearchRoute route)
 {
+    // The indexed route reads the executions' kept rows e (and their sessions s where a filter reads
+    // the sessions' own columns): whether an execution is listed, its state and its downloads'
+    // statuses are kept there, so that no filter probes another table per execution.
+    const bool kept = route == SearchRoute::indexed;
     QStringList parts;
+    if (kept)
+        parts << QStringLiteral("e.listed = 1");
     if (const auto pattern = searchPattern(query.search)) {
         const QString own = searchTests({QStringLiteral("s.title"), QStringLiteral("s.source_url"),
                                          QStringLiteral("COALESCE(s.uploader, '')")},
@@ -282,17 +282,19 @@ QString executionWhere(const DownloadHistoryQuery& query, Binds& binds, const QS
                          .arg(own, g, index, outputs);
         }
     }
-    parts << executionHasVisibleHistorySql(g);
+    if (!kept)
+        parts << executionHasVisibleHistorySql(g);
     if (const auto platform = trimmedPlatform(query)) {
         parts << QStringLiteral("s.source_platform = ?");
         binds.emplace_back(*platform);
     }
+    const QString created = kept ? QStringLiteral("e.sort_date") : QStringLiteral("s.created_at");
     if (query.createdFrom) {
-        parts << QStringLiteral("s.created_at >= ?");
+        parts << created + QStringLiteral(" >= ?");
         binds.push_back(timestampValue(*query.createdFrom));
     }
     if (query.createdBefore) {
-        parts << QStringLiteral("s.created_at < ?");
+        parts << created + QStringLiteral(" < ?");
         binds.push_back(timestampValue(*query.createdBefore));
     }
     if (query.scope == QLatin1String("audio") || query.scope == QLatin1String("image"))
@@ -304,15 +306,27 @@ QString executionWhere(const DownloadHistoryQuery& query, Binds& binds, const QS
         QStringList alternatives;
         const QStringList states = executionStatesForStatuses(statuses);
         if (!states.isEmpty()) {
-            alternatives << QStringLiteral("s.state IN (") + placeholders(states.size()) + QLatin1Char(')');
+            alternatives << (kept ? QStringLiteral("e.state IN (") : QStringLiteral("s.state IN (")) +
+                                placeholders(states.size()) + QLatin1Char(')');
             for (const QString& state : states)
                 binds.emplace_back(state);
         }
-        alternatives << QStringLiteral("EXISTS (SELECT 1 FROM downloads sd WHERE sd.playlist_id = %1 AND "
-                                       "%2 AND sd.status IN (%3))")
-                            .arg(g, visibleDownloadSql(QStringLiteral("sd")), placeholders(statuses.size()));
-        for (const QString& s : statuses)
-            binds.emplace_back(s);
+        // A status of no bit of its own is looked for among the downloads themselves.
+        std::optional<qint64> mask = 0;
+        for (const QString& s : statuses) {
+            const auto bit = db::history_executions::statusBit(s);
+            mask = mask && bit ? std::optional(*mask | *bit) : std::nullopt;
+        }
+        if (kept && mask) {
+            alternatives << QStringLiteral("(e.status_mask & ?) != 0");
+            binds.emplace_back(*mask);
+        } else {
+            alternatives << QStringLiteral("EXISTS (SELECT 1 FROM downloads sd WHERE sd.playlist_id = %1 AND "
+                                           "%2 AND sd.status IN (%3))")
+                                .arg(g, visibleDownloadSql(QStringLiteral("sd")), placeholders(statuses.size()));
+            for (const QString& s : statuses)
+                binds.emplace_back(s);
+        }
         parts << QLatin1Char('(') + alternatives.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
     if (!query.tags.isEmpty() || query.watchFilter != QLatin1String("all")) {
@@ -349,23 +363,7 @@ QString executionStatusRankSql(const QString& e) { return db::SchemaMigrator::hi
 
 QString downloadCandidateSortSql(const QString& column) { return db::SchemaMigrator::historySortAggregateSql(column); }
 
-QString executionCandidateSortSql(const QString& column)
-{
-    // An execution without a title still sorts (a NULL would fall out of the keyset comparison).
-    if (column == QLatin1String("sort_name"))
-        return QStringLiteral("LOWER(COALESCE(s.title, ''))");
-    if (column == QLatin1String("sort_size"))
-        return QStringLiteral("COALESCE(adc.sort_size, 0)");
-    if (column == QLatin1String("sort_status"))
-        return executionStatusRankSql(QStringLiteral("s.state"));
-    if (column == QLatin1String("sort_duration"))
-        return QStringLiteral("COALESCE(adc.sort_duration, 0)");
-    if (column == QLatin1String("sort_views"))
-        return QStringLiteral("COALESCE(adc.sort_views, 0)");
-    if (column == QLatin1String("sort_uploader"))
-        return QStringLiteral("LOWER(COALESCE(s.uploader, adc.sort_uploader, ''))");
-    return QStringLiteral("s.created_at");
-}
+QString executionCandidateSortSql(const QString& column) { return db::history_executions::candidateSortSql(column); }
 
 QString cursorWhere(const std::optional<DownloadHistoryCursor>& cursor, const HistorySortOrder& sortBy, Binds& binds,
                     const QString& alias)

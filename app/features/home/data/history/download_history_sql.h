@@ -45,9 +45,13 @@ QString imageFilenameSql(const QString& column);
 QString executionGroupIdSql();
 // Whether the execution s is shown as its own history row rather than through its downloads.
 QString executionUsesHistoryRowSql(const QString& groupIdSql);
-// Whether the downloads under this entry key are shown through an execution's own row instead
-// (seeks the sessions by group id).
+// Whether the downloads under this entry key are shown through an execution's own row instead:
+// through the executions' kept rows, or by the exact test on the sessions (the reference).
 QString shownByExecutionSql(const QString& entryKey);
+QString shownByExecutionScanSql(const QString& entryKey);
+// The FROM of the executions' kept rows e, joined to their sessions s when the query's filters read
+// the sessions' own columns; executionWhere's indexed route is written over it.
+QString executionEntriesFromSql(const DownloadHistoryQuery& query);
 // The download under alias is still on its way (the text of the active-download indexes).
 QString isActiveDownloadSql(const QString& alias);
 
@@ -59,14 +63,17 @@ QString escapeLike(const QString& text);
 // alias.filename.
 QString extensionSql(const QString& aliasOrColumn, const QStringList& extensions);
 
-// How a search finds its downloads: through the search index, then the exact test on the few it
-// gives; or by the exact test on every download (the reference the index is held to).
+// How a query finds its rows: through the search index and the executions' kept rows, then the
+// exact test on the few they give; or by the exact tests on every download and execution (the
+// reference the kept indexes and tables are held to).
 enum class SearchRoute { indexed, scan };
 
 // The filters over the downloads table under `alias`, visibility included.
 QString downloadWhere(const DownloadHistoryQuery& query, Binds& binds, const QString& alias,
                       SearchRoute route = SearchRoute::indexed);
-// The filters over the executions table s; groupIdSql is the execution's download group id.
+// The executions the query lists: with the indexed route over executionEntriesFromSql (e.listed
+// and the filters, groupIdSql being e.group_id), with the scan over the executions table s alone
+// (its exact tests, the reference); groupIdSql is the execution's download group id.
 QString executionWhere(const DownloadHistoryQuery& query, Binds& binds, const QString& groupIdSql,
                        SearchRoute route = SearchRoute::indexed);
 // Execution states that stand for download statuses, in the order the statuses give them.

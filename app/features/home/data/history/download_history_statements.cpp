@@ -13,9 +13,6 @@ constexpr qint64 kPageRows = DownloadHistoryQuery::kPageSize + 1;
 constexpr int kBoundedTerminalEntries = 100;
 
 const QString kVisible = QStringLiteral("d.is_vaulted = 0 AND d.history_visible = 1");
-const QString kTerminalExecution =
-    QStringLiteral("s.state IN ('completed', 'completed_with_errors', 'needs_attention', 'cancelled', 'failed')");
-
 // A visible member of the group `key` under alias m, for a subquery over downloads m; the key and
 // grouping tests are unqualified so that they match the group indexes' text (within the subquery
 // they name m's columns).
@@ -26,10 +23,10 @@ QString groupMemberSql(const QString& key)
 }
 
 // Groups of downloads, each given by its first visible download (the earliest, then the lowest
-// id): its date is the group's, so that a date page walks the grouped downloads by date and stops
-// with its page instead of grouping every download first. Groups shown through an execution's row
-// are left out.
-QString groupedCandidatesCte(bool withTerminal)
+// id): its date is the group's, so that the home history walks the grouped downloads by date and
+// stops with its finished groups instead of grouping every download first. Groups shown through an
+// execution's row are left out.
+QString groupedCandidatesCte()
 {
     const QString earlier = QStringLiteral("NOT EXISTS (SELECT 1 FROM downloads m WHERE %1 AND m.created_at <= "
                                            "gr.row_created_at AND (m.created_at < gr.row_created_at OR m.id < "
@@ -45,7 +42,7 @@ QString groupedCandidatesCte(bool withTerminal)
                           "gr.entry_kind, gr.group_id, gr.row_created_at AS sort_date, NULL AS matched_count%6 FROM "
                           "grouped_rows gr WHERE %7 AND NOT %8)")
         .arg(groupedDownloadKeySql(), downloadEntryKindSql(), downloadGroupIdSql(), kVisible, isGroupedDownloadSql(),
-             withTerminal ? terminal : QString(), earlier, shownByExecutionSql(QStringLiteral("gr.entry_key")));
+             terminal, earlier, shownByExecutionSql(QStringLiteral("gr.entry_key")));
 }
 
 // The groups with a download still on their way, found from those downloads (few), each dated by
@@ -77,15 +74,12 @@ QString ordinaryCandidatesCte(const QString& name, const QString& condition)
              kVisible, isOrdinaryDownloadSql(), condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition);
 }
 
-QString executionCandidatesCte(const QString& name, const QString& filter, bool withTerminal)
+// The executions' kept rows that the filter (over `from`, see executionEntriesFromSql) keeps.
+QString executionCandidatesCte(const QString& name, const QString& from, const QString& filter, bool withTerminal)
 {
-    return QStringLiteral("%1 AS (SELECT 'execution:' || s.id AS entry_key, 'source:' || %2 AS download_entry_key, "
-                          "'execution' AS entry_kind, s.id AS group_id, s.created_at AS sort_date, NULL AS "
-                          "matched_count%3 FROM playlist_execution_sessions s WHERE %4 AND %5)")
-        .arg(name, executionGroupIdSql(),
-             withTerminal ? QStringLiteral(", CASE WHEN %1 THEN 1 ELSE 0 END AS is_terminal").arg(kTerminalExecution)
-                          : QString(),
-             executionUsesHistoryRowSql(executionGroupIdSql()), filter);
+    return QStringLiteral("%1 AS (SELECT e.entry_key, e.download_entry_key, 'execution' AS entry_kind, e.execution_id "
+                          "AS group_id, e.sort_date, NULL AS matched_count%2 FROM %3 WHERE %4)")
+        .arg(name, withTerminal ? QStringLiteral(", e.is_terminal AS is_terminal") : QString(), from, filter);
 }
 
 // One source after the cursor, in the page's order, cut to a page and one row.
@@ -100,15 +94,6 @@ QString branch(const QString& name, const QString& source, const QString& alias,
         .arg(name, source, alias.isEmpty() ? QString() : QLatin1Char(' ') + alias, where, order.direction);
 }
 
-// An execution's value of a sort other than by date: its group's own row among the kept sort keys.
-QString executionSortFromKeys(const HistorySortOrder& order, const QString& groupId)
-{
-    return executionCandidateSortSql(order.column)
-        .replace(QStringLiteral("adc.") + order.column,
-                 QStringLiteral("(SELECT gk.%1 FROM download_history_sort_keys gk WHERE gk.entry_key = 'source:' || %2)")
-                     .arg(order.column, groupId));
-}
-
 // The executions that pass the filter, each with its date and, for another sort, the given
 // ", <value> AS <column>".
 QString filteredExecutionEntriesCte(const QString& groupId, const QString& sortColumn, const QString& filter)
@@ -117,6 +102,17 @@ QString filteredExecutionEntriesCte(const QString& groupId, const QString& sortC
                           "download_entry_key, 'execution' AS entry_kind, s.id AS group_id, s.created_at AS "
                           "sort_date%2, NULL AS matched_count FROM playlist_execution_sessions s WHERE %3 AND %4)")
         .arg(groupId, sortColumn, executionUsesHistoryRowSql(groupId), filter);
+}
+
+// The executions' kept rows that the query lists, each with its date and, for another sort, its
+// kept value of that sort.
+QString keptExecutionEntriesCte(const DownloadHistoryQuery& query, const HistorySortOrder& order, Binds& binds)
+{
+    const bool dateColumn = order.column == QLatin1String("sort_date");
+    return QStringLiteral("execution_entries AS (SELECT e.entry_key, e.download_entry_key, 'execution' AS entry_kind, "
+                          "e.execution_id AS group_id, e.sort_date%1, NULL AS matched_count FROM %2 WHERE %3)")
+        .arg(dateColumn ? QString() : QStringLiteral(", e.%1 AS %1").arg(order.column), executionEntriesFromSql(query),
+             executionWhere(query, binds, QStringLiteral("e.group_id")));
 }
 
 // The download and execution entries merged and cut to a page after the cursor, in the page's
@@ -167,7 +163,7 @@ QString mainStatement(const DownloadHistoryQuery& query, Binds& binds)
                      filtered ? QStringLiteral("mk.matched_count") : QStringLiteral("NULL"),
                      filtered ? QStringLiteral("JOIN matching_download_keys mk ON mk.entry_key = adc.entry_key ")
                               : QString(),
-                     shownByExecutionSql(QStringLiteral("adc.entry_key")));
+                     shownByExecutionScanSql(QStringLiteral("adc.entry_key")));
     // An execution's sort value over the downloads of its group, read by its key.
     const QString executionSort =
         dateColumn ? QString()
@@ -186,7 +182,6 @@ QString filteredStatement(const DownloadHistoryQuery& query, Binds& binds)
 {
     const HistorySortOrder order = sortOrder(query.sort);
     const bool dateColumn = order.column == QLatin1String("sort_date");
-    const QString groupId = executionGroupIdSql();
     QStringList ctes;
     // The matching downloads are found first, through the index their filter picks: asked for
     // groups directly, the planner walks a grouping index and reads every download. Each entry then
@@ -200,16 +195,13 @@ QString filteredStatement(const DownloadHistoryQuery& query, Binds& binds)
                            "download_history_sort_keys k ON k.entry_key = mk.entry_key WHERE NOT %2)")
                 .arg(dateColumn ? QString() : QStringLiteral(", k.%1 AS %1").arg(order.column),
                      shownByExecutionSql(QStringLiteral("k.entry_key")));
-    const QString executionSort =
-        dateColumn ? QString() : QStringLiteral(", %1 AS %2").arg(executionSortFromKeys(order, groupId), order.column);
-    ctes << filteredExecutionEntriesCte(groupId, executionSort, executionWhere(query, binds, groupId));
+    ctes << keptExecutionEntriesCte(query, order, binds);
     return countedPageStatement(ctes, query, order, binds);
 }
 
 QString keyedSortStatement(const DownloadHistoryQuery& query, Binds& binds)
 {
     const HistorySortOrder order = sortOrder(query.sort);
-    const QString groupId = executionGroupIdSql();
     QStringList ctes;
     const QString downloadCursor = cursorWhere(query.cursor, order, binds, QStringLiteral("k"));
     binds.emplace_back(kPageRows);
@@ -217,25 +209,15 @@ QString keyedSortStatement(const DownloadHistoryQuery& query, Binds& binds)
                            "k.group_id, k.sort_date, k.%1 AS %1, NULL AS matched_count FROM "
                            "download_history_sort_keys k WHERE NOT %2 AND %3 ORDER BY k.%1 %4, k.entry_key %4 LIMIT ?)")
                 .arg(order.column, shownByExecutionSql(QStringLiteral("k.entry_key")), downloadCursor, order.direction);
-    const QString executionSort = executionSortFromKeys(order, groupId);
-    // The executions in the page's order after the cursor (by name and status an index walk), then
-    // the first of them that pass the filters. The limit keeps the ordered executions a subquery of
-    // their own, so that the filters run on them in order and stop with the page instead of
-    // running on every execution before the sort.
-    ctes << QStringLiteral("execution_values AS (SELECT s.*, 'execution:' || s.id AS entry_key, %1 AS %2 FROM "
-                           "playlist_execution_sessions s)")
-                .arg(executionSort, order.column);
-    const QString executionCursor = cursorWhere(query.cursor, order, binds, QStringLiteral("ev"));
-    binds.emplace_back(std::numeric_limits<qint64>::max());
-    ctes << QStringLiteral("execution_ordered AS (SELECT * FROM execution_values ev WHERE %1 ORDER BY ev.%2 %3, ev.id "
-                           "%3 LIMIT ?)")
-                .arg(executionCursor, order.column, order.direction);
-    const QString executionFilter = executionWhere(query, binds, groupId);
+    // The executions in the page's order after the cursor: a walk of the index of their kept
+    // value of the sort, over those listed, that stops with the page.
+    const QString executionFilter = executionWhere(query, binds, QStringLiteral("e.group_id"));
+    const QString executionCursor = cursorWhere(query.cursor, order, binds, QStringLiteral("e"));
     binds.emplace_back(kPageRows);
-    ctes << QStringLiteral("execution_entries AS (SELECT s.entry_key, 'source:' || %1 AS download_entry_key, "
-                           "'execution' AS entry_kind, s.id AS group_id, s.created_at AS sort_date, s.%2 AS %2, NULL "
-                           "AS matched_count FROM execution_ordered s WHERE %3 AND %4 LIMIT ?)")
-                .arg(groupId, order.column, executionUsesHistoryRowSql(groupId), executionFilter);
+    ctes << QStringLiteral("execution_entries AS (SELECT e.entry_key, e.download_entry_key, 'execution' AS entry_kind, "
+                           "e.execution_id AS group_id, e.sort_date, e.%1 AS %1, NULL AS matched_count FROM %2 WHERE %3 "
+                           "AND %4 ORDER BY e.%1 %5, e.entry_key %5 LIMIT ?)")
+                .arg(order.column, executionEntriesFromSql(query), executionFilter, executionCursor, order.direction);
     ctes << QStringLiteral("history_candidates AS (SELECT * FROM download_entries UNION ALL SELECT * FROM "
                            "execution_entries)");
     binds.emplace_back(kPageRows);
@@ -250,18 +232,20 @@ QString fastDateStatement(const DownloadHistoryQuery& query, Binds& binds)
     if (query.usesBoundedHomeProjection())
         return boundedHomeStatement(query, binds);
     const HistorySortOrder order = sortOrder(query.sort);
-    QStringList ctes{groupedCandidatesCte(false)};
-    ctes << branch(QStringLiteral("grouped_entries"), QStringLiteral("admitted_grouped_candidates"),
-                   QStringLiteral("agc"), {}, query, order, binds);
-    ctes << ordinaryCandidatesCte(QStringLiteral("ordinary_candidates"), {});
-    ctes << branch(QStringLiteral("ordinary_entries"), QStringLiteral("ordinary_candidates"), {}, {}, query, order,
-                   binds);
-    ctes << executionCandidatesCte(QStringLiteral("execution_candidates"),
-                                   executionWhere(query, binds, executionGroupIdSql()), false);
+    // Every entry of downloads is dated in its kept sort keys: a walk of their date index that
+    // stops with the page.
+    QStringList ctes{QStringLiteral("kept_download_candidates AS (SELECT k.entry_key, k.entry_key AS "
+                                    "download_entry_key, k.entry_kind, k.group_id, k.sort_date, NULL AS matched_count "
+                                    "FROM download_history_sort_keys k WHERE NOT %1)")
+                         .arg(shownByExecutionSql(QStringLiteral("k.entry_key")))};
+    ctes << branch(QStringLiteral("download_entries"), QStringLiteral("kept_download_candidates"), {}, {}, query,
+                   order, binds);
+    ctes << executionCandidatesCte(QStringLiteral("execution_candidates"), executionEntriesFromSql(query),
+                                   executionWhere(query, binds, QStringLiteral("e.group_id")), false);
     ctes << branch(QStringLiteral("execution_entries"), QStringLiteral("execution_candidates"), {}, {}, query, order,
                    binds);
-    ctes << QStringLiteral("history_candidates AS (SELECT * FROM grouped_entries UNION ALL SELECT * FROM "
-                           "ordinary_entries UNION ALL SELECT * FROM execution_entries)");
+    ctes << QStringLiteral("history_candidates AS (SELECT * FROM download_entries UNION ALL SELECT * FROM "
+                           "execution_entries)");
     binds.emplace_back(kPageRows);
     return QStringLiteral("WITH ") + ctes.join(QStringLiteral(", ")) +
            QStringLiteral(" SELECT history_candidates.*, NULL AS matching_count_total FROM history_candidates ORDER "
@@ -275,16 +259,16 @@ namespace {
 // newest 100), each source read through its own index.
 QStringList boundedSourceCtes()
 {
-    const QString visibleExecution = executionHasVisibleHistorySql(executionGroupIdSql());
-    return {groupedCandidatesCte(true),
+    const QString entries = executionEntriesFromSql({});
+    return {groupedCandidatesCte(),
             activeGroupedCandidatesCte(),
             ordinaryCandidatesCte(QStringLiteral("active_ordinary_rows"), isActiveDownloadSql(QStringLiteral("d"))),
             ordinaryCandidatesCte(QStringLiteral("terminal_ordinary_rows"),
                                   QStringLiteral("NOT ") + isActiveDownloadSql(QStringLiteral("d"))),
-            executionCandidatesCte(QStringLiteral("active_execution_rows"),
-                                   visibleExecution + QStringLiteral(" AND NOT ") + kTerminalExecution, true),
-            executionCandidatesCte(QStringLiteral("terminal_execution_rows"),
-                                   visibleExecution + QStringLiteral(" AND ") + kTerminalExecution, true)};
+            executionCandidatesCte(QStringLiteral("active_execution_rows"), entries,
+                                   QStringLiteral("e.listed = 1 AND e.is_terminal = 0"), true),
+            executionCandidatesCte(QStringLiteral("terminal_execution_rows"), entries,
+                                   QStringLiteral("e.listed = 1 AND e.is_terminal = 1"), true)};
 }
 
 QString newestTerminal(const QString& name, const QString& source, const QString& condition)
@@ -350,7 +334,6 @@ QString pageStatement(const DownloadHistoryQuery& query, Binds& binds)
 
 QString countStatement(const DownloadHistoryQuery& query, Binds& binds)
 {
-    const QString groupId = executionGroupIdSql();
     if (query.usesBoundedHomeProjection()) {
         // Every unfinished entry and at most 100 finished ones; each finished source is cut at 100,
         // which leaves their sum at 100 or more exactly when there are 100 or more.
@@ -367,20 +350,19 @@ QString countStatement(const DownloadHistoryQuery& query, Binds& binds)
         return QStringLiteral("WITH grouped_download_entries AS (SELECT %1 AS entry_key FROM downloads d WHERE %2 AND "
                               "%3 GROUP BY entry_key) SELECT (SELECT COUNT(*) FROM downloads d WHERE %2 AND %4) + "
                               "(SELECT COUNT(*) FROM grouped_download_entries gde WHERE NOT %5) + (SELECT COUNT(*) FROM "
-                              "playlist_execution_sessions s WHERE %6 AND %7) AS entry_count")
+                              "%6 WHERE e.listed = 1) AS entry_count")
             .arg(groupedDownloadKeySql(), kVisible, isGroupedDownloadSql(), isOrdinaryDownloadSql(),
-                 shownByExecutionSql(QStringLiteral("gde.entry_key")), executionUsesHistoryRowSql(groupId),
-                 executionHasVisibleHistorySql(groupId));
+                 shownByExecutionSql(QStringLiteral("gde.entry_key")), executionEntriesFromSql(query));
     }
     // Left out are the entries the page leaves out: those whose key is an execution's own group
     // (the execution row stands for them), so that the count equals the entries listed.
     const QString downloads = downloadWhere(query, binds, QStringLiteral("d"));
-    const QString executions = executionWhere(query, binds, groupId);
+    const QString executions = executionWhere(query, binds, QStringLiteral("e.group_id"));
     return QStringLiteral("WITH download_entries AS (SELECT %1 AS entry_key FROM downloads d WHERE %2 GROUP BY "
-                          "entry_key), execution_entries AS (SELECT 'execution:' || s.id AS entry_key FROM "
-                          "playlist_execution_sessions s WHERE %3 AND %4) SELECT (SELECT COUNT(*) FROM "
-                          "download_entries de WHERE NOT %5) + (SELECT COUNT(*) FROM execution_entries) AS entry_count")
-        .arg(groupedDownloadKeySql(), downloads, executionUsesHistoryRowSql(groupId), executions,
+                          "entry_key), execution_entries AS (SELECT e.entry_key FROM %3 WHERE %4) SELECT (SELECT "
+                          "COUNT(*) FROM download_entries de WHERE NOT %5) + (SELECT COUNT(*) FROM execution_entries) "
+                          "AS entry_count")
+        .arg(groupedDownloadKeySql(), downloads, executionEntriesFromSql(query), executions,
              shownByExecutionSql(QStringLiteral("de.entry_key")));
 }
 
@@ -414,9 +396,11 @@ QString candidateSummaryStatement(const QList<SummaryCandidate>& candidates, Bin
         count(QStringLiteral("d.status = 'completed'"), QStringLiteral("completed_count")),
         count(QStringLiteral("d.status = 'failed'"), QStringLiteral("failed_count")),
         count(QStringLiteral("d.status = 'cancelled'"), QStringLiteral("cancelled_count")),
-        count(QStringLiteral("LOWER(d.filename) LIKE '%.mp4'"), QStringLiteral("mp4_count")),
-        count(QStringLiteral("LOWER(d.filename) LIKE '%.mp3'"), QStringLiteral("mp3_count")),
-        count(QStringLiteral("(LOWER(d.filename) LIKE '%.jpg' OR LOWER(d.filename) LIKE '%.jpeg')"),
+        // LIKE already folds ASCII case, which is all LOWER folds: the file name is not copied
+        // lowered four times a download.
+        count(QStringLiteral("d.filename LIKE '%.mp4'"), QStringLiteral("mp4_count")),
+        count(QStringLiteral("d.filename LIKE '%.mp3'"), QStringLiteral("mp3_count")),
+        count(QStringLiteral("(d.filename LIKE '%.jpg' OR d.filename LIKE '%.jpeg')"),
               QStringLiteral("jpg_count")),
         count(QStringLiteral("d.status = 'downloading' AND COALESCE(d.download_method, '') NOT IN "
                              "('rust_post_once', 'ytdlp_post_once')"),
