@@ -67,12 +67,18 @@ HomeHeroStartServices homeHeroStartServicesOf(ProviderContainer& container, std:
     };
     const std::shared_ptr<TikTokDownloadProfileNotifier> tiktok = container.readShared(tiktokDownloadProfileProvider);
     services.tiktokProfile = [tiktok] { return tiktok->state(); };
-    services.revealHistory = [](QWidget* screen) {
+    return services;
+}
+
+HomeHistoryHandoff homeHistoryHandoff()
+{
+    HomeHistoryHandoff handoff;
+    handoff.reveal = [](QWidget* screen) {
         if (DownloadManagerPanel* manager = hhManagerOf(screen))
             manager->revealDownloadHistoryForRequest();
     };
-    services.synchronizeHistory = [](QWidget* screen) { return hhSynchronize(hhManagerOf(screen)); };
-    return services;
+    handoff.synchronize = [](QWidget* screen) { return hhSynchronize(hhManagerOf(screen)); };
+    return handoff;
 }
 
 } // namespace tarvo

@@ -390,6 +390,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     auto sourceRoad = std::make_shared<HomeSourceRoad>();
     deps.start.browseSource = homeSourceBrowsing(container, sourceRoad);
     deps.hero = homeHeroStartServicesOf(container, sourceRoad);
+    deps.history = homeHistoryHandoff();
     deps.start.tiktokProfile = homeTikTokProfileChooser(container);
     deps.start.organizeTikTokPost = homeTikTokPostOrganizer(container);
     deps.batch = homeBatchServicesOf(container, sheetServices);

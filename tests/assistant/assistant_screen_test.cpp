@@ -6,6 +6,7 @@
 #include "features/assistant/presentation/assistant_screen.h"
 #include "features/assistant/presentation/assistant_views.h"
 #include "features/assistant/presentation/escalation_dialog.h"
+#include "support/test_paths.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -33,7 +34,7 @@ protected:
     }
     static void save(QWidget& w, const QString& name)
     {
-        const QString folder = QDir::tempPath() + QStringLiteral("/assistant-shots");
+        const QString folder = test::buildDir() + QStringLiteral("/screenshots/assistant");
         QDir().mkpath(folder);
         // After the 200 ms cross-fade.
         QTest::qWait(300);

@@ -1,5 +1,6 @@
 // A program killed with SIGKILL in the middle of a conversion, and the start after it.
 
+#include "features/converter/domain/entities/conversion_error_text.h"
 #include "conversion_test_support.h"
 
 #include "core/database/app_database.h"
@@ -62,7 +63,7 @@ TEST_F(ConversionKillRestart, AKilledDriverLeavesNoFfmpegAndTheRestartSettlesIts
     ASSERT_EQ(queue.jobs().size(), 1);
     // The half-written MP4 has no index: it does not probe, so it goes and the job reads failed.
     EXPECT_EQ(queue.jobs().first().status, ConversionStatus::failed);
-    EXPECT_EQ(queue.jobs().first().errorMessage, QStringLiteral("Interrupted — app was closed during conversion"));
+    EXPECT_EQ(queue.jobs().first().errorMessage, conversion_error_text::stored(QStringLiteral("interrupted")));
     EXPECT_TRUE(filesIn(out).isEmpty()) << partial.first().toStdString();
     const auto rows = awaitFuture(db::getAllConversionJobs(*database));
     ASSERT_EQ(rows.size(), 1);
@@ -98,7 +99,7 @@ TEST_F(ConversionKillRestart, ATruncatedMp4ThatFfmpegCallsFinishedFailsAndIsDele
         << conversionStatusName(queue.jobs().first().status).toStdString();
     EXPECT_EQ(queue.jobs().first().status, ConversionStatus::failed);
     EXPECT_EQ(queue.jobs().first().errorMessage,
-              QStringLiteral("The converted file is not a valid media file. Retry the conversion."));
+              conversion_error_text::stored(QStringLiteral("outputInvalid")));
     EXPECT_FALSE(QFile::exists(job.outputPath));
 }
 

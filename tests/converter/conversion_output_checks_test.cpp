@@ -1,3 +1,4 @@
+#include "features/converter/domain/entities/conversion_error_text.h"
 #include "features/converter/data/services/conversion_output_checks.h"
 
 #include "conversion_test_support.h"
@@ -39,30 +40,30 @@ TEST_F(ConversionOutputChecksTest, VerificationTable)
     EXPECT_EQ(awaitTask(checks.verify(jobFor(good), std::nullopt)).completedSize, QFileInfo(good).size());
     EXPECT_EQ(awaitTask(checks.verify(jobFor(good), 77)).completedSize, 77);
     EXPECT_EQ(awaitTask(checks.verify(jobFor(env.path(QStringLiteral("none.mp4"))), std::nullopt)).failure,
-              QStringLiteral("Output file was not created"));
+              conversion_error_text::stored(QStringLiteral("outputMissing")));
     const ConversionOutputVerdict empty = awaitTask(checks.verify(jobFor(env.writeFile(QStringLiteral("e.mp4"), "")), std::nullopt));
-    EXPECT_EQ(empty.failure, QStringLiteral("Output file is empty (0 bytes) — conversion may have failed silently"));
+    EXPECT_EQ(empty.failure, conversion_error_text::stored(QStringLiteral("outputEmpty")));
     EXPECT_TRUE(empty.deleteOutput);
     const ConversionOutputVerdict bad = awaitTask(checks.verify(jobFor(junk(QStringLiteral("bad.mp4"))), std::nullopt));
-    EXPECT_EQ(bad.failure, QStringLiteral("The converted file is not a valid media file. Retry the conversion."));
+    EXPECT_EQ(bad.failure, conversion_error_text::stored(QStringLiteral("outputInvalid")));
     EXPECT_TRUE(bad.deleteOutput);
     // Animated images are not probed.
     EXPECT_TRUE(awaitTask(checks.verify(jobFor(junk(QStringLiteral("a.gif")), OutputFormat::gif), std::nullopt)).completedSize);
 
     ConversionJob split = jobFor(env.path(QStringLiteral("parts")));
     split.config.splitInterval = 5;
-    EXPECT_EQ(awaitTask(checks.verify(split, std::nullopt)).failure, QStringLiteral("Output folder was not created"));
+    EXPECT_EQ(awaitTask(checks.verify(split, std::nullopt)).failure, conversion_error_text::stored(QStringLiteral("outputFolderMissing")));
     env.writeFile(QStringLiteral("parts/a_segment_000.mp4"), "");
     EXPECT_EQ(awaitTask(checks.verify(split, std::nullopt)).failure,
-              QStringLiteral("No output segments were created — split may have failed silently"));
+              conversion_error_text::stored(QStringLiteral("noSegments")));
     env.writeFile(QStringLiteral("parts/a_segment_001.mp4"), "1234");
     EXPECT_EQ(awaitTask(checks.verify(split, std::nullopt)).completedSize, 4);
 }
 
 TEST_F(ConversionOutputChecksTest, RestartRecoveryTable)
 {
-    const QString interrupted = QStringLiteral("Interrupted — app was closed during conversion");
-    const QString kept = QStringLiteral("Interrupted — output was kept because completion could not be verified");
+    const QString interrupted = conversion_error_text::stored(QStringLiteral("interrupted"));
+    const QString kept = conversion_error_text::stored(QStringLiteral("interruptedKept"));
     const QString good = TestMedia::mp4(1);
     EXPECT_EQ(awaitTask(checks.reconcileInterrupted(jobFor(good))).completedSize, QFileInfo(good).size());
     EXPECT_EQ(awaitTask(checks.reconcileInterrupted(jobFor(junk(QStringLiteral("x.mp4"))))),
@@ -91,8 +92,8 @@ TEST_F(ConversionOutputChecksTest, PointlessCompressionByPresetName)
     const QStringList names{QStringLiteral("compress"), QStringLiteral("Komprimieren")};
     job.presetName = QStringLiteral("Compress");
     EXPECT_EQ(ConversionOutputChecks::pointlessCompression(job, 10 * 1024 * 1024, names),
-              QStringLiteral("Already smaller than compressing can make it — the result was 10.00 MB against 10.00 MB, so "
-                             "it was discarded. Try a stronger level, a lower resolution, or H.265."));
+              conversion_error_text::stored(QStringLiteral("alreadySmaller"), {{QStringLiteral("result"), QStringLiteral("10.00 MB")},
+                                                                              {QStringLiteral("original"), QStringLiteral("10.00 MB")}}));
     EXPECT_FALSE(ConversionOutputChecks::pointlessCompression(job, 10 * 1024 * 1024 - 10000, names));
     job.presetName = QStringLiteral("KOMPRIMIEREN");
     EXPECT_TRUE(ConversionOutputChecks::pointlessCompression(job, 11 * 1024 * 1024, names));

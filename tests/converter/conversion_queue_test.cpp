@@ -1,3 +1,4 @@
+#include "features/converter/domain/entities/conversion_error_text.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
 
 #include "conversion_test_support.h"
@@ -112,7 +113,7 @@ TEST_F(ConversionQueueTest, AGrownCompressionIsDiscardedWhicheverLanguageNamedIt
         SCOPED_TRACE(job.presetName.value_or(QString()).toStdString());
         if (discardedById.value(job.id)) {
             EXPECT_EQ(job.status, ConversionStatus::failed);
-            EXPECT_TRUE(job.errorMessage.value_or(QString()).startsWith(QStringLiteral("Already smaller")));
+            EXPECT_TRUE(job.errorMessage.value_or(QString()).startsWith(conversion_error_text::stored(QStringLiteral("alreadySmaller"))));
             EXPECT_FALSE(QFileInfo::exists(job.outputPath)) << "the grown file is gone";
         } else {
             EXPECT_EQ(job.status, ConversionStatus::completed);
@@ -269,7 +270,7 @@ TEST_F(ConversionQueueTest, RestartSettlesInterruptedJobs)
     EXPECT_EQ(job(QStringLiteral("done")).status, ConversionStatus::completed);
     EXPECT_EQ(job(QStringLiteral("done")).outputSize, QFileInfo(good).size());
     EXPECT_EQ(row(QStringLiteral("done")).status, QStringLiteral("completed"));
-    const QString closed = QStringLiteral("Interrupted — app was closed during conversion");
+    const QString closed = conversion_error_text::stored(QStringLiteral("interrupted"));
     for (const char* id : {"empty", "junk", "nothing"}) {
         EXPECT_EQ(job(QString::fromLatin1(id)).status, ConversionStatus::failed) << id;
         EXPECT_EQ(job(QString::fromLatin1(id)).errorMessage, closed) << id;

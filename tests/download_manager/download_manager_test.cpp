@@ -525,8 +525,8 @@ TEST_F(DownloadManagerPanelTest, OneAnnouncementWhenTypingPauses)
     clock->advance(std::chrono::milliseconds(349));
     EXPECT_TRUE(heard.isEmpty());
     clock->advance(std::chrono::milliseconds(1));
-    EXPECT_EQ(heard, QStringList{QStringLiteral("1 results")});
-    EXPECT_EQ(panel->announcer()->accessibleName(), QStringLiteral("1 results"));
+    EXPECT_EQ(heard, QStringList{QStringLiteral("1 result")});
+    EXPECT_EQ(panel->announcer()->accessibleName(), QStringLiteral("1 result"));
     EXPECT_EQ(panel->region().shownList.size(), 1);
     // A key that leaves the count as it was does not put it off: nothing new to read.
     QTest::keyClicks(panel->searchField(), QStringLiteral(" "));
@@ -1024,6 +1024,14 @@ TEST_F(PagedHistoryPanelTest, ASpinnerOrAnErrorWhileNothingIsLoadedThenTheRowsOv
     std::unique_ptr<QMenu> modesMenu(panel->viewModeMenu()->buildMenu());
     modesMenu->actions().at(1)->trigger();
     EXPECT_EQ(modes, QStringList{QStringLiteral("grid")});
+
+    // One entry loaded is counted in the singular.
+    h = DownloadManagerHistoryView{downloads.mid(0, 1), downloads.mid(0, 1), false, 1};
+    h.loadedEntries = 1;
+    show(h);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panel->historyFooter()->findChild<QLabel*>(QStringLiteral("download_history_footer_count"))->text(),
+              QStringLiteral("1 result"));
 }
 
 

@@ -201,8 +201,8 @@ protected:
             deps.hero.accept = [log, gate](QWidget*, SourceBrowseDownloadSubmission submission) {
                 return heroAcceptAfter(log, gate, std::move(submission));
             };
-            deps.hero.revealHistory = [log](QWidget*) { log->steps << QStringLiteral("reveal"); };
-            deps.hero.synchronizeHistory = [log](QWidget*) { return heroSynchronized(log); };
+            deps.history.reveal = [log](QWidget*) { log->steps << QStringLiteral("reveal"); };
+            deps.history.synchronize = [log](QWidget*) { return heroSynchronized(log); };
         }
         if (tweak)
             tweak(deps);

@@ -575,6 +575,55 @@ TEST_F(HomeScreenRoad, AMissingLinkBecomesOneFailedRowPerLink)
     EXPECT_EQ(rows.size(), 1);
 }
 
+// Whichever way a link reaches its start, its row is brought into the downloads first and, once
+// it became a download or a failed row, the history is brought in line with it (no search, tab or
+// filter hiding the row). A start that hands nothing over only reveals.
+TEST_F(HomeScreenRoad, EachStartRevealsItsRowAndBringsTheHistoryInLineOnceHandedOver)
+{
+    const QString clip = server.url(QStringLiteral("/clip.mp4")).toString();
+    const QString missing = server.url(QStringLiteral("/missing.mp4")).toString();
+    const VideoInfo analysed = analyse(QStringLiteral("/clip.mp4"));
+    const QStringList handedOver{QStringLiteral("reveal"), QStringLiteral("synchronize")};
+    const struct {
+        const char* name;
+        QString link;
+        bool remembered;
+        QString folder;
+        QStringList steps;
+    } cases[] = {
+        {"an analysed link", clip, false, QStringLiteral("a"), handedOver},
+        {"a remembered analysis", clip, true, QStringLiteral("b"), handedOver},
+        // Its failed row is the hand-off.
+        {"a link whose analysis fails", missing, false, QStringLiteral("c"), handedOver},
+        // The same output as the case before the last, still downloading there: refused.
+        {"a second start of a running output", clip, true, QStringLiteral("b"), {QStringLiteral("reveal")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.downloadPath = env.path(c.folder);
+        QDir().mkpath(settings.downloadPath);
+        HomeExtractionHistory history;
+        if (c.remembered)
+            history.cached = [analysed](QString) -> QCoro::Task<std::optional<VideoInfo>> { co_return analysed; };
+        QStringList steps;
+        makeScreen({}, history, {}, [&](HomeScreenDependencies& deps) {
+            deps.history.reveal = [&steps](QWidget*) { steps << QStringLiteral("reveal"); };
+            deps.history.synchronize = [&steps](QWidget*) -> QCoro::Task<> {
+                steps << QStringLiteral("synchronize");
+                co_return;
+            };
+        });
+        QList<DownloadEntity> shown = records();
+        for (DownloadEntity& d : shown)
+            d.status = DownloadStatus::downloading;
+        screen->setDownloads(shown);
+        screen->urlField()->setText(c.link);
+        awaitTask(screen->startDownloadFromHeader(), std::chrono::seconds(120));
+        EXPECT_EQ(steps, c.steps);
+        screen.reset();
+    }
+}
+
 // A failed link's row is named from what an earlier analysis of it knew; a title that is only the
 // link's host is not a name.
 TEST_F(HomeScreenRoad, AFailedRowTakesTheNamePictureAndAuthorOfAnEarlierAnalysis)

@@ -3,6 +3,7 @@
 #include "core/logging/app_logger.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/preferences_store.h"
+#include "support/program_end_folders.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +36,12 @@ TempEnvironment::~TempEnvironment()
     AppLogger::reset();
     PreferencesStore::resetInstance();
     AppPaths::clearOverride();
+}
+
+void TempEnvironment::keepUntilProgramEnd()
+{
+    m_dir.setAutoRemove(false);
+    removeAtProgramEnd(m_dir.path());
 }
 
 QString TempEnvironment::writeFile(const QString& relative, const QByteArray& content) const

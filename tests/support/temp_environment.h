@@ -26,6 +26,8 @@ public:
     QString path(const QString& relative) const { return QDir(m_dir.path()).filePath(relative); }
     // Writes a file (creating its folders) and returns its absolute path.
     QString writeFile(const QString& relative, const QByteArray& content) const;
+    // The folder stays until the program ends (a web engine profile is written into it).
+    void keepUntilProgramEnd();
 
 private:
     QTemporaryDir m_dir;

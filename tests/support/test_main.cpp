@@ -2,6 +2,7 @@
 // unless a display is chosen), a private HOME and XDG folders so that no test touches the user's
 // files, and the test-run marker "TARVO_TEST" (no shipped code reads it any more; tests show that
 // nothing depends on it).
+#include "support/program_end_folders.h"
 #include "support/temp_environment.h"
 
 #include <QApplication>
@@ -27,9 +28,14 @@ int main(int argc, char** argv)
                                                              : QByteArray("unix:path=") + QFile::encodeName(home.path()) +
                                                                    "/no-session-bus");
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tarvo-tests"));
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.*=false"));
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("tarvo-tests"));
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.*=false"));
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    tarvo::test::removeFoldersKeptForProgramEnd();
+    return result;
 }

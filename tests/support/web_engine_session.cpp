@@ -21,6 +21,7 @@ QString webEngineLibraryPath() { return tarvo::test::buildDir() + QStringLiteral
 WebEngineSession::WebEngineSession(TempEnvironment& env)
 {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    env.keepUntilProgramEnd();
     m_service = std::make_unique<WebViewEnvironmentService>(
         [&env] {
             return WebViewEnvironmentService::Folders{env.path(QStringLiteral("support")), env.path(QStringLiteral("data")),

@@ -63,6 +63,7 @@ TEST(BrowserScreenTest, TabsLoadOncePauseOffstageAndRefuseNonWebAddresses)
         return HttpResponse::text(200, "<title>Page two</title>", "text/html");
     });
 
+    env.keepUntilProgramEnd();
     WebViewEnvironmentService service(
         [&env] {
             return WebViewEnvironmentService::Folders{env.path(QStringLiteral("support")), env.path(QStringLiteral("data")),
@@ -197,6 +198,7 @@ TEST(BrowserScreenTest, FindCountsLiterallyWrapsSkipsScriptTextAndTheScanReadsTh
                                   "<iframe src=\"https://player.vimeo.com/video/42\"></iframe></body>",
                                   "text/html");
     });
+    env.keepUntilProgramEnd();
     WebViewEnvironmentService service(
         [&env] {
             return WebViewEnvironmentService::Folders{env.path(QStringLiteral("support")), env.path(QStringLiteral("data")),

@@ -68,6 +68,7 @@ TEST_F(HostedWebViewTest, CookiesDeferredLoadsPauseFramesAndTheSignInMode)
     });
     site.route("GET", QStringLiteral("/frame"), [](const HttpRequest&) { return HttpResponse::text(200, "frame", "text/html"); });
 
+    env.keepUntilProgramEnd();
     WebViewEnvironmentService service(
         [this] {
             return WebViewEnvironmentService::Folders{env.path(QStringLiteral("support")), env.path(QStringLiteral("data")),

@@ -84,6 +84,7 @@ protected:
                 .withHeader("Set-Cookie", "c_user=100042; Domain=.facebook.com; Path=/; Max-Age=3600")
                 .withHeader("Set-Cookie", "xs=checkpoint-session-value; Domain=.facebook.com; Path=/; Max-Age=3600; HttpOnly");
         });
+        env.keepUntilProgramEnd();
         service = std::make_unique<WebViewEnvironmentService>(
             [this] {
                 return WebViewEnvironmentService::Folders{env.path(QStringLiteral("support")), env.path(QStringLiteral("data")),

@@ -56,6 +56,7 @@ protected:
     // profile for a moment after it closed, so no two starts of one test share a base.
     std::unique_ptr<WebViewEnvironmentService> start(const QString& engine = kEngine, const QString& base = QStringLiteral("user"))
     {
+        env.keepUntilProgramEnd();
         return std::make_unique<WebViewEnvironmentService>(
             [this, base] {
                 return WebViewEnvironmentService::Folders{env.path(base + QStringLiteral("/support")),

@@ -64,6 +64,7 @@ TEST_F(WebViewFactoryTest, PagesAndViewsLoadAnswerScriptsAndShareTheProfile)
     site.route("GET", QStringLiteral("/account"),
                [](const HttpRequest&) { return HttpResponse::text(200, "<title>Account</title><p>account</p>", "text/html"); });
 
+    env.keepUntilProgramEnd();
     std::shared_ptr<WebViewEnvironment> environment = WebViewEnvironmentService::engineFactory(kEngine)(env.path(QStringLiteral("profile")));
     ASSERT_NE(environment, nullptr);
     WebViewFactory* factory = environment->viewFactory();

@@ -3,6 +3,7 @@
 #include "core/config/brand_config.h"
 #include "core/theme/brand_colors.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/leading_icon_button.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/turning_ring.h"
 
@@ -437,7 +438,7 @@ void FloatingCaptureScreen::buildBody(QVBoxLayout* root)
 
 QPushButton* FloatingCaptureScreen::makeButton(const QString& icon, bool filled, const QColor& fill, QWidget* parent)
 {
-    auto* button = new QPushButton(parent);
+    auto* button = new LeadingIconButton(parent);
     const QColor text = filled ? QColor(Qt::white) : m_palette.primaryText;
     button->setIcon(AppIcon::icon(icon, text, 18));
     button->setStyleSheet(buttonStyle(fill, text, m_palette.border, filled));

@@ -6,6 +6,7 @@
 #include "core/process/process_helper.h"
 #include "core/utils/file_utils.h"
 #include "features/converter/data/services/conversion_output_targets.h"
+#include "features/converter/domain/entities/conversion_error_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,13 +17,13 @@ namespace {
 
 const QString& interruptedMessage()
 {
-    static const QString text = QStringLiteral("Interrupted — app was closed during conversion");
+    static const QString text = conversion_error_text::stored(QStringLiteral("interrupted"));
     return text;
 }
 
 const QString& keptMessage()
 {
-    static const QString text = QStringLiteral("Interrupted — output was kept because completion could not be verified");
+    static const QString text = conversion_error_text::stored(QStringLiteral("interruptedKept"));
     return text;
 }
 
@@ -82,22 +83,22 @@ QCoro::Task<ConversionOutputVerdict> ConversionOutputChecks::verify(ConversionJo
 {
     if (ConversionOutputTargets::isSplit(job.config)) {
         if (!QFileInfo(job.outputPath).isDir())
-            co_return failed(QStringLiteral("Output folder was not created"));
+            co_return failed(conversion_error_text::stored(QStringLiteral("outputFolderMissing")));
         const auto [count, total] = folderBytes(job.outputPath);
         if (count == 0)
-            co_return failed(QStringLiteral("No output segments were created — split may have failed silently"));
+            co_return failed(conversion_error_text::stored(QStringLiteral("noSegments")));
         co_return ConversionOutputVerdict{total, std::nullopt, false};
     }
     const QFileInfo file(job.outputPath);
     if (!file.isFile())
-        co_return failed(QStringLiteral("Output file was not created"));
+        co_return failed(conversion_error_text::stored(QStringLiteral("outputMissing")));
     const qint64 size = reportedSize.value_or(file.size());
     if (size == 0)
-        co_return failed(QStringLiteral("Output file is empty (0 bytes) — conversion may have failed silently"), true);
+        co_return failed(conversion_error_text::stored(QStringLiteral("outputEmpty")), true);
     if (probedFormat(job)) {
         const ConversionOutputProbeResult probe = co_await quickProbe(job.outputPath);
         if (probe == ConversionOutputProbeResult::invalid)
-            co_return failed(QStringLiteral("The converted file is not a valid media file. Retry the conversion."), true);
+            co_return failed(conversion_error_text::stored(QStringLiteral("outputInvalid")), true);
     }
     co_return ConversionOutputVerdict{size, std::nullopt, false};
 }
@@ -140,9 +141,9 @@ std::optional<QString> ConversionOutputChecks::pointlessCompression(const Conver
                             .arg(job.inputFilename)
                             .arg(inputSize)
                             .arg(outputSize));
-    return QStringLiteral("Already smaller than compressing can make it — the result was %1 against %2, so it was "
-                          "discarded. Try a stronger level, a lower resolution, or H.265.")
-        .arg(FileUtils::formatBytes(outputSize), FileUtils::formatBytes(inputSize));
+    return conversion_error_text::stored(QStringLiteral("alreadySmaller"),
+                                         {{QStringLiteral("result"), FileUtils::formatBytes(outputSize)},
+                                          {QStringLiteral("original"), FileUtils::formatBytes(inputSize)}});
 }
 
 } // namespace tarvo

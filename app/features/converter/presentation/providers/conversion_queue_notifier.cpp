@@ -9,6 +9,7 @@
 #include "core/services/process_work_admission_gate.h"
 #include "core/utils/file_utils.h"
 #include "features/converter/data/services/conversion_output_targets.h"
+#include "features/converter/domain/entities/conversion_error_text.h"
 #include "features/converter/domain/entities/studio_tool.h"
 #include "features/converter/domain/services/conversion_disk_full.h"
 
@@ -253,7 +254,7 @@ QCoro::Task<> ConversionQueueNotifier::reconcileInterruptedJob(ConversionJob job
     }
     if (verdict.deleteOutput)
         deleteOutputArtifact(job);
-    const QString message = verdict.failure.value_or(QStringLiteral("Interrupted — app was closed during conversion"));
+    const QString message = verdict.failure.value_or(conversion_error_text::stored(QStringLiteral("interrupted")));
     const QDateTime now = QDateTime::currentDateTime();
     if (const ConversionJob* current = find(job.id)) {
         ConversionJobChanges changes;
@@ -894,7 +895,7 @@ QCoro::Task<> ConversionQueueNotifier::retry(QString id)
         co_return;
     }
     appLogger().warning(QStringLiteral("[ConversionQueue] Retry refused — input missing: ") + job.inputPath);
-    const QString key = QStringLiteral("converter.errors.inputMissing");
+    const QString key = conversion_error_text::stored(QStringLiteral("inputMissing"));
     ConversionJobChanges changes;
     changes.status = ConversionStatus::failed;
     changes.errorMessage = key;

@@ -1,6 +1,7 @@
 #include "features/converter/presentation/screens/studio_library_model.h"
 
 #include "core/l10n/localization.h"
+#include "features/converter/domain/entities/conversion_error_text.h"
 
 namespace tarvo {
 
@@ -53,10 +54,7 @@ QString studioLibraryMetaLine(const ConversionJob& job)
     case ConversionStatus::failed: {
         QString text = l10n(QStringLiteral("converter.status.failed"));
         if (job.errorMessage && !job.errorMessage->isEmpty()) {
-            // The queue stores one message as a text key; it reads translated.
-            const QString& message = *job.errorMessage;
-            const bool key = message.startsWith(QLatin1String("converter.errors.")) && !message.contains(QLatin1Char(' '));
-            text += QStringLiteral(": ") + (key ? l10n(message) : message);
+            text += QStringLiteral(": ") + conversion_error_text::shown(*job.errorMessage);
         }
         return text;
     }

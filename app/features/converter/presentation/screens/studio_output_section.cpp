@@ -1,6 +1,7 @@
 #include "features/converter/presentation/screens/studio_output_section.h"
 
 #include "core/l10n/localization.h"
+#include "features/converter/domain/entities/conversion_error_text.h"
 #include "features/converter/presentation/kit/studio_panel_kit.h"
 
 #include <QFrame>
@@ -89,9 +90,7 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
     if (job.status == ConversionStatus::completed)
         line = job.inputSizeLabel() + QStringLiteral(" → ") + job.outputSizeLabel();
     if (job.status == ConversionStatus::failed && job.errorMessage) {
-        // A stored text key shows in the user's language.
-        const QString& message = *job.errorMessage;
-        line = message.startsWith(QLatin1String("converter.")) ? l10n(message) : message;
+        line = conversion_error_text::shown(*job.errorMessage);
     }
     auto* lineLabel = StudioPanelKit::plainLabel(line, tile);
     lineLabel->setVisible(!line.isEmpty() || isActiveConversionStatus(job.status));

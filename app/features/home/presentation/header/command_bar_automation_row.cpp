@@ -449,7 +449,7 @@ CommandBarAutomationRow::CommandBarAutomationRow(Brand brand, AutomationRowCallb
     }, std::nullopt, std::nullopt, m_autoControl);
     m_switch->setObjectName(QStringLiteral("home-auto-download-switch"));
     autoRow->addWidget(m_switch);
-    const QString label = pelkin ? QStringLiteral("Auto Start") : l10n(QStringLiteral("home.automaticDownload"));
+    const QString label = l10n(pelkin ? QStringLiteral("home.commandBar.autoStart") : QStringLiteral("home.automaticDownload"));
     m_autoLabel = new QLabel(label, m_autoControl);
     m_autoLabel->setTextFormat(Qt::PlainText);
     autoRow->addWidget(m_autoLabel, 1);
@@ -485,13 +485,13 @@ CommandBarAutomationRow::CommandBarAutomationRow(Brand brand, AutomationRowCallb
         fill->addWidget(control);
         return region;
     };
-    m_media = new InlineDropdown(QStringLiteral("home-basic-media-control"), supporting ? QStringLiteral("Type") : QString(),
+    m_media = new InlineDropdown(QStringLiteral("home-basic-media-control"), supporting ? l10n(QStringLiteral("home.commandBar.type")) : QString(),
                                  QStringLiteral("home-basic-media-supporting-label"));
     m_media->setOnChange([this](const QVariant& value) {
         if (m_callbacks.setMediaType)
             m_callbacks.setMediaType(value.toBool());
     });
-    m_format = new InlineDropdown(QStringLiteral("home-basic-format"), supporting ? QStringLiteral("Format") : QString(),
+    m_format = new InlineDropdown(QStringLiteral("home-basic-format"), supporting ? l10n(QStringLiteral("home.commandBar.format")) : QString(),
                                   QStringLiteral("home-basic-format-supporting-label"));
     m_format->setToolTip(l10n(QStringLiteral("home.preset.format")));
     m_format->setOnChange([this](const QVariant& value) {
@@ -503,7 +503,7 @@ CommandBarAutomationRow::CommandBarAutomationRow(Brand brand, AutomationRowCallb
             m_callbacks.setContainerFormat(choice);
         }
     });
-    m_quality = new InlineDropdown(QStringLiteral("home-basic-quality"), supporting ? QStringLiteral("Quality") : QString(),
+    m_quality = new InlineDropdown(QStringLiteral("home-basic-quality"), supporting ? l10n(QStringLiteral("home.commandBar.quality")) : QString(),
                                    QStringLiteral("home-basic-quality-supporting-label"));
     m_quality->setToolTip(l10n(QStringLiteral("home.preset.quality")));
     m_quality->setOnChange([this](const QVariant& value) {
@@ -533,7 +533,7 @@ CommandBarAutomationRow::CommandBarAutomationRow(Brand brand, AutomationRowCallb
         locationRow->addWidget(m_locationIcon);
         locationRow->addSpacing(4);
     } else {
-        m_locationSupporting = new QLabel(QStringLiteral("Save to"), m_location);
+        m_locationSupporting = new QLabel(l10n(QStringLiteral("home.commandBar.saveTo")), m_location);
         m_locationSupporting->setObjectName(QStringLiteral("home-basic-location-supporting-label"));
         m_locationSupporting->setTextFormat(Qt::PlainText);
         m_locationSupporting->setAttribute(Qt::WA_TransparentForMouseEvents);

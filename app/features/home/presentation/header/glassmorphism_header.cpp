@@ -8,6 +8,7 @@
 #include "core/utils/batch_import_service.h"
 #include "core/utils/url_normalizer.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/leading_icon_button.h"
 #include "core/widgets/platform_icon.h"
 
 #include <QApplication>
@@ -490,7 +491,7 @@ GlassmorphismHeader::GlassmorphismHeader(QLineEdit* urlField, Brand brand, Glass
     row->addWidget(m_pastePill);
     row->addSpacing(8);
 
-    m_download = new QPushButton(m_bar);
+    m_download = new LeadingIconButton(m_bar);
     m_download->setObjectName(QStringLiteral("home-download-primary"));
     m_download->setCursor(Qt::PointingHandCursor);
     m_download->installEventFilter(this);

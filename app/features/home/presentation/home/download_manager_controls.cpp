@@ -1,5 +1,6 @@
 #include "features/home/presentation/home/download_manager_controls.h"
 
+#include "core/l10n/app_localizations.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
@@ -326,8 +327,7 @@ void DownloadResultsAnnouncer::update(bool isFiltering, int resultCount)
     }
     m_pending = m_clock->callAfter(kDelay, this, [this, resultCount] {
         m_pending.reset();
-        announce(Localization::instance().tr(QStringLiteral("home.searchResultsCount"), {},
-                                             {{QStringLiteral("count"), QString::number(resultCount)}}));
+        announce(AppLocalizations::homeSearchResultsCount(resultCount));
     });
 }
 

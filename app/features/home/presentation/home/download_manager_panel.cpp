@@ -2,6 +2,7 @@
 #include "features/home/presentation/home/download_manager_widgets.h"
 
 #include "core/errors/app_exception.h"
+#include "core/l10n/app_localizations.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
@@ -747,7 +748,7 @@ void DownloadManagerPanel::rebuildFooter()
     }
     auto* row = static_cast<QHBoxLayout*>(m_footer->layout());
     row->addStretch(1);
-    auto* count = new QLabel(l10n(QStringLiteral("home.searchResultsCount"), {{QStringLiteral("count"), QString::number(h->loadedEntries)}}), m_footer);
+    auto* count = new QLabel(AppLocalizations::homeSearchResultsCount(h->loadedEntries), m_footer);
     count->setObjectName(QStringLiteral("download_history_footer_count"));
     count->setTextFormat(Qt::PlainText);
     row->addWidget(count);

@@ -1,6 +1,5 @@
 #include "features/home/presentation/home/home_hero_start_controller.h"
 
-#include "core/logging/app_logger.h"
 #include "features/home/presentation/home/home_screen.h"
 
 #include <QLineEdit>
@@ -59,7 +58,7 @@ QCoro::Task<> HomeHeroStartController::startBody()
         co_await std::move(road);
         co_return;
     }
-    revealDownloadHistoryForRequest();
+    m_screen.services().history.revealForRequest(&m_screen);
     QCoro::Task<> accepting = acceptSubmission(std::move(*submission), text);
     co_await std::move(accepting);
 }
@@ -72,7 +71,7 @@ QCoro::Task<bool> HomeHeroStartController::offerPrimaryVideo(QString videoUrl, H
         heroAutoStartSubmission(m_screen.currentSettings().downloadPath, videoUrl, preset.config, false);
     if (!submission)
         co_return false;
-    revealDownloadHistoryForRequest();
+    m_screen.services().history.revealForRequest(&m_screen);
     QCoro::Task<> accepting = acceptSubmission(std::move(*submission), playlistText);
     co_await std::move(accepting);
     co_return true;
@@ -87,30 +86,8 @@ QCoro::Task<> HomeHeroStartController::acceptSubmission(SourceBrowseDownloadSubm
         co_return;
     if (m_screen.urlField()->text().trimmed() == fieldText.trimmed())
         m_screen.urlField()->clear();
-    synchronizeDownloadHistoryForHandoff();
-}
-
-void HomeHeroStartController::revealDownloadHistoryForRequest()
-{
-    if (m_services.revealHistory)
-        m_services.revealHistory(&m_screen);
-}
-
-void HomeHeroStartController::synchronizeDownloadHistoryForHandoff()
-{
-    if (!m_services.synchronizeHistory)
-        return;
-    QCoro::Task<> synchronizing = [](std::function<QCoro::Task<>(QWidget*)> synchronize, QPointer<HomeScreen> screen) -> QCoro::Task<> {
-        try {
-            if (!screen)
-                co_return;
-            QCoro::Task<> running = synchronize(screen.data());
-            co_await std::move(running);
-        } catch (const std::exception& error) {
-            appLogger().warning(QStringLiteral("Hero history refresh failed: ") + QString::fromUtf8(error.what()));
-        }
-    }(m_services.synchronizeHistory, QPointer<HomeScreen>(&m_screen));
-    QCoro::connect(std::move(synchronizing), this, [] {});
+    // The execution's row shows at once; nothing waits for the history to follow.
+    m_screen.services().history.startSynchronizingForHandoff(&m_screen, QStringLiteral("Hero history refresh failed"));
 }
 
 } // namespace tarvo

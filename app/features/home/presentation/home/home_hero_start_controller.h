@@ -25,9 +25,6 @@ struct HomeHeroStartServices {
     std::function<QCoro::Task<bool>(QWidget* context, SourceBrowseDownloadSubmission submission)> accept;
     // The TikTok download profile now; none: the default profile.
     std::function<TikTokDownloadOptions()> tiktokProfile;
-    // The download manager brought back to the downloads, and brought in line with a hand-off.
-    std::function<void(QWidget* screen)> revealHistory;
-    std::function<QCoro::Task<>(QWidget* screen)> synchronizeHistory;
 };
 
 // The header's start (its button, Enter in the field and a chosen suggestion): one start at a
@@ -44,10 +41,6 @@ public:
     // The one video of a playlist link the user downloads alone, with its preset: true when it was
     // taken as a one-click start (accepted or refused), false when it takes the start road.
     QCoro::Task<bool> offerPrimaryVideo(QString videoUrl, HomePresetChoice preset, QString playlistText);
-
-    void revealDownloadHistoryForRequest();
-    // Not awaited by the starts; a failure is only logged.
-    void synchronizeDownloadHistoryForHandoff();
 
     // What one press does, inside the guard.
     QCoro::Task<> startBody();

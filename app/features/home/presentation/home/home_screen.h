@@ -18,6 +18,7 @@
 #include "features/home/presentation/home/home_capture_controller.h"
 #include "features/home/presentation/home/home_clipboard_controller.h"
 #include "features/home/presentation/home/home_hero_start_controller.h"
+#include "features/home/presentation/home/home_history_handoff.h"
 #include "features/home/presentation/home/home_recovery_controller.h"
 #include "features/home/presentation/home/home_road_types.h"
 #include "features/home/presentation/home/home_start_controller.h"
@@ -91,6 +92,8 @@ struct HomeScreenDependencies {
     HomeClipboardServices clipboard;
     HomeCaptureServices capture;
     HomeHeroStartServices hero;
+    // The download manager around every start's hand-off, whichever road it took.
+    HomeHistoryHandoff history;
     // The program's browser (the open coordinator); none: the header's browser button does nothing.
     std::function<void(QString url)> openInBrowser;
 };

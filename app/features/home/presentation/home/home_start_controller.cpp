@@ -301,6 +301,8 @@ QCoro::Task<bool> HomeStartController::startSingleLink(QString text, std::option
         AppSnackBar::info(&m_screen, l10n(QStringLiteral("home.extractionInProgress")));
         co_return false;
     }
+    // The request's row shows in the downloads, not behind a playlist or a post left open.
+    m_screen.services().history.revealForRequest(&m_screen);
     if (!preview)
         QCoro::connect(enrichProvisionalMetadata(text), this, [] {});
     const quint64 generation = m_screen.extractionNotifier()->requestGeneration();
@@ -445,6 +447,14 @@ QCoro::Task<bool> HomeStartController::decideResult(VideoInfo info, QString requ
         if (UrlNormalizer::same(m_screen.urlField()->text().trimmed(), requestUrl))
             m_screen.urlField()->clear();
         AppSnackBar::success(&m_screen, l10n(QStringLiteral("home.downloadStarted"), {{QStringLiteral("title"), info.title}}));
+        // The analysing row gives way to the download's only once the history can show it.
+        QCoro::Task<> synchronizing =
+            m_screen.services().history.synchronizeForHandoff(&m_screen, QStringLiteral("History refresh after a start failed"));
+        co_await std::move(synchronizing);
+        if (!self) {
+            extraction->completeDecision(started, {});
+            co_return started;
+        }
     }
     extraction->completeDecision(started, handoffDownloads());
     co_return started;
@@ -491,19 +501,26 @@ QCoro::Task<std::optional<DownloadEntity>> HomeStartController::recordDownloadEx
         details.uploader = cached->uploader;
     else if (cached && cached->author)
         details.uploader = cached->author->username;
+    QPointer<HomeStartController> self(this);
+    std::optional<DownloadEntity> row;
     if (m_services.recordExtractionFailure) {
         QCoro::Task<std::optional<DownloadEntity>> recording =
             m_services.recordExtractionFailure(errorMessage, details.thumbnail, details.title, details.uploader, url);
-        co_return co_await recording;
+        row = co_await recording;
+    } else if (std::shared_ptr<DownloadRepository> repository = m_screen.services().repository) {
+        // Without the queue the screen keeps the row itself, the same way, over its own list.
+        const QString folder = QDir::cleanPath(resolveBaseFolder(std::nullopt, m_screen.currentSettings().downloadPath));
+        QCoro::Task<std::optional<DownloadEntity>> recording =
+            failed_analysis_rows::record(*repository, m_screen.downloads(), url, errorMessage, details, folder);
+        row = co_await recording;
     }
-    // Without the queue the screen keeps the row itself, the same way, over its own list.
-    std::shared_ptr<DownloadRepository> repository = m_screen.services().repository;
-    if (!repository)
-        co_return std::nullopt;
-    const QString folder = QDir::cleanPath(resolveBaseFolder(std::nullopt, m_screen.currentSettings().downloadPath));
-    QCoro::Task<std::optional<DownloadEntity>> recording =
-        failed_analysis_rows::record(*repository, m_screen.downloads(), url, errorMessage, details, folder);
-    co_return co_await recording;
+    if (row && self) {
+        // The failed row is the request's hand-off: no search or filter may hide it.
+        QCoro::Task<> synchronizing = m_screen.services().history.synchronizeForHandoff(
+            &m_screen, QStringLiteral("History refresh after a failed analysis failed"));
+        co_await std::move(synchronizing);
+    }
+    co_return row;
 }
 
 QCoro::Task<bool> HomeStartController::handleDownloadDecision(VideoInfo info, HomePresetChoice preset, SettingsState settings,
