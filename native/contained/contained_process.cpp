@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -89,11 +90,18 @@ struct ChildStart {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != c.parent)
         ::_exit(127);
+    // The dispositions go back to their defaults while every signal is still blocked: until
+    // exec the child runs on our memory, so one of our handlers must never run in it.
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction current {};
+        if (::sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN)
+            ::signal(sig, SIG_DFL);
+    }
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2})
+        ::signal(sig, SIG_DFL);
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2})
-        ::signal(sig, SIG_DFL);
     const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (devNull >= 0)
         ::dup2(devNull, 0);
@@ -119,9 +127,15 @@ struct ChildStart {
 // lives across the call.
 __attribute__((noinline)) pid_t startChild(const ChildStart& child)
 {
+    sigset_t all, before;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
     const pid_t pid = ::vfork();
     if (pid == 0)
         runChild(child);
+    const int error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
     return pid;
 }
 
