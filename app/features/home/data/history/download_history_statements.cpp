@@ -253,6 +253,64 @@ QString fastDateStatement(const DownloadHistoryQuery& query, Binds& binds)
                .arg(order.direction);
 }
 
+QString statusDateStatement(const DownloadHistoryQuery& query, Binds& binds)
+{
+    const HistorySortOrder order = sortOrder(query.sort);
+    const QStringList statuses = [&] {
+        QStringList list(query.statuses.begin(), query.statuses.end());
+        list.sort();
+        return list;
+    }();
+    // Each status's entries after the cursor, walked by date in its kept rows and cut to a page: an
+    // entry of the page is within the page of every status it has, so that its matching downloads
+    // are all counted.
+    QStringList perStatus;
+    QStringList ctes;
+    for (qsizetype i = 0; i < statuses.size(); ++i) {
+        binds.emplace_back(statuses[i]);
+        const QString cursor = cursorWhere(query.cursor, order, binds, QStringLiteral("se"));
+        binds.emplace_back(kPageRows);
+        const QString name = QStringLiteral("status_entries_%1").arg(i);
+        ctes << QStringLiteral("%1 AS (SELECT se.entry_key, se.sort_date, se.matched_count FROM "
+                               "download_history_status_entries se WHERE se.status = ? AND NOT %2 AND %3 ORDER BY "
+                               "se.sort_date %4, se.entry_key %4 LIMIT ?)")
+                    .arg(name, shownByExecutionSql(QStringLiteral("se.entry_key")), cursor, order.direction);
+        perStatus << QStringLiteral("SELECT * FROM ") + name;
+    }
+    ctes << QStringLiteral("download_entries AS (SELECT k.entry_key, k.entry_key AS download_entry_key, k.entry_kind, "
+                           "k.group_id, k.sort_date, m.matched_count FROM (SELECT entry_key, SUM(matched_count) AS "
+                           "matched_count FROM (%1) GROUP BY entry_key) m JOIN download_history_sort_keys k ON "
+                           "k.entry_key = m.entry_key)")
+                .arg(perStatus.join(QStringLiteral(" UNION ALL ")));
+    // The executions in their date index after the cursor, the filter tested on each until the page
+    // is full.
+    const QString executionFilter = executionWhere(query, binds, QStringLiteral("e.group_id"));
+    const QString executionCursor = cursorWhere(query.cursor, order, binds, QStringLiteral("e"));
+    binds.emplace_back(kPageRows);
+    ctes << QStringLiteral("execution_entries AS (SELECT e.entry_key, e.download_entry_key, 'execution' AS entry_kind, "
+                           "e.execution_id AS group_id, e.sort_date, NULL AS matched_count FROM %1 WHERE %2 AND %3 "
+                           "ORDER BY e.sort_date %4, e.entry_key %4 LIMIT ?)")
+                .arg(executionEntriesFromSql(query), executionFilter, executionCursor, order.direction);
+    ctes << QStringLiteral("history_candidates AS (SELECT * FROM download_entries UNION ALL SELECT * FROM "
+                           "execution_entries)");
+    QString count = QStringLiteral("NULL");
+    if (!query.cursor) {
+        // Only a first page counts: the entries of any of the statuses, each once.
+        const QString marks = QStringList(statuses.size(), QStringLiteral("?")).join(QStringLiteral(", "));
+        for (const QString& status : statuses)
+            binds.emplace_back(status);
+        count = QStringLiteral("(SELECT COUNT(DISTINCT se.entry_key) FROM download_history_status_entries se WHERE "
+                               "se.status IN (%1) AND NOT %2) + (SELECT COUNT(*) FROM %3 WHERE %4)")
+                    .arg(marks, shownByExecutionSql(QStringLiteral("se.entry_key")), executionEntriesFromSql(query),
+                         executionWhere(query, binds, QStringLiteral("e.group_id")));
+    }
+    binds.emplace_back(kPageRows);
+    return QStringLiteral("WITH ") + ctes.join(QStringLiteral(", ")) +
+           QStringLiteral(" SELECT history_candidates.*, %1 AS matching_count_total FROM history_candidates ORDER BY "
+                          "sort_date %2, entry_key %2 LIMIT ?")
+               .arg(count, order.direction);
+}
+
 namespace {
 
 // The sources of the bounded home history: unfinished entries (all of them) and finished ones (the
@@ -324,6 +382,10 @@ QString boundedHomeStatement(const DownloadHistoryQuery& query, Binds& binds)
 QString pageStatement(const DownloadHistoryQuery& query, Binds& binds)
 {
     const bool dateSort = query.sort == QLatin1String("dateNewest") || query.sort == QLatin1String("dateOldest");
+    DownloadHistoryQuery unfiltered = query;
+    unfiltered.statuses.clear();
+    if (dateSort && !query.statuses.isEmpty() && !unfiltered.hasDownloadFilters())
+        return statusDateStatement(query, binds);
     if (query.hasDownloadFilters())
         return filteredStatement(query, binds);
     if (dateSort)
