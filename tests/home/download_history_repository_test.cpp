@@ -501,6 +501,14 @@ TEST_F(DownloadHistoryRepositoryTest, TheExecutionsKeptRowsFollowEveryWrite)
                     values << db::sqlValueDebugText(row.value(QString::fromLatin1(column)));
                 out << values.join('|');
             }
+            // And each entry's downloads per status, which a status filter walks by date.
+            for (const db::ResultRow& row :
+                 c.select("SELECT * FROM download_history_status_entries ORDER BY status, entry_key")) {
+                QStringList values;
+                for (const char* column : {"status", "entry_key", "sort_date", "matched_count"})
+                    values << db::sqlValueDebugText(row.value(QString::fromLatin1(column)));
+                out << values.join('|');
+            }
             return out;
         }));
     };
@@ -508,6 +516,8 @@ TEST_F(DownloadHistoryRepositoryTest, TheExecutionsKeptRowsFollowEveryWrite)
         awaitFuture(db.run<void>([](db::SqliteConnection& c) {
             c.execute("DROP TRIGGER trg_history_execution_entries_download_update");
             db::history_executions::ensure(c);
+            c.execute("DROP TRIGGER trg_history_sort_keys_update");
+            db::SchemaMigrator::ensureHistorySortKeys(c);
         }));
         return rows();
     };
@@ -519,26 +529,42 @@ TEST_F(DownloadHistoryRepositoryTest, TheExecutionsKeptRowsFollowEveryWrite)
             queries.push_back(q);
         }
         for (const QSet<QString>& statuses : {QSet<QString>{"failed"}, QSet<QString>{"queued", "paused"},
-                                              QSet<QString>{"completed"}, QSet<QString>{"unheard-of"}}) {
-            DownloadHistoryQuery q;
-            q.sort = "dateOldest";
-            q.statuses = statuses;
-            queries.push_back(q);
+                                              QSet<QString>{"completed"}, QSet<QString>{"unheard-of"},
+                                              QSet<QString>{"completed", "failed", "queued"}}) {
+            for (const char* sort : {"dateOldest", "dateNewest"}) {
+                DownloadHistoryQuery q;
+                q.sort = sort;
+                q.statuses = statuses;
+                queries.push_back(q);
+            }
         }
         DownloadHistoryQuery searched;
         searched.search = "second";
         queries.push_back(searched);
         for (const DownloadHistoryQuery& q : queries) {
             const DownloadHistoryPage p = page(q);
-            const QStringList general = awaitFuture(db.run<QStringList>([q](db::SqliteConnection& c) {
+            // With a status filter each download entry also says how many of its downloads match.
+            const bool counted = !q.statuses.isEmpty();
+            const QStringList general = awaitFuture(db.run<QStringList>([q, counted](db::SqliteConnection& c) {
                 download_history_sql::Binds binds;
                 QStringList keys;
-                for (const db::ResultRow& row : c.select(download_history_sql::mainStatement(q, binds), binds))
-                    keys << std::get<QString>(row.value("entry_key"));
+                for (const db::ResultRow& row : c.select(download_history_sql::mainStatement(q, binds), binds)) {
+                    QString key = std::get<QString>(row.value("entry_key"));
+                    if (counted && !key.startsWith("execution:"))
+                        key += '=' + db::sqlValueDebugText(row.value("matched_count"));
+                    keys << key;
+                }
                 return keys.mid(0, DownloadHistoryQuery::kPageSize);
             }));
-            EXPECT_EQ(keysOf(p), general) << what << " / " << q.sort.toStdString() << " "
-                                          << QStringList(q.statuses.begin(), q.statuses.end()).join(',').toStdString();
+            QStringList listed;
+            for (const DownloadHistoryEntry& e : p.entries) {
+                QString key = e.entryKey;
+                if (counted && e.kind != DownloadHistoryEntryKind::execution)
+                    key += '=' + (e.summary.matchedCount ? QString::number(*e.summary.matchedCount) : QString("none"));
+                listed << key;
+            }
+            EXPECT_EQ(listed, general) << what << " / " << q.sort.toStdString() << " "
+                                       << QStringList(q.statuses.begin(), q.statuses.end()).join(',').toStdString();
             ASSERT_TRUE(p.matchingCount);
             EXPECT_EQ(*p.matchingCount, general.size()) << what << " / " << q.sort.toStdString();
         }
@@ -608,11 +634,15 @@ TEST_F(DownloadHistoryRepositoryTest, TheExecutionsKeptRowsFollowEveryWrite)
                        "download_history_execution_entries SET listed = 1 - listed"},
         {"other columns", "DROP TABLE download_history_execution_entries; CREATE TABLE "
                           "download_history_execution_entries (entry_key TEXT PRIMARY KEY, listed INTEGER)"},
+        {"a missing status table", "DROP TABLE download_history_status_entries"},
+        {"a status table of other columns", "DROP TABLE download_history_status_entries; CREATE TABLE "
+                                            "download_history_status_entries (status TEXT, entry_key TEXT)"},
     };
     for (const auto& d : damages) {
         awaitFuture(db.run<void>([&d](db::SqliteConnection& c) {
             c.executeScript(d.sql);
             db::history_executions::ensure(c);
+            db::SchemaMigrator::ensureHistorySortKeys(c);
         }));
         QStringList now = rows();
         if (QString(d.what) == "stale rows") {

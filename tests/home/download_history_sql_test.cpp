@@ -296,7 +296,7 @@ TEST_F(DownloadHistorySqlTest, HistoryStatementsSeekTheirIndexes)
         QSet<QString> aliases;
         static const QRegularExpression table(
             QStringLiteral("\\b(?:downloads|download_tags|playlist_execution_items|download_history_sort_keys|"
-                           "download_history_execution_entries) (?:INDEXED BY \\w+ )?(\\w+)"));
+                           "download_history_execution_entries|download_history_status_entries) (?:INDEXED BY \\w+ )?(\\w+)"));
         for (auto it = table.globalMatch(text); it.hasNext();)
             aliases.insert(it.next().captured(1));
         return aliases;
@@ -336,12 +336,20 @@ TEST_F(DownloadHistorySqlTest, HistoryStatementsSeekTheirIndexes)
     page("oldest first, first page", query("dateOldest", false));
     page("oldest first, later page", query("dateOldest", true), {seekKeptDate.arg(">"), seekSessions.arg(">")});
     {
-        // A status filter finds its entries in the status index alone, on every sort.
+        // A status filter finds its entries in the status index alone on another sort; on a date
+        // sort it walks each status's kept entries by date.
         const QString seekStatus = "SEARCH d USING INDEX idx_downloads_history_status_entry (status=?)";
-        for (const char* sort : {"dateNewest", "nameAZ"}) {
-            DownloadHistoryQuery failed = query(sort, false);
-            failed.statuses = {"failed"};
-            page(sort == QString("nameAZ") ? "failed by name" : "failed, newest first", failed, {seekStatus});
+        DownloadHistoryQuery failed = query("nameAZ", false);
+        failed.statuses = {"failed"};
+        page("failed by name", failed, {seekStatus});
+        const QString seekStatusDate =
+            "SEARCH se USING INDEX idx_download_history_status_entries_date (status=?%1)";
+        for (const bool deep : {false, true}) {
+            DownloadHistoryQuery newest = query("dateNewest", deep);
+            newest.statuses = {"failed", "paused"};
+            page(deep ? "failed or paused, newest first, later page" : "failed or paused, newest first", newest,
+                 deep ? QStringList{seekStatusDate.arg(" AND sort_date<?"), seekSessions.arg("<")}
+                      : QStringList{seekStatusDate.arg("")});
         }
     }
     count("home count", query("dateNewest", false));

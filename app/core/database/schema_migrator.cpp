@@ -357,12 +357,26 @@ QString sortKeyRowsSql(const QString& condition)
              condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition);
 }
 
-// Makes the entry's row again from its downloads (none when it has no visible download left).
+// An entry's visible downloads of each status, counted, with the entry's date from its sort keys
+// (made first): a status filter walks these by date instead of grouping every matching download.
+QString statusEntryRowsSql(const QString& condition)
+{
+    return QStringLiteral("INSERT INTO download_history_status_entries (status, entry_key, sort_date, matched_count) "
+                          "SELECT g.status, g.entry_key, (SELECT k.sort_date FROM download_history_sort_keys k WHERE "
+                          "k.entry_key = g.entry_key), g.matched FROM (SELECT vd.status AS status, %1 AS entry_key, "
+                          "COUNT(*) AS matched FROM downloads vd WHERE vd.is_vaulted = 0 AND vd.history_visible = 1 "
+                          "AND vd.status IS NOT NULL%2 GROUP BY 1, 2) g")
+        .arg(historyEntryKey(), condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition);
+}
+
+// Makes the entry's rows again from its downloads (none when it has no visible download left).
 QString refreshSortKeySql(const QString& key, const QString& when = {})
 {
     const QString guard = when.isEmpty() ? QString() : QStringLiteral(" AND ") + when;
-    return QStringLiteral("DELETE FROM download_history_sort_keys WHERE entry_key = %1%2; %3;")
-        .arg(key, guard, sortKeyRowsSql(historyEntryKey() + QStringLiteral(" = ") + key + guard));
+    const QString ofKey = historyEntryKey() + QStringLiteral(" = ") + key + guard;
+    return QStringLiteral("DELETE FROM download_history_sort_keys WHERE entry_key = %1%2; %3; DELETE FROM "
+                          "download_history_status_entries WHERE entry_key = %1%2; %4;")
+        .arg(key, guard, sortKeyRowsSql(ofKey), statusEntryRowsSql(ofKey));
 }
 
 } // namespace
@@ -372,7 +386,11 @@ void SchemaMigrator::ensureHistorySortKeys(SqliteConnection& connection)
     // The date pages walk the entries by date; a file whose table came before this index gets it.
     const QString dateIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idx_download_history_sort_keys_date ON "
                                              "download_history_sort_keys (sort_date, entry_key)");
-    if (std::all_of(kHistorySortKeyTriggers.begin(), kHistorySortKeyTriggers.end(),
+    const QStringList statusColumns{QStringLiteral("status"), QStringLiteral("entry_key"), QStringLiteral("sort_date"),
+                                    QStringLiteral("matched_count")};
+    if (connection.tableExists(QStringLiteral("download_history_status_entries")) &&
+        connection.columnNames(QStringLiteral("download_history_status_entries")) == statusColumns &&
+        std::all_of(kHistorySortKeyTriggers.begin(), kHistorySortKeyTriggers.end(),
                     [&](const QString& name) { return connection.triggerExists(name); })) {
         connection.execute(dateIndex);
         return;
@@ -394,6 +412,15 @@ void SchemaMigrator::ensureHistorySortKeys(SqliteConnection& connection)
                                  "download_history_sort_keys (%2, entry_key)")
                       .arg(c.mid(5), c);
     script << dateIndex;
+    // Rows of a file whose triggers kept no status rows, or other columns, are made again below.
+    script << QStringLiteral("DROP TABLE IF EXISTS download_history_status_entries")
+           << QStringLiteral("CREATE TABLE download_history_status_entries (status TEXT NOT NULL, entry_key TEXT NOT "
+                             "NULL, sort_date INTEGER, matched_count INTEGER NOT NULL, PRIMARY KEY (status, "
+                             "entry_key)) WITHOUT ROWID")
+           << QStringLiteral("CREATE INDEX idx_download_history_status_entries_date ON "
+                             "download_history_status_entries (status, sort_date, entry_key)")
+           << QStringLiteral("CREATE INDEX idx_download_history_status_entries_entry ON "
+                             "download_history_status_entries (entry_key)");
     script << trigger(kHistorySortKeyTriggers[0], "INSERT", QStringLiteral("downloads"), newVisible,
                       refreshSortKeySql(newKey))
            << trigger(kHistorySortKeyTriggers[1], "DELETE", QStringLiteral("downloads"), oldVisible,
@@ -403,7 +430,7 @@ void SchemaMigrator::ensureHistorySortKeys(SqliteConnection& connection)
                       refreshSortKeySql(oldKey) + QLatin1Char(' ') +
                           refreshSortKeySql(newKey, newKey + QStringLiteral(" IS NOT ") + oldKey));
     // Whatever rows there are were kept by no trigger since some change: all are made again.
-    script << QStringLiteral("DELETE FROM download_history_sort_keys") << sortKeyRowsSql({});
+    script << QStringLiteral("DELETE FROM download_history_sort_keys") << sortKeyRowsSql({}) << statusEntryRowsSql({});
     Transaction::run(connection, [&] {
         for (const QString& name : kHistorySortKeyTriggers)
             connection.execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);

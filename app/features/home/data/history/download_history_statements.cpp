@@ -22,27 +22,22 @@ QString groupMemberSql(const QString& key)
         .arg(groupedDownloadKeySql(), key, isGroupedDownloadSql());
 }
 
-// Groups of downloads, each given by its first visible download (the earliest, then the lowest
-// id): its date is the group's, so that the home history walks the grouped downloads by date and
-// stops with its finished groups instead of grouping every download first. Groups shown through an
+// Groups of downloads, each dated in its kept sort keys by its first visible download, so that the
+// home history walks the entries' date index and stops with its finished groups, instead of
+// walking the grouped downloads and probing each for an earlier member. Groups shown through an
 // execution's row are left out.
 QString groupedCandidatesCte()
 {
-    const QString earlier = QStringLiteral("NOT EXISTS (SELECT 1 FROM downloads m WHERE %1 AND m.created_at <= "
-                                           "gr.row_created_at AND (m.created_at < gr.row_created_at OR m.id < "
-                                           "gr.row_id))")
-                                .arg(groupMemberSql(QStringLiteral("gr.entry_key")));
     const QString terminal =
-        QStringLiteral(", CASE WHEN EXISTS (SELECT 1 FROM downloads m INDEXED BY idx_downloads_history_active_group "
+        QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM downloads m INDEXED BY idx_downloads_history_active_group "
                        "WHERE %1 AND %2) THEN 0 ELSE 1 END AS is_terminal")
-            .arg(groupMemberSql(QStringLiteral("gr.entry_key")), isActiveDownloadSql(QStringLiteral("m")));
-    return QStringLiteral("grouped_rows AS (SELECT d.id AS row_id, d.created_at AS row_created_at, %1 AS entry_key, "
-                          "%2 AS entry_kind, %3 AS group_id FROM downloads d WHERE %4 AND %5), "
-                          "admitted_grouped_candidates AS (SELECT gr.entry_key, gr.entry_key AS download_entry_key, "
-                          "gr.entry_kind, gr.group_id, gr.row_created_at AS sort_date, NULL AS matched_count%6 FROM "
-                          "grouped_rows gr WHERE %7 AND NOT %8)")
-        .arg(groupedDownloadKeySql(), downloadEntryKindSql(), downloadGroupIdSql(), kVisible, isGroupedDownloadSql(),
-             terminal, earlier, shownByExecutionSql(QStringLiteral("gr.entry_key")));
+            .arg(groupMemberSql(QStringLiteral("(k.entry_key || '')")), isActiveDownloadSql(QStringLiteral("m")));
+    // The key is compared as a value of no affinity: against the TEXT column itself the expression
+    // index of the active members could not be sought.
+    return QStringLiteral("admitted_grouped_candidates AS (SELECT k.entry_key, k.entry_key AS download_entry_key, "
+                          "k.entry_kind, k.group_id, k.sort_date, NULL AS matched_count, %1 FROM "
+                          "download_history_sort_keys k WHERE k.entry_kind != 'download' AND NOT %2)")
+        .arg(terminal, shownByExecutionSql(QStringLiteral("k.entry_key")));
 }
 
 // The groups with a download still on their way, found from those downloads (few), each dated by
@@ -113,6 +108,21 @@ QString keptExecutionEntriesCte(const DownloadHistoryQuery& query, const History
                           "e.execution_id AS group_id, e.sort_date%1, NULL AS matched_count FROM %2 WHERE %3)")
         .arg(dateColumn ? QString() : QStringLiteral(", e.%1 AS %1").arg(order.column), executionEntriesFromSql(query),
              executionWhere(query, binds, QStringLiteral("e.group_id")));
+}
+
+// The executions in the page's order after the cursor: a walk of the index of their kept value of
+// the sort, over those listed, the filter tested on each until the page is full.
+QString executionWalkCte(const DownloadHistoryQuery& query, const HistorySortOrder& order, Binds& binds)
+{
+    const QString filter = executionWhere(query, binds, QStringLiteral("e.group_id"));
+    const QString cursor = cursorWhere(query.cursor, order, binds, QStringLiteral("e"));
+    binds.emplace_back(kPageRows);
+    const bool dateColumn = order.column == QLatin1String("sort_date");
+    return QStringLiteral("execution_entries AS (SELECT e.entry_key, e.download_entry_key, 'execution' AS entry_kind, "
+                          "e.execution_id AS group_id, e.sort_date%1, NULL AS matched_count FROM %2 WHERE %3 AND %4 "
+                          "ORDER BY e.%5 %6, e.entry_key %6 LIMIT ?)")
+        .arg(dateColumn ? QString() : QStringLiteral(", e.%1 AS %1").arg(order.column), executionEntriesFromSql(query),
+             filter, cursor, order.column, order.direction);
 }
 
 // The download and execution entries merged and cut to a page after the cursor, in the page's
@@ -209,15 +219,7 @@ QString keyedSortStatement(const DownloadHistoryQuery& query, Binds& binds)
                            "k.group_id, k.sort_date, k.%1 AS %1, NULL AS matched_count FROM "
                            "download_history_sort_keys k WHERE NOT %2 AND %3 ORDER BY k.%1 %4, k.entry_key %4 LIMIT ?)")
                 .arg(order.column, shownByExecutionSql(QStringLiteral("k.entry_key")), downloadCursor, order.direction);
-    // The executions in the page's order after the cursor: a walk of the index of their kept
-    // value of the sort, over those listed, that stops with the page.
-    const QString executionFilter = executionWhere(query, binds, QStringLiteral("e.group_id"));
-    const QString executionCursor = cursorWhere(query.cursor, order, binds, QStringLiteral("e"));
-    binds.emplace_back(kPageRows);
-    ctes << QStringLiteral("execution_entries AS (SELECT e.entry_key, e.download_entry_key, 'execution' AS entry_kind, "
-                           "e.execution_id AS group_id, e.sort_date, e.%1 AS %1, NULL AS matched_count FROM %2 WHERE %3 "
-                           "AND %4 ORDER BY e.%1 %5, e.entry_key %5 LIMIT ?)")
-                .arg(order.column, executionEntriesFromSql(query), executionFilter, executionCursor, order.direction);
+    ctes << executionWalkCte(query, order, binds);
     ctes << QStringLiteral("history_candidates AS (SELECT * FROM download_entries UNION ALL SELECT * FROM "
                            "execution_entries)");
     binds.emplace_back(kPageRows);
@@ -251,6 +253,62 @@ QString fastDateStatement(const DownloadHistoryQuery& query, Binds& binds)
            QStringLiteral(" SELECT history_candidates.*, NULL AS matching_count_total FROM history_candidates ORDER "
                           "BY sort_date %1, entry_key %1 LIMIT ?")
                .arg(order.direction);
+}
+
+QString statusDateStatement(const DownloadHistoryQuery& query, Binds& binds)
+{
+    const HistorySortOrder order = sortOrder(query.sort);
+    const QStringList statuses = [&] {
+        QStringList list(query.statuses.begin(), query.statuses.end());
+        list.sort();
+        return list;
+    }();
+    // Each status's entries after the cursor, walked by date in its kept rows and cut to a page: an
+    // entry of the page is within the page of every status it has, so that its matching downloads
+    // are all counted.
+    QStringList perStatus;
+    QStringList ctes;
+    for (qsizetype i = 0; i < statuses.size(); ++i) {
+        binds.emplace_back(statuses[i]);
+        const QString cursor = cursorWhere(query.cursor, order, binds, QStringLiteral("se"));
+        binds.emplace_back(kPageRows);
+        const QString name = QStringLiteral("status_entries_%1").arg(i);
+        ctes << QStringLiteral("%1 AS (SELECT se.entry_key, se.sort_date, se.matched_count FROM "
+                               "download_history_status_entries se WHERE se.status = ? AND NOT %2 AND %3 ORDER BY "
+                               "se.sort_date %4, se.entry_key %4 LIMIT ?)")
+                    .arg(name, shownByExecutionSql(QStringLiteral("se.entry_key")), cursor, order.direction);
+        perStatus << QStringLiteral("SELECT * FROM ") + name;
+    }
+    ctes << QStringLiteral("download_entries AS (SELECT k.entry_key, k.entry_key AS download_entry_key, k.entry_kind, "
+                           "k.group_id, k.sort_date, m.matched_count FROM (SELECT entry_key, SUM(matched_count) AS "
+                           "matched_count FROM (%1) GROUP BY entry_key) m JOIN download_history_sort_keys k ON "
+                           "k.entry_key = m.entry_key)")
+                .arg(perStatus.join(QStringLiteral(" UNION ALL ")));
+    ctes << executionWalkCte(query, order, binds);
+    ctes << QStringLiteral("history_candidates AS (SELECT * FROM download_entries UNION ALL SELECT * FROM "
+                           "execution_entries)");
+    QString count = QStringLiteral("NULL");
+    if (!query.cursor) {
+        // Only a first page counts: the entries of any of the statuses, each once (an entry has one
+        // row per status), less those an execution's row stands for, which are all source groups:
+        // only their few rows are probed, not every match.
+        const QString marks = QStringList(statuses.size(), QStringLiteral("?")).join(QStringLiteral(", "));
+        const QString entries = statuses.size() == 1 ? QStringLiteral("*") : QStringLiteral("DISTINCT se.entry_key");
+        for (int pass = 0; pass < 2; ++pass)
+            for (const QString& status : statuses)
+                binds.emplace_back(status);
+        count = QStringLiteral("(SELECT COUNT(%1) FROM download_history_status_entries se WHERE se.status IN (%2)) - "
+                               "(SELECT COUNT(%1) FROM download_history_status_entries se WHERE se.status IN (%2) AND "
+                               "se.entry_key >= 'source:' AND se.entry_key < 'source;' AND %3) + (SELECT COUNT(*) "
+                               "FROM %4 WHERE %5)")
+                    .arg(entries, marks, shownByExecutionSql(QStringLiteral("se.entry_key")),
+                         executionEntriesFromSql(query), executionWhere(query, binds, QStringLiteral("e.group_id")));
+    }
+    binds.emplace_back(kPageRows);
+    return QStringLiteral("WITH ") + ctes.join(QStringLiteral(", ")) +
+           QStringLiteral(" SELECT history_candidates.*, %1 AS matching_count_total FROM history_candidates ORDER BY "
+                          "sort_date %2, entry_key %2 LIMIT ?")
+               .arg(count, order.direction);
 }
 
 namespace {
@@ -324,6 +382,10 @@ QString boundedHomeStatement(const DownloadHistoryQuery& query, Binds& binds)
 QString pageStatement(const DownloadHistoryQuery& query, Binds& binds)
 {
     const bool dateSort = query.sort == QLatin1String("dateNewest") || query.sort == QLatin1String("dateOldest");
+    DownloadHistoryQuery unfiltered = query;
+    unfiltered.statuses.clear();
+    if (dateSort && !query.statuses.isEmpty() && !unfiltered.hasDownloadFilters())
+        return statusDateStatement(query, binds);
     if (query.hasDownloadFilters())
         return filteredStatement(query, binds);
     if (dateSort)

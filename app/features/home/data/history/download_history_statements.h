@@ -16,6 +16,9 @@ QString fastDateStatement(const DownloadHistoryQuery& query, Binds& binds);
 // For a query with download filters: the matching downloads found through their filter's index,
 // each entry's values read from its kept sort keys; the same rows as the general statement.
 QString filteredStatement(const DownloadHistoryQuery& query, Binds& binds);
+// For a date sort filtered by statuses alone: each status's entries walked by date in their kept
+// rows, and the executions in their date index; the same rows as the general statement.
+QString statusDateStatement(const DownloadHistoryQuery& query, Binds& binds);
 // The home screen's default history: every unfinished entry and the 100 newest finished ones.
 QString boundedHomeStatement(const DownloadHistoryQuery& query, Binds& binds);
 // For a sort other than by date without download filters: the download entries walked in the
