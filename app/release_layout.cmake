@@ -4,16 +4,23 @@
 # MiB of text. So in the optimised build only (the Dev build stays tuned for compile speed):
 # - every function and datum in a section of its own, so the linker can drop what nothing reaches
 #   and place the rest in the order below;
-# - the functions that start-up and a first download run, listed in release_layout.order (made by
-#   scripts/make-release-layout-order from a profile of the optimised program), placed first and
-#   together, so the pages they touch are few and dense;
+# - the functions that a start (through its first frame to its quit) and a first download run,
+#   listed in release_layout.order (made by scripts/make-release-layout-order from a profile of the
+#   optimised program), placed first and together, so the pages they touch are few and dense;
 # - inline member functions not exported (no code compares their addresses across libraries), and
 #   calls within the library bound inside it: a far smaller symbol table to load and look up in;
 # - of the rest, only what the programs and modules that link the library in this build name
 #   exported (below): the loader then reads, hashes and relocates against a few thousand names
 #   instead of every one, and the linker drops the code that only the export kept.
-# (Packed relative relocations would need lld 15: lld 14 leaves out the GLIBC_ABI_DT_RELR
-# dependency without which glibc refuses to load the library.)
+# Measured at start and left out:
+# - packed relative relocations (would take .rela.dyn, read whole at load, from 1.2 to 0.7 MiB):
+#   they need lld 15, as lld 14 leaves out the GLIBC_ABI_DT_RELR dependency without which glibc
+#   refuses to load the library;
+# - binding at load (-z now): 2,100 more symbol lookups at start and 1.3 MiB more resident;
+# - -Bsymbolic for data too: 1,000 fewer lookups of 22,600 and no resident change, but an object
+#   that a program defines as well (an inline function's static, a template's static member) or
+#   copies into itself (a copy relocation) would then be two;
+# - the linker's string tail merging (-O2): 11 KiB less read-only data, nothing less resident.
 set(TARVO_RELEASE_LAYOUT_ORDER ${CMAKE_CURRENT_LIST_DIR}/release_layout.order)
 if(TARVO_FUZZ OR NOT TARVO_LLD)
   return()
@@ -64,6 +71,11 @@ function(tarvo_release_linked target out)
       get_target_property(alias ${lib} ALIASED_TARGET)
       if(alias)
         set(lib ${alias})
+      endif()
+      # Found packages' targets hold no objects of this build.
+      get_target_property(imported ${lib} IMPORTED)
+      if(imported)
+        continue()
       endif()
       list(APPEND linked ${lib})
       get_target_property(type ${lib} TYPE)
