@@ -319,7 +319,9 @@ TEST_F(DownloadHistorySqlTest, HistoryStatementsSeekTheirIndexes)
     };
     const QString seekKeptDate = "SEARCH k USING INDEX idx_download_history_sort_keys_date (sort_date%1?)";
     const QString seekSessions = "SEARCH e USING INDEX idx_download_history_execution_entries_date (sort_date%1?)";
-    const QString seekActive = "SEARCH d USING INDEX idx_downloads_history_active_ordinary (created_at%1?)";
+    // The home history walks its unfinished entries by date among their kept sort keys.
+    const QString seekActive =
+        "SEARCH k USING INDEX idx_download_history_sort_keys_terminal (is_terminal=? AND sort_date%1?)";
     QList<Case> cases;
     const auto page = [&](const char* name, const DownloadHistoryQuery& q, QStringList seeks = {}) {
         Case c{name, {}, {}, seeks};
