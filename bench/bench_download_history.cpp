@@ -450,7 +450,7 @@ bool profile(const QString& name)
                                      }
                                      download_history_sql::Binds summaryBinds;
                                      const QString summary = download_history_sql::candidateSummaryStatement(candidates, summaryBinds);
-                                     out += QStringLiteral("summaries:\n");
+                                     out += QStringLiteral("summaries:\n") + inlined(summary, summaryBinds) + QStringLiteral(";\n");
                                      explain(summary, summaryBinds);
                                      return out;
                                  })

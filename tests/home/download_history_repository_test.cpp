@@ -510,6 +510,14 @@ TEST_F(DownloadHistoryRepositoryTest, TheExecutionsKeptRowsFollowEveryWrite)
                     values << db::sqlValueDebugText(row.value(QString::fromLatin1(column)));
                 out << values.join('|');
             }
+            // And each download entry's kept summary.
+            for (const db::ResultRow& row :
+                 c.select("SELECT * FROM download_history_entry_summaries ORDER BY entry_key")) {
+                QStringList values{db::sqlValueDebugText(row.value("entry_key"))};
+                for (const QString& column : db::SchemaMigrator::historySummaryColumns())
+                    values << db::sqlValueDebugText(row.value(column));
+                out << values.join('|');
+            }
             // And each entry's downloads per status, which a status filter walks by date.
             for (const db::ResultRow& row :
                  c.select("SELECT * FROM download_history_status_entries ORDER BY status, entry_key")) {
@@ -586,6 +594,10 @@ TEST_F(DownloadHistoryRepositoryTest, TheExecutionsKeptRowsFollowEveryWrite)
         {"a member's size, duration, views and uploader",
          QString("UPDATE downloads SET total_bytes = 9999, duration = 5, view_count = 7, uploader = 'Zed' WHERE id = %1")
              .arg(members[1])},
+        {"a member's file, titles, method and place in its list",
+         QString("UPDATE downloads SET filename = 'm.MP3', title = NULL, playlist_title = 'The list', download_method = "
+                 "'ytdlp_post_once', status = 'downloading', playlist_index = 0 WHERE id = %1")
+             .arg(members[5])},
         {"a member hidden", QString("UPDATE downloads SET history_visible = 0 WHERE id = %1").arg(members[2])},
         {"a member vaulted", QString("UPDATE downloads SET is_vaulted = 1 WHERE id = %1").arg(members[4])},
         {"a member deleted", QString("DELETE FROM downloads WHERE id = %1").arg(members[3])},
@@ -646,6 +658,7 @@ TEST_F(DownloadHistoryRepositoryTest, TheExecutionsKeptRowsFollowEveryWrite)
         {"a missing status table", "DROP TABLE download_history_status_entries"},
         {"a status table of other columns", "DROP TABLE download_history_status_entries; CREATE TABLE "
                                             "download_history_status_entries (status TEXT, entry_key TEXT)"},
+        {"a missing summary table", "DROP TABLE download_history_entry_summaries"},
         {"a sort keys table of earlier columns",
          "DROP TABLE download_history_sort_keys; CREATE TABLE download_history_sort_keys (entry_key TEXT PRIMARY KEY "
          "NOT NULL, entry_kind TEXT NOT NULL, group_id TEXT, sort_date INTEGER, sort_name TEXT, sort_size INTEGER, "

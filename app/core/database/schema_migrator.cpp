@@ -330,10 +330,11 @@ const QStringList kHistorySortKeyColumns{QStringLiteral("sort_name"),     QStrin
 const QStringList kHistorySortKeyTriggers{QStringLiteral("trg_history_sort_keys_insert"),
                                           QStringLiteral("trg_history_sort_keys_delete"),
                                           QStringLiteral("trg_history_sort_keys_update")};
-// An entry's summary over its visible downloads vd, kept beside its sort keys, each column with
-// its aggregate: a page reads the summaries of the entries it shows by key instead of aggregating
-// every download of each. What a download has fetched so far is not kept (it changes with every
-// progress write); it is summed in an index of its own.
+// An entry's summary over its visible downloads vd, kept in a table of its own beside the sort keys
+// (whose rows the pages walk stay narrow), each column with its aggregate: a page reads the
+// summaries of the entries it shows by key instead of aggregating every download of each. What a
+// download has fetched so far is not kept (it changes with every progress write); it is summed in
+// an index of its own.
 struct SummaryColumn {
     QString name;
     QString type;
@@ -350,6 +351,7 @@ const std::vector<SummaryColumn>& keptSummaryColumns()
         {QStringLiteral("entry_title"), QStringLiteral("TEXT"),
          QStringLiteral("COALESCE(MAX(vd.playlist_title), MIN(vd.title), MIN(vd.filename))")},
         {QStringLiteral("output_count"), QStringLiteral("INTEGER"), QStringLiteral("COUNT(*)")},
+        {QStringLiteral("total_size"), QStringLiteral("INTEGER"), QStringLiteral("COALESCE(SUM(vd.total_bytes), 0)")},
         {QStringLiteral("pending_count"), QStringLiteral("INTEGER"), countOf(QStringLiteral("vd.status IN ('pending', 'queued')"))},
         {QStringLiteral("active_count"), QStringLiteral("INTEGER"),
          countOf(QStringLiteral("vd.status IN ('downloading', 'postProcessing', 'merging', 'remuxing', 'converting')"))},
@@ -405,14 +407,24 @@ QString sortKeyRowsSql(const QString& condition)
         values << SchemaMigrator::historySortAggregateSql(c);
     // is_terminal: none of the entry's visible downloads is still on its way.
     values << QStringLiteral("MIN(CASE WHEN vd.%1 THEN 0 ELSE 1 END)").arg(SchemaMigrator::historyActiveStatusSql());
-    for (const SummaryColumn& c : keptSummaryColumns())
-        values << c.aggregate;
-    const QStringList columns = kHistorySortKeyColumns + QStringList{QStringLiteral("is_terminal")} + keptSummaryNames();
+    const QStringList columns = kHistorySortKeyColumns + QStringList{QStringLiteral("is_terminal")};
     return QStringLiteral("INSERT INTO download_history_sort_keys (entry_key, entry_kind, group_id, sort_date, %1) "
                           "SELECT %2, MIN(%3), MIN(%4), MIN(vd.created_at), %5 FROM downloads vd WHERE vd.is_vaulted = 0 "
                           "AND vd.history_visible = 1%6 GROUP BY 1")
         .arg(columns.join(QStringLiteral(", ")), historyEntryKey(), SchemaMigrator::historyEntryKindSql(),
              SchemaMigrator::historyGroupIdSql(), values.join(QStringLiteral(", ")),
+             condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition);
+}
+
+// The summary row of every entry with a visible download among those the condition keeps.
+QString summaryRowsSql(const QString& condition)
+{
+    QStringList values;
+    for (const SummaryColumn& c : keptSummaryColumns())
+        values << c.aggregate;
+    return QStringLiteral("INSERT INTO download_history_entry_summaries (entry_key, %1) SELECT %2, %3 FROM downloads vd "
+                          "WHERE vd.is_vaulted = 0 AND vd.history_visible = 1%4 GROUP BY 1")
+        .arg(keptSummaryNames().join(QStringLiteral(", ")), historyEntryKey(), values.join(QStringLiteral(", ")),
              condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition);
 }
 
@@ -434,8 +446,9 @@ QString refreshSortKeySql(const QString& key, const QString& when = {})
     const QString guard = when.isEmpty() ? QString() : QStringLiteral(" AND ") + when;
     const QString ofKey = historyEntryKey() + QStringLiteral(" = ") + key + guard;
     return QStringLiteral("DELETE FROM download_history_sort_keys WHERE entry_key = %1%2; %3; DELETE FROM "
-                          "download_history_status_entries WHERE entry_key = %1%2; %4;")
-        .arg(key, guard, sortKeyRowsSql(ofKey), statusEntryRowsSql(ofKey));
+                          "download_history_status_entries WHERE entry_key = %1%2; %4; DELETE FROM "
+                          "download_history_entry_summaries WHERE entry_key = %1%2; %5;")
+        .arg(key, guard, sortKeyRowsSql(ofKey), statusEntryRowsSql(ofKey), summaryRowsSql(ofKey));
 }
 
 } // namespace
@@ -447,19 +460,23 @@ void SchemaMigrator::ensureHistorySortKeys(SqliteConnection& connection)
     // The date pages walk the entries by date; a file whose table came before this index gets it.
     const QString dateIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idx_download_history_sort_keys_date ON "
                                              "download_history_sort_keys (sort_date, entry_key)");
-    // The unfinished and finished entries of the home history, each side walked by date.
+    // The unfinished and finished entries of the home history, each side walked by date in the
+    // index alone.
     const QString terminalIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idx_download_history_sort_keys_terminal ON "
-                                                 "download_history_sort_keys (is_terminal, sort_date, entry_key)");
+                                                 "download_history_sort_keys (is_terminal, sort_date, entry_key, "
+                                                 "entry_kind, group_id)");
     const QStringList statusColumns{QStringLiteral("status"), QStringLiteral("entry_key"), QStringLiteral("sort_date"),
                                     QStringLiteral("matched_count")};
     const QStringList keyColumns = QStringList{QStringLiteral("entry_key"), QStringLiteral("entry_kind"),
                                                QStringLiteral("group_id"), QStringLiteral("sort_date")} +
-                                   kHistorySortKeyColumns + QStringList{QStringLiteral("is_terminal")} +
-                                   keptSummaryNames();
+                                   kHistorySortKeyColumns + QStringList{QStringLiteral("is_terminal")};
+    const QStringList summaryColumns = QStringList{QStringLiteral("entry_key")} + keptSummaryNames();
     if (connection.tableExists(QStringLiteral("download_history_status_entries")) &&
         connection.columnNames(QStringLiteral("download_history_status_entries")) == statusColumns &&
         connection.tableExists(QStringLiteral("download_history_sort_keys")) &&
         connection.columnNames(QStringLiteral("download_history_sort_keys")) == keyColumns &&
+        connection.tableExists(QStringLiteral("download_history_entry_summaries")) &&
+        connection.columnNames(QStringLiteral("download_history_entry_summaries")) == summaryColumns &&
         std::all_of(kHistorySortKeyTriggers.begin(), kHistorySortKeyTriggers.end(),
                     [&](const QString& name) { return connection.triggerExists(name); })) {
         connection.execute(dateIndex);
@@ -471,8 +488,9 @@ void SchemaMigrator::ensureHistorySortKeys(SqliteConnection& connection)
         columns << c + (c == QLatin1String("sort_name") || c == QLatin1String("sort_uploader") ? QStringLiteral(" TEXT")
                                                                                                 : QStringLiteral(" INTEGER"));
     columns << QStringLiteral("is_terminal INTEGER NOT NULL");
+    QStringList summaryDefinitions;
     for (const SummaryColumn& c : keptSummaryColumns())
-        columns << c.name + QLatin1Char(' ') + c.type;
+        summaryDefinitions << c.name + QLatin1Char(' ') + c.type;
     const QString oldVisible = visibleDownload(QStringLiteral("OLD"));
     const QString newVisible = visibleDownload(QStringLiteral("NEW"));
     const QString oldKey = entryKeyOfRow(QStringLiteral("OLD"));
@@ -488,6 +506,10 @@ void SchemaMigrator::ensureHistorySortKeys(SqliteConnection& connection)
                                  "download_history_sort_keys (%2, entry_key)")
                       .arg(c.mid(5), c);
     script << dateIndex << terminalIndex;
+    script << QStringLiteral("DROP TABLE IF EXISTS download_history_entry_summaries")
+           << QStringLiteral("CREATE TABLE download_history_entry_summaries (entry_key TEXT PRIMARY KEY NOT NULL, %1) "
+                             "WITHOUT ROWID")
+                  .arg(summaryDefinitions.join(QStringLiteral(", ")));
     // Rows of a file whose triggers kept no status rows, or other columns, are made again below.
     script << QStringLiteral("DROP TABLE IF EXISTS download_history_status_entries")
            << QStringLiteral("CREATE TABLE download_history_status_entries (status TEXT NOT NULL, entry_key TEXT NOT "
@@ -506,7 +528,7 @@ void SchemaMigrator::ensureHistorySortKeys(SqliteConnection& connection)
                       refreshSortKeySql(oldKey) + QLatin1Char(' ') +
                           refreshSortKeySql(newKey, newKey + QStringLiteral(" IS NOT ") + oldKey));
     // The tables are new: every entry's rows are made from its downloads.
-    script << sortKeyRowsSql({}) << statusEntryRowsSql({});
+    script << sortKeyRowsSql({}) << statusEntryRowsSql({}) << summaryRowsSql({});
     Transaction::run(connection, [&] {
         for (const QString& name : kHistorySortKeyTriggers)
             connection.execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);

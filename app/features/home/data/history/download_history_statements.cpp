@@ -19,12 +19,13 @@ const QString kVisible = QStringLiteral("d.is_vaulted = 0 AND d.history_visible 
 // The download entries of one side of the home history (unfinished or finished), read from their
 // kept sort keys, which say whether any of an entry's visible downloads is still on its way: either
 // side is a walk of the keys' index by date that stops with the page, however many entries are
-// unfinished. Groups shown through an execution's row are left out.
+// unfinished. Groups shown through an execution's row are left out (a single download never is).
 QString keptDownloadCandidatesCte(const QString& name, bool terminal)
 {
-    return QStringLiteral("%1 AS (SELECT k.entry_key, k.entry_key AS download_entry_key, k.entry_kind, k.group_id, "
-                          "k.sort_date, NULL AS matched_count, k.is_terminal AS is_terminal FROM "
-                          "download_history_sort_keys k WHERE k.is_terminal = %2 AND NOT %3)")
+    return QStringLiteral("%1 AS NOT MATERIALIZED (SELECT k.entry_key, k.entry_key AS download_entry_key, k.entry_kind, "
+                          "k.group_id, k.sort_date, NULL AS matched_count, k.is_terminal AS is_terminal FROM "
+                          "download_history_sort_keys k WHERE k.is_terminal = %2 AND (k.entry_kind = 'download' OR "
+                          "NOT %3))")
         .arg(name)
         .arg(terminal ? 1 : 0)
         .arg(shownByExecutionSql(QStringLiteral("k.entry_key")));
@@ -33,8 +34,8 @@ QString keptDownloadCandidatesCte(const QString& name, bool terminal)
 // The executions' kept rows that the filter (over `from`, see executionEntriesFromSql) keeps.
 QString executionCandidatesCte(const QString& name, const QString& from, const QString& filter, bool withTerminal)
 {
-    return QStringLiteral("%1 AS (SELECT e.entry_key, e.download_entry_key, 'execution' AS entry_kind, e.execution_id "
-                          "AS group_id, e.sort_date, NULL AS matched_count%2 FROM %3 WHERE %4)")
+    return QStringLiteral("%1 AS NOT MATERIALIZED (SELECT e.entry_key, e.download_entry_key, 'execution' AS "
+                          "entry_kind, e.execution_id AS group_id, e.sort_date, NULL AS matched_count%2 FROM %3 WHERE %4)")
         .arg(name, withTerminal ? QStringLiteral(", e.is_terminal AS is_terminal") : QString(), from, filter);
 }
 
@@ -306,30 +307,36 @@ QString boundedHomeStatement(const DownloadHistoryQuery& query, Binds& binds)
 {
     const HistorySortOrder order{QStringLiteral("sort_date"), QStringLiteral("DESC"), HistorySortValueKind::date};
     QStringList ctes = boundedSourceCtes();
+    // The finished entries kept are those at or after the 100th newest of them (all of them when
+    // there are fewer): the newest of each source merged in their index order and counted to the
+    // 100th, instead of ranking them all, so that each source is then a walk of its index after
+    // the cursor, and the page a merge of those walks.
+    ctes << QStringLiteral("terminal_cutoff AS (SELECT sort_date, entry_key FROM terminal_download_rows UNION ALL "
+                           "SELECT sort_date, entry_key FROM terminal_execution_rows ORDER BY sort_date DESC, entry_key "
+                           "DESC LIMIT 1 OFFSET %1)")
+                .arg(kBoundedTerminalEntries - 1);
+    const QString kept = QStringLiteral(
+        "(NOT EXISTS (SELECT 1 FROM terminal_cutoff) OR %1.sort_date > (SELECT sort_date FROM terminal_cutoff) OR "
+        "(%1.sort_date = (SELECT sort_date FROM terminal_cutoff) AND %1.entry_key >= (SELECT entry_key FROM "
+        "terminal_cutoff)))");
     ctes << branch(QStringLiteral("active_download_candidates"), QStringLiteral("active_download_rows"),
                    QStringLiteral("dc"), {}, query, order, binds);
     ctes << branch(QStringLiteral("active_execution_candidates"), QStringLiteral("active_execution_rows"),
                    QStringLiteral("ec"), {}, query, order, binds);
-    ctes << QStringLiteral("active_candidates AS (SELECT * FROM active_download_candidates UNION ALL SELECT * FROM "
-                           "active_execution_candidates)");
-    ctes << newestTerminalCtes();
-    ctes << QStringLiteral("terminal_pool AS (SELECT * FROM download_terminal_candidates UNION ALL SELECT * FROM "
-                           "execution_terminal_candidates)");
-    ctes << QStringLiteral("ranked_terminal_candidates AS (SELECT terminal_pool.*, ROW_NUMBER() OVER (ORDER BY "
-                           "sort_date DESC, entry_key DESC) AS terminal_rank FROM terminal_pool)");
+    ctes << branch(QStringLiteral("terminal_download_candidates"), QStringLiteral("terminal_download_rows"),
+                   QStringLiteral("tdc"), kept.arg(QStringLiteral("tdc")), query, order, binds);
+    ctes << branch(QStringLiteral("terminal_execution_candidates"), QStringLiteral("terminal_execution_rows"),
+                   QStringLiteral("tec"), kept.arg(QStringLiteral("tec")), query, order, binds);
     const QString columns =
-        QStringLiteral("entry_key, download_entry_key, entry_kind, group_id, sort_date, matched_count, is_terminal");
-    ctes << QStringLiteral("bounded_candidates AS (SELECT %1 FROM active_candidates UNION ALL SELECT %1 FROM "
-                           "ranked_terminal_candidates WHERE terminal_rank <= %2)")
-                .arg(columns)
-                .arg(kBoundedTerminalEntries);
-    const QString cursor = cursorWhere(query.cursor, order, binds);
+        QStringLiteral("entry_key, download_entry_key, entry_kind, group_id, sort_date, matched_count, NULL AS "
+                       "matching_count_total");
+    QStringList sources;
+    for (const char* name : {"active_download_candidates", "active_execution_candidates",
+                             "terminal_download_candidates", "terminal_execution_candidates"})
+        sources << QStringLiteral("SELECT %1 FROM %2").arg(columns, QLatin1String(name));
     binds.emplace_back(kPageRows);
-    return QStringLiteral("WITH ") + ctes.join(QStringLiteral(", ")) +
-           QStringLiteral(" SELECT entry_key, download_entry_key, entry_kind, group_id, sort_date, matched_count, "
-                          "NULL AS matching_count_total FROM bounded_candidates WHERE %1 ORDER BY sort_date DESC, "
-                          "entry_key DESC LIMIT ?")
-               .arg(cursor);
+    return QStringLiteral("WITH ") + ctes.join(QStringLiteral(", ")) + QLatin1Char(' ') +
+           sources.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY sort_date DESC, entry_key DESC LIMIT ?");
 }
 
 QString pageStatement(const DownloadHistoryQuery& query, Binds& binds)
@@ -392,20 +399,20 @@ QString candidateSummaryStatement(const QList<SummaryCandidate>& candidates, Bin
             tuples << QStringLiteral("(?, ?, NULL)");
         }
     }
-    // Each entry's summary is kept with its sort keys (none for an entry without a visible
+    // Each entry's summary is kept beside its sort keys (none for an entry without a visible
     // download); only what its downloads have fetched so far is summed, in its own index.
     QStringList summaryColumns{QStringLiteral("sc.entry_key AS entry_key"), QStringLiteral("sc.execution_id AS execution_id"),
                                QStringLiteral("k.representative_id AS representative_id"),
                                QStringLiteral("k.entry_title AS entry_title"),
                                QStringLiteral("COALESCE(k.output_count, 0) AS output_count"),
-                               QStringLiteral("COALESCE(k.sort_size, 0) AS sort_size"),
+                               QStringLiteral("COALESCE(k.total_size, 0) AS sort_size"),
                                QStringLiteral("(SELECT COALESCE(SUM(d.downloaded_bytes), 0) FROM downloads d INDEXED BY "
                                               "idx_downloads_history_entry_progress WHERE d.is_vaulted = 0 AND "
                                               "d.history_visible = 1 AND %1 = sc.download_entry_key) AS downloaded_size")
                                    .arg(groupedDownloadKeySql())};
     for (const QString& column : db::SchemaMigrator::historySummaryColumns())
         if (column != QLatin1String("representative_id") && column != QLatin1String("entry_title") &&
-            column != QLatin1String("output_count"))
+            column != QLatin1String("output_count") && column != QLatin1String("total_size"))
             summaryColumns << QStringLiteral("COALESCE(k.%1, 0) AS %1").arg(column);
     const QString visibleItem = QStringLiteral("((linked_download.id IS NOT NULL AND linked_download.is_vaulted = 0 "
                                                "AND linked_download.history_visible = 1) OR NOT %1)")
@@ -413,7 +420,7 @@ QString candidateSummaryStatement(const QList<SummaryCandidate>& candidates, Bin
     const QString text =
         QStringLiteral("WITH selected_candidates(entry_key, download_entry_key, execution_id) AS (VALUES %1), "
                        "download_summaries AS (SELECT %2 FROM selected_candidates sc LEFT JOIN "
-                       "download_history_sort_keys k ON k.entry_key = sc.download_entry_key), "
+                       "download_history_entry_summaries k ON k.entry_key = sc.download_entry_key), "
                        "visible_execution_items AS (SELECT i.* FROM playlist_execution_items i JOIN "
                        "selected_candidates sc ON sc.execution_id = i.execution_id LEFT JOIN downloads "
                        "linked_download ON linked_download.id = i.download_id WHERE %3), "
