@@ -9,6 +9,12 @@
 // TARVO_BENCH_HISTORY_DIR=<folder> keeps the 100,000 file there (history.db) and writes each ranking
 // statement with its values in place (<case>.sql), so that the sqlite3 shell can time the same
 // statement on the same file.
+// TARVO_BENCH_HISTORY_PROFILE=<case> (home, first_date_oldest, deep_date_oldest, deep_name_az,
+// first_name_az, deep_size_largest, filtered, search, member) runs no benchmark: it reads that page
+// a few times, then once more with callgrind's instrumentation on (run under valgrind
+// --tool=callgrind --instr-atstart=no), at TARVO_BENCH_HISTORY_PROFILE_SIZE downloads (100,000
+// when unset). With TARVO_BENCH_HISTORY_DIR a kept file of that size is opened as it is, so that
+// the fill need not run under valgrind.
 #include "core/database/app_database.h"
 #include "core/database/history_search_index.h"
 #include "features/home/data/history/download_history_repository_impl.h"
@@ -21,7 +27,10 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
+#include <cstdio>
+#include <functional>
 #include <map>
 
 using namespace tarvo;
@@ -51,8 +60,14 @@ Fixture& fixture(int downloads = kLargest)
         const int executions = downloads / 50;
         const QString kept = downloads == kLargest ? qEnvironmentVariable("TARVO_BENCH_HISTORY_DIR") : QString();
         const QString file = kept.isEmpty() ? made.dir.filePath("history.db") : QDir(kept).filePath("history.db");
-        QFile::remove(file);
+        const bool reuse = !kept.isEmpty() && qEnvironmentVariableIsSet("TARVO_BENCH_HISTORY_PROFILE") && QFile::exists(file);
+        if (!reuse)
+            QFile::remove(file);
         made.database = std::make_unique<db::AppDatabase>(db::AppDatabase::Options{.path = file});
+        if (reuse) {
+            made.repository = std::make_unique<DownloadHistoryRepositoryImpl>(*made.database);
+            return made;
+        }
         made.database
             ->run<void>([downloads, executions](db::SqliteConnection& c) {
                 db::Transaction::run(c, [&] {
@@ -361,9 +376,104 @@ BENCHMARK(MemberPage)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg
 
 } // namespace
 
+// One page of the named case under callgrind's instrumentation, after a few uninstrumented reads
+// of it (the statements prepared, the file in the page cache). False for an unknown case.
+bool profile(const QString& name)
+{
+    const int size = qEnvironmentVariableIsSet("TARVO_BENCH_HISTORY_PROFILE_SIZE")
+                         ? qEnvironmentVariableIntValue("TARVO_BENCH_HISTORY_PROFILE_SIZE")
+                         : kLargest;
+    Fixture& f = fixture(size);
+    std::function<void()> read;
+    const auto pageOf = [&f](DownloadHistoryQuery query, bool count) {
+        return [&f, query, count] { benchmark::DoNotOptimize(f.repository->loadPage(query, count).result().entries.size()); };
+    };
+    if (name == QLatin1String("home"))
+        read = pageOf({}, true);
+    else if (name == QLatin1String("first_date_oldest"))
+        read = pageOf(sorted("dateOldest"), true);
+    else if (name == QLatin1String("deep_date_oldest"))
+        read = pageOf(deep("dateOldest", size), false);
+    else if (name == QLatin1String("deep_name_az"))
+        read = pageOf(deep("nameAZ", size), false);
+    else if (name == QLatin1String("first_name_az"))
+        read = pageOf(sorted("nameAZ"), true);
+    else if (name == QLatin1String("deep_size_largest"))
+        read = pageOf(deep("sizeLargest", size), false);
+    else if (name == QLatin1String("filtered"))
+        read = pageOf(failedOnly(), true);
+    else if (name == QLatin1String("search"))
+        read = pageOf(searched(), true);
+    else if (name == QLatin1String("member")) {
+        DownloadHistoryEntry entry;
+        entry.kind = DownloadHistoryEntryKind::sourceGroup;
+        entry.groupId = kBigGroup;
+        read = [&f, entry] { benchmark::DoNotOptimize(f.repository->loadMemberPage(entry, std::nullopt).result().downloads.size()); };
+    } else {
+        return false;
+    }
+    for (int i = 0; i < 3; ++i)
+        read();
+    // TARVO_BENCH_HISTORY_PLAN=1 also prints the ranking statement's query plan.
+    if (qEnvironmentVariableIsSet("TARVO_BENCH_HISTORY_PLAN") && name != QLatin1String("member")) {
+        const QString plan = f.database
+                                 ->run<QString>([name, size](db::SqliteConnection& c) {
+                                     const std::map<QString, DownloadHistoryQuery> queries{
+                                         {"home", {}},
+                                         {"first_date_oldest", sorted("dateOldest")},
+                                         {"deep_date_oldest", deep("dateOldest", size)},
+                                         {"deep_name_az", deep("nameAZ", size)},
+                                         {"first_name_az", sorted("nameAZ")},
+                                         {"deep_size_largest", deep("sizeLargest", size)},
+                                         {"filtered", failedOnly()},
+                                         {"search", searched()}};
+                                     download_history_sql::Binds binds;
+                                     const QString text = download_history_sql::pageStatement(queries.at(name), binds);
+                                     QString out = text + QLatin1Char('\n');
+                                     const auto explain = [&c, &out](const QString& statement, const download_history_sql::Binds& values) {
+                                         for (const db::ResultRow& row : c.select("EXPLAIN QUERY PLAN " + statement, values))
+                                             out += db::sqlValueDebugText(row.value("id")) + QLatin1Char(' ') +
+                                                    db::sqlValueDebugText(row.value("parent")) + QLatin1Char(' ') +
+                                                    db::sqlValueDebugText(row.value("detail")) + QLatin1Char('\n');
+                                     };
+                                     explain(text, binds);
+                                     QList<download_history_sql::SummaryCandidate> candidates;
+                                     for (const db::ResultRow& row : c.select(text, binds)) {
+                                         const QString key = std::get<QString>(row.value("entry_key"));
+                                         const db::SqlValue grouped = row.value("download_entry_key");
+                                         download_history_sql::SummaryCandidate candidate{
+                                             key, std::holds_alternative<QString>(grouped) ? std::get<QString>(grouped) : key,
+                                             std::nullopt};
+                                         if (std::get<QString>(row.value("entry_kind")) == QLatin1String("execution"))
+                                             candidate.executionId = std::get<QString>(row.value("group_id"));
+                                         candidates << candidate;
+                                     }
+                                     download_history_sql::Binds summaryBinds;
+                                     const QString summary = download_history_sql::candidateSummaryStatement(candidates, summaryBinds);
+                                     out += QStringLiteral("summaries:\n") + inlined(summary, summaryBinds) + QStringLiteral(";\n");
+                                     explain(summary, summaryBinds);
+                                     return out;
+                                 })
+                                 .result();
+        fprintf(stderr, "%s\n", qPrintable(plan));
+    }
+    CALLGRIND_START_INSTRUMENTATION;
+    read();
+    CALLGRIND_STOP_INSTRUMENTATION;
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (const QString name = qEnvironmentVariable("TARVO_BENCH_HISTORY_PROFILE"); !name.isEmpty()) {
+        const bool known = profile(name);
+        for (auto& [size, made] : g_fixtures)
+            delete made;
+        if (!known)
+            fprintf(stderr, "no such case: %s\n", qPrintable(name));
+        return known ? 0 : 1;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     writeStatements();

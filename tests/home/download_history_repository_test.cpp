@@ -501,6 +501,23 @@ TEST_F(DownloadHistoryRepositoryTest, TheExecutionsKeptRowsFollowEveryWrite)
                     values << db::sqlValueDebugText(row.value(QString::fromLatin1(column)));
                 out << values.join('|');
             }
+            // And each download entry's sort keys, whether it is finished among them, which the
+            // home history walks by date.
+            for (const db::ResultRow& row : c.select("SELECT * FROM download_history_sort_keys ORDER BY entry_key")) {
+                QStringList values;
+                for (const char* column : {"entry_key", "entry_kind", "group_id", "sort_date", "sort_name", "sort_size",
+                                           "sort_status", "sort_duration", "sort_views", "sort_uploader", "is_terminal"})
+                    values << db::sqlValueDebugText(row.value(QString::fromLatin1(column)));
+                out << values.join('|');
+            }
+            // And each download entry's kept summary.
+            for (const db::ResultRow& row :
+                 c.select("SELECT * FROM download_history_entry_summaries ORDER BY entry_key")) {
+                QStringList values{db::sqlValueDebugText(row.value("entry_key"))};
+                for (const QString& column : db::SchemaMigrator::historySummaryColumns())
+                    values << db::sqlValueDebugText(row.value(column));
+                out << values.join('|');
+            }
             // And each entry's downloads per status, which a status filter walks by date.
             for (const db::ResultRow& row :
                  c.select("SELECT * FROM download_history_status_entries ORDER BY status, entry_key")) {
@@ -577,6 +594,10 @@ TEST_F(DownloadHistoryRepositoryTest, TheExecutionsKeptRowsFollowEveryWrite)
         {"a member's size, duration, views and uploader",
          QString("UPDATE downloads SET total_bytes = 9999, duration = 5, view_count = 7, uploader = 'Zed' WHERE id = %1")
              .arg(members[1])},
+        {"a member's file, titles, method and place in its list",
+         QString("UPDATE downloads SET filename = 'm.MP3', title = NULL, playlist_title = 'The list', download_method = "
+                 "'ytdlp_post_once', status = 'downloading', playlist_index = 0 WHERE id = %1")
+             .arg(members[5])},
         {"a member hidden", QString("UPDATE downloads SET history_visible = 0 WHERE id = %1").arg(members[2])},
         {"a member vaulted", QString("UPDATE downloads SET is_vaulted = 1 WHERE id = %1").arg(members[4])},
         {"a member deleted", QString("DELETE FROM downloads WHERE id = %1").arg(members[3])},
@@ -637,6 +658,11 @@ TEST_F(DownloadHistoryRepositoryTest, TheExecutionsKeptRowsFollowEveryWrite)
         {"a missing status table", "DROP TABLE download_history_status_entries"},
         {"a status table of other columns", "DROP TABLE download_history_status_entries; CREATE TABLE "
                                             "download_history_status_entries (status TEXT, entry_key TEXT)"},
+        {"a missing summary table", "DROP TABLE download_history_entry_summaries"},
+        {"a sort keys table of earlier columns",
+         "DROP TABLE download_history_sort_keys; CREATE TABLE download_history_sort_keys (entry_key TEXT PRIMARY KEY "
+         "NOT NULL, entry_kind TEXT NOT NULL, group_id TEXT, sort_date INTEGER, sort_name TEXT, sort_size INTEGER, "
+         "sort_status INTEGER, sort_duration INTEGER, sort_views INTEGER, sort_uploader TEXT) WITHOUT ROWID"},
     };
     for (const auto& d : damages) {
         awaitFuture(db.run<void>([&d](db::SqliteConnection& c) {
@@ -680,8 +706,10 @@ TEST_F(DownloadHistoryRepositoryTest, ASearchThroughTheIndexFindsWhatTheScanFind
             return keys.mid(0, DownloadHistoryQuery::kPageSize);
         }));
     };
+    // And the executions' own text (title, source address, uploader), which has an index of its own.
     const QStringList searches{"ärger", "ÄRGER IM", "οδος", "ΔΡΌΜΟΣ", "\"hi\" and", "and bye", "clip 1", "ab",
-                               "cdef", "site.test/v/1", "nothing like it", "file2"};
+                               "cdef", "site.test/v/1", "nothing like it", "file2", "mix", "ΜΊΞ", "site.test/list",
+                               "chör"};
     const struct {
         const char* what;
         QString sql;
@@ -695,6 +723,19 @@ TEST_F(DownloadHistoryRepositoryTest, ASearchThroughTheIndexFindsWhatTheScanFind
         {"an insertion", "INSERT INTO downloads (url, filename, save_path, status, created_at, updated_at, title) VALUES "
                          "('https://site.test/new', 'n.mp4', '/media', 'completed', 1, 0, 'Ärger anew')"},
         {"a status only", "UPDATE downloads SET status = 'failed' WHERE id = 9"},
+        {"an execution's title", QString("UPDATE playlist_execution_sessions SET title = 'Μίξ of the Chöre' WHERE id "
+                                         "= '%1'")
+                                     .arg(kExecutionId)},
+        {"an execution added", "INSERT INTO playlist_execution_sessions (id, source_kind, source_playlist_id, "
+                               "source_url, title, uploader, state, selection_mode, default_preset_json, "
+                               "history_projection, created_at, updated_at) VALUES ('0000111122223333-0004', "
+                               "'fixed_collection', 'PLn', 'https://other.test/list', 'Second mix', 'CHÖR', "
+                               "'queueing', 'all', '{}', 'group', 5, 0)"},
+        {"an execution's uploader and address", "UPDATE playlist_execution_sessions SET uploader = NULL, source_url = "
+                                                "'https://site.test/list/2' WHERE id = '0000111122223333-0004'"},
+        {"an execution's id", "UPDATE playlist_execution_sessions SET id = '0000111122223333-0005' WHERE id = "
+                              "'0000111122223333-0004'"},
+        {"an execution deleted", QString("DELETE FROM playlist_execution_sessions WHERE id = '%1'").arg(kExecutionId)},
     };
     for (const auto& w : writes) {
         exec(w.sql);

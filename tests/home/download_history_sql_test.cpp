@@ -319,7 +319,12 @@ TEST_F(DownloadHistorySqlTest, HistoryStatementsSeekTheirIndexes)
     };
     const QString seekKeptDate = "SEARCH k USING INDEX idx_download_history_sort_keys_date (sort_date%1?)";
     const QString seekSessions = "SEARCH e USING INDEX idx_download_history_execution_entries_date (sort_date%1?)";
-    const QString seekActive = "SEARCH d USING INDEX idx_downloads_history_active_ordinary (created_at%1?)";
+    // The home history walks its unfinished entries by date among their kept sort keys and the
+    // executions' kept rows, in the indexes alone.
+    const QString seekActive =
+        "SEARCH k USING COVERING INDEX idx_download_history_sort_keys_terminal (is_terminal=? AND sort_date%1?)";
+    const QString seekActiveSessions =
+        "SEARCH e USING COVERING INDEX idx_download_history_execution_entries_home (is_terminal=? AND sort_date%1?)";
     QList<Case> cases;
     const auto page = [&](const char* name, const DownloadHistoryQuery& q, QStringList seeks = {}) {
         Case c{name, {}, {}, seeks};
@@ -332,7 +337,7 @@ TEST_F(DownloadHistorySqlTest, HistoryStatementsSeekTheirIndexes)
         cases << c;
     };
     page("home, first page", query("dateNewest", false));
-    page("home, later page", query("dateNewest", true), {seekActive.arg("<"), seekSessions.arg("<")});
+    page("home, later page", query("dateNewest", true), {seekActive.arg("<"), seekActiveSessions.arg("<")});
     page("oldest first, first page", query("dateOldest", false));
     page("oldest first, later page", query("dateOldest", true), {seekKeptDate.arg(">"), seekSessions.arg(">")});
     {

@@ -238,8 +238,17 @@ void ensure(SqliteConnection& connection)
     const bool current = connection.tableExists(kEntries) && connection.columnNames(kEntries) == kColumns &&
                          std::all_of(kExecutionTriggers.begin(), kExecutionTriggers.end(),
                                      [&](const QString& name) { return connection.triggerExists(name); });
-    if (current)
+    // The home history walks the listed executions, unfinished and finished apart, by date in the
+    // index alone; it also holds what the filters and counts read of a listed execution, so that a
+    // pass over them never looks up their rows.
+    const QString homeIndex =
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_%1_home ON %1 (is_terminal, sort_date, entry_key, "
+                       "download_entry_key, execution_id, group_id, state, status_mask, listed) WHERE listed = 1")
+            .arg(kEntries);
+    if (current) {
+        connection.execute(homeIndex);
         return;
+    }
     Transaction::run(connection, [&] {
         for (const QString& name : kExecutionTriggers)
             connection.execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);
@@ -259,6 +268,7 @@ void ensure(SqliteConnection& connection)
         for (const QString& c : sortColumns())
             connection.execute(QStringLiteral("CREATE INDEX idx_%1_%2 ON %1 (%3, entry_key) WHERE listed = 1")
                                    .arg(kEntries, c.mid(5), c));
+        connection.execute(homeIndex);
         for (const QString& statement : triggerStatements())
             connection.execute(statement);
         connection.execute(rowsSql(QStringLiteral("1 = 1")));

@@ -20,8 +20,9 @@ namespace history_search {
 // The downloads' searched columns, in the order the index joins them.
 const QStringList& searchedColumns();
 
-// Creates the index, its list of changed downloads and the triggers that fill that list, when
-// missing; a new index starts with every download listed.
+// Creates the indexes (of the downloads and of the executions' own text), their lists of changed
+// rows and the triggers that fill those lists, when missing; a new index starts with every row
+// listed.
 void ensure(SqliteConnection& connection);
 
 // Indexes the downloads changed since the last search (inside the caller's transaction).
@@ -37,6 +38,16 @@ std::optional<QString> matchQuery(const QString& foldedText);
 
 // The ids of the downloads the match query (one "?") may find; a superset of the exact matches.
 QString candidateIdsSql();
+// The ids of the executions whose own searched text (executionSearchedColumns) the match query (one
+// "?") may find; a superset of the exact matches.
+QString executionCandidateIdsSql();
+const QStringList& executionSearchedColumns();
+
+enum class Index { downloads, executions };
+// The match query of only the trigrams that few documents of the index hold, when there are any,
+// else of every trigram: any of the required trigrams finds a superset of the matches, and a
+// trigram of nearly every document makes the merge walk nearly every document.
+std::optional<QString> narrowedMatchQuery(SqliteConnection& connection, const QString& foldedText, Index index);
 
 } // namespace history_search
 } // namespace tarvo::db

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <vector>
 
 namespace tarvo::db {
 
@@ -262,6 +263,11 @@ QStringList SchemaMigrator::historyLookupIndexSql()
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_downloads_history_active_group ON downloads (%1) WHERE %2 AND "
                        "%3 = 1 AND %4")
             .arg(historyEntryKey(), visible, grouped, active),
+        // What each entry's visible downloads have fetched so far, summed in the index alone: the
+        // one part of an entry's summary that is not kept with its sort keys.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_downloads_history_entry_progress ON downloads (%1, "
+                       "downloaded_bytes) WHERE %2")
+            .arg(historyEntryKey(), visible),
         // The downloads of each status with their entry: a status filter finds its entries in the
         // index without reading the downloads.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_downloads_history_status_entry ON downloads (status, %1) "
@@ -324,14 +330,64 @@ const QStringList kHistorySortKeyColumns{QStringLiteral("sort_name"),     QStrin
 const QStringList kHistorySortKeyTriggers{QStringLiteral("trg_history_sort_keys_insert"),
                                           QStringLiteral("trg_history_sort_keys_delete"),
                                           QStringLiteral("trg_history_sort_keys_update")};
-// What an entry's key, membership, visibility or sort values are made of.
+// An entry's summary over its visible downloads vd, kept in a table of its own beside the sort keys
+// (whose rows the pages walk stay narrow), each column with its aggregate: a page reads the
+// summaries of the entries it shows by key instead of aggregating every download of each. What a
+// download has fetched so far is not kept (it changes with every progress write); it is summed in
+// an index of its own.
+struct SummaryColumn {
+    QString name;
+    QString type;
+    QString aggregate;
+};
+
+QString countOf(const QString& condition) { return QStringLiteral("SUM(CASE WHEN %1 THEN 1 ELSE 0 END)").arg(condition); }
+
+const std::vector<SummaryColumn>& keptSummaryColumns()
+{
+    static const std::vector<SummaryColumn> columns{
+        {QStringLiteral("representative_id"), QStringLiteral("INTEGER"),
+         QStringLiteral("COALESCE(MIN(CASE WHEN vd.playlist_index = 0 THEN vd.id END), MIN(vd.id))")},
+        {QStringLiteral("entry_title"), QStringLiteral("TEXT"),
+         QStringLiteral("COALESCE(MAX(vd.playlist_title), MIN(vd.title), MIN(vd.filename))")},
+        {QStringLiteral("output_count"), QStringLiteral("INTEGER"), QStringLiteral("COUNT(*)")},
+        {QStringLiteral("total_size"), QStringLiteral("INTEGER"), QStringLiteral("COALESCE(SUM(vd.total_bytes), 0)")},
+        {QStringLiteral("pending_count"), QStringLiteral("INTEGER"), countOf(QStringLiteral("vd.status IN ('pending', 'queued')"))},
+        {QStringLiteral("active_count"), QStringLiteral("INTEGER"),
+         countOf(QStringLiteral("vd.status IN ('downloading', 'postProcessing', 'merging', 'remuxing', 'converting')"))},
+        {QStringLiteral("paused_waiting_count"), QStringLiteral("INTEGER"),
+         countOf(QStringLiteral("vd.status IN ('paused', 'waitingForNetwork')"))},
+        {QStringLiteral("completed_count"), QStringLiteral("INTEGER"), countOf(QStringLiteral("vd.status = 'completed'"))},
+        {QStringLiteral("failed_count"), QStringLiteral("INTEGER"), countOf(QStringLiteral("vd.status = 'failed'"))},
+        {QStringLiteral("cancelled_count"), QStringLiteral("INTEGER"), countOf(QStringLiteral("vd.status = 'cancelled'"))},
+        // LIKE already folds ASCII case, which is all LOWER folds.
+        {QStringLiteral("mp4_count"), QStringLiteral("INTEGER"), countOf(QStringLiteral("vd.filename LIKE '%.mp4'"))},
+        {QStringLiteral("mp3_count"), QStringLiteral("INTEGER"), countOf(QStringLiteral("vd.filename LIKE '%.mp3'"))},
+        {QStringLiteral("jpg_count"), QStringLiteral("INTEGER"),
+         countOf(QStringLiteral("(vd.filename LIKE '%.jpg' OR vd.filename LIKE '%.jpeg')"))},
+        {QStringLiteral("can_pause"), QStringLiteral("INTEGER"),
+         countOf(QStringLiteral("vd.status = 'downloading' AND COALESCE(vd.download_method, '') NOT IN "
+                                "('rust_post_once', 'ytdlp_post_once')"))},
+    };
+    return columns;
+}
+
+QStringList keptSummaryNames()
+{
+    QStringList names;
+    for (const SummaryColumn& c : keptSummaryColumns())
+        names << c.name;
+    return names;
+}
+
+// What an entry's key, membership, visibility, sort values or summary are made of.
 const QStringList kHistorySortKeyInputs{
     QStringLiteral("id"),          QStringLiteral("url"),         QStringLiteral("filename"),
     QStringLiteral("playlist_id"), QStringLiteral("source_kind"), QStringLiteral("source_selection_id"),
     QStringLiteral("download_method"), QStringLiteral("is_vaulted"), QStringLiteral("history_visible"),
     QStringLiteral("created_at"),  QStringLiteral("title"),       QStringLiteral("playlist_title"),
     QStringLiteral("total_bytes"), QStringLiteral("status"),      QStringLiteral("duration"),
-    QStringLiteral("view_count"),  QStringLiteral("uploader")};
+    QStringLiteral("view_count"),  QStringLiteral("uploader"),    QStringLiteral("playlist_index")};
 
 // The entry key of the trigger's OLD or NEW row: the key expression over a one-row table of that
 // row's columns under their own names.
@@ -349,11 +405,26 @@ QString sortKeyRowsSql(const QString& condition)
     QStringList values;
     for (const QString& c : kHistorySortKeyColumns)
         values << SchemaMigrator::historySortAggregateSql(c);
+    // is_terminal: none of the entry's visible downloads is still on its way.
+    values << QStringLiteral("MIN(CASE WHEN vd.%1 THEN 0 ELSE 1 END)").arg(SchemaMigrator::historyActiveStatusSql());
+    const QStringList columns = kHistorySortKeyColumns + QStringList{QStringLiteral("is_terminal")};
     return QStringLiteral("INSERT INTO download_history_sort_keys (entry_key, entry_kind, group_id, sort_date, %1) "
-                          "SELECT %2, MIN(%3), MIN(%4), MIN(vd.created_at), %5 FROM downloads vd WHERE vd.is_vaulted = "
-                          "0 AND vd.history_visible = 1%6 GROUP BY 1")
-        .arg(kHistorySortKeyColumns.join(QStringLiteral(", ")), historyEntryKey(), SchemaMigrator::historyEntryKindSql(),
+                          "SELECT %2, MIN(%3), MIN(%4), MIN(vd.created_at), %5 FROM downloads vd WHERE vd.is_vaulted = 0 "
+                          "AND vd.history_visible = 1%6 GROUP BY 1")
+        .arg(columns.join(QStringLiteral(", ")), historyEntryKey(), SchemaMigrator::historyEntryKindSql(),
              SchemaMigrator::historyGroupIdSql(), values.join(QStringLiteral(", ")),
+             condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition);
+}
+
+// The summary row of every entry with a visible download among those the condition keeps.
+QString summaryRowsSql(const QString& condition)
+{
+    QStringList values;
+    for (const SummaryColumn& c : keptSummaryColumns())
+        values << c.aggregate;
+    return QStringLiteral("INSERT INTO download_history_entry_summaries (entry_key, %1) SELECT %2, %3 FROM downloads vd "
+                          "WHERE vd.is_vaulted = 0 AND vd.history_visible = 1%4 GROUP BY 1")
+        .arg(keptSummaryNames().join(QStringLiteral(", ")), historyEntryKey(), values.join(QStringLiteral(", ")),
              condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition);
 }
 
@@ -375,43 +446,70 @@ QString refreshSortKeySql(const QString& key, const QString& when = {})
     const QString guard = when.isEmpty() ? QString() : QStringLiteral(" AND ") + when;
     const QString ofKey = historyEntryKey() + QStringLiteral(" = ") + key + guard;
     return QStringLiteral("DELETE FROM download_history_sort_keys WHERE entry_key = %1%2; %3; DELETE FROM "
-                          "download_history_status_entries WHERE entry_key = %1%2; %4;")
-        .arg(key, guard, sortKeyRowsSql(ofKey), statusEntryRowsSql(ofKey));
+                          "download_history_status_entries WHERE entry_key = %1%2; %4; DELETE FROM "
+                          "download_history_entry_summaries WHERE entry_key = %1%2; %5;")
+        .arg(key, guard, sortKeyRowsSql(ofKey), statusEntryRowsSql(ofKey), summaryRowsSql(ofKey));
 }
 
 } // namespace
+
+QStringList SchemaMigrator::historySummaryColumns() { return keptSummaryNames(); }
 
 void SchemaMigrator::ensureHistorySortKeys(SqliteConnection& connection)
 {
     // The date pages walk the entries by date; a file whose table came before this index gets it.
     const QString dateIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idx_download_history_sort_keys_date ON "
                                              "download_history_sort_keys (sort_date, entry_key)");
+    // The unfinished and finished entries of the home history, each side walked by date in the
+    // index alone.
+    const QString terminalIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS idx_download_history_sort_keys_terminal ON "
+                                                 "download_history_sort_keys (is_terminal, sort_date, entry_key, "
+                                                 "entry_kind, group_id)");
     const QStringList statusColumns{QStringLiteral("status"), QStringLiteral("entry_key"), QStringLiteral("sort_date"),
                                     QStringLiteral("matched_count")};
+    const QStringList keyColumns = QStringList{QStringLiteral("entry_key"), QStringLiteral("entry_kind"),
+                                               QStringLiteral("group_id"), QStringLiteral("sort_date")} +
+                                   kHistorySortKeyColumns + QStringList{QStringLiteral("is_terminal")};
+    const QStringList summaryColumns = QStringList{QStringLiteral("entry_key")} + keptSummaryNames();
     if (connection.tableExists(QStringLiteral("download_history_status_entries")) &&
         connection.columnNames(QStringLiteral("download_history_status_entries")) == statusColumns &&
+        connection.tableExists(QStringLiteral("download_history_sort_keys")) &&
+        connection.columnNames(QStringLiteral("download_history_sort_keys")) == keyColumns &&
+        connection.tableExists(QStringLiteral("download_history_entry_summaries")) &&
+        connection.columnNames(QStringLiteral("download_history_entry_summaries")) == summaryColumns &&
         std::all_of(kHistorySortKeyTriggers.begin(), kHistorySortKeyTriggers.end(),
                     [&](const QString& name) { return connection.triggerExists(name); })) {
         connection.execute(dateIndex);
+        connection.execute(terminalIndex);
         return;
     }
     QStringList columns;
     for (const QString& c : kHistorySortKeyColumns)
         columns << c + (c == QLatin1String("sort_name") || c == QLatin1String("sort_uploader") ? QStringLiteral(" TEXT")
                                                                                                 : QStringLiteral(" INTEGER"));
+    columns << QStringLiteral("is_terminal INTEGER NOT NULL");
+    QStringList summaryDefinitions;
+    for (const SummaryColumn& c : keptSummaryColumns())
+        summaryDefinitions << c.name + QLatin1Char(' ') + c.type;
     const QString oldVisible = visibleDownload(QStringLiteral("OLD"));
     const QString newVisible = visibleDownload(QStringLiteral("NEW"));
     const QString oldKey = entryKeyOfRow(QStringLiteral("OLD"));
     const QString newKey = entryKeyOfRow(QStringLiteral("NEW"));
-    QStringList script{QStringLiteral("CREATE TABLE IF NOT EXISTS download_history_sort_keys (entry_key TEXT PRIMARY "
-                                      "KEY NOT NULL, entry_kind TEXT NOT NULL, group_id TEXT, sort_date INTEGER, %1) "
-                                      "WITHOUT ROWID")
+    // Rows of a file whose triggers were missing, or of other columns, are made again below.
+    QStringList script{QStringLiteral("DROP TABLE IF EXISTS download_history_sort_keys"),
+                       QStringLiteral("CREATE TABLE download_history_sort_keys (entry_key TEXT PRIMARY KEY NOT NULL, "
+                                      "entry_kind TEXT NOT NULL, group_id TEXT, sort_date INTEGER, %1) WITHOUT "
+                                      "ROWID")
                            .arg(columns.join(QStringLiteral(", ")))};
     for (const QString& c : kHistorySortKeyColumns)
         script << QStringLiteral("CREATE INDEX IF NOT EXISTS idx_download_history_sort_keys_%1 ON "
                                  "download_history_sort_keys (%2, entry_key)")
                       .arg(c.mid(5), c);
-    script << dateIndex;
+    script << dateIndex << terminalIndex;
+    script << QStringLiteral("DROP TABLE IF EXISTS download_history_entry_summaries")
+           << QStringLiteral("CREATE TABLE download_history_entry_summaries (entry_key TEXT PRIMARY KEY NOT NULL, %1) "
+                             "WITHOUT ROWID")
+                  .arg(summaryDefinitions.join(QStringLiteral(", ")));
     // Rows of a file whose triggers kept no status rows, or other columns, are made again below.
     script << QStringLiteral("DROP TABLE IF EXISTS download_history_status_entries")
            << QStringLiteral("CREATE TABLE download_history_status_entries (status TEXT NOT NULL, entry_key TEXT NOT "
@@ -429,8 +527,8 @@ void SchemaMigrator::ensureHistorySortKeys(SqliteConnection& connection)
                       QStringLiteral("(%1 OR %2) AND %3").arg(oldVisible, newVisible, changedAny(kHistorySortKeyInputs)),
                       refreshSortKeySql(oldKey) + QLatin1Char(' ') +
                           refreshSortKeySql(newKey, newKey + QStringLiteral(" IS NOT ") + oldKey));
-    // Whatever rows there are were kept by no trigger since some change: all are made again.
-    script << QStringLiteral("DELETE FROM download_history_sort_keys") << sortKeyRowsSql({}) << statusEntryRowsSql({});
+    // The tables are new: every entry's rows are made from its downloads.
+    script << sortKeyRowsSql({}) << statusEntryRowsSql({}) << summaryRowsSql({});
     Transaction::run(connection, [&] {
         for (const QString& name : kHistorySortKeyTriggers)
             connection.execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);

@@ -66,10 +66,16 @@ public:
     static QString historyExecutionStatusRankSql(const QString& expression);
     // The sort values of every history entry with a visible download, one row per entry key in the
     // table download_history_sort_keys, with an index per sort value, so that any sort order is a
-    // walk of an index. Triggers on downloads keep each entry's row up to date as its downloads
+    // walk of an index, and whether the entry is finished (none of its visible downloads still on
+    // its way), so that the home history walks its unfinished and finished entries by date. Triggers on downloads keep each entry's row up to date as its downloads
     // change. Made at open beside the schema like the lookup indexes; the table is filled anew
     // when its triggers were missing (a new file, or one whose downloads table was rebuilt).
     static void ensureHistorySortKeys(SqliteConnection& connection);
+    // The entry summary's columns kept beside the sort keys, one row per entry key in the table
+    // download_history_entry_summaries (representative_id, entry_title, output_count, total_size
+    // and the counts of each kind of status, file type and pausable download), made by the same
+    // triggers from the entry's visible downloads.
+    static QStringList historySummaryColumns();
 
     static bool isAlreadyAppliedDdlError(const QString& errorText);
     // "sourceKind" -> "source_kind".

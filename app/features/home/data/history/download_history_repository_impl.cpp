@@ -366,8 +366,11 @@ DownloadHistoryRevision DownloadHistoryRepositoryImpl::readRevision(db::SqliteCo
 
 int DownloadHistoryRepositoryImpl::countEntries(db::SqliteConnection& connection, const DownloadHistoryQuery& query)
 {
-    if (sql::searchPattern(query.search))
+    std::optional<sql::NarrowedMatches> narrowed;
+    if (sql::searchPattern(query.search)) {
         db::history_search::refresh(connection);
+        narrowed.emplace(connection, query.search);
+    }
     sql::Binds binds;
     const QString text = sql::countStatement(query, binds);
     return int(integerOf(connection.selectValue(text, binds)).value_or(0));
@@ -414,8 +417,11 @@ DownloadHistoryPage DownloadHistoryRepositoryImpl::loadPage(db::SqliteConnection
     if (query.cursor && query.cursor->fingerprint && *query.cursor->fingerprint != query.fingerprint())
         throw StaleDownloadHistoryCursorException();
     return db::Transaction::run(connection, [&] {
-        if (sql::searchPattern(query.search))
+        std::optional<sql::NarrowedMatches> narrowed;
+        if (sql::searchPattern(query.search)) {
             db::history_search::refresh(connection);
+            narrowed.emplace(connection, query.search);
+        }
         const QString sortColumn = sql::sortOrder(query.sort).column;
         sql::Binds binds;
         const QString text = sql::pageStatement(query, binds);

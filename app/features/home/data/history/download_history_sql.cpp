@@ -68,11 +68,23 @@ QString searchTests(const QStringList& expressions, const QString& pattern, Bind
     return tests.join(QStringLiteral(" OR "));
 }
 
+thread_local const NarrowedMatches* t_narrowed = nullptr;
+
+// The match query an index lookup of the search binds: the narrowed one in scope, else every
+// trigram.
+std::optional<QString> matchFor(const QString& search, db::history_search::Index index)
+{
+    const QString folded = search.trimmed().toCaseFolded();
+    if (t_narrowed && t_narrowed->folded == folded)
+        return index == db::history_search::Index::downloads ? t_narrowed->downloads : t_narrowed->executions;
+    return db::history_search::matchQuery(folded);
+}
+
 // "id IN (the index's candidates)" for a search the index can narrow (three characters or more),
 // else nothing.
 QString indexedCandidates(const QString& idColumn, const QString& search, Binds& binds)
 {
-    const auto match = db::history_search::matchQuery(search.trimmed().toCaseFolded());
+    const auto match = matchFor(search, db::history_search::Index::downloads);
     if (!match)
         return {};
     binds.emplace_back(*match);
@@ -94,6 +106,17 @@ QString visibleDownloadSql(const QString& alias)
 }
 
 } // namespace
+
+NarrowedMatches::NarrowedMatches(db::SqliteConnection& connection, const QString& search)
+    : folded(search.trimmed().toCaseFolded()),
+      downloads(db::history_search::narrowedMatchQuery(connection, folded, db::history_search::Index::downloads)),
+      executions(db::history_search::narrowedMatchQuery(connection, folded, db::history_search::Index::executions)),
+      m_outer(t_narrowed)
+{
+    t_narrowed = this;
+}
+
+NarrowedMatches::~NarrowedMatches() { t_narrowed = m_outer; }
 
 QString materializedItemSql(const QString& alias) { return db::history_executions::materializedItemSql(alias); }
 
@@ -133,7 +156,10 @@ QString executionUsesHistoryRowSql(const QString& g) { return db::history_execut
 QString executionEntriesFromSql(const DownloadHistoryQuery& query)
 {
     const QString entries = QLatin1String(db::history_executions::kTable) + QStringLiteral(" e");
-    if (!searchPattern(query.search) && !trimmedPlatform(query))
+    // A search the executions' index can narrow tests their text in its own subquery.
+    const bool searchReadsSessions =
+        searchPattern(query.search) && !db::history_search::matchQuery(query.search.trimmed().toCaseFolded());
+    if (!searchReadsSessions && !trimmedPlatform(query))
         return entries;
     return entries + QStringLiteral(" JOIN playlist_execution_sessions s ON s.id = e.execution_id");
 }
@@ -261,9 +287,25 @@ QString executionWhere(const DownloadHistoryQuery& query, Binds& binds, const QS
     if (kept)
         parts << QStringLiteral("e.listed = 1");
     if (const auto pattern = searchPattern(query.search)) {
-        const QString own = searchTests({QStringLiteral("s.title"), QStringLiteral("s.source_url"),
-                                         QStringLiteral("COALESCE(s.uploader, '')")},
-                                        *pattern, binds);
+        const auto ownMatch = route == SearchRoute::indexed
+                                  ? matchFor(query.search, db::history_search::Index::executions)
+                                  : std::nullopt;
+        QString own;
+        if (ownMatch) {
+            // The executions whose own text holds the search, found through their index and then
+            // tested exactly, instead of testing every execution's text.
+            binds.emplace_back(*ownMatch);
+            const QString tests = searchTests({QStringLiteral("ts.title"), QStringLiteral("ts.source_url"),
+                                               QStringLiteral("COALESCE(ts.uploader, '')")},
+                                              *pattern, binds);
+            own = QStringLiteral("e.execution_id IN (SELECT ts.id FROM playlist_execution_sessions ts WHERE ts.id IN "
+                                 "(%1) AND (%2))")
+                      .arg(db::history_search::executionCandidateIdsSql(), tests);
+        } else {
+            own = searchTests({QStringLiteral("s.title"), QStringLiteral("s.source_url"),
+                               QStringLiteral("COALESCE(s.uploader, '')")},
+                              *pattern, binds);
+        }
         QString index;
         if (route == SearchRoute::indexed)
             index = indexedCandidates(QStringLiteral("ed.id"), query.search, binds);

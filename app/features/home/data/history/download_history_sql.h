@@ -55,6 +55,24 @@ QString executionEntriesFromSql(const DownloadHistoryQuery& query);
 // The download under alias is still on its way (the text of the active-download indexes).
 QString isActiveDownloadSql(const QString& alias);
 
+// While one is alive on a thread, the statements built there for its search bind the match queries
+// of only the search's rare trigrams in each index (see history_search::narrowedMatchQuery), read
+// through the connection when it is made, instead of every trigram.
+class NarrowedMatches {
+public:
+    NarrowedMatches(db::SqliteConnection& connection, const QString& search);
+    ~NarrowedMatches();
+    NarrowedMatches(const NarrowedMatches&) = delete;
+    NarrowedMatches& operator=(const NarrowedMatches&) = delete;
+
+    const QString folded;
+    const std::optional<QString> downloads;
+    const std::optional<QString> executions;
+
+private:
+    const NarrowedMatches* m_outer;
+};
+
 // The search text as a LIKE pattern (case-folded in every script, "\" escaping "%" and "_"), or
 // nothing for a blank text.
 std::optional<QString> searchPattern(const QString& search);

@@ -1,5 +1,7 @@
 #include "features/home/data/history/download_history_statements.h"
 
+#include "core/database/schema_migrator.h"
+
 #include <limits>
 #include <stdexcept>
 
@@ -13,67 +15,27 @@ constexpr qint64 kPageRows = DownloadHistoryQuery::kPageSize + 1;
 constexpr int kBoundedTerminalEntries = 100;
 
 const QString kVisible = QStringLiteral("d.is_vaulted = 0 AND d.history_visible = 1");
-// A visible member of the group `key` under alias m, for a subquery over downloads m; the key and
-// grouping tests are unqualified so that they match the group indexes' text (within the subquery
-// they name m's columns).
-QString groupMemberSql(const QString& key)
-{
-    return QStringLiteral("%1 = %2 AND m.is_vaulted = 0 AND m.history_visible = 1 AND %3")
-        .arg(groupedDownloadKeySql(), key, isGroupedDownloadSql());
-}
 
-// Groups of downloads, each dated in its kept sort keys by its first visible download, so that the
-// home history walks the entries' date index and stops with its finished groups, instead of
-// walking the grouped downloads and probing each for an earlier member. Groups shown through an
-// execution's row are left out.
-QString groupedCandidatesCte()
+// The download entries of one side of the home history (unfinished or finished), read from their
+// kept sort keys, which say whether any of an entry's visible downloads is still on its way: either
+// side is a walk of the keys' index by date that stops with the page, however many entries are
+// unfinished. Groups shown through an execution's row are left out (a single download never is).
+QString keptDownloadCandidatesCte(const QString& name, bool terminal)
 {
-    const QString terminal =
-        QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM downloads m INDEXED BY idx_downloads_history_active_group "
-                       "WHERE %1 AND %2) THEN 0 ELSE 1 END AS is_terminal")
-            .arg(groupMemberSql(QStringLiteral("(k.entry_key || '')")), isActiveDownloadSql(QStringLiteral("m")));
-    // The key is compared as a value of no affinity: against the TEXT column itself the expression
-    // index of the active members could not be sought.
-    return QStringLiteral("admitted_grouped_candidates AS (SELECT k.entry_key, k.entry_key AS download_entry_key, "
-                          "k.entry_kind, k.group_id, k.sort_date, NULL AS matched_count, %1 FROM "
-                          "download_history_sort_keys k WHERE k.entry_kind != 'download' AND NOT %2)")
-        .arg(terminal, shownByExecutionSql(QStringLiteral("k.entry_key")));
-}
-
-// The groups with a download still on their way, found from those downloads (few), each dated by
-// its first visible download. The index is named: with statistics the planner prefers walking every
-// grouped download in key order for the grouping.
-QString activeGroupedCandidatesCte()
-{
-    return QStringLiteral("active_group_keys AS (SELECT %1 AS entry_key, MIN(%2) AS entry_kind, MIN(%3) AS group_id "
-                          "FROM downloads d INDEXED BY idx_downloads_history_active_group WHERE %4 AND %5 AND %6 GROUP BY 1), "
-                          "all_active_grouped_candidates AS (SELECT agk.entry_key, agk.entry_key AS "
-                          "download_entry_key, agk.entry_kind, agk.group_id, (SELECT MIN(m.created_at) FROM downloads "
-                          "m WHERE %7) AS sort_date, NULL AS matched_count, 0 AS is_terminal FROM active_group_keys "
-                          "agk WHERE NOT %8)")
-        .arg(groupedDownloadKeySql(), downloadEntryKindSql(), downloadGroupIdSql(), kVisible, isGroupedDownloadSql(),
-             isActiveDownloadSql(QStringLiteral("d")), groupMemberSql(QStringLiteral("agk.entry_key")),
-             shownByExecutionSql(QStringLiteral("agk.entry_key")));
-}
-
-QString ordinaryCandidatesCte(const QString& name, const QString& condition)
-{
-    return QStringLiteral("%1 AS (SELECT 'download:' || printf('%020d', d.id) AS entry_key, "
-                          "'download:' || printf('%020d', d.id) AS download_entry_key, 'download' AS entry_kind, NULL "
-                          "AS group_id, d.created_at AS sort_date, NULL AS matched_count%2 FROM downloads d WHERE %3 "
-                          "AND %4%5)")
-        .arg(name,
-             condition.isEmpty() ? QString()
-                                 : QStringLiteral(", CASE WHEN %1 THEN 0 ELSE 1 END AS is_terminal")
-                                       .arg(isActiveDownloadSql(QStringLiteral("d"))),
-             kVisible, isOrdinaryDownloadSql(), condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition);
+    return QStringLiteral("%1 AS NOT MATERIALIZED (SELECT k.entry_key, k.entry_key AS download_entry_key, k.entry_kind, "
+                          "k.group_id, k.sort_date, NULL AS matched_count, k.is_terminal AS is_terminal FROM "
+                          "download_history_sort_keys k WHERE k.is_terminal = %2 AND (k.entry_kind = 'download' OR "
+                          "NOT %3))")
+        .arg(name)
+        .arg(terminal ? 1 : 0)
+        .arg(shownByExecutionSql(QStringLiteral("k.entry_key")));
 }
 
 // The executions' kept rows that the filter (over `from`, see executionEntriesFromSql) keeps.
 QString executionCandidatesCte(const QString& name, const QString& from, const QString& filter, bool withTerminal)
 {
-    return QStringLiteral("%1 AS (SELECT e.entry_key, e.download_entry_key, 'execution' AS entry_kind, e.execution_id "
-                          "AS group_id, e.sort_date, NULL AS matched_count%2 FROM %3 WHERE %4)")
+    return QStringLiteral("%1 AS NOT MATERIALIZED (SELECT e.entry_key, e.download_entry_key, 'execution' AS "
+                          "entry_kind, e.execution_id AS group_id, e.sort_date, NULL AS matched_count%2 FROM %3 WHERE %4)")
         .arg(name, withTerminal ? QStringLiteral(", e.is_terminal AS is_terminal") : QString(), from, filter);
 }
 
@@ -318,31 +280,25 @@ namespace {
 QStringList boundedSourceCtes()
 {
     const QString entries = executionEntriesFromSql({});
-    return {groupedCandidatesCte(),
-            activeGroupedCandidatesCte(),
-            ordinaryCandidatesCte(QStringLiteral("active_ordinary_rows"), isActiveDownloadSql(QStringLiteral("d"))),
-            ordinaryCandidatesCte(QStringLiteral("terminal_ordinary_rows"),
-                                  QStringLiteral("NOT ") + isActiveDownloadSql(QStringLiteral("d"))),
+    return {keptDownloadCandidatesCte(QStringLiteral("active_download_rows"), false),
+            keptDownloadCandidatesCte(QStringLiteral("terminal_download_rows"), true),
             executionCandidatesCte(QStringLiteral("active_execution_rows"), entries,
                                    QStringLiteral("e.listed = 1 AND e.is_terminal = 0"), true),
             executionCandidatesCte(QStringLiteral("terminal_execution_rows"), entries,
                                    QStringLiteral("e.listed = 1 AND e.is_terminal = 1"), true)};
 }
 
-QString newestTerminal(const QString& name, const QString& source, const QString& condition)
+QString newestTerminal(const QString& name, const QString& source)
 {
-    return QStringLiteral("%1 AS (SELECT * FROM %2 WHERE %3 ORDER BY sort_date DESC, entry_key DESC LIMIT %4)")
-        .arg(name, source, condition.isEmpty() ? QStringLiteral("1 = 1") : condition)
+    return QStringLiteral("%1 AS (SELECT * FROM %2 ORDER BY sort_date DESC, entry_key DESC LIMIT %3)")
+        .arg(name, source)
         .arg(kBoundedTerminalEntries);
 }
 
 QStringList newestTerminalCtes()
 {
-    return {newestTerminal(QStringLiteral("grouped_terminal_candidates"),
-                           QStringLiteral("admitted_grouped_candidates"), QStringLiteral("is_terminal = 1")),
-            newestTerminal(QStringLiteral("ordinary_terminal_candidates"), QStringLiteral("terminal_ordinary_rows"), {}),
-            newestTerminal(QStringLiteral("execution_terminal_candidates"), QStringLiteral("terminal_execution_rows"),
-                           {})};
+    return {newestTerminal(QStringLiteral("download_terminal_candidates"), QStringLiteral("terminal_download_rows")),
+            newestTerminal(QStringLiteral("execution_terminal_candidates"), QStringLiteral("terminal_execution_rows"))};
 }
 
 } // namespace
@@ -351,32 +307,36 @@ QString boundedHomeStatement(const DownloadHistoryQuery& query, Binds& binds)
 {
     const HistorySortOrder order{QStringLiteral("sort_date"), QStringLiteral("DESC"), HistorySortValueKind::date};
     QStringList ctes = boundedSourceCtes();
-    ctes << branch(QStringLiteral("active_grouped_candidates"), QStringLiteral("all_active_grouped_candidates"),
-                   QStringLiteral("agc"), {}, query, order, binds);
-    ctes << branch(QStringLiteral("active_ordinary_candidates"), QStringLiteral("active_ordinary_rows"),
-                   QStringLiteral("oc"), {}, query, order, binds);
+    // The finished entries kept are those at or after the 100th newest of them (all of them when
+    // there are fewer): the newest of each source merged in their index order and counted to the
+    // 100th, instead of ranking them all, so that each source is then a walk of its index after
+    // the cursor, and the page a merge of those walks.
+    ctes << QStringLiteral("terminal_cutoff AS (SELECT sort_date, entry_key FROM terminal_download_rows UNION ALL "
+                           "SELECT sort_date, entry_key FROM terminal_execution_rows ORDER BY sort_date DESC, entry_key "
+                           "DESC LIMIT 1 OFFSET %1)")
+                .arg(kBoundedTerminalEntries - 1);
+    const QString kept = QStringLiteral(
+        "(NOT EXISTS (SELECT 1 FROM terminal_cutoff) OR %1.sort_date > (SELECT sort_date FROM terminal_cutoff) OR "
+        "(%1.sort_date = (SELECT sort_date FROM terminal_cutoff) AND %1.entry_key >= (SELECT entry_key FROM "
+        "terminal_cutoff)))");
+    ctes << branch(QStringLiteral("active_download_candidates"), QStringLiteral("active_download_rows"),
+                   QStringLiteral("dc"), {}, query, order, binds);
     ctes << branch(QStringLiteral("active_execution_candidates"), QStringLiteral("active_execution_rows"),
                    QStringLiteral("ec"), {}, query, order, binds);
-    ctes << QStringLiteral("active_candidates AS (SELECT * FROM active_grouped_candidates UNION ALL SELECT * FROM "
-                           "active_ordinary_candidates UNION ALL SELECT * FROM active_execution_candidates)");
-    ctes << newestTerminalCtes();
-    ctes << QStringLiteral("terminal_pool AS (SELECT * FROM grouped_terminal_candidates UNION ALL SELECT * FROM "
-                           "ordinary_terminal_candidates UNION ALL SELECT * FROM execution_terminal_candidates)");
-    ctes << QStringLiteral("ranked_terminal_candidates AS (SELECT terminal_pool.*, ROW_NUMBER() OVER (ORDER BY "
-                           "sort_date DESC, entry_key DESC) AS terminal_rank FROM terminal_pool)");
+    ctes << branch(QStringLiteral("terminal_download_candidates"), QStringLiteral("terminal_download_rows"),
+                   QStringLiteral("tdc"), kept.arg(QStringLiteral("tdc")), query, order, binds);
+    ctes << branch(QStringLiteral("terminal_execution_candidates"), QStringLiteral("terminal_execution_rows"),
+                   QStringLiteral("tec"), kept.arg(QStringLiteral("tec")), query, order, binds);
     const QString columns =
-        QStringLiteral("entry_key, download_entry_key, entry_kind, group_id, sort_date, matched_count, is_terminal");
-    ctes << QStringLiteral("bounded_candidates AS (SELECT %1 FROM active_candidates UNION ALL SELECT %1 FROM "
-                           "ranked_terminal_candidates WHERE terminal_rank <= %2)")
-                .arg(columns)
-                .arg(kBoundedTerminalEntries);
-    const QString cursor = cursorWhere(query.cursor, order, binds);
+        QStringLiteral("entry_key, download_entry_key, entry_kind, group_id, sort_date, matched_count, NULL AS "
+                       "matching_count_total");
+    QStringList sources;
+    for (const char* name : {"active_download_candidates", "active_execution_candidates",
+                             "terminal_download_candidates", "terminal_execution_candidates"})
+        sources << QStringLiteral("SELECT %1 FROM %2").arg(columns, QLatin1String(name));
     binds.emplace_back(kPageRows);
-    return QStringLiteral("WITH ") + ctes.join(QStringLiteral(", ")) +
-           QStringLiteral(" SELECT entry_key, download_entry_key, entry_kind, group_id, sort_date, matched_count, "
-                          "NULL AS matching_count_total FROM bounded_candidates WHERE %1 ORDER BY sort_date DESC, "
-                          "entry_key DESC LIMIT ?")
-               .arg(cursor);
+    return QStringLiteral("WITH ") + ctes.join(QStringLiteral(", ")) + QLatin1Char(' ') +
+           sources.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY sort_date DESC, entry_key DESC LIMIT ?");
 }
 
 QString pageStatement(const DownloadHistoryQuery& query, Binds& binds)
@@ -401,11 +361,9 @@ QString countStatement(const DownloadHistoryQuery& query, Binds& binds)
         // which leaves their sum at 100 or more exactly when there are 100 or more.
         return QStringLiteral("WITH ") + boundedSourceCtes().join(QStringLiteral(", ")) + QStringLiteral(", ") +
                newestTerminalCtes().join(QStringLiteral(", ")) +
-               QStringLiteral(" SELECT (SELECT COUNT(*) FROM all_active_grouped_candidates) + (SELECT COUNT(*) FROM "
-                              "active_ordinary_rows) + (SELECT COUNT(*) FROM active_execution_rows) + MIN((SELECT "
-                              "COUNT(*) FROM grouped_terminal_candidates) + (SELECT COUNT(*) FROM "
-                              "ordinary_terminal_candidates) + (SELECT COUNT(*) FROM execution_terminal_candidates), "
-                              "%1) AS entry_count")
+               QStringLiteral(" SELECT (SELECT COUNT(*) FROM active_download_rows) + (SELECT COUNT(*) FROM "
+                              "active_execution_rows) + MIN((SELECT COUNT(*) FROM download_terminal_candidates) + "
+                              "(SELECT COUNT(*) FROM execution_terminal_candidates), %1) AS entry_count")
                    .arg(kBoundedTerminalEntries);
     }
     if (!query.hasDownloadFilters()) {
@@ -441,44 +399,31 @@ QString candidateSummaryStatement(const QList<SummaryCandidate>& candidates, Bin
             tuples << QStringLiteral("(?, ?, NULL)");
         }
     }
-    const auto count = [](const QString& condition, const QString& name) {
-        return QStringLiteral("COALESCE(SUM(CASE WHEN %1 THEN 1 ELSE 0 END), 0) AS %2").arg(condition, name);
-    };
-    const QStringList summaryColumns{
-        QStringLiteral("sc.entry_key AS entry_key"),
-        QStringLiteral("COALESCE(MIN(CASE WHEN d.playlist_index = 0 THEN d.id END), MIN(d.id)) AS representative_id"),
-        QStringLiteral("COALESCE(MAX(d.playlist_title), MIN(d.title), MIN(d.filename)) AS entry_title"),
-        QStringLiteral("COUNT(d.id) AS output_count"),
-        QStringLiteral("COALESCE(SUM(d.total_bytes), 0) AS sort_size"),
-        QStringLiteral("COALESCE(SUM(d.downloaded_bytes), 0) AS downloaded_size"),
-        count(QStringLiteral("d.status IN ('pending', 'queued')"), QStringLiteral("pending_count")),
-        count(QStringLiteral("d.status IN ('downloading', 'postProcessing', 'merging', 'remuxing', 'converting')"),
-              QStringLiteral("active_count")),
-        count(QStringLiteral("d.status IN ('paused', 'waitingForNetwork')"), QStringLiteral("paused_waiting_count")),
-        count(QStringLiteral("d.status = 'completed'"), QStringLiteral("completed_count")),
-        count(QStringLiteral("d.status = 'failed'"), QStringLiteral("failed_count")),
-        count(QStringLiteral("d.status = 'cancelled'"), QStringLiteral("cancelled_count")),
-        // LIKE already folds ASCII case, which is all LOWER folds: the file name is not copied
-        // lowered four times a download.
-        count(QStringLiteral("d.filename LIKE '%.mp4'"), QStringLiteral("mp4_count")),
-        count(QStringLiteral("d.filename LIKE '%.mp3'"), QStringLiteral("mp3_count")),
-        count(QStringLiteral("(d.filename LIKE '%.jpg' OR d.filename LIKE '%.jpeg')"),
-              QStringLiteral("jpg_count")),
-        count(QStringLiteral("d.status = 'downloading' AND COALESCE(d.download_method, '') NOT IN "
-                             "('rust_post_once', 'ytdlp_post_once')"),
-              QStringLiteral("can_pause")),
-    };
+    // Each entry's summary is kept beside its sort keys (none for an entry without a visible
+    // download); only what its downloads have fetched so far is summed, in its own index.
+    QStringList summaryColumns{QStringLiteral("sc.entry_key AS entry_key"), QStringLiteral("sc.execution_id AS execution_id"),
+                               QStringLiteral("k.representative_id AS representative_id"),
+                               QStringLiteral("k.entry_title AS entry_title"),
+                               QStringLiteral("COALESCE(k.output_count, 0) AS output_count"),
+                               QStringLiteral("COALESCE(k.total_size, 0) AS sort_size"),
+                               QStringLiteral("(SELECT COALESCE(SUM(d.downloaded_bytes), 0) FROM downloads d INDEXED BY "
+                                              "idx_downloads_history_entry_progress WHERE d.is_vaulted = 0 AND "
+                                              "d.history_visible = 1 AND %1 = sc.download_entry_key) AS downloaded_size")
+                                   .arg(groupedDownloadKeySql())};
+    for (const QString& column : db::SchemaMigrator::historySummaryColumns())
+        if (column != QLatin1String("representative_id") && column != QLatin1String("entry_title") &&
+            column != QLatin1String("output_count") && column != QLatin1String("total_size"))
+            summaryColumns << QStringLiteral("COALESCE(k.%1, 0) AS %1").arg(column);
     const QString visibleItem = QStringLiteral("((linked_download.id IS NOT NULL AND linked_download.is_vaulted = 0 "
                                                "AND linked_download.history_visible = 1) OR NOT %1)")
                                     .arg(materializedItemSql(QStringLiteral("i")));
     const QString text =
         QStringLiteral("WITH selected_candidates(entry_key, download_entry_key, execution_id) AS (VALUES %1), "
-                       "download_summaries AS (SELECT %2 FROM selected_candidates sc LEFT JOIN downloads d ON "
-                       "d.is_vaulted = 0 AND d.history_visible = 1 AND %3 = sc.download_entry_key GROUP BY "
-                       "sc.entry_key), "
+                       "download_summaries AS (SELECT %2 FROM selected_candidates sc LEFT JOIN "
+                       "download_history_entry_summaries k ON k.entry_key = sc.download_entry_key), "
                        "visible_execution_items AS (SELECT i.* FROM playlist_execution_items i JOIN "
                        "selected_candidates sc ON sc.execution_id = i.execution_id LEFT JOIN downloads "
-                       "linked_download ON linked_download.id = i.download_id WHERE %4), "
+                       "linked_download ON linked_download.id = i.download_id WHERE %3), "
                        "execution_item_state_summaries AS (SELECT execution_id, COUNT(*) AS execution_item_count, "
                        "SUM(CASE WHEN state = 'completed' THEN 1 ELSE 0 END) AS execution_completed_count, "
                        "SUM(CASE WHEN state IN ('failed', 'needs_attention') THEN 1 ELSE 0 END) AS "
@@ -514,11 +459,9 @@ QString candidateSummaryStatement(const QList<SummaryCandidate>& candidates, Bin
                        "history_revision.membership AS history_membership_revision, history_revision.lifecycle AS "
                        "history_lifecycle_revision, history_revision.metadata AS history_metadata_revision "
                        "FROM download_summaries ds CROSS JOIN download_history_revisions history_revision LEFT JOIN "
-                       "selected_candidates sc ON sc.entry_key = ds.entry_key LEFT JOIN "
-                       "execution_item_state_summaries eiss ON eiss.execution_id = sc.execution_id LEFT JOIN "
-                       "execution_item_first eif ON eif.execution_id = sc.execution_id")
-            .arg(tuples.join(QStringLiteral(", ")), summaryColumns.join(QStringLiteral(", ")),
-                 groupedDownloadKeySql(), visibleItem);
+                       "execution_item_state_summaries eiss ON eiss.execution_id = ds.execution_id LEFT JOIN "
+                       "execution_item_first eif ON eif.execution_id = ds.execution_id")
+            .arg(tuples.join(QStringLiteral(", ")), summaryColumns.join(QStringLiteral(", ")), visibleItem);
     return text;
 }
 
