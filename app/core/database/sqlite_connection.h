@@ -31,6 +31,11 @@ public:
 
     // How long a statement waits for another process's lock before it fails with SQLITE_BUSY.
     static constexpr std::chrono::milliseconds kDefaultBusyTimeout{5000};
+    // The most the statements kept prepared between runs may hold. The queries of a page and the
+    // writes of a download are a few kilobytes to some 150 (a table's triggers are compiled into
+    // every write on it); the many statements that run once at open or in an upgrade would
+    // otherwise sit there to the end.
+    static constexpr qint64 kCachedStatementBytes = 512 * 1024;
 
     // Opens (creating when missing) the file; throws DatabaseException. The busy timeout holds
     // from the first statement on, so that an upgrade waits for a lock like any later query.
