@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -156,6 +157,8 @@ struct CachedStatement {
     sqlite3_stmt* stmt = nullptr;
     std::shared_ptr<const ResultColumns> columns;
     quint64 lastUse = 0;
+    // Runs so far, counted up to two: a statement run again is one of the program's regulars.
+    int uses = 0;
     bool busy = false;
     // What SQLite holds for it: a write on a table with triggers carries their programs, tens
     // of kilobytes each.
@@ -178,12 +181,17 @@ struct SqliteConnection::StatementCache {
         entries.clear();
         bytes = 0;
     }
-    // Finalizes the statement least recently used; false when every one is in use.
+    // Finalizes the statement least recently used, one that has run only once before any that ran
+    // again: a burst of statements that run once (an upgrade, a start-up check) does not push out
+    // the writes every download makes. False when every one is in use.
     bool evictOne()
     {
+        const auto before = [](const CachedStatement& a, const CachedStatement& b) {
+            return (a.uses > 1) != (b.uses > 1) ? a.uses < b.uses : a.lastUse < b.lastUse;
+        };
         auto oldest = entries.end();
         for (auto it = entries.begin(); it != entries.end(); ++it)
-            if (!(*it)->busy && (oldest == entries.end() || (*it)->lastUse < (*oldest)->lastUse))
+            if (!(*it)->busy && (oldest == entries.end() || before(**it, **oldest)))
                 oldest = it;
         if (oldest == entries.end())
             return false;
@@ -417,7 +425,7 @@ void SqliteConnection::run(const QString& sql, const Binds& binds, const std::fu
         if (cache && s.stmt) {
             const qint64 bytes = sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_MEMUSED, 0);
             if (m_statements->makeRoom(bytes)) {
-                auto entry = std::make_shared<CachedStatement>(CachedStatement{s.stmt, nullptr, 0, false, bytes});
+                auto entry = std::make_shared<CachedStatement>(CachedStatement{s.stmt, nullptr, 0, 0, false, bytes});
                 s.cached = entry.get();
                 m_statements->bytes += bytes;
                 m_statements->entries.insert(sql, std::move(entry));
@@ -427,6 +435,7 @@ void SqliteConnection::run(const QString& sql, const Binds& binds, const std::fu
     if (s.cached) {
         s.cached->busy = true;
         s.cached->lastUse = ++m_statements->clock;
+        s.cached->uses = std::min(s.cached->uses + 1, 2);
     }
     if (!s.stmt)
         return;
