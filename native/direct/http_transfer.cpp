@@ -2,7 +2,7 @@
 
 #include "runtime/dispatcher.h"
 
-#include <curl/curl.h>
+#include "direct/curl_library.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -213,6 +213,7 @@ bool pathLooksLikePage(const std::string& url)
 
 // The state of one run, shared with libcurl's callbacks.
 struct Run {
+    const CurlLibrary& curl;
     const TransferRequest& request;
     TransferControl& control;
     const HttpTransfer::ProgressFn& progress;
@@ -260,7 +261,7 @@ struct Run {
             return !failure && !alreadyComplete;
         responseChecked = true;
         long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         const uint64_t offset = request.resumeOffset;
         if (status == 416 && offset > 0) {
             const auto range = parseContentRange(contentRange);
@@ -425,17 +426,15 @@ int progressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return static_cast<Run*>(user)->control.aborted() ? 1 : 0;
 }
 
-std::once_flag curlOnce;
-
 // "a=1; b=2" given for url, as lines of the cookie engine's file format, host-only, for every
 // path, over http and https, for this session.
-std::vector<std::string> cookieEngineLines(const std::string& url, const std::string& header)
+std::vector<std::string> cookieEngineLines(const CurlLibrary& curl, const std::string& url, const std::string& header)
 {
     std::vector<std::string> lines;
-    CURLU* parsed = curl_url();
+    CURLU* parsed = curl.url();
     char* host = nullptr;
-    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
+    if (curl.url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl.url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
         size_t start = 0;
         while (start < header.size()) {
             const size_t end = std::min(header.find(';', start), header.size());
@@ -451,24 +450,20 @@ std::vector<std::string> cookieEngineLines(const std::string& url, const std::st
             lines.push_back(std::string(host) + "\tFALSE\t/\tFALSE\t0\t" + name + "\t" + value);
         }
     }
-    curl_free(host);
-    curl_url_cleanup(parsed);
+    curl.free(host);
+    curl.url_cleanup(parsed);
     return lines;
 }
 
 } // namespace
 
-void ensureCurlInitialised()
-{
-    std::call_once(curlOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 void TransferControl::abort()
 {
     m_aborted.store(true);
     std::lock_guard lock(m_mutex);
+    // A transfer is attached only once libcurl is open.
     if (m_multi)
-        curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+        openCurlLibrary()->multi_wakeup(static_cast<CURLM*>(m_multi));
 }
 
 void TransferControl::attach(void* multi)
@@ -521,8 +516,12 @@ void validateTransferRequest(const TransferRequest& request)
 
 TransferOutcome HttpTransfer::run(const TransferRequest& request, TransferControl& control, const ProgressFn& progress)
 {
-    ensureCurlInitialised();
-    Run run{request, control, progress};
+    std::string unavailable;
+    const CurlLibrary* library = openCurlLibrary(&unavailable);
+    if (!library)
+        return {TransferEnd::failed, "HTTP transfers are unavailable: " + unavailable, "unknown"};
+    const CurlLibrary& curl = *library;
+    Run run{curl, request, control, progress};
 
     if (request.resumeOffset > 0) {
         struct stat info {};
@@ -534,99 +533,99 @@ TransferOutcome HttpTransfer::run(const TransferRequest& request, TransferContro
                     "sourceChanged"};
     }
 
-    CURL* easy = curl_easy_init();
-    CURLM* multi = curl_multi_init();
+    CURL* easy = curl.easy_init();
+    CURLM* multi = curl.multi_init();
     run.easy = easy;
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     curl_slist* headers = nullptr;
 
-    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl.easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     // The certificate authorities a user names for OpenSSL's tools are the ones trusted here, as
     // curl's own tool reads them.
     if (const char* authorities = std::getenv("SSL_CERT_FILE"); authorities && *authorities)
-        curl_easy_setopt(easy, CURLOPT_CAINFO, authorities);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, request.maxRedirects);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeCallback);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &run);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, headerCallback);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &run);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, progressCallback);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &run);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, std::min(30L, request.stallSeconds));
+        curl.easy_setopt(easy, CURLOPT_CAINFO, authorities);
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(easy, CURLOPT_MAXREDIRS, request.maxRedirects);
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeCallback);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, &run);
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, headerCallback);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, &run);
+    curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, progressCallback);
+    curl.easy_setopt(easy, CURLOPT_XFERINFODATA, &run);
+    curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, std::min(30L, request.stallSeconds));
     // A connection that delivers nothing for a while is given up.
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.stallSeconds);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "identity");
+    curl.easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl.easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.stallSeconds);
+    curl.easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "identity");
     if (request.maxSpeedBytes && *request.maxSpeedBytes > 0)
-        curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, curl_off_t(*request.maxSpeedBytes));
+        curl.easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, curl_off_t(*request.maxSpeedBytes));
     if (request.userAgent)
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent->c_str());
+        curl.easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent->c_str());
     if (request.proxyUrl && !request.proxyUrl->empty())
-        curl_easy_setopt(easy, CURLOPT_PROXY, request.proxyUrl->c_str());
+        curl.easy_setopt(easy, CURLOPT_PROXY, request.proxyUrl->c_str());
     // The cookies go into the cookie engine as host-only cookies of the first URL's host, so that
     // a redirect to another host does not carry them (CURLOPT_COOKIE would send them anywhere).
     // libcurl itself keeps Authorization and Cookie headers of the request to the first host.
     if (request.cookieHeader && !request.cookieHeader->empty()) {
-        for (const std::string& line : cookieEngineLines(request.url, *request.cookieHeader))
-            curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
+        for (const std::string& line : cookieEngineLines(curl, request.url, *request.cookieHeader))
+            curl.easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
     }
     // A plain Range header: the answer to it is judged here, with the tags the callers read.
     const std::string range = std::to_string(request.resumeOffset) + "-";
     if (request.resumeOffset > 0)
-        curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
+        curl.easy_setopt(easy, CURLOPT_RANGE, range.c_str());
     if (request.method == "HEAD")
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl.easy_setopt(easy, CURLOPT_NOBODY, 1L);
     else if (request.method != "GET")
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     if (request.body) {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body->size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
+        curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body->size()));
+        curl.easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
         // A redirect of a one-shot request keeps its method; it is the same request.
-        curl_easy_setopt(easy, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL));
+        curl.easy_setopt(easy, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL));
     }
     for (const auto& [name, value] : request.headers) {
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
-        headers = curl_slist_append(headers, line.c_str());
+        headers = curl.slist_append(headers, line.c_str());
     }
     if (headers)
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        curl.easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
-    curl_multi_add_handle(multi, easy);
+    curl.multi_add_handle(multi, easy);
     control.attach(multi);
     CURLcode result = CURLE_OK;
     bool done = false;
     while (!done && !control.aborted()) {
         int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK)
+        if (curl.multi_perform(multi, &running) != CURLM_OK)
             break;
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        while (CURLMsg* message = curl.multi_info_read(multi, &queued)) {
             if (message->msg == CURLMSG_DONE) {
                 result = message->data.result;
                 done = true;
             }
         }
         if (!done)
-            curl_multi_poll(multi, nullptr, 0, 250, nullptr);
+            curl.multi_poll(multi, nullptr, 0, 250, nullptr);
     }
     control.detach();
-    curl_multi_remove_handle(multi, easy);
+    curl.multi_remove_handle(multi, easy);
 
     TransferOutcome outcome;
     long redirects = 0;
-    curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
+    curl.easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
     long osErrno = 0;
-    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+    curl.easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     const std::string curlText =
-        curlFailureText(result, osErrno, errorBuffer[0] ? std::string(errorBuffer) : curl_easy_strerror(result));
+        curlFailureText(result, osErrno, errorBuffer[0] ? std::string(errorBuffer) : curl.easy_strerror(result));
     bool nothingReceived = false;
     const bool oneShotStarted = request.oneShot() && run.written > request.resumeOffset;
 
@@ -691,9 +690,9 @@ TransferOutcome HttpTransfer::run(const TransferRequest& request, TransferContro
         ::unlink(request.outputPath.c_str());
     run.report(true);
 
-    curl_slist_free_all(headers);
-    curl_multi_cleanup(multi);
-    curl_easy_cleanup(easy);
+    curl.slist_free_all(headers);
+    curl.multi_cleanup(multi);
+    curl.easy_cleanup(easy);
     return outcome;
 }
 

@@ -80,7 +80,4 @@ public:
     static TransferOutcome run(const TransferRequest& request, TransferControl& control, const ProgressFn& progress);
 };
 
-// Answers libcurl's global initialisation once per process.
-void ensureCurlInitialised();
-
 } // namespace tarvo::native

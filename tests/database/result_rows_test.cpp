@@ -149,3 +149,76 @@ TEST_F(ResultRowsTest, ValuesThatDoNotMatchTheParametersFailTheStatementClearly)
 }
 
 } // namespace
+
+namespace {
+
+struct KeptStatement {
+    QString sql;
+    qint64 bytes;
+};
+
+// Every statement the connection holds prepared once its runs are over: the ones it keeps.
+std::vector<KeptStatement> keptStatements(sqlite3* handle)
+{
+    std::vector<KeptStatement> kept;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(handle, nullptr); s; s = sqlite3_next_stmt(handle, s))
+        kept.push_back({QString::fromUtf8(sqlite3_sql(s)), sqlite3_stmt_status(s, SQLITE_STMTSTATUS_MEMUSED, 0)});
+    return kept;
+}
+
+} // namespace
+
+TEST_F(ResultRowsTest, KeptStatementsStayWithinTheirBudgetKeepTheRegularsAndNoSchemaChange)
+{
+    // Writes that carry big trigger programs, as the writes on the downloads table do.
+    db.executeScript(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, a TEXT, b TEXT); CREATE TABLE log (x TEXT)"));
+    QString body;
+    for (int i = 0; i < 60; ++i)
+        body += QStringLiteral(" || coalesce(NEW.a, '') || substr(OLD.b, %1, 3)").arg(i);
+    for (int t = 0; t < 12; ++t)
+        db.execute(QStringLiteral("CREATE TRIGGER trg_t_%1 AFTER UPDATE ON t BEGIN INSERT INTO log VALUES ('%1'%2); END")
+                       .arg(t)
+                       .arg(body));
+    db.execute(QStringLiteral("CREATE INDEX idx_t_a ON t (a)"));
+    constexpr int rows = 120;
+    for (int id = 1; id <= rows; ++id)
+        db.execute(QStringLiteral("INSERT INTO t (id, a, b) VALUES (?1, 'a', 'b')"), {qint64(id)});
+
+    // The regulars run twice first, so they are the least recently used of all at the end.
+    const QString page = QStringLiteral("SELECT * FROM t WHERE id > ?1 ORDER BY id LIMIT 10");
+    const QString regularWrite = QStringLiteral("UPDATE t SET b = ?1 WHERE id = 1");
+    for (int run = 0; run < 2; ++run) {
+        db.execute(regularWrite, {QStringLiteral("w%1").arg(run)});
+        EXPECT_EQ(db.select(page, {qint64(0)}).size(), 10u);
+    }
+    // Then a burst of writes that each run once.
+    for (int id = 1; id <= rows; ++id)
+        db.execute(QStringLiteral("UPDATE t SET a = ?1 WHERE id = %1").arg(id), {QStringLiteral("v%1").arg(id)});
+
+    const std::vector<KeptStatement> kept = keptStatements(db.handle());
+    qint64 bytes = 0;
+    qint64 onceBytes = 0;
+    int once = 0;
+    for (const KeptStatement& k : kept) {
+        bytes += k.bytes;
+        EXPECT_FALSE(k.sql.startsWith(QLatin1String("CREATE")) || k.sql.startsWith(QLatin1String("DROP"))) << qPrintable(k.sql);
+        if (k.sql.startsWith(QLatin1String("UPDATE t SET a"))) {
+            ++once;
+            onceBytes = k.bytes;
+        }
+    }
+    // The premise: the burst together would be far over the budget.
+    ASSERT_GT(onceBytes * rows, SqliteConnection::kCachedStatementBytes);
+    EXPECT_LE(bytes, SqliteConnection::kCachedStatementBytes);
+    EXPECT_LT(once, rows);
+    const auto holds = [&](const QString& sql) {
+        return std::any_of(kept.begin(), kept.end(), [&](const KeptStatement& k) { return k.sql == sql; });
+    };
+    EXPECT_TRUE(holds(page));
+    EXPECT_TRUE(holds(regularWrite));
+
+    // What the statements did is whole, whichever of them were prepared anew.
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT count(*) FROM t WHERE a = 'v' || id")), SqlValue(qint64(rows)));
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT b FROM t WHERE id = 1")), SqlValue(QStringLiteral("w1")));
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT count(*) FROM log")), SqlValue(qint64((rows + 2) * 12)));
+}

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,20 @@ QStringList labelsOf(sqlite3_stmt* stmt)
 }
 
 constexpr qsizetype kCachedStatements = 64;
+
+// A statement that changes the schema runs once (at open or in an upgrade) and, once it has run,
+// every other prepared statement is prepared anew anyway: it is not worth its memory.
+bool changesSchema(const QString& sql)
+{
+    const QStringView text = QStringView(sql).trimmed();
+    for (const char* verb : {"CREATE", "DROP", "ALTER"}) {
+        const auto length = qsizetype(std::strlen(verb));
+        if (text.size() > length && text.first(length).compare(QLatin1String(verb), Qt::CaseInsensitive) == 0 &&
+            text.at(length).isSpace())
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -142,7 +157,12 @@ struct CachedStatement {
     sqlite3_stmt* stmt = nullptr;
     std::shared_ptr<const ResultColumns> columns;
     quint64 lastUse = 0;
+    // Runs so far, counted up to two: a statement run again is one of the program's regulars.
+    int uses = 0;
     bool busy = false;
+    // What SQLite holds for it: a write on a table with triggers carries their programs, tens
+    // of kilobytes each.
+    qint64 bytes = 0;
 };
 
 } // namespace
@@ -151,6 +171,7 @@ struct SqliteConnection::StatementCache {
     // Held by pointer so that an entry stays put while the hash changes.
     QHash<QString, std::shared_ptr<CachedStatement>> entries;
     quint64 clock = 0;
+    qint64 bytes = 0;
 
     ~StatementCache() { clear(); }
     void clear()
@@ -158,18 +179,37 @@ struct SqliteConnection::StatementCache {
         for (auto& e : entries)
             sqlite3_finalize(e->stmt);
         entries.clear();
+        bytes = 0;
     }
-    // Makes room for one more by finalizing the statement least recently used.
-    void evictOne()
+    // Finalizes the statement least recently used, one that has run only once before any that ran
+    // again: a burst of statements that run once (an upgrade, a start-up check) does not push out
+    // the writes every download makes. False when every one is in use.
+    bool evictOne()
     {
+        const auto before = [](const CachedStatement& a, const CachedStatement& b) {
+            return (a.uses > 1) != (b.uses > 1) ? a.uses < b.uses : a.lastUse < b.lastUse;
+        };
         auto oldest = entries.end();
         for (auto it = entries.begin(); it != entries.end(); ++it)
-            if (!(*it)->busy && (oldest == entries.end() || (*it)->lastUse < (*oldest)->lastUse))
+            if (!(*it)->busy && (oldest == entries.end() || before(**it, **oldest)))
                 oldest = it;
-        if (oldest != entries.end()) {
-            sqlite3_finalize((*oldest)->stmt);
-            entries.erase(oldest);
-        }
+        if (oldest == entries.end())
+            return false;
+        bytes -= (*oldest)->bytes;
+        sqlite3_finalize((*oldest)->stmt);
+        entries.erase(oldest);
+        return true;
+    }
+    // Keeps a statement of `size` bytes when the ones least recently used can make room for it;
+    // false when it is not to be kept.
+    bool makeRoom(qint64 size)
+    {
+        if (size > SqliteConnection::kCachedStatementBytes)
+            return false;
+        while (entries.size() >= kCachedStatements || bytes + size > SqliteConnection::kCachedStatementBytes)
+            if (!evictOne())
+                return false;
+        return true;
     }
 };
 
@@ -376,23 +416,26 @@ void SqliteConnection::run(const QString& sql, const Binds& binds, const std::fu
         s.cached = found->get();
     } else {
         const QByteArray utf8 = sql.toUtf8();
-        const bool cache = found == m_statements->entries.end();
+        const bool cache = found == m_statements->entries.end() && !changesSchema(sql);
         const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()),
                                           cache ? SQLITE_PREPARE_PERSISTENT : 0, &s.stmt, nullptr);
         if (rc != SQLITE_OK)
             fail(sql, rc);
         // An empty text prepares to no statement; there is nothing to keep.
         if (cache && s.stmt) {
-            if (m_statements->entries.size() >= kCachedStatements)
-                m_statements->evictOne();
-            auto entry = std::make_shared<CachedStatement>(CachedStatement{s.stmt, nullptr, 0, false});
-            s.cached = entry.get();
-            m_statements->entries.insert(sql, std::move(entry));
+            const qint64 bytes = sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_MEMUSED, 0);
+            if (m_statements->makeRoom(bytes)) {
+                auto entry = std::make_shared<CachedStatement>(CachedStatement{s.stmt, nullptr, 0, 0, false, bytes});
+                s.cached = entry.get();
+                m_statements->bytes += bytes;
+                m_statements->entries.insert(sql, std::move(entry));
+            }
         }
     }
     if (s.cached) {
         s.cached->busy = true;
         s.cached->lastUse = ++m_statements->clock;
+        s.cached->uses = std::min(s.cached->uses + 1, 2);
     }
     if (!s.stmt)
         return;

@@ -31,6 +31,11 @@ public:
 
     // How long a statement waits for another process's lock before it fails with SQLITE_BUSY.
     static constexpr std::chrono::milliseconds kDefaultBusyTimeout{5000};
+    // The most the statements kept prepared between runs may hold. A query of a page is a few
+    // kilobytes to some 30; a write on the downloads table some 300, as every one of its triggers
+    // is compiled into it, and preparing one anew takes milliseconds: the writes a download makes
+    // stay, while the sixty-four statements the count allows could otherwise hold twenty MiB.
+    static constexpr qint64 kCachedStatementBytes = 4 * 1024 * 1024;
 
     // Opens (creating when missing) the file; throws DatabaseException. The busy timeout holds
     // from the first statement on, so that an upgrade waits for a lock like any later query.

@@ -4,6 +4,7 @@
 #include "core/storage/app_paths.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 namespace tarvo {
@@ -50,10 +51,15 @@ int StaleCredentialTempSweeper::run(const Clock& clock, const QString& tempDir)
         return 0;
     const QDateTime cutoff = clock.now().addSecs(-kMaxAgeSeconds);
     int removed = 0;
+    // The temporary folder is shared with every other program: only the names of our folders are
+    // looked at, one at a time, rather than a list of everything in it.
+    QStringList patterns;
+    for (const auto& k : kKinds)
+        patterns << QLatin1String(k.prefix) + QLatin1Char('*');
     // NoSymLinks: a link named like a credential folder may point anywhere; it is never followed.
-    const QFileInfoList entries =
-        temp.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QFileInfo& entry : entries) {
+    QDirIterator it(temp.path(), patterns, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    while (it.hasNext()) {
+        const QFileInfo entry = it.nextFileInfo();
         const CredentialFolderKind* kind = kindOf(entry.fileName());
         if (!kind || entry.isSymLink() || !entry.isDir())
             continue;
