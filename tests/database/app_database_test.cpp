@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -321,6 +322,34 @@ TEST_F(AppDatabaseTest, JobsAfterCloseFailAndASecondCloseDoesNothing)
     auto shared = container.readShared(databaseProvider);
     container.dispose();
     EXPECT_TRUE(shared->isClosed());
+}
+
+TEST_F(AppDatabaseTest, JobsSentBeforeTheDatabaseGoesStillRunAndTheirWritesAreKept)
+{
+    QFuture<qint64> write;
+    {
+        AppDatabase db;
+        EXPECT_EQ(userVersion(db), 46);
+        // The worker is busy with one job when the database goes; the write queued behind it must
+        // still run before the connection closes.
+        std::atomic<bool> started{false};
+        auto busy = db.run<int>([&](SqliteConnection&) {
+            started = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return 1;
+        });
+        while (!started)
+            std::this_thread::yield();
+        write = db.run<qint64>([](SqliteConnection& c) { return insertDownload(c); });
+    }
+    ASSERT_TRUE(write.isFinished());
+    ASSERT_FALSE(write.isCanceled()) << "the queued write was dropped";
+    EXPECT_GT(write.result(), 0);
+    AppDatabase reopened;
+    EXPECT_EQ(awaitFuture(reopened.run<qint64>([](SqliteConnection& c) {
+                  return std::get<qint64>(c.selectValue(QStringLiteral("SELECT count(*) FROM downloads")));
+              })),
+              1);
 }
 
 TEST_F(AppDatabaseTest, TransactionsCommitWholeOrNotAtAll)

@@ -204,7 +204,11 @@ AppDatabase::AppDatabase(Options options, QObject* parent) : QObject(parent)
 AppDatabase::~AppDatabase()
 {
     close();
-    m_thread.quit();
+    // The thread ends behind the close, which comes behind every job sent before it: ending it at
+    // once would leave the jobs still queued unrun, writes among them, and their futures cancelled
+    // without a result, which crashes whoever awaits one.
+    QThread* thread = &m_thread;
+    QMetaObject::invokeMethod(m_worker, [thread] { thread->quit(); }, Qt::QueuedConnection);
     m_thread.wait();
 }
 
