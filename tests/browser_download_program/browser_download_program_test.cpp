@@ -21,6 +21,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -47,8 +49,10 @@ protected:
         const QByteArray clipBytes = clipFile.readAll();
         site.routeBytes(QStringLiteral("/media/pick.mp4"), clipBytes, "video/mp4");
         // The page's own player (its requests name a media destination) is served at once; the
-        // download's fetch (some 6 s) is slow enough for the bar to show it running.
-        site.route("GET", QStringLiteral("/media/pick.mp4"), [clipBytes](const HttpRequest& request) {
+        // download's fetch is held running until the bar has been seen and shot, since on a
+        // loaded machine one reading of the widgets can take longer than any fixed fetch.
+        const auto fetchHeld = std::make_shared<std::atomic<bool>>(true);
+        site.route("GET", QStringLiteral("/media/pick.mp4"), [clipBytes, fetchHeld](const HttpRequest& request) {
             const QByteArray range = request.header("Range");
             qint64 from = 0;
             qint64 to = clipBytes.size() - 1;
@@ -67,6 +71,7 @@ protected:
             if (destination != "video" && destination != "audio") {
                 response.trickleBytes = 8192;
                 response.trickleInterval = std::chrono::milliseconds(100);
+                response.trickleHeld = fetchHeld;
             }
             return response;
         });
@@ -108,6 +113,7 @@ protected:
                 grabSessionScreen(environment, QStringLiteral("browser_download_program"), brand + QLatin1Char('-') + step);
             };
             site.clearRequests();
+            fetchHeld->store(true);
             QProcess program;
             program.setProcessEnvironment(environment);
             program.setProcessChannelMode(QProcess::MergedChannels);
@@ -128,13 +134,15 @@ protected:
             ASSERT_EQ(drive({QStringLiteral("click"), download}), 0) << texts().toStdString();
 
             // The file is one picture with its sound: it starts without the quick download sheet.
-            // The fetch takes some seconds, so that the bar is seen running however busy the machine.
-            ASSERT_EQ(drive({QStringLiteral("wait"), running, QStringLiteral("60")}), 0) << texts().toStdString();
+            // Its analysis (a yt-dlp run) comes first, and on a loaded machine that run and each
+            // reading of the widgets can take some tens of seconds each.
+            ASSERT_EQ(drive({QStringLiteral("wait"), running, QStringLiteral("150")}), 0) << texts().toStdString();
             shot(QStringLiteral("bar-") + (startsDark ? QStringLiteral("dark") : QStringLiteral("light")));
             ASSERT_EQ(drive({QStringLiteral("click"), startsDark ? lightTheme : darkTheme}), 0) << texts().toStdString();
             ASSERT_EQ(drive({QStringLiteral("wait"), startsDark ? darkTheme : lightTheme, QStringLiteral("20")}), 0);
             QTest::qWait(500);
             shot(QStringLiteral("bar-") + (startsDark ? QStringLiteral("light") : QStringLiteral("dark")));
+            fetchHeld->store(false);
             // It goes when the download ends.
             EXPECT_TRUE(QTest::qWaitFor([&] { return !texts().contains(running); }, 120000)) << texts().toStdString();
 
@@ -166,7 +174,7 @@ protected:
             // Every fetch of the download's own sent the page it was picked on as referer.
             for (const HttpRequest& request : site.requests()) {
                 if (request.method == "GET" && request.path == u"/media/pick.mp4" && request.header("Sec-Fetch-Dest").isEmpty()) {
-                    EXPECT_EQ(request.header("Referer"), pageUrl.toUtf8()) << seen.toStdString();
+                    EXPECT_EQ(request.header("Referer"), pageUrl.toUtf8()) << seen.toStdString() << "\nthe program said:\n" << program.readAll().right(20000).toStdString();
                 }
             }
         }

@@ -43,6 +43,8 @@ TEST(MpvPlayer, OpensPausedListsTracksAndChaptersSeeksPlaysAndCompletes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return player->chapters().size() == 2; }, 5000));
     EXPECT_EQ(player->chapters().at(0).title, QStringLiteral("Opening"));
     EXPECT_NEAR(player->chapters().at(1).startSeconds, 2.0, 0.01);
+    // The size is known once the first picture is decoded, which may come after the load.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player->videoWidth() > 0 && player->videoHeight() > 0; }, 10000));
     EXPECT_EQ(player->videoWidth(), 160);
     EXPECT_EQ(player->videoHeight(), 120);
 
@@ -60,7 +62,9 @@ TEST(MpvPlayer, OpensPausedListsTracksAndChaptersSeeksPlaysAndCompletes)
     awaitTask(player->setVolume(40));
     awaitTask(player->setRate(2.0));
     awaitTask(player->play());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->completed(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->completed(); }, 15000))
+        << "at " << player->positionMs() << " ms; the engine's eof-reached: "
+        << player->engineProperty(QStringLiteral("eof-reached")).toStdString();
     EXPECT_FALSE(player->playing());
     ASSERT_GE(playing.size(), 2);
     EXPECT_TRUE(playing.first().first().toBool());

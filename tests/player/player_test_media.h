@@ -23,6 +23,10 @@ inline QString writePlayerMediaInput(const QString& name, const QByteArray& text
     return path;
 }
 
+// Its video has a key picture every second: with the encoder's single one at the start, a seek made
+// while the engine still re-reads the file after an audio switch could find no picture to show on a
+// loaded machine, and the engine then ends the file by a seek to its last picture that leaves it
+// paused with its completion never told.
 inline QString playerTracksMkv()
 {
     QDir().mkpath(TestMedia::cacheDir());
@@ -42,6 +46,7 @@ inline QString playerTracksMkv()
                             QStringLiteral("-map"), QStringLiteral("2:a"), QStringLiteral("-map"), QStringLiteral("3:s"),
                             QStringLiteral("-map"), QStringLiteral("4:s"), QStringLiteral("-map_chapters"), QStringLiteral("5"),
                             QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                            QStringLiteral("-g"), QStringLiteral("25"),
                             QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-c:s"), QStringLiteral("srt"),
                             QStringLiteral("-metadata:s:a:0"), QStringLiteral("language=eng"),
                             QStringLiteral("-metadata:s:a:1"), QStringLiteral("language=fra"),

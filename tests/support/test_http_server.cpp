@@ -136,6 +136,7 @@ private:
         QByteArray pendingBody;
         qint64 trickleBytes = 0;
         std::chrono::milliseconds trickleInterval{0};
+        std::shared_ptr<const std::atomic<bool>> trickleHeld;
         bool closeWhenWritten = false;
     };
 
@@ -218,6 +219,7 @@ private:
             connection->pendingBody = body;
             connection->trickleBytes = response.trickleBytes;
             connection->trickleInterval = response.trickleInterval;
+            connection->trickleHeld = response.trickleHeld;
             QTimer::singleShot(response.trickleInterval, this, [this, connection] { trickle(connection); });
             return;
         }
@@ -229,8 +231,10 @@ private:
     {
         if (!connection->socket)
             return;
-        connection->socket->write(connection->pendingBody.left(connection->trickleBytes));
-        connection->pendingBody.remove(0, connection->trickleBytes);
+        const bool held = connection->trickleHeld && connection->trickleHeld->load();
+        const qint64 piece = held ? 1 : connection->trickleBytes;
+        connection->socket->write(connection->pendingBody.left(piece));
+        connection->pendingBody.remove(0, piece);
         if (connection->pendingBody.isEmpty()) {
             finish(connection);
             return;

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -39,6 +40,9 @@ struct HttpResponse {
     // Sends the body in pieces of trickleBytes, waiting trickleInterval before each piece.
     qint64 trickleBytes = 0;
     std::chrono::milliseconds trickleInterval{0};
+    // While it reads true, the trickle sends one byte a turn instead of a piece: a transfer that
+    // runs, never stalled, until the test has seen what it waits for and lets it end.
+    std::shared_ptr<const std::atomic<bool>> trickleHeld;
     // Announces the whole body but closes the connection after this many body bytes.
     std::optional<qint64> cutAfterBytes;
     // Sends no Content-Length: the body ends when the connection closes.
