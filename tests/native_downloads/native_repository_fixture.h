@@ -46,6 +46,23 @@ protected:
         repository = std::make_unique<DownloadRepositoryImpl>(std::move(deps));
     }
 
+    // The repository's follower of a job goes on after its record reads ended: it promotes the
+    // file, drops the job's stored request and lets the native job go, all on the repository and
+    // its dependencies. They go with this fixture, so the test ends only when every job it
+    // started has been let go; a job never let go is a follower that stopped half way.
+    void TearDown() override
+    {
+        for (const QString& nativeId : std::as_const(nativeIds)) {
+            QString failure;
+            const bool letGo = pollUntil([&] {
+                failure = failureOf(downloadGetProgress(nativeId));
+                return failure.contains(QLatin1String("download not found"), Qt::CaseInsensitive);
+            });
+            EXPECT_TRUE(letGo) << "native job " << nativeId.toStdString() << " still held: "
+                               << failure.toStdString();
+        }
+    }
+
     // A native direct download of url saved as name in a folder of its own; answers its id.
     qint64 insertRecord(const QString& url, const QString& name, const QString& method = download_method::native)
     {
@@ -57,6 +74,7 @@ protected:
         QDir().mkpath(row.savePath);
         row.platform = QStringLiteral("unknown");
         row.downloadMethod = method;
+        nativeIds << DownloadNativeDataSource::generateNativeId(url, name);
         return awaitFuture(local->insertDownload(row));
     }
 
@@ -97,6 +115,8 @@ protected:
     std::shared_ptr<InMemorySecureCredentialStore> secureStore = std::make_shared<InMemorySecureCredentialStore>();
     std::shared_ptr<SecureBrowserDirectRequestVault> directVault = std::make_shared<SecureBrowserDirectRequestVault>(secureStore);
     std::unique_ptr<DownloadRepositoryImpl> repository;
+    // The native job of every record inserted, by the id the repository gives it.
+    QStringList nativeIds;
 };
 
 } // namespace tarvo::test
