@@ -352,6 +352,54 @@ TEST_F(AppDatabaseTest, JobsSentBeforeTheDatabaseGoesStillRunAndTheirWritesAreKe
               1);
 }
 
+TEST_F(AppDatabaseTest, TheHistoryUpdateTriggersListTheirColumnsAlsoInAFileThatHasThemWithout)
+{
+    const QStringList names{QStringLiteral("trg_history_downloads_update"), QStringLiteral("trg_history_sort_keys_update"),
+                            QStringLiteral("trg_history_execution_entries_download_update")};
+    const auto listed = [&](SqliteConnection& c) {
+        return std::get<qint64>(c.selectValue(
+            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (?, ?, ?) AND sql "
+                           "LIKE '% AFTER UPDATE OF %'"),
+            {names[0], names[1], names[2]}));
+    };
+    {
+        AppDatabase db;
+        EXPECT_EQ(awaitFuture(db.run<qint64>(listed)), 3);
+        // As an earlier build left them: fired by any UPDATE of the table.
+        awaitFuture(db.run<int>([&](SqliteConnection& c) {
+            for (const QString& name : names) {
+                QString sql = std::get<QString>(
+                    c.selectValue(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {name}));
+                sql.replace(QRegularExpression(QStringLiteral(" AFTER UPDATE OF .*? ON downloads ")),
+                            QStringLiteral(" AFTER UPDATE ON downloads "));
+                c.execute(QStringLiteral("DROP TRIGGER ") + name);
+                c.execute(sql);
+            }
+            return 0;
+        }));
+        EXPECT_EQ(awaitFuture(db.run<qint64>(listed)), 0);
+    }
+    AppDatabase reopened;
+    EXPECT_EQ(awaitFuture(reopened.run<qint64>(listed)), 3);
+    // Still fired by a change they wait for, and a write of a column they do not read leaves the
+    // history as it was.
+    const auto sortStatus = [](SqliteConnection& c) {
+        return c.selectValue(QStringLiteral("SELECT group_concat(sort_status) FROM download_history_sort_keys"));
+    };
+    const qint64 id = awaitFuture(reopened.run<qint64>([](SqliteConnection& c) { return insertDownload(c); }));
+    const SqlValue queued = awaitFuture(reopened.run<SqlValue>(sortStatus));
+    awaitFuture(reopened.run<int>([&](SqliteConnection& c) {
+        c.execute(QStringLiteral("UPDATE downloads SET downloaded_bytes = 10 WHERE id = ?"), {id});
+        return 0;
+    }));
+    EXPECT_EQ(awaitFuture(reopened.run<SqlValue>(sortStatus)), queued);
+    awaitFuture(reopened.run<int>([&](SqliteConnection& c) {
+        c.execute(QStringLiteral("UPDATE downloads SET status = 'completed' WHERE id = ?"), {id});
+        return 0;
+    }));
+    EXPECT_NE(awaitFuture(reopened.run<SqlValue>(sortStatus)), queued);
+}
+
 TEST_F(AppDatabaseTest, TransactionsCommitWholeOrNotAtAll)
 {
     AppDatabase db;

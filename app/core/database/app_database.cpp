@@ -110,6 +110,7 @@ private:
             SchemaMigrator::ensureHistorySortKeys(m_connection);
             history_executions::ensure(m_connection);
             history_search::ensure(m_connection);
+            SchemaMigrator::listHistoryUpdateTriggerColumns(m_connection);
             m_connection.setChangeHook([this](int op, const QString& table, qint64 rowid) {
                 m_changed.insert(table);
                 if (!m_rowsUntold.contains(table)) {

@@ -455,6 +455,45 @@ QString refreshSortKeySql(const QString& key, const QString& when = {})
 
 QStringList SchemaMigrator::historySummaryColumns() { return keptSummaryNames(); }
 
+// SQLite codes an UPDATE trigger that lists no columns into every UPDATE statement of its table,
+// a progress write too: each such statement then carries the history's trigger programs, some
+// hundreds of kilobytes to prepare and to keep prepared. Each of these triggers fires only when one
+// of the columns its WHEN compares (OLD.c IS NOT NEW.c) changed, which only an UPDATE that sets one
+// of them can do; listing exactly those columns leaves when it fires as it was. A WHEN given a branch
+// that fires without such a change must not be named here.
+void SchemaMigrator::listHistoryUpdateTriggerColumns(SqliteConnection& connection)
+{
+    static const QRegularExpression compared(QStringLiteral("\\bOLD\\.(\\w+) IS NOT NEW\\.\\1\\b"));
+    const QString anyUpdate = QStringLiteral(" AFTER UPDATE ON downloads WHEN ");
+    const QStringList names{QStringLiteral("trg_history_downloads_update"), QStringLiteral("trg_history_sort_keys_update"),
+                            QStringLiteral("trg_history_execution_entries_download_update")};
+    for (const QString& name : names) {
+        const SqlValue stored = connection.selectValue(
+            QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"), {name});
+        if (!std::holds_alternative<QString>(stored))
+            continue;
+        QString sql = std::get<QString>(stored);
+        const qsizetype at = sql.indexOf(anyUpdate);
+        const qsizetype body = sql.indexOf(QStringLiteral(" BEGIN "));
+        if (at < 0 || body < at)
+            continue;
+        QStringList columns;
+        for (auto it = compared.globalMatch(QStringView(sql).mid(at, body - at)); it.hasNext();) {
+            const QString column = it.next().captured(1);
+            if (!columns.contains(column))
+                columns << column;
+        }
+        if (columns.isEmpty())
+            continue;
+        sql.replace(at, anyUpdate.size(),
+                    QStringLiteral(" AFTER UPDATE OF %1 ON downloads WHEN ").arg(columns.join(QStringLiteral(", "))));
+        Transaction::run(connection, [&] {
+            connection.execute(QStringLiteral("DROP TRIGGER ") + name);
+            connection.execute(sql);
+        });
+    }
+}
+
 void SchemaMigrator::ensureHistorySortKeys(SqliteConnection& connection)
 {
     // The date pages walk the entries by date; a file whose table came before this index gets it.

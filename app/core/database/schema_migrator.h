@@ -71,6 +71,10 @@ public:
     // change. Made at open beside the schema like the lookup indexes; the table is filled anew
     // when its triggers were missing (a new file, or one whose downloads table was rebuilt).
     static void ensureHistorySortKeys(SqliteConnection& connection);
+    // Gives the history's UPDATE triggers on downloads the list of the columns whose change they
+    // wait for, where the file holds them without one (made by any build before this one, or just
+    // now by the steps above). Made at open after those steps.
+    static void listHistoryUpdateTriggerColumns(SqliteConnection& connection);
     // The entry summary's columns kept beside the sort keys, one row per entry key in the table
     // download_history_entry_summaries (representative_id, entry_title, output_count, total_size
     // and the counts of each kind of status, file type and pausable download), made by the same
