@@ -1,5 +1,6 @@
 #include "core/database/history_search_index.h"
 
+#include "core/database/schema_migrator.h"
 #include "core/database/sqlite_connection.h"
 #include "core/database/transaction.h"
 
@@ -68,9 +69,7 @@ void ensureExecutions(SqliteConnection& connection)
     if (std::all_of(kExecutionTriggers.begin(), kExecutionTriggers.end(),
                     [&](const QString& name) { return connection.triggerExists(name); }))
         return;
-    QStringList changedColumns;
-    for (const QString& column : executionSearchedColumns())
-        changedColumns << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(column);
+    const QString changedColumns = SchemaMigrator::anyColumnChangedSql(executionSearchedColumns());
     const QString note = QStringLiteral("INSERT OR IGNORE INTO %1 (execution_id) VALUES (%2.id);").arg(kExecutionChanged);
     Transaction::run(connection, [&] {
         for (const QString& name : kExecutionTriggers)
@@ -87,7 +86,7 @@ void ensureExecutions(SqliteConnection& connection)
         connection.execute(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF id, %2 ON %3 WHEN OLD.id IS NOT NEW.id OR "
                                           "%4 BEGIN %5 %6 END")
                                .arg(kExecutionTriggers[1], executionSearchedColumns().join(QStringLiteral(", ")),
-                                    sessions, changedColumns.join(QStringLiteral(" OR ")),
+                                    sessions, changedColumns,
                                     note.arg(QStringLiteral("OLD")), note.arg(QStringLiteral("NEW"))));
         connection.execute(QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END")
                                .arg(kExecutionTriggers[2], sessions, note.arg(QStringLiteral("OLD"))));
@@ -105,9 +104,7 @@ void ensure(SqliteConnection& connection)
     ensureExecutions(connection);
     if (std::all_of(kTriggers.begin(), kTriggers.end(), [&](const QString& name) { return connection.triggerExists(name); }))
         return;
-    QStringList changedColumns;
-    for (const QString& column : searchedColumns())
-        changedColumns << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(column);
+    const QString changedColumns = SchemaMigrator::anyColumnChangedSql(searchedColumns());
     const QString note = QStringLiteral("INSERT OR IGNORE INTO %1 (download_id) VALUES (%2.id);").arg(kChanged);
     Transaction::run(connection, [&] {
         for (const QString& name : kTriggers)
@@ -123,7 +120,7 @@ void ensure(SqliteConnection& connection)
                                .arg(kTriggers[0], note.arg(QStringLiteral("NEW"))));
         connection.execute(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON downloads WHEN %3 BEGIN %4 %5 END")
                                .arg(kTriggers[1], searchedColumns().join(QStringLiteral(", ")),
-                                    changedColumns.join(QStringLiteral(" OR ")), note.arg(QStringLiteral("OLD")),
+                                    changedColumns, note.arg(QStringLiteral("OLD")),
                                     note.arg(QStringLiteral("NEW"))));
         connection.execute(QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON downloads BEGIN %2 END")
                                .arg(kTriggers[2], note.arg(QStringLiteral("OLD"))));
