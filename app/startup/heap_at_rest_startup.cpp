@@ -1,5 +1,6 @@
 #include "startup/heap_at_rest_startup.h"
 
+#include "core/database/app_database.h"
 #include "core/platform/heap_at_rest.h"
 #include "core/services/process_work_admission_gate.h"
 #include "startup/application_startup.h"
@@ -14,7 +15,14 @@ constexpr std::chrono::milliseconds kQuietBeforeRelease{3000};
 void releaseHeapAtRest(ApplicationStartup& startup)
 {
     QObject::connect(&startup, &ApplicationStartup::backgroundStartFinished, &startup, [&startup] {
-        auto* release = new HeapReleaseAfterWork(kQuietBeforeRelease, &startup);
+        const std::weak_ptr<db::AppDatabase> database = startup.container().readShared(db::databaseProvider);
+        auto* release = new HeapReleaseAfterWork(
+            kQuietBeforeRelease,
+            [database] {
+                const std::shared_ptr<db::AppDatabase> open = database.lock();
+                return open ? open->rest() : QtFuture::makeReadyFuture();
+            },
+            &startup);
         const std::shared_ptr<ProcessWorkAdmissionGate> gate =
             startup.container().readShared(processWorkAdmissionGateProvider);
         // A lease may be released on any thread; the release waits on this one.

@@ -322,7 +322,9 @@ protected:
                                              {QStringLiteral("*.json"), QStringLiteral("*.db"), QStringLiteral("*.db-wal"), QStringLiteral("*.log")},
                                              {QStringLiteral(".pki")});
             EXPECT_TRUE(held.files.isEmpty()) << held.files.join(u' ').toStdString();
-            EXPECT_GE(held.scanned, 2);
+            // The database at least; its write-ahead log only while it is open (a program at rest
+            // folds it into the file and removes it).
+            EXPECT_GE(held.scanned, 1);
         }
     }
 };

@@ -1,6 +1,7 @@
 #include "core/database/app_database.h"
 #include "core/database/database_file.h"
 #include "core/database/schema_tables.h"
+#include "core/database/sqlite_heap.h"
 #include "core/database/table_writes.h"
 #include "core/storage/app_paths.h"
 
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -350,6 +352,55 @@ TEST_F(AppDatabaseTest, JobsSentBeforeTheDatabaseGoesStillRunAndTheirWritesAreKe
                   return std::get<qint64>(c.selectValue(QStringLiteral("SELECT count(*) FROM downloads")));
               })),
               1);
+}
+
+// At rest the connection closes and the next job opens it again: what a connection forgets on
+// closing (its foreign keys, its hooks) comes back, and nothing is let go inside a transaction
+// that a job left open.
+TEST_F(AppDatabaseTest, ARestedConnectionOpensAgainWithItsSettingsAndItsChangeNotices)
+{
+    AppDatabase db;
+    const auto foreignKeys = [&] {
+        return awaitFuture(db.run<qint64>([](SqliteConnection& c) {
+            return std::get<qint64>(c.selectValue(QStringLiteral("PRAGMA foreign_keys")));
+        }));
+    };
+    EXPECT_EQ(foreignKeys(), 1);
+    awaitFuture(db.run<qint64>([](SqliteConnection& c) { return insertDownload(c); }));
+    const SqliteHeapUse busy = sqliteHeapUse();
+    awaitFuture(db.rest());
+    // The schema, the statements and the pages went with the connection (other connections of
+    // this process, none here, would keep theirs).
+    EXPECT_LT(sqliteHeapUse().mappedBytes, busy.mappedBytes / 2);
+
+    EXPECT_EQ(foreignKeys(), 1);
+    QSignalSpy changed(&db, &AppDatabase::tablesChanged);
+    awaitFuture(db.run<qint64>([](SqliteConnection& c) { return insertDownload(c); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }, 5000));
+    EXPECT_TRUE(changed.first().at(0).value<QSet<QString>>().contains(QStringLiteral("downloads")));
+    EXPECT_EQ(awaitFuture(db.run<qint64>([](SqliteConnection& c) {
+                  return std::get<qint64>(c.selectValue(QStringLiteral("SELECT count(*) FROM downloads")));
+              })),
+              2);
+
+    awaitFuture(db.run<int>([](SqliteConnection& c) {
+        c.execute(QStringLiteral("BEGIN"));
+        insertDownload(c);
+        return 0;
+    }));
+    awaitFuture(db.rest());
+    EXPECT_TRUE(awaitFuture(db.run<bool>([](SqliteConnection& c) {
+        const bool open = c.inTransaction();
+        c.execute(QStringLiteral("COMMIT"));
+        return open;
+    }))) << "the rest closed a connection inside a transaction";
+    EXPECT_EQ(awaitFuture(db.run<qint64>([](SqliteConnection& c) {
+                  return std::get<qint64>(c.selectValue(QStringLiteral("SELECT count(*) FROM downloads")));
+              })),
+              3);
+
+    db.close();
+    awaitFuture(db.rest());
 }
 
 TEST_F(AppDatabaseTest, TheHistoryUpdateTriggersListTheirColumnsAlsoInAFileThatHasThemWithout)

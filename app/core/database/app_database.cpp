@@ -5,6 +5,7 @@
 #include "core/database/history_execution_entries.h"
 #include "core/database/history_search_index.h"
 #include "core/database/schema_tables.h"
+#include "core/database/sqlite_heap.h"
 #include "core/logging/app_logger.h"
 #include "core/storage/app_paths.h"
 
@@ -74,9 +75,23 @@ public:
         flushChanges();
     }
 
+    // Lets go of what the open connection holds between jobs: its cached statements, its page
+    // cache and the parsed schema, whose triggers alone come to megabytes. The next job opens the
+    // file again, in a millisecond or so, without the checks and upgrades of the first opening.
+    // Nothing is let go inside a transaction a job left open for the next one.
+    bool rest()
+    {
+        if (m_state != State::Open || m_connection.inTransaction())
+            return false;
+        m_connection.close();
+        releaseSqliteHeapSpares();
+        m_state = State::Resting;
+        return true;
+    }
+
     void closeConnection()
     {
-        if (m_state == State::Open)
+        if (m_state == State::Open || m_state == State::Resting)
             m_connection.close();
         m_state = State::Closed;
         m_failure = std::make_exception_ptr(
@@ -84,15 +99,23 @@ public:
     }
 
 private:
-    enum class State { Created, Open, Failed, Closed };
+    enum class State { Created, Open, Resting, Failed, Closed };
 
     void ensureOpen()
     {
         if (m_state == State::Open)
             return;
-        if (m_state != State::Created)
+        if (m_state != State::Created && m_state != State::Resting)
             std::rethrow_exception(m_failure);
         try {
+            if (m_state == State::Resting) {
+                // The file was opened, upgraded and checked by this run already; only what a
+                // connection forgets on closing is set again (its hooks stay with the object).
+                m_connection.open(openedPath(), m_options.busyTimeout);
+                SchemaMigrator(m_connection, m_options.migrationHooks).runPreOpenPragmas();
+                m_state = State::Open;
+                return;
+            }
             QString path = m_options.path;
             setSqliteTemporaryDirectory(AppPaths::temporaryDir());
             if (path.isEmpty())
@@ -254,6 +277,26 @@ QFuture<QString> AppDatabase::startAfresh()
             } catch (...) {
                 fail(std::current_exception());
             }
+        },
+        Qt::QueuedConnection);
+    return future;
+}
+
+QFuture<void> AppDatabase::rest()
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    if (m_closed) {
+        promise->finish();
+        return future;
+    }
+    DatabaseWorker* worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker,
+        [worker, promise] {
+            worker->rest();
+            promise->finish();
         },
         Qt::QueuedConnection);
     return future;

@@ -95,6 +95,12 @@ public:
     // not fail or the file cannot be moved; fails with the new opening's error when that fails.
     QFuture<QString> startAfresh();
 
+    // For a program at rest: once the jobs sent before have run, the connection lets go of the
+    // memory it keeps between jobs (cached statements, page cache, parsed schema) by closing; the
+    // next job opens it again. The future ends when that is done (or was not possible: inside a
+    // transaction left open, or on a closed or failed database).
+    QFuture<void> rest();
+
     // Closes the connection once the jobs sent before it have run; later jobs fail. Does not wait.
     void close();
     bool isClosed() const { return m_closed; }

@@ -14,14 +14,30 @@ void releaseFreeHeap()
     malloc_trim(0);
 }
 
-HeapReleaseAfterWork::HeapReleaseAfterWork(std::chrono::milliseconds quiet, QObject* parent) : QObject(parent)
+HeapReleaseAfterWork::HeapReleaseAfterWork(std::chrono::milliseconds quiet, QObject* parent)
+    : HeapReleaseAfterWork(quiet, LetGo(), parent)
+{
+}
+
+HeapReleaseAfterWork::HeapReleaseAfterWork(std::chrono::milliseconds quiet, LetGo letGo, QObject* parent)
+    : QObject(parent), m_letGo(std::move(letGo))
 {
     m_quiet.setSingleShot(true);
     m_quiet.setInterval(quiet);
     connect(&m_quiet, &QTimer::timeout, this, [this] {
-        releaseFreeHeap();
-        ++m_releases;
+        if (!m_letGo) {
+            release();
+            return;
+        }
+        // What the parts let go of is freed first: released before that, their pages would stay.
+        m_letGo().then(this, [this] { release(); }).onFailed(this, [this] { release(); });
     });
+}
+
+void HeapReleaseAfterWork::release()
+{
+    releaseFreeHeap();
+    ++m_releases;
 }
 
 void HeapReleaseAfterWork::workEnded()

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QFuture>
 #include <QObject>
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 
 namespace tarvo {
 
@@ -20,13 +22,21 @@ void releaseFreeHeap();
 class HeapReleaseAfterWork : public QObject {
     Q_OBJECT
 public:
+    // What the program's parts let go of at rest before the heap is released (caches they can fill
+    // again); the release follows once it has ended.
+    using LetGo = std::function<QFuture<void>()>;
+
     explicit HeapReleaseAfterWork(std::chrono::milliseconds quiet, QObject* parent = nullptr);
+    HeapReleaseAfterWork(std::chrono::milliseconds quiet, LetGo letGo, QObject* parent = nullptr);
 
     void workEnded();
     int releases() const { return m_releases; }
 
 private:
+    void release();
+
     QTimer m_quiet;
+    LetGo m_letGo;
     int m_releases = 0;
 };
 
