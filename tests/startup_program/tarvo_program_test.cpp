@@ -174,10 +174,12 @@ TEST_F(TarvoProgram, ASecondaryWindowOfAnUnknownKindHidesAndStartsNothingElse)
 }
 
 // The steps a run of the entry recorded through the program's own subsystems, and whether the web
-// engine's library was loaded into it (printed by the stand-in program once its loop has ended).
+// engine's library and the archive library were loaded into it (printed by the stand-in program
+// once its loop has ended).
 struct StepsRun {
     QStringList steps;
     bool webEngineLoaded = true;
+    bool archiveLoaded = true;
 };
 
 StepsRun stepsOf(const QString& output)
@@ -188,18 +190,21 @@ StepsRun stepsOf(const QString& output)
     if (match.hasMatch() && !match.captured(1).isEmpty())
         run.steps = match.captured(1).split(QLatin1Char(','));
     run.webEngineLoaded = !output.contains(QStringLiteral("web engine loaded: no"));
+    run.archiveLoaded = !output.contains(QStringLiteral("archive library loaded: no"));
     return run;
 }
 
 TEST_F(TarvoProgram, TheProgramsSubsystemsRunTheirStepsInOrderInBothKindsOfProcess)
 {
     const QString program = tarvo::test::programsDir() + QStringLiteral("/startup_steps");
-    // The main window's process: its first window opens without the web engine.
+    // The main window's process: its first window opens without the web engine, and nothing in its
+    // start unpacks an archive.
     const ProgramRun main = run(program, {});
     ASSERT_EQ(main.exitCode, 0) << main.output.toStdString();
     EXPECT_TRUE(main.output.contains(QStringLiteral("first frame"))) << main.output.toStdString();
     const StepsRun steps = stepsOf(main.output);
     EXPECT_FALSE(steps.webEngineLoaded) << main.output.toStdString();
+    EXPECT_FALSE(steps.archiveLoaded) << main.output.toStdString();
     // Before the first frame, then the post-frame reads, then the phased background start (the
     // start-up service, which starts the followed-channel poll, comes before the vault).
     const QStringList chain = {QStringLiteral("browser_vault_purge"),   QStringLiteral("media_engine"),

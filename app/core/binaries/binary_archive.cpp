@@ -1,14 +1,12 @@
 #include "core/binaries/binary_archive.h"
 
 #include "core/errors/general_errors.h"
+#include "core/platform/archive_library.h"
 #include "core/utils/file_system_exception.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <memory>
 
@@ -72,29 +70,30 @@ void extractBinaryFromArchive(const QString& archivePath, const QString& outputP
     const QString wanted = entryPath.value_or(QFileInfo(outputPath).fileName());
     const QString wantedBase = baseName(wanted);
 
-    std::unique_ptr<struct archive, int (*)(struct archive*)> reader(archive_read_new(), archive_read_free);
+    const ArchiveLibrary& la = requireArchiveLibrary();
+    std::unique_ptr<struct archive, int (*)(struct archive*)> reader(la.read_new(), la.read_free);
     switch (kind) {
-    case ArchiveKind::zip: archive_read_support_format_zip(reader.get()); break;
+    case ArchiveKind::zip: la.read_support_format_zip(reader.get()); break;
     case ArchiveKind::tarXz:
-        archive_read_support_filter_xz(reader.get());
-        archive_read_support_format_tar(reader.get());
+        la.read_support_filter_xz(reader.get());
+        la.read_support_format_tar(reader.get());
         break;
     case ArchiveKind::tarGz:
-        archive_read_support_filter_gzip(reader.get());
-        archive_read_support_format_tar(reader.get());
+        la.read_support_filter_gzip(reader.get());
+        la.read_support_format_tar(reader.get());
         break;
     }
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 1 << 16) != ARCHIVE_OK)
+    if (la.read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 1 << 16) != ARCHIVE_OK)
         throw FormatException(QStringLiteral("Invalid archive: ")
-                              + QString::fromUtf8(archive_error_string(reader.get())));
+                              + QString::fromUtf8(la.error_string(reader.get())));
 
     struct archive_entry* entry = nullptr;
     int status;
-    while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
-        if (archive_entry_filetype(entry) != AE_IFREG)
+    while ((status = la.read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+        if (la.entry_filetype(entry) != AE_IFREG)
             continue;
-        const char* rawName = archive_entry_pathname_utf8(entry);
-        const QString name = QString::fromUtf8(rawName ? rawName : archive_entry_pathname(entry));
+        const char* rawName = la.entry_pathname_utf8(entry);
+        const QString name = QString::fromUtf8(rawName ? rawName : la.entry_pathname(entry));
         if (name != wanted && !name.endsWith(QLatin1Char('/') + wanted) && !name.endsWith(QLatin1Char('\\') + wanted)
             && baseName(name) != wantedBase)
             continue;
@@ -104,19 +103,19 @@ void extractBinaryFromArchive(const QString& archivePath, const QString& outputP
             throw FileSystemException(QStringLiteral("Cannot write file"), outputPath, output.errorString());
         char buffer[65536];
         la_ssize_t read;
-        while ((read = archive_read_data(reader.get(), buffer, sizeof buffer)) > 0)
+        while ((read = la.read_data(reader.get(), buffer, sizeof buffer)) > 0)
             if (output.write(buffer, read) != read)
                 throw FileSystemException(QStringLiteral("Cannot write file"), outputPath, output.errorString());
         if (read < 0)
             throw FormatException(QStringLiteral("Invalid archive: ")
-                                  + QString::fromUtf8(archive_error_string(reader.get())));
+                                  + QString::fromUtf8(la.error_string(reader.get())));
         if (!output.commit())
             throw FileSystemException(QStringLiteral("Cannot write file"), outputPath, output.errorString());
         return;
     }
     if (status != ARCHIVE_EOF)
         throw FormatException(QStringLiteral("Invalid archive: ")
-                              + QString::fromUtf8(archive_error_string(reader.get())));
+                              + QString::fromUtf8(la.error_string(reader.get())));
     throw StateError(QStringLiteral("Binary not found in archive: ") + wanted);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/binaries/tool_signature.h"
 #include "core/errors/general_errors.h"
+#include "core/platform/archive_library.h"
 #include "features/browser/data/companion/tarvo_browser_artifact_source.h"
 #include "features/browser/domain/companion/tarvo_browser_release.h"
 
@@ -15,9 +16,6 @@
 #include <QJsonParseError>
 #include <QRegularExpression>
 #include <QSet>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <algorithm>
 #include <cmath>
@@ -217,23 +215,22 @@ QStringList programFilesOf(const QString& releaseDirectory)
 
 namespace {
 
-using ArchiveReader = std::unique_ptr<struct archive, decltype([](struct archive* a) { archive_read_free(a); })>;
-using ArchiveWriter = std::unique_ptr<struct archive, decltype([](struct archive* a) { archive_write_free(a); })>;
+using ArchiveHandle = std::unique_ptr<struct archive, int (*)(struct archive*)>;
 
-ArchiveReader openZip(const QString& archivePath)
+ArchiveHandle openZip(const ArchiveLibrary& la, const QString& archivePath)
 {
-    ArchiveReader reader(archive_read_new());
-    archive_read_support_format_zip(reader.get());
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 65536) != ARCHIVE_OK)
+    ArchiveHandle reader(la.read_new(), la.read_free);
+    la.read_support_format_zip(reader.get());
+    if (la.read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 65536) != ARCHIVE_OK)
         throw FormatException(QStringLiteral("browser_archive_path_invalid: ") +
-                              QString::fromUtf8(archive_error_string(reader.get())));
+                              QString::fromUtf8(la.error_string(reader.get())));
     return reader;
 }
 
-QString entryName(struct archive_entry* entry)
+QString entryName(const ArchiveLibrary& la, struct archive_entry* entry)
 {
-    const char* utf8 = archive_entry_pathname_utf8(entry);
-    QString name = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(archive_entry_pathname(entry));
+    const char* utf8 = la.entry_pathname_utf8(entry);
+    QString name = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(la.entry_pathname(entry));
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return name;
 }
@@ -244,24 +241,25 @@ QString entryName(struct archive_entry* entry)
 
 void extractValidatedZip(const QString& archivePath, const QString& stagingDirectory)
 {
+    const ArchiveLibrary& la = requireArchiveLibrary();
     const QString stagingRoot = canonicalOrClean(stagingDirectory);
     {
-        ArchiveReader reader = openZip(archivePath);
+        ArchiveHandle reader = openZip(la, archivePath);
         struct archive_entry* entry = nullptr;
         int count = 0;
         qint64 expanded = 0;
         QSet<QString> targets;
         int status = ARCHIVE_OK;
-        while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+        while ((status = la.read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
             if (++count > kMaxInventoryEntries)
                 throw FormatException(QStringLiteral("browser_archive_entry_limit"));
-            expanded += std::max<qint64>(0, archive_entry_size(entry));
+            expanded += std::max<qint64>(0, la.entry_size(entry));
             if (expanded > kMaxExpandedBytes)
                 throw FormatException(QStringLiteral("browser_archive_expanded_too_large"));
-            const mode_t type = archive_entry_filetype(entry);
-            if ((type != AE_IFREG && type != AE_IFDIR) || archive_entry_hardlink(entry) || archive_entry_symlink(entry))
+            const mode_t type = la.entry_filetype(entry);
+            if ((type != AE_IFREG && type != AE_IFDIR) || la.entry_hardlink(entry) || la.entry_symlink(entry))
                 failPath();
-            const QString name = entryName(entry);
+            const QString name = entryName(la, entry);
             if (!isSafeWindowsArchiveEntry(name))
                 failPath();
             const QString target = QDir::cleanPath(stagingRoot + QLatin1Char('/') + name);
@@ -271,51 +269,51 @@ void extractValidatedZip(const QString& archivePath, const QString& stagingDirec
             if (targets.contains(key))
                 failPath();
             targets.insert(key);
-            archive_read_data_skip(reader.get());
+            la.read_data_skip(reader.get());
         }
         if (status != ARCHIVE_EOF)
             throw FormatException(QStringLiteral("archive unreadable: ") +
-                                  QString::fromUtf8(archive_error_string(reader.get())));
+                                  QString::fromUtf8(la.error_string(reader.get())));
     }
 
-    ArchiveReader reader = openZip(archivePath);
-    ArchiveWriter writer(archive_write_disk_new());
-    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                     ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_NO_OVERWRITE);
+    ArchiveHandle reader = openZip(la, archivePath);
+    ArchiveHandle writer(la.write_disk_new(), la.write_free);
+    la.write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_NO_OVERWRITE);
     struct archive_entry* entry = nullptr;
     QStringList written;
     int status = ARCHIVE_OK;
-    while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+    while ((status = la.read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
         // The names passed every check above; the target is always the staging folder's own.
-        const QString target = QDir::cleanPath(stagingRoot + QLatin1Char('/') + entryName(entry));
-        const bool isDirectory = archive_entry_filetype(entry) == AE_IFDIR;
-        archive_entry_set_pathname_utf8(entry, target.toUtf8().constData());
-        archive_entry_set_perm(entry, isDirectory ? 0755 : 0644);
-        archive_entry_unset_mtime(entry);
-        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
+        const QString target = QDir::cleanPath(stagingRoot + QLatin1Char('/') + entryName(la, entry));
+        const bool isDirectory = la.entry_filetype(entry) == AE_IFDIR;
+        la.entry_set_pathname_utf8(entry, target.toUtf8().constData());
+        la.entry_set_perm(entry, isDirectory ? 0755 : 0644);
+        la.entry_unset_mtime(entry);
+        if (la.write_header(writer.get(), entry) != ARCHIVE_OK)
             throw FormatException(QStringLiteral("archive entry not written: ") +
-                                  QString::fromUtf8(archive_error_string(writer.get())));
+                                  QString::fromUtf8(la.error_string(writer.get())));
         if (!isDirectory) {
             const void* block = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;
             int read = ARCHIVE_OK;
-            while ((read = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK)
-                if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
+            while ((read = la.read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK)
+                if (la.write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
                     throw FormatException(QStringLiteral("archive entry not written: ") +
-                                          QString::fromUtf8(archive_error_string(writer.get())));
+                                          QString::fromUtf8(la.error_string(writer.get())));
             if (read != ARCHIVE_EOF)
                 throw FormatException(QStringLiteral("archive unreadable: ") +
-                                      QString::fromUtf8(archive_error_string(reader.get())));
+                                      QString::fromUtf8(la.error_string(reader.get())));
             written << target;
         }
-        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
+        if (la.write_finish_entry(writer.get()) != ARCHIVE_OK)
             throw FormatException(QStringLiteral("archive entry not finished: ") +
-                                  QString::fromUtf8(archive_error_string(writer.get())));
+                                  QString::fromUtf8(la.error_string(writer.get())));
     }
     if (status != ARCHIVE_EOF)
-        throw FormatException(QStringLiteral("archive unreadable: ") + QString::fromUtf8(archive_error_string(reader.get())));
-    archive_write_close(writer.get());
+        throw FormatException(QStringLiteral("archive unreadable: ") + QString::fromUtf8(la.error_string(reader.get())));
+    la.write_close(writer.get());
     for (const QString& path : written)
         if (startsWithElfMagic(path))
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
