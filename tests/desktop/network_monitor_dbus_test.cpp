@@ -1,10 +1,10 @@
 #include "core/network/network_monitor_service.h"
 #include "session_bus_fixture.h"
 #include "support/await.h"
+#include "support/proc_routes.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QNetworkInformation>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -19,8 +19,13 @@ const QString kPath = QStringLiteral("/org/freedesktop/NetworkManager");
 const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
 
 // NetworkManager's global states.
+constexpr uint kUnknown = 0;
+constexpr uint kAsleep = 10;
 constexpr uint kDisconnected = 20;
+constexpr uint kDisconnecting = 30;
+constexpr uint kConnecting = 40;
 constexpr uint kConnectedLocal = 50;
+constexpr uint kConnectedSite = 60;
 constexpr uint kConnectedGlobal = 70;
 
 QDBusMessage callMock(QDBusConnection& bus, const QString& method, const QVariantList& args)
@@ -30,49 +35,72 @@ QDBusMessage callMock(QDBusConnection& bus, const QString& method, const QVarian
     return bus.call(message, QDBus::Block, 5000);
 }
 
-// The monitor over Qt's NetworkManager backend, against python3-dbusmock's NetworkManager on a
+// Waits until the monitor gives a known answer: asked with the opposite fallback, a state it
+// cannot tell would give the fallback instead.
+bool waitForKnownAnswer(NetworkMonitorService& monitor, bool online)
+{
+    return QTest::qWaitFor([&] { return awaitTask(monitor.isOnline(!online)) == online; }, 10000);
+}
+
+// The monitor over our NetworkManager client, against python3-dbusmock's NetworkManager on a
 // private bus that stands in for the system bus.
 class NetworkManagerMonitor : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The backend binds to the system bus once per process.
-        if (QNetworkInformation::instance())
-            GTEST_SKIP() << "the network information backend was loaded earlier in this process";
         if (!bus.isUp() || !bus.startTemplate(QStringLiteral("networkmanager"), kService))
             GTEST_SKIP() << "no private bus or python3-dbusmock";
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().toUtf8());
-        if (!QNetworkInformation::loadBackendByName(QStringLiteral("networkmanager")))
-            GTEST_SKIP() << "Qt's NetworkManager backend is not installed";
     }
     PrivateSessionBus bus;
 };
 
-TEST_F(NetworkManagerMonitor, FollowsTheSystemStateAndTheConnectionKind)
+TEST_F(NetworkManagerMonitor, AnnouncesEachChangeOfTheGlobalState)
 {
-    NetworkMonitorService monitor;
+    NetworkMonitorService monitor(bus.bus());
     QSignalSpy changes(&monitor, &NetworkMonitorService::onlineChanged);
-    EXPECT_TRUE(awaitTask(monitor.isOnline()));
-    EXPECT_FALSE(awaitTask(monitor.isWifi()));
+    // The template starts connected; the first answer is no change.
+    EXPECT_TRUE(waitForKnownAnswer(monitor, true));
 
-    // Only a system with no connection at all is offline; a local one may still reach a server
-    // on the network.
+    // Only a system with no connection at all is offline; a local one may still reach a server on
+    // the network. A state that leaves the answer as it was is not announced: a wrong announcement
+    // would be counted when the next one comes, which the bus delivers in order.
     struct Step {
         uint state;
-        bool online;
+        std::optional<bool> online;
+        bool announced;
     };
-    const Step steps[] = {{kDisconnected, false}, {kConnectedGlobal, true}, {kConnectedLocal, true}, {kDisconnected, false},
-                          {kConnectedGlobal, true}};
+    const Step steps[] = {
+        {kDisconnected, false, true},    {kConnectedGlobal, true, true}, {kConnectedLocal, true, false},
+        {kConnectedSite, true, false},   {kAsleep, false, true},         {kDisconnecting, false, false},
+        {kConnecting, true, true},       {kUnknown, std::nullopt, false},
+        // Back from "cannot tell" to the answer last told: nothing changed for a listener.
+        {kConnectedGlobal, true, false}, {kDisconnected, false, true},
+    };
+    qsizetype announced = 0;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.state);
-        changes.clear();
         callMock(bus.bus(), QStringLiteral("SetGlobalConnectionState"), {step.state});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !changes.isEmpty(); }, 5000));
-        EXPECT_EQ(changes.last().at(0).toBool(), step.online);
-        EXPECT_EQ(awaitTask(monitor.isOnline()), step.online);
+        if (step.online) {
+            ASSERT_TRUE(waitForKnownAnswer(monitor, *step.online));
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return !awaitTask(monitor.isOnline(false)) && awaitTask(monitor.isOnline(true)); }, 10000));
+        }
+        if (step.announced) {
+            ++announced;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() >= announced; }, 10000));
+            ASSERT_EQ(changes.size(), announced);
+            EXPECT_EQ(changes.last().at(0).toBool(), *step.online);
+        }
     }
+}
 
-    // A Wi-Fi device's connection becomes the primary one.
+TEST_F(NetworkManagerMonitor, FollowsThePrimaryConnectionsKind)
+{
+    NetworkMonitorService monitor(bus.bus());
+    // No primary connection yet: not Wi-Fi.
+    EXPECT_FALSE(awaitTask(monitor.isWifi()));
+
     const auto text = [&](const QString& method, const QVariantList& args) {
         const QDBusMessage reply = callMock(bus.bus(), method, args);
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << method.toStdString() << ": " << reply.errorMessage().toStdString();
@@ -87,13 +115,63 @@ TEST_F(NetworkManagerMonitor, FollowsTheSystemStateAndTheConnectionKind)
     const QString active = text(QStringLiteral("AddActiveConnection"),
                                 {QStringList{device}, connection, accessPoint, QStringLiteral("home"), 2u});
     ASSERT_FALSE(active.isEmpty());
-    // The template's manager has no primary connection yet; Qt reads the connection kind from it.
+    // The template's manager has no primary connection property of its own.
     text(QStringLiteral("AddProperty"), {kService, QStringLiteral("PrimaryConnection"),
                                          QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))))});
-    callMock(bus.bus(), QStringLiteral("SetProperty"),
-             {kPath, kService, QStringLiteral("PrimaryConnection"),
-              QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusObjectPath(active))))});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return awaitTask(monitor.isWifi()); }, 5000));
+    const auto setPrimary = [&](const QString& path) {
+        callMock(bus.bus(), QStringLiteral("SetProperty"),
+                 {kPath, kService, QStringLiteral("PrimaryConnection"),
+                  QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusObjectPath(path))))});
+    };
+    setPrimary(active);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return awaitTask(monitor.isWifi()); }, 10000));
+    // The connection goes: nothing is primary any more.
+    setPrimary(QStringLiteral("/"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !awaitTask(monitor.isWifi()); }, 10000));
+}
+
+TEST_F(NetworkManagerMonitor, HandsOverToTheRoutingTableWhileItIsGone)
+{
+    NetworkMonitorService monitor(bus.bus());
+    QSignalSpy changes(&monitor, &NetworkMonitorService::onlineChanged);
+    const bool machine = procSaysOnline();
+    // NetworkManager says the opposite of this machine's routing table, so that each hand-over shows.
+    callMock(bus.bus(), QStringLiteral("SetGlobalConnectionState"), {machine ? kDisconnected : kConnectedGlobal});
+    ASSERT_TRUE(waitForKnownAnswer(monitor, !machine));
+    changes.clear();
+
+    ASSERT_TRUE(bus.stopTemplates({kService}));
+    ASSERT_TRUE(waitForKnownAnswer(monitor, machine));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changes.isEmpty(); }, 10000));
+    EXPECT_EQ(changes.last().at(0).toBool(), machine);
+
+    // It comes back: its word counts again.
+    ASSERT_TRUE(bus.startTemplate(QStringLiteral("networkmanager"), kService));
+    callMock(bus.bus(), QStringLiteral("SetGlobalConnectionState"), {machine ? kDisconnected : kConnectedGlobal});
+    ASSERT_TRUE(waitForKnownAnswer(monitor, !machine));
+    EXPECT_EQ(changes.last().at(0).toBool(), !machine);
+}
+
+TEST(SystemConnectivityWithoutNetworkManager, AnswersFromTheRoutingTable)
+{
+    PrivateSessionBus empty;
+    if (!empty.isUp())
+        GTEST_SKIP() << "no private bus";
+    const QString nowhereName = QStringLiteral("network-monitor-no-bus");
+    QDBusConnection nowhere = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), nowhereName);
+    ASSERT_FALSE(nowhere.isConnected());
+    const bool machine = procSaysOnline();
+    struct Case {
+        const char* name;
+        QDBusConnection bus;
+    };
+    const Case cases[] = {{"a bus without NetworkManager", empty.bus()}, {"no bus at all", nowhere}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetworkMonitorService monitor(c.bus);
+        EXPECT_EQ(awaitTask(monitor.isOnline(!machine)), machine);
+    }
+    QDBusConnection::disconnectFromBus(nowhereName);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,24 @@ public:
             return false;
         m_mocks.push_back(std::move(process));
         return QTest::qWaitFor([&] { return m_bus->interface()->isServiceRegistered(busName).value(); }, 10000);
+    }
+
+    // Ends the services started so far, as a service that quits would, and waits until their
+    // names are free.
+    bool stopTemplates(const QStringList& busNames)
+    {
+        for (auto& mock : m_mocks) {
+            mock->terminate();
+            mock->waitForFinished(3000);
+        }
+        m_mocks.clear();
+        return QTest::qWaitFor(
+            [&] {
+                return std::none_of(busNames.begin(), busNames.end(), [&](const QString& name) {
+                    return m_bus->interface()->isServiceRegistered(name).value();
+                });
+            },
+            10000);
     }
 
 private:

@@ -1,48 +1,62 @@
 #include "core/network/network_monitor_service.h"
 
 #include "core/logging/app_logger.h"
+#include "core/network/system_connectivity.h"
 
-#include <QNetworkInformation>
+#include <QCoroSignal>
+#include <QDBusConnection>
+
+#include <chrono>
 
 namespace tarvo {
 
-namespace {
-QNetworkInformation* loadedInformation()
-{
-    if (!QNetworkInformation::instance())
-        QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
-    return QNetworkInformation::instance();
-}
-
-std::optional<bool> systemReachability()
-{
-    QNetworkInformation* info = loadedInformation();
-    if (!info)
-        return std::nullopt;
-    return info->reachability() != QNetworkInformation::Reachability::Disconnected;
-}
-std::optional<bool> systemWifi()
-{
-    QNetworkInformation* info = loadedInformation();
-    if (!info || !info->supports(QNetworkInformation::Feature::TransportMedium))
-        return std::nullopt;
-    return info->transportMedium() == QNetworkInformation::TransportMedium::WiFi;
-}
-} // namespace
-
 NetworkMonitorService::NetworkMonitorService(QObject* parent)
-    : QObject(parent), m_probe(systemReachability), m_wifiProbe(systemWifi)
+    : QObject(parent), m_system(new SystemConnectivity(this))
 {
-    if (QNetworkInformation* info = loadedInformation()) {
-        connect(info, &QNetworkInformation::reachabilityChanged, this,
-                [this](QNetworkInformation::Reachability r) {
-                    Q_EMIT onlineChanged(r != QNetworkInformation::Reachability::Disconnected);
-                });
-    }
+    m_probe = [this] { return m_system->online(); };
+    m_wifiProbe = [this] { return m_system->wifi(); };
+    connect(m_system, &SystemConnectivity::changed, this, &NetworkMonitorService::followSystem);
+}
+
+NetworkMonitorService::NetworkMonitorService(const QDBusConnection& systemBus, QObject* parent)
+    : QObject(parent), m_system(new SystemConnectivity(systemBus, this))
+{
+    m_probe = [this] { return m_system->online(); };
+    m_wifiProbe = [this] { return m_system->wifi(); };
+    connect(m_system, &SystemConnectivity::changed, this, &NetworkMonitorService::followSystem);
 }
 
 NetworkMonitorService::NetworkMonitorService(Probe probe, QObject* parent) : QObject(parent), m_probe(std::move(probe))
 {
+}
+
+NetworkMonitorService::~NetworkMonitorService() = default;
+
+void NetworkMonitorService::followSystem()
+{
+    if (!m_system->ready())
+        return;
+    const std::optional<bool> online = m_system->online();
+    if (!std::exchange(m_systemReady, true)) {
+        m_lastOnline = online;
+        return;
+    }
+    // "Cannot tell" for a while (NetworkManager leaving, the table being read again) is no change;
+    // the next answer is compared with the last one told.
+    if (!online || online == m_lastOnline)
+        return;
+    m_lastOnline = online;
+    Q_EMIT onlineChanged(*online);
+}
+
+QCoro::Task<> NetworkMonitorService::systemAnswered()
+{
+    if (!m_system || m_system->ready())
+        co_return;
+    // The kernel answers at once and NetworkManager's question has a shorter deadline of its own:
+    // this one only keeps a caller from waiting for ever.
+    auto answered = qCoro(m_system, &SystemConnectivity::becameReady, std::chrono::seconds(10));
+    co_await answered;
 }
 
 namespace {
@@ -69,12 +83,16 @@ bool askProbe(const NetworkMonitorService::Probe& probe, const QString& failureL
 
 QCoro::Task<bool> NetworkMonitorService::isOnline(bool assumeOnlineOnError)
 {
+    QCoro::Task<> answered = systemAnswered();
+    co_await answered;
     co_return askProbe(m_probe, QStringLiteral("Connectivity online check failed: "),
                        QStringLiteral("connectivity state unavailable"), assumeOnlineOnError);
 }
 
 QCoro::Task<bool> NetworkMonitorService::isWifi()
 {
+    QCoro::Task<> answered = systemAnswered();
+    co_await answered;
     co_return askProbe(m_wifiProbe, QStringLiteral("Connectivity WiFi check failed: "),
                        QStringLiteral("connection kind unavailable"), false);
 }

@@ -8,10 +8,16 @@
 #include <functional>
 #include <optional>
 
+class QDBusConnection;
+
 namespace tarvo {
 
-// The operating system's connectivity state. Each change of the reachability is announced with
-// onlineChanged (true unless the system reports no connection at all).
+class SystemConnectivity;
+
+// The operating system's connectivity state: NetworkManager's where it runs, else the kernel's
+// routing table (a default route on a link that is up). Each change of the reachability is announced
+// with onlineChanged (true unless the system reports no connection at all); the first answer is not
+// a change, nor is an answer that leaves it as it was.
 class NetworkMonitorService : public QObject {
     Q_OBJECT
 public:
@@ -19,11 +25,15 @@ public:
     using Probe = std::function<std::optional<bool>()>;
 
     explicit NetworkMonitorService(QObject* parent = nullptr);
+    // Tests: NetworkManager is looked for on this bus instead of the system bus.
+    explicit NetworkMonitorService(const QDBusConnection& systemBus, QObject* parent = nullptr);
     NetworkMonitorService(Probe probe, QObject* parent = nullptr);
+    ~NetworkMonitorService() override;
     // Tests: whether the current connection is Wi-Fi (nullopt: cannot tell).
     void setWifiProbe(Probe probe) { m_wifiProbe = std::move(probe); }
 
-    // Asks once; a state that cannot be read is logged and gives assumeOnlineOnError.
+    // Asks once (the system's sources: after their first answer); a state that cannot be read is
+    // logged and gives assumeOnlineOnError.
     QCoro::Task<bool> isOnline(bool assumeOnlineOnError = false);
     // True when the current connection is Wi-Fi; false when it is not or cannot be told.
     QCoro::Task<bool> isWifi();
@@ -35,8 +45,14 @@ Q_SIGNALS:
     void onlineChanged(bool online);
 
 private:
+    void followSystem();
+    QCoro::Task<> systemAnswered();
+
     Probe m_probe;
     Probe m_wifiProbe;
+    SystemConnectivity* m_system = nullptr;
+    bool m_systemReady = false;
+    std::optional<bool> m_lastOnline;
 };
 
 inline const Provider<NetworkMonitorService> networkMonitorServiceProvider{
