@@ -194,7 +194,9 @@ TEST_F(DownloadHistoryControllerTest, RevisionsWithinASecondAreAppliedOnceAsTheN
     EXPECT_EQ(clock->dueTimes(), QList<QDateTime>{first.addSecs(1)}) << "one timer, not restarted";
     EXPECT_EQ(patches, 0);
     advance(std::chrono::milliseconds(250));
-    ASSERT_TRUE(waitUntil([&] { return patches == 1 && idle(); }));
+    // The patch is counted when it is asked for; its rows land once its reading has come back.
+    const DownloadHistoryRevision newest = revision();
+    ASSERT_TRUE(waitUntil([&] { return patches == 1 && idle() && controller.state().revision == newest; }));
     EXPECT_EQ(clock->pendingCalls(), 0) << "nothing else is waiting";
     EXPECT_EQ(loads, 1) << "a lifecycle change under a name sort patches in place";
     EXPECT_EQ(controller.state().revision, revision()) << "the newest was applied";
@@ -230,7 +232,8 @@ TEST_F(DownloadHistoryControllerTest, ALifecycleChangeUnderASearchByDateOnlyPatc
     exec("UPDATE downloads SET status = 'completed' WHERE id = 1");
     controller.handleRevision(revision());
     advance(std::chrono::seconds(1));
-    ASSERT_TRUE(waitUntil([&] { return patches == 1 && idle(); }));
+    const DownloadHistoryRevision newest = revision();
+    ASSERT_TRUE(waitUntil([&] { return patches == 1 && idle() && controller.state().revision == newest; }));
     EXPECT_FALSE(controller.state().hasPendingResults);
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(controller.state().revision, revision());
