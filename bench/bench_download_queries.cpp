@@ -1,6 +1,7 @@
 // The list and lookup queries behind the download list, on a database of 100,000 downloads
 // (5% vaulted or hidden, a tenth tagged, a fifth owned by the download daemon). Most figures are
 // the query alone on a connection; "ThroughWorker" adds the hop to the database thread and back.
+#include "core/platform/heap_at_rest.h"
 #include "core/database/app_database.h"
 #include "core/database/queries/download_rows.h"
 #include "core/database/queries/download_tag_queries.h"
@@ -170,6 +171,8 @@ BENCHMARK(BM_GetAllDownloadsThroughWorker)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // The heap as the program sets it up before its first thread.
+    tarvo::limitHeapArenas();
     // The database worker's thread runs an event loop, which wants an application object.
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

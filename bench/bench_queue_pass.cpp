@@ -3,6 +3,7 @@
 // differs from the published one only in progress (it must publish nothing), and, as the baseline
 // on the same list, the bare selection of the ten to start; and one status change travelling from
 // the database to the published state, beside the full read of the list.
+#include "core/platform/heap_at_rest.h"
 #include "core/database/app_database.h"
 #include "core/services/circuit_breaker_service.h"
 #include "core/database/schema_migrator.h"
@@ -311,6 +312,8 @@ BENCHMARK(BM_BareSelection)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark:
 
 int main(int argc, char** argv)
 {
+    // The heap as the program sets it up before its first thread.
+    tarvo::limitHeapArenas();
     // One heap for every thread, so that the heap figures count what the database's worker
     // allocates too.
     mallopt(M_ARENA_MAX, 1);

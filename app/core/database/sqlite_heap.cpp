@@ -77,10 +77,13 @@ constexpr std::size_t kSlabHead = (sizeof(Slab) + 15) & ~std::size_t(15);
 struct SizeClass {
     // Slabs with a block to give.
     Slab* open = nullptr;
-    // One emptied slab kept back, so that a block taken and freed over and over in a class that
-    // holds nothing else does not map and unmap a slab each time; given back at rest.
-    Slab* spare = nullptr;
+    // Emptied slabs kept back, linked through `next`: a statement's run takes and frees thousands
+    // of blocks, and slabs mapped afresh for each run would cost a fault for every page they
+    // touch. Within kMostSpareBytes over all sizes; given back at rest.
+    Slab* spares = nullptr;
 };
+constexpr std::size_t kMostSpareBytes = 4 * 1024 * 1024;
+std::size_t g_spareBytes = 0;
 
 std::mutex g_mutex;
 std::array<SizeClass, kClassSizes.size()> g_classes;
@@ -95,8 +98,8 @@ struct FreedMapping {
     void* memory;
     std::size_t bytes;
 };
-constexpr std::size_t kMostFreedMappings = 16;
-constexpr std::size_t kMostFreedMappingBytes = 4 * 1024 * 1024;
+constexpr std::size_t kMostFreedMappings = 64;
+constexpr std::size_t kMostFreedMappingBytes = 8 * 1024 * 1024;
 std::array<FreedMapping, kMostFreedMappings> g_freed{};
 std::size_t g_freedCount = 0;
 std::size_t g_freedBytes = 0;
@@ -107,22 +110,29 @@ std::size_t pageRounded(std::size_t bytes)
     return (bytes + page - 1) & ~(page - 1);
 }
 
-// A freed mapping of at least `bytes` and not more than twice that, the smallest; null if none.
-void* takeFreedMapping(std::size_t bytes, std::size_t* taken)
+// The size of a large block's mapping: in steps of a quarter of a doubling, so that a block that
+// grows, and the same block in the next run, find a freed mapping of their size.
+std::size_t mappingBytesFor(std::size_t total)
+{
+    const std::size_t bytes = pageRounded(total);
+    for (std::size_t base = kLargestSlabBlock;; base *= 2)
+        for (std::size_t quarters = 5; quarters <= 8; ++quarters)
+            if (base * quarters / 4 >= bytes)
+                return base * quarters / 4;
+}
+
+// A freed mapping of exactly `bytes`; null if none.
+void* takeFreedMapping(std::size_t bytes)
 {
     std::lock_guard lock(g_mutex);
-    std::size_t best = g_freedCount;
     for (std::size_t i = 0; i < g_freedCount; ++i)
-        if (g_freed[i].bytes >= bytes && g_freed[i].bytes <= 2 * bytes &&
-            (best == g_freedCount || g_freed[i].bytes < g_freed[best].bytes))
-            best = i;
-    if (best == g_freedCount)
-        return nullptr;
-    const FreedMapping found = g_freed[best];
-    g_freed[best] = g_freed[--g_freedCount];
-    g_freedBytes -= found.bytes;
-    *taken = found.bytes;
-    return found.memory;
+        if (g_freed[i].bytes == bytes) {
+            void* found = g_freed[i].memory;
+            g_freed[i] = g_freed[--g_freedCount];
+            g_freedBytes -= bytes;
+            return found;
+        }
+    return nullptr;
 }
 
 // Keeps a large block's mapping for a later one while there is room; true when kept.
@@ -185,8 +195,8 @@ void* allocate(int requested)
         return nullptr;
     const std::size_t total = std::size_t(requested) + sizeof(Header);
     if (total > kLargestSlabBlock) {
-        std::size_t bytes = pageRounded(total);
-        auto* h = static_cast<Header*>(takeFreedMapping(bytes, &bytes));
+        const std::size_t bytes = mappingBytesFor(total);
+        auto* h = static_cast<Header*>(takeFreedMapping(bytes));
         if (!h)
             h = static_cast<Header*>(mapBytes(bytes));
         if (!h)
@@ -201,9 +211,11 @@ void* allocate(int requested)
     SizeClass& c = g_classes[cls];
     Slab* s = c.open;
     if (!s) {
-        if (c.spare) {
-            s = c.spare;
-            c.spare = nullptr;
+        if (c.spares) {
+            s = c.spares;
+            c.spares = s->next;
+            s->next = nullptr;
+            g_spareBytes -= slabBytesFor(size);
         } else {
             const std::size_t bytes = slabBytesFor(size);
             void* memory = mapBytes(bytes);
@@ -253,12 +265,17 @@ void release(void* p)
     if (--s->used == 0) {
         if (s->listed)
             unlink(c, s);
-        if (c.spare)
-            dropSlab(c.spare);
+        const std::size_t bytes = slabBytesFor(kClassSizes[s->sizeClass]);
+        if (g_spareBytes + bytes > kMostSpareBytes) {
+            dropSlab(s);
+            return;
+        }
         // Carved afresh when it is taken again: the blocks freed into it are forgotten with it.
         s->freeBlocks = nullptr;
         s->carved = 0;
-        c.spare = s;
+        s->next = c.spares;
+        c.spares = s;
+        g_spareBytes += bytes;
     } else if (!s->listed) {
         link(c, s);
     }
@@ -282,23 +299,14 @@ void* reallocate(void* p, int requested)
         return nullptr;
     Header* h = headerOf(p);
     const std::size_t total = std::size_t(requested) + sizeof(Header);
-    if (h->sizeClass == kLarge && total > kLargestSlabBlock) {
-        const std::size_t bytes = pageRounded(total);
-        const std::size_t before = h->mappedBytes;
-        // A block that shrinks keeps its mapping unless it would leave most of it unused.
-        if (bytes <= before && bytes * 2 >= before)
-            return p;
-        void* moved = ::mremap(h, before, bytes, MREMAP_MAYMOVE);
-        if (moved == MAP_FAILED)
-            return nullptr;
-        g_mapped += qint64(bytes) - qint64(before);
-        h = static_cast<Header*>(moved);
-        h->mappedBytes = bytes;
-        return h + 1;
-    }
+    // A large block that shrinks keeps its mapping unless it would leave most of it unused; one
+    // that grows moves to a mapping of its new size (a kept one, when there is one).
+    if (h->sizeClass == kLarge && total > kLargestSlabBlock && total <= h->mappedBytes &&
+        mappingBytesFor(total) * 2 >= h->mappedBytes)
+        return p;
     const int usable = usableSize(p);
     // A block that still fits, and is not far too big for what is asked, stays where it is.
-    if (requested <= usable && (h->sizeClass == kLarge || kClassOf[(total + 15) / 16] == h->sizeClass))
+    if (h->sizeClass != kLarge && requested <= usable && kClassOf[(total + 15) / 16] == h->sizeClass)
         return p;
     void* fresh = allocate(requested);
     if (!fresh)
@@ -312,7 +320,7 @@ int roundedUp(int requested)
 {
     const std::size_t total = std::size_t(std::max(requested, 1)) + sizeof(Header);
     if (total > kLargestSlabBlock)
-        return int(pageRounded(total) - sizeof(Header));
+        return int(mappingBytesFor(total) - sizeof(Header));
     return int(kClassSizes[kClassOf[(total + 15) / 16]] - sizeof(Header));
 }
 
@@ -338,10 +346,11 @@ void releaseSqliteHeapSpares()
 {
     std::lock_guard lock(g_mutex);
     for (SizeClass& c : g_classes)
-        if (c.spare) {
-            dropSlab(c.spare);
-            c.spare = nullptr;
+        while (Slab* s = c.spares) {
+            c.spares = s->next;
+            dropSlab(s);
         }
+    g_spareBytes = 0;
     for (std::size_t i = 0; i < g_freedCount; ++i)
         unmapBytes(g_freed[i].memory, g_freed[i].bytes);
     g_freedCount = 0;

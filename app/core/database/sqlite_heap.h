@@ -8,15 +8,15 @@ namespace tarvo::db {
 // megabytes between jobs (its parsed schema, cached statements, page cache) and frees them when it
 // closes; in the shared heap that memory lies between rows and strings the rest of the program
 // keeps, so the freed pieces stay resident. Here every small block lives in a slab of blocks of
-// one size, and a slab whose last block is freed goes back to the system (one per size, and a
-// few large mappings, are kept back until the program rests).
+// one size, and a slab whose last block is freed goes back to the system (up to 4 MiB of emptied
+// slabs, and a few large mappings, are kept back for the next blocks until the program rests).
 //
 // Set as the library loads. Must run before the first use of SQLite in the process; false (and
 // nothing changed) after it.
 bool useOwnSqliteHeap();
 
-// Gives back what is kept for the next blocks (at rest): the emptied slab of each size and the
-// mappings of large blocks freed lately.
+// Gives back what is kept for the next blocks (at rest): the emptied slabs and the mappings of
+// large blocks freed lately.
 void releaseSqliteHeapSpares();
 
 // What the heap holds from the system now: its slabs, the blocks too big for one, and the

@@ -7,6 +7,11 @@ namespace tarvo {
 void limitHeapArenas()
 {
     mallopt(M_ARENA_MAX, 2);
+    // A megabyte stays above an arena's top when it shrinks: the rows a database job reads are
+    // freed when it ends, and without it their pages went back at each job's end and were faulted
+    // in again by the next (thirty times the page faults of a history page). The release at rest
+    // gives it back.
+    mallopt(M_TOP_PAD, 1024 * 1024);
 }
 
 void releaseFreeHeap()
