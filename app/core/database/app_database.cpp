@@ -79,14 +79,13 @@ public:
     // cache and the parsed schema, whose triggers alone come to megabytes. The next job opens the
     // file again, in a millisecond or so, without the checks and upgrades of the first opening.
     // Nothing is let go inside a transaction a job left open for the next one.
-    bool rest()
+    void rest()
     {
         if (m_state != State::Open || m_connection.inTransaction())
-            return false;
+            return;
         m_connection.close();
         releaseSqliteHeapSpares();
         m_state = State::Resting;
-        return true;
     }
 
     void closeConnection()

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -104,20 +103,13 @@ std::array<FreedMapping, kMostFreedMappings> g_freed{};
 std::size_t g_freedCount = 0;
 std::size_t g_freedBytes = 0;
 
-std::size_t pageRounded(std::size_t bytes)
-{
-    static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
-    return (bytes + page - 1) & ~(page - 1);
-}
-
-// The size of a large block's mapping: in steps of a quarter of a doubling, so that a block that
-// grows, and the same block in the next run, find a freed mapping of their size.
+// The size of a large block's mapping: in steps of a quarter of a doubling (whole pages each), so
+// that a block that grows, and the same block in the next run, find a freed mapping of their size.
 std::size_t mappingBytesFor(std::size_t total)
 {
-    const std::size_t bytes = pageRounded(total);
     for (std::size_t base = kLargestSlabBlock;; base *= 2)
         for (std::size_t quarters = 5; quarters <= 8; ++quarters)
-            if (base * quarters / 4 >= bytes)
+            if (base * quarters / 4 >= total)
                 return base * quarters / 4;
 }
 

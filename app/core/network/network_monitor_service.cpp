@@ -10,17 +10,19 @@
 
 namespace tarvo {
 
-NetworkMonitorService::NetworkMonitorService(QObject* parent)
-    : QObject(parent), m_system(new SystemConnectivity(this))
+NetworkMonitorService::NetworkMonitorService(QObject* parent) : QObject(parent)
 {
-    m_probe = [this] { return m_system->online(); };
-    m_wifiProbe = [this] { return m_system->wifi(); };
-    connect(m_system, &SystemConnectivity::changed, this, &NetworkMonitorService::followSystem);
+    watch(new SystemConnectivity(this));
 }
 
-NetworkMonitorService::NetworkMonitorService(const QDBusConnection& systemBus, QObject* parent)
-    : QObject(parent), m_system(new SystemConnectivity(systemBus, this))
+NetworkMonitorService::NetworkMonitorService(const QDBusConnection& systemBus, QObject* parent) : QObject(parent)
 {
+    watch(new SystemConnectivity(systemBus, this));
+}
+
+void NetworkMonitorService::watch(SystemConnectivity* system)
+{
+    m_system = system;
     m_probe = [this] { return m_system->online(); };
     m_wifiProbe = [this] { return m_system->wifi(); };
     connect(m_system, &SystemConnectivity::changed, this, &NetworkMonitorService::followSystem);

@@ -45,6 +45,8 @@ Q_SIGNALS:
     void onlineChanged(bool online);
 
 private:
+    // Answers from the system's sources.
+    void watch(SystemConnectivity* system);
     void followSystem();
     QCoro::Task<> systemAnswered();
 

@@ -19,11 +19,6 @@ void releaseFreeHeap()
     malloc_trim(0);
 }
 
-HeapReleaseAfterWork::HeapReleaseAfterWork(std::chrono::milliseconds quiet, QObject* parent)
-    : HeapReleaseAfterWork(quiet, LetGo(), parent)
-{
-}
-
 HeapReleaseAfterWork::HeapReleaseAfterWork(std::chrono::milliseconds quiet, LetGo letGo, QObject* parent)
     : QObject(parent), m_letGo(std::move(letGo))
 {

@@ -26,8 +26,7 @@ public:
     // again); the release follows once it has ended.
     using LetGo = std::function<QFuture<void>()>;
 
-    explicit HeapReleaseAfterWork(std::chrono::milliseconds quiet, QObject* parent = nullptr);
-    HeapReleaseAfterWork(std::chrono::milliseconds quiet, LetGo letGo, QObject* parent = nullptr);
+    explicit HeapReleaseAfterWork(std::chrono::milliseconds quiet, LetGo letGo = {}, QObject* parent = nullptr);
 
     void workEnded();
     int releases() const { return m_releases; }
