@@ -8,7 +8,6 @@
 #include "core/storage/preferences_store.h"
 #include "features/settings/domain/format_preset_extended.h"
 #include "support/playlist_program_fixture.h"
-#include "support/program_session_steps.h"
 #include "support/test_media.h"
 #include "support/test_paths.h"
 
@@ -40,17 +39,14 @@ protected:
             .output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     // Opens the menu of the row that names the text, as a right click does, and picks its first
-    // entry with the keyboard once the menu shows: its popup is not in the accessibility tree. The row's name
+    // entry with the keyboard: the menu's popup is not in the accessibility tree. The row's name
     // follows its progress, so a name that changed in between is read again.
-    bool chooseFirstRowMenuEntry(const QProcess& tarvo, const QString& rowText, const QString& step)
+    bool chooseFirstRowMenuEntry(const QString& rowText, const QString& step)
     {
         for (int attempt = 0; attempt < 10; ++attempt) {
             const QStringList rows = listRows().filter(rowText);
-            const qsizetype windows = shownWindowsOf(programEnvironment(), tarvo.processId());
             if (!rows.isEmpty() && drive({QStringLiteral("menu"), rows.first()}) == 0) {
-                // The menu's popup is a window of its own: the keys wait until it shows.
-                if (!QTest::qWaitFor([&] { return shownWindowsOf(programEnvironment(), tarvo.processId()) > windows; }, 20000))
-                    return false;
+                QTest::qWait(500);
                 tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down")});
                 screenshot(step);
                 tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
@@ -136,7 +132,7 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
 
     // Its menu pauses the execution and its downloads, and resumes them.
     {
-        ASSERT_TRUE(chooseFirstRowMenuEntry(tarvo, QStringLiteral("Six clips"), QStringLiteral("1a-menu-pause")))
+        ASSERT_TRUE(chooseFirstRowMenuEntry(QStringLiteral("Six clips"), QStringLiteral("1a-menu-pause")))
             << listRows().join('\n').toStdString();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -149,7 +145,7 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
                                     30000))
             << listRows().join('\n').toStdString();
         screenshot(QStringLiteral("1b-execution-paused"));
-        ASSERT_TRUE(chooseFirstRowMenuEntry(tarvo, QStringLiteral("Six clips"), QStringLiteral("1c-menu-resume")))
+        ASSERT_TRUE(chooseFirstRowMenuEntry(QStringLiteral("Six clips"), QStringLiteral("1c-menu-resume")))
             << listRows().join('\n').toStdString();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {

@@ -2,8 +2,9 @@
 // home's link field: a playlist link shows the loading face while its listing comes and then the
 // playlist; a watch link inside a playlist opens the quick face over that video; a mix opens it
 // too and shows its list on request; a playlist without videos leaves the search face. Each brand's
-// program is started once and shows every face in light, in dark (switched live from the rail),
-// and again after a live switch to Arabic, in dark and in light. The listings come from the
+// program shows every face in light and in dark (switched live from the rail), and, started once
+// more, after a live switch to Arabic in dark and in light: two starts a brand, so that each run
+// stays within the inner session's time. The listings come from the
 // stand-in yt-dlp; a watch link's own video is read by Debian's from 127.0.0.1.
 #include "core/l10n/localization.h"
 #include "shell/left_nav_rail.h"
@@ -132,14 +133,12 @@ protected:
         m_dark = !m_dark;
     }
 
-    // The program on home shows each face of the sheet in every look in turn: English in light
-    // and in dark, then Arabic (switched live from the rail) in dark and in light.
-    void shootInEveryLook()
+    // The program on home shows each face of the sheet in each of the looks in turn, each switched
+    // live: the theme from the rail, Arabic from the rail's language menu.
+    void shootInEachLook(const QStringList& looks)
     {
         tarvo::Localization& l10n = tarvo::Localization::instance();
         ASSERT_TRUE(l10n.load(QStringLiteral("en")));
-        const QStringList looks{QStringLiteral("light"), QStringLiteral("dark"), QStringLiteral("arabic-dark"),
-                                QStringLiteral("arabic-light")};
         QProcess tarvo;
         startWithListings(tarvo, looks);
         if (HasFatalFailure())
@@ -173,10 +172,16 @@ protected:
 
 } // namespace
 
-TEST_P(PlaylistSheetModesProgram, EachFaceInLightAndDarkAndAfterALiveSwitchToArabic)
+TEST_P(PlaylistSheetModesProgram, EachFaceInLightAndThenInDark)
 {
     if (!runInside())
-        shootInEveryLook();
+        shootInEachLook({QStringLiteral("light"), QStringLiteral("dark")});
+}
+
+TEST_P(PlaylistSheetModesProgram, EachFaceInDarkAndThenInLightAfterALiveSwitchToArabic)
+{
+    if (!runInside())
+        shootInEachLook({QStringLiteral("arabic-dark"), QStringLiteral("arabic-light")});
 }
 
 INSTANTIATE_TEST_SUITE_P(EachBrand, PlaylistSheetModesProgram,
