@@ -1,7 +1,8 @@
 // The assistant's chat view over a 2,000-message session served by the fake backend on this
 // machine, beside a bare QListView of the same texts with word wrap, offscreen, in the same run:
 // building the view on the fetched session to its first painted frame, and scrolling through the
-// whole session a screen at a time.
+// whole session a screen at a time; and a session whose reply is one line of 60,000 characters,
+// opened and painted three times.
 #include "core/l10n/localization.h"
 #include "core/network/backend_service.h"
 #include "core/providers/provider_container.h"
@@ -27,6 +28,7 @@ namespace {
 
 constexpr int kMessages = 2000;
 constexpr QSize kViewSize(900, 700);
+constexpr int kLongReply = 60000;
 
 QString benchChatText(int i)
 {
@@ -59,13 +61,33 @@ struct ChatBench {
                                         {QStringLiteral("created_at"), QStringLiteral("2026-03-10T11:00:00")},
                                         {QStringLiteral("updated_at"), QStringLiteral("2026-03-10T11:00:00")},
                                         {QStringLiteral("messages"), messages}};
+        QString reply;
+        while (reply.size() < kLongReply)
+            reply += QStringLiteral("word%1 ").arg(reply.size() % 97);
+        backend.sessions << QJsonObject{{QStringLiteral("id"), QStringLiteral("long")},
+                                        {QStringLiteral("device_id"), QStringLiteral("dev-1")},
+                                        {QStringLiteral("title"), QStringLiteral("Long reply")},
+                                        {QStringLiteral("status"), QStringLiteral("active")},
+                                        {QStringLiteral("created_at"), QStringLiteral("2026-03-10T11:00:00")},
+                                        {QStringLiteral("updated_at"), QStringLiteral("2026-03-10T11:00:00")},
+                                        {QStringLiteral("messages"),
+                                         QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("q")},
+                                                                {QStringLiteral("role"), QStringLiteral("user")},
+                                                                {QStringLiteral("content"), QStringLiteral("Tell me everything")},
+                                                                {QStringLiteral("created_at"), QStringLiteral("2026-03-10T11:00:00")}},
+                                                    QJsonObject{{QStringLiteral("id"), QStringLiteral("a")},
+                                                                {QStringLiteral("role"), QStringLiteral("assistant")},
+                                                                {QStringLiteral("content"), reply},
+                                                                {QStringLiteral("created_at"), QStringLiteral("2026-03-10T11:00:00")}}}}};
         container.overrideWithValue(backendServiceProvider, test::backendServiceOn(backend.baseUrl()));
-        // The first view fetches the session; later ones build on the kept value.
-        AiChatView first(container, Brand::tarvo, QStringLiteral("s1"));
-        first.resize(kViewSize);
-        first.show();
-        while (first.shownState() != QLatin1String("messages"))
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // The first view of each session fetches it; later ones build on the kept value.
+        for (const QString& id : {QStringLiteral("s1"), QStringLiteral("long")}) {
+            AiChatView first(container, Brand::tarvo, id);
+            first.resize(kViewSize);
+            first.show();
+            while (first.shownState() != QLatin1String("messages"))
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
     }
 };
 
@@ -154,12 +176,28 @@ void BM_BareListScroll(benchmark::State& state)
     state.counters["screens"] = screens;
 }
 
+// The long reply's view opened to its first frame, then painted three more times.
+void BM_ChatViewLongReply(benchmark::State& state)
+{
+    ChatBench& bench = chatBench();
+    for (auto _ : state) {
+        AiChatView view(bench.container, Brand::tarvo, QStringLiteral("long"));
+        view.resize(kViewSize);
+        view.show();
+        QApplication::processEvents();
+        for (int i = 0; i < 4; ++i)
+            view.list()->viewport()->repaint();
+        benchmark::DoNotOptimize(view.model().rowCount());
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_BareListBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChatViewBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareListScroll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChatViewScroll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatViewLongReply)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

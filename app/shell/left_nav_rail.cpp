@@ -66,6 +66,8 @@ QString iconFor(int code)
         return QStringLiteral("public");
     case destination::support:
         return QStringLiteral("forum");
+    case destination::assistant:
+        return QStringLiteral("smart_toy");
     case destination::about:
         return QStringLiteral("info_rounded");
     case destination::libraryFolders:
@@ -119,6 +121,7 @@ QList<RailItemSpec> railItems(Brand brand)
         items.append({QStringLiteral("navigation.playlist"), destination::libraryPlaylists, true});
     }
     items.append({QStringLiteral("navigation.support"), destination::support, !pelkin});
+    items.append({QStringLiteral("navigation.assistant"), destination::assistant, !pelkin});
     items.append({QStringLiteral("settingsSection.about"), destination::about, !pelkin});
     items.append({QStringLiteral("navigation.settings"), destination::settings, false});
     return items;

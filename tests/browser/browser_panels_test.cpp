@@ -11,6 +11,7 @@
 #include "features/browser/presentation/widgets/browser_bookmarks_panel.h"
 #include "features/browser/presentation/widgets/browser_history_panel.h"
 #include "features/browser/presentation/widgets/new_tab_page.h"
+#include "support/shown_label_text.h"
 #include "support/temp_environment.h"
 
 #include <QApplication>
@@ -389,4 +390,58 @@ TEST_F(BrowserPanelsTest, NewTabPageOpensTilesRemovesBookmarksAndAddsOnlyWebAddr
     addThrough(QStringLiteral("site.test/x"));
     ASSERT_EQ(bookmarks.bookmarks().size(), 2);
     EXPECT_EQ(bookmarks.bookmarks().first().url, QStringLiteral("https://site.test/x"));
+}
+
+// Pages title themselves in markup: the address suggestions, the history sheet and the new tab's
+// tiles show the characters they wrote, never an image, a link or a huge heading.
+TEST_F(BrowserPanelsTest, PageTitlesInMarkupAreShownAsWritten)
+{
+    const QString title = markupName();
+    BrowserBookmarkService bookmarks(prefs);
+    BrowserHistoryService history(prefs);
+    bookmarks.add(QStringLiteral("https://video.test/b"), title);
+    history.addEntry(QStringLiteral("https://video.test/h"), title);
+
+    QWidget screen;
+    screen.resize(900, 600);
+    auto* field = new QLineEdit(&screen);
+    field->setGeometry(10, 10, 500, 34);
+    BrowserAddressAutocomplete::Sources sources;
+    sources.history = [&history] { return history.entries(); };
+    sources.bookmarks = [&bookmarks] { return bookmarks.bookmarks(); };
+    sources.committedUrl = [] { return std::optional<QString>(); };
+    sources.submit = [](const QString&) {};
+    auto* autocomplete = new BrowserAddressAutocomplete(field, &screen, sources);
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("video"));
+    ASSERT_TRUE(autocomplete->isOpen());
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        QStringList shown;
+        int written = 0;
+        for (QLabel* label : autocomplete->dropdown()->row(row)->findChildren<QLabel*>()) {
+            shown << shownLabelText(label);
+            written += showsAsWritten(label, title) ? 1 : 0;
+        }
+        EXPECT_EQ(written, 1) << shown.join(QLatin1Char('|')).toStdString();
+    }
+
+    BrowserHistoryPanel sheet(history, {}, &screen);
+    sheet.show();
+    QApplication::processEvents();
+    QLabel* row = sheet.findChild<QLabel*>(QStringLiteral("browser_row_title"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(showsAsWritten(row, title)) << shownLabelText(row).toStdString();
+
+    NewTabPage page(bookmarks, [](const QString&) {}, nullptr);
+    page.resize(1000, 800);
+    page.show();
+    QApplication::processEvents();
+    QStringList tiles;
+    for (QLabel* tile : page.findChildren<QLabel*>(QStringLiteral("new_tab_tile_title")))
+        if (showsAsWritten(tile, title))
+            tiles << tile->text();
+    EXPECT_EQ(tiles.size(), 1);
 }

@@ -5,6 +5,7 @@
 #include "features/browser/presentation/providers/browser_media_providers.h"
 #include "features/browser/presentation/widgets/media_sniff_panel.h"
 #include "features/downloads/domain/services/download_progress_registry.h"
+#include "support/shown_label_text.h"
 #include "support/test_paths.h"
 
 #include <QApplication>
@@ -177,4 +178,20 @@ TEST_F(MediaSniffPanelTest, DownloadAllHandsEachTargetOnceAndStopsWhenRefused)
     answer = false;
     QCoro::Task<> second = panel.downloadAll();
     EXPECT_EQ(handed.size(), 1);
+}
+
+// A page names its media in markup: the card shows the characters it wrote, no image, no link.
+TEST_F(MediaSniffPanelTest, ACardShowsAMarkupTitleAsWritten)
+{
+    container.read(sniffPanelOpenProvider).set(true);
+    container.read(browserPageUrlProvider).set(QStringLiteral("http://127.0.0.1:9/article"));
+    report(QStringLiteral("http://127.0.0.1:9/clip.mp4"), {{"pageTitle", tarvo::test::markupName()}});
+    MediaSniffPanel panel(container, services);
+    panel.resize(900, 700);
+    panel.show();
+    settle();
+    ASSERT_EQ(panel.view(), MediaSniffPanel::View::list);
+    QLabel* title = panel.findChild<QLabel*>(QStringLiteral("media_sniff_card_title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(tarvo::test::showsAsWritten(title, tarvo::test::markupName())) << tarvo::test::shownLabelText(title).toStdString();
 }

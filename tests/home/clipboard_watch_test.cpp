@@ -86,6 +86,48 @@ TEST(ClipboardWatcher, AnnouncesCopiesWhileHeldAndEachLinkOnceAMinute)
     EXPECT_EQ(texts.count(), 0);
 }
 
+// Only a clean absolute web address is a link: a copied text holding a control or a format
+// character anywhere is not offered, to the capture engine or to the radar.
+TEST(ClipboardWatcher, ATextWithControlOrFormatCharactersIsNoLink)
+{
+    auto source = std::make_shared<TestClipboardSource>();
+    FakeClock clock;
+    ClipboardMonitorService monitor(source, clock.timeSource());
+    QSignalSpy links(&monitor, &ClipboardMonitor::urlCopied);
+    ASSERT_EQ(failureOf(monitor.acquire(ClipboardMonitorConsumer::floatingCapture)), "");
+
+    const QString clean = QStringLiteral("https://www.youtube.com/watch?v=abcdefghij");
+    struct Copy {
+        const char* name;
+        QString copied;
+        QString link;  // offered link; empty: none
+    };
+    const auto with = [&](int n, const QString& inside) { return clean + QString::number(n) + inside; };
+    const Copy copies[] = {
+        {"a clean link", with(0, {}), with(0, {})},
+        {"a NUL inside", with(1, QString(QChar(0))) + QStringLiteral("x"), {}},
+        {"a terminal escape", with(2, QStringLiteral("\x1b[2J\x1b]0;owned\x07")), {}},
+        {"a lone carriage return", with(3, QStringLiteral("\rhttps://vimeo.com/1")), {}},
+        {"a right-to-left override", with(4, QStringLiteral("\u202Efdp.exe")), {}},
+        {"a zero-width space", with(5, QStringLiteral("\u200B")), {}},
+        {"a left-to-right mark in the prose around it", QStringLiteral("\u200Esee ") + with(6, {}), {}},
+        {"a format character beyond the first plane", with(7, QString::fromUcs4(U"\U000E0041")), {}},
+        {"a DEL", with(8, QStringLiteral("\x7f")), {}},
+        {"prose over lines and tabs", QStringLiteral("look:\n\t") + with(9, {}) + QStringLiteral("\r\nbye"), with(9, {})},
+        {"another scheme", QStringLiteral("ftp://www.youtube.com/watch?v=abcdefghijk"), {}},
+    };
+    for (const Copy& c : copies) {
+        SCOPED_TRACE(c.name);
+        links.clear();
+        source->copy(c.copied);
+        EXPECT_EQ(links.count(), c.link.isEmpty() ? 0 : 1);
+        if (!c.link.isEmpty() && links.count() == 1) {
+            EXPECT_EQ(links.at(0).at(0).toString(), c.link);
+        }
+        EXPECT_EQ(monitor.normalizeEligibleMediaUrl(c.copied).value_or(QString()), c.link);
+    }
+}
+
 TEST(ClipboardWatcher, WhatTheClipboardHeldBeforeTheStartIsNoCopyButALaterCopyOfItIs)
 {
     auto source = std::make_shared<TestClipboardSource>();

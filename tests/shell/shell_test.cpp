@@ -93,10 +93,10 @@ TEST(Rail, RowsAndTheRowLitForEachBrand)
             out << item.code;
         return out;
     };
-    EXPECT_EQ(codes(Brand::tarvo), (QList<int>{0, 3, 3000, 2000, 1014, 1000}));
-    EXPECT_EQ(codes(Brand::corvanta), (QList<int>{0, 3, 3000, 2000, 1014, 1000}));
-    EXPECT_EQ(codes(Brand::norpeqx), (QList<int>{0, 1, 3, 3000, 2000, 1014, 1000}));
-    EXPECT_EQ(codes(Brand::pelkin), (QList<int>{0, 2, 3, 3000, 1017, 1018, 2000, 1014, 1000}));
+    EXPECT_EQ(codes(Brand::tarvo), (QList<int>{0, 3, 3000, 2000, 2001, 1014, 1000}));
+    EXPECT_EQ(codes(Brand::corvanta), (QList<int>{0, 3, 3000, 2000, 2001, 1014, 1000}));
+    EXPECT_EQ(codes(Brand::norpeqx), (QList<int>{0, 1, 3, 3000, 2000, 2001, 1014, 1000}));
+    EXPECT_EQ(codes(Brand::pelkin), (QList<int>{0, 2, 3, 3000, 1017, 1018, 2000, 2001, 1014, 1000}));
 
     struct Case {
         Brand brand;
@@ -106,12 +106,45 @@ TEST(Rail, RowsAndTheRowLitForEachBrand)
     const std::vector<Case> cases = {
         {Brand::tarvo, 0, 0},      {Brand::tarvo, 4, 0},        {Brand::tarvo, 999, 0},    {Brand::tarvo, 3, 3},
         {Brand::tarvo, 1011, -1},  {Brand::tarvo, 1000, 1000},  {Brand::norpeqx, 2, 1},    {Brand::pelkin, 2, 2},
-        {Brand::pelkin, 1017, 1017}, {Brand::tarvo, 2001, -1},
+        {Brand::pelkin, 1017, 1017}, {Brand::tarvo, 2001, 2001}, {Brand::pelkin, 2001, 2001},
     };
     for (const Case& c : cases)
         EXPECT_EQ(railSelectedCode(c.brand, c.current), c.lit) << brandName(c.brand).toStdString() << " " << c.current;
     EXPECT_EQ(railLanguageName(QStringLiteral("nl")), QStringLiteral("nl"));
     EXPECT_EQ(railLanguageName(QStringLiteral("de")), QStringLiteral("Deutsch"));
+}
+
+// Each brand's rail, as drawn: the assistant's row comes right after Support, in Support's group,
+// named in the screen's language, and choosing it asks for the assistant.
+TEST(Rail, TheAssistantFollowsSupportInItsGroupOnEveryBrand)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        SCOPED_TRACE(brandName(brand).toStdString());
+        LeftNavRail rail(brand);
+        rail.setExpanded(true);
+        rail.resize(240, 900);
+        rail.show();
+        QList<int> chosen;
+        QObject::connect(&rail, &LeftNavRail::destinationSelected, [&](int code) { chosen << code; });
+        QPushButton* support = nullptr;
+        QPushButton* assistant = nullptr;
+        for (QPushButton* button : rail.itemButtons()) {
+            if (button->accessibleName() == QLatin1String("Support"))
+                support = button;
+            if (button->accessibleName() == QLatin1String("Assistant"))
+                assistant = button;
+        }
+        ASSERT_NE(support, nullptr);
+        ASSERT_NE(assistant, nullptr);
+        EXPECT_EQ(assistant->parentWidget(), support->parentWidget()) << "the same group";
+        const auto indexIn = [](QWidget* w) { return w->parentWidget()->layout()->indexOf(w); };
+        EXPECT_EQ(indexIn(assistant), indexIn(support) + 1);
+        EXPECT_EQ(assistant->text().trimmed(), QStringLiteral("Assistant"));
+        assistant->click();
+        EXPECT_EQ(chosen, QList<int>{destination::assistant});
+    }
+    Localization::instance().unload();
 }
 
 TEST(ShellLayout, RailAndRightPanelThresholds)

@@ -12,6 +12,7 @@
 #include "quiet_subscription_repository.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
+#include "support/shown_label_text.h"
 #include "support/temp_environment.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "features/youtube_channel/domain/followed_source_identity.h"
@@ -209,6 +210,27 @@ TEST_F(FollowingWorkspaceTest, SourcesSortAndFilterAndTheFeedFollowsTheSelection
     settle();
     EXPECT_FALSE(container.read(selectedSubscriptionIdProvider).value());
     EXPECT_EQ(workspace->visibleItems().size(), 3);
+}
+
+// A channel that names itself in markup: its row, the feed's title and its items' lines show the
+// characters it sent, never an image, a link or a 300 px heading.
+TEST_F(FollowingWorkspaceTest, AChannelNamedInMarkupIsShownAsWritten)
+{
+    const QString name = markupName();
+    follow(QStringLiteral("UCm"), name, 1, 1);
+    open();
+    workspace->selectSource(awaitTask(local->getByChannelId(QStringLiteral("UCm")))->id);
+    settle();
+    EXPECT_TRUE(showsAsWritten(workspace->findChild<QLabel*>(QStringLiteral("following-feed-title")), name));
+    // The row and the item's line cut the name to their width, letter by letter.
+    QLabel* row = workspace->findChild<QLabel*>(QStringLiteral("following-source-name"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(showsAsWritten(row, name)) << shownLabelText(row).toStdString();
+    // The item's line: the channel's name and the date, cut to its width.
+    int lines = 0;
+    for (QLabel* label : workspace->findChildren<QLabel*>())
+        lines += shownLabelText(label).startsWith(name.left(40)) ? 1 : 0;
+    EXPECT_GE(lines, 4) << "the feed's title, the row, the item's title and its line";
 }
 
 TEST_F(FollowingWorkspaceTest, OlderItemsLoadInStepsOfFiftyUpTo500)

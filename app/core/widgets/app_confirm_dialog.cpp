@@ -32,6 +32,8 @@ AppConfirmDialog::AppConfirmDialog(const QString& title, const QString& message,
     column->setSpacing(16);
     auto* titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("confirm-title"));
+    // Questions name downloads, files and channels as they were given: shown as written.
+    titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setFont(text.titleLarge.font(font()));
     titleLabel->setWordWrap(true);
     column->addWidget(titleLabel);
@@ -41,6 +43,7 @@ AppConfirmDialog::AppConfirmDialog(const QString& title, const QString& message,
     scroll->setWidgetResizable(true);
     auto* messageLabel = new QLabel(message);
     messageLabel->setObjectName(QStringLiteral("confirm-message"));
+    messageLabel->setTextFormat(Qt::PlainText);
     messageLabel->setFont(text.bodyMedium.font(font()));
     messageLabel->setWordWrap(true);
     messageLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(theme.roles.textSecondary)));

@@ -34,6 +34,7 @@ public:
         row->addSpacing(8);
         auto* message = new QLabel(banner.message, this);
         message->setObjectName(QStringLiteral("banner-message"));
+        message->setTextFormat(Qt::PlainText);
         message->setWordWrap(true);
         QFont f = font();
         f.setPixelSize(16);

@@ -81,6 +81,8 @@ AppStateView::AppStateView(AppStateViewType type, const QString& icon, const QSt
 
     auto* titleLabel = new QLabel(title, m_content);
     titleLabel->setObjectName(QStringLiteral("state-title"));
+    // A state's words may carry a server's or a file's own: shown as written.
+    titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setFont(text.titleMedium.font(font()));
     titleLabel->setAlignment(Qt::AlignCenter);
     titleLabel->setWordWrap(true);
@@ -91,6 +93,7 @@ AppStateView::AppStateView(AppStateViewType type, const QString& icon, const QSt
         m_column->addSpacing(4);
         m_message = new QLabel(message, m_content);
         m_message->setObjectName(QStringLiteral("state-message"));
+        m_message->setTextFormat(Qt::PlainText);
         m_message->setFont(text.bodyMedium.font(font()));
         m_message->setAlignment(Qt::AlignCenter);
         m_message->setWordWrap(true);

@@ -41,6 +41,8 @@ QString elideToLines(const QString& text, const QFont& font, int width, int maxL
 ElidedLabel::ElidedLabel(const QString& text, int maxLines, QWidget* parent)
     : QLabel(parent), m_full(text), m_maxLines(maxLines)
 {
+    // The cut is made on the letters, so the text is letters: markup in a name is shown as written.
+    setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setText(text);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -11,7 +11,7 @@ QString elideToLines(const QString& text, const QFont& font, int width, int maxL
 
 // A wrapping label that shows at most maxLines lines of its text, the last one elided, refitted
 // whenever its width changes. It starts where the screen's language starts its lines (see
-// followLayoutDirection), not where its text's letters would.
+// followLayoutDirection), not where its text's letters would. Its text is always plain text.
 class ElidedLabel : public QLabel {
 public:
     ElidedLabel(const QString& text, int maxLines, QWidget* parent);

@@ -79,6 +79,8 @@ SettingsRow::SettingsRow(const QString& icon, const QString& title, const QStrin
     texts->addWidget(m_title);
     m_subtitle = new QLabel(subtitle, this);
     m_subtitle->setObjectName(QStringLiteral("settings_row_subtitle"));
+    // A subtitle often names a folder or a file: shown as written.
+    m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(muted)));
     m_subtitle->setVisible(!subtitle.isEmpty());
     texts->addWidget(m_subtitle);

@@ -94,6 +94,8 @@ QWidget* versionBlock(const QString& labelKey, const QString& version, bool alig
     auto* value = new QLabel(block);
     value->setObjectName(alignEnd ? QStringLiteral("update-dialog-latest-version")
                                   : QStringLiteral("update-dialog-current-version"));
+    // The version and the notes are the update server's words: shown as written.
+    value->setTextFormat(Qt::PlainText);
     QFont bold = value->font();
     bold.setBold(true);
     value->setFont(bold);
@@ -360,6 +362,7 @@ void UpdateDialog::rebuild()
         notesRow->addWidget(label, 0, Qt::AlignTop);
         auto* text = new QLabel(m_content);
         text->setObjectName(QStringLiteral("update-dialog-notes"));
+        text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         // At most four lines.
         const QStringList lines = notes.split(QLatin1Char('\n'));

@@ -88,6 +88,7 @@ PlatformLoginDialog::PlatformLoginDialog(QString platform, QString loginUrl, Web
     column->addLayout(header);
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("platform_login_error"));
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
     m_error->hide();
     column->addWidget(m_error);

@@ -14,6 +14,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,12 +25,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QStackedLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <algorithm>
+#include <memory>
 
 namespace tarvo {
 
@@ -157,17 +162,72 @@ public:
         int height = 0;
     };
 
-    Geometry geometry(const ChatMessageResponse& message, int rowWidth, QTextDocument& document) const
+    // A reply laid out at one text width: its document, its width and its height. Laying a long
+    // reply out costs far more than painting it, so each is made once per width and kept.
+    struct Laid {
+        QString content;
+        bool user = false;
+        bool dark = false;
+        QString font;
+        int availableWidth = 0;
+        int textWidth = 0;
+        int height = 0;
+        std::shared_ptr<QTextDocument> document;
+    };
+
+    const Laid& laidOut(const ChatMessageResponse& message, int rowWidth) const
+    {
+        const bool user = message.role == QLatin1String("user");
+        const int available = std::max(120, rowWidth - 2 * kAssistantListInset - kAssistantAwaySide);
+        const int width = std::min(kAssistantMaxBubble, available) - 32;
+        const bool dark = assistantDark();
+        const QString font = QApplication::font().key();
+        QList<Laid>& kept = m_laid[message.id];
+        for (const Laid& laid : kept)
+            if (laid.availableWidth == width && laid.user == user && laid.dark == dark && laid.font == font &&
+                laid.content == message.content)
+                return laid;
+        // Another text, look or font makes the kept ones stale; another width adds one (a list
+        // asks for two widths, with and without its scroll bar, and a resize passes through more).
+        kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                  [&](const Laid& laid) {
+                                      return laid.user != user || laid.dark != dark || laid.font != font ||
+                                             laid.content != message.content;
+                                  }),
+                   kept.end());
+        if (kept.size() >= 3)
+            kept.removeFirst();
+        Laid laid{message.content, user, dark, font, width, 0, 0, std::make_shared<QTextDocument>()};
+        fill(*laid.document, message, user);
+        laid.document->setTextWidth(width);
+        laid.textWidth = std::min(width, int(std::ceil(laid.document->idealWidth())) + 1);
+        if (laid.textWidth != width)
+            laid.document->setTextWidth(laid.textWidth);
+        laid.height = int(std::ceil(laid.document->size().height()));
+        ++m_layouts;
+        kept.append(std::move(laid));
+        return kept.last();
+    }
+
+    // Drops what was kept for messages no longer shown.
+    void forgetAllBut(const QList<ChatMessageResponse>& messages)
+    {
+        QSet<QString> shown;
+        for (const ChatMessageResponse& message : messages)
+            shown.insert(message.id);
+        for (auto it = m_laid.begin(); it != m_laid.end();)
+            it = shown.contains(it.key()) ? std::next(it) : m_laid.erase(it);
+    }
+
+    int layoutsMade() const { return m_layouts; }
+
+    Geometry geometry(const ChatMessageResponse& message, int rowWidth, const Laid& laid) const
     {
         const bool user = message.role == QLatin1String("user");
         const int available = std::max(120, rowWidth - 2 * kAssistantListInset - kAssistantAwaySide);
         const int width = std::min(kAssistantMaxBubble, available);
-        fill(document, message, user);
-        document.setTextWidth(width - 32);
-        const int textWidth = std::min(width - 32, int(std::ceil(document.idealWidth())) + 1);
-        document.setTextWidth(textWidth);
-        const int bubbleWidth = textWidth + 32;
-        const int bubbleHeight = int(std::ceil(document.size().height())) + 24;
+        const int bubbleWidth = laid.textWidth + 32;
+        const int bubbleHeight = laid.height + 24;
         const QFontMetrics small(smallFont());
         Geometry g;
         int y = 0;
@@ -193,11 +253,15 @@ public:
         return g;
     }
 
+    Geometry geometry(const ChatMessageResponse& message, int rowWidth) const
+    {
+        return geometry(message, rowWidth, laidOut(message, rowWidth));
+    }
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QTextDocument document;
         const int width = option.rect.width() > 0 ? option.rect.width() : m_view->m_list->viewport()->width();
-        return {width, geometry(m_view->m_model->messages().at(index.row()), width, document).height};
+        return {width, geometry(m_view->m_model->messages().at(index.row()), width).height};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -206,8 +270,9 @@ public:
         const bool user = message.role == QLatin1String("user");
         const bool dark = assistantDark();
         const BrandColors& colours = BrandColors::forBrand(m_view->m_brand);
-        QTextDocument document;
-        const Geometry g = geometry(message, option.rect.width(), document);
+        const Laid& laid = laidOut(message, option.rect.width());
+        const std::shared_ptr<QTextDocument> document = laid.document;
+        const Geometry g = geometry(message, option.rect.width(), laid);
         painter->save();
         painter->translate(option.rect.topLeft());
         painter->setRenderHint(QPainter::Antialiasing);
@@ -252,7 +317,7 @@ public:
         }
         painter->save();
         painter->translate(g.bubble.topLeft() + QPoint(16, 12));
-        document.drawContents(painter);
+        document->drawContents(painter);
         painter->restore();
         painter->setPen(muted);
         painter->drawText(g.time, Qt::AlignLeft | Qt::AlignVCenter, assistantBubbleTime(message.createdAt));
@@ -294,6 +359,8 @@ public:
 
 private:
     AiChatView* m_view;
+    mutable QHash<QString, QList<Laid>> m_laid;
+    mutable int m_layouts = 0;
 };
 
 AiChatView::AiChatView(ProviderContainer& container, Brand brand, QString sessionId, QWidget* parent)
@@ -447,11 +514,13 @@ void AiChatView::rebuild()
     const QList<ChatMessageResponse> messages = m_detail->value()->messages.value_or(QList<ChatMessageResponse>{});
     if (messages.isEmpty()) {
         m_shown = QStringLiteral("empty");
+        m_delegate->forgetAllBut({});
         m_model->setMessages({});
         m_stack->setCurrentWidget(m_empty);
         return;
     }
     m_shown = QStringLiteral("messages");
+    m_delegate->forgetAllBut(messages);
     m_model->setMessages(messages);
     m_stack->setCurrentWidget(m_list);
     if (!m_firstScroll) {
@@ -506,6 +575,8 @@ QCoro::Task<> AiChatView::sendMessage()
     m_send->setEnabled(true);
 }
 
+int AiChatView::bubbleLayouts() const { return m_delegate->layoutsMade(); }
+
 bool AiChatView::isCopied(const QString& messageId) const { return m_copied.count(messageId) > 0; }
 
 void AiChatView::copyMessage(const QString& messageId)
@@ -553,9 +624,8 @@ bool AiChatView::eventFilter(QObject* watched, QEvent* event)
             const QModelIndex index = m_list->indexAt(at);
             if (index.isValid()) {
                 const ChatMessageResponse& message = m_model->messages().at(index.row());
-                QTextDocument document;
                 const QRect rect = m_list->visualRect(index);
-                const auto g = m_delegate->geometry(message, rect.width(), document);
+                const auto g = m_delegate->geometry(message, rect.width());
                 if (message.role != QLatin1String("user") && g.copy.translated(rect.topLeft()).contains(at))
                     copyMessage(message.id);
             }

@@ -69,6 +69,8 @@ public:
     void copyMessage(const QString& messageId);
     bool isCopied(const QString& messageId) const;
     QString hoveredMessage() const { return m_hovered; }
+    // How many times a message's text was laid out so far (each is laid out once per width).
+    int bubbleLayouts() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

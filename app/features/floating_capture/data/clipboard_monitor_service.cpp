@@ -241,6 +241,27 @@ QCoro::Task<> ClipboardMonitorService::stopSource()
     appLogger().info(QStringLiteral("[ClipboardMonitor] stopped"));
 }
 
+namespace {
+
+// Control and format characters (a NUL, a terminal escape, a lone carriage return, a direction
+// override, a zero-width joiner) have no place in a link someone copied to download: a text that
+// holds one is not offered. The line breaks and tabs between the words of a copied text stay.
+bool holdsHiddenCharacters(const QString& text)
+{
+    const QList<uint> points = text.toUcs4();
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const char32_t c = points[i];
+        if (c == U'\t' || c == U'\n' || (c == U'\r' && i + 1 < points.size() && points[i + 1] == U'\n'))
+            continue;
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Other_Format)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void ClipboardMonitorService::processClipboardChange(const QString& text)
 {
     if (!m_running || m_disposed)
@@ -272,9 +293,11 @@ void ClipboardMonitorService::processClipboardChange(const QString& text)
 std::optional<QString> ClipboardMonitorService::normalizeEligibleMediaUrl(const QString& text) const
 {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
+    if (trimmed.isEmpty() || holdsHiddenCharacters(trimmed))
         return std::nullopt;
     const QString link = Validators::normalizeDownloadableInput(trimmed);
+    if (!Validators::isDownloadableUrl(link) || holdsHiddenCharacters(link))
+        return std::nullopt;
     if (UrlPatternService::classify(link).isKnownUrlType() || Validators::isLikelyMediaUrl(link))
         return link;
     return std::nullopt;

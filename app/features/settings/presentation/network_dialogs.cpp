@@ -143,6 +143,7 @@ void ProxyListDialog::refreshList()
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(8, 0, 4, 0);
         auto* text = new QLabel(maskProxyPassword(m_list[i]), row);
+        text->setTextFormat(Qt::PlainText);
         text->setFont(QFont(QStringLiteral("monospace")));
         line->addWidget(text, 1);
         auto* remove = new QToolButton(row);

@@ -109,6 +109,7 @@ FollowingWatchSettingsDialog::FollowingWatchSettingsDialog(Inputs inputs, QWidge
     settingsHeading->setStyleSheet(QStringLiteral("font-weight: 600;"));
     settingsHeader->addWidget(settingsHeading, 1);
     m_presetName = new QLabel(m_settings);
+    m_presetName->setTextFormat(Qt::PlainText);
     settingsHeader->addWidget(m_presetName);
     settings->addLayout(settingsHeader);
     auto* grid = new QGridLayout;

@@ -244,6 +244,8 @@ FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWo
     feedHeaderRow->setContentsMargins(16, 0, 8, 0);
     m_feedTitle = new QLabel(feedHeader);
     m_feedTitle->setObjectName(QStringLiteral("following-feed-title"));
+    // A channel's name as its site gave it.
+    m_feedTitle->setTextFormat(Qt::PlainText);
     feedHeaderRow->addWidget(m_feedTitle, 1);
     m_allSegment = new QPushButton(l10n(QStringLiteral("following.all")), feedHeader);
     m_allSegment->setObjectName(QStringLiteral("following-feed-all"));
@@ -748,6 +750,7 @@ QWidget* FollowingWorkspace::makeSourceRow(const SubscribedChannel& source, qint
     }
     auto* status = new QLabel(statusText(source, unread, m_services->clock ? m_services->clock->now() : QDateTime::currentDateTime()), row);
     status->setObjectName(QStringLiteral("following-source-status"));
+    status->setTextFormat(Qt::PlainText);
     QRgb colour = scheme.primary;
     if (source.lastCheckErrorCode == subscriptionCheckCode::boundedCursorMiss) {
         colour = scheme.error;
@@ -901,6 +904,7 @@ QWidget* FollowingWorkspace::makeFeedRow(const SubscriptionDiscoveredItem& item)
     if (item.admissionState != SubscriptionAdmissionState::notRequested) {
         auto* admission = new QLabel(admissionLabel(item), row);
         admission->setObjectName(QStringLiteral("following-item-admission"));
+        admission->setTextFormat(Qt::PlainText);
         admission->setStyleSheet(QStringLiteral("color: %1;").arg(followingColour(
             item.admissionState == SubscriptionAdmissionState::failed ? scheme.error : scheme.onSurfaceVariant)));
         texts->addWidget(admission);

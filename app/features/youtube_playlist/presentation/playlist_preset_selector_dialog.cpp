@@ -137,6 +137,7 @@ PlaylistPresetSelectorDialog::PlaylistPresetSelectorDialog(FormatPresetExtended 
     locationColumn->addWidget(new QLabel(l10n(QStringLiteral("home.preset.saveLocation")), this));
     m_location = new QLabel(this);
     m_location->setObjectName(QStringLiteral("playlist_preset_save_location"));
+    m_location->setTextFormat(Qt::PlainText);
     locationColumn->addWidget(m_location);
     footer->addLayout(locationColumn, 1);
     auto* change = new QToolButton(this);

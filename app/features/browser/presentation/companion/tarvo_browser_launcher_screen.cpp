@@ -175,6 +175,8 @@ TarvoBrowserLauncherScreen::TarvoBrowserLauncherScreen(TarvoBrowserInstallContro
     m_statusIcon->setFixedSize(18, 18);
     m_message = new QLabel(details);
     m_message->setObjectName(QStringLiteral("tarvo_browser_status_message"));
+    // A failure's words and the release's version come from outside: shown as written.
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     QFont messageFont = m_message->font();
     messageFont.setWeight(QFont::DemiBold);
@@ -185,6 +187,7 @@ TarvoBrowserLauncherScreen::TarvoBrowserLauncherScreen(TarvoBrowserInstallContro
     detailsLayout->addLayout(statusRow);
     m_version = new QLabel(details);
     m_version->setObjectName(QStringLiteral("tarvo_browser_version"));
+    m_version->setTextFormat(Qt::PlainText);
     detailsLayout->addWidget(m_version);
     m_progress = new QProgressBar(details);
     m_progress->setFixedHeight(6);

@@ -51,10 +51,13 @@ public:
         text->setSpacing(0);
         if (!suggestion.title.isEmpty()) {
             auto* title = new QLabel(this);
+            // A page's own title: shown as it was written, never read as markup.
+            title->setTextFormat(Qt::PlainText);
             title->setText(title->fontMetrics().elidedText(suggestion.title, Qt::ElideRight, 360));
             text->addWidget(title);
         }
         auto* address = new QLabel(this);
+        address->setTextFormat(Qt::PlainText);
         address->setProperty("role", QStringLiteral("muted"));
         address->setText(address->fontMetrics().elidedText(displayAddress(suggestion.url), Qt::ElideRight, 360));
         text->addWidget(address);

@@ -203,11 +203,14 @@ BrowserListRow::BrowserListRow(const QString& url, const QString& title, const Q
     text->setSpacing(1);
     auto* heading = new QLabel(this);
     heading->setObjectName(QStringLiteral("browser_row_title"));
+    // Titles and addresses come from the pages themselves: shown as written, never read as markup.
+    heading->setTextFormat(Qt::PlainText);
     const QString shownTitle = title.isEmpty() ? url : title;
     heading->setText(heading->fontMetrics().elidedText(shownTitle, Qt::ElideRight, 460));
     heading->setToolTip(shownTitle);
     auto* address = new QLabel(this);
     address->setObjectName(QStringLiteral("browser_row_address"));
+    address->setTextFormat(Qt::PlainText);
     address->setProperty("role", QStringLiteral("muted"));
     address->setText(address->fontMetrics().elidedText(displayAddress(url), Qt::ElideRight, 460));
     text->addWidget(heading);

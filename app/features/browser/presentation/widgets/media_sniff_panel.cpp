@@ -73,6 +73,7 @@ QWidget* sniffMessageView(const QString& icon, const QString& title, const QStri
 QLabel* sniffBadge(const QString& text, const QColor& colour, QWidget* parent)
 {
     auto* badge = new QLabel(text, parent);
+    badge->setTextFormat(Qt::PlainText);
     badge->setStyleSheet(QStringLiteral("QLabel { color: %1; border: 1px solid %1; border-radius: 6px; padding: 0 5px; }")
                              .arg(colour.name()));
     return badge;
@@ -361,6 +362,8 @@ QWidget* MediaSniffPanel::buildCard(const UnifiedMediaItem& entry, const std::op
 
     auto* title = new QLabel(card);
     title->setObjectName(QStringLiteral("media_sniff_card_title"));
+    // The page names its media: what it wrote is shown, never read as markup.
+    title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
     const QFontMetrics metrics(title->font());
     title->setMaximumHeight(metrics.lineSpacing() * 2 + 2);

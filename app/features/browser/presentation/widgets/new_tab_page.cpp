@@ -58,6 +58,7 @@ public:
             icon = new PlatformIcon(platform, wide ? 22 : 24, std::nullopt, this);
         } else {
             auto* initial = new QLabel(title.isEmpty() ? QStringLiteral("?") : title.left(1).toUpper(), this);
+            initial->setTextFormat(Qt::PlainText);
             initial->setAlignment(Qt::AlignCenter);
             initial->setStyleSheet(QStringLiteral("color: palette(link); font-size: 20px; font-weight: 600; border: none;"));
             icon = initial;
@@ -65,6 +66,8 @@ public:
         icon->setFixedSize(wide ? QSize(36, 36) : QSize(42, 42));
         auto* label = new QLabel(this);
         label->setObjectName(QStringLiteral("new_tab_tile_title"));
+        // A bookmark keeps the title its page gave: shown as written, never read as markup.
+        label->setTextFormat(Qt::PlainText);
         label->setStyleSheet(QStringLiteral("font-weight: 600; border: none;"));
         label->setText(label->fontMetrics().elidedText(title, Qt::ElideRight, wide ? 150 : 110));
         label->setToolTip(item.bookmark.url);
