@@ -3,6 +3,7 @@
 #include "core/auth/presentation/cookie_management_screen.h"
 #include "core/auth/presentation/platform_login_dialog.h"
 #include "core/navigation/browser_navigation_request.h"
+#include "core/widgets/image_cache.h"
 #include "core/navigation/browser_open_coordinator.h"
 #include "core/navigation/full_page_navigator.h"
 #include "core/config/brand_config.h"
@@ -177,6 +178,8 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
             QCoro::Task<bool> deleting = vault->deleteForVaultReset(intentId);
             co_return co_await deleting;
         };
+        // A moved download's picture leaves the image cache that the download rows load it through.
+        environment->evictCachedImage = [](const QString& address) { ImageCache::instance().remove(address); };
         return environment;
     });
 

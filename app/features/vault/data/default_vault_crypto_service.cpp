@@ -300,7 +300,8 @@ VaultEncryptResult DefaultVaultCryptoService::encryptFileNow(const QString& sour
     const QByteArray header = vf::buildHeader(salt, objectId);
     const SecureBytes objectKey = vf::deriveKey(masterKey, salt, vf::kObjectKeyLabel);
 
-    VaultFd source(::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC));
+    // Never through a link: what is sealed is then deleted by the same name.
+    VaultFd source(::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (source.get() < 0)
         fileError(QStringLiteral("Cannot open the file"), sourcePath, errno);
     VaultFd destination(::open(QFile::encodeName(destinationPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
