@@ -3,12 +3,14 @@
 #include "core/auth/presentation/cookie_management_screen.h"
 #include "core/auth/presentation/platform_login_dialog.h"
 #include "core/navigation/browser_navigation_request.h"
+#include "core/widgets/image_cache.h"
 #include "core/navigation/browser_open_coordinator.h"
 #include "core/navigation/full_page_navigator.h"
 #include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
 #include "features/browser/data/browser_data_providers.h"
+#include "features/browser/data/handoff/browser_vault_providers.h"
 #include "features/home/presentation/header/download_login_providers.h"
 #include "core/desktop/window_service.h"
 #include "core/navigation/navigation_notifier.h"
@@ -155,8 +157,8 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
 
     // The vault as the home start and the download queue reach it.
     container.overrideWith(vaultGateProvider, [](ProviderRef& ref) { return std::make_shared<VaultGateImpl>(ref.container()); });
-    // The engines' workspaces the vault may clear, and the cancel its reset stops downloads with.
-    // No browser secret is kept for a download yet, so there is none to delete.
+    // The engines' workspaces the vault may clear, the cancel its reset stops downloads with, and
+    // the browser hand-off's stored request details and session cookies its reset deletes.
     container.overrideWith(vaultEnvironmentProvider, [](ProviderRef& ref) {
         ProviderContainer* root = &ref.container();
         auto environment = std::make_shared<VaultEnvironment>();
@@ -166,8 +168,18 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
             const Result<void> cancelled = co_await cancelling;
             co_return cancelled.isSuccess();
         };
-        environment->deleteDirectRequestSecrets = [](qint64) -> QCoro::Task<bool> { co_return true; };
-        environment->deleteIntentSecrets = [](QString) -> QCoro::Task<bool> { co_return true; };
+        environment->deleteDirectRequestSecrets = [root](qint64 downloadId) -> QCoro::Task<bool> {
+            std::shared_ptr<BrowserDirectRequestVault> vault = root->readShared(browserDirectRequestVaultProvider);
+            QCoro::Task<bool> deleting = vault->deleteForVaultReset(downloadId);
+            co_return co_await deleting;
+        };
+        environment->deleteIntentSecrets = [root](QString intentId) -> QCoro::Task<bool> {
+            std::shared_ptr<BrowserSessionCookieVault> vault = root->readShared(browserSessionCookieVaultProvider);
+            QCoro::Task<bool> deleting = vault->deleteForVaultReset(intentId);
+            co_return co_await deleting;
+        };
+        // A moved download's picture leaves the image cache that the download rows load it through.
+        environment->evictCachedImage = [](const QString& address) { ImageCache::instance().remove(address); };
         return environment;
     });
 

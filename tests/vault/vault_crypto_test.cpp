@@ -229,11 +229,41 @@ TEST_F(VaultCrypto, MalformedWrappedKeysAreBadFormat)
 
 TEST_F(VaultCrypto, WrappedKeysWithAnotherCostOpenWithTheirOwn)
 {
-    for (const VaultKdfParams params : {VaultKdfParams{8192, 1, 1}, VaultKdfParams{16384, 3, 2}, VaultKdfParams{8192, 1, 4}}) {
+    // The last: the most passes and lanes a wrapped key may ask for.
+    for (const VaultKdfParams params : {VaultKdfParams{8192, 1, 1}, VaultKdfParams{16384, 3, 2}, VaultKdfParams{8192, 1, 4},
+                                        VaultKdfParams{64, 16, 8}}) {
         SCOPED_TRACE(params.parallelism);
         const QByteArray document = crypto.wrapMasterKeyNow(masterKey, secretOf("pin1234"), params);
         EXPECT_EQ(VaultKdfParams::fromJson(QJsonDocument::fromJson(document).object()), params);
         EXPECT_EQ(crypto.unwrapMasterKeyNow(secretOf("pin1234"), document), masterKey);
+    }
+}
+
+TEST_F(VaultCrypto, CostsFarAboveWhatThisProgramWritesAreRefusedWithoutDeriving)
+{
+    // An edited keystore must not keep an unlock deriving for ever (2^31 passes), nor for minutes.
+    const QByteArray good = crypto.wrapMasterKeyNow(masterKey, secretOf("secret"), VaultKdfParams{64, 2, 1});
+    auto with = [&](int m, int t, int p) {
+        QJsonObject json = QJsonDocument::fromJson(good).object();
+        json.insert(QStringLiteral("m"), m);
+        json.insert(QStringLiteral("t"), t);
+        json.insert(QStringLiteral("p"), p);
+        return QJsonDocument(json).toJson(QJsonDocument::Compact);
+    };
+    const QList<std::pair<const char*, QByteArray>> documents = {
+        {"the largest t", with(64, 2147483647, 1)},
+        {"one pass too many", with(64, 17, 1)},
+        {"one lane too many", with(72, 2, 9)},
+        {"the largest p", with(2147483647, 2, 2147483647)},
+    };
+    for (const auto& [what, document] : documents) {
+        SCOPED_TRACE(what);
+        try {
+            crypto.unwrapMasterKeyNow(secretOf("secret"), document);
+            ADD_FAILURE() << "opened";
+        } catch (const VaultCryptoException& e) {
+            EXPECT_EQ(e.code(), QStringLiteral("bad_format"));
+        }
     }
 }
 

@@ -186,6 +186,59 @@ TEST_F(VaultKeys, WrongSecretsWaitLongerAndLongerAcrossARestart)
     EXPECT_EQ(keystore().value(QStringLiteral("failedAttempts")).toInt(), 1);
 }
 
+TEST_F(VaultKeys, AfterTheClockIsSetBackTheWaitAnnouncedIsTheWaitEnforced)
+{
+    {
+        auto keys = service();
+        awaitTask(keys->setup(VaultUnlockMode::passphrase, QStringLiteral("the right one")));
+        keys->lock();
+    }
+    // Three wrong secrets while the clock runs a day ahead; then the clock is corrected.
+    const QDateTime corrected = clock.now();
+    clock.setNow(corrected.addDays(1));
+    for (int failed = 1; failed <= 3; ++failed)
+        EXPECT_EQ(failureOf<VaultAuthException>(service()->unlock(QStringLiteral("wrong"))), QStringLiteral("wrong_secret"));
+    clock.setNow(corrected);
+
+    auto expectWait = [&](int seconds) {
+        try {
+            awaitTask(service()->unlock(QStringLiteral("the right one")));
+            ADD_FAILURE() << "not throttled";
+        } catch (const VaultThrottledException& e) {
+            EXPECT_EQ(e.retryAfterSeconds(), seconds);
+        }
+    };
+    // The 2 s wait after a third wrong secret runs from the first attempt after the correction,
+    // across a restart too (a new instance each time).
+    expectWait(3);
+    clock.advance(1500ms);
+    expectWait(1);
+    EXPECT_EQ(keystore().value(QStringLiteral("failedAttempts")).toInt(), 3);
+    clock.advance(1500ms);
+    EXPECT_TRUE(awaitTask(service()->unlock(QStringLiteral("the right one"))));
+    EXPECT_EQ(keystore().value(QStringLiteral("failedAttempts")).toInt(), 0);
+}
+
+TEST_F(VaultKeys, AKeystoreAskingForEndlessKeyDerivationIsABadFormatNotAWrongSecret)
+{
+    auto keys = service();
+    awaitTask(keys->setup(VaultUnlockMode::passphrase, QStringLiteral("the right one")));
+    keys->lock();
+    QJsonObject json = keystore();
+    QJsonObject wrapped =
+        QJsonDocument::fromJson(QByteArray::fromBase64(json.value(QStringLiteral("wrapped")).toString().toLatin1())).object();
+    wrapped.insert(QStringLiteral("t"), 2147483647);
+    json.insert(QStringLiteral("wrapped"),
+                QString::fromLatin1(QJsonDocument(wrapped).toJson(QJsonDocument::Compact).toBase64()));
+    const QByteArray bytes = QJsonDocument(json).toJson(QJsonDocument::Compact);
+    QFile file(paths->keystoreFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    EXPECT_EQ(failureOf<VaultCryptoException>(keys->unlock(QStringLiteral("the right one"))), QStringLiteral("bad_format"));
+    EXPECT_EQ(keystoreBytes(), bytes) << "not counted as a wrong secret";
+}
+
 TEST_F(VaultKeys, AKeystoreWithoutAFailureTimeIsNeverThrottled)
 {
     auto keys = service();

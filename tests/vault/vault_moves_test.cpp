@@ -3,6 +3,8 @@
 #include "core/database/queries/query_errors.h"
 #include "core/database/queries/vault_queries.h"
 #include "core/errors/app_exception.h"
+#include "core/widgets/image_cache.h"
+#include "core/utils/file_system_exception.h"
 #include "features/vault/data/default_vault_crypto_service.h"
 #include "features/vault/data/vault_capacity_repository_impl.h"
 #include "features/vault/data/vault_direct_download.h"
@@ -16,14 +18,19 @@
 #include "support/await.h"
 #include "support/file_sha256.h"
 #include "support/fake_clock.h"
+#include "support/test_http_server.h"
 #include "support/vault_format_reader.h"
 #include "vault/vault_test_secrets.h"
 
 #include "database_library_queries/library_queries_test_support.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +97,8 @@ protected:
     std::shared_ptr<VaultCapacityRepositoryImpl> capacity = std::make_shared<VaultCapacityRepositoryImpl>(database);
     QString engineRoot = env.path(QStringLiteral("cache/tarvo_downloads"));
     QSet<QString> undeletable;
+    // The network image cache the download rows load pictures through, over the test's folders.
+    ImageCache imageCache;
     std::shared_ptr<VaultMoveServiceImpl> moves;
 
     void SetUp() override
@@ -105,6 +114,7 @@ protected:
         deps.deletePlainFile = [this](const QString& path) {
             return !undeletable.contains(QFileInfo(path).fileName()) && QFile::remove(path);
         };
+        deps.evictCachedImage = [this](const QString& address) { imageCache.remove(address); };
         moves = std::make_shared<VaultMoveServiceImpl>(database, std::move(deps));
     }
 
@@ -186,6 +196,90 @@ TEST_F(VaultMoveTest, CompanionsAreSortedByTheirNamesAndStrangersBlockTheMove)
     resolution = awaitTask(moves->resolveForConfirmation(id));
     EXPECT_EQ(resolution.blockers, QList<VaultBlocker>{{VaultBlockerReason::primaryFileMissing}});
     EXPECT_TRUE(resolution.candidates.isEmpty());
+}
+
+TEST_F(VaultMoveTest, ADownloadWhoseFileIsALinkIsRefusedBeforeAnythingIsReserved)
+{
+    // The download's file is a link to a big file elsewhere: sealing it would seal the target and
+    // delete only the link, leaving the content readable where it lies.
+    const QString target = env.path(QStringLiteral("elsewhere/big.mp4"));
+    const QByteArray content(3 * 1048576 + 17, 'b');
+    writeFile(target, content);
+    const QString folder = env.path(QStringLiteral("media/linked"));
+    QDir().mkpath(folder);
+    const QString link = QDir(folder).filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(QFile::link(target, link));
+    writeFile(QDir(folder).filePath(QStringLiteral("clip.en.srt")), "1\n");
+    const qint64 id = insertDownload({.url = QStringLiteral("https://media.test/clip"), .filename = QStringLiteral("clip.mp4"),
+                                      .savePath = folder, .status = QStringLiteral("completed")});
+    const VaultResolution resolution = awaitTask(moves->resolveForConfirmation(id));
+    EXPECT_TRUE(resolution.candidates.isEmpty());
+    EXPECT_EQ(resolution.blockers, (QList<VaultBlocker>{{VaultBlockerReason::primaryFileIsLink}}));
+    EXPECT_EQ(blockerReasons(resolution.blockers), QStringLiteral("This file is a link; move the file itself."));
+
+    for (const bool self : {true, false}) {
+        SCOPED_TRACE(self);
+        EXPECT_EQ(move(id, self), VaultMoveOutcome(VaultMoveBlocked{{{VaultBlockerReason::primaryFileIsLink}}}));
+    }
+    EXPECT_EQ(rows(QStringLiteral("vault_capacity_reservations")), 0);
+    EXPECT_EQ(rows(QStringLiteral("vault_operations")), 0);
+    EXPECT_EQ(rows(QStringLiteral("vault_items")), 0);
+    EXPECT_TRUE(dirEntries(paths->objectsDir()).isEmpty());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), content);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM downloads WHERE is_vaulted = 0")), 1);
+
+    // Nor does the sealing itself follow a link put in the file's place after the check.
+    EXPECT_THROW(awaitTask(crypto->encryptFile(link, paths->objectTmpFile(QStringLiteral("obj-link")), masterKey,
+                                               QStringLiteral("obj-link"))),
+                 FileSystemException);
+    EXPECT_TRUE(dirEntries(paths->tmpDir()).isEmpty());
+}
+
+TEST_F(VaultMoveTest, AMovedDownloadsPictureLeavesTheImageCacheInMemoryAndOnDisk)
+{
+    QImage picture(96, 54, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 2, y * 4, (x * y) & 0xFF));
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    server.routeBytes(QStringLiteral("/thumb.png"), png, "image/png");
+    const QString address = server.url(QStringLiteral("/thumb.png")).toString();
+    // Shown in the download's row once, as the list shows it: fetched, kept on disk and decoded.
+    QObject row;
+    auto show = [&] {
+        QImage shown;
+        imageCache.load(address, DecodeBound{96, std::nullopt, false}, &row,
+                        [&shown](const QImage& image, const QString&) { shown = image.isNull() ? QImage(1, 1, QImage::Format_RGB32) : image; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isNull(); }, 30000));
+        return shown;
+    };
+    EXPECT_EQ(show().size(), picture.size());
+    ASSERT_TRUE(QFile::exists(imageCache.cacheFileFor(address)));
+    EXPECT_EQ(show().size(), picture.size());
+    EXPECT_EQ(imageCache.networkFetchCount(), 1);
+
+    const qint64 id = completedDownload(env.path(QStringLiteral("media/pictured")));
+    execute(QStringLiteral("UPDATE downloads SET thumbnail = ? WHERE id = ?"), {address, id});
+    ASSERT_TRUE(std::holds_alternative<VaultMoveSuccess>(move(id)));
+
+    EXPECT_FALSE(QFile::exists(imageCache.cacheFileFor(address)));
+    // No file anywhere below the test's home and folders holds the picture in the clear.
+    QDirIterator files(env.path(QString()), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        EXPECT_FALSE(file.readAll().contains(png)) << file.fileName().toStdString();
+    }
+    // Nor in memory: the picture would have to be fetched again.
+    show();
+    EXPECT_EQ(imageCache.networkFetchCount(), 2);
 }
 
 TEST_F(VaultMoveTest, AMoveStoresEveryFileEncryptedAndLeavesOnlyTheStub)

@@ -1,10 +1,12 @@
 // The vault's folder layout and its inbox path tests on a real folder with real links.
 #include "core/errors/general_errors.h"
+#include "core/logging/app_logger.h"
 #include "core/utils/file_system_exception.h"
 #include "features/vault/data/vault_path_resolver.h"
 #include "support/temp_environment.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -147,6 +149,74 @@ TEST_F(VaultPaths, SweepsAndResetsRemoveWhatTheyCanAndSaySo)
     EXPECT_TRUE(paths.isResetPending());
     paths.clearResetPending();
     EXPECT_FALSE(paths.isResetPending());
+}
+
+// Everything below a folder, each entry with its size and mode.
+QStringList contentsOf(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info {};
+        ::lstat(QFile::encodeName(path).constData(), &info);
+        out << QDir(folder).relativeFilePath(path) + QLatin1Char(' ') + QString::number(info.st_size) + QLatin1Char(' ')
+                   + QString::number(info.st_mode, 8);
+    }
+    out.sort();
+    return out;
+}
+
+TEST_F(VaultPaths, AFolderThatIsALinkIsLeftAloneAndReportedByEveryWalk)
+{
+    for (const char* which : {"tmp", "inbox", "objects", "root"}) {
+        SCOPED_TRACE(which);
+        const QString name = QString::fromUtf8(which);
+        const QString parent = env.path(QStringLiteral("support-") + name);
+        VaultPathResolver vault(parent + QStringLiteral("/Vault"));
+        vault.ensureLayout();
+        // Someone else's folder, with files, a sub-folder and names the vault would use.
+        const QString outside = env.path(QStringLiteral("outside-") + name);
+        for (const QString& file : {QStringLiteral("/keep.txt"), QStringLiteral("/sub/inner.txt"), QStringLiteral("/obj.vlt"),
+                                    QStringLiteral("/obj.vlt.tmp"), QLatin1Char('/') + kReservation + QStringLiteral("/part.mp4")}) {
+            touch(outside + file);
+            QFile bytes(outside + file);
+            ASSERT_TRUE(bytes.open(QIODevice::WriteOnly));
+            bytes.write("not the vault's");
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0755), 0);
+        const QStringList before = contentsOf(outside);
+        const QString replaced = name == QLatin1String("root") ? vault.root() : vault.root() + QLatin1Char('/') + name;
+        ASSERT_TRUE(QDir(replaced).removeRecursively());
+        ASSERT_TRUE(QFile::link(outside, replaced));
+        AppLogger::reset();
+
+        EXPECT_EQ(vault.sweepTmp(), 0);
+        EXPECT_EQ(vault.deleteReservationInbox(kReservation), name != QLatin1String("inbox") && name != QLatin1String("root"));
+        EXPECT_EQ(vault.discardObjectFiles(QStringLiteral("obj")), name == QLatin1String("inbox"));
+        try {
+            vault.deletePayloadForReset();
+            ADD_FAILURE() << "the reset called itself complete";
+        } catch (const FileSystemException& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("vault_reset_cleanup_incomplete"));
+        }
+        try {
+            vault.ensureLayout();
+            ADD_FAILURE() << "the layout took the link for a folder";
+        } catch (const FileSystemException& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("vault_folder_damaged"));
+        }
+        EXPECT_THROW(vault.createReservationInbox(QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7")), FileSystemException);
+        EXPECT_FALSE(vault.isSecureReservationInboxPath(vault.reservationInboxDir(kReservation) + QStringLiteral("/f.mp4"),
+                                                        kReservation));
+
+        EXPECT_EQ(contentsOf(outside), before) << "nothing outside the vault was removed or made";
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(outside).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0755u) << "the other folder's mode is its own";
+        EXPECT_TRUE(QFileInfo(replaced).isSymLink()) << "the link itself stays as it was found";
+        EXPECT_TRUE(appLogger().getRecentLogs().contains(QStringLiteral("left alone")));
+    }
 }
 
 } // namespace

@@ -107,6 +107,16 @@ void ImageCache::clearMemory()
     m_memory.clear();
 }
 
+void ImageCache::remove(const QString& address)
+{
+    const QString prefix = address + QLatin1Char('|');
+    for (auto it = m_memory.begin(); it != m_memory.end();)
+        it = it.key().startsWith(prefix) ? m_memory.erase(it) : std::next(it);
+    if (m_inFlight.contains(address))
+        m_removedInFlight.insert(address);
+    QFile::remove(cacheFileFor(address));
+}
+
 void ImageCache::decodeFile(const QString& path, const DecodeBound& bound, QObject* receiver, Callback callback)
 {
     decodeAsync(path, bound, receiver, std::move(callback));
@@ -152,6 +162,7 @@ void ImageCache::fetched(const QString& address, QNetworkReply* reply)
 {
     reply->deleteLater();
     const QList<Waiter> waiters = m_inFlight.take(address);
+    const bool removed = m_removedInFlight.remove(address);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QString error;
     if (reply->error() != QNetworkReply::NoError)
@@ -161,6 +172,9 @@ void ImageCache::fetched(const QString& address, QNetworkReply* reply)
     const QByteArray body = error.isEmpty() ? reply->readAll() : QByteArray();
     if (error.isEmpty() && body.isEmpty())
         error = QStringLiteral("empty response");
+    // Forgotten while it came: nothing of it is kept, and its callers are told it is gone.
+    if (error.isEmpty() && removed)
+        error = QStringLiteral("removed from the cache");
     const QString file = cacheFileFor(address);
     if (error.isEmpty()) {
         QDir().mkpath(cacheFolder());

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QString>
 
@@ -49,6 +50,9 @@ public:
     int networkFetchCount() const { return m_fetches; }
     // Forgets the in-memory decodes (the disk copies stay).
     void clearMemory();
+    // Forgets one address: its decodes in memory and its copy on disk; a fetch of it still in
+    // flight stores nothing and answers its callers with no image.
+    void remove(const QString& address);
 
 private:
     void fetched(const QString& address, QNetworkReply* reply);
@@ -60,6 +64,7 @@ private:
     QNetworkAccessManager* m_network;
     QHash<QString, QList<Waiter>> m_inFlight;
     QHash<QString, QImage> m_memory;
+    QSet<QString> m_removedInFlight;
     int m_fetches = 0;
 };
 

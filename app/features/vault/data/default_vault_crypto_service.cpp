@@ -39,6 +39,11 @@ constexpr char kMetadataMagic[] = "TVMD";
 // A wrapped key asking for more memory than this is not one this program could have written; it
 // is refused rather than allowed to exhaust the machine.
 constexpr qint64 kMaxKdfMemoryKiB = 4 * 1024 * 1024;
+// Passes and lanes likewise: a margin above the cost this program writes, so that a keystore
+// edited to ask for billions of passes is refused instead of deriving for ever.
+constexpr int kKdfCostMargin = 8;
+constexpr int kMaxKdfIterations = VaultKdfParams::standard().iterations * kKdfCostMargin;
+constexpr int kMaxKdfParallelism = VaultKdfParams::standard().parallelism * kKdfCostMargin;
 
 [[noreturn]] void badFormat() { throw VaultCryptoException(QStringLiteral("bad_format")); }
 
@@ -133,8 +138,9 @@ QByteArray vault_format::randomBytes(int n)
 
 SecureBytes vault_format::deriveKek(const SecureBytes& secret, const QByteArray& salt, const VaultKdfParams& params)
 {
-    if (salt.size() != kSaltSize || params.iterations < 1 || params.parallelism < 1 || params.parallelism > 0xFFFFFF
-        || params.memoryKiB < 8 * params.parallelism || params.memoryKiB > kMaxKdfMemoryKiB)
+    if (salt.size() != kSaltSize || params.iterations < 1 || params.iterations > kMaxKdfIterations
+        || params.parallelism < 1 || params.parallelism > kMaxKdfParallelism || params.memoryKiB < 8 * params.parallelism
+        || params.memoryKiB > kMaxKdfMemoryKiB)
         badFormat();
     SecureBytes kek(kKeySize);
     const auto* saltBytes = reinterpret_cast<const uint8_t*>(salt.constData());
@@ -294,7 +300,8 @@ VaultEncryptResult DefaultVaultCryptoService::encryptFileNow(const QString& sour
     const QByteArray header = vf::buildHeader(salt, objectId);
     const SecureBytes objectKey = vf::deriveKey(masterKey, salt, vf::kObjectKeyLabel);
 
-    VaultFd source(::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC));
+    // Never through a link: what is sealed is then deleted by the same name.
+    VaultFd source(::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (source.get() < 0)
         fileError(QStringLiteral("Cannot open the file"), sourcePath, errno);
     VaultFd destination(::open(QFile::encodeName(destinationPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));

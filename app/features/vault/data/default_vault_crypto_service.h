@@ -29,7 +29,8 @@ inline constexpr char kMetadataKeyLabel[] = "tarvo-vault-metadata-key-v1";
 inline constexpr char kKeyWrapLabel[] = "tarvo-vault-key-wrap-v1";
 
 QByteArray randomBytes(int n);
-// Argon2id of the secret; VaultCryptoException "bad_format" for a cost no library can run.
+// Argon2id of the secret; VaultCryptoException "bad_format" for a cost no library can run or one
+// far above what this program writes (more than 4 GiB, 16 passes or 8 lanes).
 SecureBytes deriveKek(const SecureBytes& secret, const QByteArray& salt, const VaultKdfParams& params);
 // HKDF-SHA256 (extract, then one expand block) of the master key.
 SecureBytes deriveKey(const SecureBytes& masterKey, const QByteArray& salt, const char* label);

@@ -145,12 +145,16 @@ QCoro::Task<VaultKey> VaultKeyServiceImpl::unlock(QString secret)
     const int failed = keystore.failedAttempts;
     const qint64 now = m_now().toMSecsSinceEpoch();
     if (const int wait = throttleSeconds(failed); wait > 0 && keystore.lastFailedAtMs) {
-        const qint64 until = *keystore.lastFailedAtMs + qint64(wait) * 1000;
-        if (now < until) {
-            // A clock set back never makes the wait longer than the schedule says.
-            const qint64 left = std::min<qint64>(until - now, qint64(wait) * 1000);
-            throw VaultThrottledException(int(left / 1000) + 1);
+        if (*keystore.lastFailedAtMs > now) {
+            // The last wrong secret is dated in the future: the clock was set back since. The wait
+            // runs from now, and the keystore keeps that start, or every attempt until the clock
+            // caught up would be told to come back in a few seconds and refused again then.
+            keystore.lastFailedAtMs = now;
+            writeKeystore(keystore);
         }
+        const qint64 until = *keystore.lastFailedAtMs + qint64(wait) * 1000;
+        if (now < until)
+            throw VaultThrottledException(int((until - now) / 1000) + 1);
     }
     const std::optional<VaultUnlockMode> mode = vaultUnlockModeFromName(keystore.mode);
     if (!mode)

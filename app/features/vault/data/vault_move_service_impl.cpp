@@ -35,6 +35,12 @@ bool plainFileExists(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool pathIsLink(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 QStringList regularFilesIn(const QString& directory)
 {
     QStringList files;
@@ -157,6 +163,7 @@ std::shared_ptr<VaultRelatedFileResolverImpl> VaultRelatedFileResolverImpl::over
         co_return co_await counting;
     };
     functions.fileExists = plainFileExists;
+    functions.isLink = pathIsLink;
     functions.listRegularFiles = regularFilesIn;
     return std::make_shared<VaultRelatedFileResolverImpl>(std::move(functions));
 }
@@ -166,6 +173,10 @@ QCoro::Task<VaultResolution> VaultRelatedFileResolverImpl::resolve(qint64 downlo
 {
     VaultResolution resolution;
     const QString primary = QDir(directory).filePath(filename);
+    if (!filename.isEmpty() && m_functions.isLink && m_functions.isLink(primary)) {
+        resolution.blockers << VaultBlocker{VaultBlockerReason::primaryFileIsLink};
+        co_return resolution;
+    }
     if (filename.isEmpty() || !m_functions.fileExists(primary)) {
         resolution.blockers << VaultBlocker{VaultBlockerReason::primaryFileMissing};
         co_return resolution;
@@ -270,8 +281,7 @@ bool VaultMoveServiceImpl::discardObjects(const QStringList& objectIds) const
     bool allGone = true;
     for (const QString& id : objectIds) {
         try {
-            allGone = discardVaultEntry(m_deps.paths->objectTmpFile(id)) && allGone;
-            allGone = discardVaultEntry(m_deps.paths->objectFile(id)) && allGone;
+            allGone = m_deps.paths->discardObjectFiles(id) && allGone;
         } catch (const std::exception&) {
             allGone = false;
         }
@@ -416,6 +426,13 @@ QCoro::Task<VaultMoveOutcome> VaultMoveServiceImpl::runMove(qint64 downloadId, s
                 deleted = false;
             }
             allDeleted = deleted && allDeleted;
+        }
+        if (row->thumbnail && !row->thumbnail->isEmpty() && m_deps.evictCachedImage) {
+            try {
+                m_deps.evictCachedImage(*row->thumbnail);
+            } catch (const std::exception&) {
+                // The item is in the vault; a picture the cache keeps is no reason to flag it.
+            }
         }
         if (reservation->kind == VaultReservationKind::directDownload && allDeleted)
             allDeleted = m_deps.paths->deleteReservationInbox(reservation->id);

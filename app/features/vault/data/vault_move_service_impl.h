@@ -25,6 +25,8 @@ public:
         // Conversion jobs of the download, or whose input or output is the path.
         std::function<QCoro::Task<qint64>(qint64 downloadId, QString path)> countLinkedConversionJobs;
         std::function<bool(const QString& path)> fileExists;
+        // Whether the path itself is a symbolic link (dangling or not).
+        std::function<bool(const QString& path)> isLink;
         // The regular files directly inside, as full paths; none for a folder that is not there.
         std::function<QStringList(const QString& directory)> listRegularFiles;
     };
@@ -58,6 +60,9 @@ public:
         std::function<QString()> uuid;
         // Deletes one plain file once the item is committed; true when it is gone.
         std::function<bool(const QString& path)> deletePlainFile;
+        // Drops a network image address from the program's image cache (memory and disk), so that
+        // a moved item's picture does not stay behind in the clear; none in a program without one.
+        std::function<void(const QString& address)> evictCachedImage;
     };
 
     VaultMoveServiceImpl(db::AppDatabase& database, Dependencies dependencies);

@@ -46,12 +46,6 @@ bool vaultEntryExists(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-bool vaultRemoveEntry(const QFileInfo& entry)
-{
-    return entry.isDir() && !entry.isSymLink() ? QDir(entry.absoluteFilePath()).removeRecursively()
-                                               : QFile::remove(entry.absoluteFilePath());
-}
-
 } // namespace
 
 VaultPathResolver::VaultPathResolver(QString root) : m_root(QDir::cleanPath(std::move(root))) {}
@@ -70,19 +64,17 @@ QString VaultPathResolver::resetPendingMarker() const { return m_root + QStringL
 void VaultPathResolver::ensureLayout() const
 {
     ensureVaultPrivateDir(m_root);
-    for (const QString& dir : {objectsDir(), tmpDir(), inboxDir()})
-        ensureVaultPrivateDir(dir);
+    const VaultFolder root = VaultFolder::at(m_root);
+    for (const char* name : {"objects", "tmp", "inbox"})
+        root.ensureChild(QString::fromLatin1(name));
 }
 
 int VaultPathResolver::sweepTmp(const QSet<QString>& keep) const
 {
-    const QDir tmp(tmpDir());
-    if (!tmp.exists())
-        return 0;
+    const VaultFolder tmp = VaultFolder::at(m_root).child(QStringLiteral("tmp"));
     int removed = 0;
-    const QFileInfoList entries = tmp.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries)
-        if (!keep.contains(entry.fileName()) && vaultRemoveEntry(entry))
+    for (const QString& name : tmp.entryNames())
+        if (!keep.contains(name) && tmp.removeEntry(name))
             ++removed;
     return removed;
 }
@@ -117,12 +109,28 @@ QString VaultPathResolver::reservationInboxDir(const QString& reservationId) con
     return inboxDir() + QLatin1Char('/') + reservationId;
 }
 
+QString VaultPathResolver::createReservationInbox(const QString& reservationId) const
+{
+    const QString dir = reservationInboxDir(reservationId);
+    ensureLayout();
+    VaultFolder::at(m_root).child(QStringLiteral("inbox")).ensureChild(reservationId);
+    return dir;
+}
+
 bool VaultPathResolver::deleteReservationInbox(const QString& reservationId) const
 {
     const QString dir = reservationInboxDir(reservationId);
-    if (vaultEntryExists(dir))
-        vaultRemoveEntry(QFileInfo(dir));
-    return !vaultEntryExists(dir);
+    return VaultFolder::at(m_root).child(QStringLiteral("inbox")).removeEntry(QFileInfo(dir).fileName());
+}
+
+bool VaultPathResolver::discardObjectFiles(const QString& objectId) const
+{
+    const QString tmpName = QFileInfo(objectTmpFile(objectId)).fileName();
+    const QString objectName = QFileInfo(objectFile(objectId)).fileName();
+    const VaultFolder root = VaultFolder::at(m_root);
+    const bool tmpGone = root.child(QStringLiteral("tmp")).removeEntry(tmpName, true);
+    const bool objectGone = root.child(QStringLiteral("objects")).removeEntry(objectName, true);
+    return tmpGone && objectGone;
 }
 
 bool VaultPathResolver::isReservationInboxPath(const QString& path, const QString& reservationId) const
@@ -136,7 +144,12 @@ bool VaultPathResolver::isSecureReservationInboxPath(const QString& path, const 
 {
     if (!isReservationInboxPath(path, reservationId))
         return false;
-    ensureLayout();
+    try {
+        ensureLayout();
+    } catch (const FileSystemException&) {
+        // A damaged layout holds no safe inbox.
+        return false;
+    }
     const QString realInbox = vaultNormalised(QFileInfo(inboxDir()).canonicalFilePath());
     if (realInbox.isEmpty())
         return false;
@@ -168,14 +181,16 @@ bool VaultPathResolver::isSecureReservationInboxPath(const QString& path, const 
 void VaultPathResolver::deletePayloadForReset() const
 {
     QStringList failed;
-    for (const QString& folder : {inboxDir(), tmpDir(), objectsDir()}) {
-        const QDir dir(folder);
-        if (!dir.exists())
-            continue;
-        const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QFileInfo& entry : entries)
-            if (!vaultRemoveEntry(entry))
-                failed << entry.absoluteFilePath();
+    const VaultFolder root = VaultFolder::at(m_root);
+    for (const char* name : {"inbox", "tmp", "objects"}) {
+        const VaultFolder folder = root.child(QString::fromLatin1(name));
+        // A link in a folder's place leads to files that are not the vault's: they stay, and the
+        // reset cannot say it is complete.
+        if (folder.state() == VaultFolder::State::damaged)
+            failed << folder.path();
+        for (const QString& entry : folder.entryNames())
+            if (!folder.removeEntry(entry))
+                failed << folder.path() + QLatin1Char('/') + entry;
     }
     if (!failed.isEmpty())
         throw FileSystemException(QStringLiteral("vault_reset_cleanup_incomplete"), QString());

@@ -27,10 +27,13 @@ public:
     QString keystoreFile() const;
     QString resetPendingMarker() const;
 
-    // Creates the root, objects, tmp and inbox (0700); existing folders stay as they are.
+    // Creates the root, objects, tmp and inbox (0700); existing folders stay as they are. Every
+    // walk, removal and change of mode below the root opens each folder from its parent without
+    // following a link: a link (or a file) where one of these folders should be is damage, logged
+    // and left alone, and here FileSystemException "vault_folder_damaged".
     void ensureLayout() const;
     // Empties tmp but for the files named in `keep`; the count of entries removed (one that
-    // cannot be removed is skipped).
+    // cannot be removed is skipped; a damaged tmp is left alone and gives 0).
     int sweepTmp(const QSet<QString>& keep = {}) const;
 
     // One reservation's inbox; FormatException "invalid_vault_reservation_id" for an id that is no
@@ -42,8 +45,13 @@ public:
     static bool isValidReservationId(const QString& reservationId);
     QString objectFile(const QString& objectId) const;
     QString objectTmpFile(const QString& objectId) const;
+    // Creates one reservation's inbox (0700), the layout first; its path. Throws FileSystemException.
+    QString createReservationInbox(const QString& reservationId) const;
     // Removes one reservation's inbox with its contents; true when it is gone.
     bool deleteReservationInbox(const QString& reservationId) const;
+    // Removes an object's temporary and stored file (whatever stands under their names, a pipe or
+    // a socket excepted); true when neither is left.
+    bool discardObjectFiles(const QString& objectId) const;
     // The path is that reservation's inbox or lies inside it, compared as written (no links
     // resolved); false for a malformed id.
     bool isReservationInboxPath(const QString& path, const QString& reservationId) const;
@@ -54,7 +62,8 @@ public:
     bool isResetPending() const;
     void clearResetPending() const;
     // Empties inbox, tmp and objects (the folders, keystore.json and the marker stay);
-    // FileSystemException "vault_reset_cleanup_incomplete" when an entry could not be removed.
+    // FileSystemException "vault_reset_cleanup_incomplete" when an entry could not be removed or
+    // one of the folders is damaged (left alone).
     void deletePayloadForReset() const;
 
 private:

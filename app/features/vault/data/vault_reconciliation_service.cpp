@@ -108,8 +108,7 @@ bool VaultReconciliationService::discardEntryObjects(const std::optional<QString
             allGone = false;
             continue;
         }
-        allGone = discardVaultEntry(m_paths->objectTmpFile(id)) && allGone;
-        allGone = discardVaultEntry(m_paths->objectFile(id)) && allGone;
+        allGone = m_paths->discardObjectFiles(id) && allGone;
     }
     return allGone;
 }

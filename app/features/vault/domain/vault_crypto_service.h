@@ -20,7 +20,7 @@ struct VaultKdfParams {
     // Each of the three must be an integer; anything else is a VaultCryptoException "bad_format".
     static VaultKdfParams fromJson(const QJsonObject& json);
     // The cost every key wrapped by this program uses.
-    static VaultKdfParams standard() { return {}; }
+    static constexpr VaultKdfParams standard() { return {}; }
 };
 
 // What encrypting one file gave.

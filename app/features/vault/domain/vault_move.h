@@ -24,9 +24,20 @@ struct VaultCandidateFile {
     bool operator==(const VaultCandidateFile&) const = default;
 };
 
-enum class VaultBlockerReason { primaryFileMissing, galleryMultiOutput, conversionHistory, unrecognizedCompanion, daemonOwned };
+// primaryFileIsLink: the download's file is a symbolic link; sealing it would seal what it points
+// to and delete only the link, leaving the content readable where it lies.
+enum class VaultBlockerReason {
+    primaryFileMissing,
+    galleryMultiOutput,
+    conversionHistory,
+    unrecognizedCompanion,
+    daemonOwned,
+    primaryFileIsLink
+};
 
 QString name(VaultBlockerReason reason);
+// Why a blocker keeps a download out of the vault, in plain words for the log.
+QString reasonText(VaultBlockerReason reason);
 
 struct VaultBlocker {
     VaultBlockerReason reason = VaultBlockerReason::primaryFileMissing;
@@ -56,6 +67,8 @@ using VaultMoveOutcome = std::variant<VaultMoveSuccess, VaultMoveBlocked, VaultM
 
 // The blockers' names joined with ",", as the queue logs a blocked move.
 QString blockerNames(const QList<VaultBlocker>& blockers);
+// The blockers' reasons, one sentence each.
+QString blockerReasons(const QList<VaultBlocker>& blockers);
 
 // After a move: the download's former folder goes when it is still there and now empty.
 void removeFolderLeftEmpty(const QString& folder);

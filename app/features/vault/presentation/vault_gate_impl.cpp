@@ -20,11 +20,7 @@ namespace {
 std::optional<QString> makeReservationInbox(VaultPathResolver& paths, const QString& reservationId)
 {
     try {
-        paths.ensureLayout();
-        const QString inbox = paths.reservationInboxDir(reservationId);
-        if (QDir().mkpath(inbox)
-            && QFile::setPermissions(inbox, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-            return inbox;
+        return paths.createReservationInbox(reservationId);
     } catch (const std::exception&) {
     }
     return std::nullopt;

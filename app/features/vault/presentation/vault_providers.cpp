@@ -118,6 +118,7 @@ const Provider<VaultMoveService> vaultMoveServiceProvider{
         deps.items = ref.readShared(vaultRepositoryProvider);
         deps.files = VaultRelatedFileResolverImpl::overDatabase(*database);
         deps.crypto = std::make_shared<DefaultVaultCryptoService>();
+        deps.evictCachedImage = ref.read(vaultEnvironmentProvider).evictCachedImage;
         return overDatabase<VaultMoveService>(database, new VaultMoveServiceImpl(*database, std::move(deps)));
     },
     "vaultMoveServiceProvider"};

@@ -39,6 +39,8 @@ struct VaultEnvironment {
     // The stored browser secrets of a download and of a browser intent; true when none is left.
     std::function<QCoro::Task<bool>(qint64 downloadId)> deleteDirectRequestSecrets;
     std::function<QCoro::Task<bool>(QString intentId)> deleteIntentSecrets;
+    // Forgets a network image (memory and disk) of the program's image cache.
+    std::function<void(const QString& address)> evictCachedImage;
 };
 
 class VaultReconciliationService;
