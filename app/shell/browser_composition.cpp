@@ -162,11 +162,12 @@ BrowserDownloadServices browserDownloadServices(ProviderContainer& container, Br
     };
     std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
     services.start = browserQualityStartOf(container, context);
-    services.rememberChoice = [saved](const DownloadConfig& config, VideoPlatform platform, const Quality& quality) {
-        if (!config.rememberForPlatform)
-            return;
-        QCoro::connect(saved->savePreference(platform, quality.qualityText, quality.mediaType, browserRememberedChoice(config)),
-                       saved.get(), [] {});
+    services.rememberChoice = [saved, settings](const DownloadConfig& config, VideoPlatform platform, const Quality& quality) {
+        if (config.rememberForPlatform)
+            QCoro::connect(saved->savePreference(platform, quality.qualityText, quality.mediaType, browserRememberedChoice(config)),
+                           saved.get(), [] {});
+        if (config.saveAsDefault && config.hasOverrides())
+            QCoro::connect(saveBrowserChoiceAsDefault(settings, config), settings.get(), [] {});
     };
     services.downloads = browserDownloadsOf(queue);
     services.watchDownloads = browserDownloadWatchOf(queue);
@@ -205,6 +206,42 @@ QWidget* makeBrowserDestination(ProviderContainer& container, QWidget* parent)
     *controller = new BrowserDownloadController(browserDownloadServices(container, destination), destination);
     addBrowserDownloadOverlay(container, destination);
     return destination;
+}
+
+QCoro::Task<> saveBrowserChoiceAsDefault(std::shared_ptr<SettingsNotifier> settings, DownloadConfig config)
+{
+    if (!config.saveAsDefault || !config.hasOverrides())
+        co_return;
+    try {
+        if (config.fileType && config.qualityIntent != DownloadQualityIntent::technicalStream) {
+            QCoro::Task<void> selecting =
+                settings->updateDefaultDownloadSelection(*config.fileType, config.qualityIntent, config.qualityTarget);
+            co_await selecting;
+        }
+        if (config.videoCodecPreference) {
+            QCoro::Task<void> updating = settings->updateVideoCodecPreference(*config.videoCodecPreference);
+            co_await updating;
+        }
+        if (config.audioCodecPreference) {
+            QCoro::Task<void> updating = settings->updateAudioCodecPreference(*config.audioCodecPreference);
+            co_await updating;
+        }
+        if (config.containerFormatOverride) {
+            QCoro::Task<void> updating = settings->updateContainerFormatPreference(*config.containerFormatOverride);
+            co_await updating;
+        }
+        if (config.fpsPreference) {
+            QCoro::Task<void> updating = settings->updateFpsPreference(*config.fpsPreference);
+            co_await updating;
+        }
+        if (config.maxResolution) {
+            QCoro::Task<void> updating = settings->updateMaxResolution(*config.maxResolution);
+            co_await updating;
+        }
+        appLogger().info(QStringLiteral("💾 [Browser] Saved format overrides as global defaults"));
+    } catch (const std::exception& e) {
+        appLogger().error(QStringLiteral("Failed to save default download selection from browser: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 } // namespace tarvo

@@ -180,8 +180,17 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
     DownloadListNotifier* derived = list.get();
     // The executions, so that a search that finds only an execution still shows its row.
     QPointer<db::WatchQuery> executionSessions(&container.read(playlistExecutionSessionsProvider));
+    // The layout that pages lists an execution only once the history holds it: until then (a live
+    // watch waiting for its stream) its row comes from the pending executions, with its summary.
+    QPointer<db::WatchQuery> pendingExecutions;
+    QPointer<db::WatchQuery> executionSummaries;
+    if (layout == DownloadManagerLayout::pelkin) {
+        pendingExecutions = &container.read(pendingItemExecutionsProvider);
+        executionSummaries = &container.read(playlistExecutionHistorySummariesProvider);
+    }
+    QPointer<DownloadsList> listRows(rows);
     auto push = [target, derived, weakQueue, weakSettings, weakExtraction, historyGuard, layout, watchProgress,
-                 executionSessions] {
+                 executionSessions, pendingExecutions, executionSummaries, listRows] {
         const auto queue = weakQueue.lock();
         if (!target || !queue)
             return;
@@ -216,6 +225,22 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
                 if (entry.kind == DownloadHistoryEntryKind::tiktokPost && entry.groupId)
                     view.tiktokPosts << DownloadManagerHistoryView::PostEntry{*entry.groupId, entry.title, entry.representative};
             in.history = view;
+            QList<DownloadListItem> pending;
+            if (pendingExecutions)
+                pending = buildPendingExecutionItems(pendingExecutions->current().value<QList<PlaylistExecutionSession>>(),
+                                                     view.downloads, QDateTime::currentDateTime());
+            if (executionSummaries) {
+                const auto summaries = executionSummaries->current().value<QHash<QString, PlaylistExecutionHistorySummary>>();
+                for (DownloadListItem& row : pending)
+                    if (auto* execution = std::get_if<PlaylistExecutionListItem>(&row)) {
+                        const auto found = summaries.constFind(execution->session->id);
+                        if (found != summaries.constEnd())
+                            execution->summary = *found;
+                    }
+            }
+            in.pendingExecutionItems = int(pending.size());
+            if (listRows)
+                listRows->setPendingExecutionRows(pending);
         }
         DownloadManagerCounts counts;
         counts.tabCounts = derived->downloadCounts();
@@ -227,6 +252,10 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
     QObject::connect(derived, &DownloadListNotifier::changed, panel, push);
     if (executionSessions)
         QObject::connect(executionSessions.data(), &db::WatchQuery::changed, panel, push);
+    if (pendingExecutions)
+        QObject::connect(pendingExecutions.data(), &db::WatchQuery::changed, panel, push);
+    if (executionSummaries)
+        QObject::connect(executionSummaries.data(), &db::WatchQuery::changed, panel, push);
     QObject::connect(extraction.get(), &ExtractionNotifier::stateChanged, panel, [push, busy = std::make_shared<bool>(extraction->state().isBusy())](
                                                                                     const ExtractionState& state) {
         // Only the busy flag matters here, not every step of an analysis.

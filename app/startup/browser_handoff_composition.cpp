@@ -1,4 +1,5 @@
 #include "startup/browser_handoff_composition.h"
+#include "startup/library_start_gate.h"
 
 #include "core/config/brand_config.h"
 #include "core/database/app_database.h"
@@ -58,12 +59,6 @@ QCoro::Task<Result<VideoInfo>> analyseBrowserHandoff(std::shared_ptr<ExtractVide
     co_return co_await analysing;
 }
 
-AppException libraryRootConfirmationRequired()
-{
-    return AppException::download(QStringLiteral("Confirm the Library Root in Pelkin before downloading"), std::nullopt,
-                                  QStringLiteral("library_root_confirmation_required"));
-}
-
 // A hand-off of the library brand lands only in the confirmed root: in the collection the library
 // chose, filed there.
 QCoro::Task<Result<std::optional<BrowserHandoffDestination>>> libraryHandoffDestination(
@@ -71,18 +66,13 @@ QCoro::Task<Result<std::optional<BrowserHandoffDestination>>> libraryHandoffDest
     DownloadCallContext context)
 {
     using Answer = Result<std::optional<BrowserHandoffDestination>>;
-    QCoro::Task<bool> confirming = roots->isConfirmed(root);
-    if (!co_await confirming)
-        co_return Answer::failure(libraryRootConfirmationRequired());
-    QCoro::Task<Result<std::optional<LibraryStartDestination>>> resolving =
-        destinations->forStart(root, std::nullopt, std::move(context));
-    const Result<std::optional<LibraryStartDestination>> resolved = co_await resolving;
+    QCoro::Task<Result<LibraryStartDestination>> resolving =
+        confirmedLibraryDestination(std::move(roots), std::move(destinations), std::move(root), std::move(context));
+    const Result<LibraryStartDestination> resolved = co_await resolving;
     if (resolved.isFailure())
         co_return Answer::failure(resolved.exceptionPtr());
-    const std::optional<LibraryStartDestination>& found = resolved.dataOrThrow();
-    if (!found) // the root changed meanwhile
-        co_return Answer::failure(libraryRootConfirmationRequired());
-    co_return Answer::success(BrowserHandoffDestination{found->folder, found->context});
+    const LibraryStartDestination& found = resolved.dataOrThrow();
+    co_return Answer::success(BrowserHandoffDestination{found.folder, found.context});
 }
 
 BrowserHandoffLibrary handoffLibraryOf(ProviderContainer& container, std::shared_ptr<SettingsNotifier> settings)

@@ -1,5 +1,7 @@
 #include "startup/capture_download_composition.h"
+#include "startup/library_start_gate.h"
 
+#include "core/config/brand_config.h"
 #include "core/desktop/notification_service.h"
 #include "core/errors/app_exception.h"
 #include "core/services/disk_space_service.h"
@@ -21,6 +23,7 @@
 #include "features/floating_capture/presentation/floating_capture_providers.h"
 #include "features/home/presentation/home/batch_download_plan.h"
 #include "features/home/presentation/home/home_start_controller.h"
+#include "features/library/data/library_providers.h"
 #include "features/settings/data/browser_cookie_import_service.h"
 #include "features/settings/presentation/active_preset_controller.h"
 #include "features/settings/presentation/platform_preferences_notifier.h"
@@ -80,6 +83,71 @@ QCoro::Task<CaptureStartOutcome> startForCapture(std::shared_ptr<StartDownloadUs
     co_return CaptureStartOutcome{std::move(result), *notice};
 }
 
+// The library brand's popup downloads land in its confirmed root, filed where the library says.
+using CaptureLibraryDestination = std::function<QCoro::Task<Result<LibraryStartDestination>>(QString)>;
+
+// What the start reads of the program at the moment of the click.
+struct CaptureStartInputs {
+    SettingsState state;
+    std::optional<qint64> speedLimitBytes;
+    int numSegments = 1;
+    std::optional<QString> cookiesFromBrowser;
+    std::optional<QString> proxyUrl;
+};
+
+CaptureStartOutcome captureStartFailure(const Exception& failure)
+{
+    return CaptureStartOutcome{Result<DownloadEntity>::failure(failure), std::nullopt};
+}
+
+QCoro::Task<CaptureStartOutcome> startSelectionForCapture(std::shared_ptr<StartDownloadUseCase> useCase,
+                                                          CaptureLibraryDestination library, CaptureStartInputs inputs,
+                                                          VideoInfo info, CaptureSelection selection)
+{
+    const SettingsState& state = inputs.state;
+    QString savePath;
+    DownloadCallContext context;
+    if (library) {
+        // No platform subfolders here: the library files by collection.
+        QCoro::Task<Result<LibraryStartDestination>> resolving = library(state.downloadPath);
+        const Result<LibraryStartDestination> resolved = co_await resolving;
+        if (resolved.isFailure())
+            co_return CaptureStartOutcome{Result<DownloadEntity>::failure(resolved.exceptionPtr()), std::nullopt};
+        savePath = QDir::cleanPath(resolved.dataOrThrow().folder);
+        context = resolved.dataOrThrow().context;
+    } else {
+        std::optional<CaptureStartOutcome> failed;
+        try {
+            const QString base = HomeStartController::resolveBaseFolder(selection.saveLocation, state.downloadPath);
+            savePath = QDir::cleanPath(DownloadPathSuggestionService::createOutputFolder(
+                QDir::cleanPath(base),
+                DownloadPathSuggestionService::suggestSubdirectory(PlatformDetector::detectPlatform(info.url),
+                                                                   selection.quality.mediaType),
+                state.usePlatformSubfolders));
+        } catch (const Exception& e) {
+            failed = captureStartFailure(e);
+        }
+        if (failed)
+            co_return *failed;
+    }
+    // Never started paused: the popup promised a download now, whatever the automatic start says.
+    StartDownloadRequest request =
+        HomeStartController::buildStartRequest(info, selection.quality, savePath, state, false, inputs.speedLimitBytes);
+    request.proxyUrl = std::move(inputs.proxyUrl);
+    request.numSegments = inputs.numSegments;
+    request.cookiesFromBrowser = std::move(inputs.cookiesFromBrowser);
+    if (selection.config)
+        applyDownloadConfig(request, *selection.config);
+    // The archive hears of popup downloads as it does of home's: a link kept once is not kept again.
+    HomeStartController::applyArchiveAndSection(
+        request, state, savePath, HomeStartController::intentKey(info, selection.quality, state, selection.config),
+        selection.config);
+    if (context.organization)
+        request.callContext.organization = context.organization;
+    QCoro::Task<CaptureStartOutcome> starting = startForCapture(useCase, std::move(request), selection.quality.filesizeBytes);
+    co_return co_await starting;
+}
+
 } // namespace
 
 CaptureDownloadServices captureDownloadServicesOf(ProviderContainer& container)
@@ -116,32 +184,24 @@ CaptureDownloadServices captureDownloadServicesOf(ProviderContainer& container)
 
     std::shared_ptr<StartDownloadUseCase> useCase = container.readShared(startDownloadUseCaseProvider);
     std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
-    services.start = [useCase, settings, queue, root](VideoInfo info, CaptureSelection selection,
-                                                      std::optional<QString> proxyUrl) -> QCoro::Task<CaptureStartOutcome> {
-        const SettingsState state = settings->state();
-        // Never started paused: the popup promised a download now, whatever the automatic start says.
-        QString savePath;
-        try {
-            const QString base = HomeStartController::resolveBaseFolder(selection.saveLocation, state.downloadPath);
-            savePath = QDir::cleanPath(DownloadPathSuggestionService::createOutputFolder(
-                QDir::cleanPath(base),
-                DownloadPathSuggestionService::suggestSubdirectory(PlatformDetector::detectPlatform(info.url),
-                                                                   selection.quality.mediaType),
-                state.usePlatformSubfolders));
-        } catch (const Exception& e) {
-            return [](Exception failure) -> QCoro::Task<CaptureStartOutcome> {
-                co_return CaptureStartOutcome{Result<DownloadEntity>::failure(failure), std::nullopt};
-            }(e);
-        }
-        StartDownloadRequest request = HomeStartController::buildStartRequest(
-            info, selection.quality, savePath, state, false, resolveSpeedLimitBytesFor(*root));
-        request.proxyUrl = std::move(proxyUrl);
-        request.numSegments =
-            AdaptiveSegmentService::recommendedSegmentCount(state.adaptiveSegments, state.maxSegments, queue->state().downloads);
-        request.cookiesFromBrowser = root->read(browserCookieImportServiceProvider).cookiesFromBrowserArg();
-        if (selection.config)
-            applyDownloadConfig(request, *selection.config);
-        return startForCapture(useCase, std::move(request), selection.quality.filesizeBytes);
+    CaptureLibraryDestination library;
+    if (BrandConfig::current().brand() == Brand::pelkin) {
+        std::shared_ptr<LibraryRootService> roots = container.readShared(libraryRootServiceProvider);
+        std::shared_ptr<LibraryDownloadDestinations> destinations = container.readShared(libraryDownloadDestinationsProvider);
+        library = [roots, destinations](QString libraryRoot) {
+            return confirmedLibraryDestination(roots, destinations, std::move(libraryRoot), DownloadCallContext{});
+        };
+    }
+    services.start = [useCase, settings, queue, root, library](VideoInfo info, CaptureSelection selection,
+                                                               std::optional<QString> proxyUrl) {
+        CaptureStartInputs inputs;
+        inputs.state = settings->state();
+        inputs.speedLimitBytes = resolveSpeedLimitBytesFor(*root);
+        inputs.numSegments = AdaptiveSegmentService::recommendedSegmentCount(
+            inputs.state.adaptiveSegments, inputs.state.maxSegments, queue->state().downloads);
+        inputs.cookiesFromBrowser = root->read(browserCookieImportServiceProvider).cookiesFromBrowserArg();
+        inputs.proxyUrl = std::move(proxyUrl);
+        return startSelectionForCapture(useCase, library, std::move(inputs), std::move(info), std::move(selection));
     };
 
     services.sendToPopup = [root](PopupActionResult result) {

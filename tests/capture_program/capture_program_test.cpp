@@ -32,6 +32,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include "support/pelkin_library_root.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -257,10 +259,21 @@ protected:
             return HttpResponse::text(200, R"({"title":"A Copied Film","author_name":"Blender"})", "application/json");
         });
         vimeo.routeFile(QStringLiteral("/clip.mp4"), TestMedia::mp4(2), "video/mp4");
-        database = firstRunDatabase(env.path(QStringLiteral("home")), program);
+        const QString home = env.path(QStringLiteral("home"));
+        if (isLibraryBrand()) {
+            // The library brand downloads only into a confirmed Library Root.
+            ASSERT_NO_FATAL_FAILURE(confirmPelkinLibraryRoot(home, program, libraryRoot()));
+            const QStringList files = QDir(home + QStringLiteral("/Documents")).entryList({QStringLiteral("*.db")}, QDir::Files);
+            ASSERT_EQ(files.size(), 1);
+            database = home + QStringLiteral("/Documents/") + files.first();
+        } else {
+            database = firstRunDatabase(home, program);
+        }
         ASSERT_FALSE(database.isEmpty());
         tarvo::PreferencesStore preferences(env.path(QStringLiteral("home/.local/share/")) + displayName +
                                             QStringLiteral("/preferences.json"));
+        // The download archive is on, so that popup downloads are seen to reach it.
+        ASSERT_TRUE(preferences.setBool(QStringLiteral("settings_archive_enabled"), true));
         tarvo::LinkPreviewHosts hosts;
         hosts.vimeoWeb = vimeo.url(QStringLiteral("/")).toString(QUrl::StripTrailingSlash);
         hosts.vimeoThumbnails = hosts.vimeoWeb;
@@ -307,6 +320,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !mainWindow().isEmpty(); }, 30000));
     }
     int drive(const QStringList& arguments) { return runAtspiDriver(arguments, programEnvironment).exitCode; }
+    bool isLibraryBrand() const { return brand == QStringLiteral("tarvo-pelkin"); }
+    QString libraryRoot() const { return env.path(QStringLiteral("home/Pelkin Library")); }
     QString mainWindow()
     {
         return tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
@@ -396,6 +411,19 @@ TEST_P(CaptureBrandProgram, TheCardUnderSettingsAndALinkCopiedWhileTheWindowIsIn
     EXPECT_FALSE(probe.value(QStringLiteral("streams")).toArray().isEmpty()) << saved.toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT url FROM downloads")), kLink);
     EXPECT_TRUE(mainWindow().isEmpty()) << "the download ran in the background";
+    // The archive heard of it, beside the file.
+    const QString savePath = value(QStringLiteral("SELECT save_path FROM downloads"));
+    const QStringList archives =
+        QDir(savePath).entryList({QStringLiteral(".*_archive*.txt")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(archives.size(), 1) << savePath.toStdString();
+    QFile archive(savePath + QLatin1Char('/') + archives.first());
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(archive.readAll().trimmed().isEmpty());
+    if (isLibraryBrand()) {
+        // Filed in the Library Root as the library keeps it: no platform subfolder, and a library item.
+        EXPECT_EQ(QDir::cleanPath(savePath), QDir::cleanPath(libraryRoot()));
+        EXPECT_NE(value(QStringLiteral("SELECT COUNT(*) FROM media_items")), QStringLiteral("0"));
+    }
 
     // The same link copied again within the minute is not offered again. The pointer leaves the
     // popup first: a hovered popup holds its countdown.

@@ -1,6 +1,9 @@
 #include "features/floating_capture/data/desktop_multi_window_floating_window.h"
 #include "features/floating_capture/presentation/floating_capture_home_state.h"
 #include "features/floating_capture/presentation/floating_capture_popup_window.h"
+#include "features/floating_capture/presentation/floating_capture_providers.h"
+#include "core/navigation/desktop_pip_window_provider.h"
+#include "core/utils/clock_provider.h"
 #include "floating_capture_panel.h"
 #include "floating_window_main.h"
 #include "startup/desktop_secondary_windows.h"
@@ -345,6 +348,50 @@ TEST_F(FloatingWindowHostTest, StateErrorsBeforeSpawnAndAfterDisposeAndAQuitTheP
     // A second dispose does nothing.
     test::awaitTask(host->dispose());
     never->complete(true);
+    drainEvents();
+}
+
+// The program's own host, as its provider builds it: the picture-in-picture window is bound once the
+// player mounts, after the host exists, and the popup then keeps clear of where that window stands.
+class ReportedPipWindow final : public DesktopPipWindow {
+public:
+    DesktopPipSessionPhase phase() const override { return DesktopPipSessionPhase::active; }
+    QString createSessionId() override { return QStringLiteral("pip-1"); }
+    QCoro::Task<> open(DesktopPipLaunchRequest) override { co_return; }
+    QCoro::Task<> requestTerminal() override { co_return; }
+    void completeTerminal(const QString&) override {}
+    std::optional<QRectF> lastBounds() const override { return bounds; }
+    std::optional<QRectF> bounds;
+};
+
+TEST_F(FloatingWindowHostTest, TheProgramsHostKeepsThePopupClearOfThePictureInPictureWindowBoundAfterIt)
+{
+    ProviderContainer container;
+    container.overrideWithValue<SecondaryWindows>(secondaryWindowsProvider, windows);
+    container.overrideWithValue<Clock>(clockProvider, clock);
+    DesktopMultiWindowFloatingWindow& host = container.read(floatingWindowProvider);
+    windows->onCreate = [this](qint64) {
+        installPopupSide();
+        fromPopup(QStringLiteral("popupReady"));
+    };
+    test::awaitTask(host.spawn(vimeoPreview()));
+    popupCalls.clear();
+
+    auto pip = std::make_shared<ReportedPipWindow>();
+    container.overrideWithValue<DesktopPipWindow>(desktopPipWindowProvider, pip);
+    test::awaitTask(host.show());
+    EXPECT_TRUE(popupCalls.isEmpty()) << "no bounds reported yet";
+
+    pip->bounds = QRectF(1480, 660, 420, 236);
+    test::awaitTask(host.hide());
+    test::awaitTask(host.show());
+    ASSERT_EQ(test::methodsOf(popupCalls), QStringList{"applyPlacement"});
+    const QVariantMap rect = popupCalls.first().argument.toMap().value("avoidRects").toList().first().toMap();
+    EXPECT_EQ(rect.value("left").toDouble(), 1480);
+    EXPECT_EQ(rect.value("top").toDouble(), 660);
+    EXPECT_EQ(rect.value("width").toDouble(), 420);
+    EXPECT_EQ(rect.value("height").toDouble(), 236);
+    container.dispose();
     drainEvents();
 }
 

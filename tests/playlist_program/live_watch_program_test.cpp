@@ -127,8 +127,14 @@ TEST_P(LiveWatchProgram, AWatchedStreamWaitsOnHomeDownloadsOnceLiveAndIsRecovere
         60000))
         << executionState();
     EXPECT_EQ(count("SELECT COUNT(*) FROM downloads"), 0);
+    // The waiting row shows while nothing is downloaded yet, on every brand's list (paged or not).
     QString shown;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (shown = rows()).contains(QStringLiteral("Launch stream")); }, 60000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            shown = rows();
+            return shown.contains(QStringLiteral("Launch stream")) && count("SELECT COUNT(*) FROM downloads") == 0;
+        },
+        60000))
         << shown.toStdString();
     screenshot(QStringLiteral("1-waiting"));
     ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Dark")}), 0);

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
@@ -219,6 +220,8 @@ public:
     }
     // The last state the window reported for the running session.
     virtual std::optional<DesktopPipPlaybackState> lastState() const { return std::nullopt; }
+    // Where the window last said it stands on the screen; none before it said so.
+    virtual std::optional<QRectF> lastBounds() const { return std::nullopt; }
     // Loads another file into the running window; answers the window's state afterwards.
     virtual QCoro::Task<DesktopPipPlaybackState> replacePlayback(DesktopPipLaunchRequest request)
     {

@@ -2,6 +2,7 @@
 #include "features/floating_capture/presentation/floating_capture_settings_card.h"
 
 #include "core/desktop/window_service.h"
+#include "core/navigation/desktop_pip_window_provider.h"
 #include "core/storage/preferences_store.h"
 #include "core/utils/clock_provider.h"
 
@@ -125,9 +126,15 @@ const Provider<DefaultCaptureService::PreviewResolver> capturePreviewResolverPro
 
 const Provider<DesktopMultiWindowFloatingWindow> floatingWindowProvider{
     [](ProviderRef& ref) {
-        // The picture-in-picture window reports no bounds in this build: nothing to keep clear of.
-        auto host = std::make_shared<DesktopMultiWindowFloatingWindow>(ref.readShared(secondaryWindowsProvider),
-                                                                       ref.readShared(clockProvider));
+        // The popup keeps clear of the picture-in-picture window, both living at the bottom right. The
+        // window is asked at each placement: it is bound once the player mounts, after this host.
+        ProviderContainer* container = &ref.container();
+        auto host = std::make_shared<DesktopMultiWindowFloatingWindow>(
+            ref.readShared(secondaryWindowsProvider), ref.readShared(clockProvider),
+            [container]() -> std::optional<QRectF> {
+                const std::shared_ptr<DesktopPipWindow> pip = container->readShared(desktopPipWindowProvider);
+                return pip ? pip->lastBounds() : std::nullopt;
+            });
         host->setLocaleCode(captureLocaleCode(QLocale::system().name()));
         DesktopMultiWindowFloatingWindow* raw = host.get();
         ref.onDispose([raw] {

@@ -445,6 +445,15 @@ void DownloadsList::setItems(const std::optional<QList<DownloadListItem>>& items
     rebuild();
 }
 
+void DownloadsList::setPendingExecutionRows(const QList<DownloadListItem>& rows)
+{
+    if (rows == m_pendingExecutionRows)
+        return;
+    m_pendingExecutionRows = rows;
+    if (m_items)
+        rebuild();
+}
+
 void DownloadsList::setLiveGrouping(const std::optional<PlaylistSession>& session, bool groupSourcePlaylists)
 {
     if (session == m_session && groupSourcePlaylists == m_groupSourcePlaylists)
@@ -510,6 +519,7 @@ void DownloadsList::rebuild()
     // The downloads the rows show: the queue's own shared records in live mode, never copies.
     DownloadList shown;
     if (m_items) {
+        rows = m_pendingExecutionRows;
         // A history row that holds a download being deleted disappears until the page reloads.
         for (const DownloadListItem& item : *m_items) {
             const QList<DownloadEntity> downloads = downloadListItemDownloads(item);

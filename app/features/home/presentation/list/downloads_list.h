@@ -109,6 +109,8 @@ public:
     void setDownloads(const DownloadList& downloads);
     // History mode: the rows to show; none returns to live mode.
     void setItems(const std::optional<QList<DownloadListItem>>& items);
+    // Rows shown in front of the paged rows: executions started that the history does not list yet.
+    void setPendingExecutionRows(const QList<DownloadListItem>& rows);
     // Live mode: the running session and whether source playlists and batches fold into one row.
     void setLiveGrouping(const std::optional<PlaylistSession>& session, bool groupSourcePlaylists);
     // Live mode, while source playlists fold: the executions shown as rows of their own, each
@@ -185,6 +187,7 @@ private:
     Callbacks m_callbacks;
     DownloadList m_downloads;
     std::optional<QList<DownloadListItem>> m_items;
+    QList<DownloadListItem> m_pendingExecutionRows;
     QSet<qint64> m_pendingDeletions;
     std::optional<PlaylistSession> m_session;
     std::optional<ExtractionState> m_extraction;

@@ -40,7 +40,7 @@ public:
     DesktopPipSessionPhase phase() const override { return m_coordinator.phase(); }
     bool isActive() const { return phase() != DesktopPipSessionPhase::idle; }
     std::optional<DesktopPipPlaybackState> lastState() const override { return m_coordinator.lastState(); }
-    std::optional<QRectF> lastBounds() const { return m_lastBounds; }
+    std::optional<QRectF> lastBounds() const override { return m_lastBounds; }
     const DesktopPipSessionCoordinator& coordinator() const { return m_coordinator; }
     std::optional<qint64> windowId() const { return m_windowId; }
 
