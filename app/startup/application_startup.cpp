@@ -175,7 +175,9 @@ QCoro::Task<> ApplicationStartup::run()
         co_await init;
     }
 
-    // 21: the root view, drawn in the theme the user chose.
+    // 21: the root view, drawn in the theme the user chose. The library it may show is read only
+    // after the background start has replayed its journal.
+    m_options.subsystems->holdLibraryUntilRecovered(*m_container);
     m_container->read(appThemeControllerProvider);
     m_rootView = new TarvoApp(*m_container);
     m_window->setCentralWidget(m_rootView);

@@ -99,12 +99,24 @@ QCoro::Task<> ProgramStartupSubsystems::handleBrowserUpdateInbox(ProviderContain
     co_await handling;
 }
 
+void ProgramStartupSubsystems::holdLibraryUntilRecovered(ProviderContainer& container)
+{
+    if (BrandConfig::current().brand() == Brand::pelkin)
+        container.read(libraryRecoveryGateProvider).hold();
+}
+
 QCoro::Task<StartupSubsystems::LibraryRecoveryReport> ProgramStartupSubsystems::libraryRecovery(ProviderContainer& container)
 {
     record(QStringLiteral("library_recovery"));
     // The library is the Pelkin build's; elsewhere the download folder is no library.
     if (BrandConfig::current().brand() != Brand::pelkin)
         co_return LibraryRecoveryReport{};
+    // Whatever the replay ends in (nothing to do, a root not confirmed, a failure), the library
+    // may be read from then on.
+    struct Release {
+        std::shared_ptr<LibraryRecoveryGate> gate;
+        ~Release() { gate->release(); }
+    } release{container.readShared(libraryRecoveryGateProvider)};
     // The journal is replayed for the confirmed root only: while the root is unconfirmed or a
     // change of it is pending, the rows stay untouched.
     const QString root = container.read(settingsProvider).state().downloadPath;

@@ -36,6 +36,7 @@ public:
     QCoro::Task<> cleanupStaleInbox(ProviderContainer& container) override;
     QCoro::Task<> handleDownloadInbox(ProviderContainer& container, QUrl uri) override;
     QCoro::Task<> handleBrowserUpdateInbox(ProviderContainer& container, QUrl uri) override;
+    void holdLibraryUntilRecovered(ProviderContainer& container) override;
     QCoro::Task<LibraryRecoveryReport> libraryRecovery(ProviderContainer& container) override;
     QCoro::Task<> bootFloatingCapture(ProviderContainer& container) override;
     std::shared_ptr<FollowedSources> followedSources(ProviderContainer& container) override;

@@ -39,6 +39,9 @@ public:
         int discarded = 0;
         int unresolved = 0;
     };
+    // Before the first screen is built: what reads the library waits for libraryRecovery, which
+    // the background start runs later (after its network calls).
+    virtual void holdLibraryUntilRecovered(ProviderContainer&) {}
     virtual QCoro::Task<LibraryRecoveryReport> libraryRecovery(ProviderContainer&) { co_return LibraryRecoveryReport{}; }
     virtual QCoro::Task<> bootFloatingCapture(ProviderContainer&) { co_return; }
 

@@ -175,6 +175,48 @@ TEST_F(StudioScreenTest, ADropOfTextAndVideoSelectsTheVideoAndAConvertRunsToATil
     EXPECT_EQ(player->opened.size(), 1);
 }
 
+// A result opens by the file kinds the whole program knows, among them the studio's own FLV and
+// WMA; a kind no viewer takes gets a warning, not an error.
+TEST_F(StudioScreenTest, AResultOpensByTheProgramsFileKindsAndAnUnknownKindIsAWarning)
+{
+    enum class Opens { player, image, warning };
+    struct Case {
+        const char* name;
+        Opens opens;
+    };
+    const Case cases[] = {{"clip.MP4", Opens::player}, {"clip.flv", Opens::player},  {"clip.wmv", Opens::player},
+                          {"clip.m4v", Opens::player}, {"sound.wma", Opens::player}, {"sound.m4a", Opens::player},
+                          {"frame.bmp", Opens::image}, {"frame.svg", Opens::image},  {"frame.png", Opens::image},
+                          {"sound.opus", Opens::warning}, {"clip.ts", Opens::warning}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppSnackBar::reset();
+        player->opened.clear();
+        player->images.clear();
+        ConversionJob job;
+        job.id = QStringLiteral("job-") + QString::fromLatin1(c.name);
+        job.status = ConversionStatus::completed;
+        job.outputPath = env.path(QString::fromLatin1(c.name));
+        job.outputFilename = QString::fromLatin1(c.name);
+        QFile file(job.outputPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.close();
+        screen->openResult(job);
+        QTest::qWait(0);
+        EXPECT_EQ(player->opened.size(), c.opens == Opens::player ? 1 : 0);
+        EXPECT_EQ(player->images.size(), c.opens == Opens::image ? 1 : 0);
+        auto* notice = qobject_cast<SnackCard*>(AppSnackBar::currentCard(screen.get()));
+        if (c.opens == Opens::warning) {
+            ASSERT_TRUE(notice);
+            EXPECT_EQ(notice->look().message, l10n(QStringLiteral("converter.fileNotPlayable")));
+            EXPECT_EQ(notice->look().accent, AppSnackBar::warningAccent);
+        } else {
+            EXPECT_FALSE(notice) << notice->look().message.toStdString();
+        }
+    }
+}
+
 TEST_F(StudioScreenTest, TheRecentResultsShowFourAndCountAll)
 {
     const QString input = env.path(QStringLiteral("many.mp4"));

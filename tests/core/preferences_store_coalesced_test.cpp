@@ -3,6 +3,7 @@
 #include "core/storage/preferences_store.h"
 #include "support/temp_environment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -80,6 +81,33 @@ TEST_F(CoalescedPreferencesTest, APlainSetCarriesThePendingValuesAndTheStoreWrit
     PreferencesStore reopened(path());
     EXPECT_EQ(reopened.getString(QStringLiteral("last")), QStringLiteral("3"));
     EXPECT_EQ(reopened.getBool(QStringLiteral("plain")), true);
+}
+
+// A write that fails leaves its values pending: they land at a later try or at the quit's flush.
+// The file's place is taken by a folder for the failing write (permissions do not stop root).
+TEST_F(CoalescedPreferencesTest, AFailedWriteStaysPendingAndLandsOnALaterTryOrAtTheFlush)
+{
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds interval;
+        bool flushAtQuit;
+    };
+    for (const Case& c : {Case{"tried again", 50ms, false}, Case{"flushed at quit", std::chrono::hours(1), true}}) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path());
+        PreferencesStore store(path());
+        store.setCoalesceInterval(c.interval);
+        ASSERT_TRUE(QDir().mkdir(path()));
+        store.setStringCoalesced(QStringLiteral("watch_progress_7"), QStringLiteral("93"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !store.lastError().isEmpty(); }, 5000));
+        EXPECT_TRUE(store.hasPendingWrites());
+        ASSERT_TRUE(QDir().rmdir(path()));
+        if (c.flushAtQuit) {
+            EXPECT_TRUE(store.flushPendingWrites());
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fileString(QStringLiteral("watch_progress_7")) == QLatin1String("93"); }, 5000));
+        EXPECT_FALSE(store.hasPendingWrites());
+    }
 }
 
 TEST_F(CoalescedPreferencesTest, AnUnreadableFileIsNeverOverwrittenByACoalescedWrite)

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -311,6 +312,8 @@ bool PreferencesStore::writePending()
     }
     QMutexLocker lock(&m_mutex);
     if (!error.isEmpty()) {
+        // The values are still only in memory: they stay pending for the next try and the quit.
+        m_dirty = true;
         m_lastError = error;
         appLogger().warning(QStringLiteral("[Preferences] ") + m_lastError);
         return false;
@@ -348,18 +351,26 @@ void PreferencesStore::writerLoop()
         m_writerWake.wait(lock, [this] { return m_writerStop || m_writeRequested; });
         if (m_writerStop)
             break;
-        // At most one write per interval: changes arriving meanwhile join the next one.
+        // At most one write per interval: changes arriving meanwhile join the next one. After a
+        // failed write the pause grows, so a folder that stays unwritable is not hammered.
         if (m_lastCoalescedWrite) {
-            const auto due = *m_lastCoalescedWrite + m_interval;
+            const auto due = *m_lastCoalescedWrite + std::max(m_interval, m_retryDelay);
             m_writerWake.wait_until(lock, due, [this] { return m_writerStop; });
         }
         if (m_writerStop)
             break;
         m_writeRequested = false;
         lock.unlock();
-        writePending();
+        const bool written = writePending();
+        const bool retry = !written && hasPendingWrites();
         lock.lock();
         m_lastCoalescedWrite = std::chrono::steady_clock::now();
+        if (retry) {
+            m_retryDelay = std::min(std::max(m_retryDelay * 2, m_interval), std::max(kMaxRetryDelay, m_interval));
+            m_writeRequested = true;
+        } else {
+            m_retryDelay = std::chrono::milliseconds::zero();
+        }
     }
 }
 

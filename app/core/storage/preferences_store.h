@@ -76,6 +76,9 @@ public:
     bool hasPendingWrites() const;
     void setCoalesceInterval(std::chrono::milliseconds interval);
     static constexpr std::chrono::milliseconds kDefaultCoalesceInterval{1000};
+    // The longest pause between two tries of a write that failed (the first waits one interval,
+    // each next one twice as long), unless the interval itself is longer.
+    static constexpr std::chrono::milliseconds kMaxRetryDelay{30000};
 
     // Several changes written in one file write; all of them land or none.
     bool batch(const std::function<void(PreferencesStore& store)>& changes);
@@ -138,6 +141,7 @@ private:
     bool m_writerStop = false;
     bool m_writeRequested = false;
     std::chrono::milliseconds m_interval = kDefaultCoalesceInterval;
+    std::chrono::milliseconds m_retryDelay{0}; // under m_writerMutex: pause before the next try
     std::optional<std::chrono::steady_clock::time_point> m_lastCoalescedWrite;
 };
 

@@ -102,8 +102,15 @@ inline const Provider<LibraryMediaMetadataService> libraryMediaMetadataServicePr
     },
     "libraryMediaMetadataServiceProvider"};
 
+// Held by the program's start until the journal is replayed.
+inline const Provider<LibraryRecoveryGate> libraryRecoveryGateProvider{
+    [](ProviderRef&) { return std::make_shared<LibraryRecoveryGate>(); }, "libraryRecoveryGateProvider"};
+
 inline const Provider<LibraryDiscoveryService> libraryDiscoveryServiceProvider{
-    [](ProviderRef& ref) { return std::make_shared<LibraryDiscoveryService>(ref.readShared(libraryLocalDatasourceProvider)); },
+    [](ProviderRef& ref) {
+        return std::make_shared<LibraryDiscoveryService>(ref.readShared(libraryLocalDatasourceProvider),
+                                                         ref.readShared(libraryRecoveryGateProvider));
+    },
     "libraryDiscoveryServiceProvider"};
 
 inline const Provider<LibraryImportService> libraryImportServiceProvider{

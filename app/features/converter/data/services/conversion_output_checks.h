@@ -4,6 +4,7 @@
 #include "features/converter/domain/entities/conversion_job.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -36,10 +37,22 @@ public:
     explicit ConversionOutputChecks(ToolPath toolPath) : m_toolPath(std::move(toolPath)) {}
 
     QCoro::Task<ConversionOutputProbeResult> quickProbe(QString output);
+    // The length ffprobe reads from a file: its container's, else its longest stream's; none when
+    // the file tells none (a streamable container cut before its end) or cannot be read.
+    QCoro::Task<std::optional<std::chrono::milliseconds>> probedDuration(QString path);
     // A completion event's output, with the size the event reported when it did.
     QCoro::Task<ConversionOutputVerdict> verify(ConversionJob job, std::optional<qint64> reportedSize);
-    // A job stored as probing or converting when the program ended.
+    // A job stored as probing or converting when the program ended. An output that reads is
+    // completed only when it is as long as the job asked for: a streamable container cut by the
+    // end of the program still reads.
     QCoro::Task<ConversionOutputVerdict> reconcileInterrupted(ConversionJob job);
+
+    // How long a whole output of the settings is, from the length of the input (or, for a
+    // concatenation, of each input); none where the settings leave it open.
+    static std::optional<std::chrono::milliseconds> expectedOutputDuration(const ConversionConfig& config,
+                                                                           const QList<std::chrono::milliseconds>& inputs);
+    // How much shorter than expected a whole output may read (rounding of frames and packets).
+    static std::chrono::milliseconds durationTolerance(std::chrono::milliseconds expected);
 
     // The discard message when a compression did not make the file smaller; none when it did,
     // or when the job is not a compression (its preset name is one of compressNames, any case).

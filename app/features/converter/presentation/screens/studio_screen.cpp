@@ -1,10 +1,12 @@
 #include "features/converter/presentation/screens/studio_screen.h"
+
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
 
 #include "core/desktop/clipboard_service.h"
 #include "core/l10n/localization.h"
 #include "core/config/brand_config.h"
 #include "core/navigation/player_screens.h"
+#include "core/utils/file_utils.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/converter/domain/services/conversion_playback_adapter.h"
 #include "features/converter/domain/services/studio_formatting.h"
@@ -586,18 +588,16 @@ void StudioScreen::openResult(const ConversionJob& job)
         showMessage(StudioMessageKind::error, l10n(QStringLiteral("converter.convertedFileNotFound")));
         return;
     }
-    const QString ext = QFileInfo(job.outputPath).suffix().toLower();
-    static const QStringList playable{QStringLiteral("mp4"), QStringLiteral("mkv"), QStringLiteral("webm"), QStringLiteral("mov"),
-                                      QStringLiteral("avi"), QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("aac"),
-                                      QStringLiteral("wav"), QStringLiteral("flac"), QStringLiteral("ogg")};
-    static const QStringList images{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
-                                    QStringLiteral("webp")};
-    if (!m_options.player || (!playable.contains(ext) && !images.contains(ext))) {
-        showMessage(StudioMessageKind::error, l10n(QStringLiteral("converter.fileNotPlayable")));
+    // The viewers take what the file kinds of the whole program take: what the studio writes
+    // (FLV, WMA among them) opens as any download of that kind does.
+    const QString name = QFileInfo(job.outputPath).fileName();
+    const bool image = FileUtils::isImageFile(name);
+    if (!m_options.player || (!image && !FileUtils::isVideoFile(name) && !FileUtils::isAudioFile(name))) {
+        showMessage(StudioMessageKind::warning, l10n(QStringLiteral("converter.fileNotPlayable")));
         return;
     }
     const DownloadEntity entity = ConversionPlaybackAdapter::toDownloadEntity(job);
-    if (images.contains(ext))
+    if (image)
         m_options.player->openImageViewerScreen(entity, {entity});
     else
         run(m_options.player->openPlayerForDownload(entity, {}));

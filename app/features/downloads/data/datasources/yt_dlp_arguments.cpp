@@ -224,6 +224,10 @@ QStringList YtDlpArguments::download(const YtDlpDownloadRequest& r, const QStrin
         a << QStringLiteral("--retries") << QString::number(*r.maxRetries);
     if (r.httpChunkSizeMb && *r.httpChunkSizeMb > 0)
         a << QStringLiteral("--http-chunk-size") << QStringLiteral("%1M").arg(*r.httpChunkSizeMb);
+    // yt-dlp grows its read block to about a second of data (up to 4 MiB) and writes a block only
+    // once it is whole: a run killed mid-block loses what it held, and the resume fetches it again.
+    // A fixed small block keeps that to a few dozen KiB at any speed.
+    a << QStringLiteral("--buffer-size") << QStringLiteral("64K") << QStringLiteral("--no-resize-buffer");
     if (r.numSegments && *r.numSegments > 1)
         a << QStringLiteral("-N") << QString::number(*r.numSegments);
     if (r.speedLimitBytes && *r.speedLimitBytes > 0)

@@ -244,8 +244,9 @@ LibraryDiscoveryReport writeDiscoveredFolders(db::SqliteConnection& c, const std
 
 } // namespace
 
-LibraryDiscoveryService::LibraryDiscoveryService(std::shared_ptr<LibraryLocalDatasource> datasource)
-    : m_datasource(std::move(datasource))
+LibraryDiscoveryService::LibraryDiscoveryService(std::shared_ptr<LibraryLocalDatasource> datasource,
+                                                 std::shared_ptr<LibraryRecoveryGate> gate)
+    : m_datasource(std::move(datasource)), m_gate(std::move(gate))
 {
 }
 
@@ -268,6 +269,11 @@ bool LibraryDiscoveryService::isMediaFile(const QString& name)
 
 QCoro::Task<LibraryDiscoveryReport> LibraryDiscoveryService::reconcile(QString libraryRoot)
 {
+    // The disk is read only after the replay has put moved files and their rows together.
+    if (m_gate) {
+        QFuture<void> replayed = m_gate->passed();
+        co_await replayed;
+    }
     const QString root = LibraryPathPolicy::resolve(libraryRoot.trimmed());
     if (libraryRoot.trimmed().isEmpty() || !QFileInfo(root).isDir())
         co_return LibraryDiscoveryReport{0, 0, true};

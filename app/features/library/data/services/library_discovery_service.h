@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/library/data/datasources/library_local_datasource.h"
+#include "features/library/data/services/library_recovery_gate.h"
 #include "features/library/domain/services/collection_name_policy.h"
 
 #include <QCoroTask>
@@ -27,7 +28,9 @@ class LibraryDiscoveryService {
 public:
     static constexpr int kMaxDepth = 8;
 
-    explicit LibraryDiscoveryService(std::shared_ptr<LibraryLocalDatasource> datasource);
+    // A pass waits at the gate, when there is one, until the start-up's journal replay is done.
+    explicit LibraryDiscoveryService(std::shared_ptr<LibraryLocalDatasource> datasource,
+                                     std::shared_ptr<LibraryRecoveryGate> gate = nullptr);
 
     QCoro::Task<LibraryDiscoveryReport> reconcile(QString libraryRoot);
 
@@ -37,6 +40,7 @@ public:
 
 private:
     std::shared_ptr<LibraryLocalDatasource> m_datasource;
+    std::shared_ptr<LibraryRecoveryGate> m_gate;
     CollectionNamePolicy m_names;
 };
 
