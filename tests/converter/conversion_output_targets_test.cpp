@@ -23,6 +23,16 @@ protected:
     }
 };
 
+TEST_F(ConversionOutputTargetsTest, TakenTargetsHoldingPercentDigitsAreNumberedAsTheyAre)
+{
+    const QSet<QString> taken{at(QStringLiteral("Sale 50%1_converted.mp4")), at(QStringLiteral("Sale 50%1_converted_1.mp4"))};
+    const auto free = [&taken](const QString& target) { return !taken.contains(target); };
+    EXPECT_EQ(ConversionOutputTargets::firstAvailable(at(QStringLiteral("Sale 50%1_converted.mp4")), false, free),
+              at(QStringLiteral("Sale 50%1_converted_2.mp4")));
+    EXPECT_EQ(ConversionOutputTargets::nextAvailable(at(QStringLiteral("%1%2 parts")), true, free),
+              at(QStringLiteral("%1%2 parts_1")));
+}
+
 TEST_F(ConversionOutputTargetsTest, NamesByTheSettings)
 {
     const QString clip = at(QStringLiteral("clip.mkv"));

@@ -34,6 +34,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <map>
 
 namespace {
@@ -772,6 +775,36 @@ TEST_F(StudioSubtitleTest, FailuresSayWhyAndQueueNothing)
     studio.ensureSubTracks();
     EXPECT_TRUE(studio.state().subTracks.isEmpty());
     EXPECT_TRUE(studio.state().subTracksReady);
+}
+
+// A subtitle file is read and parsed away from the interface thread: while the file is a pipe
+// that nothing has written to yet, this thread goes on (it opens the pipe's other end itself), and
+// the cues that then come through are imported.
+TEST_F(StudioWorkspaceTest, ASubtitleImportReadsItsFileWhileTheInterfaceThreadGoesOn)
+{
+    StudioWorkspace studio(deps());
+    const QString pipe = env.path(QStringLiteral("slow.srt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    host.nextFile = pipe;
+    auto done = std::make_shared<bool>(false);
+    QCoro::connect(studio.importSubTrack(QStringLiteral("spa")), &studio, [done] { *done = true; });
+    int writer = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return writer >= 0;
+        },
+        30000));
+    EXPECT_FALSE(*done);
+    const QByteArray cues("1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n00:00:03,000 --> 00:00:04,000\nTwo\n");
+    ASSERT_EQ(::write(writer, cues.constData(), size_t(cues.size())), cues.size());
+    ::close(writer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *done; }, 30000));
+    ASSERT_EQ(studio.state().subTracks.size(), 1);
+    EXPECT_EQ(studio.state().subTracks[0].lines,
+              (QList<SubtitleLine>{{1000, 2000, QStringLiteral("One")}, {3000, 4000, QStringLiteral("Two")}}));
+    EXPECT_EQ(messageTexts().last(), Localization::instance().plural(QStringLiteral("converter.studio.subtitles.imported"), 2,
+                                                                     {{QStringLiteral("count"), QStringLiteral("2")}}));
 }
 
 TEST_F(StudioWorkspaceTest, SilenceVocalsAndMusicJobsReadBack)

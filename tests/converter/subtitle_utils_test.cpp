@@ -56,6 +56,38 @@ TEST(SubtitleUtils, WritesSortedNumberedSrtWithoutBlankCues)
     EXPECT_EQ(lines[0].text, QStringLiteral("third"));
 }
 
+// Files shaped to make a parser retry at every position: about a megabyte each, read in one pass,
+// and the ordinary cues around the hostile part come out as they are.
+TEST(SubtitleUtils, HostileFilesOfAMegabyteReadInOnePassAndKeepTheirGoodCues)
+{
+    const QString digits(1 << 20, QLatin1Char('7'));
+    const QString braces(1 << 20, QLatin1Char('{'));
+    const QString spaces(1 << 20, QLatin1Char(' '));
+    const QString good = QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nBefore\n\n");
+    const QString tail = QStringLiteral("\n\n3\n00:00:05,000 --> 00:00:06,000\nAfter\n");
+    const QList<SubtitleLine> both{{1000, 2000, QStringLiteral("Before")}, {5000, 6000, QStringLiteral("After")}};
+    const QString ass = QStringLiteral("[Script Info]\n[Events]\n"
+                                       "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,Before\n");
+    const struct {
+        const char* what;
+        QString text;
+        QList<SubtitleLine> cues;
+    } cases[] = {
+        {"digits as the start time", good + QStringLiteral("2\n") + digits + QStringLiteral(" --> 00:00:04,000\nX") + tail, both},
+        {"digits as the end time", good + QStringLiteral("2\n00:00:03,000 --> ") + digits + QStringLiteral("\nX") + tail, both},
+        {"digits as hours", good + QStringLiteral("2\n") + digits + QStringLiteral(":00:03,000 --> 00:00:04,000\nX") + tail, both},
+        {"spaces before the arrow", good + QStringLiteral("2\n00:00:03,000") + spaces + QStringLiteral("x-->00:00:04,000\nX") + tail,
+         both},
+        {"a blank run between cues", good + spaces + QStringLiteral("\n") + spaces + tail, both},
+        {"digits as an event's start", ass + QStringLiteral("Dialogue: 0,") + digits + QStringLiteral(",0:00:04.00,D,,0,0,0,,X\n"),
+         {{1000, 2000, QStringLiteral("Before")}}},
+        {"an override never closed", ass + QStringLiteral("Dialogue: 0,0:00:03.00,0:00:04.00,D,,0,0,0,,") + braces + QStringLiteral("\n"),
+         {{1000, 2000, QStringLiteral("Before")}, {3000, 4000, braces}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseSubtitles(c.text), c.cues) << c.what;
+}
+
 class SubtitleFormatsByFfmpeg : public test::TempEnvTest {};
 
 TEST_F(SubtitleFormatsByFfmpeg, AssAndWebVttMadeFromOurSrtGiveTheSameCues)

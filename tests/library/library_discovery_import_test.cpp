@@ -8,7 +8,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tarvo;
 using tarvo::test::LibraryTest;
@@ -152,6 +157,94 @@ TEST_F(LibraryDiscoveryImportTest, ImportedFilesTakeTheNextFreeNameAndAMoveRemov
               QStringLiteral("Collection directory is unavailable"));
     EXPECT_EQ(failure(importer.importFiles(std::nullopt, env.path(QStringLiteral("gone")), LibraryImportMode::copy, {})),
               QStringLiteral("The destination folder is unavailable"));
+}
+
+namespace {
+
+// A file or folder named by raw bytes, as another program may have written it.
+void writeRawFile(const QByteArray& path, const QByteArray& content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path.toStdString();
+    ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
+    ::close(fd);
+}
+
+bool rawExists(const QByteArray& path) { return ::access(path.constData(), F_OK) == 0; }
+
+} // namespace
+
+// Names at the limit, names that are not text and a file that cannot come: the rest of the folder
+// still comes, and what stayed behind is in the report with its reason.
+TEST_F(LibraryDiscoveryImportTest, AFolderImportBringsWhatItCanAndListsWhatStayedWithItsReason)
+{
+    const QString mixed = env.path(QStringLiteral("outside/Mixed"));
+    const QByteArray raw = QFile::encodeName(mixed);
+    const QString longName = QString(224, QLatin1Char('n')) + QStringLiteral(".mp4"); // 228 bytes
+    const QString longest = QString(251, QLatin1Char('m')) + QStringLiteral(".mp3");  // 255 bytes
+    writeFile(QDir(mixed).filePath(QStringLiteral("a.mp3")), QByteArrayLiteral("a"));
+    writeFile(QDir(mixed).filePath(longName), QByteArrayLiteral("long"));
+    writeFile(QDir(mixed).filePath(longest), QByteArrayLiteral("longest"));
+    writeFile(QDir(mixed).filePath(QStringLiteral("Sub/z.mp3")), QByteArrayLiteral("z"));
+    writeRawFile(raw + "/caf\xe9.mp3", "latin");
+    ASSERT_EQ(::mkdir(QByteArray(raw + "/b\xf6se").constData(), 0755), 0);
+    writeRawFile(raw + "/b\xf6se/inner.mp3", "inner");
+
+    // One file whose transfer fails: unreadable to a user; for root, too big for a small Library Root.
+    QString failing;
+    QString failingText;
+    bool mounted = false;
+    if (::geteuid() != 0) {
+        failing = QStringLiteral("locked.mp3");
+        writeFile(QDir(mixed).filePath(failing), QByteArrayLiteral("locked"));
+        ::chmod(QFile::encodeName(QDir(mixed).filePath(failing)).constData(), 0);
+        failingText = QStringLiteral("Cannot open file");
+    } else if (::mount("tmpfs", QFile::encodeName(root).constData(), "tmpfs", 0, "size=1m") == 0) {
+        mounted = true;
+        failing = QStringLiteral("big.mp4");
+        writeFile(QDir(mixed).filePath(failing), QByteArray(2 << 20, 'b'));
+        failingText = QStringLiteral("Cannot copy file");
+    }
+
+    const LibraryImportReport report = ok(importer.importFolder(std::nullopt, root, LibraryImportMode::move, mixed));
+    EXPECT_EQ(report.importedCount, 4);
+    for (const QString& name : {QStringLiteral("a.mp3"), longName, longest, QStringLiteral("Sub/z.mp3")}) {
+        EXPECT_TRUE(QFileInfo::exists(QDir(at(QStringLiteral("Mixed"))).filePath(name))) << name.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QDir(mixed).filePath(name))) << name.toStdString();
+    }
+    EXPECT_EQ(readFile(QDir(at(QStringLiteral("Mixed"))).filePath(longName)), QByteArrayLiteral("long"));
+    for (const QString& name : entries(at(QStringLiteral("Mixed"))))
+        EXPECT_FALSE(name.endsWith(QStringLiteral(".part"))) << name.toStdString();
+
+    QList<LibraryImportSkip> skipped = report.notImported;
+    std::sort(skipped.begin(), skipped.end(),
+              [](const LibraryImportSkip& a, const LibraryImportSkip& b) { return a.path < b.path; });
+    QList<LibraryImportSkip> expected{
+        {QStringLiteral("b") + QChar(0xFFFD) + QStringLiteral("se"), LibraryImportSkip::Reason::nameNotText, {}},
+        {QStringLiteral("caf") + QChar(0xFFFD) + QStringLiteral(".mp3"), LibraryImportSkip::Reason::nameNotText, {}}};
+    if (!failing.isEmpty()) {
+        const auto failed = std::find_if(skipped.begin(), skipped.end(),
+                                         [&](const LibraryImportSkip& s) { return s.path == failing; });
+        ASSERT_NE(failed, skipped.end());
+        EXPECT_EQ(failed->reason, LibraryImportSkip::Reason::transferFailed);
+        EXPECT_TRUE(failed->detail.contains(failingText)) << failed->detail.toStdString();
+        skipped.erase(failed);
+        EXPECT_TRUE(QFileInfo::exists(QDir(mixed).filePath(failing)));
+    }
+    EXPECT_EQ(skipped, expected);
+    // What stayed is where it was, under its own bytes, and so are the folders that hold it.
+    EXPECT_TRUE(rawExists(raw + "/caf\xe9.mp3"));
+    EXPECT_TRUE(rawExists(raw + "/b\xf6se/inner.mp3"));
+    EXPECT_FALSE(QFileInfo::exists(QDir(mixed).filePath(QStringLiteral("Sub"))));
+
+    // Files imported one by one take names at the limit as well.
+    const QString single = env.path(QStringLiteral("outside/one"));
+    writeFile(QDir(single).filePath(longest), QByteArrayLiteral("again"));
+    if (mounted)
+        ::umount2(QFile::encodeName(root).constData(), MNT_DETACH);
+    EXPECT_EQ(ok(importer.importFiles(std::nullopt, root, LibraryImportMode::copy, {QDir(single).filePath(longest)})),
+              LibraryImportReport{1});
+    EXPECT_EQ(readFile(at(longest)), QByteArrayLiteral("again"));
 }
 
 TEST_F(LibraryDiscoveryImportTest, ImportedFoldersKeepTheirTreeToEightLevels)

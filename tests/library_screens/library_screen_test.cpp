@@ -34,6 +34,13 @@
 #include <QToolButton>
 #include <functional>
 #include <QTreeWidget>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace tarvo;
 using tarvo::test::awaitTask;
@@ -140,6 +147,8 @@ protected:
     QStringList namesTyped;
     int confirmations = 0;
     QString relinkPick;
+    QStringList filesPick;
+    QString folderPick;
     QList<QStringList> playlistRequests;
     QList<std::optional<LibraryFolderDeleteMode>> deleteModes;
     QList<QList<std::pair<QString, QString>>> moveChoices;
@@ -198,6 +207,8 @@ protected:
         s.revealItem = [this](const LibraryMediaItem& item) { revealed << item.id; };
         s.metadata = metadata;
         s.prompts.pickRelinkFile = [this](QWidget*) { return relinkPick; };
+        s.prompts.pickFiles = [this](QWidget*) { return filesPick; };
+        s.prompts.pickFolder = [this](QWidget*) { return folderPick; };
         s.relinkMedia = [this](QString id, QString folder, QString name, qint64 size) -> QCoro::Task<> {
             QFuture<void> writing = db::relinkMediaAsset(*database, id, folder, name, size);
             co_await writing;
@@ -817,4 +828,99 @@ TEST_F(LibraryScreenTest, ClicksWithShiftAndCtrlKeysSelectAndTreeKeysMoveTheNode
     EXPECT_EQ(state->selection(), node(QStringLiteral("Summer")));
     key(Qt::Key_Down);
     EXPECT_EQ(state->selection(), node(QStringLiteral("Music")));
+}
+
+namespace {
+
+// What the import's copy-or-move dialog showed, in the order of its buttons.
+struct ImportModeDialogSeen {
+    QString title;
+    QStringList texts;
+    QStringList buttons;
+    QString defaultButton;
+};
+
+// Answers the next copy-or-move dialog with the named button, or with Escape when none is named.
+void answerImportModeDialog(const QString& button, ImportModeDialogSeen& seen)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, button, &seen] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || dialog->objectName() != QStringLiteral("library_import_mode_dialog"))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        seen.title = dialog->windowTitle();
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            seen.texts << label->text();
+        QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+        std::sort(buttons.begin(), buttons.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+        for (QPushButton* b : buttons) {
+            seen.buttons << b->objectName();
+            if (b->isDefault())
+                seen.defaultButton = b->objectName();
+        }
+        if (button.isEmpty())
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            dialog->findChild<QPushButton*>(button)->click();
+    });
+    poll->start();
+}
+
+} // namespace
+
+TEST_F(LibraryScreenTest, AddingFilesOrAFolderAsksWhetherToCopyOrMoveAndDoesWhatWasChosen)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    const QString outside = env.path(QStringLiteral("outside"));
+    for (const char* name : {"kept.mp3", "moved.mp3", "cancelled.mp3", "dismissed.mp3", "Trip/day.mp4"})
+        writeFile(QDir(outside).filePath(QLatin1String(name)));
+    const QByteArray latin = QFile::encodeName(QDir(outside).filePath(QStringLiteral("Trip"))) + "/caf\xe9.mp3";
+    const int fd = ::open(latin.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    const struct {
+        bool folder;
+        QString picked;
+        QString button;
+        bool arrives;
+        bool sourceStays;
+    } cases[] = {
+        {false, QStringLiteral("kept.mp3"), QStringLiteral("library_import_copy"), true, true},
+        {false, QStringLiteral("moved.mp3"), QStringLiteral("library_import_move"), true, false},
+        {false, QStringLiteral("cancelled.mp3"), QStringLiteral("library_import_cancel"), false, true},
+        {false, QStringLiteral("dismissed.mp3"), QString(), false, true},
+        {true, QStringLiteral("Trip"), QStringLiteral("library_import_move"), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picked.toStdString());
+        const QString source = QDir(outside).filePath(c.picked);
+        filesPick = c.folder ? QStringList() : QStringList{source};
+        folderPick = c.folder ? source : QString();
+        ImportModeDialogSeen seen;
+        answerImportModeDialog(c.button, seen);
+        awaitTask(screen->importMedia(c.folder, std::nullopt));
+
+        EXPECT_EQ(seen.title, l10n(c.folder ? QStringLiteral("library.addFolderToLibrary") : QStringLiteral("library.addFilesToLibrary")));
+        EXPECT_TRUE(seen.texts.contains(l10n(QStringLiteral("library.copyMoveExplanation"))));
+        EXPECT_EQ(seen.buttons, (QStringList{QStringLiteral("library_import_cancel"), QStringLiteral("library_import_move"),
+                                              QStringLiteral("library_import_copy")}));
+        EXPECT_EQ(seen.defaultButton, QStringLiteral("library_import_copy"));
+        const QString arrived = c.folder ? QDir(root).filePath(QStringLiteral("Trip/day.mp4")) : QDir(root).filePath(c.picked);
+        EXPECT_EQ(QFileInfo::exists(arrived), c.arrives);
+        EXPECT_EQ(QFileInfo::exists(c.folder ? QDir(source).filePath(QStringLiteral("day.mp4")) : source), c.sourceStays);
+    }
+    // The folder's file whose name is not text stayed behind, and the screen says so by name.
+    EXPECT_EQ(::access(latin.constData(), F_OK), 0);
+    const QString said = libraryScreenSnackText(screen.get());
+    EXPECT_TRUE(said.contains(Localization::instance().plural(QStringLiteral("library.filesNotImported"), 1,
+                                                              {{QStringLiteral("count"), QStringLiteral("1")}})))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("caf") + QChar(0xFFFD) + QStringLiteral(".mp3: ") +
+                              l10n(QStringLiteral("library.nameNotText"))))
+        << said.toStdString();
 }

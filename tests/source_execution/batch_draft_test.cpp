@@ -319,6 +319,49 @@ TEST(BatchDraftSessionController, OpensWithRepeatsCountedAndNumbersLaterPastesOn
               QStringLiteral("Batch Draft session has not been opened."));
 }
 
+// A paste of sixty thousand links, then more: each link once, in its place, and every entry
+// still found by its id after one from the middle goes.
+TEST(BatchDraftSessionController, AVeryLargePasteKeepsEachLinkOnceAndFindsEveryEntry)
+{
+    constexpr int kLinks = 60000;
+    QStringList links;
+    links.reserve(kLinks + 2);
+    for (int i = 0; i < kLinks; ++i)
+        links << QStringLiteral("https://media.example/v/") + QString::number(i) + QStringLiteral(".mp4");
+    // Repeats, one with the host in capitals.
+    links << links.first() << QStringLiteral("https://MEDIA.EXAMPLE/v/30000.mp4");
+
+    BdtSession session;
+    const BatchDraftSessionSnapshot opened = session.controller->open(links);
+    ASSERT_EQ(opened.entries.size(), kLinks);
+    EXPECT_EQ(opened.duplicateCount, 2);
+    EXPECT_EQ(opened.entries.last().id, QStringLiteral("batch-entry-60000"));
+    EXPECT_EQ(opened.entries.last().rawInput, links.at(kLinks - 1));
+
+    const BatchDraftSessionSnapshot added = session.controller->addInputs(
+        {links.at(7), QStringLiteral("https://media.example/v/new.mp4"), links.last(),
+         QStringLiteral("https://media.example/v/newer.mp4")});
+    ASSERT_EQ(added.entries.size(), kLinks + 2);
+    EXPECT_EQ(added.duplicateCount, 4);
+    EXPECT_EQ(added.entries.at(kLinks).id, QStringLiteral("batch-entry-60004"));
+    EXPECT_EQ(added.entries.at(kLinks + 1).id, QStringLiteral("batch-entry-60006"));
+
+    EXPECT_TRUE(session.controller->remove(QStringLiteral("batch-entry-2")));
+    EXPECT_FALSE(session.controller->remove(QStringLiteral("batch-entry-2")));
+    EXPECT_TRUE(session.controller->remove(QStringLiteral("batch-entry-60004")));
+    BatchDraft draft = BatchDraft::seed(session.controller->snapshot().entries);
+    ASSERT_EQ(draft.entries().size(), kLinks);
+    for (const BatchDraftEntry& entry : draft.entries())
+        ASSERT_EQ(draft.find(entry.id), &entry) << entry.id.toStdString();
+    EXPECT_FALSE(draft.contains(QStringLiteral("batch-entry-2")));
+    EXPECT_EQ(bdtDraftCode([&] { draft.add(draft.entries().at(kLinks / 3)); }),
+              QStringLiteral("duplicate_batch_draft_entry:") + draft.entries().at(kLinks / 3).id);
+    BatchDraftEntry changed = draft.entries().at(kLinks - 1);
+    changed.title = QStringLiteral("changed");
+    draft.replace(changed.id, changed);
+    EXPECT_EQ(draft.find(changed.id)->title, QStringLiteral("changed"));
+}
+
 TEST(BatchDraftSessionController, ProbesAllWithAtMostTwoInFlight)
 {
     BdtSession session;

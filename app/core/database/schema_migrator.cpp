@@ -668,7 +668,7 @@ void SchemaMigrator::keepCopyOfNewerFile(int version)
     if (file.isEmpty())
         return;
     const QFileInfo info(file);
-    const QString copy = info.dir().filePath(QStringLiteral("%1.v%2.bak").arg(info.completeBaseName()).arg(version));
+    const QString copy = info.dir().filePath(info.completeBaseName() + QStringLiteral(".v") + QString::number(version) + QStringLiteral(".bak"));
     m_db.backupTo(copy);
     appLogger().warning(QStringLiteral("[AppDatabase] The database was written by a newer version of the application "
                                        "(schema version %1; this version knows up to %2). A copy was kept as %3 "

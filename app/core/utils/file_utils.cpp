@@ -113,7 +113,8 @@ QString FileUtils::getUniqueFilename(const QString& folder, const QString& name)
         return name;
     const auto [stem, extension] = splitName(name);
     for (qint64 counter = 1;; ++counter) {
-        const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(counter).arg(extension);
+        // Joined, not formatted: a name may hold "%1" of its own.
+        const QString candidate = stem + QStringLiteral(" (") + QString::number(counter) + QLatin1Char(')') + extension;
         if (!QFileInfo(dir.filePath(candidate)).isFile())
             return candidate;
     }

@@ -132,7 +132,7 @@ bool claim(const QByteArray& source, const QByteArray& dest, const QString& dest
 
 QString candidateStem(const QString& stem, int n)
 {
-    return n == 0 ? stem : QStringLiteral("%1 (%2)").arg(stem).arg(n);
+    return n == 0 ? stem : stem + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
 }
 
 } // namespace

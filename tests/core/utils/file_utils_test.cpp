@@ -2,6 +2,7 @@
 #include "core/services/disk_space_service.h"
 #include "core/utils/file_system_exception.h"
 #include "core/utils/file_utils.h"
+#include "core/utils/no_replace_promotion.h"
 #include "core/services/stale_credential_temp_sweeper.h"
 #include "core/utils/validators.h"
 #include "support/fake_clock.h"
@@ -161,6 +162,33 @@ TEST_F(FileOperationsTest, UniqueFilenamesCountOnlyFiles)
     EXPECT_EQ(FileUtils::getUniqueFilename(dir, QStringLiteral("c.mp4")), QStringLiteral("c.mp4"));
     env.writeFile(QStringLiteral("downloads/noext"), "x");
     EXPECT_EQ(FileUtils::getUniqueFilename(dir, QStringLiteral("noext")), QStringLiteral("noext (1)"));
+}
+
+// A name's own "%1" is text: numbering a taken name must not read it as a place to fill.
+TEST_F(FileOperationsTest, TakenNamesHoldingPercentDigitsAreNumberedAsTheyAre)
+{
+    const struct {
+        QString name;
+        QString numbered;
+    } cases[] = {
+        {QStringLiteral("Sale 50%1.mp4"), QStringLiteral("Sale 50%1 (1).mp4")},
+        {QStringLiteral("%1%2%3.mkv"), QStringLiteral("%1%2%3 (1).mkv")},
+        {QStringLiteral("%2 of %1"), QStringLiteral("%2 of %1 (1)")},
+        {QStringLiteral("100%.en.vtt"), QStringLiteral("100%.en (1).vtt")},
+    };
+    int folder = 0;
+    for (const auto& c : cases) {
+        const QString relative = QStringLiteral("downloads/") + QString::number(folder++);
+        const QString dir = env.path(relative);
+        env.writeFile(QDir(relative).filePath(c.name), "first");
+        EXPECT_EQ(FileUtils::getUniqueFilename(dir, c.name), c.numbered) << c.name.toStdString();
+
+        const QString second = env.writeFile(QStringLiteral("incoming/") + c.name, "second");
+        EXPECT_EQ(NoReplacePromotion::promote(second, dir, c.name), QDir(dir).filePath(c.numbered)) << c.name.toStdString();
+        QFile kept(QDir(dir).filePath(c.name));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArrayLiteral("first"));
+    }
 }
 
 TEST_F(FileOperationsTest, DeleteFileRemovesFilesAndLinksButNotFolders)

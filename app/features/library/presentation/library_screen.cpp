@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -189,6 +190,56 @@ LibraryScreenPrompts LibraryScreenPrompts::dialogs()
             return std::nullopt;
         const qsizetype index = labels.indexOf(chosen);
         return index >= 0 ? std::optional<QString>(choices[index].first) : std::nullopt;
+    };
+    p.chooseImportMode = [](QWidget* parent, QString title, QString message) -> std::optional<LibraryImportMode> {
+        QDialog dialog(parent);
+        dialog.setObjectName(QStringLiteral("library_import_mode_dialog"));
+        dialog.setWindowTitle(title);
+        dialog.setModal(true);
+        auto* column = new QVBoxLayout(&dialog);
+        column->setContentsMargins(24, 24, 16, 16);
+        column->setSpacing(16);
+        auto* heading = new QLabel(title, &dialog);
+        heading->setTextFormat(Qt::PlainText);
+        QFont headingFont = heading->font();
+        headingFont.setBold(true);
+        heading->setFont(headingFont);
+        column->addWidget(heading);
+        auto* text = new QLabel(message, &dialog);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        column->addWidget(text);
+        auto* actions = new QHBoxLayout();
+        actions->addStretch(1);
+        auto* cancel = new QPushButton(l10n(QStringLiteral("common.cancel")), &dialog);
+        cancel->setObjectName(QStringLiteral("library_import_cancel"));
+        cancel->setProperty("variant", QStringLiteral("text"));
+        cancel->setAutoDefault(false);
+        auto* move = new QPushButton(lx(QStringLiteral("move")), &dialog);
+        move->setObjectName(QStringLiteral("library_import_move"));
+        move->setProperty("variant", QStringLiteral("outlined"));
+        move->setAutoDefault(false);
+        auto* copy = new QPushButton(lx(QStringLiteral("copy")), &dialog);
+        copy->setObjectName(QStringLiteral("library_import_copy"));
+        copy->setProperty("variant", QStringLiteral("filled"));
+        copy->setDefault(true);
+        actions->addWidget(cancel);
+        actions->addWidget(move);
+        actions->addWidget(copy);
+        column->addLayout(actions);
+        std::optional<LibraryImportMode> answer;
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+        QObject::connect(move, &QPushButton::clicked, &dialog, [&dialog, &answer] {
+            answer = LibraryImportMode::move;
+            dialog.accept();
+        });
+        QObject::connect(copy, &QPushButton::clicked, &dialog, [&dialog, &answer] {
+            answer = LibraryImportMode::copy;
+            dialog.accept();
+        });
+        copy->setFocus(Qt::OtherFocusReason);
+        dialog.exec();
+        return answer;
     };
     p.pickFiles = [](QWidget* parent) {
         QStringList patterns;
@@ -1605,25 +1656,37 @@ QCoro::Task<> LibraryScreen::importMedia(bool folder, std::optional<QString> col
     QCoro::Task<bool> gate = ensureWritableLibraryRoot();
     if (!co_await gate || !self)
         co_return;
+    QString pickedFolder;
+    QStringList pickedFiles;
+    if (folder) {
+        pickedFolder = m_services.prompts.pickFolder(this);
+        if (!self || pickedFolder.isEmpty())
+            co_return;
+    } else {
+        for (const QString& path : m_services.prompts.pickFiles(this))
+            if (!path.isEmpty())
+                pickedFiles << path;
+        if (!self || pickedFiles.isEmpty())
+            co_return;
+    }
+    const std::optional<LibraryImportMode> mode = m_services.prompts.chooseImportMode(
+        this, lx(folder ? QStringLiteral("addFolderToLibrary") : QStringLiteral("addFilesToLibrary")),
+        lx(QStringLiteral("copyMoveExplanation")));
+    if (!self || !mode)
+        co_return;
     if (!collectionId) {
         if (const auto* c = std::get_if<LibraryCollectionSelection>(&m_state->selection()))
             collectionId = c->collectionId;
     }
     std::optional<LibraryImportReport> report;
     if (folder) {
-        const QString picked = m_services.prompts.pickFolder(this);
-        if (!self || picked.isEmpty())
-            co_return;
         QCoro::Task<Result<LibraryImportReport>> task =
-            m_services.importer->importFolder(collectionId, root(), LibraryImportMode::copy, picked);
+            m_services.importer->importFolder(collectionId, root(), *mode, pickedFolder);
         QCoro::Task<std::optional<LibraryImportReport>> running = runOperation(std::move(task));
         report = co_await running;
     } else {
-        const QStringList picked = m_services.prompts.pickFiles(this);
-        if (!self || picked.isEmpty())
-            co_return;
         QCoro::Task<Result<LibraryImportReport>> task =
-            m_services.importer->importFiles(collectionId, root(), LibraryImportMode::copy, picked);
+            m_services.importer->importFiles(collectionId, root(), *mode, pickedFiles);
         QCoro::Task<std::optional<LibraryImportReport>> running = runOperation(std::move(task));
         report = co_await running;
     }
@@ -1631,8 +1694,24 @@ QCoro::Task<> LibraryScreen::importMedia(bool folder, std::optional<QString> col
         co_return;
     QCoro::Task<> reconciling = reconcileLibrary(false);
     co_await reconciling;
-    if (self)
+    if (!self)
+        co_return;
+    if (report->notImported.isEmpty()) {
         AppSnackBar::success(this, lxp(QStringLiteral("filesImported"), report->importedCount));
+        co_return;
+    }
+    // What stayed behind is said by name, never left out without a word.
+    constexpr int kNamedSkips = 5;
+    QStringList said{lxp(QStringLiteral("filesImported"), report->importedCount),
+                     lxp(QStringLiteral("filesNotImported"), report->notImported.size())};
+    for (qsizetype i = 0; i < report->notImported.size() && i < kNamedSkips; ++i) {
+        const LibraryImportSkip& skip = report->notImported.at(i);
+        said << skip.path + QStringLiteral(": ") +
+                (skip.reason == LibraryImportSkip::Reason::nameNotText ? lx(QStringLiteral("nameNotText")) : skip.detail);
+    }
+    if (report->notImported.size() > kNamedSkips)
+        said << QStringLiteral("…");
+    showError(said.join(QLatin1Char('\n')));
 }
 
 QCoro::Task<> LibraryScreen::moveItems(QStringList mediaIds, std::optional<QString> targetCollectionId)

@@ -53,6 +53,9 @@ struct LibraryScreenPrompts {
     // A collection chosen as a move target (the empty text: the Library Root); none when cancelled.
     std::function<std::optional<QString>(QWidget*, QString title, QList<std::pair<QString, QString>> choices)>
         chooseTarget;
+    // Whether chosen files are copied into the library or moved out of where they are; none when
+    // cancelled or dismissed.
+    std::function<std::optional<LibraryImportMode>(QWidget*, QString title, QString message)> chooseImportMode;
     std::function<QStringList(QWidget*)> pickFiles;
     std::function<QString(QWidget*)> pickFolder;
     // One library media file that a missing item is pointed at; the empty text when cancelled.

@@ -38,18 +38,14 @@ std::optional<QString> bdrNonBlank(const std::optional<QString>& text)
 BatchDraft BatchDraft::seed(QList<BatchDraftEntry> entries)
 {
     BatchDraft draft;
+    draft.m_entries.reserve(entries.size());
+    draft.m_positions.reserve(entries.size());
     for (BatchDraftEntry& entry : entries)
         draft.add(std::move(entry), false);
     return draft;
 }
 
-int BatchDraft::indexOf(const QString& id) const
-{
-    for (int i = 0; i < m_entries.size(); ++i)
-        if (m_entries.at(i).id == id)
-            return i;
-    return -1;
-}
+int BatchDraft::indexOf(const QString& id) const { return m_positions.value(id, -1); }
 
 const BatchDraftEntry* BatchDraft::find(const QString& id) const
 {
@@ -71,6 +67,7 @@ void BatchDraft::add(BatchDraftEntry entry, bool markDirty)
     validate(entry);
     if (contains(entry.id))
         throw StateError(QStringLiteral("duplicate_batch_draft_entry:") + entry.id);
+    m_positions.insert(entry.id, int(m_entries.size()));
     m_entries.append(std::move(entry));
     if (markDirty)
         m_dirty = true;
@@ -93,6 +90,9 @@ bool BatchDraft::remove(const QString& id)
     if (index < 0)
         return false;
     m_entries.removeAt(index);
+    m_positions.remove(id);
+    for (int i = index; i < m_entries.size(); ++i)
+        m_positions[m_entries.at(i).id] = i;
     m_dirty = true;
     return true;
 }
@@ -134,6 +134,7 @@ BatchDraftRoutingResult BatchDraftRoutingService::route(const QStringList& input
     for (const QString& excluded : excludedInputs)
         known.insert(comparisonForm(excluded));
     QList<BatchDraftEntry> entries;
+    entries.reserve(inputs.size());
     int duplicates = 0;
     for (int i = 0; i < inputs.size(); ++i) {
         const int index = sourceIndexOffset + i;

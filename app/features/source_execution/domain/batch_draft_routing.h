@@ -6,6 +6,7 @@
 #include "features/source_execution/domain/batch_draft_session.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -54,6 +55,8 @@ private:
     int indexOf(const QString& id) const;
 
     QList<BatchDraftEntry> m_entries;
+    // Each entry's place by its id, so that adding a pasted batch of thousands stays linear.
+    QHash<QString, int> m_positions;
     bool m_dirty = false;
 };
 

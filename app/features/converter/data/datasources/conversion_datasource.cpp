@@ -720,7 +720,8 @@ QCoro::Task<void> ConversionDatasource::convertTwoPass(std::shared_ptr<RunSink> 
 QString ConversionDatasource::cacheKeyFor(const QString& input) const
 {
     const QFileInfo file(input);
-    const QString text = QStringLiteral("%1:%2:%3").arg(input).arg(file.size()).arg(file.lastModified().toMSecsSinceEpoch());
+    const QString text = input + QLatin1Char(':') + QString::number(file.size()) + QLatin1Char(':') +
+                         QString::number(file.lastModified().toMSecsSinceEpoch());
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 

@@ -92,7 +92,7 @@ QString ConversionOutputTargets::nextAvailable(const QString& target, bool isFol
     const QString stem = isFolder || info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
     const QString extension = isFolder || info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     for (qint64 n = 1;; ++n) {
-        const QString variant = parent.filePath(QStringLiteral("%1_%2%3").arg(stem).arg(n).arg(extension));
+        const QString variant = parent.filePath(stem + QLatin1Char('_') + QString::number(n) + extension);
         if (available(variant))
             return variant;
     }

@@ -8,12 +8,15 @@
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
 #include "features/converter/presentation/state/studio_workspace.h"
 
+#include <QCoroFuture>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <exception>
@@ -32,6 +35,19 @@ qint64 studioSubClampTime(qint64 ms)
 bool studioSubAllBlank(const QList<SubtitleLine>& lines)
 {
     return std::all_of(lines.begin(), lines.end(), [](const SubtitleLine& l) { return l.text.trimmed().isEmpty(); });
+}
+
+// The cues of a UTF-8 subtitle file; none when it cannot be read or is not UTF-8.
+std::optional<QList<SubtitleLine>> studioSubReadFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(file.readAll());
+    if (decoder.hasError() || file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return parseSubtitles(text);
 }
 
 std::optional<QString> studioSubEnglishName(const QString& key)
@@ -190,21 +206,20 @@ QCoro::Task<> StudioWorkspace::importSubTrack(QString lang)
     QCoro::Task<std::optional<QString>> picking =
         pickOne(QStringLiteral("converter.studio.picker.chooseSubtitle"),
                 {QStringLiteral("srt"), QStringLiteral("ass"), QStringLiteral("ssa"), QStringLiteral("vtt")}, studioSubKey("fileReadFailed"));
+    QPointer<StudioWorkspace> self(this);
     const std::optional<QString> chosen = co_await picking;
-    if (!chosen)
+    if (!chosen || !self)
         co_return;
-    QFile file(*chosen);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A file of any size and shape is read and parsed away from the interface thread.
+    QFuture<std::optional<QList<SubtitleLine>>> reading = QtConcurrent::run(studioSubReadFile, *chosen);
+    const std::optional<QList<SubtitleLine>> read = co_await reading;
+    if (!self || !*m_shown)
+        co_return;
+    if (!read) {
         message(StudioMessageKind::error, l10n(studioSubKey("fileReadFailed")));
         co_return;
     }
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(file.readAll());
-    if (decoder.hasError()) {
-        message(StudioMessageKind::error, l10n(studioSubKey("fileReadFailed")));
-        co_return;
-    }
-    const QList<SubtitleLine> lines = parseSubtitles(text);
+    const QList<SubtitleLine>& lines = *read;
     if (lines.isEmpty()) {
         message(StudioMessageKind::info, l10n(studioSubKey("noLinesInFile")));
         co_return;
@@ -288,8 +303,8 @@ QCoro::Task<> StudioWorkspace::exportTrackSrt(int index)
     const QString code = studioSafeLangTag(subtitleLanguageCode(track.lang));
     const QByteArray content = serializeSrt(track.lines).toUtf8();
     for (int n = 0; n < 100000; ++n) {
-        const QString name = n == 0 ? QStringLiteral("%1.%2.srt").arg(base, code)
-                                    : QStringLiteral("%1.%2.%3.srt").arg(base, code).arg(n);
+        const QString name = base + QLatin1Char('.') + code + (n == 0 ? QString() : QLatin1Char('.') + QString::number(n)) +
+                             QStringLiteral(".srt");
         QFile file(folder.filePath(name));
         if (file.exists())
             continue;

@@ -29,6 +29,12 @@ namespace {
 
 [[noreturn]] void downloadFailure(const QString& message) { AppException::download(message).raise(); }
 
+// "<title> (n/of)", joined: a title may hold "%1" of its own.
+QString galleryItemTitle(const QString& title, qint64 n, qint64 of)
+{
+    return title + QStringLiteral(" (") + QString::number(n) + QLatin1Char('/') + QString::number(of) + QLatin1Char(')');
+}
+
 const QList<DownloadStatus>& startableStatuses()
 {
     static const QList<DownloadStatus> s{DownloadStatus::pending, DownloadStatus::queued, DownloadStatus::downloading,
@@ -690,7 +696,7 @@ QCoro::Task<void> DownloadRepositoryImpl::monitorGalleryDownload(DownloadEntity 
         if (expected && *expected == plan.expectedItemCount && !remaining.isEmpty()) {
             for (const GalleryOutput& o : outputs) {
                 const int n = o.item.value_or(0);
-                QCoro::Task<bool> made = createItem(o, QStringLiteral("%1 (%2/%3)").arg(titleBase).arg(n).arg(*expected),
+                QCoro::Task<bool> made = createItem(o, galleryItemTitle(titleBase, n, *expected),
                                                     QStringLiteral("%1/%2").arg(n).arg(*expected));
                 if (!co_await made)
                     remaining << n;
@@ -716,7 +722,7 @@ QCoro::Task<void> DownloadRepositoryImpl::monitorGalleryDownload(DownloadEntity 
             const GalleryOutput& only = outputs.first();
             if (only.item && expected) {
                 DownloadMetadataUpdate update;
-                update.title = QStringLiteral("%1 (%2/%3)").arg(titleBase).arg(*only.item).arg(*expected);
+                update.title = galleryItemTitle(titleBase, *only.item, *expected);
                 co_await updateDownloadMetadata(downloadId, update);
             }
             const Result<void> completed =
@@ -747,8 +753,8 @@ QCoro::Task<void> DownloadRepositoryImpl::monitorGalleryDownload(DownloadEntity 
         for (const GalleryOutput& o : outputs) {
             ++n;
             const bool itemized = complete.completedItemIndices.has_value() && expected;
-            const QString title = itemized ? QStringLiteral("%1 (%2/%3)").arg(titleBase).arg(o.item.value_or(n)).arg(*expected)
-                                           : QStringLiteral("%1 (%2/%3)").arg(titleBase).arg(n).arg(outputs.size());
+            const QString title = itemized ? galleryItemTitle(titleBase, o.item.value_or(n), *expected)
+                                           : galleryItemTitle(titleBase, n, outputs.size());
             const QString label = itemized ? QStringLiteral("%1/%2").arg(o.item.value_or(n)).arg(*expected)
                                            : QStringLiteral("%1/%2").arg(n).arg(outputs.size());
             QCoro::Task<bool> made = createItem(o, title, label);

@@ -44,7 +44,7 @@ QString sanitizeFilename(const QString& stem)
 
 QString numbered(const QString& folder, const QString& stem, int n, const QString& extension)
 {
-    return QDir(folder).filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(extension));
+    return QDir(folder).filePath(stem + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + extension);
 }
 
 // Statuses whose file is being written, or will be written again on resume, in the folder on

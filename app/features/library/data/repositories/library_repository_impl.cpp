@@ -127,7 +127,7 @@ QString LibraryRepositoryImpl::nextReservedFilename(const QString& folder, const
     static const QRegularExpression numbered(QStringLiteral(" \\(\\d+\\)$"));
     base.remove(numbered);
     for (qint64 n = 1;; ++n) {
-        const QString candidate = QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(extension);
+        const QString candidate = base + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + extension;
         if (reserved.contains(candidate.toLower()) || LibraryFileOperations::exists(LibraryPathPolicy::join(folder, candidate)))
             continue;
         return candidate;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,6 +31,7 @@ constexpr int kImportNameAttempts = 10000;
 
 struct ImportOutcome {
     qint64 count = 0;
+    QList<LibraryImportSkip> skipped;
     std::exception_ptr error;
 };
 
@@ -64,14 +66,36 @@ void copyImportBytes(const QString& source, const QString& temp, bool sync)
         failImport(QStringLiteral("Cannot copy file"), temp, errno ? errno : EIO);
 }
 
+// The longest name the folder's file system takes.
+qsizetype nameLimitOf(const QString& folder)
+{
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? qsizetype(limit) : LibraryPathPolicy::kNameMax;
+}
+
+// "<name>.pelkin-<uuid>.part" beside the target, with as much of the name as leaves the whole within
+// the folder's name limit: a name that is itself near the limit still gets a temporary name.
+QString temporaryNameFor(const QString& folder, const QString& name)
+{
+    const QString tag = QStringLiteral(".pelkin-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part");
+    const qsizetype room = nameLimitOf(folder) - QFile::encodeName(tag).size();
+    QString kept = name;
+    while (!kept.isEmpty() && QFile::encodeName(kept).size() > room) {
+        kept.chop(1);
+        // Never half of a surrogate pair.
+        if (!kept.isEmpty() && kept.back().isHighSurrogate())
+            kept.chop(1);
+    }
+    return LibraryPathPolicy::join(folder, kept + tag);
+}
+
 // Copies source into folder under name, or the first free "stem (n)ext"; each name is claimed
 // without replacing whatever took it first. Returns whether a file was transferred.
 bool transferImportFile(const QString& source, const QString& folder, const QString& name, LibraryImportMode mode)
 {
     const auto [stem, suffix] = NoReplacePromotion::splitName(name);
     LibraryFileOperations ops;
-    const QString temp = LibraryPathPolicy::join(folder, name) + QStringLiteral(".pelkin-") +
-                         QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part");
+    const QString temp = temporaryNameFor(folder, name);
     try {
         copyImportBytes(source, temp, mode == LibraryImportMode::move);
         bool placed = false;
@@ -101,17 +125,79 @@ bool importEntryIsDirectory(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool importEntryIsFile(const QString& path)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool importEntryExists(const QString& path)
 {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
+
+// Whether a listed name survives the trip through text: only such a name can be given to the
+// library, which lists and names its files as text.
+bool nameIsText(const QByteArray& name) { return QFile::encodeName(QFile::decodeName(name)) == name; }
+
+// A folder's entry names as bytes, "." and ".." left out; read whole before anything changes the folder.
+QList<QByteArray> entryNamesOf(const QString& folder)
+{
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        failImport(QStringLiteral("Cannot read folder"), folder, errno);
+    QList<QByteArray> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names << QByteArray(entry->d_name);
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0)
+        failImport(QStringLiteral("Cannot read folder"), folder, error);
+    return names;
+}
+
+struct FolderImport {
+    QString target;
+    LibraryImportMode mode;
+    const LibraryPathPolicy& paths;
+    LibraryFileOperations ops;
+    ImportOutcome& outcome;
+
+    // The entries of folder (at relative inside the imported folder, depth segments down), by each
+    // entry's own type; links are not followed.
+    void walk(const QString& folder, const QString& relativeFolder, int depth)
+    {
+        for (const QByteArray& bytes : entryNamesOf(folder)) {
+            const QString name = QFile::decodeName(bytes);
+            const QString relative = relativeFolder.isEmpty() ? name : relativeFolder + QLatin1Char('/') + name;
+            if (depth + 1 > LibraryImportService::kMaxDepth)
+                continue;
+            if (!nameIsText(bytes)) {
+                outcome.skipped << LibraryImportSkip{relative, LibraryImportSkip::Reason::nameNotText, {}};
+                continue;
+            }
+            const QString entry = LibraryPathPolicy::join(folder, name);
+            const QString to = LibraryPathPolicy::resolve(LibraryPathPolicy::join(target, relative));
+            if (!paths.fileFits(to))
+                throwLibraryValidation(kItemExceedsPathLimit);
+            struct stat st {};
+            if (::lstat(QFile::encodeName(entry).constData(), &st) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode)) {
+                ops.createDirectories(to);
+                walk(entry, relative, depth + 1);
+            } else if (S_ISREG(st.st_mode)) {
+                try {
+                    ops.createDirectories(LibraryPathPolicy::parentOf(to));
+                    if (transferImportFile(entry, LibraryPathPolicy::parentOf(to), LibraryPathPolicy::nameOf(to), mode))
+                        ++outcome.count;
+                } catch (...) {
+                    outcome.skipped << LibraryImportSkip{relative, LibraryImportSkip::Reason::transferFailed,
+                                                         currentExceptionValue()->toString()};
+                }
+            }
+        }
+    }
+};
 
 ImportOutcome importFolderTree(const QString& source, const QString& destination, LibraryImportMode mode,
                                const LibraryPathPolicy& paths)
@@ -136,28 +222,9 @@ ImportOutcome importFolderTree(const QString& source, const QString& destination
         if (target.isEmpty())
             failImport(QStringLiteral("Creation failed"), destination, EEXIST);
 
-        QDirIterator it(source, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        LibraryFileOperations ops;
-        while (it.hasNext()) {
-            const QString entry = it.next();
-            const QString relative = LibraryPathPolicy::relative(entry, source);
-            if (relative.split(QLatin1Char('/'), Qt::SkipEmptyParts).size() > LibraryImportService::kMaxDepth)
-                continue;
-            const QString to = LibraryPathPolicy::resolve(LibraryPathPolicy::join(target, relative));
-            if (!paths.fileFits(to))
-                throwLibraryValidation(kItemExceedsPathLimit);
-            if (it.fileInfo().isSymLink())
-                continue;
-            if (importEntryIsDirectory(entry)) {
-                ops.createDirectories(to);
-            } else if (importEntryIsFile(entry)) {
-                ops.createDirectories(LibraryPathPolicy::parentOf(to));
-                if (transferImportFile(entry, LibraryPathPolicy::parentOf(to), LibraryPathPolicy::nameOf(to), mode))
-                    ++outcome.count;
-            }
-        }
+        FolderImport{target, mode, paths, LibraryFileOperations{}, outcome}.walk(source, QString(), 0);
         if (mode == LibraryImportMode::move && importEntryIsDirectory(source)) {
+            LibraryFileOperations ops;
             QStringList folders;
             QDirIterator dirs(source, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
                               QDirIterator::Subdirectories);
@@ -277,7 +344,7 @@ QCoro::Task<LibraryImportReport> LibraryImportService::doImportFolder(std::optio
     const ImportOutcome outcome = co_await copying;
     if (outcome.error)
         std::rethrow_exception(outcome.error);
-    co_return LibraryImportReport{outcome.count};
+    co_return LibraryImportReport{outcome.count, outcome.skipped};
 }
 
 } // namespace tarvo

@@ -5,6 +5,7 @@
 #include "features/library/domain/services/library_path_policy.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QStringList>
 
 #include <memory>
@@ -14,15 +15,32 @@ namespace tarvo {
 
 enum class LibraryImportMode { copy, move };
 
+// A file or folder of a folder import that stayed where it was, and why.
+struct LibraryImportSkip {
+    enum class Reason {
+        // The name's bytes are not UTF-8 text: the library could neither name nor list it.
+        nameNotText,
+        // Its transfer failed; detail holds the error's text.
+        transferFailed,
+    };
+    // Relative to the imported folder; bytes that are not text show as U+FFFD.
+    QString path;
+    Reason reason = Reason::transferFailed;
+    QString detail;
+    bool operator==(const LibraryImportSkip&) const = default;
+};
+
 struct LibraryImportReport {
     qint64 importedCount = 0;
+    QList<LibraryImportSkip> notImported;
     bool operator==(const LibraryImportReport&) const = default;
 };
 
 // Brings outside files, or a folder tree, into the Library Root or a collection's folder. It only
 // touches the disk: the next discovery pass gives the files their rows. A file always arrives by a
 // copy to a temporary name, synced, then claimed under its final name without replacing anything;
-// a move removes the source only after that. The copying runs off the GUI thread.
+// a move removes the source only after that. The copying runs off the GUI thread. In a folder
+// import one file that cannot come never stops the others: it is listed in the report instead.
 class LibraryImportService {
 public:
     static constexpr int kMaxDepth = 8;
