@@ -66,6 +66,7 @@ protected:
             .daemon = nullptr,
             .workAdmission = nullptr,
             .sleep = {},
+            .stallLimit = stallLimit,
             .playlistContext = playlistContext});
 
         StartDownloadDependencies start;
@@ -74,6 +75,7 @@ protected:
         start.fileIntegrity = integrity;
         start.progressRegistry = &registry;
         start.onDownloadFailure = [this](DownloadFailureReport r) { failureReports << r; };
+        start.stallLimit = stallLimit;
         useCase = std::make_unique<StartDownloadUseCase>(std::move(start));
         analysis = std::make_unique<ExtractVideoInfoUseCase>(engine, std::make_shared<StubGalleryDl>(), breaker,
                                                              [](const ExtractionFailureReport&) {});
@@ -114,6 +116,8 @@ protected:
     }
     QStringList saveFolderEntries() const { return QDir(save).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); }
 
+    // The transfer stall limit of the start and the repository; theirs when none.
+    std::optional<std::chrono::milliseconds> stallLimit;
     QString ytDlpPath;
     QString ffmpegPath;
     TestHttpServer server;

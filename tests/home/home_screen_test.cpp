@@ -725,6 +725,60 @@ TEST_F(HomeScreenRoad, AStartIntoTheOpenVaultWritesIntoItsReservationsInbox)
     EXPECT_TRUE(QDir(settings.downloadPath).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
+// Each start into the vault has an inbox of its own, so the vault, not the folder, is where two
+// copies of one output would meet: the second is refused and gives its reservation back.
+TEST_F(HomeScreenRoad, IdenticalStartsIntoTheVaultAreRefusedAsDuplicates)
+{
+    VaultCapacityRepositoryImpl capacity(*database);
+    VaultPathResolver paths(env.path(QStringLiteral("Vault")));
+    paths.ensureLayout();
+    QStringList reserved;
+    QStringList released;
+    HomeScreen& home = makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) {
+        deps.start.ensureVaultUnlocked = [](QWidget*) -> QCoro::Task<bool> { co_return true; };
+        deps.start.reserveVaultInbox = [&]() -> QCoro::Task<std::optional<VaultInboxReservation>> {
+            QList<VaultCapacityReservationRequest> requests{{QUuid::createUuid().toString(), QStringLiteral("home")}};
+            QCoro::Task<VaultCapacityResult> reserving = capacity.tryReserveDirect(requests);
+            const VaultCapacityResult result = co_await reserving;
+            const QString id = grantedTokens(result)->front().id;
+            reserved << id;
+            QDir().mkpath(paths.reservationInboxDir(id));
+            co_return VaultInboxReservation{id, paths.reservationInboxDir(id)};
+        };
+        deps.start.releaseVaultInbox = [&](QString id) -> QCoro::Task<void> {
+            released << id;
+            QCoro::Task<bool> releasing = capacity.releaseUnboundDirectReservation(id);
+            co_await releasing;
+        };
+    });
+    const VideoInfo info = analyse(QStringLiteral("/clip.mp4"));
+    const Quality quality = *HomeStartController::chooseQuality(info, HomePresetChoice{});
+    const std::optional<QString> vault = QStringLiteral("vault://downloads");
+
+    QCoro::Task<DownloadStartResult> first = home.start().startDownloadWithQuality(info, quality, settings, vault);
+    const DownloadStartResult second = awaitTask(home.start().startDownloadWithQuality(info, quality, settings, vault));
+    const DownloadStartResult firstResult = awaitTask(std::move(first));
+    ASSERT_TRUE(firstResult.started);
+    EXPECT_EQ(second, DownloadStartResult::refused());
+    ASSERT_EQ(reserved.size(), 2);
+    EXPECT_EQ(released, QStringList{reserved[1]}) << "the refused start's inbox goes back";
+
+    // The first copy in flight in the queue refuses a third start into the vault, but not a start
+    // of the same output into a public folder.
+    DownloadEntity running = read(*firstResult.downloadId);
+    running.status = DownloadStatus::downloading;
+    home.setDownloads({running});
+    EXPECT_EQ(awaitTask(home.start().startDownloadWithQuality(info, quality, settings, vault)), DownloadStartResult::refused());
+    EXPECT_EQ(released.size(), 2);
+    const DownloadStartResult outside = awaitTask(home.start().startDownloadWithQuality(info, quality, settings));
+    EXPECT_TRUE(outside.started);
+    for (const std::optional<qint64> id : {firstResult.downloadId, outside.downloadId}) {
+        if (id) {
+            EXPECT_TRUE(waitForRecord(*id, [](const DownloadEntity& d) { return d.status == DownloadStatus::completed; }));
+        }
+    }
+}
+
 TEST_F(HomeScreenRoad, WithTheArchiveOnAStartKeepsItsOutputInTheSaveFoldersArchiveOfThatKind)
 {
     HomeScreen& home = makeScreen();

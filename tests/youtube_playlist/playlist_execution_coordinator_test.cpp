@@ -4,9 +4,14 @@
 
 #include "core/errors/general_errors.h"
 #include "core/services/process_work_admission_gate.h"
+#include "features/floating_capture/data/lightweight_preview_service.h"
 #include "features/youtube_playlist/domain/playlist_execution_coordinator.h"
 #include "features/youtube_playlist/domain/playlist_execution_preset_resolver.h"
+#include "support/refusing_servers.h"
 #include "youtube_playlist/playlist_execution_fixture.h"
+
+#include <QCoroSignal>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +150,10 @@ protected:
         PlaylistExecutionCoordinatorCallbacks c;
         c.fetchPreview = [this](QString url) -> QCoro::Task<VideoPreview> {
             previewed << url;
+            if (previewLookup) {
+                QCoro::Task<VideoPreview> looking = previewLookup(url);
+                co_return co_await std::move(looking);
+            }
             if (failPreview)
                 throw Exception(QStringLiteral("no preview"));
             VideoPreview p;
@@ -208,6 +217,7 @@ protected:
     QString throwOn;
     std::function<QCoro::Task<>(PlaylistExecutionItem)> duringMaterialize;
     std::function<QCoro::Task<>(qint64)> onPause;
+    std::function<QCoro::Task<VideoPreview>(QString)> previewLookup;
     QStringList previewed, materialized, choices, queueCalls;
     VideoPreview lastPreview;
 };
@@ -251,6 +261,48 @@ TEST_F(PlaylistCoordinatorTest, AnExecutionIsListedThenPreparedOneItemAtATimeUnd
     organizationReady = false;
     EXPECT_EQ(step(*c, "p"), Outcome::blocked);
     EXPECT_EQ(materialized.last(), "ppp");
+}
+
+// An offline machine can keep a preview lookup from ending for many seconds: the item's download
+// goes ahead with its own texts instead of waiting, and a refused lookup ends at once.
+TEST_F(PlaylistCoordinatorTest, APreviewLookupNeverHoldsTheItemsDownloadBack)
+{
+    QTimer release;
+    release.setSingleShot(true);
+    previewLookup = [&release](QString url) -> QCoro::Task<VideoPreview> {
+        co_await qCoro(&release, &QTimer::timeout);
+        VideoPreview late;
+        late.rawUrl = url;
+        late.title = QStringLiteral("Too late");
+        co_return late;
+    };
+    auto c = coordinator();
+    awaitFuture(repository.accept(explicitCommand("e", {"aaa", "bbb"})));
+    maxInFlight = 500;
+    bool stepped = false;
+    try {
+        EXPECT_EQ(awaitTask(c->prepareOne("e"), std::chrono::seconds(30)), Outcome::moreWork);
+        stepped = true;
+    } catch (const std::exception&) {
+    }
+    release.start(0);
+    ASSERT_TRUE(stepped) << "the download waited for the lookup";
+    EXPECT_EQ(materialized, QStringList({"aaa"}));
+    EXPECT_NE(lastPreview.title, QStringLiteral("Too late"));
+    EXPECT_FALSE(lastPreview.hasFetchedMetadata);
+
+    // The real lookup against a host that refuses the connection gives the derived preview.
+    LinkPreviewHosts hosts;
+    hosts.youtubeWeb = QStringLiteral("http://127.0.0.1:%1").arg(closedLocalPort());
+    auto previews = std::make_shared<LightweightPreviewService>(hosts);
+    previewLookup = [previews](QString url) -> QCoro::Task<VideoPreview> {
+        QFuture<VideoPreview> fetching = previews->fetchPreview(url);
+        co_return co_await fetching;
+    };
+    EXPECT_EQ(awaitTask(c->prepareOne("e"), std::chrono::seconds(30)), Outcome::moreWork);
+    EXPECT_EQ(materialized, QStringList({"aaa", "bbb"}));
+    EXPECT_FALSE(lastPreview.hasFetchedMetadata);
+    EXPECT_EQ(lastPreview.rawUrl, QStringLiteral("https://www.youtube.com/watch?v=bbb"));
 }
 
 TEST_F(PlaylistCoordinatorTest, ListingFailuresAndEmptyExecutionsEndAsFailed)

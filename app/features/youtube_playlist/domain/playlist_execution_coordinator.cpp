@@ -7,7 +7,10 @@
 #include "core/utils/platform_detector.h"
 #include "features/youtube_playlist/domain/youtube_hosts.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
+#include <QPromise>
+#include <QTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
@@ -184,17 +187,34 @@ QCoro::Task<VideoPreview> PlaylistExecutionCoordinator::fetchPreviewOrFallback(P
                                                                                std::optional<QString> thumbnail)
 {
     if (m_callbacks.fetchPreview) {
-        bool fetched = false;
-        VideoPreview preview;
-        try {
-            QCoro::Task<VideoPreview> fetching = m_callbacks.fetchPreview(item.canonicalUrl);
-            preview = co_await std::move(fetching);
-            fetched = true;
-        } catch (...) {
-            // No preview: the item's own texts stand in.
-        }
-        if (fetched)
-            co_return preview;
+        // A preview is a nicety: the download it comes before never waits long for it (an
+        // unreachable network can keep a lookup from ending for many seconds). A lookup that
+        // loses the race still ends on its own, unheard.
+        auto promise = std::make_shared<QPromise<std::optional<VideoPreview>>>();
+        promise->start();
+        const auto settle = [promise](std::optional<VideoPreview> preview) {
+            if (promise->future().isFinished())
+                return;
+            promise->addResult(std::move(preview));
+            promise->finish();
+        };
+        QTimer::singleShot(kPreviewWait, QCoreApplication::instance(), [settle] { settle(std::nullopt); });
+        const auto lookup = [](std::function<QCoro::Task<VideoPreview>(QString)> fetch, QString url,
+                               std::function<void(std::optional<VideoPreview>)> done) -> QCoro::Task<void> {
+            std::optional<VideoPreview> found;
+            try {
+                QCoro::Task<VideoPreview> fetching = fetch(url);
+                found = co_await std::move(fetching);
+            } catch (...) {
+                // No preview: the item's own texts stand in.
+            }
+            done(std::move(found));
+        };
+        QCoro::connect(lookup(m_callbacks.fetchPreview, item.canonicalUrl, settle), QCoreApplication::instance(), [] {});
+        QFuture<std::optional<VideoPreview>> race = promise->future();
+        const std::optional<VideoPreview> preview = co_await race;
+        if (preview)
+            co_return *preview;
     }
     VideoPreview fallback;
     fallback.rawUrl = item.canonicalUrl;

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -50,6 +51,9 @@ public:
 
     // "playlist-" + a version-4 UUID, fixed for the coordinator's life.
     const QString& runtimeOwnerId() const { return m_runtimeOwnerId; }
+
+    // How long an item's preview lookup may hold back its download.
+    static constexpr std::chrono::milliseconds kPreviewWait{2000};
 
 private:
     static QCoro::Task<SourcePreparationStepOutcome> stepWhileAlive(std::weak_ptr<PlaylistExecutionCoordinator> weak,

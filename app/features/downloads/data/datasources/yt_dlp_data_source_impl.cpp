@@ -220,6 +220,11 @@ QCoro::Task<bool> YtDlpDataSourceImpl::resumeByDownloadId(qint64 downloadId)
     co_return resumed;
 }
 
+bool YtDlpDataSourceImpl::isPausedByDownloadId(qint64 downloadId) const
+{
+    return m_state->paused.contains(downloadId);
+}
+
 QCoro::Task<bool> YtDlpDataSourceImpl::pauseNativeYouTubeByDownloadId(qint64 downloadId)
 {
     auto native = m_state->deps.nativeYouTube;

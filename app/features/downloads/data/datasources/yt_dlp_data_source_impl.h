@@ -80,6 +80,7 @@ public:
     QCoro::Task<void> cleanupTempDownloads(QSet<QString> protectedPaths) override;
     QCoro::Task<bool> pauseByDownloadId(qint64 downloadId) override;
     QCoro::Task<bool> resumeByDownloadId(qint64 downloadId) override;
+    bool isPausedByDownloadId(qint64 downloadId) const override;
     QCoro::Task<bool> pauseNativeYouTubeByDownloadId(qint64 downloadId) override;
     QCoro::Task<bool> resumeNativeYouTubeByDownloadId(qint64 downloadId) override;
     QCoro::Task<int> activeNativeYouTubeDownloads() override;

@@ -62,6 +62,9 @@ struct DownloadRepositoryDependencies {
                                        std::optional<QString> recodeTarget, std::optional<int> targetHeight,
                                        std::optional<qint64> mediaDurationSeconds)>
         postProcessingTimeout;
+    // How long a transfer may receive nothing before its attempt fails; the standard one when
+    // empty.
+    std::optional<std::chrono::milliseconds> stallLimit;
     // The "quality_fallback_enabled" preference: whether a YouTube HLS fallback may take a lower
     // quality (true when empty).
     std::function<bool()> qualityFallbackEnabled;
@@ -256,7 +259,8 @@ private:
                                              std::optional<QString> cookiesFile,
                                              std::optional<QString> cookiesFromBrowser,
                                              std::optional<QString> proxyUrl);
-    QCoro::Task<void> failGallery(DownloadEntity download, QString latest);
+    QCoro::Task<void> failGallery(DownloadEntity download, QString latest,
+                                  std::optional<DownloadErrorCode> code = std::nullopt);
     QCoro::Task<void> pauseGalleryDownload(DownloadEntity download);
     QCoro::Task<void> releaseDaemonOwnershipForDelete(const DownloadEntity& download);
     QCoro::Task<void> releaseVaultReservationForDelete(qint64 downloadId);

@@ -768,6 +768,13 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
         QCoro::Task<void> stop = ytDlp->cancelByDownloadId(id, true);
         Q_UNUSED(stop);
     };
+    if (m_deps.stallLimit)
+        options.stallLimit = *m_deps.stallLimit;
+    options.isHeld = [ytDlp, id] { return ytDlp->isPausedByDownloadId(id); };
+    options.onStalled = [ytDlp, id] {
+        QCoro::Task<void> stop = ytDlp->cancelByDownloadId(id, true);
+        Q_UNUSED(stop);
+    };
     options.onLiveStarted = m_deps.markLiveDownloadStarted;
     options.liveStartArmed = true;
     YtDlpRunFollower follower(std::move(options));
@@ -804,6 +811,14 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
             co_await m_local.updateDownloadStatus(
                 id, DownloadStatus::failed,
                 QStringLiteral("Live stream did not begin within the startup grace. Try again when the stream is available."));
+        co_return;
+    }
+    if (follower.stalled() && !std::holds_alternative<YtDlpDownloadComplete>(*terminal)) {
+        // The workspace stays with the record: the next attempt resumes from the bytes it holds.
+        co_await m_local.updateDownloadStatus(
+            id, DownloadStatus::failed,
+            storedDownloadFailure(vault, DownloadErrorCode::networkTimeout, YtDlpRunFollower::stalledMessage()));
+        appLogger().error(QStringLiteral("❌ yt-dlp retry stalled for #%1").arg(id));
         co_return;
     }
     if (std::holds_alternative<YtDlpDownloadCancelled>(*terminal)) {

@@ -9,9 +9,11 @@
 #include "features/downloads/domain/entities/download_mapper.h"
 #include "features/downloads/domain/entities/gallery_download_plan.h"
 #include "features/downloads/domain/services/download_control_rules.h"
+#include "features/downloads/domain/services/downloaded_content_kind.h"
 
 #include <QCoroFuture>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -554,13 +556,14 @@ QCoro::Task<bool> DownloadRepositoryImpl::isGalleryDownloadStopped(qint64 downlo
     co_return !now || now->status == DownloadStatus::cancelled;
 }
 
-QCoro::Task<void> DownloadRepositoryImpl::failGallery(DownloadEntity download, QString latest)
+QCoro::Task<void> DownloadRepositoryImpl::failGallery(DownloadEntity download, QString latest,
+                                                      std::optional<DownloadErrorCode> code)
 {
     QCoro::Task<bool> checking = isGalleryDownloadStopped(download.id);
     if (co_await checking)
         co_return;
     const QString message = galleryFailureMessage(download.errorMessage, latest);
-    QCoro::Task<void> failing = failBody(download.id, message, latest, std::nullopt);
+    QCoro::Task<void> failing = failBody(download.id, message, latest, code);
     co_await failing;
 }
 
@@ -645,14 +648,35 @@ QCoro::Task<void> DownloadRepositoryImpl::monitorGalleryDownload(DownloadEntity 
         }
         QList<GalleryOutput> outputs;
         QList<int> remaining = complete.failedItemIndices.value_or(QList<int>{});
+        // A server may answer a media link with a page or an error object that the run saves as
+        // if it were the file: such a file is no result, and is not left behind as one.
+        std::optional<QString> rejection;
         for (qsizetype i = 0; i < complete.files.size(); ++i) {
             const std::optional<int> item =
                 complete.completedItemIndices ? std::optional<int>(complete.completedItemIndices->at(i)) : std::nullopt;
             const QFileInfo info(complete.files[i]);
+            std::optional<QString> notMedia;
             if (info.exists() && info.size() > 0)
+                notMedia = DownloadedContent::rejectionReason(info.absoluteFilePath());
+            if (notMedia) {
+                appLogger().warning(QStringLiteral("[gallery-dl] Download %1 output is no media (%2); removed")
+                                        .arg(downloadId)
+                                        .arg(*notMedia));
+                if (!QFile::remove(info.absoluteFilePath()))
+                    appLogger().warning(QStringLiteral("[gallery-dl] Could not remove the rejected output of download %1")
+                                            .arg(downloadId));
+                if (!rejection)
+                    rejection = notMedia;
+            }
+            if (info.exists() && info.size() > 0 && !notMedia)
                 outputs.append({item, info.absoluteFilePath(), info.size()});
             else if (item)
                 remaining << *item;
+        }
+        if (outputs.isEmpty() && rejection) {
+            QCoro::Task<void> failing = failGallery(download, *rejection, DownloadErrorCode::contentUnavailable);
+            co_await failing;
+            co_return;
         }
         if (outputs.isEmpty()) {
             QCoro::Task<void> failing = failGallery(download, QStringLiteral("Downloaded files missing or empty"));

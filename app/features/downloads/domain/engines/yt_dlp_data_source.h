@@ -42,6 +42,12 @@ public:
     virtual QCoro::Task<bool> pauseByDownloadId(qint64 downloadId) = 0;
     // False when there is no suspended process tree to resume.
     virtual QCoro::Task<bool> resumeByDownloadId(qint64 downloadId) = 0;
+    // Whether the download's run is held by a pause that has not been resumed.
+    virtual bool isPausedByDownloadId(qint64 downloadId) const
+    {
+        Q_UNUSED(downloadId);
+        return false;
+    }
     // True when the native YouTube engine owned the download and took the command.
     virtual QCoro::Task<bool> pauseNativeYouTubeByDownloadId(qint64 downloadId) = 0;
     virtual QCoro::Task<bool> resumeNativeYouTubeByDownloadId(qint64 downloadId) = 0;

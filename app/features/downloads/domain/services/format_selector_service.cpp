@@ -221,6 +221,12 @@ QString FormatSelectorService::buildResolutionFormatSelector(Audio audioCodec, C
     return selector;
 }
 
+QString FormatSelectorService::withMuxedFallback(const QString& resolutionSelector, int height)
+{
+    return resolutionSelector + QLatin1Char('/')
+           + ResolutionFilterUtils::joinSingleFileVariants(height, QStringLiteral("best"), false, false);
+}
+
 QStringList ResolutionFilterUtils::boundedDimensionFilters(std::optional<int> height, bool exactOnly, bool widthAxis)
 {
     if (!height)

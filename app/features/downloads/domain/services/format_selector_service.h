@@ -35,6 +35,10 @@ public:
     static QString buildResolutionFormatSelector(AudioCodecPreference audioCodec, ContainerFormatPreference container,
                                                  int height, bool preferFormatNote, VideoCodecPreference videoCodec,
                                                  const std::optional<QString>& audioLanguage = std::nullopt);
+    // A resolution selector that also takes a source offering only muxed formats (a site's HLS
+    // variants, a direct file): the best single file at or below the height, in any container;
+    // the merge or remux that the container plan asks for then gives the chosen container.
+    static QString withMuxedFallback(const QString& resolutionSelector, int height);
 };
 
 // Height bounds for yt-dlp selectors. widthAxis also bounds the width (a portrait frame's short

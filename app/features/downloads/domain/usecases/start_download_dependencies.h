@@ -66,6 +66,9 @@ struct StartDownloadDependencies {
                                        std::optional<QString> recodeTarget, std::optional<int> targetHeight,
                                        std::optional<qint64> mediaDurationSeconds)>
         postProcessingTimeout;
+    // How long a transfer may receive nothing before its attempt fails; the standard one when
+    // empty (tests shorten it).
+    std::optional<std::chrono::milliseconds> stallLimit;
 };
 
 } // namespace tarvo

@@ -483,9 +483,14 @@ YtDlpFormatParse StartDownloadUseCase::parseYtdlpFormat(const QString& qualityId
         const AudioCodecPreference a = FormatSelectorService::normalizeAudioCodecForContainer(audioCodec, container);
         result.mergeFormatPriority = FormatSelectorService::resolveMergeFormatPriority(container);
         result.sortOptions = FormatSelectorService::buildSortOptions(a, container, fps, height, v);
-        result.format = byResolution
-                            ? FormatSelectorService::buildResolutionFormatSelector(a, container, *height, isYouTube, v, language)
-                            : FormatSelectorService::buildBestFormatSelector(a, container, height, v, language);
+        if (byResolution) {
+            result.format = FormatSelectorService::buildResolutionFormatSelector(a, container, *height, isYouTube, v, language);
+            // YouTube always offers separate streams; other sites may offer only muxed ones.
+            if (!isYouTube)
+                result.format = FormatSelectorService::withMuxedFallback(*result.format, *height);
+        } else {
+            result.format = FormatSelectorService::buildBestFormatSelector(a, container, height, v, language);
+        }
         result.videoFormat = containerExtension(container);
         result.splitChapters = split;
     };

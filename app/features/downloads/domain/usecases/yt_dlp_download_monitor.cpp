@@ -74,6 +74,13 @@ YtDlpDownloadMonitor::YtDlpDownloadMonitor(std::shared_ptr<const StartDownloadDe
         QCoro::Task<void> stop = ytDlp->cancelByDownloadId(id, true);
         Q_UNUSED(stop);
     };
+    if (m_deps->stallLimit)
+        options.stallLimit = *m_deps->stallLimit;
+    options.isHeld = [ytDlp, id] { return ytDlp->isPausedByDownloadId(id); };
+    options.onStalled = [ytDlp, id] {
+        QCoro::Task<void> stop = ytDlp->cancelByDownloadId(id, true);
+        Q_UNUSED(stop);
+    };
     options.onLiveStarted = m_deps->onLiveDownloadStarted;
     options.liveStartArmed = m_job.request.requireProcessTreeContainment;
     m_follower = std::make_unique<YtDlpRunFollower>(std::move(options));
@@ -296,6 +303,10 @@ QCoro::Task<void> YtDlpDownloadMonitor::finishAttempt(Attempt& attempt, bool& ag
         release();
         co_return;
     }
+    if (m_follower->stalled() && !attempt.outputPath) {
+        co_await failStalled();
+        co_return;
+    }
     if (m_follower->timedOut() && !m_job.request.extractAudio) {
         co_await onTimedOut(attempt);
         co_return;
@@ -480,6 +491,20 @@ void YtDlpDownloadMonitor::emitFailureTelemetry(DownloadErrorCode code, const QS
     } catch (...) {
         // The report never disturbs the download.
     }
+}
+
+QCoro::Task<void> YtDlpDownloadMonitor::failStalled()
+{
+    // A pause that came with the stop is the user's: the download waits as paused.
+    if (co_await isDownloadPaused()) {
+        release();
+        co_return;
+    }
+    // The workspace stays with the record: the next attempt resumes from the bytes it holds.
+    const Result<void> failed = co_await m_deps->repository->failDownload(
+        m_job.record.id, YtDlpRunFollower::stalledMessage(), std::nullopt, DownloadErrorCode::networkTimeout);
+    require(failed);
+    release();
 }
 
 QCoro::Task<void> YtDlpDownloadMonitor::onTimedOut(const Attempt&)

@@ -65,6 +65,7 @@ private:
     QCoro::Task<bool> recoverYouTubeAttempt(const YtDlpException& error);
     QCoro::Task<void> completeWithOutput(Attempt& attempt);
     QCoro::Task<void> failMissingOutput(const QString& path, bool exists);
+    QCoro::Task<void> failStalled();
     QCoro::Task<void> onTimedOut(const Attempt& attempt);
     QCoro::Task<bool> isDownloadPaused();
     YtDlpDownloadRequest attemptRequest();

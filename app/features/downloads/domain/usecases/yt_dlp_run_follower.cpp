@@ -6,6 +6,7 @@
 #include <QCoroSignal>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvo {
@@ -90,6 +91,16 @@ QCoro::Task<std::optional<YtDlpTerminalEvent>> YtDlpRunFollower::follow(std::sha
     m_timedOut = false;
     m_budget = m_options.budget ? m_options.budget(std::nullopt, false) : std::chrono::seconds(0);
     cancelWatchdog();
+    m_stalled = false;
+    m_stallGuardOff = m_options.stallLimit <= std::chrono::milliseconds(0) || !m_options.clock;
+    m_attemptDownloaded = -1;
+    cancelStallCheck();
+    // The window opens with the attempt: a resume that the server answers with nothing at all
+    // never reports a byte.
+    if (!m_stallGuardOff) {
+        m_lastGrowth = m_options.clock->now();
+        scheduleStallCheck();
+    }
 
     auto queue = std::make_unique<YtDlpRunEventQueue>();
     YtDlpRunEventQueue* events = queue.get();
@@ -123,9 +134,11 @@ QCoro::Task<std::optional<YtDlpTerminalEvent>> YtDlpRunFollower::follow(std::sha
             continue;
         }
         cancelWatchdog();
+        cancelStallCheck();
         terminal = std::get<YtDlpTerminalEvent>(std::move(*next));
     }
     cancelWatchdog();
+    cancelStallCheck();
     if (failure) {
         // The caller stores the failure next: the record must not leave the running statuses,
         // and give its slot away, while the process still lives.
@@ -157,6 +170,7 @@ QCoro::Task<void> YtDlpRunFollower::applyProgress(const YtDlpProgress& progress)
     else if (m_highestTotal >= 1)
         downloaded = std::llround(progress.percentage * double(m_highestTotal) / 100.0);
     m_highestDownloaded = std::max(m_highestDownloaded, downloaded);
+    noteTransfer(downloaded);
     const qint64 speed = progress.speed ? std::llround(*progress.speed) : 0;
 
     try {
@@ -179,6 +193,9 @@ QCoro::Task<void> YtDlpRunFollower::applyProgress(const YtDlpProgress& progress)
     if (progress.status == YtDlpDownloadStatus::error) {
         appLogger().error(QStringLiteral("❌ %1 FFmpeg/Merger error detected in stdout").arg(m_options.logTag));
     } else if (const std::optional<DownloadStatus> phase = phaseStatus(progress.status)) {
+        // Post-processing writes no bytes; its own watchdog guards it from here.
+        m_stallGuardOff = true;
+        cancelStallCheck();
         if (progress.status == YtDlpDownloadStatus::converting && !m_conversionSeen) {
             m_conversionSeen = true;
             cancelWatchdog();
@@ -209,6 +226,57 @@ void YtDlpRunFollower::armWatchdog()
         if (m_options.onWatchdogFired)
             m_options.onWatchdogFired(m_budget);
     });
+}
+
+void YtDlpRunFollower::noteTransfer(qint64 downloaded)
+{
+    if (m_stallGuardOff || m_stalled)
+        return;
+    if (downloaded > m_attemptDownloaded) {
+        m_attemptDownloaded = downloaded;
+        m_lastGrowth = m_options.clock->now();
+    }
+}
+
+void YtDlpRunFollower::scheduleStallCheck()
+{
+    // Looked at ten times per limit, so that a stall ends within a tenth of the limit of it.
+    const std::chrono::milliseconds step =
+        std::clamp(m_options.stallLimit / 10, std::chrono::milliseconds(50), std::chrono::milliseconds(15000));
+    m_stallCheck = m_options.clock->callAfter(step, this, [this] {
+        m_stallCheck.reset();
+        checkStall();
+    });
+}
+
+void YtDlpRunFollower::checkStall()
+{
+    const QDateTime now = m_options.clock->now();
+    // A held run's window starts again when it goes on: the pause is not the server's silence.
+    if (m_options.isHeld && m_options.isHeld()) {
+        m_lastGrowth = now;
+        scheduleStallCheck();
+        return;
+    }
+    if (m_lastGrowth.msecsTo(now) < m_options.stallLimit.count()) {
+        scheduleStallCheck();
+        return;
+    }
+    m_stalled = true;
+    appLogger().error(QStringLiteral("%1 Download %2 received nothing for %3 — stopping the attempt")
+                          .arg(m_options.logTag)
+                          .arg(m_options.downloadId)
+                          .arg(formatDurationForLog(std::chrono::duration_cast<std::chrono::seconds>(m_options.stallLimit))));
+    if (m_options.onStalled)
+        m_options.onStalled();
+}
+
+void YtDlpRunFollower::cancelStallCheck()
+{
+    if (m_stallCheck) {
+        m_stallCheck->cancel();
+        m_stallCheck.reset();
+    }
 }
 
 QString YtDlpRunFollower::formatSpeed(std::optional<double> bytesPerSecond)

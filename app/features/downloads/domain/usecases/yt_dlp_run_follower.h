@@ -26,6 +26,9 @@ namespace tarvo {
 // feeds every update to the progress registry, writes the record at most once a second (and on
 // every update at 99.5 % or more), writes post-processing phases, and guards post-processing with
 // a one-shot watchdog. Each write is awaited before the next event is taken.
+// The transfer itself is guarded too: yt-dlp asks a server that declared more bytes than it sends
+// for the missing range again and again without ever counting a retry, so an attempt whose
+// received bytes have not grown for the stall limit (paused time not counted) is stopped.
 class YtDlpRunFollower : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +41,9 @@ public:
     // tells whether the attempt has reached the converting phase.
     using Budget = std::function<std::chrono::seconds(std::optional<qint64> fileSize, bool conversionSeen)>;
 
+    // How long a transfer may receive nothing before it counts as stalled.
+    static constexpr std::chrono::milliseconds kStallLimit{std::chrono::minutes(3)};
+
     struct Options {
         qint64 downloadId = 0;
         std::shared_ptr<Clock> clock;
@@ -46,6 +52,12 @@ public:
         Budget budget;
         // Asked to stop the engine when the watchdog fires; not awaited.
         std::function<void(std::chrono::seconds budget)> onWatchdogFired;
+        // How long the received bytes of a transfer may stand still; zero turns the guard off.
+        std::chrono::milliseconds stallLimit = kStallLimit;
+        // True while the run is held (paused): held time never counts as a stall.
+        std::function<bool()> isHeld;
+        // Asked to stop the engine, keeping its partial files, when the transfer stalled; not awaited.
+        std::function<void()> onStalled;
         // Told once when a live recording first receives bytes; may be absent.
         LiveDownloadStartedSignalGate::Callback onLiveStarted;
         bool liveStartArmed = false;
@@ -57,6 +69,8 @@ public:
 
     // How long a follow that failed waits for the run it cancelled to end.
     static constexpr std::chrono::milliseconds kRunEndWait{15000};
+    // What a stalled attempt fails with.
+    static QString stalledMessage() { return QStringLiteral("The server stopped sending data"); }
 
     explicit YtDlpRunFollower(Options options, QObject* parent = nullptr);
     ~YtDlpRunFollower() override;
@@ -73,6 +87,8 @@ public:
     bool timedOut() const { return m_timedOut; }
     std::chrono::seconds lastBudget() const { return m_budget; }
     bool conversionSeen() const { return m_conversionSeen; }
+    // Whether this attempt was stopped because its transfer stalled.
+    bool stalled() const { return m_stalled; }
     void cancelWatchdog();
 
     // "0 B/s", "512 B/s", "1.5 KB/s", "3.0 MB/s".
@@ -83,6 +99,10 @@ public:
 private:
     QCoro::Task<void> applyProgress(const YtDlpProgress& progress);
     void armWatchdog();
+    void noteTransfer(qint64 downloaded);
+    void scheduleStallCheck();
+    void checkStall();
+    void cancelStallCheck();
 
     Options m_options;
     LiveDownloadStartedSignalGate m_liveGate;
@@ -93,6 +113,13 @@ private:
     bool m_timedOut = false;
     std::chrono::seconds m_budget{0};
     std::unique_ptr<ScheduledCall> m_watchdog;
+    // The stall guard of the running attempt: its own highest byte count (a restarted attempt
+    // counts from zero again), when that last grew, and the next look at it.
+    bool m_stalled = false;
+    bool m_stallGuardOff = false;
+    qint64 m_attemptDownloaded = -1;
+    QDateTime m_lastGrowth;
+    std::unique_ptr<ScheduledCall> m_stallCheck;
 };
 
 // The events of one run as they arrived, handed out in order. The wake-up reaches the waiting

@@ -237,10 +237,11 @@ QCoro::Task<std::optional<RetryDownloadPlan>> SettingsRetryPlanBuilder::build(Do
     QString format;
     if (!height)
         format = FormatSelectorService::buildBestFormatSelector(audioCodec, container, std::nullopt, videoCodec);
+    else if (PlatformDetector::detectPlatform(d.browserUrl()) == VideoPlatform::youtube)
+        format = FormatSelectorService::buildResolutionFormatSelector(audioCodec, container, *height, true, videoCodec);
     else
-        format = FormatSelectorService::buildResolutionFormatSelector(
-            audioCodec, container, *height, PlatformDetector::detectPlatform(d.browserUrl()) == VideoPlatform::youtube,
-            videoCodec);
+        format = FormatSelectorService::withMuxedFallback(
+            FormatSelectorService::buildResolutionFormatSelector(audioCodec, container, *height, false, videoCodec), *height);
 
     QString merge = containerPlan.mergeFormatPriority;
     std::optional<QString> remux = containerPlan.remuxTarget;

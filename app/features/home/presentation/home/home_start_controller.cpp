@@ -698,14 +698,20 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
 
     // A second copy of the same output into the same folder is refused; another quality, kind of
     // file or section of the same link is a different output and starts.
-    const StartingIntent starting{intentKey(info, quality, settings, config), savePath};
+    // Each start into the vault writes into an inbox of its own: there the vault is the place that
+    // two copies would share.
+    const QString duplicatePlace = inbox ? VaultDownloadDestination::kMarker : savePath;
+    const StartingIntent starting{intentKey(info, quality, settings, config), duplicatePlace};
     bool duplicate = std::any_of(m_startingIntents.cbegin(), m_startingIntents.cend(),
                                  [&](const StartingIntent& other) { return starting.sameOutputAs(other); });
     if (!duplicate) {
         QList<DownloadEntity> sameFolder;
-        for (const DownloadEntity& download : std::as_const(m_screen.downloads()))
-            if (QDir::cleanPath(download.savePath) == savePath)
+        for (const DownloadEntity& download : std::as_const(m_screen.downloads())) {
+            const QString folder = QDir::cleanPath(download.savePath);
+            const bool sameDestination = inbox ? VaultDownloadDestination::looksLikeInboxPath(folder) : folder == savePath;
+            if (sameDestination)
                 sameFolder.append(download);
+        }
         duplicate = findInFlightDuplicateAmong(starting.key, sameFolder).has_value();
     }
     if (duplicate) {

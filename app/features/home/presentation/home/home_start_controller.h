@@ -207,12 +207,15 @@ private:
     HomeStartServices m_services;
     QList<DownloadEntity> m_createdForHandoff;
     // Starts between their duplicate test and the use case's answer: a second start of the same
-    // output into the same folder in that window is refused as well.
+    // output into the same destination (a folder, or the vault) in that window is refused as well.
     struct StartingIntent {
         DownloadIntentKey key;
-        QString savePath;
+        QString destination;
         bool operator==(const StartingIntent&) const = default;
-        bool sameOutputAs(const StartingIntent& other) const { return savePath == other.savePath && key.matches(other.key); }
+        bool sameOutputAs(const StartingIntent& other) const
+        {
+            return destination == other.destination && key.matches(other.key);
+        }
     };
     QList<StartingIntent> m_startingIntents;
     // The link whose next decision shows the download options, whatever the preset would decide.
