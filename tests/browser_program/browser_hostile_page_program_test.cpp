@@ -52,6 +52,8 @@ document.addEventListener('__tarvo_inapp_download_result', function (e) {
   document.title = 'Heard ' + answers + ' took ' + accepted;
 });
 document.getElementById('go').addEventListener('click', function () {
+  answers = 0;
+  accepted = 0;
   targets.forEach(function (url, i) {
     document.dispatchEvent(new CustomEvent('__tarvo_inapp_download_request', {detail: JSON.stringify(request(10 + i, url))}));
   });
