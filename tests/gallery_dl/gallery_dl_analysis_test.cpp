@@ -44,7 +44,7 @@ TEST_P(GalleryDlAnalysisArgs, BuildsTheCommandLineAndKeepsTheProxyInAPrivateFile
     QStringList args = argvOf(log.first());
     if (c.expectConfig) {
         ASSERT_GE(args.size(), 2);
-        EXPECT_EQ(args.at(0), QStringLiteral("--config-json"));
+        EXPECT_EQ(args.at(0), QStringLiteral("-c"));
         const QString configPath = args.at(1);
         args = args.mid(2);
         EXPECT_EQ(log.first().value("configMode").toString(), QStringLiteral("0o600"));

@@ -306,3 +306,18 @@ TEST_F(DispatchTest, EngineChoiceByPlatformAndShape)
 }
 
 } // namespace
+
+// Whatever road a link comes by, an address that no download may reach is refused before any
+// engine is asked (the analysis would fetch it).
+TEST_F(DispatchTest, AddressesOfTheNeverRangesAreNotAnalysed)
+{
+    ytDlp->answers = {Answer{videoAnalysis("generic")}};
+    for (const char* url : {"http://169.254.169.254/latest/meta-data/clip.mp4", "http://[fe80::1]/clip.mp4", "http://0.0.0.0:8080/v.mp4",
+                            "http://[::]/v.mp4", "http://[::ffff:169.254.169.254]/v.mp4", "http://224.0.0.1/v.mp4", "http://[ff02::1]/v.mp4"}) {
+        const Result<VideoInfo> result = analyse(QString::fromLatin1(url));
+        EXPECT_TRUE(result.isFailure()) << url;
+    }
+    EXPECT_TRUE(ytDlp->calls.isEmpty());
+    EXPECT_EQ(galleryDl->calls, 0);
+    EXPECT_TRUE(analyse(QStringLiteral("http://127.0.0.1:8080/v.mp4")).isSuccess()) << "a link typed for this machine is the user's";
+}

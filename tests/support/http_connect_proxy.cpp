@@ -3,8 +3,10 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUrl>
 
 #include <memory>
+#include <optional>
 
 namespace tarvo::test {
 
@@ -25,14 +27,19 @@ void HttpConnectProxy::accept()
         auto* target = new QTcpSocket(client);
         auto head = std::make_shared<QByteArray>();
         auto tunnelling = std::make_shared<bool>(false);
+        // A plain HTTP request (absolute form) to hand on once connected, else a CONNECT tunnel.
+        auto forwarded = std::make_shared<std::optional<QByteArray>>();
         connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
         connect(target, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
         connect(target, &QTcpSocket::readyRead, client, [client, target] { client->write(target->readAll()); });
-        connect(target, &QTcpSocket::connected, client, [client, tunnelling] {
+        connect(target, &QTcpSocket::connected, client, [client, target, tunnelling, forwarded] {
             *tunnelling = true;
-            client->write("HTTP/1.1 200 Connection established\r\n\r\n");
+            if (*forwarded)
+                target->write(**forwarded);
+            else
+                client->write("HTTP/1.1 200 Connection established\r\n\r\n");
         });
-        connect(client, &QTcpSocket::readyRead, client, [this, client, target, head, tunnelling] {
+        connect(client, &QTcpSocket::readyRead, client, [this, client, target, head, tunnelling, forwarded] {
             if (*tunnelling) {
                 target->write(client->readAll());
                 return;
@@ -42,6 +49,24 @@ void HttpConnectProxy::accept()
             if (end < 0)
                 return;
             const QList<QByteArray> words = head->left(head->indexOf("\r\n")).split(' ');
+            if (words.size() == 3 && words.at(1).startsWith("http://")) {
+                const QUrl absolute(QString::fromLatin1(words.at(1)));
+                const QString plainHost = absolute.host();
+                if (plainHost != QLatin1String("localhost") && !plainHost.startsWith(QLatin1String("127."))) {
+                    client->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+                    client->disconnectFromHost();
+                    return;
+                }
+                m_requests << QString::fromLatin1(words.at(0) + ' ' + words.at(1));
+                // The server hears the request in origin form, as from a client of its own.
+                const QByteArray origin = absolute.path(QUrl::FullyEncoded).toLatin1() +
+                                          (absolute.hasQuery() ? '?' + absolute.query(QUrl::FullyEncoded).toLatin1() : QByteArray());
+                *forwarded = words.at(0) + ' ' + (origin.isEmpty() ? QByteArray("/") : origin) + ' ' + words.at(2) +
+                             head->mid(head->indexOf("\r\n"));
+                head->clear();
+                target->connectToHost(plainHost, quint16(absolute.port(80)));
+                return;
+            }
             const QString authority = words.size() >= 2 ? QString::fromLatin1(words.at(1)) : QString();
             const qsizetype colon = authority.lastIndexOf(QLatin1Char(':'));
             QString host = authority.left(colon);

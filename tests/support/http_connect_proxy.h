@@ -8,8 +8,8 @@ class QTcpServer;
 
 namespace tarvo::test {
 
-// A minimal HTTP proxy on 127.0.0.1 that only tunnels (CONNECT) to loopback targets, for tests of
-// HTTPS clients set to go through the user's proxy. Runs on the test's event loop, so the test
+// A minimal HTTP proxy on 127.0.0.1 that tunnels (CONNECT) and hands on plain requests (absolute
+// form) to loopback targets only, for tests of clients set to go through the user's proxy. Runs on the test's event loop, so the test
 // must keep the loop running while a client uses it.
 class HttpConnectProxy : public QObject {
 public:
@@ -23,12 +23,15 @@ public:
     void forward(const QString& authority, quint16 localPort) { m_forwards.insert(authority, localPort); }
     // The "host:port" of each tunnel asked for, in order.
     const QStringList& tunnels() const { return m_tunnels; }
+    // "METHOD http://..." of each plain request handed on, in order.
+    const QStringList& requests() const { return m_requests; }
 
 private:
     void accept();
 
     QTcpServer* m_server;
     QStringList m_tunnels;
+    QStringList m_requests;
     QHash<QString, quint16> m_forwards;
 };
 

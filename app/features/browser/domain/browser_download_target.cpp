@@ -47,9 +47,10 @@ std::pair<QString, BrowserDownloadTarget> BrowserDownloadTarget::fromMessage(con
     if (text.size() > 32768)
         throw BrowserDownloadRequestError(QStringLiteral("request_size_invalid"));
     const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
-    if (!message.isObject() || object.value(QStringLiteral("type")) != QJsonValue(QStringLiteral("open-download-options")) || !bridgeToken ||
-        object.value(QStringLiteral("bridgeToken")) != QJsonValue(*bridgeToken))
+    if (!message.isObject() || object.value(QStringLiteral("type")) != QJsonValue(QStringLiteral("open-download-options")))
         throw BrowserDownloadRequestError(QStringLiteral("request_invalid"));
+    if (!bridgeToken || object.value(QStringLiteral("bridgeToken")) != QJsonValue(*bridgeToken))
+        throw BrowserDownloadRequestError(QStringLiteral("request_invalid"), BrowserDownloadRequestError::Origin::untrustedSender);
     static const QRegularExpression requestId(QStringLiteral("^[a-f0-9-]{36}$"), QRegularExpression::CaseInsensitiveOption);
     const QJsonValue id = object.value(QStringLiteral("requestId"));
     if (!id.isString() || !requestId.match(id.toString()).hasMatch())

@@ -40,11 +40,19 @@ struct BrowserDownloadTarget {
 // "request_id_invalid", "request_page_mismatch" or "selected_media_unavailable".
 class BrowserDownloadRequestError : public std::runtime_error {
 public:
-    explicit BrowserDownloadRequestError(const QString& code) : std::runtime_error(code.toStdString()), m_code(code) {}
+    enum class Origin { page, untrustedSender };
+    explicit BrowserDownloadRequestError(const QString& code, Origin origin = Origin::page)
+        : std::runtime_error(code.toStdString()), m_code(code), m_origin(origin)
+    {
+    }
     const QString& code() const { return m_code; }
+    // The message did not carry the page's bridge token: whoever sent it, it was not the user's
+    // page acting for the user, so it is refused without telling the user anything.
+    bool untrustedSender() const { return m_origin == Origin::untrustedSender; }
 
 private:
     QString m_code;
+    Origin m_origin;
 };
 
 } // namespace tarvo

@@ -109,27 +109,69 @@ bool DismissedFailuresNotifier::restoreAll()
     return m_store && m_store->remove(kKey);
 }
 
-QString redactCredentials(const QString& text)
+bool isCredentialParameter(const QString& name)
 {
-    // A header value runs to the end of its line or to a quote that closes it.
-    static const QRegularExpression header(
-        QStringLiteral(R"((?i)\b(cookie|set-cookie|authorization|proxy-authorization|x-api-key|x-auth-token)(\s*[:=]\s*)[^\r\n"']+)"));
-    static const QRegularExpression queryValue(QStringLiteral(R"(([?&;])([A-Za-z0-9_.\-]+)=([^&#\s"';]*))"));
+    if (isSensitiveKey(name))
+        return true;
+    QString reduced;
+    for (QChar c : name.toLower())
+        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+            reduced.append(c);
+    // Signed addresses (cloud storage, CDNs) carry their credential under these names.
+    static const QSet<QString> names{QStringLiteral("sig"),           QStringLiteral("signature"),     QStringLiteral("key"),
+                                     QStringLiteral("auth"),          QStringLiteral("authtoken"),     QStringLiteral("xamzsignature"),
+                                     QStringLiteral("xamzcredential"), QStringLiteral("xamzsecuritytoken"), QStringLiteral("policy"),
+                                     QStringLiteral("keypairid"),     QStringLiteral("xgoogsignature"), QStringLiteral("xgoogcredential"),
+                                     QStringLiteral("hmac"),          QStringLiteral("jwt"),           QStringLiteral("pwd"),
+                                     QStringLiteral("pass")};
+    return names.contains(reduced);
+}
+
+namespace {
+
+// Replaces one capture of every match (the value), keeping the rest of the match.
+QString maskCaptures(const QString& text, const QRegularExpression& pattern, const QList<int>& valueGroups)
+{
     QString out;
     qsizetype last = 0;
-    for (auto it = header.globalMatch(text); it.hasNext();) {
+    for (auto it = pattern.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        out += QStringView(text).mid(last, m.capturedStart(0) - last);
-        out += m.captured(1) + m.captured(2) + kRedacted;
-        last = m.capturedEnd(0);
+        for (int group : valueGroups) {
+            if (m.capturedStart(group) < 0 || m.capturedLength(group) == 0)
+                continue;
+            out += QStringView(text).mid(last, m.capturedStart(group) - last);
+            out += kRedacted;
+            last = m.capturedEnd(group);
+            break;
+        }
     }
     out += QStringView(text).mid(last);
+    return out;
+}
+
+} // namespace
+
+QString redactCredentials(const QString& text)
+{
+    // A header's value in any of the forms a log shows it: "Name: value" to the end of the line, a
+    // Python or JSON dictionary's quoted value (escaped JSON too) or list of values.
+    static const QRegularExpression header(QStringLiteral(
+        R"((?i)\b(?:set-cookie|cookie|proxy-authorization|authorization|x-api-key|x-auth-token)\\?["']?\s*[:=]\s*)"
+        R"((?:\\"((?:(?!\\")[^\r\n])*)|"((?:[^"\\\r\n]|\\.)*)|'([^'\r\n]*)|\[([^\]\r\n]*)|([^\r\n"'\[][^\r\n"']*)))"));
+    // A bearer token wherever it stands.
+    static const QRegularExpression bearer(QStringLiteral(R"((?i)\bbearer\s+([A-Za-z0-9._~+/=-]+))"));
+    // The user information of any address ("scheme://user:password@host").
+    static const QRegularExpression userInfo(QStringLiteral(R"((?i)\b[a-z][a-z0-9+.-]*://([^/?#\s@"'<>\[\]]+)@)"));
+    static const QRegularExpression queryValue(QStringLiteral(R"(([?&;])([A-Za-z0-9_.%\-]+)=([^&#\s"';]*))"));
+    QString out = maskCaptures(text, header, {1, 2, 3, 4, 5});
+    out = maskCaptures(out, bearer, {1});
+    out = maskCaptures(out, userInfo, {1});
 
     QString result;
-    last = 0;
+    qsizetype last = 0;
     for (auto it = queryValue.globalMatch(out); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        if (!isSensitiveKey(m.captured(2)) || m.captured(3).isEmpty())
+        if (!isCredentialParameter(QUrl::fromPercentEncoding(m.captured(2).toUtf8())) || m.captured(3).isEmpty())
             continue;
         result += QStringView(out).mid(last, m.capturedStart(3) - last);
         result += kRedacted;
@@ -141,21 +183,12 @@ QString redactCredentials(const QString& text)
 
 QString redactedFailingUrl(const QString& url)
 {
-    QUrl parsed(url.trimmed());
+    // No user information at all in a ticket, then the report's own scrubbing.
+    QUrl parsed(url.trimmed(), QUrl::StrictMode);
     if (!parsed.isValid() || parsed.scheme().isEmpty())
         return redactCredentials(url);
     parsed.setUserInfo(QString());
-    if (parsed.hasQuery()) {
-        QUrlQuery query(parsed);
-        QList<QPair<QString, QString>> items = query.queryItems(QUrl::FullyEncoded);
-        for (auto& item : items)
-            if (isSensitiveKey(QUrl::fromPercentEncoding(item.first.toUtf8())) && !item.second.isEmpty())
-                item.second = kRedacted;
-        QUrlQuery cleaned;
-        cleaned.setQueryItems(items);
-        parsed.setQuery(cleaned.query(QUrl::FullyEncoded), QUrl::StrictMode);
-    }
-    return parsed.toString(QUrl::FullyEncoded);
+    return redactCredentials(parsed.toString(QUrl::FullyEncoded));
 }
 
 QString supportOsVersion()

@@ -78,11 +78,15 @@ struct SupportReport {
 // "linux " and the distribution's own name for itself.
 QString supportOsVersion();
 
-// The failing address as it may leave the device: no user information, and the values of query
-// keys that name credentials replaced.
+// The failing address as it may leave the device: no user information, then redactCredentials.
 QString redactedFailingUrl(const QString& url);
-// The text with the values of cookie and authorization headers and of credential query keys
-// replaced; paths, names and everything else stay.
+// The text with credentials replaced: cookie and authorization header values (as "Name: value",
+// in a Python or JSON dictionary, escaped JSON or a list), bearer tokens, the user information of
+// every address and the values of query parameters that carry credentials; paths, names and
+// everything else stay.
 QString redactCredentials(const QString& text);
+// A query parameter whose value is a credential (tokens, sessions, passwords, signatures of
+// signed addresses), compared as the scrubber compares keys.
+bool isCredentialParameter(const QString& name);
 
 } // namespace tarvo

@@ -1,6 +1,7 @@
 #include "features/browser/data/services/media_head_probe_service.h"
 
 #include "core/logging/app_logger.h"
+#include "core/network/network_target_policy.h"
 #include "core/network/shared_http_client.h"
 
 #include <QCoroNetworkReply>
@@ -18,21 +19,17 @@ namespace {
 const char* const kProbeUserAgent =
     "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.2 Safari/605.1.15";
 
-bool isLocalNetworkHost(const QString& rawHost)
+constexpr int kMaxProbeRedirects = 5;
+
+// The Host header of the address as written: the name a server (and its certificate) answers to.
+QByteArray hostHeaderOf(const QUrl& url)
 {
-    const QString host = rawHost.toLower();
-    if (host == u"localhost" || host.endsWith(u".localhost"))
-        return true;
-    QHostAddress address;
-    if (!address.setAddress(host.startsWith(u'[') ? host.mid(1).chopped(1) : host))
-        return false;
-    if (address.isLoopback() || address.isLinkLocal() || address.isSiteLocal() || address.isUniqueLocalUnicast() ||
-        address.isNull())
-        return true;
-    const bool ipv4 = address.protocol() == QAbstractSocket::IPv4Protocol;
-    const quint32 v4 = ipv4 ? address.toIPv4Address() : 0;
-    return ipv4 && ((v4 >> 24) == 10 || (v4 >> 20) == (172u << 4 | 1u) || (v4 >> 16) == (192u << 8 | 168u) ||
-                    (v4 >> 24) == 0 || v4 == 0xFFFFFFFFu);
+    QString host = url.host(QUrl::FullyEncoded);
+    if (host.contains(u':'))
+        host = u'[' + host + u']';
+    if (url.port() != -1)
+        host += u':' + QString::number(url.port());
+    return host.toUtf8();
 }
 
 } // namespace
@@ -57,10 +54,17 @@ bool MediaHeadProbeService::mayProbe(const QString& url, const std::optional<QSt
     const QString scheme = target.scheme().toLower();
     if (!target.isValid() || (scheme != u"http" && scheme != u"https") || target.host().isEmpty())
         return false;
-    if (!isLocalNetworkHost(target.host()))
+    const std::optional<AddressReach> written = NetworkTargetPolicy::writtenReach(target.host());
+    if (written == AddressReach::never)
+        return false;
+    if (written != AddressReach::localNetwork)
         return true;
     const QUrl page(pageUrl.value_or(QString()));
-    return page.isValid() && !page.host().isEmpty() && isLocalNetworkHost(page.host());
+    if (!page.isValid() || page.host().isEmpty())
+        return false;
+    // A page known by name is judged by its addresses when the probe runs.
+    const std::optional<AddressReach> pageWritten = NetworkTargetPolicy::writtenReach(page.host());
+    return !pageWritten || *pageWritten == AddressReach::localNetwork;
 }
 
 QCoro::Task<std::optional<HeadProbeResult>> MediaHeadProbeService::probe(QString url, QMap<QString, QString> headers,
@@ -83,39 +87,74 @@ QCoro::Task<std::optional<HeadProbeResult>> MediaHeadProbeService::probe(QString
         ++m_running;
     }
     QPointer<MediaHeadProbeService> self(this);
-    QNetworkRequest request{QUrl(url, QUrl::StrictMode)};
-    bool hasAgent = false;
-    for (auto it = headers.constBegin(); it != headers.constEnd(); ++it) {
-        request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
-        hasAgent = hasAgent || it.key().compare(u"User-Agent", Qt::CaseInsensitive) == 0;
+    // The rule is judged on the addresses connected to, at every hop: a name can resolve to this
+    // machine and a redirect can lead there, whatever the first address looked like.
+    const std::optional<QUrl> page = pageUrl ? std::optional<QUrl>(QUrl(*pageUrl, QUrl::StrictMode)) : std::nullopt;
+    QCoro::Task<std::optional<AddressReach>> judgingPage = NetworkTargetPolicy::pageReach(page);
+    const std::optional<AddressReach> pageReach = co_await judgingPage;
+    std::optional<HeadProbeResult> result;
+    QUrl current(url, QUrl::StrictMode);
+    for (int hop = 0; hop <= kMaxProbeRedirects; ++hop) {
+        QCoro::Task<QList<QHostAddress>> resolving = NetworkTargetPolicy::resolve(current.host());
+        const QList<QHostAddress> addresses = co_await resolving;
+        const NetworkTargetPolicy::Verdict verdict = NetworkTargetPolicy::judgeAddresses(addresses, pageReach);
+        if (addresses.isEmpty() || !verdict.allowed) {
+            appLogger().debug(QStringLiteral("[HeadProbe] Refused: ") +
+                              (addresses.isEmpty() ? QStringLiteral("host does not resolve") : verdict.reason));
+            break;
+        }
+        // Connect to the address judged, not to a second lookup of the name.
+        QUrl connectTo = current;
+        connectTo.setHost(addresses.first().toString());
+        QNetworkRequest request{connectTo};
+        bool hasAgent = false;
+        for (auto it = headers.constBegin(); it != headers.constEnd(); ++it) {
+            request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+            hasAgent = hasAgent || it.key().compare(u"User-Agent", Qt::CaseInsensitive) == 0;
+        }
+        if (!hasAgent)
+            request.setRawHeader("User-Agent", kProbeUserAgent);
+        request.setRawHeader("Host", hostHeaderOf(current));
+        request.setPeerVerifyName(current.host(QUrl::FullyEncoded));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        request.setTransferTimeout(kProbeTimeoutMs);
+        QNetworkReply* reply = SharedHttpClient::instance().head(request);
+        QTimer::singleShot(kProbeTimeoutMs, reply, &QNetworkReply::abort);
+        if (!reply->isFinished()) {
+            auto finished = qCoro(reply, &QNetworkReply::finished);
+            co_await finished;
+        }
+        reply->readAll();
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray location = reply->rawHeader("location");
+        if (status >= 300 && status < 400 && status != 304 && !location.isEmpty()) {
+            const QUrl next = current.resolved(QUrl::fromEncoded(location));
+            const QString scheme = next.scheme().toLower();
+            if (!next.isValid() || next.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+                break;
+            current = next;
+            continue;
+        }
+        if (reply->error() != QNetworkReply::NoError && status < 400) {
+            appLogger().debug(QStringLiteral("[HeadProbe] Failed"));
+            break;
+        }
+        if (status >= 400 || status == 0)
+            break;
+        HeadProbeResult answer;
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            answer.contentLength = length.toLongLong();
+        if (reply->hasRawHeader("content-type"))
+            answer.contentType = QString::fromUtf8(reply->rawHeader("content-type"));
+        answer.acceptsRanges = reply->hasRawHeader("accept-ranges") && QString::fromUtf8(reply->rawHeader("accept-ranges")).toLower() != u"none";
+        result = answer;
+        break;
     }
-    if (!hasAgent)
-        request.setRawHeader("User-Agent", kProbeUserAgent);
-    request.setTransferTimeout(kProbeTimeoutMs);
-    QNetworkReply* reply = SharedHttpClient::instance().head(request);
-    QTimer::singleShot(kProbeTimeoutMs, reply, &QNetworkReply::abort);
-    if (!reply->isFinished()) {
-        auto finished = qCoro(reply, &QNetworkReply::finished);
-        co_await finished;
-    }
-    reply->readAll();
-    reply->deleteLater();
     if (self)
         self->releaseSlot();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError && status < 400) {
-        appLogger().debug(QStringLiteral("[HeadProbe] Failed"));
-        co_return std::nullopt;
-    }
-    if (status >= 400 || status == 0)
-        co_return std::nullopt;
-    HeadProbeResult result;
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid())
-        result.contentLength = length.toLongLong();
-    if (reply->hasRawHeader("content-type"))
-        result.contentType = QString::fromUtf8(reply->rawHeader("content-type"));
-    result.acceptsRanges = reply->hasRawHeader("accept-ranges") && QString::fromUtf8(reply->rawHeader("accept-ranges")).toLower() != u"none";
     co_return result;
 }
 

@@ -15,7 +15,8 @@ namespace tarvo {
 
 // HEAD requests that tell an intercepted item's type, size and range support. At most four run at
 // once; each gives up after five seconds. A page cannot make the program probe the user's own
-// network: loopback and private addresses are probed only for a page that is itself on one.
+// network: loopback and private addresses are probed only for a page that is itself on one, and
+// link-local, unspecified and multicast addresses never.
 class MediaHeadProbeService : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +32,9 @@ public:
 
     // The host ends with one of the CDNs that refuse or throttle HEAD requests.
     static bool isSkippedCdnHost(const QString& host);
-    // http(s) only; a loopback, private or link-local target only from a page on such an address.
+    // The check before any lookup, on the address as written: http(s) only, never a link-local,
+    // unspecified or multicast address, a loopback or private one only from a page that may be on
+    // one. The probe itself judges every address it connects to, at every redirect.
     static bool mayProbe(const QString& url, const std::optional<QString>& pageUrl);
 
     int running() const { return m_running; }

@@ -1,6 +1,7 @@
 #include "features/browser/presentation/screens/browser_media_controller.h"
 
 #include "core/logging/app_logger.h"
+#include "core/network/network_target_policy.h"
 #include "core/services/app_web_view_controller.h"
 #include "core/services/browser_preferences.h"
 #include "core/utils/clock_provider.h"
@@ -64,6 +65,7 @@ void BrowserMediaController::registerChannels(AppWebViewController* controller, 
 
 void BrowserMediaController::pageStarted()
 {
+    m_noticesThisPage.clear();
     m_container.read(browserPageUrlProvider).set(std::nullopt);
     m_container.read(browserDetectedVideosProvider).set({});
     m_container.read(interceptedMediaProvider).clear();
@@ -178,14 +180,41 @@ QCoro::Task<QJsonObject> BrowserMediaController::handleExtensionDownload(QString
     if (document.isObject() && request.value(QStringLiteral("type")) == QJsonValue(QStringLiteral("open-download-options"))) {
         QPointer<BrowserMediaController> self(this);
         std::optional<QString> code;
+        std::optional<QString> sentIdOverride;
+        bool untrustedSender = false;
         std::optional<std::pair<QString, BrowserDownloadTarget>> parsed;
         if (!m_screen.isActiveTabController(tabId, controller.data())) {
             code = QStringLiteral("request_page_mismatch");
+            const std::optional<QString> token = controller->mediaBridgeToken();
+            untrustedSender = !token || request.value(QStringLiteral("bridgeToken")) != QJsonValue(*token);
         } else {
             try {
                 parsed = BrowserDownloadTarget::fromMessage(request, controller->mediaBridgeToken(), pageUrl);
             } catch (const BrowserDownloadRequestError& refused) {
                 code = refused.code();
+                untrustedSender = refused.untrustedSender();
+            }
+        }
+        if (parsed) {
+            // A page may ask for public addresses, and for its own network's only from a page on
+            // it; never for link-local, unspecified or multicast ones (metadata services live there).
+            const std::optional<QUrl> page = pageUrl.isEmpty() ? std::nullopt : std::optional<QUrl>(QUrl(pageUrl));
+            QCoro::Task<NetworkTargetPolicy::Verdict> judging = NetworkTargetPolicy::judge(QUrl(parsed->second.url), page);
+            const NetworkTargetPolicy::Verdict verdict = co_await judging;
+            if (parsed->second.thumbnailUrl && verdict.allowed) {
+                QCoro::Task<NetworkTargetPolicy::Verdict> judgingThumbnail =
+                    NetworkTargetPolicy::judge(QUrl(*parsed->second.thumbnailUrl), page);
+                const NetworkTargetPolicy::Verdict thumbnail = co_await judgingThumbnail;
+                if (!thumbnail.allowed)
+                    parsed->second.thumbnailUrl.reset();
+            }
+            if (!self || !controller)
+                co_return QJsonObject();
+            if (!verdict.allowed) {
+                appLogger().warning(QStringLiteral("[Browser] Page download target refused: ") + verdict.reason);
+                code = QStringLiteral("request_target_refused");
+                sentIdOverride = parsed->first;
+                parsed.reset();
             }
         }
         bool accepted = false;
@@ -196,14 +225,18 @@ QCoro::Task<QJsonObject> BrowserMediaController::handleExtensionDownload(QString
         if (!self || !controller)
             co_return QJsonObject();
         if (code) {
-            appLogger().warning(QStringLiteral("[Browser] App download request rejected: ") + *code);
-            if (m_screen.notify) {
+            appLogger().warning(QStringLiteral("[Browser] App download request rejected: ") + *code +
+                                (untrustedSender ? QStringLiteral(" (no page token)") : QString()));
+            // A sender without the page's token is not the user's page: no notice. The page's own
+            // failures are told once per page load and reason, so a page cannot fill the screen.
+            if (m_screen.notify && !untrustedSender && !m_noticesThisPage.contains(*code)) {
+                m_noticesThisPage.insert(*code);
                 const bool unavailable = *code == u"selected_media_unavailable";
                 m_screen.notify(unavailable ? QStringLiteral("browser.mediaSniffOpenSpecificVideo") : QStringLiteral("notifications.downloadFailed"),
                                 !unavailable);
             }
         }
-        answer.insert(QStringLiteral("requestId"), parsed ? QJsonValue(parsed->first) : sentId);
+        answer.insert(QStringLiteral("requestId"), parsed ? QJsonValue(parsed->first) : sentIdOverride ? QJsonValue(*sentIdOverride) : sentId);
         answer.insert(QStringLiteral("ok"), true);
         answer.insert(QStringLiteral("value"), QJsonObject{{QStringLiteral("accepted"), accepted}});
     } else if (document.isObject() && request.value(QStringLiteral("type")) == QJsonValue(QStringLiteral("resolve-platform-catalog"))) {

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -73,6 +74,8 @@ private:
     MediaInterceptorService m_interceptor;
     Screen m_screen;
     QDateTime m_lastScrollRescanAt;
+    // The reasons of refused page requests already told since the active tab's page started.
+    QSet<QString> m_noticesThisPage;
 };
 
 } // namespace tarvo

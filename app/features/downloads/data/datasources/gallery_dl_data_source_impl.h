@@ -71,6 +71,9 @@ QString safeExtension(const QString& extension);
 std::optional<QString> normalizedAudioFormat(const std::optional<QString>& format);
 } // namespace gallery_dl_internal
 
+// The option of a gallery-dl whose --help reads so that takes a JSON configuration file.
+QString galleryDlConfigFlagFromHelp(const QString& helpText);
+
 // A written proxy configuration: its private folder goes when the run ends.
 struct GalleryDlProxyConfig {
     QString filePath;
@@ -174,12 +177,16 @@ private:
     void rememberAudioExtractionRecovery(const QString& key, const QStringList& converted, const QStringList& remaining);
     std::optional<AudioExtractionRecovery> takeAudioExtractionRecovery(const QString& key);
 
+    // The option that hands gallery-dl a JSON configuration file, asked of the program once.
+    QCoro::Task<QString> configFileFlag(QString executable);
+
     QCoro::Task<void> cancelProcessKey(QString key);
     QCoro::Task<void> killProcess(QString key);
 
     GalleryDlDataSourceDependencies m_deps;
     std::optional<QString> m_galleryDlPath;
     bool m_initialized = false;
+    QHash<QString, QString> m_configFlags;
     QHash<QString, std::shared_ptr<ResolvedGalleryInfo>> m_resolvedInfos;
     struct RunningProcess {
         std::shared_ptr<QProcess> process;

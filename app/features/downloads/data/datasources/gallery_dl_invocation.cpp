@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -130,6 +131,36 @@ std::optional<GalleryDlProxyConfig> GalleryDlDataSourceImpl::writeProxyConfig(co
         throw FileSystemException(QStringLiteral("Cannot write the gallery-dl proxy configuration (%1)").arg(reason), config.filePath);
     }
     return config;
+}
+
+QString galleryDlConfigFlagFromHelp(const QString& helpText)
+{
+    // "-c FILE" reads JSON in every release we know; only a program that dropped it gets the
+    // newer, format-named option.
+    static const QRegularExpression shortConfig(QStringLiteral(R"((^|\s)-c,?\s)"), QRegularExpression::MultilineOption);
+    if (!shortConfig.match(helpText).hasMatch() && helpText.contains(QLatin1String("--config-json")))
+        return QStringLiteral("--config-json");
+    return QStringLiteral("-c");
+}
+
+QCoro::Task<QString> GalleryDlDataSourceImpl::configFileFlag(QString executable)
+{
+    if (const auto known = m_configFlags.constFind(executable); known != m_configFlags.cend())
+        co_return known.value();
+    QString flag = QStringLiteral("-c");
+    try {
+        ProcessTimeoutOptions options;
+        options.environment = buildEnvironment();
+        const QStringList arguments{QStringLiteral("--help")};
+        QCoro::Task<ProcessResult> asking = ProcessHelper::runDirectWithTimeout(executable, arguments, std::chrono::seconds(20), options);
+        const ProcessResult result = co_await asking;
+        flag = galleryDlConfigFlagFromHelp(result.stdoutText);
+    } catch (...) {
+        appLogger().warning(QStringLiteral("[gallery-dl] --help did not answer; the configuration goes with -c"));
+    }
+    appLogger().debug(QStringLiteral("[gallery-dl] Configuration file option: ") + flag);
+    m_configFlags.insert(executable, flag);
+    co_return flag;
 }
 
 ProcessEnvironment GalleryDlDataSourceImpl::buildEnvironment(const std::optional<QString>& ffmpegPath)
@@ -249,8 +280,11 @@ QCoro::Task<GalleryDlInfo> GalleryDlDataSourceImpl::extractInfoAtDepth(QString u
     const QStringList cookies = cookieArguments(cookiesFile, cookiesFromBrowser);
     const bool tiktokPhoto = PlatformDetector::isTikTokPhotoUrl(url);
     QStringList arguments;
-    if (config)
-        arguments << QStringLiteral("--config-json") << config->filePath;
+    if (config) {
+        QCoro::Task<QString> asking = configFileFlag(executable);
+        const QString flag = co_await asking;
+        arguments << flag << config->filePath;
+    }
     arguments << QStringLiteral("--dump-json") << QStringLiteral("--no-download") << cookies;
     if (tiktokPhoto)
         arguments << QStringLiteral("-o") << QStringLiteral("extractor.tiktok.user-agent=chrome");
@@ -329,8 +363,11 @@ QCoro::Task<InstagramProfilePage> GalleryDlDataSourceImpl::extractInstagramProfi
     const std::optional<GalleryDlProxyConfig> config = writeProxyConfig(proxyUrl);
     const QString range = QStringLiteral("%1-%2").arg(startIndex).arg(endIndex);
     QStringList arguments;
-    if (config)
-        arguments << QStringLiteral("--config-json") << config->filePath;
+    if (config) {
+        QCoro::Task<QString> asking = configFileFlag(executable);
+        const QString flag = co_await asking;
+        arguments << flag << config->filePath;
+    }
     arguments << QStringLiteral("--dump-json") << QStringLiteral("--no-download") << QStringLiteral("--post-range") << range
               << QStringLiteral("--child-range") << QStringLiteral("1-1") << cookieArguments(cookiesFile, cookiesFromBrowser)
               << QStringLiteral("--") << *collection;

@@ -4,6 +4,7 @@
 #include "core/utils/pii_scrubber.h"
 #include "core/config/brand_config.h"
 #include "core/network/backend_service.h"
+#include "core/network/network_target_policy.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/platform_detector.h"
 #include "features/downloads/domain/engines/gallery_dl_exception.h"
@@ -244,6 +245,10 @@ QCoro::Task<void> ExtractVideoInfoUseCase::runCall(QString key, quint64 serial, 
 
 QCoro::Task<R> ExtractVideoInfoUseCase::dispatchExtraction(Request request)
 {
+    if (NetworkTargetPolicy::isNeverTargetAsWritten(QUrl(request.url))) {
+        appLogger().warning(QStringLiteral("[Extract] Refused: a link-local, unspecified or multicast address is no download target"));
+        co_return R::failure(AppException::validation(NetworkTargetPolicy::neverTargetMessage()));
+    }
     QPointer<ExtractVideoInfoUseCase> self(this);
     const R result = co_await runDispatch(request);
     if (self)

@@ -2,6 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
+#include "core/network/network_target_policy.h"
 #include "core/services/disk_space_service.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_detector.h"
@@ -161,6 +162,10 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::call(StartDownloadRequ
 QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::callAdmitted(StartDownloadRequest request)
 {
     const bool vault = request.isVaultDownload();
+    if (NetworkTargetPolicy::isNeverTargetAsWritten(QUrl(request.videoInfo.url))) {
+        appLogger().warning(QStringLiteral("[Download] Start refused: a link-local, unspecified or multicast address is no download target"));
+        raiseValidation(NetworkTargetPolicy::neverTargetMessage());
+    }
     CookieChoice cookies;
     cookies.browser = resolveBrowserCookieSource(request.cookiesFile, request.cookiesFromBrowser,
                                                         request.cookiesNetscapeContent, request.videoInfo.url);
