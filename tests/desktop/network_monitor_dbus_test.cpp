@@ -32,14 +32,15 @@ QDBusMessage callMock(QDBusConnection& bus, const QString& method, const QVarian
 {
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kMock, method);
     message.setArguments(args);
-    return bus.call(message, QDBus::Block, 5000);
+    return bus.call(message, QDBus::Block, kBusEventGuardMs);
 }
 
 // Waits until the monitor gives a known answer: asked with the opposite fallback, a state it
-// cannot tell would give the fallback instead.
+// cannot tell would give the fallback instead. The answer comes after the monitor has heard from
+// NetworkManager's python3 stand-in, which a loaded machine can keep waiting for many seconds.
 bool waitForKnownAnswer(NetworkMonitorService& monitor, bool online)
 {
-    return QTest::qWaitFor([&] { return awaitTask(monitor.isOnline(!online)) == online; }, 10000);
+    return QTest::qWaitFor([&] { return awaitTask(monitor.isOnline(!online)) == online; }, kBusEventGuardMs);
 }
 
 // The monitor over our NetworkManager client, against python3-dbusmock's NetworkManager on a
@@ -84,11 +85,11 @@ TEST_F(NetworkManagerMonitor, AnnouncesEachChangeOfTheGlobalState)
             ASSERT_TRUE(waitForKnownAnswer(monitor, *step.online));
         } else {
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return !awaitTask(monitor.isOnline(false)) && awaitTask(monitor.isOnline(true)); }, 10000));
+                [&] { return !awaitTask(monitor.isOnline(false)) && awaitTask(monitor.isOnline(true)); }, kBusEventGuardMs));
         }
         if (step.announced) {
             ++announced;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() >= announced; }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() >= announced; }, kBusEventGuardMs));
             ASSERT_EQ(changes.size(), announced);
             EXPECT_EQ(changes.last().at(0).toBool(), *step.online);
         }
@@ -124,10 +125,10 @@ TEST_F(NetworkManagerMonitor, FollowsThePrimaryConnectionsKind)
                   QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusObjectPath(path))))});
     };
     setPrimary(active);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return awaitTask(monitor.isWifi()); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return awaitTask(monitor.isWifi()); }, kBusEventGuardMs));
     // The connection goes: nothing is primary any more.
     setPrimary(QStringLiteral("/"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !awaitTask(monitor.isWifi()); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !awaitTask(monitor.isWifi()); }, kBusEventGuardMs));
 }
 
 TEST_F(NetworkManagerMonitor, HandsOverToTheRoutingTableWhileItIsGone)
@@ -142,7 +143,7 @@ TEST_F(NetworkManagerMonitor, HandsOverToTheRoutingTableWhileItIsGone)
 
     ASSERT_TRUE(bus.stopTemplates({kService}));
     ASSERT_TRUE(waitForKnownAnswer(monitor, machine));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !changes.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changes.isEmpty(); }, kBusEventGuardMs));
     EXPECT_EQ(changes.last().at(0).toBool(), machine);
 
     // It comes back: its word counts again.

@@ -59,11 +59,11 @@ TEST_F(Notifications, ReplaceWithdrawAndButtonsReachTheServer)
     EXPECT_TRUE(service.isRegistered(QStringLiteral("dl-1")));
     emitFromDaemon(session.bus(), QStringLiteral("ActionInvoked"), QStringLiteral("us"), {2u, QStringLiteral("0")});
     emitFromDaemon(session.bus(), QStringLiteral("ActionInvoked"), QStringLiteral("us"), {2u, QStringLiteral("default")});
-    QTRY_COMPARE_WITH_TIMEOUT(opened, QStringList{QStringLiteral("/tmp/out2")}, 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(clicked, 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(opened, QStringList{QStringLiteral("/tmp/out2")}, kBusEventGuardMs);
+    QTRY_COMPARE_WITH_TIMEOUT(clicked, 1, kBusEventGuardMs);
 
     awaitTask(service.dismissIdentified(QStringLiteral("dl-1")));
-    QTRY_COMPARE_WITH_TIMEOUT(callsNamed(session.bus(), QStringLiteral("CloseNotification")).size(), size_t(2), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(callsNamed(session.bus(), QStringLiteral("CloseNotification")).size(), size_t(2), kBusEventGuardMs);
     EXPECT_FALSE(service.isRegistered(QStringLiteral("dl-1")));
 }
 
@@ -82,9 +82,9 @@ TEST_F(Notifications, UpdateReadyHasRestartAndLaterButtons)
               (QStringList{QStringLiteral("default"), QString(), QStringLiteral("0"), QStringLiteral("Restart now"),
                            QStringLiteral("1"), QStringLiteral("Later")}));
     emitFromDaemon(session.bus(), QStringLiteral("ActionInvoked"), QStringLiteral("us"), {1u, QStringLiteral("0")});
-    QTRY_COMPARE_WITH_TIMEOUT(restarts, 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(restarts, 1, kBusEventGuardMs);
     emitFromDaemon(session.bus(), QStringLiteral("ActionInvoked"), QStringLiteral("us"), {1u, QStringLiteral("1")});
-    QTRY_VERIFY_WITH_TIMEOUT(!service.isRegistered(QString::fromLatin1(NotificationService::kUpdateReadyId)), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!service.isRegistered(QString::fromLatin1(NotificationService::kUpdateReadyId)), kBusEventGuardMs);
 }
 
 TEST(NotificationsWithoutServer, FallBackToTheTrayOrFailQuietly)

@@ -20,6 +20,11 @@
 
 namespace tarvo::test {
 
+// What the bus tests wait for is an event (a daemon or service up, a reply, a signal); a loaded
+// machine can take many seconds to start a python3 service, so this limit only keeps a hang from
+// lasting for ever.
+inline constexpr int kBusEventGuardMs = 120000;
+
 // A private session bus for one test, with python3-dbusmock services on it. Nothing touches the
 // desktop's own bus.
 class PrivateSessionBus {
@@ -29,7 +34,7 @@ public:
         m_daemon.setProgram(QStringLiteral("dbus-daemon"));
         m_daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         m_daemon.start();
-        if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000))
+        if (!m_daemon.waitForStarted(kBusEventGuardMs) || !m_daemon.waitForReadyRead(kBusEventGuardMs))
             return;
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
         m_name = QStringLiteral("private-bus-%1").arg(reinterpret_cast<quintptr>(this));
@@ -67,10 +72,18 @@ public:
                                           templateName} +
                               extra);
         process->start();
-        if (!process->waitForStarted(5000))
+        if (!process->waitForStarted(kBusEventGuardMs))
             return false;
+        QProcess* started = process.get();
         m_mocks.push_back(std::move(process));
-        return QTest::qWaitFor([&] { return m_bus->interface()->isServiceRegistered(busName).value(); }, 10000);
+        // Until the name is taken, or the service gave up (python3-dbusmock missing).
+        return QTest::qWaitFor(
+                   [&] {
+                       return m_bus->interface()->isServiceRegistered(busName).value() ||
+                              started->state() == QProcess::NotRunning;
+                   },
+                   kBusEventGuardMs) &&
+               m_bus->interface()->isServiceRegistered(busName).value();
     }
 
     // Ends the services started so far, as a service that quits would, and waits until their
@@ -79,7 +92,7 @@ public:
     {
         for (auto& mock : m_mocks) {
             mock->terminate();
-            mock->waitForFinished(3000);
+            mock->waitForFinished(kBusEventGuardMs);
         }
         m_mocks.clear();
         return QTest::qWaitFor(
@@ -88,7 +101,7 @@ public:
                     return m_bus->interface()->isServiceRegistered(name).value();
                 });
             },
-            10000);
+            kBusEventGuardMs);
     }
 
 private:
@@ -105,7 +118,7 @@ inline void emitFromDaemon(QDBusConnection& bus, const QString& name, const QStr
 {
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("EmitSignal"));
     message << kService << name << signature << QVariant::fromValue(args);
-    bus.call(message, QDBus::Block, 5000);
+    bus.call(message, QDBus::Block, kBusEventGuardMs);
 }
 
 // Starts the daemon on the bus; false when the bus or python3-dbusmock is missing.
@@ -117,7 +130,7 @@ inline bool startDaemon(PrivateSessionBus& session)
     QDBusMessage add = QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("AddMethod"));
     add << kService << QStringLiteral("CloseNotification") << QStringLiteral("u") << QString()
         << QStringLiteral("self.EmitSignal('', 'NotificationClosed', 'uu', [args[0], 3])");
-    session.bus().call(add, QDBus::Block, 5000);
+    session.bus().call(add, QDBus::Block, kBusEventGuardMs);
     return true;
 }
 

@@ -119,12 +119,14 @@ TEST_F(GalleryDlTest, CancelForPlanEndsTheRunningProcessGroup)
     auto run = [&]() -> QCoro::Task<void> { event = co_await source->downloadWithProgress(r); };
     auto running = run();
     const QString key = gallery_dl_internal::processKey(r.outputFilename, r.range, r.url);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(printed); }, 10000));
+    // The stand-in is a python3 process that a loaded machine can take many seconds to start: the
+    // limits here only keep a hang from lasting for ever.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(printed); }, 120000));
     ASSERT_TRUE(source->hasRunningProcess(key));
     QElapsedTimer timer;
     timer.start();
     awaitTask(source->cancelDownloadForPlan(r.outputFilename, r.range, r.url));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return event.has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return event.has_value(); }, 120000));
     EXPECT_LT(timer.elapsed(), 6000);
     EXPECT_FALSE(source->hasRunningProcess(key));
     // Files written before the kill make the final event; the caller knows the stop was its own.

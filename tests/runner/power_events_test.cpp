@@ -42,7 +42,7 @@ TEST(PowerEvents, SleepAndWakeFromLogindReachTheApplication)
         const QDBusMessage reply = test::logind::emitPrepareForSleep(bus.bus(), sleeping);
         ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return events.size() == 2; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return events.size() == 2; }, test::kBusEventGuardMs));
     EXPECT_EQ(events, (QStringList{QStringLiteral("suspend"), QStringLiteral("resume")}));
     MethodChannel::resetAll();
 }

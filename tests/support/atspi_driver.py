@@ -11,17 +11,27 @@
   atspi_driver.py checked NAME          prints "true" or "false": whether the widget is checked
   atspi_driver.py rows NAME             prints the rows of that list, one a line
   atspi_driver.py texts                 prints every label and text of the window, one a line
+  atspi_driver.py serve                 reads such commands from stdin, one a line as a JSON array of
+                                        its arguments, and answers each with a line "<exit status>
+                                        <length>" followed by that many bytes of what it printed
 Exit status 0 on success, 1 when the widget is not found (or 2 on a usage error).
 """
+import json
+import os
 import subprocess
 import sys
+import tempfile
 import time
+import traceback
 
 import pyatspi
 
 
 def nodes():
     desktop = pyatspi.Registry.getDesktop(0)
+    # A driver that serves many commands lives on while the widgets change, and no main loop runs
+    # here to deliver the events that would keep libatspi's cache true: each walk reads afresh.
+    desktop.clear_cache()
     stack = [desktop.getChildAtIndex(i) for i in range(desktop.childCount)]
     while stack:
         node = stack.pop()
@@ -71,15 +81,22 @@ def in_view(node):
 
 
 def find_in_view(name):
-    # The widget of that name that a click can reach, else the one find() gives.
+    # The widget of that name that a click can reach, else the one find() gives; one walk finds both.
+    shown = None
+    label = None
     for node in nodes():
         try:
-            if node.name == name and node.getState().contains(pyatspi.STATE_SHOWING) \
-                    and node.getRole() != pyatspi.ROLE_LABEL and in_view(node):
-                return node
+            if node.name == name and node.getState().contains(pyatspi.STATE_SHOWING):
+                if node.getRole() != pyatspi.ROLE_LABEL:
+                    if in_view(node):
+                        return node
+                    if shown is None:
+                        shown = node
+                else:
+                    label = label or node
         except Exception:
             pass
-    return find(name)
+    return shown if shown is not None else label
 
 
 def text_of(node):
@@ -137,7 +154,7 @@ def main(argv):
         while time.time() < deadline:
             if find(name) is not None:
                 return 0
-            time.sleep(0.25)
+            time.sleep(0.05)
         return 1
     node = find_in_view(name) if command in ("click", "hover") else find(name)
     if node is None:
@@ -190,5 +207,41 @@ def main(argv):
     return 2
 
 
+def serve():
+    # The replies keep a descriptor of their own; what a command prints, and what the programs it
+    # starts print, goes to a file that is read back and emptied for each command.
+    replies = os.fdopen(os.dup(1), "wb", buffering=0)
+    with tempfile.TemporaryFile() as captured:
+        os.dup2(captured.fileno(), 1)
+    while True:
+        line = sys.stdin.readline()
+        if not line:
+            return 0
+        os.ftruncate(1, 0)
+        os.lseek(1, 0, os.SEEK_SET)
+        try:
+            status = main([sys.argv[0]] + [str(a) for a in json.loads(line)])
+            status = 0 if status is None else status
+        except SystemExit as e:
+            status = e.code if isinstance(e.code, int) else (0 if e.code is None else 1)
+        except Exception:
+            # As an uncaught error ends a single run: status 1, the trace on stderr.
+            traceback.print_exc()
+            status = 1
+        sys.stdout.flush()
+        sys.stderr.flush()
+        size = os.lseek(1, 0, os.SEEK_END)
+        os.lseek(1, 0, os.SEEK_SET)
+        output = b""
+        while len(output) < size:
+            chunk = os.read(1, size - len(output))
+            if not chunk:
+                break
+            output += chunk
+        replies.write(b"%d %d\n" % (status, len(output)) + output)
+
+
 if __name__ == "__main__":
+    if sys.argv[1:] == ["serve"]:
+        sys.exit(serve())
     sys.exit(main(sys.argv))

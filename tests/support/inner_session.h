@@ -41,8 +41,9 @@ QString innerSessionBus();
 QProcessEnvironment programEnvironmentInside(const QString& home);
 
 // The AT-SPI reader (see tests/support/atspi_driver.py for its commands): its exit code (-1 when it
-// did not end by itself) and what it printed. The caller's event loop keeps running meanwhile, so
-// the reader may read this very process's widgets.
+// did not answer within limitMs, or died) and what it printed. The caller's event loop keeps running
+// meanwhile, so the reader may read this very process's widgets. One reader process serves the
+// commands of this process for each bus and display, and is started again after it failed.
 struct DriverRun {
     int exitCode = -1;
     QString output;

@@ -185,9 +185,11 @@ bool AppException::equals(const Exception& other) const
 
 size_t AppException::hash() const
 {
-    size_t h = qHash(static_cast<int>(m_kind));
+    // Qt's hash of an int by its full name: in a batch after a source that declares qHash for
+    // records of this namespace, those declarations would hide Qt's.
+    size_t h = ::qHash(static_cast<int>(m_kind));
     h = qHash(message(), h);
-    h = qHash(m_statusCode.value_or(-1), h);
+    h = ::qHash(m_statusCode.value_or(-1), h);
     h = qHash(m_text.value_or(QStringLiteral("\x01null")), h);
     return deepHash(m_data, h);
 }
