@@ -147,8 +147,10 @@ AdvancedDefaultsServices advancedDefaultsServicesOf(ProviderContainer& container
         return std::make_shared<ControllerPresetAccess>(copy);
     };
     advanced.settings = [settings] { return settings->state(); };
-    if (std::shared_ptr<VaultGate> vault = container.readShared(vaultGateProvider))
+    if (std::shared_ptr<VaultGate> vault = container.readShared(vaultGateProvider)) {
         advanced.vaultConfigured = [vault] { return vault->isConfigured(); };
+        advanced.setUpVault = [vault](QWidget* context) { return vault->ensureSetUp(context); };
+    }
     return advanced;
 }
 

@@ -269,6 +269,19 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
             QCoro::Task<> opening = screens->openPlayerForDownload(std::move(download), std::move(options));
             co_await opening;
         };
+        entries->replacePlayQueue = [queue](QList<DownloadEntity> downloads) { queue->setQueue(std::move(downloads)); };
+        entries->openPlayerScreen = [root](DownloadEntity download, bool video) -> QCoro::Task<> {
+            const std::shared_ptr<PlayerScreens> screens = root->readShared(playerScreensProvider);
+            PlayerScreenLaunch launch;
+            launch.download = std::move(download);
+            launch.autoPlay = true;
+            QCoro::Task<std::optional<PlayerHandoffResult>> opening =
+                video ? screens->openVideoPlayerScreen(std::move(launch)) : screens->openAudioPlayerScreen(std::move(launch));
+            co_await opening;
+        };
+        entries->openImageViewer = [root](DownloadEntity start, QList<DownloadEntity> images) {
+            root->read(playerScreensProvider).openImageViewerScreen(std::move(start), std::move(images));
+        };
         bindStudioLaunchEntries(*root, *entries);
         entries->reportError = supportReportErrorEntry(*root);
         entries->openInBrowser = [root](QString url) { root->read(browserOpenCoordinatorProvider).openLater(url); };

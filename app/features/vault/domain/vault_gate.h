@@ -53,6 +53,9 @@ public:
     // Opens whichever of the setup and unlock dialogs is needed over `context` (a widget); true when
     // the vault is open afterwards. False at once while the vault is still being checked.
     virtual QCoro::Task<bool> ensureUnlocked(QObject* context) = 0;
+    // Opens the setup dialog over `context` when no vault exists yet (waiting for the vault's
+    // state to settle first); true when a vault exists afterwards, locked or open.
+    virtual QCoro::Task<bool> ensureSetUp(QObject* context) = 0;
     // Sets capacity aside for one download into the vault and makes its inbox folder; none when
     // the reservation or the folder could not be made.
     virtual QCoro::Task<std::optional<VaultInboxReservation>> reserveDownloadInbox() = 0;

@@ -4,6 +4,7 @@
 #include "features/vault/presentation/vault_notifier.h"
 #include "features/vault/presentation/vault_unlock_dialog.h"
 
+#include <QCoroSignal>
 #include <QPointer>
 #include <QWidget>
 
@@ -50,6 +51,29 @@ QCoro::Task<std::optional<VaultUnlocked>> ensureVaultUnlocked(QWidget* context, 
         co_return open;
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<bool> ensureVaultSetUp(QWidget* context, VaultNotifier& notifier, VaultSaveFileChooser chooser)
+{
+    QPointer<QWidget> caller(context);
+    QPointer<VaultNotifier> holder(&notifier);
+    // Until start-up maintenance has read the keystore nobody knows whether a vault exists.
+    while (holder && std::holds_alternative<VaultChecking>(holder->state())) {
+        auto settled = qCoro(holder.data(), &VaultNotifier::stateChanged);
+        co_await settled;
+        if (context && !caller)
+            co_return false;
+    }
+    if (!holder)
+        co_return false;
+    if (std::holds_alternative<VaultSetupRequired>(holder->state())) {
+        QWidget* parent = caller ? caller->window() : nullptr;
+        QCoro::Task<void> setup = showVaultDialogUntilClosed(new VaultSetupDialog(*holder, std::move(chooser), parent));
+        co_await setup;
+        if (!holder || (context && !caller))
+            co_return false;
+    }
+    co_return !std::holds_alternative<VaultSetupRequired>(holder->state()) && !std::holds_alternative<VaultChecking>(holder->state());
 }
 
 } // namespace tarvo

@@ -19,4 +19,10 @@ class VaultNotifier;
 QCoro::Task<std::optional<VaultUnlocked>> ensureVaultUnlocked(QWidget* context, VaultNotifier& notifier,
                                                               VaultSaveFileChooser chooser = platformSaveFileChooser());
 
+// Opens the setup dialog over the caller when no vault exists yet, once the vault's state has
+// settled; true when a vault exists afterwards (locked or open). False when the setup was
+// cancelled or the caller went away meanwhile.
+QCoro::Task<bool> ensureVaultSetUp(QWidget* context, VaultNotifier& notifier,
+                                   VaultSaveFileChooser chooser = platformSaveFileChooser());
+
 } // namespace tarvo

@@ -50,6 +50,13 @@ QCoro::Task<bool> VaultGateImpl::ensureUnlocked(QObject* context)
     co_return open.has_value();
 }
 
+QCoro::Task<bool> VaultGateImpl::ensureSetUp(QObject* context)
+{
+    std::shared_ptr<VaultNotifier> notifier = m_container.readShared(vaultNotifierProvider);
+    QCoro::Task<bool> asking = ensureVaultSetUp(qobject_cast<QWidget*>(context), *notifier);
+    co_return co_await asking;
+}
+
 QCoro::Task<std::optional<VaultInboxReservation>> VaultGateImpl::reserveDownloadInbox()
 {
     std::shared_ptr<VaultCapacityRepository> capacity = m_container.readShared(vaultCapacityRepositoryProvider);

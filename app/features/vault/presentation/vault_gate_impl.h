@@ -14,6 +14,7 @@ public:
     bool isUnlocked() const override;
     void touch() override;
     QCoro::Task<bool> ensureUnlocked(QObject* context) override;
+    QCoro::Task<bool> ensureSetUp(QObject* context) override;
     QCoro::Task<std::optional<VaultInboxReservation>> reserveDownloadInbox() override;
     QCoro::Task<void> releaseDownloadInbox(QString reservationId) override;
     bool isInboxPath(const QString& path) const override;

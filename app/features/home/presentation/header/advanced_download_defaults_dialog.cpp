@@ -425,7 +425,7 @@ QWidget* AdvancedDownloadDefaultsDialog::buildForm(const ActivePresetView& view,
     QStringList locations{"downloads", "desktop"};
     if (choice == QLatin1String("previous"))
         locations << "previous";
-    if (choice == QLatin1String("vault") || (m_services.vaultConfigured && m_services.vaultConfigured()))
+    if (choice == QLatin1String("vault") || m_services.setUpVault || (m_services.vaultConfigured && m_services.vaultConfigured()))
         locations << "vault";
     locations << "choose";
     QStringList locationLabels;
@@ -746,6 +746,20 @@ QCoro::Task<> AdvancedDownloadDefaultsDialog::chooseLocation(QString choice)
     const QString downloadPath = m_services.settings ? m_services.settings().downloadPath : QString();
     std::optional<QString> target;
     if (choice == QLatin1String("vault")) {
+        const bool exists = m_services.vaultConfigured && m_services.vaultConfigured();
+        if (!exists && m_services.setUpVault) {
+            QCoro::Task<bool> setup = m_services.setUpVault(this);
+            const bool ready = co_await setup;
+            if (!self)
+                co_return;
+            // A cancelled setup leaves the location as it was, and so does a location that
+            // changed while the setup was open; the control shows it again.
+            const FormatPresetExtended now = m_preset->view().config;
+            if (!ready || now.saveLocation != config.saveLocation || now.saveToVault != config.saveToVault) {
+                scheduleRebuild();
+                co_return;
+            }
+        }
         update([](FormatPresetExtended& c) {
             c.saveLocation = VaultDownloadDestination::kMarker;
             c.saveToVault = true;

@@ -32,8 +32,11 @@ struct AdvancedDefaultsServices {
     std::function<std::optional<QString>()> desktopPath;
     // By default a test off the UI thread.
     std::function<QFuture<bool>(QString path)> directoryExists;
-    // Whether a vault is set up: only then is it offered as a save location. None: never.
+    // The vault as a save location: whether one is set up, and its setup dialog over the context
+    // (true when a vault exists afterwards). With the setup the vault is always offered, and
+    // choosing it before a vault exists sets one up first; without, only an existing vault is.
     std::function<bool()> vaultConfigured;
+    std::function<QCoro::Task<bool>(QWidget* context)> setUpVault;
 };
 
 // Edits a download configuration in full. In the application's holder every change applies and

@@ -195,15 +195,38 @@ QCoro::Task<> DownloadListActions::runGroupPrimaryAction(GroupedPrimaryAction ac
 
 QCoro::Task<> DownloadListActions::openGroup(GroupedItem group)
 {
+    if (group.kind == GroupedItemKind::tiktokPost && m_openPost && m_openPost(group))
+        co_return;
     const QList<DownloadEntity> downloads = groupActionDownloads(group);
     if (downloads.isEmpty())
         co_return;
     const std::optional<GroupedCardOpenAction> open = decideGroupedCardOpenAction(downloads, group.kind);
     if (!open)
         co_return;
-    // No image viewer or player of our own yet: the first item opens with the desktop's program.
-    QCoro::Task<> run = openDownload(groupedCardOpenStart(*open));
-    co_await run;
+    const DownloadEntity start = groupedCardOpenStart(*open);
+    const bool carousel = std::holds_alternative<OpenImageCarousel>(*open);
+    if (carousel ? !m_menu.openImageViewer : !(m_menu.replacePlayQueue && m_menu.openPlayerScreen)) {
+        // Without the player's screens here the start opens as a single download would.
+        QCoro::Task<> run = openDownload(start);
+        co_await run;
+        co_return;
+    }
+    const std::optional<QString> path = downloadFileWithinSaveFolder(start, QStringLiteral("open"));
+    if (!path)
+        co_return;
+    QPointer<DownloadListActions> self(this);
+    QCoro::Task<bool> check = filePresent(start, *path);
+    if (!co_await check || !self)
+        co_return;
+    if (carousel) {
+        m_menu.openImageViewer(start, std::get<OpenImageCarousel>(*open).downloads);
+        co_return;
+    }
+    // The queue is the group's, so that the screen's next and previous stay inside it.
+    const auto* video = std::get_if<OpenVideoQueue>(&*open);
+    m_menu.replacePlayQueue(video ? video->downloads : std::get<OpenAudioQueue>(*open).downloads);
+    QCoro::Task<> playing = m_menu.openPlayerScreen(start, video != nullptr);
+    co_await playing;
 }
 
 QCoro::Task<> DownloadListActions::openGroupFolder(GroupedItem group)

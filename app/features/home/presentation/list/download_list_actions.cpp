@@ -482,7 +482,6 @@ DownloadPlaylistRowCallbacks playlistCallbacksFor(DownloadsList& list, const Dow
 
 void openGroupRow(DownloadsList& list, DownloadListActions& actions, const GroupedItem& group)
 {
-    Q_UNUSED(actions);
     const DownloadsList::Callbacks& callbacks = list.callbacks();
     if (group.kind == GroupedItemKind::tiktokPost && callbacks.openTikTokPost) {
         callbacks.openTikTokPost(group);
@@ -494,10 +493,24 @@ void openGroupRow(DownloadsList& list, DownloadListActions& actions, const Group
             return;
         }
     }
-    // What showing a download means (right panel, play queue) is the composition's; the group
-    // shows its first member.
-    if (callbacks.openDownload && !group.downloads.isEmpty())
-        callbacks.openDownload(group.first());
+    if (group.downloads.isEmpty())
+        return;
+    // Beside a detail pane the group's media become the play queue (the pane plays from there)
+    // and the pane shows the first member; elsewhere the first member opens as a single one.
+    if (!actions.detailHandler()) {
+        if (callbacks.openDownload)
+            callbacks.openDownload(group.first());
+        return;
+    }
+    const std::optional<GroupedCardOpenAction> open = decideGroupedCardOpenAction(actions.groupActionDownloads(group), group.kind);
+    const DownloadItemMenuServices& services = actions.menuServices();
+    if (open && services.replacePlayQueue) {
+        if (const auto* video = std::get_if<OpenVideoQueue>(&*open))
+            services.replacePlayQueue(video->downloads);
+        else if (const auto* audio = std::get_if<OpenAudioQueue>(&*open))
+            services.replacePlayQueue(audio->downloads);
+    }
+    actions.detailHandler()(group.first(), false);
 }
 
 void runExecutionRowPart(DownloadsList& list, const PlaylistExecutionListItem& execution, DownloadRowPart part, const QPoint& global);
@@ -756,6 +769,13 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
             target->model()->isFileMissing(single->download().id))
             return;
         QCoro::connect(guard->openDownload(single->download()), guard.data(), [] {});
+    });
+    // The list's post view is read when a post opens: the screen may set it after this.
+    actions.setPostOpener([shown = QPointer<DownloadsList>(&list)](const GroupedItem& post) {
+        if (!shown || !shown->callbacks().openTikTokPost)
+            return false;
+        shown->callbacks().openTikTokPost(post);
+        return true;
     });
     DownloadsList::Callbacks callbacks = list.callbacks();
     callbacks.openDownload = [guard](const DownloadEntity& d) {

@@ -87,6 +87,11 @@ struct DownloadItemMenuServices {
     std::function<void(DownloadEntity)> addToQueue;
     // The player's screens for a finished video, song or picture, given the list it was opened from.
     std::function<QCoro::Task<>(DownloadEntity, QList<DownloadEntity> siblings)> openPlayer;
+    // What opening a group reaches: the play queue replaced by its media (from the first), the
+    // full video or audio screen for one of them, and the image viewer paging through its images.
+    std::function<void(QList<DownloadEntity>)> replacePlayQueue;
+    std::function<QCoro::Task<>(DownloadEntity, bool video)> openPlayerScreen;
+    std::function<void(DownloadEntity start, QList<DownloadEntity> images)> openImageViewer;
     // Opens the converter on the file.
     std::function<void(QString path)> convert;
     // The studio's tools for a file name, in the studio's order (none for a file it cannot
@@ -171,6 +176,9 @@ public:
     void setSourceSignIn(SourceSignIn flow) { m_sourceSignIn = std::move(flow); }
     const SourceSignIn& sourceSignIn() const { return m_sourceSignIn; }
     void setMenuServices(DownloadItemMenuServices services) { m_menu = std::move(services); }
+    // A TikTok post's own view (the list's handler); answers false when the list has none, and the
+    // post then opens as any group.
+    void setPostOpener(std::function<bool(const GroupedItem&)> open) { m_openPost = std::move(open); }
     const DownloadItemMenuServices& menuServices() const { return m_menu; }
     // The entries the menus offer, in order: what the download's status allows, less those
     // whose service is missing here.
@@ -236,6 +244,7 @@ private:
     std::function<QCoro::Task<>()> m_historyRefresh;
     std::function<void(const DownloadEntity&, bool)> m_detail;
     DownloadItemMenuServices m_menu;
+    std::function<bool(const GroupedItem&)> m_openPost;
     std::function<QCoro::Task<>(DownloadEntity)> m_signIn;
     SourceSignIn m_sourceSignIn;
     std::shared_ptr<Clock> m_clock = systemClock();
