@@ -348,6 +348,23 @@ protected:
         tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
         return true;
     }
+    // The pointer jiggles while it lives, so that the video screen's bars, which hide 3 s after
+    // the last movement, stay up while a slow reader walks the widgets.
+    struct Jiggle {
+        explicit Jiggle(const QProcessEnvironment& environment)
+        {
+            mover.setProcessEnvironment(environment);
+            mover.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do xdotool mousemove_relative -- 2 2; sleep 0.4; "
+                                                                                     "xdotool mousemove_relative -- -2 -2; sleep 0.4; done")});
+            mover.waitForStarted(10000);
+        }
+        ~Jiggle()
+        {
+            mover.kill();
+            mover.waitForFinished(5000);
+        }
+        QProcess mover;
+    };
     bool waitGone(const QProcessEnvironment& environment, const QString& name, int timeoutMs = 15000)
     {
         QElapsedTimer timer;
@@ -388,6 +405,7 @@ TEST_P(PlayerScreensProgram, FromHomesListAVideoASongAndAPictureOpenInTheirScree
     const QString imageMark = l10n.tr(QStringLiteral("player.resetZoom"));
     const QString editMark = l10n.tr(QStringLiteral("player.editMode"));
     const QString darkTheme = l10n.tr(QStringLiteral("settings.themeDark"));
+    const QString lightTheme = l10n.tr(QStringLiteral("settings.themeLight"));
 
     const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
     // One brand a run, so that each stays within the inner session's time.
@@ -415,10 +433,10 @@ TEST_P(PlayerScreensProgram, FromHomesListAVideoASongAndAPictureOpenInTheirScree
                 ASSERT_EQ(drive(environment, {QStringLiteral("click"), settings}), 0);
                 ASSERT_EQ(drive(environment, {QStringLiteral("wait"), darkTheme, QStringLiteral("30")}), 0);
                 ASSERT_EQ(drive(environment, {QStringLiteral("click"), darkTheme}), 0);
-                QTest::qWait(800);
-                ASSERT_EQ(drive(environment, {QStringLiteral("click"), home}), 0);
-                // The list is built anew in the new theme: its rows settle first.
-                QTest::qWait(1500);
+                // The switch is made once the rail offers the way back; the screens are built anew
+                // meanwhile, so the rail's home entry is pressed until it takes.
+                ASSERT_EQ(drive(environment, {QStringLiteral("wait"), lightTheme, QStringLiteral("30")}), 0);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("click"), home}) == 0; }, 30000));
             }
             QString clipRow;
             ASSERT_TRUE(QTest::qWaitFor([&] { return !(clipRow = rowNamed(environment, QStringLiteral("Clip"))).isEmpty(); }, 30000))
@@ -428,10 +446,13 @@ TEST_P(PlayerScreensProgram, FromHomesListAVideoASongAndAPictureOpenInTheirScree
             ASSERT_TRUE(openFromMenu(environment, clipRow, openEntry));
             // (A pointer movement brings the bars back after they hid.)
             auto wake = [&] { tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("3"), QStringLiteral("3")}); };
-            ASSERT_TRUE(QTest::qWaitFor([&] {
-                wake();
-                return drive(environment, {QStringLiteral("wait"), videoMark, QStringLiteral("1")}) == 0;
-            }, 30000)) << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
+            // The bars hide 3 s after the pointer's last movement: it jiggles while a slow reader
+            // walks the widgets.
+            const bool videoShown = [&] {
+                const Jiggle jiggle(environment);
+                return drive(environment, {QStringLiteral("wait"), videoMark, QStringLiteral("40")}) == 0;
+            }();
+            ASSERT_TRUE(videoShown) << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
             QTest::qWait(2500);
             wake();
             QTest::qWait(300);
@@ -529,23 +550,6 @@ protected:
     {
         tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("3"), QStringLiteral("3")});
     }
-    // The pointer jiggles while it lives, so that the video screen's bars, which hide 3 s after
-    // the last movement, stay up while a slow reader walks the widgets.
-    struct Jiggle {
-        explicit Jiggle(const QProcessEnvironment& environment)
-        {
-            mover.setProcessEnvironment(environment);
-            mover.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do xdotool mousemove_relative -- 2 2; sleep 0.4; "
-                                                                                     "xdotool mousemove_relative -- -2 -2; sleep 0.4; done")});
-            mover.waitForStarted(10000);
-        }
-        ~Jiggle()
-        {
-            mover.kill();
-            mover.waitForFinished(5000);
-        }
-        QProcess mover;
-    };
     // The video from the list's menu, looked at and closed back to the list; with `all`, the song
     // and the picture after it.
     void openEach(const Marks& marks, const QString& step, bool all)

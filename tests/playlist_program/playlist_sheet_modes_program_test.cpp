@@ -1,9 +1,11 @@
 // The playlist sheet's four faces in the real program, each reached as a user reaches it from
 // home's link field: a playlist link shows the loading face while its listing comes and then the
 // playlist; a watch link inside a playlist opens the quick face over that video; a mix opens it
-// too and shows its list on request; a playlist without videos leaves the search face. Each is
-// shot per brand in light and dark, and again after a live switch to Arabic. The listings come
-// from the stand-in yt-dlp; a watch link's own video is read by Debian's from 127.0.0.1.
+// too and shows its list on request; a playlist without videos leaves the search face. Each brand's
+// program shows every face in light and in dark (switched live from the rail), and, started once
+// more, after a live switch to Arabic in dark and in light: two starts a brand, so that each run
+// stays within the inner session's time. The listings come from the
+// stand-in yt-dlp; a watch link's own video is read by Debian's from 127.0.0.1.
 #include "core/l10n/localization.h"
 #include "shell/left_nav_rail.h"
 #include "support/playlist_program_fixture.h"
@@ -30,15 +32,24 @@ protected:
     }
     QString tr(const char* key) const { return tarvo::Localization::instance().tr(QString::fromLatin1(key)); }
 
-    // Serves the clips, writes the listings and starts the brand's program on home.
-    void startWithListings(QProcess& tarvo)
+    // Serves the clips, writes the listings of every look and starts the brand's program on home.
+    // Each look has lists of its own (the same titles and videos under other ids), so that every
+    // link a look types is new to the program, as it was to a freshly started one.
+    void startWithListings(QProcess& tarvo, const QStringList& looks)
     {
         ASSERT_TRUE(serveClips(m_media, TestMedia::mp4(2), kClips));
-        writePlaylistListing(listingsFile(), QStringLiteral("PLthree"), QStringLiteral("Three clips"), kClips);
-        writePlaylistListing(listingsFile(), QStringLiteral("PLslow"), QStringLiteral("Slow clips"), kClips, 6);
-        writePlaylistListing(listingsFile(), QStringLiteral("RDclipa"), QStringLiteral("Mix - Clip A"), kClips);
-        writePlaylistListing(listingsFile(), QStringLiteral("PLempty"), QStringLiteral("Nothing here"), {});
+        for (const QString& look : looks) {
+            writePlaylistListing(listingsFile(), listOf("PLthree", look), QStringLiteral("Three clips"), kClips);
+            writePlaylistListing(listingsFile(), listOf("PLslow", look), QStringLiteral("Slow clips"), kClips, 6);
+            writePlaylistListing(listingsFile(), listOf("RDclipa", look), QStringLiteral("Mix - Clip A"), kClips);
+            writePlaylistListing(listingsFile(), listOf("PLempty", look), QStringLiteral("Nothing here"), {});
+        }
         startProgram(tarvo);
+    }
+    // The look's own id of a list: letters only, so that a mix's id still reads as one.
+    static QString listOf(const char* list, const QString& look)
+    {
+        return QString::fromLatin1(list) + QString(look).remove(QLatin1Char('-'));
     }
     // Types a link into home's field, named as the language on show names it, and presses Enter.
     void typeLink(const QString& link)
@@ -79,7 +90,7 @@ protected:
     // Each face once, shot as "<n>-<face>-<suffix>".
     void shootEveryFace(const QString& suffix)
     {
-        typeLink(QStringLiteral("https://www.youtube.com/playlist?list=PLslow"));
+        typeLink(QStringLiteral("https://www.youtube.com/playlist?list=") + listOf("PLslow", suffix));
         ASSERT_FALSE(waitForText(tr("youtubePlaylist.loading")).isEmpty()) << shownTexts().toStdString();
         screenshot(QStringLiteral("1-initial-loading-") + suffix);
         ASSERT_FALSE(waitForText(QStringLiteral("Slow clips")).isEmpty()) << shownTexts().toStdString();
@@ -87,13 +98,13 @@ protected:
         screenshot(QStringLiteral("2-playlist-") + suffix);
         closeSheet(QStringLiteral("Slow clips"));
 
-        typeLink(QStringLiteral("https://www.youtube.com/watch?v=clipb&list=PLthree"));
+        typeLink(QStringLiteral("https://www.youtube.com/watch?v=clipb&list=") + listOf("PLthree", suffix));
         ASSERT_TRUE(waitForButton(tr("browser.downloadVideo"))) << shownTexts().toStdString();
         ASSERT_FALSE(waitForText(QStringLiteral("clipb")).isEmpty()) << shownTexts().toStdString();
         screenshot(QStringLiteral("3-quick-") + suffix);
         closeSheet(tr("youtubePlaylistSurface.quickOptions"));
 
-        typeLink(QStringLiteral("https://www.youtube.com/watch?v=clipa&list=RDclipa"));
+        typeLink(QStringLiteral("https://www.youtube.com/watch?v=clipa&list=") + listOf("RDclipa", suffix));
         const QString threeVideos = tarvo::l10n(QStringLiteral("youtubePlaylist.videosCount"), {{QStringLiteral("count"), QStringLiteral("3")}});
         ASSERT_TRUE(waitForButton(tr("browser.downloadVideo"))) << shownTexts().toStdString();
         // Only the mix's own video is read until its list is asked for.
@@ -107,7 +118,7 @@ protected:
         screenshot(QStringLiteral("5-mix-playlist-") + suffix);
         closeSheet(QStringLiteral("Mix - Clip A"));
 
-        typeLink(QStringLiteral("https://www.youtube.com/playlist?list=PLempty"));
+        typeLink(QStringLiteral("https://www.youtube.com/playlist?list=") + listOf("PLempty", suffix));
         ASSERT_FALSE(waitForText(tr("youtubePlaylist.emptyTitle")).isEmpty()) << shownTexts().toStdString();
         screenshot(QStringLiteral("6-search-") + suffix);
         closeSheet(tr("youtubePlaylist.emptyTitle"));
@@ -122,27 +133,35 @@ protected:
         m_dark = !m_dark;
     }
 
-    // The program on home, in Arabic (switched live from the rail) or English, light or dark,
-    // shows each face of the sheet.
-    void shootInTheme(bool arabic, bool dark)
+    // The program on home shows each face of the sheet in each of the looks in turn, each switched
+    // live: the theme from the rail, Arabic from the rail's language menu.
+    void shootInEachLook(const QStringList& looks)
     {
         tarvo::Localization& l10n = tarvo::Localization::instance();
         ASSERT_TRUE(l10n.load(QStringLiteral("en")));
         QProcess tarvo;
-        startWithListings(tarvo);
+        startWithListings(tarvo, looks);
         if (HasFatalFailure())
             return;
-        if (arabic) {
-            ASSERT_TRUE(chooseRailLanguage(programEnvironment(), tarvo.processId(), QStringLiteral("English"),
-                                           tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"))));
-            ASSERT_TRUE(l10n.load(QStringLiteral("ar")));
-            ASSERT_EQ(drive({QStringLiteral("wait"), tr("home.urlLabel"), QStringLiteral("30")}), 0)
-                << shownTexts().toStdString();
-        }
-        if (dark)
-            toggleTheme();
-        if (!HasFatalFailure())
-            shootEveryFace(QString::fromLatin1(arabic ? "arabic-" : "") + QString::fromLatin1(dark ? "dark" : "light"));
+        [&] {
+            for (const QString& look : looks) {
+                SCOPED_TRACE(look.toStdString());
+                if (look.startsWith(QLatin1String("arabic")) && l10n.language() != QLatin1String("ar")) {
+                    ASSERT_TRUE(chooseRailLanguage(programEnvironment(), tarvo.processId(), QStringLiteral("English"),
+                                                   tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"))));
+                    ASSERT_TRUE(l10n.load(QStringLiteral("ar")));
+                    ASSERT_EQ(drive({QStringLiteral("wait"), tr("home.urlLabel"), QStringLiteral("30")}), 0)
+                        << shownTexts().toStdString();
+                }
+                if (look.endsWith(QLatin1String("dark")) != m_dark)
+                    toggleTheme();
+                if (HasFatalFailure())
+                    return;
+                shootEveryFace(look);
+                if (HasFatalFailure())
+                    return;
+            }
+        }();
         EXPECT_TRUE(l10n.load(QStringLiteral("en")));
         quitProgram(tarvo);
     }
@@ -153,28 +172,16 @@ protected:
 
 } // namespace
 
-TEST_P(PlaylistSheetModesProgram, EachFaceInLight)
+TEST_P(PlaylistSheetModesProgram, EachFaceInLightAndThenInDark)
 {
     if (!runInside())
-        shootInTheme(false, false);
+        shootInEachLook({QStringLiteral("light"), QStringLiteral("dark")});
 }
 
-TEST_P(PlaylistSheetModesProgram, EachFaceInDark)
+TEST_P(PlaylistSheetModesProgram, EachFaceInDarkAndThenInLightAfterALiveSwitchToArabic)
 {
     if (!runInside())
-        shootInTheme(false, true);
-}
-
-TEST_P(PlaylistSheetModesProgram, EachFaceInDarkAfterALiveSwitchToArabic)
-{
-    if (!runInside())
-        shootInTheme(true, true);
-}
-
-TEST_P(PlaylistSheetModesProgram, EachFaceInLightAfterALiveSwitchToArabic)
-{
-    if (!runInside())
-        shootInTheme(true, false);
+        shootInEachLook({QStringLiteral("arabic-dark"), QStringLiteral("arabic-light")});
 }
 
 INSTANTIATE_TEST_SUITE_P(EachBrand, PlaylistSheetModesProgram,
