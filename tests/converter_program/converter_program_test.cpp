@@ -333,6 +333,10 @@ TEST_F(ConverterProgram, TheRailOpensTheStudioAndADownloadPickedThereBecomesAnMp
 
 namespace {
 
+// The studio's tours run for tarvo and pelkin: pelkin's studio has a layout of its own (a wider
+// column and no guide under the tool's name), while corvanta's and norpeqx's differ from tarvo's
+// only in their colours and their output folder's name, which their studio built offscreen shows
+// (tests/converter/studio_brand_looks_test.cpp).
 class StudioPanelsProgram : public ConverterProgram {
 protected:
     // A program of the brand whose downloads hold one finished clip of the given length.
@@ -620,22 +624,6 @@ TEST_F(StudioPanelsProgram, TarvoShowsTheOverlayAndBlurPanelsOnTheirStage)
     showOverlayAndBlur(QStringLiteral("tarvo"));
 }
 
-TEST_F(StudioPanelsProgram, CorvantaShowsTheOverlayAndBlurPanelsOnTheirStage)
-{
-    if (runCurrentTestInside(session()))
-        return;
-    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
-    showOverlayAndBlur(QStringLiteral("corvanta"));
-}
-
-TEST_F(StudioPanelsProgram, NorpeqxShowsTheOverlayAndBlurPanelsOnTheirStage)
-{
-    if (runCurrentTestInside(session()))
-        return;
-    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
-    showOverlayAndBlur(QStringLiteral("norpeqx"));
-}
-
 TEST_F(StudioPanelsProgram, PelkinShowsTheOverlayAndBlurPanelsOnTheirStage)
 {
     if (runCurrentTestInside(session()))
@@ -650,22 +638,6 @@ TEST_F(StudioPanelsProgram, TarvoShowsEachToolsPanelInLightAndDark)
         return;
     ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
     showEachPanel(QStringLiteral("tarvo"));
-}
-
-TEST_F(StudioPanelsProgram, CorvantaShowsEachToolsPanelInLightAndDark)
-{
-    if (runCurrentTestInside(session()))
-        return;
-    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
-    showEachPanel(QStringLiteral("corvanta"));
-}
-
-TEST_F(StudioPanelsProgram, NorpeqxShowsEachToolsPanelInLightAndDark)
-{
-    if (runCurrentTestInside(session()))
-        return;
-    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
-    showEachPanel(QStringLiteral("norpeqx"));
 }
 
 TEST_F(StudioPanelsProgram, PelkinShowsEachToolsPanelInLightAndDark)
@@ -735,22 +707,6 @@ TEST_F(StudioPanelsProgram, TarvoShowsTheSubtitleToolAndItsDialogs)
         return;
     ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
     showSubtitleTool(QStringLiteral("tarvo"));
-}
-
-TEST_F(StudioPanelsProgram, CorvantaShowsTheSubtitleToolAndItsDialogs)
-{
-    if (runCurrentTestInside(session()))
-        return;
-    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
-    showSubtitleTool(QStringLiteral("corvanta"));
-}
-
-TEST_F(StudioPanelsProgram, NorpeqxShowsTheSubtitleToolAndItsDialogs)
-{
-    if (runCurrentTestInside(session()))
-        return;
-    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
-    showSubtitleTool(QStringLiteral("norpeqx"));
 }
 
 TEST_F(StudioPanelsProgram, PelkinShowsTheSubtitleToolAndItsDialogs)
@@ -837,22 +793,6 @@ TEST_F(StudioPanelsProgram, TheRowsStudioButtonOpensTheStageOnItsClipInLightDark
         return;
     ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
     rowStudioButtonRoad(QStringLiteral("tarvo"));
-}
-
-TEST_F(StudioPanelsProgram, CorvantasRowStudioButtonOpensTheStage)
-{
-    if (runCurrentTestInside(session()))
-        return;
-    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
-    rowStudioButtonRoad(QStringLiteral("corvanta"));
-}
-
-TEST_F(StudioPanelsProgram, NorpeqxsRowStudioButtonOpensTheStage)
-{
-    if (runCurrentTestInside(session()))
-        return;
-    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
-    rowStudioButtonRoad(QStringLiteral("norpeqx"));
 }
 
 TEST_F(StudioPanelsProgram, PelkinsRowStudioButtonOpensTheStage)
