@@ -1,4 +1,6 @@
 #include "startup/program_startup_subsystems.h"
+#include "core/database/queries/library_queries.h"
+#include "core/database/app_database.h"
 
 #include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
@@ -99,10 +101,35 @@ QCoro::Task<> ProgramStartupSubsystems::handleBrowserUpdateInbox(ProviderContain
     co_await handling;
 }
 
+namespace {
+
+// An empty journal has nothing to replay: the library is read at once rather than after the
+// start's network calls, which the replay follows.
+QCoro::Task<> openLibraryWhenNothingToReplay(std::shared_ptr<db::AppDatabase> database,
+                                             std::shared_ptr<LibraryRecoveryGate> gate)
+{
+    qint64 pending = 1;
+    try {
+        QFuture<qint64> counting =
+            database->run<qint64>([](db::SqliteConnection& c) { return db::countLibraryFileOperations(c); });
+        pending = co_await counting;
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("Library journal count failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (pending == 0)
+        gate->release();
+}
+
+} // namespace
+
 void ProgramStartupSubsystems::holdLibraryUntilRecovered(ProviderContainer& container)
 {
-    if (BrandConfig::current().brand() == Brand::pelkin)
-        container.read(libraryRecoveryGateProvider).hold();
+    if (BrandConfig::current().brand() != Brand::pelkin)
+        return;
+    std::shared_ptr<LibraryRecoveryGate> gate = container.readShared(libraryRecoveryGateProvider);
+    gate->hold();
+    QCoro::Task<> checking = openLibraryWhenNothingToReplay(container.readShared(db::databaseProvider), gate);
+    Q_UNUSED(checking);
 }
 
 QCoro::Task<StartupSubsystems::LibraryRecoveryReport> ProgramStartupSubsystems::libraryRecovery(ProviderContainer& container)
