@@ -179,6 +179,8 @@ private:
 
     // The option that hands gallery-dl a JSON configuration file, asked of the program once.
     QCoro::Task<QString> configFileFlag(QString executable);
+    // The arguments that hand it the run's configuration file; none without one.
+    QCoro::Task<QStringList> configFileArguments(QString executable, std::optional<GalleryDlProxyConfig> config);
 
     QCoro::Task<void> cancelProcessKey(QString key);
     QCoro::Task<void> killProcess(QString key);

@@ -544,12 +544,8 @@ QCoro::Task<GalleryDlFinalEvent> GalleryDlDataSourceImpl::runGalleryDl(GalleryDl
     QString name = FileUtils::sanitizeFilename(request.outputFilename);
     name.replace(QLatin1Char('{'), QStringLiteral("{{")).replace(QLatin1Char('}'), QStringLiteral("}}"));
     const bool numbered = !request.range && request.expectedItemCount > 1;
-    QStringList arguments;
-    if (config) {
-        QCoro::Task<QString> asking = configFileFlag(executable);
-        const QString flag = co_await asking;
-        arguments << flag << config->filePath;
-    }
+    QCoro::Task<QStringList> configuring = configFileArguments(executable, config);
+    QStringList arguments = co_await configuring;
     // gallery-dl takes the empty "--directory" for no choice and files by extractor ("<dir>/directlink/…"),
     // where no caller looks; an empty folder format keeps every file directly in the output folder.
     arguments << QStringLiteral("-d") << request.outputDir << QStringLiteral("-o") << QStringLiteral("extractor.skip=enumerate")

@@ -163,6 +163,16 @@ QCoro::Task<QString> GalleryDlDataSourceImpl::configFileFlag(QString executable)
     co_return flag;
 }
 
+QCoro::Task<QStringList> GalleryDlDataSourceImpl::configFileArguments(QString executable,
+                                                                      std::optional<GalleryDlProxyConfig> config)
+{
+    if (!config)
+        co_return QStringList{};
+    QCoro::Task<QString> asking = configFileFlag(std::move(executable));
+    const QString flag = co_await asking;
+    co_return QStringList{flag, config->filePath};
+}
+
 ProcessEnvironment GalleryDlDataSourceImpl::buildEnvironment(const std::optional<QString>& ffmpegPath)
 {
     ProcessEnvironment environment{{QStringLiteral("PYTHONUTF8"), QStringLiteral("1")},
@@ -279,12 +289,8 @@ QCoro::Task<GalleryDlInfo> GalleryDlDataSourceImpl::extractInfoAtDepth(QString u
 
     const QStringList cookies = cookieArguments(cookiesFile, cookiesFromBrowser);
     const bool tiktokPhoto = PlatformDetector::isTikTokPhotoUrl(url);
-    QStringList arguments;
-    if (config) {
-        QCoro::Task<QString> asking = configFileFlag(executable);
-        const QString flag = co_await asking;
-        arguments << flag << config->filePath;
-    }
+    QCoro::Task<QStringList> configuring = configFileArguments(executable, config);
+    QStringList arguments = co_await configuring;
     arguments << QStringLiteral("--dump-json") << QStringLiteral("--no-download") << cookies;
     if (tiktokPhoto)
         arguments << QStringLiteral("-o") << QStringLiteral("extractor.tiktok.user-agent=chrome");
@@ -362,12 +368,8 @@ QCoro::Task<InstagramProfilePage> GalleryDlDataSourceImpl::extractInstagramProfi
     const QString executable = *m_galleryDlPath;
     const std::optional<GalleryDlProxyConfig> config = writeProxyConfig(proxyUrl);
     const QString range = QStringLiteral("%1-%2").arg(startIndex).arg(endIndex);
-    QStringList arguments;
-    if (config) {
-        QCoro::Task<QString> asking = configFileFlag(executable);
-        const QString flag = co_await asking;
-        arguments << flag << config->filePath;
-    }
+    QCoro::Task<QStringList> configuring = configFileArguments(executable, config);
+    QStringList arguments = co_await configuring;
     arguments << QStringLiteral("--dump-json") << QStringLiteral("--no-download") << QStringLiteral("--post-range") << range
               << QStringLiteral("--child-range") << QStringLiteral("1-1") << cookieArguments(cookiesFile, cookiesFromBrowser)
               << QStringLiteral("--") << *collection;
