@@ -181,15 +181,17 @@ QVariant scrubVariant(const QVariant& value)
 
 } // namespace
 
-bool isSensitiveKey(const QString& key)
+QString reducedKeyName(const QString& key)
 {
     QString reduced;
     reduced.reserve(key.size());
     for (QChar c : key.toLower())
         if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
             reduced.append(c);
-    return sensitiveKeys().contains(reduced);
+    return reduced;
 }
+
+bool isSensitiveKey(const QString& key) { return sensitiveKeys().contains(reducedKeyName(key)); }
 
 bool isRedactedHeader(const QString& headerName)
 {

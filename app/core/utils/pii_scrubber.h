@@ -29,6 +29,8 @@ QString scrubHttpUrl(const QUrl& url);
 
 // A JSON value walked by the same rules (texts scrubbed, sensitive members redacted).
 QJsonValue scrubJsonValue(const QJsonValue& value);
+// The key lower-cased and reduced to [a-z0-9]: the form in which keys are compared to names.
+QString reducedKeyName(const QString& key);
 // True when the key, lower-cased and reduced to [a-z0-9], names a credential or a session.
 bool isSensitiveKey(const QString& key);
 // True for header names whose value is always redacted.

@@ -113,10 +113,6 @@ bool isCredentialParameter(const QString& name)
 {
     if (isSensitiveKey(name))
         return true;
-    QString reduced;
-    for (QChar c : name.toLower())
-        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
-            reduced.append(c);
     // Signed addresses (cloud storage, CDNs) carry their credential under these names.
     static const QSet<QString> names{QStringLiteral("sig"),           QStringLiteral("signature"),     QStringLiteral("key"),
                                      QStringLiteral("auth"),          QStringLiteral("authtoken"),     QStringLiteral("xamzsignature"),
@@ -124,7 +120,7 @@ bool isCredentialParameter(const QString& name)
                                      QStringLiteral("keypairid"),     QStringLiteral("xgoogsignature"), QStringLiteral("xgoogcredential"),
                                      QStringLiteral("hmac"),          QStringLiteral("jwt"),           QStringLiteral("pwd"),
                                      QStringLiteral("pass")};
-    return names.contains(reduced);
+    return names.contains(reducedKeyName(name));
 }
 
 namespace {
