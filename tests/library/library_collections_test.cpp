@@ -2,6 +2,8 @@
 
 #include "library/library_test_support.h"
 
+#include "core/config/brand_config.h"
+
 #include <QFileInfo>
 
 using namespace tarvo;
@@ -239,8 +241,11 @@ TEST_F(LibraryCollectionsTest, DeletingNeedsAnEmptyCollectionAndAnEmptyFolder)
               QStringLiteral("Move every item and child Collection before deleting it"));
     const LibraryCollection stray = create(QStringLiteral("Stray"));
     writeFile(root + QStringLiteral("/Stray/readme.txt"));
+    // The refusal names the program's brand; the library is Pelkin's.
+    BrandConfig::setCurrentOverride(Brand::pelkin);
     EXPECT_EQ(failure(repository->deleteEmptyCollection(stray.id, root)),
               QStringLiteral("Collection contains files that are not managed by Pelkin"));
+    BrandConfig::setCurrentOverride(std::nullopt);
     EXPECT_TRUE(QFileInfo(root + QStringLiteral("/Stray/readme.txt")).isFile());
     QFile::remove(root + QStringLiteral("/Stray/readme.txt"));
     ok(repository->deleteEmptyCollection(stray.id, root));

@@ -3,6 +3,7 @@
 #include "library/library_test_support.h"
 
 #include "core/database/queries/user_playlist_queries.h"
+#include "core/l10n/localization.h"
 #include "features/downloads/data/datasources/download_local_data_source.h"
 #include "features/downloads/data/repositories/download_repository_impl.h"
 #include "features/library/presentation/playlist_library_workspace.h"
@@ -45,6 +46,7 @@ protected:
     void SetUp() override
     {
         LibraryTest::SetUp();
+        Localization::instance().load(QStringLiteral("en"));
         DownloadRepositoryDependencies deps;
         deps.localDataSource = local;
         downloads = std::make_shared<DownloadRepositoryImpl>(std::move(deps));
@@ -109,6 +111,7 @@ protected:
 
 TEST(PlaylistWorkspaceFormats, DurationsUpdatesAndMetadata)
 {
+    Localization::instance().load(QStringLiteral("en"));
     const struct {
         qint64 seconds;
         const char* text;
@@ -331,6 +334,7 @@ LibraryCollection organizationCollection(const QString& id, std::optional<QStrin
 
 TEST(PlaylistOrganizationDialogTest, NotesLabelsAndTheScopeOfEachChoice)
 {
+    Localization::instance().load(QStringLiteral("en"));
     const QList<LibraryCollection> collections{
         organizationCollection(QStringLiteral("c1"), std::nullopt, QStringLiteral("Music"), QStringLiteral("music")),
         organizationCollection(QStringLiteral("c2"), QStringLiteral("c1"), QStringLiteral("Live"), QStringLiteral("live")),

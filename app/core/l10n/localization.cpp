@@ -138,6 +138,7 @@ bool Localization::load(const QString& language)
     QString error;
     const std::optional<Translation> english = readTranslation(translationPath(QStringLiteral("en")), &error);
     m_english = english.value_or(Translation());
+    m_englishIndex.clear();
     if (!english)
         appLogger().error(QStringLiteral("[Localization] English texts unavailable"), error);
 
@@ -177,6 +178,7 @@ void Localization::unload()
 {
     m_current = Translation();
     m_english = Translation();
+    m_englishIndex.clear();
     m_language.clear();
     m_loaded = false;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -266,6 +268,53 @@ QString Localization::tr(const QString& key, const QStringList& positional, cons
         return key;
     }
     return fillPlaceholders(resolveReferences(*found, 0), named, positional);
+}
+
+std::optional<QString> Localization::fromEnglish(const QString& section, const QString& englishText) const
+{
+    std::shared_ptr<const EnglishIndex>& index = m_englishIndex[section];
+    if (!index) {
+        static const QRegularExpression placeholder(QStringLiteral(R"(\{(\w+)\})"));
+        auto made = std::make_shared<EnglishIndex>();
+        const QJsonObject texts = m_english.find(section).toObject();
+        for (auto it = texts.begin(); it != texts.end(); ++it) {
+            if (!it->isString())
+                continue;
+            const QString text = it->toString();
+            const QString key = section + QLatin1Char('.') + it.key();
+            if (!text.contains(placeholder)) {
+                made->keyByText.insert(text, key);
+                continue;
+            }
+            // Each placeholder becomes a named group; the rest must read exactly.
+            QString pattern = QStringLiteral("^");
+            qsizetype from = 0;
+            for (auto m = placeholder.globalMatch(text); m.hasNext();) {
+                const QRegularExpressionMatch hole = m.next();
+                pattern += QRegularExpression::escape(text.mid(from, hole.capturedStart() - from));
+                pattern += QStringLiteral("(?<") + hole.captured(1) + QStringLiteral(">.+?)");
+                from = hole.capturedEnd();
+            }
+            pattern += QRegularExpression::escape(text.mid(from)) + QLatin1Char('$');
+            QRegularExpression re(pattern, QRegularExpression::DotMatchesEverythingOption);
+            if (re.isValid())
+                made->patterns.emplace_back(std::move(re), key);
+        }
+        index = std::move(made);
+    }
+    if (const auto exact = index->keyByText.constFind(englishText); exact != index->keyByText.constEnd())
+        return tr(*exact);
+    for (const auto& [pattern, key] : index->patterns) {
+        const QRegularExpressionMatch match = pattern.match(englishText);
+        if (!match.hasMatch())
+            continue;
+        TrNamedArgs named;
+        for (const QString& name : pattern.namedCaptureGroups())
+            if (!name.isEmpty())
+                named.emplace_back(name, match.captured(name));
+        return tr(key, {}, named);
+    }
+    return std::nullopt;
 }
 
 QString Localization::plural(const QString& key, qint64 count, const TrNamedArgs& named) const

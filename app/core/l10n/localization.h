@@ -3,10 +3,12 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
 #include <concepts>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -94,6 +96,11 @@ public:
     QString plural(const QString& key, qint64 count, const TrNamedArgs& named = {}) const;
     // Whether the current language or English has a text for the key.
     bool hasText(const QString& key) const;
+    // A fixed English text that a lower layer made (a refusal, a stored failure) in the current
+    // language: the key under the section whose English text it is, a placeholder of that text
+    // standing for any words, which are carried over. Nullopt when no English text of the section
+    // reads so.
+    std::optional<QString> fromEnglish(const QString& section, const QString& englishText) const;
 
 Q_SIGNALS:
     void languageChanged(const QString& language);
@@ -105,6 +112,13 @@ private:
     std::optional<QString> plainText(const QString& key) const;
 
     Translation m_current;
+    // The English texts of a section by text, and those with placeholders as patterns; made on
+    // first use, forgotten with English.
+    struct EnglishIndex {
+        QHash<QString, QString> keyByText;
+        std::vector<std::pair<QRegularExpression, QString>> patterns;
+    };
+    mutable QHash<QString, std::shared_ptr<const EnglishIndex>> m_englishIndex;
     Translation m_english;
     QString m_language;
     QString m_lastError;

@@ -5,6 +5,7 @@
 #include "core/widgets/dialog_finished.h"
 #include "features/library/domain/services/collection_tree_policy.h"
 #include "features/library/presentation/library_explorer_state.h"
+#include "features/library/presentation/library_refusal_text.h"
 
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -426,7 +427,7 @@ QCoro::Task<> LibraryDestinationPopover::createFolder()
     if (!self)
         co_return;
     if (created.isFailure()) {
-        AppSnackBar::error(this, created.exceptionOrNull()->toString());
+        AppSnackBar::error(this, libraryFailureText(*created.exceptionOrNull()));
         co_return;
     }
     choose(LibraryDestinationChoice{LibraryDestinationChoiceType::collection, created.dataOrNull()->id});

@@ -3,6 +3,7 @@
 #include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/library/presentation/library_refusal_text.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -168,7 +169,7 @@ QCoro::Task<bool> ensureLibraryRootConfirmed(QWidget* context, LibraryRootConfir
         if (outcome.isSuccess())
             break;
         if (self)
-            prompts.showError(context, readableMessage(*outcome.exceptionOrNull()));
+            prompts.showError(context, libraryReadableMessage(*outcome.exceptionOrNull()));
     }
 
     // Once the root is confirmed the download folder follows it, whether or not the caller stayed.

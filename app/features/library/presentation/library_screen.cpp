@@ -7,6 +7,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "features/library/presentation/library_annotations_panel.h"
 #include "features/library/presentation/library_compact_inspector.h"
+#include "features/library/presentation/library_refusal_text.h"
 #include "features/library/presentation/library_root_watch.h"
 
 #include <QApplication>
@@ -1449,7 +1450,7 @@ template <class T> QCoro::Task<std::optional<T>> LibraryScreen::runOperation(QCo
     m_operationRunning = false;
     applyLayout();
     if (result.isFailure()) {
-        showError(result.exceptionOrNull()->toString());
+        showError(libraryFailureText(*result.exceptionOrNull()));
         co_return std::nullopt;
     }
     co_return *result.dataOrNull();
@@ -1466,7 +1467,7 @@ QCoro::Task<bool> LibraryScreen::runVoidOperation(QCoro::Task<Result<void>> task
     m_operationRunning = false;
     applyLayout();
     if (result.isFailure()) {
-        showError(result.exceptionOrNull()->toString());
+        showError(libraryFailureText(*result.exceptionOrNull()));
         co_return false;
     }
     co_return true;
@@ -1484,7 +1485,8 @@ QCoro::Task<> LibraryScreen::refreshLibrary()
         co_await reconciling;
     } catch (const std::exception& e) {
         if (self)
-            showError(exceptionText(e));
+            showError(dynamic_cast<const Exception*>(&e) ? libraryFailureText(static_cast<const Exception&>(e))
+                                                         : exceptionText(e));
     }
     if (!self)
         co_return;
@@ -1538,7 +1540,7 @@ QCoro::Task<> LibraryScreen::createCollection(std::optional<QString> parentId)
     if (!self)
         co_return;
     if (created.isFailure())
-        showError(created.exceptionOrNull()->toString());
+        showError(libraryFailureText(*created.exceptionOrNull()));
     else if (parentId)
         m_expanded.insert(*parentId);
 }
@@ -1569,7 +1571,7 @@ QCoro::Task<> LibraryScreen::renameCollection(QString collectionId)
     QCoro::Task<Result<LibraryCollection>> task = m_services.repository->renameCollection(collectionId, root(), *name);
     const Result<LibraryCollection> renamed = co_await task;
     if (self && renamed.isFailure())
-        showError(renamed.exceptionOrNull()->toString());
+        showError(libraryFailureText(*renamed.exceptionOrNull()));
 }
 
 QCoro::Task<> LibraryScreen::deleteCollection(QString collectionId)
@@ -1586,7 +1588,7 @@ QCoro::Task<> LibraryScreen::deleteCollection(QString collectionId)
     if (!self)
         co_return;
     if (impact.isFailure()) {
-        showError(impact.exceptionOrNull()->toString());
+        showError(libraryFailureText(*impact.exceptionOrNull()));
         co_return;
     }
     const LibraryFolderDeleteImpact& measured = *impact.dataOrNull();
@@ -1645,7 +1647,7 @@ QCoro::Task<> LibraryScreen::moveCollection(QString collectionId)
     if (!self)
         co_return;
     if (moved.isFailure())
-        showError(moved.exceptionOrNull()->toString());
+        showError(libraryFailureText(*moved.exceptionOrNull()));
     else
         clearSelection();
 }
@@ -1964,7 +1966,7 @@ QCoro::Task<> LibraryScreen::recreateCollectionDirectory(QString id)
     if (!self)
         co_return;
     if (result.isFailure())
-        self->showError(result.exceptionOrNull()->toString());
+        self->showError(libraryFailureText(*result.exceptionOrNull()));
     self->m_selectedFolderAvailable = result.isSuccess();
     self->applyLayout();
 }

@@ -3,6 +3,7 @@
 #include "features/library/presentation/playlist_stacked_cover.h"
 
 #include "core/errors/app_exception.h"
+#include "core/l10n/localization.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_snack_bar.h"
 
@@ -37,6 +38,11 @@ constexpr int kOverviewList = 2;
 constexpr int kOverviewGrid = 3;
 constexpr int kPlaylistQueuePage = 500;
 
+QString wx(const QString& key, const TrNamedArgs& named = {})
+{
+    return l10n(QStringLiteral("playlistWorkspace.") + key, named);
+}
+
 std::optional<QString> askPlaylistNameInDialog(QWidget* parent, QString title, QString initial)
 {
     QDialog dialog(parent);
@@ -47,11 +53,11 @@ std::optional<QString> askPlaylistNameInDialog(QWidget* parent, QString title, Q
     heading->setTextFormat(Qt::PlainText);
     column->addWidget(heading);
     auto* field = new QLineEdit(initial, &dialog);
-    field->setPlaceholderText(QStringLiteral("Playlist name"));
+    field->setPlaceholderText(wx(QStringLiteral("playlistName")));
     column->addWidget(field);
     auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);
+    buttons->addButton(l10n(QStringLiteral("common.save")), QDialogButtonBox::AcceptRole)->setDefault(true);
     // Save and Enter close only with a name.
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         if (!field->text().trimmed().isEmpty())
@@ -140,16 +146,20 @@ QString playlistUpdatedText(const QDateTime& updatedAt, const QDateTime& now)
 {
     const QDateTime local = updatedAt.toLocalTime();
     if (local.secsTo(now) / 86400 == 0)
-        return QStringLiteral("Today, %1:%2").arg(local.time().hour()).arg(local.time().minute(), 2, 10, QLatin1Char('0'));
+        return wx(QStringLiteral("today"),
+                  {{QStringLiteral("time"), QStringLiteral("%1:%2")
+                                                .arg(local.time().hour())
+                                                .arg(local.time().minute(), 2, 10, QLatin1Char('0'))}});
     return local.date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QString playlistMetadataText(const PlaylistOverviewItem& item)
 {
-    QString text = QString::number(item.itemCount) + QStringLiteral(" items  ·  ") +
-                   playlistDurationText(item.totalDurationSeconds);
+    QString text = wx(QStringLiteral("metadata"), {{QStringLiteral("count"), QString::number(item.itemCount)},
+                                                   {QStringLiteral("duration"), playlistDurationText(item.totalDurationSeconds)}});
     if (item.unavailableCount != 0)
-        text += QStringLiteral("  ·  ") + QString::number(item.unavailableCount) + QStringLiteral(" unavailable");
+        text += QStringLiteral("  ·  ") +
+                wx(QStringLiteral("unavailable"), {{QStringLiteral("count"), QString::number(item.unavailableCount)}});
     return text;
 }
 
@@ -174,6 +184,19 @@ PlaylistLibraryWorkspace::PlaylistLibraryWorkspace(PlaylistWorkspaceServices ser
     m_views->addWidget(buildDetail());
     outer->addWidget(m_views);
     startOverview();
+    // The texts follow a switch of language at once, the open playlist and the page with them.
+    connect(&Localization::instance(), &Localization::languageChanged, this, [this] {
+        for (const std::function<void()>& apply : m_translatedTexts)
+            apply();
+        renderOverview();
+        renderDetail();
+    });
+}
+
+void PlaylistLibraryWorkspace::translated(std::function<void()> apply)
+{
+    apply();
+    m_translatedTexts.push_back(std::move(apply));
 }
 
 PlaylistLibraryWorkspace::~PlaylistLibraryWorkspace() = default;
@@ -208,7 +231,8 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 0);
     auto* header = new QHBoxLayout();
-    auto* title = plainLabel(QStringLiteral("Playlists"), view);
+    auto* title = plainLabel(QString(), view);
+    translated([title] { title->setText(wx(QStringLiteral("playlists"))); });
     QFont big = title->font();
     big.setPointSizeF(big.pointSizeF() * 1.4);
     big.setWeight(QFont::DemiBold);
@@ -217,7 +241,7 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     header->addStretch();
     m_overviewSearch = new QLineEdit(view);
     m_overviewSearch->setObjectName(QStringLiteral("playlist_overview_search"));
-    m_overviewSearch->setPlaceholderText(QStringLiteral("Search playlists"));
+    translated([this] { m_overviewSearch->setPlaceholderText(wx(QStringLiteral("searchPlaylists"))); });
     m_overviewSearch->setClearButtonEnabled(true);
     m_overviewSearch->setFixedHeight(40);
     connect(m_overviewSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -229,24 +253,27 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     header->addWidget(m_overviewSearch);
     auto* sort = new QToolButton(view);
     sort->setText(QStringLiteral("⇅"));
-    sort->setToolTip(QStringLiteral("Sort by recently updated"));
+    translated([sort] { sort->setToolTip(wx(QStringLiteral("sortByUpdated"))); });
     sort->setEnabled(false);
     header->addWidget(sort);
     m_listToggle = new QToolButton(view);
     m_listToggle->setText(QStringLiteral("☰"));
-    m_listToggle->setToolTip(QStringLiteral("List view"));
+    translated([this] { m_listToggle->setToolTip(wx(QStringLiteral("listView"))); });
     m_listToggle->setCheckable(true);
     m_gridToggle = new QToolButton(view);
     m_gridToggle->setText(QStringLiteral("▦"));
-    m_gridToggle->setToolTip(QStringLiteral("Grid view"));
+    translated([this] { m_gridToggle->setToolTip(wx(QStringLiteral("gridView"))); });
     m_gridToggle->setCheckable(true);
     connect(m_listToggle, &QToolButton::clicked, this, [this] { setGridView(false); });
     connect(m_gridToggle, &QToolButton::clicked, this, [this] { setGridView(true); });
     header->addWidget(m_listToggle);
     header->addWidget(m_gridToggle);
-    auto* create = new QPushButton(QStringLiteral("+  New playlist"), view);
+    auto* create = new QPushButton(view);
     create->setObjectName(QStringLiteral("playlist_new"));
-    create->setAccessibleName(QStringLiteral("New playlist"));
+    translated([create] {
+        create->setText(QStringLiteral("+  ") + wx(QStringLiteral("newPlaylist")));
+        create->setAccessibleName(wx(QStringLiteral("newPlaylist")));
+    });
     create->setDefault(true);
     connect(create, &QPushButton::clicked, this, [this] { run(createPlaylist()); });
     header->addWidget(create);
@@ -256,7 +283,8 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     column->addWidget(divider);
 
     m_overviewBody = new QStackedWidget(view);
-    auto* spinner = plainLabel(QStringLiteral("Loading…"), m_overviewBody);
+    auto* spinner = plainLabel(QString(), m_overviewBody);
+    translated([spinner] { spinner->setText(l10n(QStringLiteral("common.loading"))); });
     spinner->setAlignment(Qt::AlignCenter);
     m_overviewBody->addWidget(spinner);
     m_overviewBody->addWidget(messageView(m_overviewBody, m_overviewMessage, m_overviewMessageButton));
@@ -269,9 +297,11 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     m_overviewList = new PlaylistOverviewTable(m_overviewBody);
     m_overviewList->setObjectName(QStringLiteral("playlist_overview_list"));
     m_overviewList->setColumnCount(6);
-    m_overviewList->setHorizontalHeaderLabels({QStringLiteral("Playlist"), QStringLiteral("Items"),
-                                               QStringLiteral("Duration"), QStringLiteral("Availability"),
-                                               QStringLiteral("Updated"), QStringLiteral("Actions")});
+    translated([this] {
+        m_overviewList->setHorizontalHeaderLabels({wx(QStringLiteral("playlist")), wx(QStringLiteral("items")),
+                                                   wx(QStringLiteral("duration")), wx(QStringLiteral("availability")),
+                                                   wx(QStringLiteral("updated")), wx(QStringLiteral("actions"))});
+    });
     m_overviewList->verticalHeader()->hide();
     m_overviewList->verticalHeader()->setDefaultSectionSize(86);
     m_overviewList->horizontalHeader()->setFixedHeight(38);
@@ -330,7 +360,8 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     m_detailView = new QWidget(this);
     auto* column = new QVBoxLayout(m_detailView);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* back = new QPushButton(QStringLiteral("‹  Playlists"), m_detailView);
+    auto* back = new QPushButton(m_detailView);
+    translated([back] { back->setText(QStringLiteral("‹  ") + wx(QStringLiteral("playlists"))); });
     back->setObjectName(QStringLiteral("playlist_detail_back"));
     back->setFlat(true);
     connect(back, &QPushButton::clicked, this, [this] { closePlaylist(); });
@@ -352,32 +383,42 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     m_detailMetadata = plainLabel(QString(), m_detailView);
     headText->addWidget(m_detailMetadata);
     auto* actions = new QHBoxLayout();
-    m_playAll = new QPushButton(QStringLiteral("▶  Play all"), m_detailView);
+    m_playAll = new QPushButton(m_detailView);
     m_playAll->setObjectName(QStringLiteral("playlist_play_all"));
-    m_playAll->setAccessibleName(QStringLiteral("Play all"));
+    translated([this] {
+        m_playAll->setText(QStringLiteral("▶  ") + wx(QStringLiteral("playAll")));
+        m_playAll->setAccessibleName(wx(QStringLiteral("playAll")));
+    });
     m_playAll->setDefault(true);
     connect(m_playAll, &QPushButton::clicked, this, [this] {
         if (m_open)
             run(playPlaylist(*m_open));
     });
     actions->addWidget(m_playAll);
-    auto* add = new QPushButton(QStringLiteral("+  Add media"), m_detailView);
+    auto* add = new QPushButton(m_detailView);
     add->setObjectName(QStringLiteral("playlist_add_media"));
-    add->setAccessibleName(QStringLiteral("Add media"));
+    translated([add] {
+        add->setText(QStringLiteral("+  ") + wx(QStringLiteral("addMedia")));
+        add->setAccessibleName(wx(QStringLiteral("addMedia")));
+    });
     connect(add, &QPushButton::clicked, this, [this] { run(addMedia()); });
     actions->addWidget(add);
     auto* more = new QToolButton(m_detailView);
     more->setText(QStringLiteral("⋯"));
-    more->setToolTip(QStringLiteral("Playlist actions"));
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
-    menu->addAction(QStringLiteral("Rename"), this, [this] {
+    QAction* rename = menu->addAction(QString(), this, [this] {
         if (m_open)
             run(renamePlaylist(*m_open));
     });
-    menu->addAction(QStringLiteral("Delete playlist"), this, [this] {
+    QAction* remove = menu->addAction(QString(), this, [this] {
         if (m_open)
             run(deletePlaylist(*m_open));
+    });
+    translated([more, rename, remove] {
+        more->setToolTip(wx(QStringLiteral("playlistActions")));
+        rename->setText(wx(QStringLiteral("rename")));
+        remove->setText(wx(QStringLiteral("deletePlaylist")));
     });
     more->setMenu(menu);
     actions->addWidget(more);
@@ -391,7 +432,7 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     auto* tools = new QHBoxLayout();
     m_detailSearch = new QLineEdit(m_detailView);
     m_detailSearch->setObjectName(QStringLiteral("playlist_detail_search"));
-    m_detailSearch->setPlaceholderText(QStringLiteral("Search this playlist"));
+    translated([this] { m_detailSearch->setPlaceholderText(wx(QStringLiteral("searchPlaylist"))); });
     m_detailSearch->setClearButtonEnabled(true);
     m_detailSearch->setFixedHeight(40);
     connect(m_detailSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -403,13 +444,15 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
         });
     });
     tools->addWidget(m_detailSearch, 1);
-    m_manualOrder = new QPushButton(QStringLiteral("Manual order"), m_detailView);
+    m_manualOrder = new QPushButton(m_detailView);
+    translated([this] { m_manualOrder->setText(wx(QStringLiteral("manualOrder"))); });
     m_manualOrder->setEnabled(false);
     tools->addWidget(m_manualOrder);
     column->addLayout(tools);
 
     m_detailBody = new QStackedWidget(m_detailView);
-    auto* spinner = plainLabel(QStringLiteral("Loading…"), m_detailBody);
+    auto* spinner = plainLabel(QString(), m_detailBody);
+    translated([spinner] { spinner->setText(l10n(QStringLiteral("common.loading"))); });
     spinner->setAlignment(Qt::AlignCenter);
     m_detailBody->addWidget(spinner);
     m_detailBody->addWidget(messageView(m_detailBody, m_detailMessage, m_detailMessageButton));
@@ -444,7 +487,8 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     auto* selectionRow = new QHBoxLayout(m_selectionBar);
     m_selectionCount = plainLabel(QString(), m_selectionBar);
     selectionRow->addWidget(m_selectionCount);
-    auto* removeSelected = new QPushButton(QStringLiteral("Remove from playlist"), m_selectionBar);
+    auto* removeSelected = new QPushButton(m_selectionBar);
+    translated([removeSelected] { removeSelected->setText(wx(QStringLiteral("removeFromPlaylist"))); });
     removeSelected->setObjectName(QStringLiteral("playlist_remove_selected"));
     removeSelected->setFlat(true);
     connect(removeSelected, &QPushButton::clicked, this, [this] {
@@ -460,7 +504,7 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     selectionRow->addStretch();
     auto* clear = new QToolButton(m_selectionBar);
     clear->setText(QStringLiteral("✕"));
-    clear->setToolTip(QStringLiteral("Clear selection"));
+    translated([clear] { clear->setToolTip(wx(QStringLiteral("clearSelection"))); });
     connect(clear, &QToolButton::clicked, this, [this] {
         m_selection.clear();
         renderDetail();
@@ -473,7 +517,7 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     m_loadMoreText = plainLabel(QString(), m_loadMoreBar);
     moreRow->addWidget(m_loadMoreText);
     moreRow->addStretch();
-    m_loadMore = new QPushButton(QStringLiteral("Load more"), m_loadMoreBar);
+    m_loadMore = new QPushButton(m_loadMoreBar);
     m_loadMore->setObjectName(QStringLiteral("playlist_load_more"));
     connect(m_loadMore, &QPushButton::clicked, this, [this] {
         if (m_detail)
@@ -512,17 +556,17 @@ QWidget* PlaylistLibraryWorkspace::rowActions(const PlaylistOverviewItem& item, 
     row->setContentsMargins(0, 0, 0, 0);
     auto* play = new QToolButton(box);
     play->setText(QStringLiteral("▶"));
-    play->setToolTip(QStringLiteral("Play playlist"));
+    play->setToolTip(wx(QStringLiteral("playPlaylist")));
     play->setEnabled(item.itemCount != 0);
     connect(play, &QToolButton::clicked, this, [this, item] { run(playPlaylist(item)); });
     row->addWidget(play);
     auto* more = new QToolButton(box);
     more->setText(QStringLiteral("⋯"));
-    more->setToolTip(QStringLiteral("Playlist actions"));
+    more->setToolTip(wx(QStringLiteral("playlistActions")));
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
-    menu->addAction(QStringLiteral("Rename"), this, [this, item] { run(renamePlaylist(item)); });
-    menu->addAction(QStringLiteral("Delete playlist"), this, [this, item] { run(deletePlaylist(item)); });
+    menu->addAction(wx(QStringLiteral("rename")), this, [this, item] { run(renamePlaylist(item)); });
+    menu->addAction(wx(QStringLiteral("deletePlaylist")), this, [this, item] { run(deletePlaylist(item)); });
     more->setMenu(menu);
     row->addWidget(more);
     return box;
@@ -538,14 +582,14 @@ void PlaylistLibraryWorkspace::renderOverview()
     if (s.loading && s.items.isEmpty()) {
         m_overviewBody->setCurrentIndex(0);
     } else if (s.error) {
-        m_overviewMessage->setText(QStringLiteral("Could not load playlists"));
-        m_overviewMessageButton->setText(QStringLiteral("Retry"));
+        m_overviewMessage->setText(wx(QStringLiteral("couldNotLoadPlaylists")));
+        m_overviewMessageButton->setText(l10n(QStringLiteral("common.retry")));
         m_overviewMessageButton->show();
         m_overviewBody->setCurrentIndex(1);
     } else if (s.items.isEmpty()) {
         const bool searching = !s.search.isEmpty();
-        m_overviewMessage->setText(searching ? QStringLiteral("No matching playlists") : QStringLiteral("No playlists yet"));
-        m_overviewMessageButton->setText(QStringLiteral("New playlist"));
+        m_overviewMessage->setText(wx(searching ? QStringLiteral("noMatchingPlaylists") : QStringLiteral("noPlaylists")));
+        m_overviewMessageButton->setText(wx(QStringLiteral("newPlaylist")));
         m_overviewMessageButton->setVisible(!searching);
         m_overviewBody->setCurrentIndex(1);
     } else {
@@ -610,12 +654,12 @@ void PlaylistLibraryWorkspace::renderOverview()
     }
     // The pager spans the workspace, less its margins.
     const bool narrow = width() - 32 < 700;
-    m_pagerSize->setText(narrow ? QStringLiteral("50 / page") : QStringLiteral("50 playlists per page"));
-    m_pagerPage->setText(QStringLiteral("Page ") + QString::number(s.page + 1));
-    m_previous->setText(narrow ? QStringLiteral("‹") : QStringLiteral("Previous"));
-    m_previous->setToolTip(QStringLiteral("Previous page"));
-    m_next->setText(narrow ? QStringLiteral("›") : QStringLiteral("Next"));
-    m_next->setToolTip(QStringLiteral("Next page"));
+    m_pagerSize->setText(wx(narrow ? QStringLiteral("perPageShort") : QStringLiteral("perPage")));
+    m_pagerPage->setText(wx(QStringLiteral("page"), {{QStringLiteral("page"), QString::number(s.page + 1)}}));
+    m_previous->setText(narrow ? QStringLiteral("‹") : wx(QStringLiteral("previous")));
+    m_previous->setToolTip(wx(QStringLiteral("previousPage")));
+    m_next->setText(narrow ? QStringLiteral("›") : wx(QStringLiteral("next")));
+    m_next->setToolTip(wx(QStringLiteral("nextPage")));
     m_previous->setEnabled(s.page > 0 && !s.loading);
     m_next->setEnabled(s.hasNext && !s.loading);
 }
@@ -659,19 +703,18 @@ void PlaylistLibraryWorkspace::renderDetail()
     renderDetailHeader();
     const PlaylistDetailState& s = m_detail->state();
     const bool reorder = canReorder();
-    m_manualOrder->setToolTip(reorder ? QStringLiteral("Manual order")
-                                      : QStringLiteral("Load all items and clear search to reorder"));
+    m_manualOrder->setToolTip(wx(reorder ? QStringLiteral("manualOrder") : QStringLiteral("reorderNeedsAll")));
     if (s.loading) {
         m_detailBody->setCurrentIndex(0);
     } else if (s.error) {
-        m_detailMessage->setText(QStringLiteral("Could not load playlist items"));
-        m_detailMessageButton->setText(QStringLiteral("Retry"));
+        m_detailMessage->setText(wx(QStringLiteral("couldNotLoadItems")));
+        m_detailMessageButton->setText(l10n(QStringLiteral("common.retry")));
         m_detailMessageButton->show();
         m_detailBody->setCurrentIndex(1);
     } else if (s.items.isEmpty()) {
         const bool searching = !s.search.isEmpty();
-        m_detailMessage->setText(searching ? QStringLiteral("No matching media") : QStringLiteral("This playlist is empty"));
-        m_detailMessageButton->setText(QStringLiteral("Add media"));
+        m_detailMessage->setText(wx(searching ? QStringLiteral("noMatchingMedia") : QStringLiteral("empty")));
+        m_detailMessageButton->setText(wx(QStringLiteral("addMedia")));
         m_detailMessageButton->setVisible(!searching);
         m_detailBody->setCurrentIndex(1);
     } else {
@@ -712,7 +755,7 @@ void PlaylistLibraryWorkspace::renderDetail()
             auto* text = new QVBoxLayout();
             const QString name = item.title && !item.title->isEmpty() ? *item.title : item.filename;
             text->addWidget(plainLabel(name, row));
-            auto* meta = plainLabel(item.platform.value_or(QStringLiteral("Unknown")) + QStringLiteral("  ·  ") +
+            auto* meta = plainLabel(item.platform.value_or(wx(QStringLiteral("unknownPlatform"))) + QStringLiteral("  ·  ") +
                                         playlistFileKind(item.filename),
                                     row);
             meta->setEnabled(false);
@@ -721,24 +764,26 @@ void PlaylistLibraryWorkspace::renderDetail()
             auto* duration = plainLabel(playlistDurationText(item.durationSeconds.value_or(0)), row);
             duration->setFixedWidth(86);
             cells->addWidget(duration);
-            const QString status = item.availability == QLatin1String("available") ? QStringLiteral("–")
-                                   : item.availability == QLatin1String("missing") ? QStringLiteral("⚠ Missing file")
-                                                                                   : QStringLiteral("⚠ Offline storage");
+            const QString status = item.availability == QLatin1String("available")
+                                       ? QStringLiteral("–")
+                                       : QStringLiteral("⚠ ") + wx(item.availability == QLatin1String("missing")
+                                                                       ? QStringLiteral("missingFile")
+                                                                       : QStringLiteral("offlineStorage"));
             auto* statusCell = plainLabel(status, row);
             statusCell->setFixedWidth(130);
             cells->addWidget(statusCell);
             auto* play = new QToolButton(row);
             play->setText(QStringLiteral("▶"));
-            play->setToolTip(QStringLiteral("Play"));
+            play->setToolTip(wx(QStringLiteral("play")));
             play->setEnabled(item.playable());
             connect(play, &QToolButton::clicked, this, [this, item] { run(playItem(item)); });
             cells->addWidget(play);
             auto* more = new QToolButton(row);
             more->setText(QStringLiteral("⋯"));
-            more->setToolTip(QStringLiteral("Media actions"));
+            more->setToolTip(wx(QStringLiteral("mediaActions")));
             more->setPopupMode(QToolButton::InstantPopup);
             auto* menu = new QMenu(more);
-            menu->addAction(QStringLiteral("Remove from playlist"), this, [this, item] { run(removeItems({item})); });
+            menu->addAction(wx(QStringLiteral("removeFromPlaylist")), this, [this, item] { run(removeItems({item})); });
             more->setMenu(menu);
             cells->addWidget(more);
             auto* entry = new QListWidgetItem(m_detailList);
@@ -751,12 +796,12 @@ void PlaylistLibraryWorkspace::renderDetail()
         m_detailBody->setCurrentIndex(2);
     }
     m_selectionBar->setVisible(!m_selection.isEmpty());
-    m_selectionCount->setText(QString::number(m_selection.size()) + QStringLiteral(" selected"));
+    m_selectionCount->setText(wx(QStringLiteral("selected"), {{QStringLiteral("count"), QString::number(m_selection.size())}}));
     m_loadMoreBar->setVisible(s.hasMore || s.loadingMore);
-    m_loadMoreText->setText(QString::number(s.items.size()) + QStringLiteral(" of ") +
-                            QString::number(m_open->itemCount) + QStringLiteral(" items loaded"));
+    m_loadMoreText->setText(wx(QStringLiteral("itemsLoaded"), {{QStringLiteral("loaded"), QString::number(s.items.size())},
+                                                               {QStringLiteral("total"), QString::number(m_open->itemCount)}}));
     m_loadMore->setEnabled(!s.loadingMore);
-    m_loadMore->setText(s.loadingMore ? QStringLiteral("…") : QStringLiteral("Load more"));
+    m_loadMore->setText(s.loadingMore ? QStringLiteral("…") : wx(QStringLiteral("loadMore")));
     m_rendering = false;
 }
 
@@ -800,7 +845,7 @@ void PlaylistLibraryWorkspace::toggleDetailSelection(const PlaylistDetailItem& i
 QCoro::Task<> PlaylistLibraryWorkspace::createPlaylist()
 {
     QPointer<PlaylistLibraryWorkspace> self(this);
-    const std::optional<QString> name = m_services.askName(this, QStringLiteral("New playlist"), QString());
+    const std::optional<QString> name = m_services.askName(this, wx(QStringLiteral("newPlaylist")), QString());
     if (!name || !self)
         co_return;
     QCoro::Task<Result<UserPlaylistWriteResult>> creating = m_services.downloads->createUserPlaylist(*name);
@@ -823,7 +868,7 @@ QCoro::Task<> PlaylistLibraryWorkspace::createPlaylist()
 QCoro::Task<> PlaylistLibraryWorkspace::renamePlaylist(PlaylistOverviewItem item)
 {
     QPointer<PlaylistLibraryWorkspace> self(this);
-    const std::optional<QString> name = m_services.askName(this, QStringLiteral("Rename playlist"), item.title);
+    const std::optional<QString> name = m_services.askName(this, wx(QStringLiteral("renamePlaylist")), item.title);
     if (!name || !self)
         co_return;
     QCoro::Task<Result<void>> renaming = m_services.downloads->renameUserPlaylist(item.playlistId, *name);
@@ -846,8 +891,9 @@ QCoro::Task<> PlaylistLibraryWorkspace::renamePlaylist(PlaylistOverviewItem item
 QCoro::Task<> PlaylistLibraryWorkspace::deletePlaylist(PlaylistOverviewItem item)
 {
     QPointer<PlaylistLibraryWorkspace> self(this);
-    const QString message = QStringLiteral("Delete \"") + item.title + QStringLiteral("\"? Media files will not be deleted.");
-    if (!m_services.confirm(this, QStringLiteral("Delete playlist?"), message, QStringLiteral("Delete")) || !self)
+    const QString message = wx(QStringLiteral("deleteConfirm"), {{QStringLiteral("title"), item.title}});
+    if (!m_services.confirm(this, wx(QStringLiteral("deletePlaylistTitle")), message, l10n(QStringLiteral("common.delete"))) ||
+        !self)
         co_return;
     QCoro::Task<Result<void>> deleting = m_services.downloads->deleteUserPlaylist(item.playlistId);
     const Result<void> deleted = co_await deleting;
@@ -922,7 +968,7 @@ QCoro::Task<> PlaylistLibraryWorkspace::playItem(PlaylistDetailItem item)
     const auto found = std::find_if(queue.begin(), queue.end(),
                                     [&](const DownloadEntity& d) { return d.id == *item.downloadId; });
     if (found == queue.end()) {
-        m_services.showError(this, QStringLiteral("This media is not available for playback."));
+        m_services.showError(this, wx(QStringLiteral("notPlayable")));
         co_return;
     }
     m_services.setQueue(queue, int(found - queue.begin()));
@@ -944,7 +990,7 @@ QCoro::Task<> PlaylistLibraryWorkspace::removeItems(QList<PlaylistDetailItem> it
         if (!self)
             co_return;
         if (removed.isFailure()) {
-            m_services.showError(this, QStringLiteral("Could not remove media"));
+            m_services.showError(this, wx(QStringLiteral("couldNotRemove")));
             co_return;
         }
     }
@@ -1011,7 +1057,7 @@ QCoro::Task<> PlaylistLibraryWorkspace::reorderItems(int oldIndex, int newIndex)
     if (!self)
         co_return;
     if (conflict)
-        m_services.showWarning(this, QStringLiteral("Playlist changed elsewhere. Refresh and try again."));
+        m_services.showWarning(this, wx(QStringLiteral("playlistChanged")));
     else if (failure)
         m_services.showError(this, *failure);
     // The stored order and revision are read back in every case.

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QHBoxLayout;
 class QLabel;
@@ -102,6 +103,8 @@ private:
     void scheduleSearch(std::function<void()> apply);
     void applyCompact();
     template <class T> void run(QCoro::Task<T> task);
+    // Sets a text now and again after each switch of language.
+    void translated(std::function<void()> apply);
 
     PlaylistWorkspaceServices m_services;
     PlaylistOverviewController* m_overview = nullptr;
@@ -144,6 +147,7 @@ private:
     QLabel* m_loadMoreText = nullptr;
     QPushButton* m_loadMore = nullptr;
     bool m_rendering = false;
+    std::vector<std::function<void()>> m_translatedTexts;
 };
 
 } // namespace tarvo

@@ -1,8 +1,10 @@
 #include "features/library/presentation/playlist_organization_dialog.h"
 
 #include "core/errors/app_exception.h"
+#include "core/l10n/localization.h"
 #include "core/widgets/dialog_finished.h"
 #include "features/library/domain/services/collection_name_policy.h"
+#include "features/library/presentation/library_refusal_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +24,8 @@ const QString kChoiceNone = QStringLiteral("none");
 const QString kChoiceNew = QStringLiteral("new");
 const QString kChoiceExisting = QStringLiteral("existing:");
 
+QString ox(const QString& key) { return l10n(QStringLiteral("playlistOrganization.") + key); }
+
 QLabel* organizationHeading(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -32,16 +36,16 @@ QLabel* organizationHeading(const QString& text, QWidget* parent)
     return label;
 }
 
-// A refusal the dialog shows in place; its message is shown without a type name.
+// A refusal the dialog shows in place, without a type name, in the language on show also after a
+// switch of language while it is shown.
 class OrganizationRefusal : public std::exception {
 public:
-    explicit OrganizationRefusal(QString message) : m_message(std::move(message)), m_bytes(m_message.toUtf8()) {}
-    const char* what() const noexcept override { return m_bytes.constData(); }
-    const QString& message() const { return m_message; }
+    explicit OrganizationRefusal(std::function<QString()> text) : m_text(std::move(text)) {}
+    const char* what() const noexcept override { return "organization refused"; }
+    const std::function<QString()>& text() const { return m_text; }
 
 private:
-    QString m_message;
-    QByteArray m_bytes;
+    std::function<QString()> m_text;
 };
 
 } // namespace
@@ -66,33 +70,33 @@ PlaylistOrganizationDialog::PlaylistOrganizationDialog(PlaylistOrganizationInput
     : QDialog(parent), m_inputs(std::move(inputs))
 {
     setObjectName(QStringLiteral("playlist_organization_dialog"));
-    setWindowTitle(QStringLiteral("Organize downloads"));
     setMaximumWidth(560);
-    const QString startName =
-        m_inputs.playlistTitle.trimmed().isEmpty() ? QStringLiteral("New playlist") : m_inputs.playlistTitle.trimmed();
+    const QString startName = m_inputs.playlistTitle.trimmed().isEmpty() ? ox(QStringLiteral("newPlaylist"))
+                                                                          : m_inputs.playlistTitle.trimmed();
     auto* column = new QVBoxLayout(this);
-    column->addWidget(organizationHeading(QStringLiteral("Organize downloads"), this));
+    m_heading = organizationHeading(QString(), this);
+    column->addWidget(m_heading);
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("organization-duplicate-summary"));
     m_summary->setTextFormat(Qt::PlainText);
     m_summary->setWordWrap(true);
-    m_summary->setText(duplicateSummary());
     m_summary->setVisible(m_inputs.alreadyDownloaded > 0);
     column->addWidget(m_summary);
 
-    auto section = [this, column, &startName](const QString& title, QComboBox*& choice, QLineEdit*& name,
-                                              const QString& noneLabel, const QString& hint) {
-        column->addWidget(organizationHeading(title, this));
-        const QString key = QStringLiteral("organization-") + title.toLower();
+    // The keys of a section's widgets come from its English title, whatever the language on show.
+    auto section = [this, column, &startName](const QString& englishTitle, QLabel*& heading, QComboBox*& choice,
+                                              QLineEdit*& name) {
+        heading = organizationHeading(QString(), this);
+        column->addWidget(heading);
+        const QString key = QStringLiteral("organization-") + englishTitle.toLower();
         choice = new QComboBox(this);
         choice->setObjectName(key + QStringLiteral("-choice"));
-        choice->addItem(noneLabel, kChoiceNone);
-        choice->addItem(QStringLiteral("Create new"), kChoiceNew);
+        choice->addItem(QString(), kChoiceNone);
+        choice->addItem(QString(), kChoiceNew);
         column->addWidget(choice);
         name = new QLineEdit(startName, this);
         name->setObjectName(key + QStringLiteral("-name"));
-        name->setPlaceholderText(hint);
         name->hide();
         column->addWidget(name);
         QLineEdit* field = name;
@@ -103,12 +107,10 @@ PlaylistOrganizationDialog::PlaylistOrganizationDialog(PlaylistOrganizationInput
                 field->setFocus();
         });
     };
-    section(QStringLiteral("Collection"), m_collectionChoice, m_collectionName, QStringLiteral("None (Unsorted)"),
-            QStringLiteral("Collection name"));
+    section(QStringLiteral("Collection"), m_collectionHeading, m_collectionChoice, m_collectionName);
     for (const LibraryCollection& c : m_inputs.collections)
         m_collectionChoice->addItem(libraryCollectionPathLabel(c, m_inputs.collections), kChoiceExisting + c.id);
-    section(QStringLiteral("Playlist"), m_playlistChoice, m_playlistName, QStringLiteral("None"),
-            QStringLiteral("Playlist name"));
+    section(QStringLiteral("Playlist"), m_playlistHeading, m_playlistChoice, m_playlistName);
     for (const UserPlaylistSummary& p : m_inputs.playlists)
         m_playlistChoice->addItem(p.title, kChoiceExisting + p.playlistId);
 
@@ -119,25 +121,54 @@ PlaylistOrganizationDialog::PlaylistOrganizationDialog(PlaylistOrganizationInput
     m_error->setStyleSheet(QStringLiteral("color: palette(link);"));
     m_error->hide();
     column->addWidget(m_error);
-    m_disable = new QCheckBox(QStringLiteral("Do not show organization suggestions"), this);
+    m_disable = new QCheckBox(this);
     m_disable->setObjectName(QStringLiteral("organization-disable-suggestions"));
     column->addWidget(m_disable);
 
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    QPushButton* go = buttons->addButton(QStringLiteral("Continue"), QDialogButtonBox::ActionRole);
-    go->setObjectName(QStringLiteral("organization-continue"));
-    go->setDefault(true);
+    m_cancel = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
+    m_continue = buttons->addButton(QString(), QDialogButtonBox::ActionRole);
+    m_continue->setObjectName(QStringLiteral("organization-continue"));
+    m_continue->setDefault(true);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(go, &QPushButton::clicked, this, [this] { QCoro::connect(continueWith(), this, [] {}); });
+    connect(m_continue, &QPushButton::clicked, this, [this] { QCoro::connect(continueWith(), this, [] {}); });
     column->addWidget(buttons);
+    retranslate();
+    connect(&Localization::instance(), &Localization::languageChanged, this, [this] { retranslate(); });
+}
+
+void PlaylistOrganizationDialog::retranslate()
+{
+    setWindowTitle(ox(QStringLiteral("title")));
+    m_heading->setText(ox(QStringLiteral("title")));
+    m_summary->setText(duplicateSummary());
+    m_collectionHeading->setText(ox(QStringLiteral("collection")));
+    m_collectionChoice->setItemText(0, ox(QStringLiteral("collectionNone")));
+    m_collectionChoice->setItemText(1, ox(QStringLiteral("createNew")));
+    m_collectionName->setPlaceholderText(ox(QStringLiteral("collectionName")));
+    m_playlistHeading->setText(ox(QStringLiteral("playlist")));
+    m_playlistChoice->setItemText(0, ox(QStringLiteral("playlistNone")));
+    m_playlistChoice->setItemText(1, ox(QStringLiteral("createNew")));
+    m_playlistName->setPlaceholderText(ox(QStringLiteral("playlistName")));
+    m_disable->setText(ox(QStringLiteral("disableSuggestions")));
+    m_cancel->setText(l10n(QStringLiteral("common.cancel")));
+    m_continue->setText(ox(QStringLiteral("continue")));
+    if (m_errorText)
+        m_error->setText(m_errorText());
 }
 
 QString PlaylistOrganizationDialog::duplicateSummary() const
 {
     const qint64 n = m_inputs.alreadyDownloaded;
-    return QString::number(n) + QStringLiteral(" already downloaded item") + (n == 1 ? QString() : QStringLiteral("s")) +
-           QStringLiteral(" will stay unchanged.");
+    return Localization::instance().plural(QStringLiteral("playlistOrganization.alreadyDownloaded"), n,
+                                           {{QStringLiteral("count"), QString::number(n)}});
+}
+
+void PlaylistOrganizationDialog::showError(std::function<QString()> text)
+{
+    m_errorText = std::move(text);
+    m_error->setText(m_errorText());
+    m_error->show();
 }
 
 QString PlaylistOrganizationDialog::errorText() const { return m_error->text(); }
@@ -153,11 +184,11 @@ QCoro::Task<> PlaylistOrganizationDialog::continueWith()
             try {
                 normalized = CollectionNamePolicy().normalize(m_collectionName->text());
             } catch (const Exception& error) {
-                throw OrganizationRefusal(error.message());
+                throw OrganizationRefusal([message = error.message()] { return libraryRefusalText(message); });
             }
             for (const LibraryCollection& c : m_inputs.collections)
                 if (!c.parentId && c.nameKey == normalized.key)
-                    throw OrganizationRefusal(QStringLiteral("A root Collection already uses this name"));
+                    throw OrganizationRefusal([] { return ox(QStringLiteral("rootCollectionExists")); });
             scope->m_newCollection = LibraryProvisionalCollection{LibraryProvisionalCollection::newId(), normalized.name,
                                                                   std::nullopt};
         } else if (collection.startsWith(kChoiceExisting)) {
@@ -167,7 +198,7 @@ QCoro::Task<> PlaylistOrganizationDialog::continueWith()
         if (playlist == kChoiceNew) {
             const QString title = m_playlistName->text().trimmed();
             if (title.isEmpty())
-                throw OrganizationRefusal(QStringLiteral("Playlist title cannot be empty"));
+                throw OrganizationRefusal([] { return ox(QStringLiteral("playlistTitleEmpty")); });
             scope->m_newUserPlaylistId =
                 QStringLiteral("user_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
             scope->m_newUserPlaylistTitle = title;
@@ -175,8 +206,7 @@ QCoro::Task<> PlaylistOrganizationDialog::continueWith()
             scope->m_userPlaylistId = playlist.mid(kChoiceExisting.size());
         }
     } catch (const OrganizationRefusal& refusal) {
-        m_error->setText(refusal.message());
-        m_error->show();
+        showError(refusal.text());
         co_return;
     }
     if (m_disable->isChecked() && m_inputs.disableSuggestions) {
@@ -190,8 +220,7 @@ QCoro::Task<> PlaylistOrganizationDialog::continueWith()
         if (!self)
             co_return;
         if (failure) {
-            m_error->setText(*failure);
-            m_error->show();
+            showError([text = *failure] { return libraryRefusalText(text); });
             co_return;
         }
     }
@@ -207,7 +236,8 @@ showPlaylistOrganizationDialog(QWidget* context, PlaylistOrganizationServices se
 {
     QPointer<QWidget> self(context);
     PlaylistOrganizationInputs inputs;
-    inputs.playlistTitle = playlistTitle.trimmed().isEmpty() ? QStringLiteral("New playlist") : playlistTitle.trimmed();
+    inputs.playlistTitle =
+        playlistTitle.trimmed().isEmpty() ? ox(QStringLiteral("newPlaylist")) : playlistTitle.trimmed();
     inputs.alreadyDownloaded = alreadyDownloaded;
     inputs.disableSuggestions = services.disableSuggestions;
     QCoro::Task<Result<QList<LibraryCollection>>> readingCollections = services.library->getCollections();

@@ -15,6 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace tarvo {
 
@@ -51,9 +52,19 @@ public:
     QCheckBox* disableSuggestionsBox() const { return m_disable; }
 
 private:
+    void retranslate();
+    void showError(std::function<QString()> text);
+
     PlaylistOrganizationInputs m_inputs;
     std::shared_ptr<LibraryOrganizationScope> m_scope;
+    QLabel* m_heading = nullptr;
     QLabel* m_summary = nullptr;
+    QLabel* m_collectionHeading = nullptr;
+    QLabel* m_playlistHeading = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_continue = nullptr;
+    // The shown refusal, made again in the language on show.
+    std::function<QString()> m_errorText;
     QComboBox* m_collectionChoice = nullptr;
     QLineEdit* m_collectionName = nullptr;
     QComboBox* m_playlistChoice = nullptr;

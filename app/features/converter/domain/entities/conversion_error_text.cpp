@@ -24,11 +24,16 @@ QString stored(const QString& name, const QList<QPair<QString, QString>>& values
     return text + QLatin1Char('?') + query.toString(QUrl::FullyEncoded);
 }
 
-QString shown(const QString& storedText)
+bool isStored(const QString& storedText)
 {
     static const QRegularExpression form(QStringLiteral("^converter\\.errors\\.[A-Za-z0-9]+(\\?[^ ]*)?$"));
-    if (!form.match(storedText).hasMatch())
-        return storedText;
+    return form.match(storedText).hasMatch();
+}
+
+QString shown(const QString& storedText)
+{
+    if (!isStored(storedText))
+        return Localization::instance().fromEnglish(QStringLiteral("converter.errors"), storedText).value_or(storedText);
     const qsizetype mark = storedText.indexOf(QLatin1Char('?'));
     const QString key = mark < 0 ? storedText : storedText.left(mark);
     if (!Localization::instance().hasText(key))

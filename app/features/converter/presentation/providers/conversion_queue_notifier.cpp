@@ -368,7 +368,8 @@ void ConversionQueueNotifier::startConversion(const QString& id)
         // Marked failed before anything waits, so the scheduler's loop moves on.
         ConversionJobChanges changes;
         changes.status = ConversionStatus::failed;
-        changes.errorMessage = QStringLiteral("Input file no longer exists: ") + job.inputFilename;
+        changes.errorMessage =
+            conversion_error_text::stored(QStringLiteral("inputGone"), {{QStringLiteral("name"), job.inputFilename}});
         changes.completedAt = QDateTime::currentDateTime();
         ConversionJob failed = job.copyWith(changes);
         QList<ConversionJob> next = m_jobs;
@@ -530,7 +531,7 @@ QCoro::Task<std::optional<ConversionJob>> ConversionQueueNotifier::prepareOutput
     }
     const ConversionJob* current = find(id);
     if (current && current->status == ConversionStatus::probing) {
-        QCoro::Task<> failing = onError(id, QStringLiteral("Could not reserve a safe output filename. Retry the conversion."));
+        QCoro::Task<> failing = onError(id, conversion_error_text::stored(QStringLiteral("noSafeName")));
         co_await failing;
     }
     co_return std::nullopt;
@@ -608,8 +609,8 @@ QCoro::Task<> ConversionQueueNotifier::runExtraction(ConversionJob job)
     if (!*alive || ignored())
         co_return;
     if (!written) {
-        QCoro::Task<> failing = onError(job.id, thumbnail ? QStringLiteral("Thumbnail extraction failed")
-                                                          : QStringLiteral("No subtitles found in this file"));
+        QCoro::Task<> failing = onError(job.id, conversion_error_text::stored(thumbnail ? QStringLiteral("thumbnailFailed")
+                                                                                        : QStringLiteral("noSubtitles")));
         co_await failing;
         co_return;
     }
@@ -659,6 +660,9 @@ void ConversionQueueNotifier::onProgress(const QString& id, const ConversionProg
 
 QString ConversionQueueNotifier::sanitizeError(const QString& raw)
 {
+    // The queue's own failures are keys already; a file name inside one is no tool's words.
+    if (conversion_error_text::isStored(raw))
+        return raw;
     if (ConversionDiskFull::matches(raw))
         return ConversionDiskFull::message();
     const QString m = raw.toLower();
@@ -805,8 +809,7 @@ QCoro::Task<> ConversionQueueNotifier::markCompleted(ConversionJob job, qint64 s
         if (const ConversionJob* current = find(job.id)) {
             ConversionJobChanges failed;
             failed.status = ConversionStatus::failed;
-            failed.errorMessage =
-                QStringLiteral("Conversion finished, but its status could not be saved. The output file was kept.");
+            failed.errorMessage = conversion_error_text::stored(QStringLiteral("completionNotSaved"));
             failed.completedAt = QDateTime::currentDateTime();
             failed.clearSpeed = failed.clearEta = true;
             replace(current->copyWith(failed));

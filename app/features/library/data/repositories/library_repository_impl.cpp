@@ -1,5 +1,6 @@
 #include "features/library/data/repositories/library_repository_impl.h"
 
+#include "core/config/brand_config.h"
 #include "core/database/queries/media_notes_queries.h"
 #include "core/database/queries/media_tags_queries.h"
 #include "core/errors/general_errors.h"
@@ -341,7 +342,8 @@ QCoro::Task<void> LibraryRepositoryImpl::deleteEmpty(QString collectionId, QStri
     if (!LibraryFileOperations::isDirectory(folder))
         throwLibraryStorage(QStringLiteral("Collection directory is unavailable"), folder);
     if (LibraryFileOperations::hasEntries(folder))
-        throwLibraryValidation(QStringLiteral("Collection contains files that are not managed by Pelkin"));
+        throwLibraryValidation(QStringLiteral("Collection contains files that are not managed by %1")
+                                   .arg(BrandConfig::current().displayName()));
 
     const QString operationId = newUuid();
     QCoro::Task<void> journal = m_datasource->runVoid([operationId, collectionId, folder](db::SqliteConnection& c) {

@@ -4,7 +4,8 @@
 
 namespace tarvo {
 
-// The library's refusals: fixed English texts, shown as they are.
+// The library's refusals: fixed English texts, each the English text of a key under
+// "libraryErrors": the screens show them in the language on show, and callers may compare them.
 [[noreturn]] inline void throwLibraryValidation(const QString& message)
 {
     throw ValidationException(AppException::validation(message));
