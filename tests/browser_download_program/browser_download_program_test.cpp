@@ -186,14 +186,14 @@ TEST_F(BrowserDownloadProgram, AClickInTheMediaPanelDownloadsThePagesVideoShownI
 {
     if (runInside())
         return;
-    downloadFromTheBrowser({QStringLiteral("tarvo"), QStringLiteral("tarvo-corvanta")});
+    downloadFromTheBrowser({QStringLiteral("tarvo")});
 }
 
-TEST_F(BrowserDownloadProgram, TheOtherBrandsDownloadFromTheMediaPanelToo)
+TEST_F(BrowserDownloadProgram, TheLibraryBrandDownloadsFromTheMediaPanelToo)
 {
     if (runInside())
         return;
-    downloadFromTheBrowser({QStringLiteral("tarvo-norpeqx"), QStringLiteral("tarvo-pelkin")});
+    downloadFromTheBrowser({QStringLiteral("tarvo-pelkin")});
 }
 
 } // namespace

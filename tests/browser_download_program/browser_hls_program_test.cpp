@@ -216,7 +216,9 @@ TEST_F(BrowserHlsProgram, AStreamOfThreeHeightsAsksTwiceThenStartsTheRememberedH
     run.shot(QStringLiteral("home-completed"));
 }
 
-// The sheet over the stream in a brand, light and dark; closed, it starts nothing.
+// The sheet over the stream in Pelkin's program, light and dark; closed, it starts nothing. Pelkin's
+// browser opens without the hero and files into its library root; Corvanta's and Norpeqx's take
+// Tarvo's road, and the sheet's controls are drawn for every brand and theme by the widget gallery.
 TEST_P(BrowserHlsBrandProgram, ShowsTheStreamsSheetInBothThemes)
 {
     if (runInside())
@@ -240,8 +242,8 @@ TEST_P(BrowserHlsBrandProgram, ShowsTheStreamsSheetInBothThemes)
     EXPECT_TRUE(run.landed().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(OtherBrands, BrowserHlsBrandProgram,
-                         ::testing::Values(QStringLiteral("tarvo-corvanta"), QStringLiteral("tarvo-norpeqx"), QStringLiteral("tarvo-pelkin")),
+INSTANTIATE_TEST_SUITE_P(OtherBrand, BrowserHlsBrandProgram,
+                         ::testing::Values(QStringLiteral("tarvo-pelkin")),
                          [](const ::testing::TestParamInfo<QString>& info) { return info.param.mid(6).toStdString(); });
 
 } // namespace

@@ -5,6 +5,7 @@
 // and dark.
 #include "core/l10n/localization.h"
 #include "browser_handoff_program/browser_handoff_program_fixture.h"
+#include "support/program_brands.h"
 #include "support/pelkin_library_root.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
@@ -49,8 +50,7 @@ TEST_F(BrowserHandoffProgram, ASecondStartHandsOverAnInboxDownloadThatShowsInThe
     const QString lightTheme = l10n.tr(QStringLiteral("settings.themeLight"));
 
     const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
-    for (const QString& brand : {QStringLiteral("tarvo"), QStringLiteral("tarvo-corvanta"), QStringLiteral("tarvo-norpeqx"),
-                                 QStringLiteral("tarvo-pelkin")}) {
+    for (const QString& brand : tarvo::test::programBrandsWithRoadsOfTheirOwnList()) {
         if (!QFileInfo::exists(bin + brand))
             continue;
         SCOPED_TRACE(brand.toStdString());

@@ -6,6 +6,7 @@
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/storage/preferences_store.h"
+#include "support/program_brands.h"
 #include "support/inner_session.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
@@ -147,8 +148,7 @@ TEST_F(BrowserProgram, TheRailOpensTheBrowserATypedAddressShowsItsPageAndCtrlWCl
     const QString oneOfOne = l10n.tr(QStringLiteral("findInPage.matchCount"), {QStringLiteral("1"), QStringLiteral("1")});
 
     const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
-    for (const QString& brand : {QStringLiteral("tarvo"), QStringLiteral("tarvo-corvanta"), QStringLiteral("tarvo-norpeqx"),
-                                 QStringLiteral("tarvo-pelkin")}) {
+    for (const QString& brand : tarvo::test::programBrandsWithRoadsOfTheirOwnList()) {
         if (!QFileInfo::exists(bin + brand))
             continue;
         SCOPED_TRACE(brand.toStdString());
@@ -257,8 +257,7 @@ TEST_F(BrowserProgram, APagePlayingAVideoIsListedInTheMediaPanel)
     const QString lightTheme = l10n.tr(QStringLiteral("settings.themeLight"));
 
     const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
-    for (const QString& brand : {QStringLiteral("tarvo"), QStringLiteral("tarvo-corvanta"), QStringLiteral("tarvo-norpeqx"),
-                                 QStringLiteral("tarvo-pelkin")}) {
+    for (const QString& brand : tarvo::test::programBrandsWithRoadsOfTheirOwnList()) {
         if (!QFileInfo::exists(bin + brand))
             continue;
         SCOPED_TRACE(brand.toStdString());

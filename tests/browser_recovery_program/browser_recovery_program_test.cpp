@@ -333,14 +333,14 @@ TEST_F(BrowserRecoveryProgram, AFailedYouTubeRowsMenuOpensItsPageWhoseStreamsFin
 {
     if (runInside())
         return;
-    recoverAFailedYouTubeDownload({QStringLiteral("tarvo"), QStringLiteral("tarvo-corvanta")});
+    recoverAFailedYouTubeDownload({QStringLiteral("tarvo")});
 }
 
-TEST_F(BrowserRecoveryProgram, TheOtherBrandsFinishAFailedYouTubeDownloadFromItsPageToo)
+TEST_F(BrowserRecoveryProgram, TheLibraryBrandFinishesAFailedYouTubeDownloadFromItsPageToo)
 {
     if (runInside())
         return;
-    recoverAFailedYouTubeDownload({QStringLiteral("tarvo-norpeqx"), QStringLiteral("tarvo-pelkin")});
+    recoverAFailedYouTubeDownload({QStringLiteral("tarvo-pelkin")});
 }
 
 } // namespace

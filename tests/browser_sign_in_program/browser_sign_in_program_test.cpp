@@ -342,14 +342,14 @@ TEST_F(BrowserSignInProgram, AFailedDownloadsSignInOpensTheDialogAndTheRetryDown
 {
     if (runInside())
         return;
-    signInForAFailedDownload({QStringLiteral("tarvo"), QStringLiteral("tarvo-corvanta")});
+    signInForAFailedDownload({QStringLiteral("tarvo")});
 }
 
-TEST_F(BrowserSignInProgram, TheOtherBrandsSignInForAFailedDownloadToo)
+TEST_F(BrowserSignInProgram, TheLibraryBrandSignsInForAFailedDownloadToo)
 {
     if (runInside())
         return;
-    signInForAFailedDownload({QStringLiteral("tarvo-norpeqx"), QStringLiteral("tarvo-pelkin")});
+    signInForAFailedDownload({QStringLiteral("tarvo-pelkin")});
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "core/storage/preferences_store.h"
 #include "features/floating_capture/data/lightweight_preview_service.h"
 #include "shell/left_nav_rail.h"
+#include "support/program_brands.h"
 #include "support/inner_session.h"
 #include "support/program_database.h"
 #include "support/program_session_steps.h"
@@ -462,7 +463,7 @@ TEST_P(CaptureBrandProgram, TheCardAndThePopupInTheDarkLook)
     brandScreenshot(QStringLiteral("6-more-options-dark"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Brands, CaptureBrandProgram, ::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"));
+INSTANTIATE_TEST_SUITE_P(Brands, CaptureBrandProgram, tarvo::test::programBrandsWithRoadsOfTheirOwn());
 
 // In Arabic: the program switched to it live from the rail shows the card right to left, and the
 // popup of a system set to Arabic speaks it.

@@ -7,6 +7,7 @@
 #include "core/l10n/localization.h"
 #include "core/utils/formatters.h"
 #include "shell/left_nav_rail.h"
+#include "support/program_brands.h"
 #include "support/inner_session.h"
 #include "support/picture_share.h"
 #include "support/program_session_steps.h"
@@ -147,10 +148,9 @@ TEST_F(PlayerProgram, SettingsShowTheHardwareDecodeRowAndItsSwitchSurvivesAResta
     const QString darkTheme = l10n.tr(QStringLiteral("settings.themeDark"));
     const QString lightTheme = l10n.tr(QStringLiteral("settings.themeLight"));
 
-    // Every brand's program shows the row, in both themes.
+    // The programs of the brands with roads of their own show the row, in both themes.
     const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
-    for (const QString& brand : {QStringLiteral("tarvo"), QStringLiteral("tarvo-corvanta"), QStringLiteral("tarvo-norpeqx"),
-                                 QStringLiteral("tarvo-pelkin")}) {
+    for (const QString& brand : tarvo::test::programBrandsWithRoadsOfTheirOwnList()) {
         if (!QFileInfo::exists(bin + brand))
             continue;
         SCOPED_TRACE(brand.toStdString());
@@ -839,15 +839,11 @@ TEST_P(PictureInPictureProgram, AVideoInPictureInPictureEndsWithTheWindowsOwnClo
     quit(program, environment);
 }
 
-INSTANTIATE_TEST_SUITE_P(Brands, PlayerPanelProgram,
-                         ::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"));
-INSTANTIATE_TEST_SUITE_P(Brands, PlayerScreensProgram,
-                         ::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"));
-INSTANTIATE_TEST_SUITE_P(Brands, PlayerSwitchProgram,
-                         ::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"));
+INSTANTIATE_TEST_SUITE_P(Brands, PlayerPanelProgram, tarvo::test::programBrandsWithRoadsOfTheirOwn());
+INSTANTIATE_TEST_SUITE_P(Brands, PlayerScreensProgram, tarvo::test::programBrandsWithRoadsOfTheirOwn());
+INSTANTIATE_TEST_SUITE_P(Brands, PlayerSwitchProgram, tarvo::test::programBrandsWithRoadsOfTheirOwn());
 INSTANTIATE_TEST_SUITE_P(BrandsAndThemes, PictureInPictureProgram,
-                         ::testing::Combine(::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"),
-                                            ::testing::Bool()),
+                         ::testing::Combine(tarvo::test::programBrandsWithRoadsOfTheirOwn(), ::testing::Bool()),
                          // Named by brand and theme, not by where the brand's text lies in memory.
                          [](const ::testing::TestParamInfo<std::tuple<const char*, bool>>& info) {
                              std::string name = std::get<0>(info.param);

@@ -10,6 +10,7 @@
 #include "features/settings/domain/format_preset_extended.h"
 #include "features/source_execution/data/source_execution_repository.h"
 #include "features/source_execution/domain/live_watch_cadence_policy.h"
+#include "support/program_brands.h"
 #include "support/await.h"
 #include "support/playlist_program_fixture.h"
 #include "support/test_media.h"
@@ -181,5 +182,5 @@ TEST_P(LiveWatchProgram, AWatchedStreamWaitsOnHomeDownloadsOnceLiveAndIsRecovere
 }
 
 INSTANTIATE_TEST_SUITE_P(EachBrand, LiveWatchProgram,
-                         ::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"),
+                         tarvo::test::programBrandsWithRoadsOfTheirOwn(),
                          playlistProgramBrandName);

@@ -6,6 +6,7 @@
 // 127.0.0.1; nothing leaves the test's own network namespace.
 #include "core/l10n/localization.h"
 #include "shell/left_nav_rail.h"
+#include "support/program_brands.h"
 #include "support/playlist_program_fixture.h"
 #include "support/program_session_steps.h"
 #include "support/test_media.h"
@@ -183,5 +184,5 @@ TEST_P(PlaylistProgram, APlaylistLinkOpensTheSheetAndDownloadAllMakesOneExecutio
 }
 
 INSTANTIATE_TEST_SUITE_P(EachBrand, PlaylistProgram,
-                         ::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"),
+                         tarvo::test::programBrandsWithRoadsOfTheirOwn(),
                          playlistProgramBrandName);

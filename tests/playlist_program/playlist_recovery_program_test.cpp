@@ -7,6 +7,7 @@
 #include "core/database/sqlite_connection.h"
 #include "core/storage/preferences_store.h"
 #include "features/settings/domain/format_preset_extended.h"
+#include "support/program_brands.h"
 #include "support/playlist_program_fixture.h"
 #include "support/test_media.h"
 #include "support/test_paths.h"
@@ -216,5 +217,5 @@ TEST_P(PlaylistRecoveryProgram, AKilledExecutionResumesItsDownloadAfterTheRestar
 }
 
 INSTANTIATE_TEST_SUITE_P(EachBrand, PlaylistRecoveryProgram,
-                         ::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"),
+                         tarvo::test::programBrandsWithRoadsOfTheirOwn(),
                          playlistProgramBrandName);

@@ -1,10 +1,11 @@
 // The playlist sheet's four faces in the real program, each reached as a user reaches it from
 // home's link field: a playlist link shows the loading face while its listing comes and then the
 // playlist; a watch link inside a playlist opens the quick face over that video; a mix opens it
-// too and shows its list on request; a playlist without videos leaves the search face. Each brand's
-// program shows every face in light and in dark (switched live from the rail), and, started once
-// more, after a live switch to Arabic in dark and in light: two starts a brand, so that each run
-// stays within the inner session's time. The listings come from the
+// too and shows its list on request; a playlist without videos leaves the search face. The program
+// shows every face in light and in dark (switched live from the rail), and, started once more, after
+// a live switch to Arabic in dark and in light: two starts, so that each run stays within the inner
+// session's time. No brand changes the sheet's road, only its colours: every brand's faces are drawn
+// by the sheet's offscreen picture test. The listings come from the
 // stand-in yt-dlp; a watch link's own video is read by Debian's from 127.0.0.1.
 #include "core/l10n/localization.h"
 #include "shell/left_nav_rail.h"
@@ -184,6 +185,5 @@ TEST_P(PlaylistSheetModesProgram, EachFaceInDarkAndThenInLightAfterALiveSwitchTo
         shootInEachLook({QStringLiteral("arabic-dark"), QStringLiteral("arabic-light")});
 }
 
-INSTANTIATE_TEST_SUITE_P(EachBrand, PlaylistSheetModesProgram,
-                         ::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"),
+INSTANTIATE_TEST_SUITE_P(EachBrand, PlaylistSheetModesProgram, ::testing::Values("tarvo"),
                          playlistProgramBrandName);

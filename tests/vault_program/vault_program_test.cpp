@@ -13,6 +13,7 @@
 #include "features/vault/data/default_vault_crypto_service.h"
 #include "features/vault/data/vault_key_service_impl.h"
 #include "features/vault/data/vault_path_resolver.h"
+#include "support/program_brands.h"
 #include "support/await.h"
 #include "shell/left_nav_rail.h"
 #include "support/inner_session.h"
@@ -425,8 +426,7 @@ TEST_P(VaultSettlingProgram, StartsOnWhatAStoppedRunLeftAndSettlesItBeforeTheVau
 }
 
 INSTANTIATE_TEST_SUITE_P(BrandsAndLeftovers, VaultSettlingProgram,
-                         ::testing::Combine(::testing::Values("tarvo", "tarvo-corvanta", "tarvo-norpeqx", "tarvo-pelkin"),
-                                            ::testing::Values("move", "reset")),
+                         ::testing::Combine(tarvo::test::programBrandsWithRoadsOfTheirOwn(), ::testing::Values("move", "reset")),
                          [](const ::testing::TestParamInfo<std::tuple<const char*, const char*>>& info) {
                              std::string name = std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
                              for (char& c : name)
