@@ -529,4 +529,39 @@ TEST_F(BinaryManagerTest, TheDistributionsToolsServeWhenNothingIsManaged)
     EXPECT_EQ(server.requests().size(), 0);
 }
 
+// What the version run of a tool that does not work tells the user: what failed and what a user of
+// this system can do about it.
+TEST_F(BinaryManagerTest, AToolThatWillNotRunIsNamedWithWhatTheUserCanDo)
+{
+    auto manager = makeManager();
+    const QString folder = env.path(QStringLiteral("broken-tools"));
+    QDir().mkpath(folder);
+    const auto script = [&](const QString& name, const QByteArray& body, bool executable) {
+        const QString path = folder + QLatin1Char('/') + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + body + "\n");
+        file.close();
+        file.setPermissions(executable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner : QFile::ReadOwner | QFile::WriteOwner);
+        return path;
+    };
+    const struct {
+        QString path;
+        QString says;
+    } cases[] = {
+        {script(QStringLiteral("denied"), "echo 'sh: 1: ffmpeg: Permission denied' >&2; exit 126", true),
+         QStringLiteral("was denied permission to run. Check that its file is executable")},
+        {script(QStringLiteral("failing"), "exit 3", true), QStringLiteral("failed to run (exit code 3)")},
+        {script(QStringLiteral("not-executable"), "exit 0", false), QStringLiteral("cannot execute")},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QString> failure = wait(manager->probeBinaryExecution(BinaryType::ffmpeg, c.path));
+        ASSERT_TRUE(failure.has_value()) << c.path.toStdString();
+        EXPECT_TRUE(failure->startsWith(QStringLiteral("FFmpeg "))) << failure->toStdString();
+        EXPECT_TRUE(failure->contains(c.says)) << failure->toStdString();
+        EXPECT_FALSE(failure->contains(QStringLiteral("Windows"))) << failure->toStdString();
+    }
+    EXPECT_FALSE(wait(manager->probeBinaryExecution(BinaryType::ffmpeg, script(QStringLiteral("fine"), "exit 0", true))).has_value());
+}
+
 } // namespace

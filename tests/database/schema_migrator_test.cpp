@@ -85,7 +85,7 @@ TEST_F(SchemaMigratorTest, NewFileGetsEveryTableIndexTriggerAndSeedRow)
 TEST_F(SchemaMigratorTest, EveryOlderFixtureUpgradesToTheSchemaOfANewFile)
 {
     const QStringList fresh = freshSnapshot();
-    for (int version : {1, 19, 27, 33, 39, 41, 44}) {
+    for (int version : {1, 19, 27, 33, 39, 41, 44, 45, 46}) {
         SCOPED_TRACE(version);
         SqliteConnection c;
         c.open(test::loadFixture(env.path(QStringLiteral("v%1.db").arg(version)), version));
@@ -105,6 +105,13 @@ TEST_F(SchemaMigratorTest, EveryOlderFixtureUpgradesToTheSchemaOfANewFile)
                                               "download_history_revisions")),
                       QStringLiteral("7,6,7")) // as the file had them (its old triggers counted its rows)
                 << "counters survive the new triggers";
+        }
+        if (version >= 45) {
+            // A limit kept as a count (0 meaning none) becomes the limit's own column; one already
+            // there, even a limit of no items at all, stays as it is.
+            EXPECT_EQ(value(c, QStringLiteral("SELECT group_concat(id || '=' || coalesce(accepted_item_limit, 'none'), ' ') "
+                                              "FROM (SELECT * FROM playlist_execution_sessions ORDER BY id)")),
+                      version == 45 ? QStringLiteral("e-1=none e-2=5") : QStringLiteral("e-1=none e-2=0"));
         }
     }
 }

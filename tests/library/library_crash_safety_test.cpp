@@ -26,6 +26,25 @@ protected:
                                             QStringList{databaseFile(), root} + args);
     }
 
+    // One run of the driver on a fresh library, killed where the arguments say, and the library
+    // opened again as the next start opens it: a new connection and the services over it. The
+    // driver's outcome ("DONE" or where it stopped).
+    QString killedAt(const QStringList& operation)
+    {
+        database->close();
+        database.reset();
+        QFile::remove(databaseFile());
+        QDir(root).removeRecursively();
+        const QString prepared = drive({QStringLiteral("prepare")});
+        EXPECT_EQ(prepared, QStringLiteral("DONE"));
+        const QString outcome = drive(operation);
+        database = std::make_shared<db::AppDatabase>(db::AppDatabase::Options{databaseFile(), {}});
+        datasource = std::make_shared<LibraryLocalDatasource>(database);
+        repository = std::make_shared<LibraryRepositoryImpl>(datasource, usage);
+        recovery = LibraryFileOperationRecoveryService(datasource, std::make_shared<LibraryFileUsagePolicy>());
+        return prepared == QLatin1String("DONE") ? outcome : QStringLiteral("not prepared: ") + prepared;
+    }
+
     // Every regular file under the root, relative to it, with its content.
     QMap<QString, QByteArray> filesOnDisk()
     {
@@ -93,22 +112,7 @@ protected:
     void crashAtEveryStep(const QString& scenario)
     {
         for (int stopAt = 1; stopAt < 40; ++stopAt) {
-            // A fresh library for each step.
-            database->close();
-            QFile::remove(databaseFile());
-            QDir(root).removeRecursively();
-            database = std::make_shared<db::AppDatabase>(db::AppDatabase::Options{databaseFile(), {}});
-            datasource = std::make_shared<LibraryLocalDatasource>(database);
-            repository = std::make_shared<LibraryRepositoryImpl>(datasource, usage);
-            recovery = LibraryFileOperationRecoveryService(datasource, std::make_shared<LibraryFileUsagePolicy>());
-            database->close();
-            database.reset();
-            ASSERT_EQ(drive({QStringLiteral("prepare")}), QStringLiteral("DONE"));
-            const QString outcome = drive({scenario, QString::number(stopAt)});
-            database = std::make_shared<db::AppDatabase>(db::AppDatabase::Options{databaseFile(), {}});
-            datasource = std::make_shared<LibraryLocalDatasource>(database);
-            repository = std::make_shared<LibraryRepositoryImpl>(datasource, usage);
-            recovery = LibraryFileOperationRecoveryService(datasource, std::make_shared<LibraryFileUsagePolicy>());
+            const QString outcome = killedAt({scenario, QString::number(stopAt)});
             const QString context = scenario + QStringLiteral(" ") + outcome;
             ASSERT_TRUE(outcome == QLatin1String("DONE") || outcome.startsWith(QLatin1String("STOPPED"))) << context.toStdString();
 
@@ -135,15 +139,7 @@ protected:
 TEST_F(LibraryCrashSafetyTest, ADeletionOfEverythingKilledAtAnyStepIsUndoneOrFinished)
 {
     for (int stopAt = 1; stopAt < 20; ++stopAt) {
-        database->close();
-        database.reset();
-        QFile::remove(databaseFile());
-        QDir(root).removeRecursively();
-        ASSERT_EQ(drive({QStringLiteral("prepare")}), QStringLiteral("DONE"));
-        const QString outcome = drive({QStringLiteral("delete"), QString::number(stopAt)});
-        database = std::make_shared<db::AppDatabase>(db::AppDatabase::Options{databaseFile(), {}});
-        datasource = std::make_shared<LibraryLocalDatasource>(database);
-        repository = std::make_shared<LibraryRepositoryImpl>(datasource, usage);
+        const QString outcome = killedAt({QStringLiteral("delete"), QString::number(stopAt)});
         LibraryFolderDeletionService deletions(datasource, repository);
         tarvo::test::awaitTask(deletions.recoverPendingDelete());
         const std::string context = outcome.toStdString();
@@ -170,15 +166,8 @@ TEST_F(LibraryCrashSafetyTest, ARootChangeKilledAtAnyStepIsFinishedByAskingForIt
 {
     const QString target = env.path(QStringLiteral("NewLibrary"));
     for (int stopAt = 1; stopAt < 10; ++stopAt) {
-        database->close();
-        database.reset();
-        QFile::remove(databaseFile());
-        QDir(root).removeRecursively();
         QDir(target).removeRecursively();
-        ASSERT_EQ(drive({QStringLiteral("prepare")}), QStringLiteral("DONE"));
-        const QString outcome = drive({QStringLiteral("root"), QString::number(stopAt), target});
-        database = std::make_shared<db::AppDatabase>(db::AppDatabase::Options{databaseFile(), {}});
-        datasource = std::make_shared<LibraryLocalDatasource>(database);
+        const QString outcome = killedAt({QStringLiteral("root"), QString::number(stopAt), target});
         LibraryRootService roots(datasource, {}, std::nullopt);
         const std::string context = outcome.toStdString();
         ASSERT_TRUE(outcome == QLatin1String("DONE") || outcome.startsWith(QLatin1String("STOPPED"))) << context;

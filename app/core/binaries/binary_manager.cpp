@@ -363,9 +363,10 @@ QCoro::Task<std::optional<QString>> BinaryManager::probeBinaryExecution(BinaryTy
             co_return std::nullopt;
         }
         const QString stderrText = result.stderrText.toLower();
-        if (stderrText.contains(QLatin1String("access is denied")) || stderrText.contains(QLatin1String("access denied")))
-            co_return QStringLiteral("%1 is blocked by Windows security. Reinstall the official app package or "
-                                     "contact support.")
+        if (stderrText.contains(QLatin1String("access is denied")) || stderrText.contains(QLatin1String("access denied"))
+            || stderrText.contains(QLatin1String("permission denied")))
+            co_return QStringLiteral("%1 was denied permission to run. Check that its file is executable and that no "
+                                     "security policy (such as AppArmor) blocks it, or reinstall the app package.")
                 .arg(name);
         co_return QStringLiteral("%1 failed to run (exit code %2). Reinstall the official app package or contact "
                                  "support.")
@@ -373,8 +374,8 @@ QCoro::Task<std::optional<QString>> BinaryManager::probeBinaryExecution(BinaryTy
             .arg(result.exitCode);
     } catch (const TimeoutException&) {
         binaryLog(QStringLiteral("⚠️ [BinaryManager] %1 version check timed out — binary may be blocked").arg(name));
-        co_return QStringLiteral("%1 timed out during verification. Windows Security may still be scanning or "
-                                 "blocking it.")
+        co_return QStringLiteral("%1 timed out during verification. The computer may be busy or a security tool "
+                                 "may be holding the file; try again, or reinstall the app package.")
             .arg(name);
     } catch (const std::exception& e) {
         startFailure = errorText(e);
