@@ -157,11 +157,30 @@ QList<DownloadListItem> buildDownloadListItems(const DownloadList& downloads,
     return rows;
 }
 
+namespace {
+
+// The group's order, as its card and the history's member pages have it: by place in the
+// playlist (members without one last), then oldest first.
+bool beforeInGroup(const DownloadEntity& a, const DownloadEntity& b)
+{
+    if (a.playlistIndex.has_value() != b.playlistIndex.has_value())
+        return a.playlistIndex.has_value();
+    if (a.playlistIndex && *a.playlistIndex != *b.playlistIndex)
+        return *a.playlistIndex < *b.playlistIndex;
+    // Stored to the second: compare what the database compares.
+    const qint64 createdA = a.createdAt.toSecsSinceEpoch(), createdB = b.createdAt.toSecsSinceEpoch();
+    if (createdA != createdB)
+        return createdA < createdB;
+    return a.id < b.id;
+}
+
+} // namespace
+
 QList<DownloadEntity> resolveGroupedActionDownloads(const GroupedItem& group, const DownloadList& queue)
 {
-    QSet<qint64> own;
+    QHash<qint64, qsizetype> own;
     for (const DownloadEntity& d : group.downloads)
-        own.insert(d.id);
+        own.insert(d.id, own.size());
     QList<DownloadEntity> matched;
     for (const DownloadEntity& d : queue) {
         bool belongs = false;
@@ -177,7 +196,16 @@ QList<DownloadEntity> resolveGroupedActionDownloads(const GroupedItem& group, co
         if (belongs)
             matched.append(d);
     }
-    return matched.isEmpty() ? group.downloads : matched;
+    if (matched.isEmpty())
+        return group.downloads;
+    // The queue lists the newest first; a group opens and plays in its own order. A user playlist
+    // keeps the order the row was given, the others the order of the history's member pages.
+    if (group.kind == GroupedItemKind::userPlaylist)
+        std::stable_sort(matched.begin(), matched.end(),
+                         [&own](const DownloadEntity& a, const DownloadEntity& b) { return own.value(a.id) < own.value(b.id); });
+    else
+        std::stable_sort(matched.begin(), matched.end(), beforeInGroup);
+    return matched;
 }
 
 GroupedPrimaryAction groupedPrimaryActionFor(const GroupedItem& group, bool anyFileMissing)

@@ -18,7 +18,8 @@ enum class GroupedPrimaryAction { cancelSession, openCarousel, retry, resume, pa
 // A single row holds the list's own shared record.
 QList<DownloadListItem> buildDownloadListItems(const DownloadList& downloads,
                                                const std::optional<PlaylistSession>& session, bool groupSourcePlaylists);
-// The queue's current records a group action applies to; the group's own when none match.
+// The queue's current records a group action applies to, in the group's order; the group's own
+// when none match.
 QList<DownloadEntity> resolveGroupedActionDownloads(const GroupedItem& group, const DownloadList& queue);
 GroupedPrimaryAction groupedPrimaryActionFor(const GroupedItem& group, bool anyFileMissing);
 // Bytes done over bytes known, over the members whose own progress is known.
