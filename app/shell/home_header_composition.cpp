@@ -177,7 +177,7 @@ MixedBatchServices mixedBatchServicesOf(ProviderContainer& container)
     };
     AdvancedDefaultsServices advanced = advancedDefaultsServicesOf(container);
     services.advancedOptions = [advanced](QWidget* context, FormatPresetExtended config) {
-        return showB1AdvancedDownloadDefaults(context, advanced, std::move(config));
+        return showAdvancedDownloadDefaults(context, advanced, std::move(config));
     };
     services.libraryRoot = [settings] { return settings->state().downloadPath; };
     if (BrandConfig::current().brand() == Brand::pelkin) {
@@ -255,7 +255,7 @@ void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen)
         if (!screenView)
             return;
         Q_UNUSED(fieldText);
-        QCoro::connect(showB1AdvancedDownloadDefaults(screenView, advanced), context,
+        QCoro::connect(showAdvancedDownloadDefaults(screenView, advanced), context,
                        [](const std::optional<FormatPresetExtended>&) {});
     };
 

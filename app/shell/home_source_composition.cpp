@@ -178,7 +178,7 @@ SourcePickerServices homeSourcePickerServices(ProviderContainer& container)
     picker.libraryAvailable = BrandConfig::current().brand() == Brand::pelkin;
     const AdvancedDefaultsServices advanced = advancedDefaultsServicesOf(container);
     picker.advancedOptions = [advanced](QWidget* over, FormatPresetExtended preset) {
-        return showB1AdvancedDownloadDefaults(over, advanced, std::move(preset));
+        return showAdvancedDownloadDefaults(over, advanced, std::move(preset));
     };
     const TikTokProfileDialogServices tiktokDialog = tiktokProfileDialogServicesOf(container);
     picker.tiktokProfile = [tiktokDialog](QWidget* over, QString url, TikTokDownloadOptions initial) {

@@ -125,7 +125,7 @@ void bindPlaylistSheet(ProviderContainer& container, HomeScreenDependencies& dep
             *chosen = std::make_pair(std::move(watchUrl), std::move(preset));
         };
         services.advancedOptions = [advanced](QWidget* parent, FormatPresetExtended preset) {
-            return showB1AdvancedDownloadDefaults(parent, advanced, std::move(preset));
+            return showAdvancedDownloadDefaults(parent, advanced, std::move(preset));
         };
         services.signIn = [login](QWidget* parent, QString) -> QCoro::Task<bool> {
             const std::optional<QString> address = PlatformDetector::getLoginUrl(VideoPlatform::youtube);

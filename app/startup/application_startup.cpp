@@ -25,8 +25,8 @@
 #include "core/services/stale_credential_temp_sweeper.h"
 #include "core/utils/video_platform.h"
 #include "features/settings/data/migrations/clear_hidden_download_filters.h"
-#include "features/settings/data/migrations/v2_format_preset_migration.h"
-#include "features/settings/data/migrations/v2_saved_pref_to_preset_importer.h"
+#include "features/settings/data/migrations/format_preset_schema_upgrade.h"
+#include "features/settings/data/migrations/platform_choices_preset_importer.h"
 #include "startup/desktop_secondary_windows.h"
 #include "startup/native_bridge_startup.h"
 #include "startup/startup_providers.h"
@@ -202,24 +202,24 @@ QCoro::Task<> ApplicationStartup::run()
 QCoro::Task<> ApplicationStartup::runMigrations(std::shared_ptr<PreferencesStore> preferences)
 {
     try {
-        V2FormatPresetMigration migration(preferences);
-        QCoro::Task<V2FormatPresetMigrationResult> run = migration.run();
+        FormatPresetSchemaUpgrade migration(preferences);
+        QCoro::Task<FormatPresetSchemaUpgradeResult> run = migration.run();
         co_await run;
-        profiler().mark(QStringLiteral("v2_format_preset_migration_done"));
+        profiler().mark(QStringLiteral("format_preset_upgrade_done"));
     } catch (const std::exception& e) {
-        appLogger().error(QStringLiteral("V2FormatPresetMigration unexpectedly threw"), errorText(e));
+        appLogger().error(QStringLiteral("FormatPresetSchemaUpgrade unexpectedly threw"), errorText(e));
     }
     try {
-        V2SavedPrefToPresetImporter importer(preferences, [](VideoPlatform platform) {
+        PlatformChoicesPresetImporter importer(preferences, [](VideoPlatform platform) {
             const Localization& l10n = Localization::instance();
             return l10n.tr(QStringLiteral("home.importedPresetName"), {},
                            {{QStringLiteral("platform"), l10n.tr(videoPlatformDisplayNameKey(platform))}});
         });
         QCoro::Task<int> run = importer.run();
         co_await run;
-        profiler().mark(QStringLiteral("v2_savedpref_import_done"));
+        profiler().mark(QStringLiteral("platform_choices_import_done"));
     } catch (const std::exception& e) {
-        appLogger().error(QStringLiteral("V2SavedPrefToPresetImporter unexpectedly threw"), errorText(e));
+        appLogger().error(QStringLiteral("PlatformChoicesPresetImporter unexpectedly threw"), errorText(e));
     }
     {
         QCoro::Task<> clear = ClearHiddenDownloadFilters::run(*preferences);

@@ -59,7 +59,7 @@ Quality videoQuality(const QString& text, const QString& id)
     return q;
 }
 
-TEST(HomeScreenRules, InputClasses)
+TEST(HomeStartControllerRules, InputClasses)
 {
     struct Case {
         QString text;
@@ -81,7 +81,7 @@ TEST(HomeScreenRules, InputClasses)
         EXPECT_EQ(HomeStartController::classifyInput(c.text), c.expected) << c.text.toStdString();
 }
 
-TEST(HomeScreenRules, QualityChoiceWithoutTheSheet)
+TEST(HomeStartControllerRules, QualityChoiceWithoutTheSheet)
 {
     HomePresetChoice preset;
     preset.config.maxResolution = 1080;
@@ -109,7 +109,7 @@ TEST(HomeScreenRules, QualityChoiceWithoutTheSheet)
     EXPECT_EQ(HomeStartController::chooseQuality(video, preset)->encryptedUrl, QStringLiteral("ytdlp:fhd"));
 }
 
-TEST(HomeScreenRules, WebsiteQualityBecomesAPresetOverride)
+TEST(HomeStartControllerRules, WebsiteQualityBecomesAPresetOverride)
 {
     HomePresetChoice active;
     active.config.id = QStringLiteral("audio_mp3");
@@ -143,7 +143,7 @@ TEST(HomeScreenRules, WebsiteQualityBecomesAPresetOverride)
     EXPECT_EQ(odd->config, active.config);
 }
 
-TEST(HomeScreenRules, BaseFolderFallsBackInOrder)
+TEST(HomeStartControllerRules, BaseFolderFallsBackInOrder)
 {
     EXPECT_EQ(HomeStartController::resolveBaseFolder(QStringLiteral("/srv/media"), QStringLiteral("/data")), QStringLiteral("/srv/media"));
     EXPECT_EQ(HomeStartController::resolveBaseFolder(QStringLiteral("  "), QStringLiteral("/data")), QStringLiteral("/data"));
@@ -151,7 +151,7 @@ TEST(HomeScreenRules, BaseFolderFallsBackInOrder)
     EXPECT_FALSE(HomeStartController::resolveBaseFolder(std::nullopt, QString()).isEmpty());
 }
 
-TEST(HomeScreenRules, UsageEventsNameThePlatformByItsDomain)
+TEST(HomeStartControllerRules, UsageEventsNameThePlatformByItsDomain)
 {
     const std::vector<std::pair<QString, QString>> cases = {
         {QStringLiteral("https://www.YouTube.com/watch?v=1"), QStringLiteral("youtube")},
@@ -168,7 +168,7 @@ TEST(HomeScreenRules, UsageEventsNameThePlatformByItsDomain)
 }
 
 
-TEST(HomeScreenRules, ClipboardPastesOnlyNewMediaLinks)
+TEST(HomeStartControllerRules, ClipboardPastesOnlyNewMediaLinks)
 {
     const QString clip = QStringLiteral("https://vimeo.com/123456");
     const QString other = QStringLiteral("https://vimeo.com/987654");

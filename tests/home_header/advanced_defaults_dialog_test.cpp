@@ -145,7 +145,7 @@ protected:
     std::optional<FormatPresetExtended> open(std::function<void(D&)> act,
                                              std::optional<FormatPresetExtended> initial = std::nullopt)
     {
-        QCoro::Task<std::optional<FormatPresetExtended>> shown = showB1AdvancedDownloadDefaults(&window, services(), initial);
+        QCoro::Task<std::optional<FormatPresetExtended>> shown = showAdvancedDownloadDefaults(&window, services(), initial);
         QPointer<D> dialog = window.findChild<D*>();
         EXPECT_NE(dialog, nullptr);
         if (dialog) {

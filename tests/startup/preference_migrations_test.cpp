@@ -1,8 +1,8 @@
 #include "core/storage/preferences_store.h"
 #include "features/settings/data/builtin_presets_seeder.h"
 #include "features/settings/data/migrations/clear_hidden_download_filters.h"
-#include "features/settings/data/migrations/v2_format_preset_migration.h"
-#include "features/settings/data/migrations/v2_saved_pref_to_preset_importer.h"
+#include "features/settings/data/migrations/format_preset_schema_upgrade.h"
+#include "features/settings/data/migrations/platform_choices_preset_importer.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 
@@ -55,7 +55,7 @@ QJsonObject byId(const QJsonArray& list, const QString& id)
 
 struct MigrationCase {
     QString fixture;
-    V2FormatPresetMigrationResult presetResult;
+    FormatPresetSchemaUpgradeResult presetResult;
     int imported;
     QStringList presetIdsStart; // the stored presets before the built-ins, in order
     QStringList remainingRetiredKeys;
@@ -70,9 +70,9 @@ TEST_P(PreferenceMigrations, BringOldPreferencesToTheCurrentShapeOnce)
     const MigrationCase& c = GetParam();
     auto store = openFixture(env, c.fixture);
     int uuid = 0;
-    V2FormatPresetMigration migration(store, [&] { return QStringLiteral("uuid-%1").arg(++uuid); });
+    FormatPresetSchemaUpgrade migration(store, [&] { return QStringLiteral("uuid-%1").arg(++uuid); });
     EXPECT_EQ(awaitTask(migration.run()), c.presetResult);
-    V2SavedPrefToPresetImporter importer(store, [](VideoPlatform p) { return QStringLiteral("Imported ") + videoPlatformName(p); });
+    PlatformChoicesPresetImporter importer(store, [](VideoPlatform p) { return QStringLiteral("Imported ") + videoPlatformName(p); });
     EXPECT_EQ(awaitTask(importer.run()), c.imported);
     awaitTask(ClearHiddenDownloadFilters::run(*store));
 
@@ -86,7 +86,7 @@ TEST_P(PreferenceMigrations, BringOldPreferencesToTheCurrentShapeOnce)
          }())
         EXPECT_TRUE(ids(list).contains(builtin)) << builtin.toStdString();
     for (const QJsonValue& v : list)
-        EXPECT_TRUE(V2FormatPresetMigration::isCurrent(v.toObject())) << v.toObject().value(QStringLiteral("id")).toString().toStdString();
+        EXPECT_TRUE(FormatPresetSchemaUpgrade::isCurrent(v.toObject())) << v.toObject().value(QStringLiteral("id")).toString().toStdString();
     EXPECT_EQ(store->getBool(QStringLiteral("imported_savedprefs_v1")), true);
     EXPECT_EQ(store->getBool(QStringLiteral("migration_hidden_filters_cleared_v1")), true);
     for (const QString& key : ClearHiddenDownloadFilters::retiredKeys())
@@ -96,11 +96,11 @@ TEST_P(PreferenceMigrations, BringOldPreferencesToTheCurrentShapeOnce)
     // A second start changes nothing.
     const QString before = store->getString(QStringLiteral("format_presets")).value_or(QString());
     auto again = std::make_shared<PreferencesStore>(store->filePath());
-    V2FormatPresetMigration second(again);
+    FormatPresetSchemaUpgrade second(again);
     const auto secondResult = awaitTask(second.run());
     EXPECT_EQ(secondResult.migratedCount, 0);
     EXPECT_EQ(secondResult.seededCount, 0);
-    EXPECT_EQ(awaitTask(V2SavedPrefToPresetImporter(again).run()), 0);
+    EXPECT_EQ(awaitTask(PlatformChoicesPresetImporter(again).run()), 0);
     EXPECT_EQ(again->getString(QStringLiteral("format_presets")).value_or(QString()), before);
 }
 
@@ -122,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PreferenceMigrationDetails, V3BuildDetails)
 {
     auto store = openFixture(env, QStringLiteral("v3_build.json"));
-    awaitTask(V2FormatPresetMigration(store).run());
-    EXPECT_EQ(awaitTask(V2SavedPrefToPresetImporter(store, [](VideoPlatform p) { return videoPlatformName(p); }).run()), 3);
+    awaitTask(FormatPresetSchemaUpgrade(store).run());
+    EXPECT_EQ(awaitTask(PlatformChoicesPresetImporter(store, [](VideoPlatform p) { return videoPlatformName(p); }).run()), 3);
     const QJsonArray list = presets(*store);
     EXPECT_EQ(byId(list, QStringLiteral("user_1080")).value(QStringLiteral("maxResolution")).toInt(), 1080);
     EXPECT_EQ(byId(list, QStringLiteral("future")).value(QStringLiteral("schemaVersion")).toInt(), 5);
@@ -159,10 +159,10 @@ TEST_F(PreferenceMigrationDetails, CorruptValuesAreKeptAndBackedUp)
     auto store = openFixture(env, QStringLiteral("corrupt_values.json"));
     const QString corrupt = store->getString(QStringLiteral("format_presets")).value_or(QString());
     const QString working = store->getString(QStringLiteral("current_config")).value_or(QString());
-    awaitTask(V2FormatPresetMigration(store).run());
+    awaitTask(FormatPresetSchemaUpgrade(store).run());
     EXPECT_EQ(store->getString(QStringLiteral("format_presets")), corrupt);
     EXPECT_EQ(store->getString(QStringLiteral("current_config")), working);
-    EXPECT_EQ(awaitTask(V2SavedPrefToPresetImporter(store).run()), 0);
+    EXPECT_EQ(awaitTask(PlatformChoicesPresetImporter(store).run()), 0);
     EXPECT_EQ(store->getBool(QStringLiteral("imported_savedprefs_v1")), true);
     EXPECT_EQ(store->getString(QStringLiteral("settings_platform_preferences")).has_value(), true);
 }
@@ -176,16 +176,16 @@ TEST_F(PreferenceMigrationDetails, AllCurrentListIsLeftAsItIsAndAnEmptyListIsRef
     current.append(QStringLiteral("stray"));
     const QString text = QString::fromUtf8(QJsonDocument(current).toJson(QJsonDocument::Compact));
     ASSERT_TRUE(store->setString(QStringLiteral("format_presets"), text));
-    EXPECT_EQ(awaitTask(V2FormatPresetMigration(store).run()), (V2FormatPresetMigrationResult{0, 0, true}));
+    EXPECT_EQ(awaitTask(FormatPresetSchemaUpgrade(store).run()), (FormatPresetSchemaUpgradeResult{0, 0, true}));
     EXPECT_EQ(store->getString(QStringLiteral("format_presets")), text);
 
     ASSERT_TRUE(store->setString(QStringLiteral("format_presets"), QStringLiteral("[]")));
-    EXPECT_EQ(awaitTask(V2FormatPresetMigration(store).run()), (V2FormatPresetMigrationResult{0, kBuiltins, false}));
+    EXPECT_EQ(awaitTask(FormatPresetSchemaUpgrade(store).run()), (FormatPresetSchemaUpgradeResult{0, kBuiltins, false}));
 
     // A legacy preset whose id has the wrong type fails the run and leaves the list unchanged.
     const QString bad = QStringLiteral("[{\"id\": 5, \"schemaVersion\": 2}]");
     ASSERT_TRUE(store->setString(QStringLiteral("format_presets"), bad));
-    EXPECT_ANY_THROW(awaitTask(V2FormatPresetMigration(store).run()));
+    EXPECT_ANY_THROW(awaitTask(FormatPresetSchemaUpgrade(store).run()));
     EXPECT_EQ(store->getString(QStringLiteral("format_presets")), bad);
 }
 

@@ -126,7 +126,7 @@ TEST_F(VaultSaveLocationChoice, ChoosingTheVaultSetsOneUpFirstAndACancelledSetup
     std::unique_ptr<VaultNotifier> vault = notifierAfter(maintenance->future());
     ASSERT_TRUE(std::holds_alternative<VaultChecking>(vault->state()));
 
-    QCoro::Task<std::optional<FormatPresetExtended>> shown = showB1AdvancedDownloadDefaults(&window, services(*vault));
+    QCoro::Task<std::optional<FormatPresetExtended>> shown = showAdvancedDownloadDefaults(&window, services(*vault));
     QPointer<AdvancedDownloadDefaultsDialog> dialog = window.findChild<AdvancedDownloadDefaultsDialog*>();
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(QTest::qWaitFor([&] { return locationOf(*dialog) != nullptr; }));

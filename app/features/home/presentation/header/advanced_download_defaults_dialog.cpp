@@ -884,7 +884,7 @@ void AdvancedDownloadDefaultsDialog::done(int code)
     QDialog::done(code);
 }
 
-QCoro::Task<std::optional<FormatPresetExtended>> showB1AdvancedDownloadDefaults(QWidget* context, AdvancedDefaultsServices services,
+QCoro::Task<std::optional<FormatPresetExtended>> showAdvancedDownloadDefaults(QWidget* context, AdvancedDefaultsServices services,
                                                                                 std::optional<FormatPresetExtended> initialConfig)
 {
     const std::optional<bool> ffmpeg = services.ffmpegAvailable ? services.ffmpegAvailable() : std::nullopt;

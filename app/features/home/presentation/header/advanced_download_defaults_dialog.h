@@ -120,7 +120,7 @@ private:
 
 // Opens the dialog over the context: with no initial configuration on the application's active
 // preset, with one on a private copy of it. The edited configuration on Done, none otherwise.
-QCoro::Task<std::optional<FormatPresetExtended>> showB1AdvancedDownloadDefaults(
+QCoro::Task<std::optional<FormatPresetExtended>> showAdvancedDownloadDefaults(
     QWidget* context, AdvancedDefaultsServices services, std::optional<FormatPresetExtended> initialConfig = std::nullopt);
 
 } // namespace tarvo

@@ -1,4 +1,4 @@
-#include "features/settings/data/migrations/v2_saved_pref_to_preset_importer.h"
+#include "features/settings/data/migrations/platform_choices_preset_importer.h"
 
 #include "core/logging/app_logger.h"
 
@@ -13,9 +13,9 @@ namespace tarvo {
 
 namespace {
 
-const QString kMarker = QStringLiteral("imported_savedprefs_v1");
+const QString kImportedMarker = QStringLiteral("imported_savedprefs_v1");
 const QString kSourceKey = QStringLiteral("settings_platform_preferences");
-const QString kPresetsKey = QStringLiteral("format_presets");
+const QString kImportedPresetsKey = QStringLiteral("format_presets");
 
 AudioQualityChoice audioChoiceOf(const PlatformQualityPreference& preference)
 {
@@ -42,7 +42,7 @@ AudioQualityChoice audioChoiceOf(const PlatformQualityPreference& preference)
 
 } // namespace
 
-V2SavedPrefToPresetImporter::V2SavedPrefToPresetImporter(std::shared_ptr<PreferencesStore> preferences,
+PlatformChoicesPresetImporter::PlatformChoicesPresetImporter(std::shared_ptr<PreferencesStore> preferences,
                                                          PresetName presetName)
     : m_preferences(std::move(preferences)), m_presetName(std::move(presetName))
 {
@@ -50,13 +50,13 @@ V2SavedPrefToPresetImporter::V2SavedPrefToPresetImporter(std::shared_ptr<Prefere
         m_presetName = [](VideoPlatform platform) { return videoPlatformName(platform); };
 }
 
-void V2SavedPrefToPresetImporter::setMarker()
+void PlatformChoicesPresetImporter::setMarker()
 {
-    if (!m_preferences->setBool(kMarker, true))
+    if (!m_preferences->setBool(kImportedMarker, true))
         throw std::runtime_error(m_preferences->lastError().toStdString());
 }
 
-FormatPresetExtended V2SavedPrefToPresetImporter::convert(VideoPlatform platform,
+FormatPresetExtended PlatformChoicesPresetImporter::convert(VideoPlatform platform,
                                                           const PlatformQualityPreference& preference) const
 {
     FormatPresetExtended preset;
@@ -105,9 +105,9 @@ FormatPresetExtended V2SavedPrefToPresetImporter::convert(VideoPlatform platform
     return preset;
 }
 
-QCoro::Task<int> V2SavedPrefToPresetImporter::run()
+QCoro::Task<int> PlatformChoicesPresetImporter::run()
 {
-    if (m_preferences->getBool(kMarker).value_or(false))
+    if (m_preferences->getBool(kImportedMarker).value_or(false))
         co_return 0;
     const QString text = m_preferences->getString(kSourceKey).value_or(QString());
     if (text.isEmpty()) {
@@ -117,7 +117,7 @@ QCoro::Task<int> V2SavedPrefToPresetImporter::run()
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
     if (document.isNull()) {
-        appLogger().error(QStringLiteral("V2SavedPrefToPresetImporter: corrupt savedPref JSON, skipping"),
+        appLogger().error(QStringLiteral("PlatformChoicesPresetImporter: corrupt savedPref JSON, skipping"),
                           parseError.errorString());
         setMarker();
         co_return 0;
@@ -137,7 +137,7 @@ QCoro::Task<int> V2SavedPrefToPresetImporter::run()
             const PlatformQualityPreference preference = PlatformQualityPreference::fromJson(it.value().toObject());
             converted.push_back(convert(platform, preference));
         } catch (const std::exception& e) {
-            appLogger().warning(QStringLiteral("V2SavedPrefToPresetImporter: skipping unparseable entry \"") + it.key() +
+            appLogger().warning(QStringLiteral("PlatformChoicesPresetImporter: skipping unparseable entry \"") + it.key() +
                                     QLatin1Char('"'),
                                 QString::fromUtf8(e.what()));
         }
@@ -145,12 +145,12 @@ QCoro::Task<int> V2SavedPrefToPresetImporter::run()
 
     if (!converted.empty()) {
         QJsonArray existing;
-        const QString storedText = m_preferences->getString(kPresetsKey).value_or(QString());
+        const QString storedText = m_preferences->getString(kImportedPresetsKey).value_or(QString());
         const QJsonDocument stored = QJsonDocument::fromJson(storedText.toUtf8());
         if (!storedText.isEmpty() && !stored.isArray()) {
             // The unreadable list may still hold the user's presets: never write over it. Without
             // the marker the import is tried again at the next start.
-            appLogger().warning(QStringLiteral("V2SavedPrefToPresetImporter: format_presets cannot be read; import "
+            appLogger().warning(QStringLiteral("PlatformChoicesPresetImporter: format_presets cannot be read; import "
                                                "postponed"));
             co_return 0;
         }
@@ -172,11 +172,11 @@ QCoro::Task<int> V2SavedPrefToPresetImporter::run()
             ++added;
         }
         if (added > 0) {
-            if (!m_preferences->setString(kPresetsKey,
+            if (!m_preferences->setString(kImportedPresetsKey,
                                           QString::fromUtf8(QJsonDocument(existing).toJson(QJsonDocument::Compact))))
                 throw std::runtime_error(m_preferences->lastError().toStdString());
             setMarker();
-            appLogger().info(QStringLiteral("V2SavedPrefToPresetImporter: imported %1 saved-pref entr%2 as preset shadows")
+            appLogger().info(QStringLiteral("PlatformChoicesPresetImporter: imported %1 saved-pref entr%2 as preset shadows")
                                  .arg(added)
                                  .arg(added == 1 ? QStringLiteral("y") : QStringLiteral("ies")));
             co_return added;

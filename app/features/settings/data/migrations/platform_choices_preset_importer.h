@@ -14,12 +14,12 @@ namespace tarvo {
 
 // Turns the per-platform download choices of an older build ("settings_platform_preferences")
 // into user presets, once per installation (marker "imported_savedprefs_v1").
-class V2SavedPrefToPresetImporter {
+class PlatformChoicesPresetImporter {
 public:
     // The imported preset's name for a platform (the localized "home.importedPresetName").
     using PresetName = std::function<QString(VideoPlatform)>;
 
-    V2SavedPrefToPresetImporter(std::shared_ptr<PreferencesStore> preferences, PresetName presetName = {});
+    PlatformChoicesPresetImporter(std::shared_ptr<PreferencesStore> preferences, PresetName presetName = {});
 
     // The number of presets added.
     QCoro::Task<int> run();

@@ -10,25 +10,25 @@
 
 namespace tarvo {
 
-struct V2FormatPresetMigrationResult {
+struct FormatPresetSchemaUpgradeResult {
     int migratedCount = 0;
     int seededCount = 0;
     bool skippedAlreadyMigrated = false;
-    bool operator==(const V2FormatPresetMigrationResult&) const = default;
+    bool operator==(const FormatPresetSchemaUpgradeResult&) const = default;
 };
 
 // Raises the stored presets ("format_presets") and the working copy ("current_config") to preset
 // schema version 4, then lets the built-in seeder restore missing built-ins. An unreadable list is
 // kept (the seeder backs it up) rather than deleted, since it may hold the user's own presets.
-class V2FormatPresetMigration {
+class FormatPresetSchemaUpgrade {
 public:
     using UuidGenerator = std::function<QString()>;
 
-    V2FormatPresetMigration(std::shared_ptr<PreferencesStore> preferences, UuidGenerator uuid = {});
+    FormatPresetSchemaUpgrade(std::shared_ptr<PreferencesStore> preferences, UuidGenerator uuid = {});
 
     // Throws when a legacy preset's "id", "isBuiltIn" or "schemaVersion" has an unexpected type;
     // the stored list is then unchanged.
-    QCoro::Task<V2FormatPresetMigrationResult> run();
+    QCoro::Task<FormatPresetSchemaUpgradeResult> run();
 
     // Current: "schemaVersion" above 4, or 4 with a text "audioQualityIntent".
     static bool isCurrent(const QJsonObject& preset);

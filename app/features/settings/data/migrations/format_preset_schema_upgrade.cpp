@@ -1,4 +1,4 @@
-#include "features/settings/data/migrations/v2_format_preset_migration.h"
+#include "features/settings/data/migrations/format_preset_schema_upgrade.h"
 
 #include "core/logging/app_logger.h"
 #include "features/settings/data/builtin_presets_seeder.h"
@@ -35,14 +35,14 @@ QString compact(const QJsonDocument& document)
 
 } // namespace
 
-V2FormatPresetMigration::V2FormatPresetMigration(std::shared_ptr<PreferencesStore> preferences, UuidGenerator uuid)
+FormatPresetSchemaUpgrade::FormatPresetSchemaUpgrade(std::shared_ptr<PreferencesStore> preferences, UuidGenerator uuid)
     : m_preferences(std::move(preferences)), m_uuid(std::move(uuid))
 {
     if (!m_uuid)
         m_uuid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
 }
 
-bool V2FormatPresetMigration::isCurrent(const QJsonObject& preset)
+bool FormatPresetSchemaUpgrade::isCurrent(const QJsonObject& preset)
 {
     const int version = schemaVersionOf(preset);
     return version > FormatPresetExtended::currentSchemaVersion ||
@@ -50,7 +50,7 @@ bool V2FormatPresetMigration::isCurrent(const QJsonObject& preset)
             preset.value(QStringLiteral("audioQualityIntent")).isString());
 }
 
-QJsonObject V2FormatPresetMigration::upgrade(const QJsonObject& legacy) const
+QJsonObject FormatPresetSchemaUpgrade::upgrade(const QJsonObject& legacy) const
 {
     QJsonObject copy = legacy;
     const QJsonValue id = copy.value(QStringLiteral("id"));
@@ -68,7 +68,7 @@ QJsonObject V2FormatPresetMigration::upgrade(const QJsonObject& legacy) const
     return preset.toJson();
 }
 
-int V2FormatPresetMigration::migrateWorkingCopy()
+int FormatPresetSchemaUpgrade::migrateWorkingCopy()
 {
     try {
         const QString text = m_preferences->getString(kWorkingCopyKey).value_or(QString());
@@ -83,40 +83,40 @@ int V2FormatPresetMigration::migrateWorkingCopy()
             throw std::runtime_error(m_preferences->lastError().toStdString());
         return 1;
     } catch (const std::exception& e) {
-        appLogger().error(QStringLiteral("V2FormatPresetMigration: current_config migration failed; leaving the "
+        appLogger().error(QStringLiteral("FormatPresetSchemaUpgrade: current_config migration failed; leaving the "
                                          "working copy untouched"),
                           QString::fromUtf8(e.what()));
         return 0;
     }
 }
 
-QCoro::Task<int> V2FormatPresetMigration::seed()
+QCoro::Task<int> FormatPresetSchemaUpgrade::seed()
 {
     BuiltinPresetsSeeder seeder(m_preferences);
     QCoro::Task<int> seeding = seeder.ensureSeeded();
     co_return co_await seeding;
 }
 
-QCoro::Task<V2FormatPresetMigrationResult> V2FormatPresetMigration::run()
+QCoro::Task<FormatPresetSchemaUpgradeResult> FormatPresetSchemaUpgrade::run()
 {
     int migrated = migrateWorkingCopy();
     const QString text = m_preferences->getString(kPresetsKey).value_or(QString());
     if (text.isEmpty()) {
         QCoro::Task<int> seeding = seed();
         const int seeded = co_await seeding;
-        appLogger().info(QStringLiteral("V2FormatPresetMigration: clean install, seeded %1 built-ins").arg(seeded));
-        co_return V2FormatPresetMigrationResult{migrated, seeded, false};
+        appLogger().info(QStringLiteral("FormatPresetSchemaUpgrade: clean install, seeded %1 built-ins").arg(seeded));
+        co_return FormatPresetSchemaUpgradeResult{migrated, seeded, false};
     }
 
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
     if (!document.isArray()) {
         // Kept, not removed: the seeder copies it to a backup file and shows the built-ins.
-        appLogger().error(QStringLiteral("V2FormatPresetMigration: corrupt format_presets JSON, recovering by reseed"),
+        appLogger().error(QStringLiteral("FormatPresetSchemaUpgrade: corrupt format_presets JSON, recovering by reseed"),
                           document.isNull() ? parseError.errorString() : QStringLiteral("not a JSON list"));
         QCoro::Task<int> seeding = seed();
         const int seeded = co_await seeding;
-        co_return V2FormatPresetMigrationResult{migrated, seeded, false};
+        co_return FormatPresetSchemaUpgradeResult{migrated, seeded, false};
     }
 
     std::vector<QJsonObject> kept;
@@ -130,11 +130,11 @@ QCoro::Task<V2FormatPresetMigrationResult> V2FormatPresetMigration::run()
     if (allCurrent) {
         QCoro::Task<int> seeding = seed();
         const int seeded = co_await seeding;
-        appLogger().info(QStringLiteral("V2FormatPresetMigration: saved presets current, migrated %1 working config, "
+        appLogger().info(QStringLiteral("FormatPresetSchemaUpgrade: saved presets current, migrated %1 working config, "
                                         "seeded %2 missing built-ins")
                              .arg(migrated)
                              .arg(seeded));
-        co_return V2FormatPresetMigrationResult{migrated, seeded, migrated == 0};
+        co_return FormatPresetSchemaUpgradeResult{migrated, seeded, migrated == 0};
     }
 
     QJsonArray upgraded;
@@ -150,10 +150,10 @@ QCoro::Task<V2FormatPresetMigrationResult> V2FormatPresetMigration::run()
         throw std::runtime_error(m_preferences->lastError().toStdString());
     QCoro::Task<int> seeding = seed();
     const int seeded = co_await seeding;
-    appLogger().info(QStringLiteral("V2FormatPresetMigration: migrated %1 preset records, seeded %2 built-ins")
+    appLogger().info(QStringLiteral("FormatPresetSchemaUpgrade: migrated %1 preset records, seeded %2 built-ins")
                          .arg(migrated)
                          .arg(seeded));
-    co_return V2FormatPresetMigrationResult{migrated, seeded, false};
+    co_return FormatPresetSchemaUpgradeResult{migrated, seeded, false};
 }
 
 } // namespace tarvo
