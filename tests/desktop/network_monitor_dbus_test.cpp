@@ -35,6 +35,16 @@ QDBusMessage callMock(QDBusConnection& bus, const QString& method, const QVarian
     return bus.call(message, QDBus::Block, kBusEventGuardMs);
 }
 
+// Sets the stand-in's state once it serves its mock interface: a stand-in that has just taken its
+// name on the bus may not answer it yet, and on a loaded machine that lasts long enough for a
+// single call to fail and leave the state as the template began it.
+bool setGlobalState(QDBusConnection& bus, uint state)
+{
+    return QTest::qWaitFor(
+        [&] { return callMock(bus, QStringLiteral("SetGlobalConnectionState"), {state}).type() == QDBusMessage::ReplyMessage; },
+        kBusEventGuardMs);
+}
+
 // Waits until the monitor gives a known answer: asked with the opposite fallback, a state it
 // cannot tell would give the fallback instead. The answer comes after the monitor has heard from
 // NetworkManager's python3 stand-in, which a loaded machine can keep waiting for many seconds.
@@ -80,7 +90,7 @@ TEST_F(NetworkManagerMonitor, AnnouncesEachChangeOfTheGlobalState)
     qsizetype announced = 0;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.state);
-        callMock(bus.bus(), QStringLiteral("SetGlobalConnectionState"), {step.state});
+        ASSERT_TRUE(setGlobalState(bus.bus(), step.state));
         if (step.online) {
             ASSERT_TRUE(waitForKnownAnswer(monitor, *step.online));
         } else {
@@ -137,7 +147,7 @@ TEST_F(NetworkManagerMonitor, HandsOverToTheRoutingTableWhileItIsGone)
     QSignalSpy changes(&monitor, &NetworkMonitorService::onlineChanged);
     const bool machine = procSaysOnline();
     // NetworkManager says the opposite of this machine's routing table, so that each hand-over shows.
-    callMock(bus.bus(), QStringLiteral("SetGlobalConnectionState"), {machine ? kDisconnected : kConnectedGlobal});
+    ASSERT_TRUE(setGlobalState(bus.bus(), machine ? kDisconnected : kConnectedGlobal));
     ASSERT_TRUE(waitForKnownAnswer(monitor, !machine));
     changes.clear();
 
@@ -148,7 +158,7 @@ TEST_F(NetworkManagerMonitor, HandsOverToTheRoutingTableWhileItIsGone)
 
     // It comes back: its word counts again.
     ASSERT_TRUE(bus.startTemplate(QStringLiteral("networkmanager"), kService));
-    callMock(bus.bus(), QStringLiteral("SetGlobalConnectionState"), {machine ? kDisconnected : kConnectedGlobal});
+    ASSERT_TRUE(setGlobalState(bus.bus(), machine ? kDisconnected : kConnectedGlobal));
     ASSERT_TRUE(waitForKnownAnswer(monitor, !machine));
     EXPECT_EQ(changes.last().at(0).toBool(), !machine);
 }
