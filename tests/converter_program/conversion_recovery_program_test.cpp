@@ -8,6 +8,7 @@
 #include "core/l10n/localization.h"
 #include "features/converter/domain/entities/conversion_error_text.h"
 
+#include "support/program_session_test.h"
 #include "support/cut_media.h"
 #include "support/inner_session.h"
 #include "support/temp_environment.h"
@@ -26,22 +27,11 @@ namespace {
 
 using namespace tarvo::test;
 
-class ConversionRecoveryProgram : public TempEnvTest {
+class ConversionRecoveryProgram : public ProgramSessionTest {
 protected:
-    static InnerSession session()
+    InnerSession programSession() const override
     {
-        InnerSession s;
-        s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")};
-        return s;
-    }
-    void SetUp() override
-    {
-        TempEnvTest::SetUp();
-        if (insideInnerSession())
-            return;
-        const QString unavailable = innerSessionUnavailable(session());
-        if (!unavailable.isEmpty())
-            GTEST_SKIP() << unavailable.toStdString();
+        return sessionWithTools({QStringLiteral("xdotool"), QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")});
     }
     QString home() const { return env.path(QStringLiteral("home")); }
     QProcessEnvironment programEnvironment() const { return programEnvironmentInside(home()); }
@@ -73,7 +63,7 @@ protected:
 
 TEST_F(ConversionRecoveryProgram, OutputsCutByAKillFailAsInterruptedAndAWholeOneCompletes)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
     const tarvo::Localization& l10n = tarvo::Localization::instance();

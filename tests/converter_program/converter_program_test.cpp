@@ -10,6 +10,7 @@
 #include "core/storage/preferences_store.h"
 
 #include "shell/left_nav_rail.h"
+#include "support/program_session_test.h"
 #include "support/inner_session.h"
 #include "support/program_session_steps.h"
 #include "support/temp_environment.h"
@@ -32,22 +33,11 @@ namespace {
 
 using namespace tarvo::test;
 
-class ConverterProgram : public TempEnvTest {
+class ConverterProgram : public ProgramSessionTest {
 protected:
-    static InnerSession session()
+    InnerSession programSession() const override
     {
-        InnerSession s;
-        s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")};
-        return s;
-    }
-    void SetUp() override
-    {
-        TempEnvTest::SetUp();
-        if (insideInnerSession())
-            return;
-        const QString unavailable = innerSessionUnavailable(session());
-        if (!unavailable.isEmpty())
-            GTEST_SKIP() << unavailable.toStdString();
+        return sessionWithTools({QStringLiteral("xdotool"), QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")});
     }
     QString home(const QString& brand) const { return env.path(QStringLiteral("home-") + brand); }
     QProcessEnvironment programEnvironment(const QString& brand) const { return programEnvironmentInside(home(brand)); }
@@ -138,7 +128,7 @@ protected:
 
 TEST_F(ConverterProgram, ARowOpensTheConverterAndAQueuedJobOutlivesACancelledQuit)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
     const tarvo::Localization& l10n = tarvo::Localization::instance();
@@ -222,7 +212,7 @@ TEST_F(ConverterProgram, ARowOpensTheConverterAndAQueuedJobOutlivesACancelledQui
 
 TEST_F(ConverterProgram, EveryBrandShowsTheConverterInLightAndDark)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
     const tarvo::Localization& l10n = tarvo::Localization::instance();
@@ -247,7 +237,7 @@ TEST_F(ConverterProgram, EveryBrandShowsTheConverterInLightAndDark)
 
 TEST_F(ConverterProgram, TheRailOpensTheStudioAndADownloadPickedThereBecomesAnMp3)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
     const tarvo::Localization& l10n = tarvo::Localization::instance();
@@ -429,7 +419,7 @@ protected:
 
 TEST_F(StudioPanelsProgram, TheTrimToolsEndThumbDraggedToHalfTheClipGivesThatMuchOutput)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
     const tarvo::Localization& l10n = tarvo::Localization::instance();
@@ -618,7 +608,7 @@ void StudioPanelsProgram::showOverlayAndBlur(const QString& brand)
 
 TEST_F(StudioPanelsProgram, TarvoShowsTheOverlayAndBlurPanelsOnTheirStage)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
     showOverlayAndBlur(QStringLiteral("tarvo"));
@@ -626,7 +616,7 @@ TEST_F(StudioPanelsProgram, TarvoShowsTheOverlayAndBlurPanelsOnTheirStage)
 
 TEST_F(StudioPanelsProgram, PelkinShowsTheOverlayAndBlurPanelsOnTheirStage)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
     showOverlayAndBlur(QStringLiteral("pelkin"));
@@ -634,7 +624,7 @@ TEST_F(StudioPanelsProgram, PelkinShowsTheOverlayAndBlurPanelsOnTheirStage)
 
 TEST_F(StudioPanelsProgram, TarvoShowsEachToolsPanelInLightAndDark)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
     showEachPanel(QStringLiteral("tarvo"));
@@ -642,7 +632,7 @@ TEST_F(StudioPanelsProgram, TarvoShowsEachToolsPanelInLightAndDark)
 
 TEST_F(StudioPanelsProgram, PelkinShowsEachToolsPanelInLightAndDark)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
     showEachPanel(QStringLiteral("pelkin"));
@@ -703,7 +693,7 @@ void StudioPanelsProgram::showSubtitleTool(const QString& brand)
 
 TEST_F(StudioPanelsProgram, TarvoShowsTheSubtitleToolAndItsDialogs)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
     showSubtitleTool(QStringLiteral("tarvo"));
@@ -711,7 +701,7 @@ TEST_F(StudioPanelsProgram, TarvoShowsTheSubtitleToolAndItsDialogs)
 
 TEST_F(StudioPanelsProgram, PelkinShowsTheSubtitleToolAndItsDialogs)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
     showSubtitleTool(QStringLiteral("pelkin"));
@@ -789,7 +779,7 @@ void StudioPanelsProgram::rowStudioButtonRoad(const QString& brand)
 
 TEST_F(StudioPanelsProgram, TheRowsStudioButtonOpensTheStageOnItsClipInLightDarkAndArabic)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
     rowStudioButtonRoad(QStringLiteral("tarvo"));
@@ -797,7 +787,7 @@ TEST_F(StudioPanelsProgram, TheRowsStudioButtonOpensTheStageOnItsClipInLightDark
 
 TEST_F(StudioPanelsProgram, PelkinsRowStudioButtonOpensTheStage)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
     rowStudioButtonRoad(QStringLiteral("pelkin"));
@@ -807,7 +797,7 @@ TEST_F(StudioPanelsProgram, PelkinsRowStudioButtonOpensTheStage)
 // chosen there is the one the studio saves into.
 TEST_F(StudioPanelsProgram, TheSettingsFolderRowSetsTheStudiosOutputFolderThroughTheFolderDialog)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     tarvo::Localization& l10n = tarvo::Localization::instance();
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));

@@ -12,6 +12,7 @@
 #include "features/youtube_channel/data/channel_subscription_local_data_source.h"
 #include "shell/left_nav_rail.h"
 #include "features/settings/domain/format_preset_extended.h"
+#include "support/program_session_test.h"
 #include "support/await.h"
 #include "support/inner_session.h"
 #include "support/program_session_steps.h"
@@ -46,26 +47,18 @@ using namespace tarvo::test;
 
 const QString kPelkin = tarvo::test::buildDir() + QStringLiteral("/bin/tarvo-pelkin");
 
-class FollowingProgram : public TempEnvTest {
+class FollowingProgram : public ProgramSessionTest {
 protected:
-    static InnerSession session()
+    InnerSession programSession() const override
     {
-        InnerSession s;
-        s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg"), QStringLiteral("ffprobe"), QStringLiteral("yt-dlp")};
-        return s;
+        return sessionWithTools({QStringLiteral("xdotool"), QStringLiteral("ffmpeg"), QStringLiteral("ffprobe"), QStringLiteral("yt-dlp")});
     }
     void SetUp() override
     {
-        TempEnvTest::SetUp();
-        if (!QFileInfo::exists(kPelkin))
+        ProgramSessionTest::SetUp();
+        if (!IsSkipped() && !QFileInfo::exists(kPelkin))
             GTEST_SKIP() << "this build has no Pelkin program";
-        if (insideInnerSession())
-            return;
-        const QString unavailable = innerSessionUnavailable(session());
-        if (!unavailable.isEmpty())
-            GTEST_SKIP() << unavailable.toStdString();
     }
-    bool runInside() { return runCurrentTestInside(session()); }
     QString home() const { return env.path(QStringLiteral("home")); }
     QProcessEnvironment programEnvironment() const
     {

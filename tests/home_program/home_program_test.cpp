@@ -9,6 +9,7 @@
 #include "core/l10n/localization.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "shell/left_nav_rail.h"
+#include "support/program_session_test.h"
 #include "support/inner_session.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
@@ -86,27 +87,13 @@ QStringList readHeroExecutions(const QString& databasePath)
     return states;
 }
 
-class HomeProgram : public TempEnvTest {
+class HomeProgram : public ProgramSessionTest {
 protected:
-    static InnerSession session()
+    InnerSession programSession() const override
     {
-        InnerSession s;
-        s.tools = {QStringLiteral("xdotool"), QStringLiteral("xclip"), QStringLiteral("ffmpeg")};
-        return s;
-    }
-    void SetUp() override
-    {
-        TempEnvTest::SetUp();
-        if (insideInnerSession())
-            return;
-        const QString unavailable = innerSessionUnavailable(session());
-        if (!unavailable.isEmpty())
-            GTEST_SKIP() << unavailable.toStdString();
+        return sessionWithTools({QStringLiteral("xdotool"), QStringLiteral("xclip"), QStringLiteral("ffmpeg")});
     }
 
-    // Runs this very test again inside its namespace, display and session bus; true when this
-    // run is the outer one (which then only reports the inner run's verdict).
-    bool runInside() { return runCurrentTestInside(session()); }
 
     QProcessEnvironment programEnvironment() const { return programEnvironmentInside(env.path(QStringLiteral("home"))); }
 

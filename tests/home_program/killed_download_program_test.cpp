@@ -4,6 +4,7 @@
 // fetched more than once stay within a mebibyte, and the file that lands carries the served media
 // byte for byte.
 #include "core/database/sqlite_connection.h"
+#include "support/program_session_test.h"
 #include "support/inner_session.h"
 #include "support/temp_environment.h"
 #include "support/test_media.h"
@@ -51,24 +52,12 @@ QByteArray mediaData(const QByteArray& mp4)
     return {};
 }
 
-class KilledDownloadProgram : public TempEnvTest {
+class KilledDownloadProgram : public ProgramSessionTest {
 protected:
-    static InnerSession session()
+    InnerSession programSession() const override
     {
-        InnerSession s;
-        s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg"), QStringLiteral("yt-dlp")};
-        return s;
+        return sessionWithTools({QStringLiteral("xdotool"), QStringLiteral("ffmpeg"), QStringLiteral("yt-dlp")});
     }
-    void SetUp() override
-    {
-        TempEnvTest::SetUp();
-        if (insideInnerSession())
-            return;
-        const QString unavailable = innerSessionUnavailable(session());
-        if (!unavailable.isEmpty())
-            GTEST_SKIP() << unavailable.toStdString();
-    }
-    bool runInside() { return runCurrentTestInside(session()); }
 
     QString home() const { return env.path(QStringLiteral("home")); }
     QProcessEnvironment environment() const { return programEnvironmentInside(home()); }

@@ -5,6 +5,7 @@
 // served from 127.0.0.1, in the download folder. Light, dark, and Arabic after a live switch.
 #include "core/l10n/localization.h"
 #include "shell/left_nav_rail.h"
+#include "support/program_session_test.h"
 #include "support/inner_session.h"
 #include "support/program_session_steps.h"
 #include "support/temp_environment.h"
@@ -36,26 +37,18 @@ using namespace tarvo::test;
 const QString kNorpeqx = tarvo::test::buildDir() + QStringLiteral("/bin/tarvo-norpeqx");
 const QString kTarvo = tarvo::test::buildDir() + QStringLiteral("/bin/tarvo");
 
-class SearchProgram : public TempEnvTest {
+class SearchProgram : public ProgramSessionTest {
 protected:
-    static InnerSession session()
+    InnerSession programSession() const override
     {
-        InnerSession s;
-        s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg"), QStringLiteral("ffprobe"), QStringLiteral("yt-dlp")};
-        return s;
+        return sessionWithTools({QStringLiteral("xdotool"), QStringLiteral("ffmpeg"), QStringLiteral("ffprobe"), QStringLiteral("yt-dlp")});
     }
     void SetUp() override
     {
-        TempEnvTest::SetUp();
-        if (!QFileInfo::exists(kNorpeqx))
+        ProgramSessionTest::SetUp();
+        if (!IsSkipped() && !QFileInfo::exists(kNorpeqx))
             GTEST_SKIP() << "this build has no Norpeqx program";
-        if (insideInnerSession())
-            return;
-        const QString unavailable = innerSessionUnavailable(session());
-        if (!unavailable.isEmpty())
-            GTEST_SKIP() << unavailable.toStdString();
     }
-    bool runInside() { return runCurrentTestInside(session()); }
     QString home() const { return env.path(QStringLiteral("home")); }
     QProcessEnvironment programEnvironment() const
     {

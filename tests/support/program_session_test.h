@@ -7,15 +7,21 @@
 
 namespace tarvo::test {
 
-// A program test with xdotool and ffmpeg beside the real program in an inner session (see
-// inner_session.h): the outer run skips where the machine cannot give one, and runInside() runs the
-// test again inside it.
+// A program test beside the real program in an inner session (see inner_session.h): the outer run
+// skips where the machine cannot give one, and runInside() runs the test again inside it.
 class ProgramSessionTest : public TempEnvTest {
 protected:
-    static InnerSession programSession()
+    // What the inner session carries: xdotool and ffmpeg; a tour that drives more tools gives its own.
+    virtual InnerSession programSession() const
     {
         InnerSession s;
         s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg")};
+        return s;
+    }
+    static InnerSession sessionWithTools(const QStringList& tools)
+    {
+        InnerSession s;
+        s.tools = tools;
         return s;
     }
     void SetUp() override

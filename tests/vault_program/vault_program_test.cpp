@@ -13,6 +13,7 @@
 #include "features/vault/data/default_vault_crypto_service.h"
 #include "features/vault/data/vault_key_service_impl.h"
 #include "features/vault/data/vault_path_resolver.h"
+#include "support/program_session_test.h"
 #include "support/program_brands.h"
 #include "support/await.h"
 #include "shell/left_nav_rail.h"
@@ -44,24 +45,8 @@ using namespace tarvo::test;
 const QString kTarvoProgram = (tarvo::test::buildDir() + QStringLiteral("/bin/tarvo"));
 const QString kPassphrase = QStringLiteral("correct horse battery");
 
-class VaultProgram : public TempEnvTest {
+class VaultProgram : public ProgramSessionTest {
 protected:
-    static InnerSession session()
-    {
-        InnerSession s;
-        s.tools = {QStringLiteral("xdotool"), QStringLiteral("ffmpeg")};
-        return s;
-    }
-    void SetUp() override
-    {
-        TempEnvTest::SetUp();
-        if (insideInnerSession())
-            return;
-        const QString unavailable = innerSessionUnavailable(session());
-        if (!unavailable.isEmpty())
-            GTEST_SKIP() << unavailable.toStdString();
-    }
-    bool runInside() { return runCurrentTestInside(session()); }
     QString home() const { return env.path(QStringLiteral("home")); }
     QString support() const { return home() + QStringLiteral("/.local/share/") + brand->displayName(); }
     QProcessEnvironment programEnvironment() const { return programEnvironmentInside(home()); }

@@ -11,6 +11,7 @@
 #include "features/vault/data/default_vault_crypto_service.h"
 #include "features/vault/data/vault_key_service_impl.h"
 #include "features/vault/data/vault_path_resolver.h"
+#include "support/program_session_test.h"
 #include "support/await.h"
 #include "support/inner_session.h"
 #include "support/temp_environment.h"
@@ -38,22 +39,11 @@ using namespace tarvo::test;
 const QString kThumbnailVaultPassphrase = QStringLiteral("correct horse battery");
 const QString kWaitingReservation = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
 
-class VaultThumbnailProgram : public TempEnvTest {
+class VaultThumbnailProgram : public ProgramSessionTest {
 protected:
-    static InnerSession session()
+    InnerSession programSession() const override
     {
-        InnerSession s;
-        s.tools = {QStringLiteral("xdotool")};
-        return s;
-    }
-    void SetUp() override
-    {
-        TempEnvTest::SetUp();
-        if (insideInnerSession())
-            return;
-        const QString unavailable = innerSessionUnavailable(session());
-        if (!unavailable.isEmpty())
-            GTEST_SKIP() << unavailable.toStdString();
+        return sessionWithTools({QStringLiteral("xdotool")});
     }
     QString home() const { return env.path(QStringLiteral("home")); }
     QString support() const { return home() + QStringLiteral("/.local/share/") + BrandConfig::current().displayName(); }
@@ -103,7 +93,7 @@ protected:
 
 TEST_F(VaultThumbnailProgram, AVaultedDownloadsPictureLeavesNoCopyUnderHome)
 {
-    if (runCurrentTestInside(session()))
+    if (runInside())
         return;
     runToSettled();
     const QString database = databaseFile();
