@@ -21,7 +21,7 @@
 #include "core/storage/preferences_providers.h"
 #include "shell/app_theme_controller_provider.h"
 #include "shell/browser_composition.h"
-#include "shell/capture_request_routing.h"
+#include "shell/capture_routing_composition.h"
 #include "features/player/presentation/player_providers.h"
 #include "features/assistant/presentation/assistant_screen.h"
 #include "features/settings/presentation/settings_providers.h"
@@ -40,7 +40,7 @@
 #include "shell/ytdlp_update_row.h"
 #include "shell/shell_quit.h"
 #include "shell/shell_drop.h"
-#include "shell/update_install_work.h"
+#include "shell/update_install_binding.h"
 #include "core/binaries/binary_providers.h"
 #include "core/navigation/right_panel_notifier.h"
 #include "core/network/network_monitor_service.h"
@@ -331,11 +331,17 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
             Qt::QueuedConnection);
     QTimer::singleShot(0, this, &AppScaffold::consumePendingDeepLink);
     publishFollowingAdmission(m_container, [owner]() -> HomeDestination* { return owner ? owner->m_home : nullptr; });
-    new CaptureRequestRouting(m_container,
-                              {[owner]() -> HomeDestination* { return owner ? owner->m_home : nullptr; },
-                               [owner] { if (owner) owner->navigateToHome(); },
-                               [owner] { return owner && owner->window() ? owner->window()->width() : 0; }},
-                              this);
+    CaptureRequestRouting::Shell frame;
+    frame.home = [owner]() -> HomeDestination* { return owner ? owner->m_home : nullptr; };
+    frame.navigateToHome = [owner] {
+        if (owner)
+            owner->navigateToHome();
+    };
+    frame.rightPanelDocked = [owner] {
+        const int width = owner && owner->window() ? owner->window()->width() : 0;
+        return shell_layout::rightPanelLayout(width, true, true).docked;
+    };
+    composeCaptureRequestRouting(m_container, std::move(frame), this);
 }
 
 AppScaffold::~AppScaffold()
@@ -391,10 +397,10 @@ void AppScaffold::handlePowerEvent(PowerEvent event)
     Q_UNUSED(quiescing);
 }
 
-void AppScaffold::mountUpdateInstallWork(UpdateInstallWorkDependencies dependencies)
+void AppScaffold::mountUpdateInstallWork(UpdateInstallWorkParts parts)
 {
-    std::shared_ptr<DownloadsNotifier> downloads = dependencies.downloads;
-    m_updateWork = std::make_unique<UpdateInstallWork>(std::move(dependencies));
+    std::shared_ptr<DownloadsNotifier> downloads = parts.downloads;
+    m_updateWork = std::make_unique<UpdateInstallWork>(parts.bind());
     m_updateWork->attach();
     // The tray's tooltip follows the number of downloads that are running.
     if (downloads) {

@@ -39,7 +39,7 @@ class DesktopPipWindow;
 class PersistentPlayback;
 class DesktopPipHandoff;
 class UpdateInstallWork;
-struct UpdateInstallWorkDependencies;
+struct UpdateInstallWorkParts;
 
 // The main window's screen once the tools are ready: window frame, rail, top strip and the
 // destination area with the home page kept mounted beside the destination in view. It takes the
@@ -83,7 +83,7 @@ public:
     bool dropHovering() const { return m_dropOverlay && m_dropOverlay->isVisible(); }
     // The window's consent to update installs and the resume of work paused for one; the start
     // resumes what an earlier install left paused.
-    void mountUpdateInstallWork(UpdateInstallWorkDependencies dependencies);
+    void mountUpdateInstallWork(UpdateInstallWorkParts parts);
     UpdateInstallWork* updateInstallWork() const { return m_updateWork.get(); }
     // The players that outlive their screen and the picture-in-picture window, once the playback
     // core provides them: the shell follows the overlays and the picture-in-picture key works.

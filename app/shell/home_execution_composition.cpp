@@ -9,28 +9,32 @@
 #include "core/services/source_execution_due_work.h"
 #include "core/utils/clock_provider.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/downloads/data/datasources/download_engine_providers.h"
+#include "features/downloads/data/datasources/gallery_dl_data_source_impl.h"
 #include "features/downloads/domain/services/playlist_context_holder.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 #include "features/floating_capture/presentation/floating_capture_providers.h"
 #include "features/home/presentation/header/home_header_providers.h"
 #include "features/home/presentation/home/home_batch_controller.h"
+#include "features/home/presentation/home/home_execution_views.h"
 #include "features/home/presentation/home/home_screen.h"
+#include "features/home/presentation/home/home_start_controller.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/library/data/library_providers.h"
 #include "features/library/data/services/library_root_service.h"
+#include "features/source_execution/data/execution_organization.h"
+#include "features/source_execution/data/home_execution_runtime.h"
 #include "features/source_execution/data/source_execution_providers.h"
 #include "features/source_execution/data/source_execution_runtime.h"
 #include "features/source_execution/domain/source_execution_runtime_providers.h"
+#include "features/source_execution/domain/tiktok_execution_materialization.h"
 #include "features/youtube_playlist/data/youtube_playlist_providers.h"
 #include "features/youtube_playlist/domain/playlist_execution_preset_resolver.h"
-#include "shell/execution_organization.h"
 #include "shell/hero_options_chooser.h"
-#include "shell/home_execution_runtime.h"
 #include "shell/home_execution_views_composition.h"
 #include "shell/live_item_resume.h"
-#include "shell/tiktok_execution_materialization.h"
-#include "features/home/presentation/home/home_execution_views.h"
+#include "shell/pending_hero_choices.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -188,6 +192,55 @@ QCoro::Task<std::optional<DownloadConfig>> hecChooseHeroConfig(QPointer<HomeScre
     co_return co_await std::move(asking);
 }
 
+void temThrowIfFailed(const Result<void>& result)
+{
+    if (const Exception* failure = result.exceptionOrNull())
+        failure->raise();
+}
+
+// The materialiser over the program's TikTok catalogue, the screen's start with a chosen quality,
+// the download repository and the library; a screen that went away cancels.
+std::shared_ptr<TikTokExecutionMaterializer> tiktokExecutionMaterializerOf(ProviderContainer& container,
+                                                                           QPointer<HomeScreen> screen)
+{
+    TikTokExecutionMaterializer::Dependencies deps;
+    const std::shared_ptr<TikTokCatalogDataSource> catalogue = container.readShared(tiktokCatalogDataSourceProvider);
+    deps.refreshCatalogue = [catalogue](QString url) { return catalogue->refreshInfo(std::move(url)); };
+    const std::shared_ptr<GalleryDlDataSource> gallery = container.readShared(galleryDlDataSourceProvider);
+    deps.rememberCatalogue = [gallery](QString url, GalleryDlInfo info) { gallery->rememberResolvedInfo(url, info); };
+    deps.start = [screen](VideoInfo info, Quality quality, DownloadConfig config, std::optional<QString> basePath,
+                          DownloadCallContext context) -> QCoro::Task<DownloadStartResult> {
+        if (!screen)
+            co_return DownloadStartResult::cancelledStart();
+        QCoro::Task<DownloadStartResult> starting = screen->start().startDownloadWithQuality(
+            std::move(info), std::move(quality), screen->currentSettings(), std::move(basePath), false, std::move(config),
+            std::move(context));
+        co_return co_await std::move(starting);
+    };
+    const std::shared_ptr<DownloadRepository> downloads = container.readShared(downloadRepositoryProvider);
+    deps.discard = [downloads](qint64 id) -> QCoro::Task<> {
+        QCoro::Task<Result<void>> cancelling = downloads->cancelDownload(id);
+        temThrowIfFailed(co_await std::move(cancelling));
+        QCoro::Task<Result<void>> deleting = downloads->deleteDownload(id, true, true);
+        temThrowIfFailed(co_await std::move(deleting));
+    };
+    deps.mounted = [screen] { return !screen.isNull(); };
+    const std::shared_ptr<LibraryRepository> library = container.readShared(libraryRepositoryProvider);
+    const std::shared_ptr<LibraryRootService> root = container.readShared(libraryRootServiceProvider);
+    deps.keepCollection = [library, root](QString collectionId) -> QCoro::Task<> {
+        QCoro::Task<std::optional<QString>> rooting = root->confirmedRoot();
+        const std::optional<QString> folder = co_await std::move(rooting);
+        if (!folder)
+            co_return;
+        QCoro::Task<Result<void>> keeping = library->discardProvisionalCollection(collectionId, *folder);
+        co_await std::move(keeping);
+    };
+    deps.presetConfig = [](const FormatPresetExtended& preset, const Quality& quality) {
+        return buildConfigFromPreset(preset, quality);
+    };
+    return std::make_shared<TikTokExecutionMaterializer>(std::move(deps));
+}
+
 } // namespace
 
 HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeScreen& screen)
@@ -196,7 +249,12 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
     const std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
     const std::weak_ptr<DownloadsNotifier> weakQueue = queue;
 
+    // Kept here for the chooser and the item start; the runtime only drops entries with their execution.
+    const std::shared_ptr<PendingHeroChoices> heroChoices = std::make_shared<PendingHeroChoices>();
     HomeExecutionRuntimeDependencies deps;
+    deps.heroChoices.chosen = [heroChoices](const QString& id) { return bool(heroChoices->value(id).plan); };
+    deps.heroChoices.drop = [heroChoices](const QString& id) { heroChoices->remove(id); };
+    deps.heroChoices.dropAll = [heroChoices] { heroChoices->clear(); };
     deps.repository = container.readShared(playlistExecutionRepositoryProvider);
     deps.sourceRepository = container.readShared(sourceExecutionRepositoryProvider);
     deps.gate = container.readShared(processWorkAdmissionGateProvider);
@@ -227,7 +285,7 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
     };
     HecMaterializeServices materializing{deps.repository, container.readShared(playlistContextHolderProvider),
                                          organizer, organizationDeps.library, libraryRoot,
-                                         tiktokExecutionMaterializerOf(container, mounted), {}, deps.heroChoices};
+                                         tiktokExecutionMaterializerOf(container, mounted), {}, heroChoices};
     materializing.live.resumeDownload = [weakQueue](qint64 id) -> QCoro::Task<bool> {
         const auto q = weakQueue.lock();
         if (!q)
@@ -323,7 +381,7 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
     // An execution that stopped for a choice of format opens its chooser.
     auto* chooser = new HeroOptionsChooser(deps.repository, &screen);
     QPointer<HeroOptionsChooser> choosing(chooser);
-    chooser->setPendingChoices(deps.heroChoices);
+    chooser->setPendingChoices(heroChoices);
     chooser->setChooseConfig([mounted](VideoInfo info, QString sourceUrl, FormatPresetExtended) {
         return hecChooseHeroConfig(mounted, std::move(info), std::move(sourceUrl));
     });

@@ -7,7 +7,7 @@
 #include "features/home/presentation/home/download_manager_panel.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "features/source_analysis/presentation/providers/tiktok_download_profile_providers.h"
-#include "shell/home_execution_runtime.h"
+#include "features/source_execution/data/home_execution_runtime.h"
 #include "shell/source_execution_commands.h"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 // the settings and active preset, and the queue whose downloads it lists.
 #include "shell/home_screen_composition.h"
 
-#include "shell/capture_request_routing.h"
+#include "shell/capture_routing_composition.h"
 #include "shell/mixed_batch_composition.h"
 #include "shell/explore_composition.h"
 #include "shell/home_execution_composition.h"

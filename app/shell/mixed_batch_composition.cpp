@@ -7,8 +7,8 @@
 #include "features/settings/presentation/active_preset_controller.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
+#include "features/source_execution/data/home_execution_runtime.h"
 #include "features/source_execution/domain/batch_draft_session_controller.h"
-#include "shell/home_execution_runtime.h"
 #include "shell/home_source_composition.h"
 #include "shell/source_execution_commands.h"
 

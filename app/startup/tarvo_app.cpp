@@ -1,6 +1,6 @@
 #include "startup/tarvo_app.h"
 
-#include "shell/update_install_work.h"
+#include "shell/update_install_binding.h"
 
 #include "core/binaries/binary_providers.h"
 #include "core/binaries/binary_manager.h"
@@ -321,7 +321,7 @@ void TarvoApp::showShell()
         auto* shell = new AppScaffold(m_container, BrandConfig::current().brand(), this);
         content = shell;
         try {
-            UpdateInstallWorkDependencies deps = UpdateInstallWorkDependencies::fromContainer(m_container);
+            UpdateInstallWorkParts deps = UpdateInstallWorkParts::fromContainer(m_container);
             ProviderContainer* root = &m_container;
             deps.checkForUpdatesNow = [root] { return AppUpdateChecks::checkForUpdatesNow(*root); };
             shell->mountUpdateInstallWork(std::move(deps));

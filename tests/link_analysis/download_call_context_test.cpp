@@ -127,6 +127,32 @@ TEST(SourceIdentityScope, TikTokPostScopes)
     EXPECT_FALSE(isTikTokPostSelectionId(std::nullopt));
 }
 
+// A start classifies its link once and hands the answer down: it answers for that link only, and
+// the steps below take it as given rather than classifying again.
+TEST(LinkPlatformScope, TheCarriedPlatformAnswersForItsOwnLinkAndNoOther)
+{
+    const QString post = QStringLiteral("https://www.tiktok.com/@a/video/55");
+    const QString watch = QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+    // Given as vimeo so that a second classification of the link would show.
+    const DownloadCallContext carried = DownloadCallContext{}.forTikTokPost(post).withLinkPlatform(post, VideoPlatform::vimeo);
+    struct Case {
+        DownloadCallContext context;
+        QString url;
+        VideoPlatform expected;
+    };
+    const Case cases[] = {
+        {DownloadCallContext{}, post, VideoPlatform::tiktok},
+        {carried, post, VideoPlatform::vimeo},
+        {carried, watch, VideoPlatform::youtube},
+        {carried, QStringLiteral("  ") + post, VideoPlatform::tiktok},
+        {carried.withLinkPlatform(watch, VideoPlatform::youtube), post, VideoPlatform::tiktok},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.context.platformOf(c.url), c.expected) << c.url.toStdString();
+    // Carrying the answer keeps what the context held besides.
+    EXPECT_TRUE(carried.hasSourceIdentity());
+}
+
 TEST(BrowserCookieSourceRegistry, RemembersForFifteenMinutesPerLinkWithoutFragment)
 {
     test::FakeClock clock;

@@ -8,10 +8,11 @@
 #include "core/navigation/right_panel_notifier.h"
 #include "core/providers/provider_container.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "features/floating_capture/presentation/capture_request_routing.h"
 #include "features/settings/presentation/active_preset_controller.h"
 #include "shell/app_scaffold.h"
-#include "shell/capture_request_routing.h"
 #include "shell/home_screen_composition.h"
+#include "shell/shell_layout.h"
 #include "startup/capture_download_composition.h"
 #include "support/await.h"
 #include "support/placeholder_home_page.h"
@@ -96,10 +97,10 @@ TEST(CaptureRouting, ASavedPathMatchesOnlyAFileInsideItsDownloadsFolder)
         const std::optional<DownloadEntity> found = CaptureRequestRouting::findDownloadBySavedPath(downloads, c.path);
         EXPECT_EQ(found ? std::optional<qint64>(found->id) : std::nullopt, c.match) << c.path.toStdString();
     }
-    EXPECT_TRUE(CaptureRequestRouting::rightPanelDocked(1200));
-    EXPECT_TRUE(CaptureRequestRouting::rightPanelDocked(1160));
-    EXPECT_FALSE(CaptureRequestRouting::rightPanelDocked(1159));
-    EXPECT_FALSE(CaptureRequestRouting::rightPanelDocked(1100));
+    EXPECT_TRUE(shell_layout::rightPanelLayout(1200, true, true).docked);
+    EXPECT_TRUE(shell_layout::rightPanelLayout(1160, true, true).docked);
+    EXPECT_FALSE(shell_layout::rightPanelLayout(1159, true, true).docked);
+    EXPECT_FALSE(shell_layout::rightPanelLayout(1100, true, true).docked);
 }
 
 class CaptureShellRouting : public test::TempEnvTest {

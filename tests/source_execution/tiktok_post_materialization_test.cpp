@@ -2,7 +2,7 @@
 // started as one post, and none of them left behind when one fails to start.
 
 #include "core/errors/general_errors.h"
-#include "shell/tiktok_execution_materialization.h"
+#include "features/source_execution/domain/tiktok_execution_materialization.h"
 #include "support/await.h"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 #include "features/downloads/data/link_analysis_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/settings/presentation/settings_providers.h"
-#include "shell/update_install_work.h"
+#include "shell/update_install_binding.h"
 #include "update/release_fixture.h"
 #include "desktop/session_bus_fixture.h"
 #include "support/conversion_queue_fakes.h"
@@ -80,13 +80,13 @@ protected:
             return std::make_shared<SourceExecutionRepository>(ref.readShared(db::databaseProvider));
         });
         conversions = holdingConversionQueue(container);
-        UpdateInstallWorkDependencies deps = UpdateInstallWorkDependencies::fromContainer(container);
+        UpdateInstallWorkParts deps = UpdateInstallWorkParts::fromContainer(container);
         deps.brandWord = QStringLiteral("tarvo");
         // No backend here: the offer the test publishes is the current one.
         deps.checkForUpdatesNow = []() -> QCoro::Task<bool> { co_return true; };
         deps.tray = nullptr;
         deps.notifications = nullptr;
-        work = std::make_unique<UpdateInstallWork>(deps);
+        work = std::make_unique<UpdateInstallWork>(deps.bind());
     }
     void TearDown() override
     {
@@ -335,7 +335,7 @@ protected:
         config.lifecycleEventSink = [this](const QString& name, const QVariantMap&) { events << name; };
         updater = std::make_shared<AutoUpdateNotifier>(config);
 
-        UpdateInstallWorkDependencies deps;
+        UpdateInstallWorkParts deps;
         deps.preferences = container.readShared(sharedPreferencesProvider);
         deps.brandWord = QStringLiteral("tarvo");
         deps.gate = std::make_shared<ProcessWorkAdmissionGate>();
@@ -347,7 +347,7 @@ protected:
         deps.conversions = conversions;
         deps.tray = tray.get();
         deps.notifications = notifications.get();
-        work = std::make_unique<UpdateInstallWork>(deps);
+        work = std::make_unique<UpdateInstallWork>(deps.bind());
     }
     void TearDown() override
     {

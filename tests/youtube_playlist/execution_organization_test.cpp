@@ -6,8 +6,8 @@
 #include "features/library/data/datasources/library_local_datasource.h"
 #include "features/library/data/repositories/library_repository_impl.h"
 #include "features/library/data/services/library_file_usage_policy.h"
+#include "features/source_execution/data/execution_organization.h"
 #include "features/source_execution/data/source_execution_repository.h"
-#include "shell/execution_organization.h"
 #include "youtube_playlist/playlist_execution_fixture.h"
 
 #include <QDir>

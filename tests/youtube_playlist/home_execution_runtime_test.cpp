@@ -3,10 +3,10 @@
 // download queue (played by the test), and the reconciliation of download statuses into items.
 
 #include "core/services/process_work_admission_gate.h"
+#include "features/source_execution/data/home_execution_runtime.h"
 #include "features/source_execution/data/source_execution_repository.h"
 #include "features/source_execution/domain/source_preparation_coordinator.h"
 #include "features/source_execution/domain/source_preparation_permit_pool.h"
-#include "shell/home_execution_runtime.h"
 #include "youtube_playlist/playlist_execution_fixture.h"
 
 #include <gtest/gtest.h>

@@ -48,8 +48,6 @@ std::optional<QString> buildGalleryDlProxyConfigContents(const std::optional<QSt
 QString redactGalleryDlProxyCredentials(const QString& text, const std::optional<QString>& proxyUrl);
 // The TikTok post address test (the TikTok domain or any subdomain).
 bool isTikTokUrl(const QString& url);
-// The best video among items: watermark-free first, then HD, then pixels, then size.
-std::optional<GalleryDlItem> selectPreferredTikTokVideo(const QList<GalleryDlItem>& items);
 
 namespace gallery_dl_internal {
 struct TikTokSelector {

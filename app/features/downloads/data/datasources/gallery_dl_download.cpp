@@ -39,37 +39,6 @@ bool isTikTokUrl(const QString& url)
     return host == QLatin1String("tiktok.com") || host.endsWith(QLatin1String(".tiktok.com"));
 }
 
-namespace {
-qint64 tiktokVideoScore(const GalleryDlItem& item)
-{
-    const QString label = item.label.value_or(QString()).toLower();
-    qint64 score = qint64(item.width.value_or(0)) * qint64(item.height.value_or(0));
-    if (label.contains(QLatin1String("no watermark")))
-        score += 1000000000LL;
-    if (label.contains(QLatin1String("hd")))
-        score += 500000000LL;
-    return score;
-}
-} // namespace
-
-std::optional<GalleryDlItem> selectPreferredTikTokVideo(const QList<GalleryDlItem>& items)
-{
-    std::optional<GalleryDlItem> best;
-    for (const GalleryDlItem& item : items) {
-        if (!item.isVideo())
-            continue;
-        if (!best) {
-            best = item;
-            continue;
-        }
-        const qint64 score = tiktokVideoScore(item);
-        const qint64 bestScore = tiktokVideoScore(*best);
-        if (score > bestScore || (score == bestScore && item.filesize.value_or(0) > best->filesize.value_or(0)))
-            best = item;
-    }
-    return best;
-}
-
 namespace gallery_dl_internal {
 
 std::optional<TikTokSelector> parseTikTokSelector(const std::optional<QString>& range)

@@ -59,4 +59,7 @@ bool isAudioExtension(const QString& extension);
 // A TikTok post as a gallery result, one item per receipt.
 GalleryDlInfo toGalleryDlInfo(const TikTokResolvedPost& post);
 
+// The best video among items: watermark-free first, then HD, then pixels, then size.
+std::optional<GalleryDlItem> selectPreferredTikTokVideo(const QList<GalleryDlItem>& items);
+
 } // namespace tarvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/platform_detector.h"
 #include "features/downloads/domain/entities/download_source_identity_scope.h"
 #include "features/downloads/domain/entities/playlist_context_entry.h"
 #include "features/downloads/domain/entities/sniff_context.h"
@@ -25,6 +26,13 @@ public:
     virtual std::optional<QString> newUserPlaylistTitle() const = 0;
 };
 
+// The platform a start classified one link as.
+struct ScopedLinkPlatform {
+    QString url;
+    VideoPlatform platform = VideoPlatform::unknown;
+    bool operator==(const ScopedLinkPlatform&) const = default;
+};
+
 // What one download request carries from where it was asked for down to the engine that runs it:
 // the browser's view of the media URL the chain works on, and the TikTok post identity of the
 // records it creates. It is handed down by value, so two chains running at once never see each
@@ -37,6 +45,9 @@ struct DownloadCallContext {
     // The organisation in force; an inner one hides an outer one. Shared by every download the
     // chain starts, so a batch creates its new collection once.
     std::shared_ptr<DownloadOrganizationScope> organization;
+    // The link's platform as the start classified it, so that the steps below do not classify
+    // the same link again.
+    std::optional<ScopedLinkPlatform> platform;
 
     bool operator==(const DownloadCallContext&) const = default;
 
@@ -77,7 +88,21 @@ struct DownloadCallContext {
         return next;
     }
 
+    // The context below a start that classified url.
+    DownloadCallContext withLinkPlatform(const QString& url, VideoPlatform classified) const
+    {
+        DownloadCallContext next = *this;
+        next.platform = ScopedLinkPlatform{url, classified};
+        return next;
+    }
+
     bool hasSourceIdentity() const { return sourceIdentity.has_value(); }
+
+    // The platform carried for exactly this URL, else the URL classified now.
+    VideoPlatform platformOf(const QString& url) const
+    {
+        return platform && platform->url == url ? platform->platform : PlatformDetector::detectPlatform(url);
+    }
 
     // The chain's own sniff context when it is bound to exactly this URL.
     const SniffContext* sniffFor(const QString& url) const

@@ -5,7 +5,6 @@
 #include "core/network/network_target_policy.h"
 #include "core/services/disk_space_service.h"
 #include "core/utils/file_utils.h"
-#include "core/utils/platform_detector.h"
 #include "core/utils/validators.h"
 #include "features/downloads/domain/engines/yt_dlp_policies.h"
 #include "features/downloads/domain/entities/retry_download_plan.h"
@@ -245,7 +244,7 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::callAdmitted(StartDown
                                            "but consider using a local folder for best performance.")
                                 .arg(*service));
 
-    const VideoPlatform platform = PlatformDetector::detectPlatform(request.videoInfo.url);
+    const VideoPlatform platform = request.callContext.platformOf(request.videoInfo.url);
     appLogger().debug(QStringLiteral("Platform: ") + videoPlatformName(platform));
 
     const QString qualityId = request.quality.encryptedUrl;
@@ -766,7 +765,8 @@ StartDownloadUseCase::downloadWithYtdlpBody(StartDownloadRequest request, Cookie
     QFuture<QString> uniqueName = QtConcurrent::run(unique);
     const QString filename = co_await uniqueName;
 
-    const VideoPlatform recordPlatform = PlatformDetector::detectPlatform(pageUrl.value_or(targetUrl));
+    // The page link when it differs from the media's, else the media's: the request's link either way.
+    const VideoPlatform recordPlatform = platform;
     if (recordPlatform == VideoPlatform::reddit && !isAudio) {
         format = QStringLiteral("bestvideo[format_id^=hls]+bestaudio[format_id^=hls]/")
                  + format.value_or(QStringLiteral("bestvideo+bestaudio/best"));

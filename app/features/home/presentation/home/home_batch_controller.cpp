@@ -1,7 +1,10 @@
 // The home screen's batch road.
 #include "features/home/presentation/home/home_batch_controller.h"
 
-#include "features/home/presentation/home/home_screen.h"
+#include "features/home/presentation/home/home_road_context.h"
+#include "features/home/presentation/home/home_start_controller.h"
+#include "features/home/presentation/history/clipboard_radar_notifier.h"
+#include "features/home/presentation/history/home_state_holders.h"
 #include "features/home/presentation/home/home_road_support.h"
 #include "features/home/presentation/header/batch_url_import_dialog.h"
 #include "core/config/brand_config.h"
@@ -96,8 +99,8 @@ QString presetDescription(const HomePresetChoice& preset)
 
 } // namespace
 
-HomeBatchController::HomeBatchController(HomeScreen& screen, HomeBatchServices services)
-    : m_screen(screen), m_services(std::move(services))
+HomeBatchController::HomeBatchController(HomeRoadContext& context, HomeBatchServices services)
+    : m_context(context), m_services(std::move(services))
 {
 }
 
@@ -134,22 +137,22 @@ QCoro::Task<> HomeBatchController::showBatchImport(QString initialText)
         MixedBatchAccept accept = [self](MixedBatchDownloadSubmission submission) {
             return acceptMixedBatch(self, std::move(submission));
         };
-        QCoro::Task<> mixed = m_services.showMixedBatchImport(&m_screen, text, std::move(accept), storeDraft);
+        QCoro::Task<> mixed = m_services.showMixedBatchImport(m_context.surface(), text, std::move(accept), storeDraft);
         co_await mixed;
         co_return;
     }
     BatchConcurrencySetting concurrency;
-    concurrency.read = [this] { return m_screen.currentSettings().maxConcurrentDownloads; };
+    concurrency.read = [this] { return m_context.currentSettings().maxConcurrentDownloads; };
     concurrency.write = m_services.setMaxConcurrentDownloads;
-    QCoro::Task<std::optional<QStringList>> dialog = showBatchUrlImportDialog(&m_screen, text, storeDraft, concurrency);
+    QCoro::Task<std::optional<QStringList>> dialog = showBatchUrlImportDialog(m_context.surface(), text, storeDraft, concurrency);
     const std::optional<QStringList> chosen = co_await dialog;
     if (!self || !chosen || chosen->isEmpty())
         co_return;
     const QStringList urls = *chosen;
     appLogger().info(QStringLiteral("[Batch] Starting imported batch for %1 URLs").arg(urls.size()));
     // The links now belong to the batch; the field is left alone when it was changed meanwhile.
-    if (!initialText.trimmed().isEmpty() && m_screen.urlField()->text().trimmed() == initialText.trimmed())
-        m_screen.urlField()->clear();
+    if (!initialText.trimmed().isEmpty() && m_context.view().urlField()->text().trimmed() == initialText.trimmed())
+        m_context.view().urlField()->clear();
     QCoro::Task<> batch = handleBatchDownload(urls);
     co_await batch;
 }
@@ -191,7 +194,7 @@ QCoro::Task<bool> HomeBatchController::awaitExtractionBreaker(QString url, std::
 
 QString HomeBatchController::resolveBatchDownloadBasePath() const
 {
-    return QDir::cleanPath(HomeStartController::resolveBaseFolder(std::nullopt, m_screen.currentSettings().downloadPath));
+    return QDir::cleanPath(HomeStartController::resolveBaseFolder(std::nullopt, m_context.currentSettings().downloadPath));
 }
 
 QCoro::Task<BatchDownloadPlan> HomeBatchController::planBatchDownloadDecision(VideoInfo info, std::function<bool()> canContinue,
@@ -202,7 +205,7 @@ QCoro::Task<BatchDownloadPlan> HomeBatchController::planBatchDownloadDecision(Vi
     const auto goesOn = [&canContinue] { return !canContinue || canContinue(); };
     if (!goesOn())
         co_return BatchDownloadPlan::ended(BatchDownloadPlanOutcome::cancelled);
-    const HomePresetChoice preset = presetOverride.value_or(m_screen.currentPreset());
+    const HomePresetChoice preset = presetOverride.value_or(m_context.currentPreset());
     const bool manual = preset.useManualMode;
     const auto automatic = [&](const Quality& quality) {
         return BatchDownloadPlan::forQuality(manual ? std::nullopt : std::optional<DownloadConfig>(buildConfigFromPreset(preset.config, quality)),
@@ -233,10 +236,10 @@ QCoro::Task<BatchDownloadPlan> HomeBatchController::planBatchDownloadDecision(Vi
         co_return BatchDownloadPlan::ended(BatchDownloadPlanOutcome::noMatch);
     std::optional<DownloadConfig> chosen;
     if (const auto ask = m_services.chooseBatchDownloadConfig) {
-        QCoro::Task<std::optional<DownloadConfig>> sheet = ask(&m_screen, info, preset, remainingCount);
+        QCoro::Task<std::optional<DownloadConfig>> sheet = ask(m_context.surface(), info, preset, remainingCount);
         chosen = co_await sheet;
-    } else if (const auto askOne = m_screen.start().services().chooseDownloadConfig) {
-        QCoro::Task<std::optional<DownloadConfig>> sheet = askOne(&m_screen, info, info.url);
+    } else if (const auto askOne = m_context.start().services().chooseDownloadConfig) {
+        QCoro::Task<std::optional<DownloadConfig>> sheet = askOne(m_context.surface(), info, info.url);
         chosen = co_await sheet;
     } else {
         // Nobody to ask (a screen built without the download options): the first offer serves.
@@ -274,12 +277,12 @@ QCoro::Task<BatchDownloadDecision> HomeBatchController::executeBatchDownloadPlan
     const std::optional<QString> basePath = plan.effectiveBasePath();
     if (!plan.startsWholeConfig || !plan.config) {
         QCoro::Task<DownloadStartResult> start =
-            m_screen.start().startDownloadWithQuality(info, *plan.quality, settings, basePath, false, plan.config, context);
+            m_context.start().startDownloadWithQuality(info, *plan.quality, settings, basePath, false, plan.config, context);
         const DownloadStartResult result = co_await start;
         co_return BatchDownloadDecision::fromStartResult(result, basePath, plan.config, plan.quality);
     }
     auto ids = std::make_shared<QList<qint64>>();
-    QCoro::Task<bool> whole = m_screen.start().startDownloadWithConfig(
+    QCoro::Task<bool> whole = m_context.start().startDownloadWithConfig(
         info, *plan.config,
         [ids](const DownloadStartResult& result) {
             if (result.started && result.downloadId)
@@ -311,7 +314,7 @@ QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls, HomePla
         return self ? self->handleBatchDownload(std::move(links), std::move(context))
                     : []() -> QCoro::Task<> { co_return; }();
     };
-    QCoro::Task<> batch = runPlaylistBatch(m_services.organization, QPointer<QWidget>(&m_screen), m_screen.downloads(),
+    QCoro::Task<> batch = runPlaylistBatch(m_services.organization, QPointer<QWidget>(m_context.surface()), m_context.downloads(),
                                            std::move(urls), std::move(playlist), std::move(run));
     co_await batch;
 }
@@ -329,8 +332,8 @@ QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls, Downloa
                                 .arg(links.size()));
     const HomeBatchSessions sessions = m_services.batchSessions;
     const bool queueBusy = sessions.anyActive && sessions.anyActive();
-    if (m_batchRunning || m_screen.extractionNotifier()->state().isBusy() || queueBusy) {
-        AppSnackBar::warning(&m_screen, l10n(QStringLiteral("home.batchInProgress")));
+    if (m_batchRunning || m_context.extraction()->state().isBusy() || queueBusy) {
+        AppSnackBar::warning(m_context.surface(), l10n(QStringLiteral("home.batchInProgress")));
         co_return;
     }
     const QString sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -338,11 +341,11 @@ QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls, Downloa
     const QString title = l10n(QStringLiteral("homeBatchDownload.title"));
     const qsizetype total = links.size();
     if (sessions.start && !sessions.start(sessionId, static_cast<int>(total), groupId, title)) {
-        AppSnackBar::warning(&m_screen, l10n(QStringLiteral("home.batchInProgress")));
+        AppSnackBar::warning(m_context.surface(), l10n(QStringLiteral("home.batchInProgress")));
         co_return;
     }
     QPointer<HomeBatchController> self(this);
-    home_road::FlagGuard running(this, &m_batchRunning, [this] { m_screen.refreshBusy(); });
+    home_road::FlagGuard running(this, &m_batchRunning, [this] { m_context.view().refreshBusy(); });
     // Every download made for a link joins the batch's group at the link's place; the stamps of
     // links that never became a download are taken back however the batch ends.
     std::shared_ptr<PlaylistContextHolder> context = m_services.playlistContext;
@@ -368,17 +371,17 @@ QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls, Downloa
         if (sessions.end && sessionActive())
             sessions.end(sessionId);
         if (self)
-            AppSnackBar::dismiss(&m_screen);
+            AppSnackBar::dismiss(m_context.surface());
     };
 
     // The settings and the cookie sources are read once for the whole batch.
-    const SettingsState settings = m_screen.currentSettings();
+    const SettingsState settings = m_context.currentSettings();
     ExtractVideoInfoOptions options;
-    home_road::fillAnalysisSources(options, settings, m_screen.services().cookieSources);
+    home_road::fillAnalysisSources(options, settings, m_context.services().cookieSources);
     const auto analyseWith = m_services.analyseWith;
-    const auto analyse = m_screen.services().analyse;
+    const auto analyse = m_context.services().analyse;
     appLogger().info(QStringLiteral("🎬 [Batch] Starting parallel extraction for %1 videos").arg(total));
-    AppSnackBar::progress(&m_screen, toastKey, l10n(QStringLiteral("home.preparingBatch"), {{QStringLiteral("count"), QString::number(total)}}), 0);
+    AppSnackBar::progress(m_context.surface(), toastKey, l10n(QStringLiteral("home.preparingBatch"), {{QStringLiteral("count"), QString::number(total)}}), 0);
 
     // Analysis, two links at a time.
     QList<BatchAnalysis> results;
@@ -389,7 +392,7 @@ QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls, Downloa
         for (qsizetype i = 0; go && i < pair.size(); ++i) {
             QCoro::Task<bool> gate = awaitExtractionBreaker(pair.at(i), sessionActive, [this, self, toastKey, fraction](QString platform, int seconds) {
                 if (self)
-                    AppSnackBar::progress(&m_screen, toastKey,
+                    AppSnackBar::progress(m_context.surface(), toastKey,
                                           l10n(QStringLiteral("home.batchCooldownWait"),
                                                {{QStringLiteral("platform"), platform}, {QStringLiteral("seconds"), QString::number(seconds)}}),
                                           fraction);
@@ -398,7 +401,7 @@ QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls, Downloa
         }
         if (!go) {
             if (self)
-                AppSnackBar::dismiss(&m_screen);
+                AppSnackBar::dismiss(m_context.surface());
             co_return;
         }
         appLogger().info(QStringLiteral("🎬 [Batch] Extracting batch %1: %2 videos").arg(first / 2 + 1).arg(pair.size()));
@@ -439,17 +442,17 @@ QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls, Downloa
         }
         if (!ours()) {
             if (self)
-                AppSnackBar::dismiss(&m_screen);
+                AppSnackBar::dismiss(m_context.surface());
             co_return;
         }
-        AppSnackBar::progress(&m_screen, toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(results.size(), total)),
+        AppSnackBar::progress(m_context.surface(), toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(results.size(), total)),
                               double(results.size()) / double(total) * 0.45);
         if (first + 2 < total) {
             QCoro::Task<> pause = pauseFor(std::chrono::milliseconds(500));
             co_await pause;
             if (!ours()) {
                 if (self)
-                    AppSnackBar::dismiss(&m_screen);
+                    AppSnackBar::dismiss(m_context.surface());
                 co_return;
             }
         }
@@ -459,7 +462,7 @@ QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls, Downloa
     const QString basePath = resolveBatchDownloadBasePath();
     if (sessions.queueing)
         sessions.queueing(sessionId);
-    AppSnackBar::progress(&m_screen, toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(0, results.size())), 0.5);
+    AppSnackBar::progress(m_context.surface(), toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(0, results.size())), 0.5);
 
     // Planning, one link at a time: a choice the user makes may serve the links after it.
     QList<BatchPlannedItem> planned;
@@ -474,8 +477,8 @@ QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls, Downloa
             planned.append({analysed.url, std::nullopt, std::nullopt, analysed.failure});
         } else {
             appLogger().info(QStringLiteral("✅ [Batch] Processing %1/%2: %3").arg(k + 1).arg(total).arg(analysed.info->title));
-            if (m_screen.services().extractionHistory.remember)
-                m_screen.services().extractionHistory.remember(analysed.url, *analysed.info);
+            if (m_context.services().extractionHistory.remember)
+                m_context.services().extractionHistory.remember(analysed.url, *analysed.info);
             // The download keeps the link as it was given.
             VideoInfo info = *analysed.info;
             info.url = analysed.url;
@@ -541,7 +544,7 @@ QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls, Downloa
             stopAfterAnalysis();
             co_return;
         }
-        AppSnackBar::progress(&m_screen, toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(k + 1, results.size())),
+        AppSnackBar::progress(m_context.surface(), toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(k + 1, results.size())),
                               0.5 + double(k + 1) / double(results.size()) * 0.2);
     }
 
@@ -571,7 +574,7 @@ QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls, Downloa
             stopAfterAnalysis();
             co_return;
         }
-        AppSnackBar::progress(&m_screen, toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(j + 1, planned.size())),
+        AppSnackBar::progress(m_context.surface(), toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(j + 1, planned.size())),
                               0.7 + double(j + 1) / double(planned.size()) * 0.3);
     }
 
@@ -585,7 +588,7 @@ QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls, Downloa
     const int skipped = figures ? figures->skipped : 0;
     const int failed = figures ? figures->failed : 0;
     const int summaryTotal = figures ? figures->total : static_cast<int>(total);
-    AppSnackBar::completeProgress(&m_screen, toastKey,
+    AppSnackBar::completeProgress(m_context.surface(), toastKey,
                                   l10n(QStringLiteral("playlist.batchSummary"),
                                        {{QStringLiteral("total"), QString::number(summaryTotal)},
                                         {QStringLiteral("started"), QString::number(completed)},
@@ -626,9 +629,9 @@ QCoro::Task<bool> HomeBatchController::recordBatchDecision(BatchDownloadDecision
             message = decision.outcome == BatchDownloadOutcome::noMatch ? QStringLiteral("Requested format is not available")
                                                                        : l10n(QStringLiteral("downloadStatus.failed"));
         QSet<qint64> before;
-        for (const DownloadEntity& download : std::as_const(m_screen.downloads()))
+        for (const DownloadEntity& download : std::as_const(m_context.downloads()))
             before.insert(download.id);
-        QCoro::Task<std::optional<DownloadEntity>> record = m_screen.start().recordDownloadExtractionFailure(url, message);
+        QCoro::Task<std::optional<DownloadEntity>> record = m_context.start().recordDownloadExtractionFailure(url, message);
         written = co_await record;
         newRow = written && !before.contains(written->id);
     }
@@ -638,7 +641,7 @@ QCoro::Task<bool> HomeBatchController::recordBatchDecision(BatchDownloadDecision
         co_return true;
     }
     // The batch is over: a row that no longer belongs to it is taken back.
-    std::shared_ptr<DownloadRepository> repository = m_screen.services().repository;
+    std::shared_ptr<DownloadRepository> repository = m_context.services().repository;
     if (newRow && repository) {
         QCoro::Task<Result<void>> remove = repository->deleteDownload(written->id);
         co_await remove;

@@ -28,7 +28,7 @@ class QWidget;
 namespace tarvo {
 
 class CircuitBreakerService;
-class HomeScreen;
+class HomeRoadContext;
 class PlaylistContextHolder;
 
 // The queue's one tracked batch (its session); every member may be left empty.
@@ -106,7 +106,7 @@ struct HomeBatchServices {
 class HomeBatchController : public QObject {
     Q_OBJECT
 public:
-    HomeBatchController(HomeScreen& screen, HomeBatchServices services);
+    HomeBatchController(HomeRoadContext& context, HomeBatchServices services);
     ~HomeBatchController() override;
 
     // Opens the batch import with the text (none: what was left in its draft).
@@ -142,7 +142,7 @@ private:
                                              std::function<void(QString platform, int seconds)> onWaiting);
     QCoro::Task<> pauseFor(std::chrono::milliseconds duration);
 
-    HomeScreen& m_screen;
+    HomeRoadContext& m_context;
     HomeBatchServices m_services;
     bool m_batchRunning = false;
 };

@@ -5,15 +5,18 @@
 #include "core/logging/app_logger.h"
 #include "core/utils/url_normalizer.h"
 #include "features/floating_capture/domain/popup_result_delivery.h"
-#include "features/home/presentation/home/home_screen.h"
+#include "features/home/presentation/home/home_road_context.h"
+#include "features/home/presentation/home/home_start_controller.h"
+#include "features/home/presentation/history/clipboard_radar_notifier.h"
+#include "features/home/presentation/history/home_state_holders.h"
 
 #include <QLineEdit>
 #include <QPointer>
 
 namespace tarvo {
 
-HomeCaptureController::HomeCaptureController(HomeScreen& screen, HomeCaptureServices services)
-    : m_screen(screen), m_services(std::move(services))
+HomeCaptureController::HomeCaptureController(HomeRoadContext& context, HomeCaptureServices services)
+    : m_context(context), m_services(std::move(services))
 {
 }
 
@@ -25,7 +28,7 @@ QCoro::Task<bool> HomeCaptureController::handleCaptureDownloadRequest(CaptureDow
     QPointer<HomeCaptureController> self(this);
     const QString url = request.preview.rawUrl.trimmed();
     const std::optional<QString> operationId = request.operationId;
-    m_screen.setFieldText(url);
+    m_context.view().setFieldText(url);
     if (request.directDownload) {
         m_directTokenUrl = url;
         m_directOperationId = operationId;
@@ -40,12 +43,12 @@ QCoro::Task<bool> HomeCaptureController::handleCaptureDownloadRequest(CaptureDow
 
     // The analysis failure of a direct request is told to the popup by its own code first.
     const QMetaObject::Connection failures =
-        connect(&m_screen.start(), &HomeStartController::analysisFailed, this, &HomeCaptureController::analysisFailed);
+        connect(&m_context.start(), &HomeStartController::analysisFailed, this, &HomeCaptureController::analysisFailed);
     QList<DownloadEntity> created;
     try {
         // A request without a direct download is the popup's "more options": the options show.
         QCoro::Task<QList<DownloadEntity>> starting =
-            m_screen.start().startCaptureLink(url, preset, !request.directDownload, route);
+            m_context.start().startCaptureLink(url, preset, !request.directDownload, route);
         created = co_await starting;
     } catch (const std::exception& e) {
         appLogger().warning(QStringLiteral("[Capture] Home admission failed"), exceptionText(e));
@@ -60,7 +63,7 @@ QCoro::Task<bool> HomeCaptureController::handleCaptureDownloadRequest(CaptureDow
             m_tracker.registerDownload(download.id, operationId, url);
     if (operationId)
         m_tracker.seal(*operationId);
-    emitTerminalResults({}, m_screen.downloads());
+    emitTerminalResults({}, m_context.downloads());
     if (m_directOperationId == operationId) {
         m_directTokenUrl.reset();
         m_directOperationId.reset();
@@ -80,8 +83,8 @@ void HomeCaptureController::handleCaptureOpenInApp(const QString& url)
     const QString link = url.trimmed();
     if (link.isEmpty())
         return;
-    m_screen.setFieldText(link);
-    m_screen.focusUrl();
+    m_context.view().setFieldText(link);
+    m_context.view().focusUrl();
 }
 
 void HomeCaptureController::downloadsChanged(const DownloadList& previous, const DownloadList& next)

@@ -16,7 +16,7 @@
 
 namespace tarvo {
 
-class HomeScreen;
+class HomeRoadContext;
 
 // What the capture road reaches of the floating capture; every member may be left empty (then
 // the popup hears nothing and no link is offered again early).
@@ -35,7 +35,7 @@ struct HomeCaptureServices {
 class HomeCaptureController : public QObject {
     Q_OBJECT
 public:
-    HomeCaptureController(HomeScreen& screen, HomeCaptureServices services);
+    HomeCaptureController(HomeRoadContext& context, HomeCaptureServices services);
     ~HomeCaptureController() override;
 
     // True when a download was admitted; completes once the popup has been told otherwise.
@@ -52,7 +52,7 @@ private:
     QCoro::Task<> send(PopupActionResult result);
     void releaseRetry(const QString& url);
 
-    HomeScreen& m_screen;
+    HomeRoadContext& m_context;
     HomeCaptureServices m_services;
     CaptureOperationTracker m_tracker;
     // While a direct request waits for its decision: its link and operation.

@@ -1,7 +1,10 @@
 // The home screen's clipboard road.
 #include "features/home/presentation/home/home_clipboard_controller.h"
 
-#include "features/home/presentation/home/home_screen.h"
+#include "features/home/presentation/home/home_recovery_controller.h"
+#include "features/home/presentation/home/home_road_context.h"
+#include "features/home/presentation/history/clipboard_radar_notifier.h"
+#include "features/home/presentation/history/home_state_holders.h"
 #include "features/home/presentation/home/home_road_support.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
 #include "core/config/brand_config.h"
@@ -58,8 +61,8 @@
 namespace tarvo {
 
 
-HomeClipboardController::HomeClipboardController(HomeScreen& screen, HomeClipboardServices services)
-    : m_screen(screen), m_services(std::move(services))
+HomeClipboardController::HomeClipboardController(HomeRoadContext& context, HomeClipboardServices services)
+    : m_context(context), m_services(std::move(services))
 {
 }
 
@@ -67,16 +70,16 @@ HomeClipboardController::~HomeClipboardController() = default;
 
 void HomeClipboardController::armClipboardRadar()
 {
-    const std::shared_ptr<ClipboardRadarNotifier> radar = m_screen.services().clipboardRadar;
+    const std::shared_ptr<ClipboardRadarNotifier> radar = m_context.services().clipboardRadar;
     if (!radar || m_radarState)
         return;
     const auto show = [this](const ClipboardRadarState& state) {
-        if (!m_screen.header())
+        if (!m_context.view().header())
             return;
-        GlassmorphismHeaderInputs inputs = m_screen.header()->inputs();
+        GlassmorphismHeaderInputs inputs = m_context.view().header()->inputs();
         inputs.clipboardPreview = state.hasRichInfo() ? state.preview : std::nullopt;
         inputs.isClipboardPreviewLoading = state.isLoading;
-        m_screen.header()->setInputs(inputs);
+        m_context.view().header()->setInputs(inputs);
     };
     m_radarState = radar->state();
     show(*m_radarState);
@@ -92,14 +95,14 @@ void HomeClipboardController::handleClipboardRadarChange(const std::optional<Cli
                                             const ClipboardRadarState& next)
 {
     if (next.monitorUnavailable && !(previous && previous->monitorUnavailable))
-        AppSnackBar::error(&m_screen, l10n(QStringLiteral("settings.clipboardRadarUnavailable")));
+        AppSnackBar::error(m_context.surface(), l10n(QStringLiteral("settings.clipboardRadarUnavailable")));
     if (next.clipboardText && (!previous || previous->clipboardText != next.clipboardText))
         checkClipboard(next.clipboardText);
     if (next.hasRichInfo() && (!previous || previous->preview != next.preview)) {
         const VideoPreview& preview = *next.preview;
-        m_screen.extractionNotifier()->updateProvisionalMetadata(preview.rawUrl, {preview.thumbnailUrl, preview.title, preview.uploader},
+        m_context.extraction()->updateProvisionalMetadata(preview.rawUrl, {preview.thumbnailUrl, preview.title, preview.uploader},
                                                 true);
-        QCoro::connect(m_screen.recovery().enrichFailedDownloadFromPreview(preview), this, [] {});
+        QCoro::connect(m_context.recovery().enrichFailedDownloadFromPreview(preview), this, [] {});
     }
 }
 
@@ -129,12 +132,12 @@ std::optional<QString> HomeClipboardController::resolveHomeClipboardMediaUrl(con
 void HomeClipboardController::checkClipboard(std::optional<QString> observedClipboardText)
 {
     // Automatic pastes follow the clipboard detection setting.
-    if (!m_screen.currentSettings().autoClipboardDetection)
+    if (!m_context.currentSettings().autoClipboardDetection)
         return;
     const QString candidate = observedClipboardText ? observedClipboardText->trimmed()
                                                     : (m_services.clipboardText ? m_services.clipboardText().trimmed() : QString());
     const std::optional<QString> link =
-        resolveHomeClipboardMediaUrl(candidate, m_screen.urlField()->text(), m_screen.urlField()->hasFocus(), m_lastClipboardText);
+        resolveHomeClipboardMediaUrl(candidate, m_context.view().urlField()->text(), m_context.view().urlField()->hasFocus(), m_lastClipboardText);
     if (link)
         applyClipboardText(*link);
 }
@@ -142,15 +145,15 @@ void HomeClipboardController::checkClipboard(std::optional<QString> observedClip
 void HomeClipboardController::applyClipboardText(const QString& text)
 {
     const QString normalized = Validators::normalizeDownloadableInput(text);
-    m_screen.setFieldText(normalized);
+    m_context.view().setFieldText(normalized);
     m_lastClipboardText = normalized;
-    if (m_screen.header()) {
-        GlassmorphismHeaderInputs inputs = m_screen.header()->inputs();
+    if (m_context.view().header()) {
+        GlassmorphismHeaderInputs inputs = m_context.view().header()->inputs();
         inputs.isAutoPasting = true;
-        m_screen.header()->setInputs(inputs);
+        m_context.view().header()->setInputs(inputs);
     }
-    if (m_screen.services().clipboardRadar)
-        m_screen.services().clipboardRadar->previewUrl(normalized);
+    if (m_context.services().clipboardRadar)
+        m_context.services().clipboardRadar->previewUrl(normalized);
     rememberClipboardVideoUrl(normalized);
 }
 
@@ -158,9 +161,9 @@ void HomeClipboardController::rememberClipboardVideoUrl(const QString& text)
 {
     // Only a link is kept in the history; other copied text is never stored.
     const QString link = text.trimmed();
-    if (!Validators::isDownloadableUrl(link) || !m_screen.services().extractionHistory.rememberClipboard)
+    if (!Validators::isDownloadableUrl(link) || !m_context.services().extractionHistory.rememberClipboard)
         return;
-    m_screen.services().extractionHistory.rememberClipboard(link);
+    m_context.services().extractionHistory.rememberClipboard(link);
 }
 
 std::optional<QString> HomeClipboardController::readClipboardForUserAction() const
@@ -177,7 +180,7 @@ bool HomeClipboardController::pasteQuietly()
     if (!clipboard)
         return false;
     const QString text = Validators::normalizeDownloadableInput(*clipboard);
-    m_screen.setFieldText(text);
+    m_context.view().setFieldText(text);
     m_lastClipboardText = text;
     rememberClipboardVideoUrl(text);
     return true;
@@ -191,7 +194,7 @@ void HomeClipboardController::manualPaste()
 
 bool HomeClipboardController::pasteClipboardIntoField()
 {
-    if (!m_screen.urlField()->text().trimmed().isEmpty())
+    if (!m_context.view().urlField()->text().trimmed().isEmpty())
         return true;
     const std::optional<QString> clipboard = readClipboardForUserAction();
     if (!clipboard)
@@ -210,7 +213,7 @@ void HomeClipboardController::refreshClipboardLink()
     if (link == m_clipboardLink)
         return;
     m_clipboardLink = link;
-    m_screen.pushHeaderInputs();
+    m_context.view().pushHeaderInputs();
 }
 
 } // namespace tarvo

@@ -10,7 +10,7 @@
 
 namespace tarvo {
 
-class HomeScreen;
+class HomeRoadContext;
 
 // Where the clipboard road reads the clipboard; empty: the screen reads it only when told what
 // it holds.
@@ -25,7 +25,7 @@ struct HomeClipboardServices {
 class HomeClipboardController : public QObject {
     Q_OBJECT
 public:
-    HomeClipboardController(HomeScreen& screen, HomeClipboardServices services);
+    HomeClipboardController(HomeRoadContext& context, HomeClipboardServices services);
     ~HomeClipboardController() override;
 
     // Looks at the clipboard (or the text the clipboard watcher saw) and pastes a new media link
@@ -57,7 +57,7 @@ private:
     void rememberClipboardVideoUrl(const QString& text);
     std::optional<QString> readClipboardForUserAction() const;
 
-    HomeScreen& m_screen;
+    HomeRoadContext& m_context;
     HomeClipboardServices m_services;
     std::optional<QString> m_clipboardLink;
     // The last text pasted from the clipboard: the same content is not pasted again.

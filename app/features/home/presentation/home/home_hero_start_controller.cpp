@@ -1,6 +1,10 @@
 #include "features/home/presentation/home/home_hero_start_controller.h"
 
-#include "features/home/presentation/home/home_screen.h"
+#include "features/home/presentation/home/home_clipboard_controller.h"
+#include "features/home/presentation/home/home_road_context.h"
+#include "features/home/presentation/home/home_start_controller.h"
+#include "features/home/presentation/history/clipboard_radar_notifier.h"
+#include "features/home/presentation/history/home_state_holders.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -21,20 +25,21 @@ QCoro::Task<> hhsBody(QPointer<HomeHeroStartController> self)
 
 } // namespace
 
-HomeHeroStartController::HomeHeroStartController(HomeScreen& screen, HomeHeroStartServices services)
-    : m_screen(screen), m_services(std::move(services))
+HomeHeroStartController::HomeHeroStartController(HomeRoadContext& context, HomeHeroStartServices services)
+    : m_context(context), m_services(std::move(services))
 {
 }
 
 QCoro::Task<> HomeHeroStartController::startFromHeader()
 {
     QPointer<HomeHeroStartController> self(this);
-    QPointer<HomeScreen> screen(&m_screen);
+    QPointer<QWidget> screen(m_context.surface());
+    HomeRoadView* view = &m_context.view();
     QCoro::Task<> running = m_admission.run(
         [self] { return hhsBody(self); },
-        [screen] {
+        [screen, view] {
             if (screen)
-                screen->refreshBusy();
+                view->refreshBusy();
         });
     co_await std::move(running);
 }
@@ -42,23 +47,23 @@ QCoro::Task<> HomeHeroStartController::startFromHeader()
 QCoro::Task<> HomeHeroStartController::startBody()
 {
     QPointer<HomeHeroStartController> self(this);
-    if (!m_screen.clipboard().pasteClipboardIntoField()) {
-        m_screen.requestUrlInputAttention();
+    if (!m_context.clipboard().pasteClipboardIntoField()) {
+        m_context.view().requestUrlInputAttention();
         co_return;
     }
-    const QString text = m_screen.urlField()->text();
-    const HomePresetChoice preset = m_screen.currentPreset();
+    const QString text = m_context.view().urlField()->text();
+    const HomePresetChoice preset = m_context.currentPreset();
     std::optional<SourceBrowseDownloadSubmission> submission;
     if (m_services.accept)
-        submission = heroAutoStartSubmission(m_screen.currentSettings().downloadPath, text, preset.config, preset.useManualMode,
+        submission = heroAutoStartSubmission(m_context.currentSettings().downloadPath, text, preset.config, preset.useManualMode,
                                              m_services.tiktokProfile ? m_services.tiktokProfile() : TikTokDownloadOptions{});
     if (!submission) {
         // A playlist's own video, chosen in its sheet, may still start in one click.
-        QCoro::Task<> road = m_screen.start().startDownload(std::nullopt, m_services.accept && !preset.useManualMode);
+        QCoro::Task<> road = m_context.start().startDownload(std::nullopt, m_services.accept && !preset.useManualMode);
         co_await std::move(road);
         co_return;
     }
-    m_screen.services().history.revealForRequest(&m_screen);
+    m_context.services().history.revealForRequest(m_context.surface());
     QCoro::Task<> accepting = acceptSubmission(std::move(*submission), text);
     co_await std::move(accepting);
 }
@@ -68,10 +73,10 @@ QCoro::Task<bool> HomeHeroStartController::offerPrimaryVideo(QString videoUrl, H
     if (!m_services.accept)
         co_return false;
     std::optional<SourceBrowseDownloadSubmission> submission =
-        heroAutoStartSubmission(m_screen.currentSettings().downloadPath, videoUrl, preset.config, false);
+        heroAutoStartSubmission(m_context.currentSettings().downloadPath, videoUrl, preset.config, false);
     if (!submission)
         co_return false;
-    m_screen.services().history.revealForRequest(&m_screen);
+    m_context.services().history.revealForRequest(m_context.surface());
     QCoro::Task<> accepting = acceptSubmission(std::move(*submission), playlistText);
     co_await std::move(accepting);
     co_return true;
@@ -80,14 +85,14 @@ QCoro::Task<bool> HomeHeroStartController::offerPrimaryVideo(QString videoUrl, H
 QCoro::Task<> HomeHeroStartController::acceptSubmission(SourceBrowseDownloadSubmission submission, QString fieldText)
 {
     QPointer<HomeHeroStartController> self(this);
-    QCoro::Task<bool> accepting = m_services.accept(&m_screen, std::move(submission));
+    QCoro::Task<bool> accepting = m_services.accept(m_context.surface(), std::move(submission));
     const bool accepted = co_await std::move(accepting);
     if (!self || !accepted)
         co_return;
-    if (m_screen.urlField()->text().trimmed() == fieldText.trimmed())
-        m_screen.urlField()->clear();
+    if (m_context.view().urlField()->text().trimmed() == fieldText.trimmed())
+        m_context.view().urlField()->clear();
     // The execution's row shows at once; nothing waits for the history to follow.
-    m_screen.services().history.startSynchronizingForHandoff(&m_screen, QStringLiteral("Hero history refresh failed"));
+    m_context.services().history.startSynchronizingForHandoff(m_context.surface(), QStringLiteral("Hero history refresh failed"));
 }
 
 } // namespace tarvo

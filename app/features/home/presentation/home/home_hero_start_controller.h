@@ -15,7 +15,7 @@ class QWidget;
 
 namespace tarvo {
 
-class HomeScreen;
+class HomeRoadContext;
 
 // What the header's one-click start needs. Without `accept` (the brand that always asks, and
 // tests of the start road) every press takes the start road.
@@ -33,7 +33,7 @@ struct HomeHeroStartServices {
 class HomeHeroStartController : public QObject {
     Q_OBJECT
 public:
-    HomeHeroStartController(HomeScreen& screen, HomeHeroStartServices services);
+    HomeHeroStartController(HomeRoadContext& context, HomeHeroStartServices services);
 
     bool isBusy() const { return m_admission.busy(); }
     // A press while a start runs does nothing.
@@ -49,7 +49,7 @@ private:
     // The submission accepted; the field cleared when it still holds `fieldText`.
     QCoro::Task<> acceptSubmission(SourceBrowseDownloadSubmission submission, QString fieldText);
 
-    HomeScreen& m_screen;
+    HomeRoadContext& m_context;
     HomeHeroStartServices m_services;
     HeroDownloadAdmission m_admission;
 };

@@ -1,7 +1,9 @@
 // The home screen's recovery and sign-in road.
 #include "features/home/presentation/home/home_recovery_controller.h"
 
-#include "features/home/presentation/home/home_screen.h"
+#include "features/home/presentation/home/home_road_context.h"
+#include "features/home/presentation/history/clipboard_radar_notifier.h"
+#include "features/home/presentation/history/home_state_holders.h"
 #include "features/home/presentation/home/home_road_support.h"
 #include "core/config/brand_config.h"
 #include "core/errors/app_exception.h"
@@ -83,8 +85,8 @@ DownloadErrorCode failureCodeOf(const DownloadEntity& download)
 
 } // namespace
 
-HomeRecoveryController::HomeRecoveryController(HomeScreen& screen, HomeRecoveryServices services)
-    : m_screen(screen), m_services(std::move(services))
+HomeRecoveryController::HomeRecoveryController(HomeRoadContext& context, HomeRecoveryServices services)
+    : m_context(context), m_services(std::move(services))
 {
 }
 
@@ -92,7 +94,7 @@ HomeRecoveryController::~HomeRecoveryController() = default;
 
 void HomeRecoveryController::backfillFailedDownloadMetadata(const DownloadList& downloads)
 {
-    if (!m_screen.services().linkPreview || !m_screen.services().repository)
+    if (!m_context.services().linkPreview || !m_context.services().repository)
         return;
     QStringList links;
     for (const DownloadEntity& download : downloads) {
@@ -126,7 +128,7 @@ QCoro::Task<> HomeRecoveryController::fetchAndEnrichFailedDownloadMetadata(QStri
 {
     QPointer<HomeRecoveryController> self(this);
     try {
-        QFuture<VideoPreview> lookup = m_screen.services().linkPreview(url);
+        QFuture<VideoPreview> lookup = m_context.services().linkPreview(url);
         const VideoPreview preview = co_await lookup;
         if (!self || !preview.hasFetchedMetadata)
             co_return;
@@ -146,10 +148,10 @@ QCoro::Task<> HomeRecoveryController::enrichFailedDownloadFromPreview(VideoPrevi
         co_await enriching;
         co_return;
     }
-    const std::shared_ptr<DownloadRepository> repository = m_screen.services().repository;
+    const std::shared_ptr<DownloadRepository> repository = m_context.services().repository;
     if (!repository)
         co_return;
-    QCoro::Task<> enriching = failed_analysis_rows::enrich(*repository, m_screen.downloads(), preview.rawUrl,
+    QCoro::Task<> enriching = failed_analysis_rows::enrich(*repository, m_context.downloads(), preview.rawUrl,
                                                            {preview.thumbnailUrl, preview.title, preview.uploader});
     co_await enriching;
 }
@@ -176,7 +178,7 @@ void HomeRecoveryController::repairFailedDownloadDependencies(const DownloadList
         const QString message = download.errorMessage.value_or(QString());
         const qint64 id = download.id;
         const auto hint = [this, code] {
-            AppSnackBar::error(&m_screen, l10n(DownloadErrorCodeX::hintKey(code)), std::nullopt, 6000);
+            AppSnackBar::error(m_context.surface(), l10n(DownloadErrorCodeX::hintKey(code)), std::nullopt, 6000);
         };
         // Each action runs after this change of the queue, never inside its listener.
         switch (code) {
@@ -327,7 +329,7 @@ QCoro::Task<std::optional<QString>> HomeRecoveryController::readFreshCookiesFile
 void HomeRecoveryController::retryFailedDownloadsAfterLogin(const QString& url, const QSet<qint64>& downloadIds)
 {
     const QString wanted = UrlNormalizer::normalize(url);
-    for (const DownloadEntity& download : std::as_const(m_screen.downloads())) {
+    for (const DownloadEntity& download : std::as_const(m_context.downloads())) {
         if (download.status != DownloadStatus::failed || !downloadIds.contains(download.id))
             continue;
         const QString own = UrlNormalizer::normalize(download.url);
@@ -349,13 +351,13 @@ void HomeRecoveryController::retryFailedDownloadsAfterLogin(const QString& url, 
 
 void HomeRecoveryController::showLoginHint()
 {
-    if (!m_screen.isVisible())
+    if (!m_context.surface()->isVisible())
         return;
     const QString hint = l10n(DownloadErrorCodeX::hintKey(DownloadErrorCode::loginRequired));
-    if (m_screen.services().urlFieldError)
-        m_screen.services().urlFieldError->show(hint);
+    if (m_context.services().urlFieldError)
+        m_context.services().urlFieldError->show(hint);
     else
-        AppSnackBar::error(&m_screen, hint);
+        AppSnackBar::error(m_context.surface(), hint);
 }
 
 } // namespace tarvo

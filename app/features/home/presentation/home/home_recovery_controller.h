@@ -18,7 +18,7 @@
 
 namespace tarvo {
 
-class HomeScreen;
+class HomeRoadContext;
 
 // What the recovery road repairs failed downloads with; every member may be left empty.
 struct HomeRecoveryServices {
@@ -46,7 +46,7 @@ struct HomeRecoveryServices {
 class HomeRecoveryController : public QObject {
     Q_OBJECT
 public:
-    HomeRecoveryController(HomeScreen& screen, HomeRecoveryServices services);
+    HomeRecoveryController(HomeRoadContext& context, HomeRecoveryServices services);
     ~HomeRecoveryController() override;
 
     // Reacts to downloads that have just failed for a reason outside the download itself: a
@@ -67,7 +67,7 @@ private:
     void showLoginHint();
     QCoro::Task<> fetchAndEnrichFailedDownloadMetadata(QString url);
 
-    HomeScreen& m_screen;
+    HomeRoadContext& m_context;
     HomeRecoveryServices m_services;
     // Login recovery: the (download, link) pairs being recovered, those already given a silent
     // fresh-cookie retry, and the downloads already retried once.

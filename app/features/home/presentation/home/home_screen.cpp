@@ -39,12 +39,14 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
             [analyse](QString url, std::optional<QString>, ExtractVideoInfoOptions) { return analyse(std::move(url)); });
     }
     // The roads only keep their services here; they reach the widgets once the screen is up.
-    m_start = std::make_unique<HomeStartController>(*this, std::move(m_deps.start));
-    m_batches = std::make_unique<HomeBatchController>(*this, std::move(m_deps.batch));
-    m_recovery = std::make_unique<HomeRecoveryController>(*this, std::move(m_deps.recovery));
-    m_clipboard = std::make_unique<HomeClipboardController>(*this, std::move(m_deps.clipboard));
-    m_capture = std::make_unique<HomeCaptureController>(*this, std::move(m_deps.capture));
-    m_hero = std::make_unique<HomeHeroStartController>(*this, std::move(m_deps.hero));
+    m_context = std::make_unique<HomeRoadContext>(*this, *this, m_deps, m_extraction, m_downloads);
+    m_start = std::make_unique<HomeStartController>(*m_context, std::move(m_deps.start));
+    m_batches = std::make_unique<HomeBatchController>(*m_context, std::move(m_deps.batch));
+    m_recovery = std::make_unique<HomeRecoveryController>(*m_context, std::move(m_deps.recovery));
+    m_clipboard = std::make_unique<HomeClipboardController>(*m_context, std::move(m_deps.clipboard));
+    m_capture = std::make_unique<HomeCaptureController>(*m_context, std::move(m_deps.capture));
+    m_hero = std::make_unique<HomeHeroStartController>(*m_context, std::move(m_deps.hero));
+    m_context->setRoads({m_start.get(), m_batches.get(), m_recovery.get(), m_clipboard.get(), m_capture.get(), m_hero.get()});
     setObjectName(QStringLiteral("home-screen"));
     setAccessibleName(l10n(QStringLiteral("navigation.home")));
     auto* column = new QVBoxLayout(this);
@@ -390,11 +392,8 @@ void HomeScreen::openFieldLinkInBrowser()
     requestUrlInputAttention();
 }
 
-HomePresetChoice HomeScreen::currentPreset() const
-{
-    return m_deps.activePreset ? m_deps.activePreset() : HomePresetChoice{};
-}
+HomePresetChoice HomeScreen::currentPreset() const { return m_context->currentPreset(); }
 
-SettingsState HomeScreen::currentSettings() const { return m_deps.settings ? m_deps.settings() : SettingsState{}; }
+SettingsState HomeScreen::currentSettings() const { return m_context->currentSettings(); }
 
 } // namespace tarvo

@@ -20,6 +20,7 @@
 #include "features/home/presentation/home/home_hero_start_controller.h"
 #include "features/home/presentation/home/home_history_handoff.h"
 #include "features/home/presentation/home/home_recovery_controller.h"
+#include "features/home/presentation/home/home_road_context.h"
 #include "features/home/presentation/home/home_road_types.h"
 #include "features/home/presentation/home/home_start_controller.h"
 #include "features/home/presentation/history/clipboard_radar_notifier.h"
@@ -58,42 +59,13 @@ class StartDownloadUseCase;
 
 // The services the home screen and its roads share, and each road's own. The analysis, the
 // start use case and the settings are required; the rest may be left empty.
-struct HomeScreenDependencies {
-    std::function<QFuture<Result<VideoInfo>>(QString url)> analyse;
-    // The one interactive analysis request, shared with the browser; none: the screen keeps one
-    // of its own over `analyse`.
-    std::shared_ptr<ExtractionNotifier> extraction;
-    // Remembered analyses: a link analysed before is decided at once. Empty: every link is analysed.
-    HomeExtractionHistory extractionHistory;
-    // The browser cookies the analysis may use; none: no browser is read.
-    std::function<ExtractionCookieSources()> cookieSources;
-    std::function<SettingsState()> settings;
-    // The active preset and manual mode; without it every start uses the built-in preset.
-    std::function<HomePresetChoice()> activePreset;
-    // Where a failed analysis is recorded as a failed row; none: it is only shown.
-    std::shared_ptr<DownloadRepository> repository;
-    // The message under the link field; none: such messages become notices.
-    std::shared_ptr<UrlFieldErrorNotifier> urlFieldError;
-    // The clipboard watcher's view: copied texts are checked for auto-paste and a copied link's
-    // preview stands in the header. None: the screen reads the clipboard only when it looks.
-    std::shared_ptr<ClipboardRadarNotifier> clipboardRadar;
-    // A light preview of a link (its page's title and picture), for the analysis row of a link
-    // being analysed and failed analysis rows; none: they keep the names they have.
-    std::function<QFuture<VideoPreview>(QString url)> linkPreview;
-    // The YouTube playlist sheet over a playlist link; completes when it closed, with the one video
-    // the user chose to download alone and its preset, if any. None: such links are analysed as
-    // single links.
-    std::function<QCoro::Task<std::optional<std::pair<QString, FormatPresetExtended>>>(QWidget* context, QString url,
-                                                                                     bool deferPrimaryAnalysis)>
-        showPlaylistSheet;
+struct HomeScreenDependencies : HomeRoadServices {
     HomeStartServices start;
     HomeBatchServices batch;
     HomeRecoveryServices recovery;
     HomeClipboardServices clipboard;
     HomeCaptureServices capture;
     HomeHeroStartServices hero;
-    // The download manager around every start's hand-off, whichever road it took.
-    HomeHistoryHandoff history;
     // The program's browser (the open coordinator); none: the header's browser button does nothing.
     std::function<void(QString url)> openInBrowser;
 };
@@ -103,7 +75,7 @@ struct HomeScreenDependencies {
 // becomes an analysed, recorded and running download here. The screen holds the widgets and the
 // shell's interface; each road (start, batches, recovery and sign-in, clipboard) is a controller
 // beside it with services of its own, and a new road is one more controller.
-class HomeScreen : public HomeDestination {
+class HomeScreen : public HomeDestination, public HomeRoadView {
     Q_OBJECT
 public:
     explicit HomeScreen(HomeScreenDependencies dependencies, QWidget* parent = nullptr);
@@ -157,21 +129,23 @@ public:
     const DownloadList& downloads() const { return m_downloads; }
     HomePresetChoice currentPreset() const;
     SettingsState currentSettings() const;
-    void setFieldText(const QString& text);
-    void requestUrlInputAttention();
-    // The header follows the busy state and the attention requests.
-    void refreshBusy();
-    void pushHeaderInputs();
-    // The line under the header that says an analysis runs.
-    void showStatus(const QString& text);
-    void hideStatus();
-    void closeHistoryDrawer();
+    const HomeRoadContext& roadContext() const { return *m_context; }
+
+    // ---- the roads' view of the screen
+    void setFieldText(const QString& text) override;
+    void requestUrlInputAttention() override;
+    void refreshBusy() override;
+    void pushHeaderInputs() override;
+    void showStatus(const QString& text) override;
+    void hideStatus() override;
+    void closeHistoryDrawer() override;
+    void finishStartRoad(bool started) override { Q_EMIT startRoadFinished(started); }
 
     // ---- for tests and assistive technology
-    QLineEdit* urlField() const { return m_url; }
+    QLineEdit* urlField() const override { return m_url; }
     DownloadsList* downloadList() const { return m_list; }
     DownloadsListModel* downloadListModel() const;
-    GlassmorphismHeader* header() const { return m_header; }
+    GlassmorphismHeader* header() const override { return m_header; }
     bool isBusy() const;
     ExtractionNotifier& extraction() const { return *m_extraction; }
     int urlAttentionRequests() const { return m_urlAttentionRequest; }
@@ -199,6 +173,8 @@ private:
     std::function<void()> m_toggleHistoryDrawer;
     std::function<void()> m_closeHistoryDrawer;
     bool m_hasQueueState = false;
+    // Outlives the roads that hold it.
+    std::unique_ptr<HomeRoadContext> m_context;
     // Last, so that they go first: a road never outlives the widgets it works on.
     std::unique_ptr<HomeStartController> m_start;
     std::unique_ptr<HomeBatchController> m_batches;

@@ -3,7 +3,11 @@
 
 #include "features/vault/domain/vault_download_destination.h"
 
-#include "features/home/presentation/home/home_screen.h"
+#include "features/home/presentation/home/home_batch_controller.h"
+#include "features/home/presentation/home/home_hero_start_controller.h"
+#include "features/home/presentation/home/home_road_context.h"
+#include "features/home/presentation/history/clipboard_radar_notifier.h"
+#include "features/home/presentation/history/home_state_holders.h"
 #include "features/home/presentation/home/home_road_support.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
 #include "core/config/brand_config.h"
@@ -86,8 +90,8 @@ QString expandHome(const QString& path)
 
 } // namespace
 
-HomeStartController::HomeStartController(HomeScreen& screen, HomeStartServices services)
-    : m_screen(screen), m_services(std::move(services))
+HomeStartController::HomeStartController(HomeRoadContext& context, HomeStartServices services)
+    : m_context(context), m_services(std::move(services))
 {
 }
 
@@ -117,11 +121,11 @@ std::optional<QString> HomeStartController::usableMetadataTitle(const std::optio
 
 QCoro::Task<> HomeStartController::enrichProvisionalMetadata(QString url)
 {
-    if (!m_screen.services().linkPreview)
+    if (!m_context.services().linkPreview)
         co_return;
-    std::shared_ptr<ExtractionNotifier> extraction = m_screen.extractionNotifier();
+    std::shared_ptr<ExtractionNotifier> extraction = m_context.extraction();
     try {
-        QFuture<VideoPreview> lookup = m_screen.services().linkPreview(url);
+        QFuture<VideoPreview> lookup = m_context.services().linkPreview(url);
         const VideoPreview preview = co_await lookup;
         if (preview.hasFetchedMetadata)
             extraction->updateProvisionalMetadata(url, {preview.thumbnailUrl, preview.title, preview.uploader}, true);
@@ -137,8 +141,8 @@ QCoro::Task<> HomeStartController::downloadClipboardHistoryItem(VideoInfo info, 
     if (url.isEmpty())
         co_return;
     const SmartInputType type = UrlClassifierService::classify(url);
-    m_screen.closeHistoryDrawer();
-    m_screen.setFieldText(url);
+    m_context.view().closeHistoryDrawer();
+    m_context.view().setFieldText(url);
     const bool needsAnalysis = info.availableQualities.isEmpty() && !info.isCarousel();
     // A link of a site the classifier does not know, whose stored analysis found media, is one
     // media item as well (a direct file link, a page the generic extractor read).
@@ -149,10 +153,10 @@ QCoro::Task<> HomeStartController::downloadClipboardHistoryItem(VideoInfo info, 
     if (singleVideo && !needsAnalysis) {
         QPointer<HomeStartController> self(this);
         info.url = url;
-        QCoro::Task<bool> decision = handleDownloadDecision(info, m_screen.currentPreset(), m_screen.currentSettings());
+        QCoro::Task<bool> decision = handleDownloadDecision(info, m_context.currentPreset(), m_context.currentSettings());
         const bool started = co_await decision;
-        if (self && started && UrlNormalizer::same(m_screen.urlField()->text().trimmed(), url))
-            m_screen.urlField()->clear();
+        if (self && started && UrlNormalizer::same(m_context.view().urlField()->text().trimmed(), url))
+            m_context.view().urlField()->clear();
         co_return;
     }
     QCoro::Task<> road = startDownload();
@@ -178,67 +182,68 @@ QCoro::Task<> HomeStartController::downloadClipboardHistoryItems(QList<VideoInfo
         co_await one;
         co_return;
     }
-    m_screen.closeHistoryDrawer();
+    m_context.view().closeHistoryDrawer();
     m_moreOptionsTokenUrl.reset();
-    QCoro::Task<> batch = m_screen.batches().handleBatchDownload(urls);
+    QCoro::Task<> batch = m_context.batches().handleBatchDownload(urls);
     co_await batch;
 }
 
 QCoro::Task<> HomeStartController::startDownload(std::optional<HomePresetChoice> presetOverride,
                                                  bool deferPlaylistPrimaryAnalysis)
 {
-    const QString trimmed = m_screen.urlField()->text().trimmed();
+    const QString trimmed = m_context.view().urlField()->text().trimmed();
     const QString text = Validators::normalizeDownloadableInput(trimmed);
     if (text != trimmed)
-        m_screen.setFieldText(text);
+        m_context.view().setFieldText(text);
     switch (classifyInput(text)) {
     case HomeInputClass::empty:
-        m_screen.requestUrlInputAttention();
+        m_context.view().requestUrlInputAttention();
         co_return;
     case HomeInputClass::multipleUrls: {
-        QCoro::Task<> batch = m_screen.batches().showBatchImport(text);
+        QCoro::Task<> batch = m_context.batches().showBatchImport(text);
         co_await batch;
         co_return;
     }
     case HomeInputClass::searchKeyword: {
         if (!m_services.searchWords) {
-            AppSnackBar::error(&m_screen, l10n(QStringLiteral("home.urlInvalid")));
-            m_screen.requestUrlInputAttention();
+            AppSnackBar::error(m_context.surface(), l10n(QStringLiteral("home.urlInvalid")));
+            m_context.view().requestUrlInputAttention();
             co_return;
         }
-        QPointer<HomeScreen> screen(&m_screen);
-        m_services.searchWords(&m_screen, text, [screen](QString url) {
+        QPointer<QWidget> screen(m_context.surface());
+        HomeRoadView* view = &m_context.view();
+        m_services.searchWords(m_context.surface(), text, [screen, view](QString url) {
             if (screen)
-                screen->setUrlAndStart(url);
+                view->setUrlAndStart(url);
         });
         co_return;
     }
     case HomeInputClass::singleUrl:
         break;
     }
-    if (m_screen.services().showPlaylistSheet && UrlClassifierService::classify(text) == SmartInputType::playlist &&
+    if (m_context.services().showPlaylistSheet && UrlClassifierService::classify(text) == SmartInputType::playlist &&
         PlatformDetector::detectPlatform(text) == VideoPlatform::youtube) {
         QPointer<HomeStartController> self(this);
         QCoro::Task<std::optional<std::pair<QString, FormatPresetExtended>>> sheet =
-            m_screen.services().showPlaylistSheet(&m_screen, text, deferPlaylistPrimaryAnalysis);
+            m_context.services().showPlaylistSheet(m_context.surface(), text, deferPlaylistPrimaryAnalysis);
         const std::optional<std::pair<QString, FormatPresetExtended>> primary = co_await std::move(sheet);
         if (!self || !primary)
             co_return;
         if (deferPlaylistPrimaryAnalysis) {
-            QCoro::Task<bool> offering = m_screen.hero().offerPrimaryVideo(primary->first, HomePresetChoice{primary->second, false}, text);
+            QCoro::Task<bool> offering = m_context.hero().offerPrimaryVideo(primary->first, HomePresetChoice{primary->second, false}, text);
             const bool taken = co_await std::move(offering);
             if (!self || taken)
                 co_return;
         }
         // The one video the playlist link points at goes the single link's road with its preset.
-        m_screen.setFieldText(primary->first);
+        m_context.view().setFieldText(primary->first);
         QCoro::Task<> again = startDownload(HomePresetChoice{primary->second, false});
         co_await std::move(again);
         co_return;
     }
     if (m_services.browseSource && !presetOverride) {
         QPointer<HomeStartController> self(this);
-        QCoro::Task<bool> browsing = m_services.browseSource(&m_screen, text);
+        QCoro::Task<bool> browsing = m_services.browseSource(m_context.surface(), text);
         const bool taken = co_await browsing;
         if (!self || taken)
             co_return;
@@ -279,17 +284,17 @@ QCoro::Task<QList<DownloadEntity>> HomeStartController::startCaptureLink(QString
 QCoro::Task<bool> HomeStartController::startSingleLink(QString text, std::optional<HomePresetChoice> presetOverride,
                                                        bool background, std::optional<ProxyRouteSnapshot> route)
 {
-    if (m_screen.batches().isRunning()) {
-        AppSnackBar::info(&m_screen, l10n(QStringLiteral("home.extractionInProgress")));
+    if (m_context.batches().isRunning()) {
+        AppSnackBar::info(m_context.surface(), l10n(QStringLiteral("home.extractionInProgress")));
         co_return false;
     }
     QSet<qint64> baseline;
-    for (const DownloadEntity& download : std::as_const(m_screen.downloads()))
+    for (const DownloadEntity& download : std::as_const(m_context.downloads()))
         baseline.insert(download.id);
     // The radar's preview names the row at once when it is of this very link.
     std::optional<VideoPreview> preview;
-    if (m_screen.services().clipboardRadar) {
-        const std::optional<VideoPreview>& shown = m_screen.services().clipboardRadar->state().preview;
+    if (m_context.services().clipboardRadar) {
+        const std::optional<VideoPreview>& shown = m_context.services().clipboardRadar->state().preview;
         if (shown && UrlNormalizer::same(shown->rawUrl, text))
             preview = shown;
     }
@@ -297,18 +302,18 @@ QCoro::Task<bool> HomeStartController::startSingleLink(QString text, std::option
     if (preview)
         provisional = {preview->thumbnailUrl, preview->title, preview->uploader};
     // One analysis request at a time: a second link waits until the first became a download.
-    if (!m_screen.extractionNotifier()->tryBeginRequest(text, provisional, baseline)) {
-        AppSnackBar::info(&m_screen, l10n(QStringLiteral("home.extractionInProgress")));
+    if (!m_context.extraction()->tryBeginRequest(text, provisional, baseline)) {
+        AppSnackBar::info(m_context.surface(), l10n(QStringLiteral("home.extractionInProgress")));
         co_return false;
     }
     // The request's row shows in the downloads, not behind a playlist or a post left open.
-    m_screen.services().history.revealForRequest(&m_screen);
+    m_context.services().history.revealForRequest(m_context.surface());
     if (!preview)
         QCoro::connect(enrichProvisionalMetadata(text), this, [] {});
-    const quint64 generation = m_screen.extractionNotifier()->requestGeneration();
-    std::shared_ptr<ExtractionNotifier> extraction = m_screen.extractionNotifier();
+    const quint64 generation = m_context.extraction()->requestGeneration();
+    std::shared_ptr<ExtractionNotifier> extraction = m_context.extraction();
     QPointer<HomeStartController> self(this);
-    Submission submission{presetOverride.value_or(m_screen.currentPreset()), m_screen.currentSettings(), background};
+    Submission submission{presetOverride.value_or(m_context.currentPreset()), m_context.currentSettings(), background};
     // One operation's analysis and download go through the route chosen when it began.
     if (route)
         submission.settings.proxyUrl = route->proxyUrl;
@@ -316,7 +321,7 @@ QCoro::Task<bool> HomeStartController::startSingleLink(QString text, std::option
         m_services.track(QStringLiteral("url_pasted"), {{QStringLiteral("platform"), analyticsPlatformKey(text)}});
 
     std::optional<VideoInfo> cached;
-    if (const auto cachedAnalysis = m_screen.services().extractionHistory.cached) {
+    if (const auto cachedAnalysis = m_context.services().extractionHistory.cached) {
         try {
             QCoro::Task<std::optional<VideoInfo>> lookup = cachedAnalysis(text);
             cached = co_await lookup;
@@ -342,24 +347,24 @@ QCoro::Task<bool> HomeStartController::startSingleLink(QString text, std::option
         started = co_await analysis;
     }
     if (self)
-        Q_EMIT m_screen.startRoadFinished(started);
+        m_context.view().finishStartRoad(started);
     co_return started;
 }
 
 QCoro::Task<bool> HomeStartController::analyseAndDecide(QString text, Submission submission)
 {
     QPointer<HomeStartController> self(this);
-    std::shared_ptr<ExtractionNotifier> extraction = m_screen.extractionNotifier();
+    std::shared_ptr<ExtractionNotifier> extraction = m_context.extraction();
     const SettingsState& settings = submission.settings;
     appLogger().info(QStringLiteral("⚙️ [Settings] Engine: ") + displayName(settings.downloadEngine));
     ExtractionStartRequest request;
     request.url = text;
-    home_road::fillAnalysisSources(request, settings, m_screen.services().cookieSources);
+    home_road::fillAnalysisSources(request, settings, m_context.services().cookieSources);
     // A first YouTube analysis without any cookies stops at a sign-in wall instead of trying
     // every fallback: the user is asked to sign in.
     request.stopOnLoginRequired = PlatformDetector::detectPlatform(text) == VideoPlatform::youtube &&
                                   !request.cookiesFile && !request.cookiesFromBrowser;
-    m_screen.showStatus(l10n(QStringLiteral("home.extractionInProgress")));
+    m_context.view().showStatus(l10n(QStringLiteral("home.extractionInProgress")));
     // The road waits for the analysis, or for the request to be cancelled from its row: a
     // cancelled analysis may run on to its end, but no one waits for it.
     auto outcome = std::make_shared<QPromise<bool>>();
@@ -382,13 +387,13 @@ QCoro::Task<bool> HomeStartController::analyseAndDecide(QString text, Submission
     QObject::disconnect(abandoned);
     if (!self || extraction->requestGeneration() != generation)
         co_return false;
-    m_screen.hideStatus();
+    m_context.view().hideStatus();
     if (analysed) {
         std::optional<VideoInfo> info = extraction->consumePendingResult();
         if (!info)
             co_return false;
-        if (m_screen.services().extractionHistory.remember)
-            m_screen.services().extractionHistory.remember(text, *info);
+        if (m_context.services().extractionHistory.remember)
+            m_context.services().extractionHistory.remember(text, *info);
         QCoro::Task<bool> decision = decideResult(*info, text, submission);
         co_return co_await decision;
     }
@@ -406,13 +411,13 @@ QCoro::Task<bool> HomeStartController::analyseAndDecide(QString text, Submission
 QCoro::Task<> HomeStartController::recordAnalysisFailure(QString url, QString message)
 {
     QPointer<HomeStartController> self(this);
-    std::shared_ptr<ExtractionNotifier> extraction = m_screen.extractionNotifier();
+    std::shared_ptr<ExtractionNotifier> extraction = m_context.extraction();
     const DownloadErrorCode code = DownloadErrorClassifier::classifyMessage(message);
     appLogger().warning(QStringLiteral("[Home] analysis failed: %1").arg(name(code)));
-    AppSnackBar::error(&m_screen, l10n(DownloadErrorCodeX::hintKey(code)));
+    AppSnackBar::error(m_context.surface(), l10n(DownloadErrorCodeX::hintKey(code)));
     QCoro::Task<std::optional<DownloadEntity>> record = recordDownloadExtractionFailure(url, message);
     const std::optional<DownloadEntity> row = co_await record;
-    DownloadList downloads = self ? m_screen.downloads() : DownloadList{};
+    DownloadList downloads = self ? m_context.downloads() : DownloadList{};
     if (row)
         downloads.append(*row);
     extraction->completeRecordedFailure(row ? std::optional<qint64>(row->id) : std::nullopt, downloads);
@@ -423,7 +428,7 @@ QCoro::Task<> HomeStartController::recordAnalysisFailure(QString url, QString me
 QCoro::Task<bool> HomeStartController::decideResult(VideoInfo info, QString requestUrl, Submission submission)
 {
     QPointer<HomeStartController> self(this);
-    std::shared_ptr<ExtractionNotifier> extraction = m_screen.extractionNotifier();
+    std::shared_ptr<ExtractionNotifier> extraction = m_context.extraction();
     // The download keeps the link as it was given, not the one the analysis settled on.
     if (home_road::isWebLink(requestUrl) && requestUrl != info.url) {
         info.url = requestUrl;
@@ -444,12 +449,12 @@ QCoro::Task<bool> HomeStartController::decideResult(VideoInfo info, QString requ
         co_return started;
     }
     if (started) {
-        if (UrlNormalizer::same(m_screen.urlField()->text().trimmed(), requestUrl))
-            m_screen.urlField()->clear();
-        AppSnackBar::success(&m_screen, l10n(QStringLiteral("home.downloadStarted"), {{QStringLiteral("title"), info.title}}));
+        if (UrlNormalizer::same(m_context.view().urlField()->text().trimmed(), requestUrl))
+            m_context.view().urlField()->clear();
+        AppSnackBar::success(m_context.surface(), l10n(QStringLiteral("home.downloadStarted"), {{QStringLiteral("title"), info.title}}));
         // The analysing row gives way to the download's only once the history can show it.
         QCoro::Task<> synchronizing =
-            m_screen.services().history.synchronizeForHandoff(&m_screen, QStringLiteral("History refresh after a start failed"));
+            m_context.services().history.synchronizeForHandoff(m_context.surface(), QStringLiteral("History refresh after a start failed"));
         co_await std::move(synchronizing);
         if (!self) {
             extraction->completeDecision(started, {});
@@ -462,7 +467,7 @@ QCoro::Task<bool> HomeStartController::decideResult(VideoInfo info, QString requ
 
 DownloadList HomeStartController::handoffDownloads() const
 {
-    DownloadList downloads = m_screen.downloads();
+    DownloadList downloads = m_context.downloads();
     for (const DownloadEntity& created : m_createdForHandoff)
         downloads.append(created);
     return downloads;
@@ -474,10 +479,10 @@ QCoro::Task<std::optional<DownloadEntity>> HomeStartController::recordDownloadEx
         errorMessage = l10n(QStringLiteral("downloads.startFailedGeneric"));
     // What an earlier analysis or the clipboard's preview knew of the link names the row.
     std::optional<VideoInfo> cached;
-    if (m_screen.services().extractionHistory.cached) {
+    if (m_context.services().extractionHistory.cached) {
         QPointer<HomeStartController> self(this);
         try {
-            QCoro::Task<std::optional<VideoInfo>> lookup = m_screen.services().extractionHistory.cached(url);
+            QCoro::Task<std::optional<VideoInfo>> lookup = m_context.services().extractionHistory.cached(url);
             cached = co_await lookup;
         } catch (const std::exception& e) {
             appLogger().debug(QStringLiteral("Failed to read cached metadata for extraction row: ") + QString::fromUtf8(e.what()));
@@ -486,8 +491,8 @@ QCoro::Task<std::optional<DownloadEntity>> HomeStartController::recordDownloadEx
             co_return std::nullopt;
     }
     std::optional<VideoPreview> preview;
-    if (m_screen.services().clipboardRadar) {
-        const std::optional<VideoPreview>& shown = m_screen.services().clipboardRadar->state().preview;
+    if (m_context.services().clipboardRadar) {
+        const std::optional<VideoPreview>& shown = m_context.services().clipboardRadar->state().preview;
         if (shown && UrlNormalizer::same(shown->rawUrl, url))
             preview = shown;
     }
@@ -507,17 +512,17 @@ QCoro::Task<std::optional<DownloadEntity>> HomeStartController::recordDownloadEx
         QCoro::Task<std::optional<DownloadEntity>> recording =
             m_services.recordExtractionFailure(errorMessage, details.thumbnail, details.title, details.uploader, url);
         row = co_await recording;
-    } else if (std::shared_ptr<DownloadRepository> repository = m_screen.services().repository) {
+    } else if (std::shared_ptr<DownloadRepository> repository = m_context.services().repository) {
         // Without the queue the screen keeps the row itself, the same way, over its own list.
-        const QString folder = QDir::cleanPath(resolveBaseFolder(std::nullopt, m_screen.currentSettings().downloadPath));
+        const QString folder = QDir::cleanPath(resolveBaseFolder(std::nullopt, m_context.currentSettings().downloadPath));
         QCoro::Task<std::optional<DownloadEntity>> recording =
-            failed_analysis_rows::record(*repository, m_screen.downloads(), url, errorMessage, details, folder);
+            failed_analysis_rows::record(*repository, m_context.downloads(), url, errorMessage, details, folder);
         row = co_await recording;
     }
     if (row && self) {
         // The failed row is the request's hand-off: no search or filter may hide it.
-        QCoro::Task<> synchronizing = m_screen.services().history.synchronizeForHandoff(
-            &m_screen, QStringLiteral("History refresh after a failed analysis failed"));
+        QCoro::Task<> synchronizing = m_context.services().history.synchronizeForHandoff(
+            m_context.surface(), QStringLiteral("History refresh after a failed analysis failed"));
         co_await std::move(synchronizing);
     }
     co_return row;
@@ -532,11 +537,14 @@ QCoro::Task<bool> HomeStartController::handleDownloadDecision(VideoInfo info, Ho
     const bool optionsAsked = !background && m_moreOptionsTokenUrl && UrlNormalizer::same(*m_moreOptionsTokenUrl, info.url);
     if (optionsAsked)
         m_moreOptionsTokenUrl.reset();
+    // The link is classified once for the whole start; the steps below read it from the context.
+    const VideoPlatform platform = PlatformDetector::detectPlatform(info.url);
+    const DownloadCallContext classified = DownloadCallContext{}.withLinkPlatform(info.url, platform);
     // A TikTok post follows its download profile; manual mode asks for it in the post dialog.
-    if (m_services.tiktokProfile && PlatformDetector::detectPlatform(info.url) == VideoPlatform::tiktok) {
+    if (m_services.tiktokProfile && platform == VideoPlatform::tiktok) {
         QPointer<HomeStartController> self(this);
         const bool ask = !background && (preset.useManualMode || optionsAsked);
-        QCoro::Task<std::optional<TikTokDownloadOptions>> choosing = m_services.tiktokProfile(&m_screen, info.url, ask);
+        QCoro::Task<std::optional<TikTokDownloadOptions>> choosing = m_services.tiktokProfile(m_context.surface(), info.url, ask);
         const std::optional<TikTokDownloadOptions> profile = co_await choosing;
         if (!self || !profile)
             co_return false;
@@ -545,29 +553,30 @@ QCoro::Task<bool> HomeStartController::handleDownloadDecision(VideoInfo info, Ho
     }
     if (!background && m_services.chooseDownloadConfig) {
         std::optional<Quality> automatic =
-            preset.useManualMode || optionsAsked ? std::nullopt : automaticQuality(info, preset);
+            preset.useManualMode || optionsAsked ? std::nullopt : automaticQuality(info, preset, platform);
         if (!automatic && !preset.useManualMode && !optionsAsked && m_services.savedPlatformChoice)
             automatic = m_services.savedPlatformChoice(info);
         if (!automatic) {
             QPointer<HomeStartController> self(this);
-            QCoro::Task<std::optional<DownloadConfig>> ask = m_services.chooseDownloadConfig(&m_screen, info, info.url);
+            QCoro::Task<std::optional<DownloadConfig>> ask = m_services.chooseDownloadConfig(m_context.surface(), info, info.url);
             const std::optional<DownloadConfig> config = co_await ask;
             if (!self || !config || config->selectedQualities.isEmpty())
                 co_return false;
             // Every quality chosen in the sheet is started.
-            QCoro::Task<bool> chosen = startDownloadWithConfig(info, *config, {}, settings, config->savePathOverride);
+            QCoro::Task<bool> chosen =
+                startDownloadWithConfig(info, *config, {}, settings, config->savePathOverride, {}, classified);
             co_return co_await chosen;
         }
     }
-    const std::optional<Quality> quality = chooseQuality(info, preset);
+    const std::optional<Quality> quality = chooseQuality(info, preset, platform);
     if (!quality) {
         if (!background)
-            AppSnackBar::error(&m_screen, l10n(DownloadErrorCodeX::hintKey(DownloadErrorCode::formatUnavailable)));
+            AppSnackBar::error(m_context.surface(), l10n(DownloadErrorCodeX::hintKey(DownloadErrorCode::formatUnavailable)));
         co_return false;
     }
     appLogger().info(QStringLiteral("Auto-downloading via active preset \"%1\" → %2").arg(preset.config.name, quality->qualityText));
-    QCoro::Task<DownloadStartResult> start = startDownloadWithQuality(info, *quality, settings, preset.config.saveLocation,
-                                                                      false, buildConfigFromPreset(preset.config, *quality));
+    QCoro::Task<DownloadStartResult> start = startDownloadWithQuality(
+        info, *quality, settings, preset.config.saveLocation, false, buildConfigFromPreset(preset.config, *quality), classified);
     const DownloadStartResult result = co_await start;
     co_return result.started;
 }
@@ -578,7 +587,7 @@ QCoro::Task<bool> HomeStartController::startTikTokPost(VideoInfo info, TikTokDow
     const QList<Quality> selected = selectTikTokProfileQualities(info, profile);
     if (selected.isEmpty()) {
         if (!background)
-            AppSnackBar::warning(&m_screen, l10n(QStringLiteral("tiktokDownload.outputsUnavailable")));
+            AppSnackBar::warning(m_context.surface(), l10n(QStringLiteral("tiktokDownload.outputsUnavailable")));
         co_return false;
     }
     DownloadConfig config = buildConfigFromPreset(preset.config, selected.first());
@@ -610,7 +619,7 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
     const bool intoVault = VaultDownloadDestination::isMarker(basePathOverride)
                            || (config && VaultDownloadDestination::isMarker(config->savePathOverride));
     if (intoVault && m_services.ensureVaultUnlocked) {
-        QCoro::Task<bool> asking = m_services.ensureVaultUnlocked(&m_screen);
+        QCoro::Task<bool> asking = m_services.ensureVaultUnlocked(m_context.surface());
         const bool open = co_await asking;
         if (!self || !open)
             co_return DownloadStartResult::cancelledStart();
@@ -625,7 +634,7 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
             co_return DownloadStartResult::cancelledStart();
         if (!onWifi) {
             const QString message = l10n(QStringLiteral("wifiOnly.notOnWifi"));
-            AppSnackBar::warning(&m_screen, message);
+            AppSnackBar::warning(m_context.surface(), message);
             co_return DownloadStartResult::failed(message);
         }
     }
@@ -639,7 +648,7 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
         }
         if (self && !inbox) {
             const QString message = l10n(QStringLiteral("downloads.startFailedGeneric"));
-            AppSnackBar::error(&m_screen, message);
+            AppSnackBar::error(m_context.surface(), message);
             co_return DownloadStartResult::failed(message);
         }
         if (inbox) {
@@ -669,7 +678,7 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
             co_return DownloadStartResult::cancelledStart();
         if (const Exception* failure = resolved.exceptionOrNull()) {
             const QString message = failure->message();
-            AppSnackBar::error(&m_screen, message);
+            AppSnackBar::error(m_context.surface(), message);
             co_return DownloadStartResult::failed(message);
         }
         destination = resolved.dataOrThrow();
@@ -677,6 +686,7 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
     const QString baseFolder =
         QDir::cleanPath(destination ? destination->folder : resolveBaseFolder(basePathOverride, settings.downloadPath));
     // Platform subfolders file each platform's media apart; the library brand files by collection.
+    const VideoPlatform platform = context.platformOf(info.url);
     const bool platformSubfolders =
         settings.usePlatformSubfolders && BrandConfig::current().brand() != Brand::pelkin && !inbox && !destination;
     QString savePath;
@@ -684,13 +694,13 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
     try {
         savePath = QDir::cleanPath(DownloadPathSuggestionService::createOutputFolder(
             baseFolder,
-            DownloadPathSuggestionService::suggestSubdirectory(PlatformDetector::detectPlatform(info.url), quality.mediaType),
+            DownloadPathSuggestionService::suggestSubdirectory(platform, quality.mediaType),
             platformSubfolders));
     } catch (const Exception& e) {
         folderFailure = QStringLiteral("%1: %2").arg(l10n(QStringLiteral("common.error")), e.message());
     }
     if (folderFailure) {
-        AppSnackBar::error(&m_screen, *folderFailure);
+        AppSnackBar::error(m_context.surface(), *folderFailure);
         QCoro::Task<void> back = giveInboxBack();
         co_await back;
         co_return DownloadStartResult::failed(*folderFailure);
@@ -706,7 +716,7 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
                                  [&](const StartingIntent& other) { return starting.sameOutputAs(other); });
     if (!duplicate) {
         QList<DownloadEntity> sameFolder;
-        for (const DownloadEntity& download : std::as_const(m_screen.downloads())) {
+        for (const DownloadEntity& download : std::as_const(m_context.downloads())) {
             const QString folder = QDir::cleanPath(download.savePath);
             const bool sameDestination = inbox ? VaultDownloadDestination::looksLikeInboxPath(folder) : folder == savePath;
             if (sameDestination)
@@ -715,7 +725,7 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
         duplicate = findInFlightDuplicateAmong(starting.key, sameFolder).has_value();
     }
     if (duplicate) {
-        AppSnackBar::info(&m_screen, l10n(QStringLiteral("downloads.existingCopyRunning")));
+        AppSnackBar::info(m_context.surface(), l10n(QStringLiteral("downloads.existingCopyRunning")));
         QCoro::Task<void> back = giveInboxBack();
         co_await back;
         co_return DownloadStartResult::refused();
@@ -727,7 +737,7 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
     if (inbox)
         request.vaultReservationId = inbox->reservationId;
     request.numSegments =
-        AdaptiveSegmentService::recommendedSegmentCount(settings.adaptiveSegments, settings.maxSegments, m_screen.downloads());
+        AdaptiveSegmentService::recommendedSegmentCount(settings.adaptiveSegments, settings.maxSegments, m_context.downloads());
     if (config)
         applyDownloadConfig(request, *config);
     applyArchiveAndSection(request, settings, savePath, starting.key, config);
@@ -737,6 +747,7 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
         request.callContext.playlist = context.playlist;
     if (destination)
         request.callContext.organization = destination->context.organization;
+    request.callContext.platform = ScopedLinkPlatform{info.url, platform};
     auto warning = std::make_shared<std::optional<QString>>();
     request.onContainerChangeWarning = [warning](QString text) { *warning = text; };
     // The key stays reserved until the use case answers, so that an identical start made
@@ -752,7 +763,7 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
         if (self)
             m_createdForHandoff.append(*download);
         if (self && *warning)
-            AppSnackBar::warning(&m_screen, **warning);
+            AppSnackBar::warning(m_context.surface(), **warning);
         co_return DownloadStartResult::startedWith(download->id, *warning);
     }
     const Exception* failure = result.exceptionOrNull();
@@ -767,7 +778,7 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
     QCoro::Task<void> back = giveInboxBack();
     co_await back;
     if (self)
-        AppSnackBar::error(&m_screen, l10n(QStringLiteral("common.error")) + QStringLiteral(": ") + message);
+        AppSnackBar::error(m_context.surface(), l10n(QStringLiteral("common.error")) + QStringLiteral(": ") + message);
     co_return DownloadStartResult::failed(message);
 }
 
@@ -818,13 +829,13 @@ QCoro::Task<bool> HomeStartController::startDownloadWithConfig(VideoInfo info, D
     if (selected.size() > 1 && self) {
         const QString total = QString::number(selected.size());
         if (failed > 0) {
-            AppSnackBar::warning(&m_screen, l10n(QStringLiteral("downloads.startedPartial"),
+            AppSnackBar::warning(m_context.surface(), l10n(QStringLiteral("downloads.startedPartial"),
                                             {{QStringLiteral("success"), QString::number(started)},
                                              {QStringLiteral("total"), total},
                                              {QStringLiteral("failed"), QString::number(failed)}}));
         } else {
             const QString unit = l10n(started == 1 ? QStringLiteral("home.file") : QStringLiteral("home.files"));
-            AppSnackBar::success(&m_screen, l10n(QStringLiteral("home.startedDownloading"),
+            AppSnackBar::success(m_context.surface(), l10n(QStringLiteral("home.startedDownloading"),
                                             {{QStringLiteral("count"), QString::number(started)}, {QStringLiteral("unit"), unit}}));
         }
     }
@@ -873,16 +884,18 @@ HomeInputClass HomeStartController::classifyInput(const QString& text)
     return HomeInputClass::searchKeyword;
 }
 
-std::optional<Quality> HomeStartController::chooseQuality(const VideoInfo& info, const HomePresetChoice& preset)
+std::optional<Quality> HomeStartController::chooseQuality(const VideoInfo& info, const HomePresetChoice& preset,
+                                                          std::optional<VideoPlatform> platform)
 {
-    if (std::optional<Quality> automatic = automaticQuality(info, preset))
+    if (std::optional<Quality> automatic = automaticQuality(info, preset, platform))
         return automatic;
     if (info.availableQualities.isEmpty())
         return std::nullopt;
     return info.availableQualities.first();
 }
 
-std::optional<Quality> HomeStartController::automaticQuality(const VideoInfo& info, const HomePresetChoice& preset)
+std::optional<Quality> HomeStartController::automaticQuality(const VideoInfo& info, const HomePresetChoice& preset,
+                                                             std::optional<VideoPlatform> platform)
 {
     const QList<Quality>& offered = info.availableQualities;
     if (offered.isEmpty())
@@ -895,7 +908,7 @@ std::optional<Quality> HomeStartController::automaticQuality(const VideoInfo& in
     if (!gallery) {
         const std::vector<Quality> candidates(offered.begin(), offered.end());
         const PresetMatchOutcome outcome =
-            PresetQualityMatcher::match(candidates, preset.config, PlatformDetector::detectPlatform(info.url));
+            PresetQualityMatcher::match(candidates, preset.config, platform ? *platform : PlatformDetector::detectPlatform(info.url));
         if (const auto* matched = std::get_if<PresetMatched>(&outcome))
             return matched->quality;
     }

@@ -32,7 +32,7 @@ class QWidget;
 
 namespace tarvo {
 
-class HomeScreen;
+class HomeRoadContext;
 class StartDownloadUseCase;
 
 // The classes of text the home field can hold, as the start road dispatches on them.
@@ -101,7 +101,7 @@ struct HomeStartServices {
 class HomeStartController : public QObject {
     Q_OBJECT
 public:
-    HomeStartController(HomeScreen& screen, HomeStartServices services);
+    HomeStartController(HomeRoadContext& context, HomeStartServices services);
     ~HomeStartController() override;
 
     const HomeStartServices& services() const { return m_services; }
@@ -155,9 +155,12 @@ public:
     static QString analyticsPlatformKey(const QString& text);
     // The quality a start takes without asking, in the order: the only one, every image of a
     // gallery, the preset's match, the first one offered. None when the result offers nothing.
-    static std::optional<Quality> chooseQuality(const VideoInfo& info, const HomePresetChoice& preset);
+    // A platform given is the link's as the start classified it; none: the link is classified here.
+    static std::optional<Quality> chooseQuality(const VideoInfo& info, const HomePresetChoice& preset,
+                                                std::optional<VideoPlatform> platform = std::nullopt);
     // The same without the last resort: none when only the user can decide.
-    static std::optional<Quality> automaticQuality(const VideoInfo& info, const HomePresetChoice& preset);
+    static std::optional<Quality> automaticQuality(const VideoInfo& info, const HomePresetChoice& preset,
+                                                   std::optional<VideoPlatform> platform = std::nullopt);
     // The preset a website's requested quality asks for; none: the active preset applies.
     static std::optional<HomePresetChoice> websiteDownloadPresetOverride(const HomePresetChoice& active,
                                                                          const WebsiteDownloadQuality& quality);
@@ -203,7 +206,7 @@ private:
     DownloadList handoffDownloads() const;
     QCoro::Task<> enrichProvisionalMetadata(QString url);
 
-    HomeScreen& m_screen;
+    HomeRoadContext& m_context;
     HomeStartServices m_services;
     QList<DownloadEntity> m_createdForHandoff;
     // Starts between their duplicate test and the use case's answer: a second start of the same

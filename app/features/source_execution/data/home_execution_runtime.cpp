@@ -1,4 +1,4 @@
-#include "shell/home_execution_runtime.h"
+#include "features/source_execution/data/home_execution_runtime.h"
 
 #include "core/errors/caught_error_text.h"
 #include "core/l10n/localization.h"
@@ -246,9 +246,16 @@ void HomeExecutionRuntime::dispose()
 {
     m_disposed = true;
     m_deferredRuns.clear();
-    m_deps.heroChoices->clear();
+    if (m_deps.heroChoices.dropAll)
+        m_deps.heroChoices.dropAll();
     if (m_preparation)
         m_preparation->dispose();
+}
+
+void HomeExecutionRuntime::dropHeroChoice(const QString& executionId) const
+{
+    if (m_deps.heroChoices.drop)
+        m_deps.heroChoices.drop(executionId);
 }
 
 void HomeExecutionRuntime::notify(const QString& kind, const QString& text) const
@@ -281,7 +288,7 @@ QCoro::Task<> HomeExecutionRuntime::resumeExecution(QString executionId)
     QFuture<bool> resuming = repository->resumeExecution(executionId);
     if (!co_await resuming || !self)
         co_return;
-    if (self->m_deps.heroChoices->value(executionId).plan) {
+    if (self->m_deps.heroChoices.chosen && self->m_deps.heroChoices.chosen(executionId)) {
         QFuture<bool> returning = repository->resumeAwaitingChoice(executionId);
         co_await returning;
     }
@@ -301,7 +308,7 @@ QCoro::Task<> HomeExecutionRuntime::resumeExecution(QString executionId)
 
 QCoro::Task<> HomeExecutionRuntime::cancelExecution(QString executionId)
 {
-    m_deps.heroChoices->remove(executionId);
+    dropHeroChoice(executionId);
     const std::shared_ptr<PlaylistExecutionRepository> repository = m_deps.repository;
     const ExecutionDownloadQueue queue = m_deps.downloads;
     // Read before the execution ends: a step that links downloads afterwards cancels them itself.
@@ -320,7 +327,7 @@ QCoro::Task<> HomeExecutionRuntime::cancelExecution(QString executionId)
 
 QCoro::Task<> HomeExecutionRuntime::removeExecution(QString executionId, bool deleteFiles)
 {
-    m_deps.heroChoices->remove(executionId);
+    dropHeroChoice(executionId);
     QPointer<HomeExecutionRuntime> self(this);
     const std::shared_ptr<PlaylistExecutionRepository> repository = m_deps.repository;
     const ExecutionDownloadQueue queue = m_deps.downloads;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "shell/pending_hero_choices.h"
-
 #include "features/downloads/domain/download_status.h"
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/video_preview.h"
@@ -45,6 +43,15 @@ struct ExecutionDownloadQueue {
     std::function<DownloadList()> downloads;
 };
 
+// The one-click executions waiting for, or holding, the user's format choice; the screen that asks
+// keeps them, the runtime drops an entry with its execution. Every member may be left empty.
+struct ExecutionHeroChoices {
+    // True once the user's choice for the execution is held.
+    std::function<bool(const QString& executionId)> chosen;
+    std::function<void(const QString& executionId)> drop;
+    std::function<void()> dropAll;
+};
+
 // How an execution's own library folder and player playlist are made before its first item.
 struct ExecutionOrganizationPort {
     // True when organised; false after a failure that was recorded on the execution.
@@ -73,7 +80,7 @@ struct HomeExecutionRuntimeDependencies {
     // A hero single request waits for the user's format choice; started, not awaited.
     std::function<void(QString executionId)> onAwaitingChoice;
     // The one-click executions waiting for, or holding, the user's choice; dropped with their execution.
-    std::shared_ptr<PendingHeroChoices> heroChoices = std::make_shared<PendingHeroChoices>();
+    ExecutionHeroChoices heroChoices;
     std::function<QCoro::Task<int>()> publishPendingNotifications;
     // An info or warning line for the user (kind "info" or "warning").
     std::function<void(QString kind, QString text)> notify;
@@ -130,6 +137,7 @@ private:
     QCoro::Task<> dispatchRetry(QString executionId, PlaylistExecutionRetryBatch batch);
     QCoro::Task<bool> defaultOrganization(PlaylistExecutionSession session);
     void notify(const QString& kind, const QString& text) const;
+    void dropHeroChoice(const QString& executionId) const;
 
     HomeExecutionRuntimeDependencies m_deps;
     std::shared_ptr<PlaylistExecutionCoordinator> m_playlistCoordinator;

@@ -1,4 +1,4 @@
-#include "shell/execution_organization.h"
+#include "features/source_execution/data/execution_organization.h"
 
 #include "core/database/app_database.h"
 #include "core/database/queries/user_playlist_queries.h"

@@ -5,7 +5,6 @@
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/floating_capture/domain/capture_side_effect.h"
 #include "features/floating_capture/presentation/capture_download_coordinator.h"
-#include "features/home/presentation/home/home_capture_controller.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -30,8 +29,18 @@ public:
         std::function<HomeDestination*()> home;
         // Switches to home and prepares its field.
         std::function<void()> navigateToHome;
-        // The main window's width now.
-        std::function<int()> windowWidth;
+        // Whether the main window shows the right panel beside the content now.
+        std::function<bool()> rightPanelDocked;
+        // The active preset, taken as each request arrives.
+        std::function<CapturePresetSnapshot()> activePreset;
+        // The proxies the settings name, read for each request's route.
+        std::function<ProxySettings()> proxies;
+        // The download queue's downloads now.
+        std::function<DownloadList()> downloads;
+        // Asks the queue to look at a download's file again (it was not where the record says).
+        std::function<void(const DownloadEntity& download)> revalidateFile;
+        // Empties the download list's selection.
+        std::function<void()> clearSelection;
     };
     using HomeRoute = std::function<QCoro::Task<>(CaptureDownloadRequest, ProxyRouteSnapshot)>;
     using DirectStart = std::function<QCoro::Task<bool>(CaptureDownloadRequest, ProxyRouteSnapshot)>;
@@ -50,8 +59,6 @@ public:
                                                         HomeRoute routeToHome, DirectStart directStart);
     // The download whose file, resolved inside its save folder, is the path; none otherwise.
     static std::optional<DownloadEntity> findDownloadBySavedPath(const DownloadList& downloads, const QString& path);
-    // Whether a window this wide shows the right panel beside the content.
-    static bool rightPanelDocked(int windowWidth);
 
 private:
     void takePendingDownload();
@@ -67,8 +74,5 @@ private:
     CaptureRequestQueue m_queue;
     std::shared_ptr<ProxySnapshotResolver> m_proxies;
 };
-
-// What the home screen's capture road reaches of the floating capture.
-HomeCaptureServices homeCaptureServicesOf(ProviderContainer& container);
 
 } // namespace tarvo

@@ -1,4 +1,4 @@
-#include "shell/capture_request_routing.h"
+#include "features/floating_capture/presentation/capture_request_routing.h"
 
 #include "core/desktop/window_service.h"
 #include "core/errors/app_exception.h"
@@ -13,13 +13,8 @@
 #include "core/navigation/right_panel_notifier.h"
 #include "core/utils/clock_waits.h"
 #include "core/utils/file_utils.h"
-#include "features/downloads/presentation/providers/download_list_state_providers.h"
-#include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/floating_capture/domain/popup_result_delivery.h"
 #include "features/floating_capture/presentation/floating_capture_providers.h"
-#include "features/settings/presentation/active_preset_controller.h"
-#include "features/settings/presentation/settings_providers.h"
-#include "shell/shell_layout.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,11 +58,8 @@ QCoro::Task<> sendRoutingFailure(ProviderContainer* root, CaptureDownloadRequest
 CaptureRequestRouting::CaptureRequestRouting(ProviderContainer& container, Shell shell, QObject* parent)
     : QObject(parent), m_container(container), m_shell(std::move(shell))
 {
-    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
-    m_proxies = std::make_shared<ProxySnapshotResolver>([settings] {
-        const SettingsState& s = settings->state();
-        return ProxySettings{s.proxyList, s.proxyUrl.value_or(QString())};
-    });
+    std::function<ProxySettings()> proxies = m_shell.proxies;
+    m_proxies = std::make_shared<ProxySnapshotResolver>([proxies] { return proxies ? proxies() : ProxySettings{}; });
     connect(&container.read(pendingCaptureDownloadProvider), &ValueHolderBase::changed, this,
             &CaptureRequestRouting::takePendingDownload);
     connect(&container.read(pendingCapturePlaySavedFileProvider), &ValueHolderBase::changed, this,
@@ -109,8 +101,8 @@ void CaptureRequestRouting::takePendingOpenInApp()
 QCoro::Task<> CaptureRequestRouting::handleCaptureDownloadRequest(CaptureDownloadRequest request)
 {
     // The preset of the moment the request arrived; a later change leaves it alone.
-    const ActivePresetState& preset = m_container.read(activePresetProvider).state();
-    request = request.withPresetSnapshot(CapturePresetSnapshot{preset.config, preset.useManualMode});
+    if (m_shell.activePreset)
+        request = request.withPresetSnapshot(m_shell.activePreset());
     QPointer<CaptureRequestRouting> self(this);
     QCoro::Task<bool> queued = m_queue.run<bool>([self, request]() -> QCoro::Task<bool> {
         if (!self)
@@ -231,23 +223,19 @@ std::optional<DownloadEntity> CaptureRequestRouting::findDownloadBySavedPath(con
     return std::nullopt;
 }
 
-bool CaptureRequestRouting::rightPanelDocked(int windowWidth)
-{
-    return shell_layout::rightPanelLayout(windowWidth, true, true).docked;
-}
-
 QCoro::Task<> CaptureRequestRouting::handleCapturePlaySavedFile(QString path)
 {
     QPointer<CaptureRequestRouting> self(this);
-    std::shared_ptr<DownloadsNotifier> queue = m_container.readShared(downloadsNotifierProvider);
-    const std::optional<DownloadEntity> match = findDownloadBySavedPath(queue->state().downloads, path);
+    const std::optional<DownloadEntity> match =
+        findDownloadBySavedPath(m_shell.downloads ? m_shell.downloads() : DownloadList{}, path);
     if (!match) {
         appLogger().warning(QStringLiteral("[Capture] PlaySavedFile had no matching download: ") + path);
         co_return;
     }
     const QString file = FileUtils::resolvePathWithinRoot(match->filename, match->savePath).value_or(QString());
     if (!QFileInfo::exists(file)) {
-        queue->revalidateFile(match->id, match->savePath, match->filename);
+        if (m_shell.revalidateFile)
+            m_shell.revalidateFile(*match);
         appLogger().warning(QStringLiteral("[Capture] PlaySavedFile target missing: ") + file);
         co_return;
     }
@@ -259,10 +247,11 @@ QCoro::Task<> CaptureRequestRouting::handleCapturePlaySavedFile(QString path)
     co_await leaving;
     if (!self)
         co_return;
-    const int width = m_shell.windowWidth ? m_shell.windowWidth() : 0;
-    m_container.read(batchSelectionProvider).set({});
+    const bool docked = m_shell.rightPanelDocked && m_shell.rightPanelDocked();
+    if (m_shell.clearSelection)
+        m_shell.clearSelection();
     m_container.read(navigationProvider).navigateToTab(destination::home);
-    if (rightPanelDocked(width)) {
+    if (docked) {
         m_container.read(rightPanelProvider).showDetail(*match);
         co_return;
     }
@@ -272,19 +261,6 @@ QCoro::Task<> CaptureRequestRouting::handleCapturePlaySavedFile(QString path)
         if (std::shared_ptr<PlayerScreens> screens = root->readShared(playerScreensProvider))
             QCoro::connect(screens->openPlayerForDownload(download), qApp, [] {});
     });
-}
-
-HomeCaptureServices homeCaptureServicesOf(ProviderContainer& container)
-{
-    HomeCaptureServices services;
-    ProviderContainer* root = &container;
-    services.sendToPopup = [root](PopupActionResult result) {
-        return root->read(floatingWindowProvider).setActionResult(std::move(result));
-    };
-    services.releaseRetry = [root](QString url) { root->read(captureServiceProvider).allowDownloadRetry(url); };
-    std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
-    services.pendingRecovery = [queue](qint64 id) { return queue->hasPendingAutomaticFailureRecovery(id); };
-    return services;
 }
 
 } // namespace tarvo

@@ -1,16 +1,9 @@
-#include "shell/tiktok_execution_materialization.h"
+#include "features/source_execution/domain/tiktok_execution_materialization.h"
 
 #include "core/errors/app_exception.h"
 #include "core/errors/general_errors.h"
 #include "core/logging/app_logger.h"
-#include "features/downloads/data/datasources/gallery_dl_data_source_impl.h"
 #include "features/library/domain/services/library_organization_context.h"
-#include "features/downloads/data/datasources/download_engine_providers.h"
-#include "features/downloads/presentation/providers/download_queue_providers.h"
-#include "features/home/presentation/home/home_screen.h"
-#include "features/home/presentation/home/home_start_controller.h"
-#include "features/library/data/library_providers.h"
-#include "features/library/data/services/library_root_service.h"
 #include "features/source_execution/domain/tiktok_execution_options_resolver.h"
 
 namespace tarvo {
@@ -220,8 +213,8 @@ QCoro::Task<PlaylistMaterializationResult> TikTokExecutionMaterializer::material
                 co_return temResult(TemOutcome::cancelled);
             }
             DownloadConfig config;
-            if (resolved->advancedPreset) {
-                config = buildConfigFromPreset(*resolved->advancedPreset, quality);
+            if (resolved->advancedPreset && m_deps.presetConfig) {
+                config = m_deps.presetConfig(*resolved->advancedPreset, quality);
             } else {
                 config.selectedQualities = {quality};
                 config.qualityIntent = DownloadQualityIntent::recommended;
@@ -253,54 +246,6 @@ QCoro::Task<PlaylistMaterializationResult> TikTokExecutionMaterializer::material
     }
     QCoro::Task<PlaylistMaterializationResult> failing = failAfterDiscard(started, *failure);
     co_return co_await std::move(failing);
-}
-
-namespace {
-
-void temThrowIfFailed(const Result<void>& result)
-{
-    if (const Exception* failure = result.exceptionOrNull())
-        failure->raise();
-}
-
-} // namespace
-
-std::shared_ptr<TikTokExecutionMaterializer> tiktokExecutionMaterializerOf(ProviderContainer& container,
-                                                                           QPointer<HomeScreen> screen)
-{
-    TikTokExecutionMaterializer::Dependencies deps;
-    const std::shared_ptr<TikTokCatalogDataSource> catalogue = container.readShared(tiktokCatalogDataSourceProvider);
-    deps.refreshCatalogue = [catalogue](QString url) { return catalogue->refreshInfo(std::move(url)); };
-    const std::shared_ptr<GalleryDlDataSource> gallery = container.readShared(galleryDlDataSourceProvider);
-    deps.rememberCatalogue = [gallery](QString url, GalleryDlInfo info) { gallery->rememberResolvedInfo(url, info); };
-    deps.start = [screen](VideoInfo info, Quality quality, DownloadConfig config, std::optional<QString> basePath,
-                          DownloadCallContext context) -> QCoro::Task<DownloadStartResult> {
-        if (!screen)
-            co_return DownloadStartResult::cancelledStart();
-        QCoro::Task<DownloadStartResult> starting = screen->start().startDownloadWithQuality(
-            std::move(info), std::move(quality), screen->currentSettings(), std::move(basePath), false, std::move(config),
-            std::move(context));
-        co_return co_await std::move(starting);
-    };
-    const std::shared_ptr<DownloadRepository> downloads = container.readShared(downloadRepositoryProvider);
-    deps.discard = [downloads](qint64 id) -> QCoro::Task<> {
-        QCoro::Task<Result<void>> cancelling = downloads->cancelDownload(id);
-        temThrowIfFailed(co_await std::move(cancelling));
-        QCoro::Task<Result<void>> deleting = downloads->deleteDownload(id, true, true);
-        temThrowIfFailed(co_await std::move(deleting));
-    };
-    deps.mounted = [screen] { return !screen.isNull(); };
-    const std::shared_ptr<LibraryRepository> library = container.readShared(libraryRepositoryProvider);
-    const std::shared_ptr<LibraryRootService> root = container.readShared(libraryRootServiceProvider);
-    deps.keepCollection = [library, root](QString collectionId) -> QCoro::Task<> {
-        QCoro::Task<std::optional<QString>> rooting = root->confirmedRoot();
-        const std::optional<QString> folder = co_await std::move(rooting);
-        if (!folder)
-            co_return;
-        QCoro::Task<Result<void>> keeping = library->discardProvisionalCollection(collectionId, *folder);
-        co_await std::move(keeping);
-    };
-    return std::make_shared<TikTokExecutionMaterializer>(std::move(deps));
 }
 
 } // namespace tarvo

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/errors/result.h"
 #include "core/services/process_work_admission_gate.h"
 #include "core/update/update_install_ack_service.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -13,50 +16,70 @@
 
 namespace tarvo {
 
-class ConversionQueueNotifier;
 class AppUpdateOfferHolder;
 class AutoUpdateNotifier;
-class DownloadRepository;
-class DownloadsNotifier;
-class NotificationService;
 class PreferencesStore;
-class ProviderContainer;
 class SourceExecutionActivity;
-class TrayService;
-class YtDlpDataSource;
-struct DownloadEntity;
-namespace db {
-class AppDatabase;
-}
+
+// One download as the install's checks see it.
+struct UpdateWorkDownload {
+    qint64 id = 0;
+    // An engine runs for it, which is what holds a concurrent-download slot.
+    bool live = false;
+    bool pausable = false;
+    // Running and to be paused for a mandatory install (a one-shot browser post is left to finish).
+    bool pausesForInstall = false;
+    // Paused, queued or pending: it goes on when resumed.
+    bool resumable = false;
+};
+
+// The download queue as the install's work reaches it. Without the queue's list no download is
+// live or paused; without the stored records nothing paused is resumed.
+struct UpdateWorkDownloads {
+    // The queue's downloads now.
+    std::function<QList<UpdateWorkDownload>()> current;
+    // The stored downloads, authoritative; throws when they cannot be read.
+    std::function<QCoro::Task<QList<UpdateWorkDownload>>()> stored;
+    // The stored download, or the failure of reading it ("Download not found" for one that is gone).
+    std::function<QCoro::Task<Result<UpdateWorkDownload>>(qint64 id)> find;
+    // The ids the queue accepted to pause.
+    std::function<QCoro::Task<QSet<qint64>>(QList<qint64> ids)> pause;
+    // False when the queue did not take the download up again.
+    std::function<QCoro::Task<bool>(qint64 id)> resume;
+};
+
+// The tray's restart entry and the desktop's update-ready notice; a surface left empty is left alone.
+struct UpdateReadySurfaces {
+    // Shows (enabled or not) or hides the tray's restart entry.
+    std::function<QCoro::Task<>(bool enabled, bool visible)> trayRestartEntry;
+    // Who answers a click on the tray's entry; an empty answer takes it back.
+    std::function<void(std::function<QCoro::Task<>()> restart)> answerTrayRestart;
+    // Posts the notice: its body opens the window, its button restarts. False when none was shown.
+    std::function<QCoro::Task<bool>(std::function<void()> open, std::function<QCoro::Task<>()> restart)> showNotice;
+    std::function<QCoro::Task<>()> dismissNotice;
+};
 
 // What the window's update consent works with. The preferences, gate, updater and offer are
-// required; without a queue holder no download is live or paused, without a native engine no
-// untracked download runs, without a database no conversion or execution runs, without a tray or
-// notification service those surfaces are left alone.
+// required; without the executions' activity no execution is counted or paused.
 struct UpdateInstallWorkDependencies {
     std::shared_ptr<PreferencesStore> preferences;
     QString brandWord;
     std::shared_ptr<ProcessWorkAdmissionGate> gate;
     std::shared_ptr<AutoUpdateNotifier> updater;
     std::shared_ptr<AppUpdateOfferHolder> offers;
-    std::shared_ptr<DownloadsNotifier> downloads;
-    std::shared_ptr<DownloadRepository> repository;
-    std::shared_ptr<YtDlpDataSource> ytdlp;
-    std::shared_ptr<db::AppDatabase> database;
+    UpdateWorkDownloads downloads;
+    // The native engine's running downloads, which the queue may not know of; throws when unknown.
+    // None: no untracked download runs.
+    std::function<QCoro::Task<int>()> activeNativeDownloads;
+    // The conversions not yet finished; none: no conversion runs.
+    std::function<int()> unfinishedConversions;
     // The executions' activity and control intent; none leaves them out of the install's checks.
     std::shared_ptr<SourceExecutionActivity> executions;
-
-    // Its list counts the unfinished conversions.
-    std::shared_ptr<ConversionQueueNotifier> conversions;
     // An immediate update check, so that the offer an install stands on is current.
     std::function<QCoro::Task<bool>()> checkForUpdatesNow;
-    TrayService* tray = nullptr;
-    NotificationService* notifications = nullptr;
+    UpdateReadySurfaces surfaces;
     // Brings the main window forward (the ready notification's body).
     std::function<void()> showWindow;
-
-    // The running program's own parts, apart from the update check (the composition root's).
-    static UpdateInstallWorkDependencies fromContainer(ProviderContainer& container);
 };
 
 // The main window's side of installing an update: what counts as running work, whether a restart
@@ -97,7 +120,6 @@ public:
 private:
     QCoro::Task<> resumeRecordedWorkWithAdmission(UpdateInstallWorkPause record);
     bool hasInstallAuthority() const;
-    static bool isLiveDownload(const DownloadEntity& download);
 
     UpdateInstallWorkDependencies m_deps;
     std::shared_ptr<SourceExecutionActivity> m_executions;

@@ -1,21 +1,10 @@
-#include "shell/update_install_work.h"
+#include "core/update/update_install_work.h"
 
-#include "core/config/brand_config.h"
-#include "core/database/app_database.h"
-#include "core/desktop/notification_service.h"
-#include "core/desktop/tray_service.h"
-#include "core/desktop/window_service.h"
 #include "core/logging/app_logger.h"
-#include "core/providers/provider_container.h"
-#include "core/services/backend_providers.h"
-#include "core/storage/preferences_providers.h"
+#include "core/network/backend_service.h"
 #include "core/storage/preferences_store.h"
-#include "core/update/auto_update_providers.h"
+#include "core/update/auto_update_notifier.h"
 #include "core/update/source_execution_activity.h"
-#include "features/converter/presentation/providers/conversion_queue_provider.h"
-#include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"
-#include "features/downloads/domain/services/download_slot_statuses.h"
-#include "features/downloads/presentation/providers/download_queue_providers.h"
 
 #include <QCoroFuture>
 
@@ -38,34 +27,7 @@ QString failureText(std::exception_ptr failure)
     }
 }
 
-bool conversionUnfinished(ConversionStatus status)
-{
-    return status != ConversionStatus::completed && status != ConversionStatus::failed &&
-           status != ConversionStatus::cancelled;
-}
-
 } // namespace
-
-UpdateInstallWorkDependencies UpdateInstallWorkDependencies::fromContainer(ProviderContainer& container)
-{
-    UpdateInstallWorkDependencies deps;
-    deps.preferences = container.readShared(sharedPreferencesProvider);
-    deps.brandWord = BrandConfig::current().brandWord();
-    deps.gate = container.readShared(processWorkAdmissionGateProvider);
-    deps.updater = container.readShared(autoUpdateProvider);
-    deps.offers = container.readShared(appUpdateProvider);
-    deps.downloads = container.readShared(downloadsNotifierProvider);
-    deps.repository = container.readShared(downloadRepositoryProvider);
-    deps.ytdlp = container.readShared(ytdlpDataSourceProvider);
-    deps.database = container.readShared(db::databaseProvider);
-    deps.executions = container.readShared(sourceExecutionActivityProvider);
-
-    deps.conversions = container.readShared(conversionQueueProvider);
-    deps.tray = &TrayService::instance();
-    deps.notifications = &NotificationService::instance();
-    deps.showWindow = [] { WindowService::show(); };
-    return deps;
-}
 
 UpdateInstallWork::UpdateInstallWork(UpdateInstallWorkDependencies dependencies, QObject* parent)
     : QObject(parent), m_deps(std::move(dependencies))
@@ -107,13 +69,13 @@ void UpdateInstallWork::attach()
     };
     connect(m_deps.updater.get(), &AutoUpdateNotifier::stateChanged, this, refresh, Qt::QueuedConnection);
     connect(m_deps.offers.get(), &AppUpdateOfferHolder::offerChanged, this, refresh, Qt::QueuedConnection);
-    if (m_deps.tray) {
-        m_deps.tray->onRestartAndUpdate = [self]() -> QCoro::Task<> {
+    if (m_deps.surfaces.answerTrayRestart) {
+        m_deps.surfaces.answerTrayRestart([self]() -> QCoro::Task<> {
             if (!self)
                 co_return;
             QCoro::Task<> restart = self->restartAndUpdateFromExternalSurface();
             co_await restart;
-        };
+        });
     }
 }
 
@@ -124,8 +86,8 @@ void UpdateInstallWork::unmount()
     m_mounted = false;
     if (m_deps.updater)
         m_deps.updater->releaseInstallHooks(this);
-    if (m_attached && m_deps.tray)
-        m_deps.tray->onRestartAndUpdate = {};
+    if (m_attached && m_deps.surfaces.answerTrayRestart)
+        m_deps.surfaces.answerTrayRestart({});
     disconnect();
 }
 
@@ -134,12 +96,6 @@ QString UpdateInstallWork::journalKey() const { return UpdateInstallWorkPause::p
 QString UpdateInstallWork::readyNotificationKey() const
 {
     return QStringLiteral("app_update_ready_notification_") + m_deps.brandWord + QStringLiteral("_v1");
-}
-
-bool UpdateInstallWork::isLiveDownload(const DownloadEntity& download)
-{
-    // Live: an engine runs for it, which is what holds a concurrent-download slot.
-    return occupiesDownloadSlot(download.status);
 }
 
 bool UpdateInstallWork::hasInstallAuthority() const
@@ -153,32 +109,29 @@ QCoro::Task<ActiveWorkActivity> UpdateInstallWork::activeWorkActivity(bool requi
     if (!m_mounted)
         co_return ActiveWorkActivity{m_lastKnownExecutions, 0, 0, 0};
 
-    DownloadList downloads;
-    if (requireAuthoritative && m_deps.repository) {
-        QCoro::Task<Result<QList<DownloadEntity>>> reading = m_deps.repository->getAllDownloads();
-        const Result<QList<DownloadEntity>> all = co_await reading;
+    QList<UpdateWorkDownload> downloads;
+    if (requireAuthoritative && m_deps.downloads.stored) {
+        QCoro::Task<QList<UpdateWorkDownload>> reading = m_deps.downloads.stored();
+        downloads = co_await reading;
         if (alive.expired())
             co_return ActiveWorkActivity{};
-        if (all.isFailure())
-            all.exceptionOrNull()->raise();
-        downloads = DownloadList(*all.dataOrNull());
-    } else if (m_deps.downloads) {
-        downloads = m_deps.downloads->state().downloads;
+    } else if (m_deps.downloads.current) {
+        downloads = m_deps.downloads.current();
     }
     QSet<qint64> live;
     int unpausable = 0;
-    for (const DownloadEntity& d : downloads) {
-        if (!isLiveDownload(d))
+    for (const UpdateWorkDownload& d : downloads) {
+        if (!d.live)
             continue;
         live.insert(d.id);
-        if (!d.canPause())
+        if (!d.pausable)
             ++unpausable;
     }
 
     int native = 0;
-    if (m_deps.ytdlp) {
+    if (m_deps.activeNativeDownloads) {
         try {
-            QCoro::Task<int> counting = m_deps.ytdlp->activeNativeYouTubeDownloads();
+            QCoro::Task<int> counting = m_deps.activeNativeDownloads();
             native = co_await counting;
         } catch (...) {
             if (requireAuthoritative)
@@ -194,11 +147,7 @@ QCoro::Task<ActiveWorkActivity> UpdateInstallWork::activeWorkActivity(bool requi
     if (!m_mounted)
         co_return summarizeActiveWork(0, live, m_lastKnownExecutions, 0, native, {}, 0);
 
-    int conversions = 0;
-    if (m_deps.conversions)
-        for (const ConversionJob& job : m_deps.conversions->jobs())
-            if (conversionUnfinished(job.status))
-                ++conversions;
+    const int conversions = m_deps.unfinishedConversions ? m_deps.unfinishedConversions() : 0;
 
     if (!m_executions)
         co_return summarizeActiveWork(conversions, live, m_lastKnownExecutions, 0, native, {}, unpausable);
@@ -252,14 +201,14 @@ QCoro::Task<> UpdateInstallWork::refreshUpdateReadySurfaces(std::optional<Active
         co_return;
     const quint64 generation = ++m_refreshGeneration;
     if (!hasInstallAuthority()) {
-        if (m_deps.tray) {
-            QCoro::Task<> hiding = m_deps.tray->updateReadyAction(false, false);
+        if (m_deps.surfaces.trayRestartEntry) {
+            QCoro::Task<> hiding = m_deps.surfaces.trayRestartEntry(false, false);
             co_await hiding;
             if (alive.expired())
                 co_return;
         }
-        if (generation == m_refreshGeneration && m_deps.notifications) {
-            QCoro::Task<> dismissing = m_deps.notifications->dismissIdentified(QString::fromLatin1(NotificationService::kUpdateReadyId));
+        if (generation == m_refreshGeneration && m_deps.surfaces.dismissNotice) {
+            QCoro::Task<> dismissing = m_deps.surfaces.dismissNotice();
             co_await dismissing;
         }
         co_return;
@@ -273,8 +222,8 @@ QCoro::Task<> UpdateInstallWork::refreshUpdateReadySurfaces(std::optional<Active
     if (!m_mounted || generation != m_refreshGeneration)
         co_return;
     const bool allowed = restartAllowedFor(*activity);
-    if (m_deps.tray) {
-        QCoro::Task<> showing = m_deps.tray->updateReadyAction(allowed, true);
+    if (m_deps.surfaces.trayRestartEntry) {
+        QCoro::Task<> showing = m_deps.surfaces.trayRestartEntry(allowed, true);
         co_await showing;
         if (alive.expired())
             co_return;
@@ -287,11 +236,11 @@ QCoro::Task<> UpdateInstallWork::refreshUpdateReadySurfaces(std::optional<Active
                                             state.checksum.value_or(QString()),
                                             offer && offer->isMandatory ? QStringLiteral("required") : QStringLiteral("optional")}
                                     .join(QLatin1Char('|'));
-    if (m_deps.preferences->getString(readyNotificationKey()) == fingerprint || !m_deps.notifications)
+    if (m_deps.preferences->getString(readyNotificationKey()) == fingerprint || !m_deps.surfaces.showNotice)
         co_return;
     QPointer<UpdateInstallWork> self(this);
     std::function<void()> open = m_deps.showWindow;
-    QCoro::Task<bool> showing = m_deps.notifications->showUpdateReady(
+    QCoro::Task<bool> showing = m_deps.surfaces.showNotice(
         [open] {
             if (open)
                 open();
@@ -306,8 +255,8 @@ QCoro::Task<> UpdateInstallWork::refreshUpdateReadySurfaces(std::optional<Active
     if (alive.expired())
         co_return;
     if (!m_mounted || generation != m_refreshGeneration) {
-        if (shown && m_deps.notifications) {
-            QCoro::Task<> dismissing = m_deps.notifications->dismissIdentified(QString::fromLatin1(NotificationService::kUpdateReadyId));
+        if (shown && m_deps.surfaces.dismissNotice) {
+            QCoro::Task<> dismissing = m_deps.surfaces.dismissNotice();
             co_await dismissing;
         }
         co_return;
@@ -393,14 +342,14 @@ QCoro::Task<UpdateInstallWorkPause> UpdateInstallWork::pauseWorkForMandatoryInst
     const std::weak_ptr<bool> alive = m_alive;
     UpdateInstallWorkPause record;
     try {
-        if (m_deps.downloads) {
+        if (m_deps.downloads.current && m_deps.downloads.pause) {
             QList<qint64> ids;
-            for (const DownloadEntity& d : m_deps.downloads->state().downloads)
-                if (d.status == DownloadStatus::downloading && !d.isOneShotBrowserPost())
+            for (const UpdateWorkDownload& d : m_deps.downloads.current())
+                if (d.pausesForInstall)
                     ids << d.id;
             if (!ids.isEmpty()) {
-                std::shared_ptr<DownloadsNotifier> holder = m_deps.downloads;
-                QCoro::Task<QSet<qint64>> pausing = holder->bulkPauseAcceptedIds(ids);
+                const std::function<QCoro::Task<QSet<qint64>>(QList<qint64>)> pause = m_deps.downloads.pause;
+                QCoro::Task<QSet<qint64>> pausing = pause(ids);
                 record.downloadIds = co_await pausing;
                 if (alive.expired())
                     co_return record;
@@ -500,13 +449,13 @@ QCoro::Task<> UpdateInstallWork::resumeRecordedWorkWithAdmission(UpdateInstallWo
     QList<qint64> downloads(record.downloadIds.cbegin(), record.downloadIds.cend());
     std::sort(downloads.begin(), downloads.end());
     for (qint64 id : downloads) {
-        if (!m_mounted || !m_deps.repository || !m_deps.downloads) {
+        if (!m_mounted || !m_deps.downloads.find || !m_deps.downloads.resume) {
             owed.downloadIds.insert(id);
             continue;
         }
-        std::shared_ptr<DownloadRepository> repository = m_deps.repository;
-        QCoro::Task<Result<DownloadEntity>> reading = repository->getDownloadById(id);
-        const Result<DownloadEntity> found = co_await reading;
+        const UpdateWorkDownloads queue = m_deps.downloads;
+        QCoro::Task<Result<UpdateWorkDownload>> reading = queue.find(id);
+        const Result<UpdateWorkDownload> found = co_await reading;
         if (alive.expired())
             co_return;
         if (found.isFailure()) {
@@ -516,11 +465,9 @@ QCoro::Task<> UpdateInstallWork::resumeRecordedWorkWithAdmission(UpdateInstallWo
             }
             continue;
         }
-        const DownloadStatus status = found.dataOrNull()->status;
-        if (status != DownloadStatus::paused && status != DownloadStatus::queued && status != DownloadStatus::pending)
+        if (!found.dataOrNull()->resumable)
             continue;
-        std::shared_ptr<DownloadsNotifier> holder = m_deps.downloads;
-        QCoro::Task<bool> resuming = holder->resumeDownload(id);
+        QCoro::Task<bool> resuming = queue.resume(id);
         const bool accepted = co_await resuming;
         if (alive.expired())
             co_return;

@@ -3,9 +3,10 @@
 #include "features/downloads/domain/engines/gallery_dl_info.h"
 #include "features/downloads/domain/entities/download_call_context.h"
 #include "features/downloads/domain/entities/download_config.h"
+#include "features/downloads/domain/entities/download_start_result.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/domain/entities/video_preview.h"
-#include "features/home/presentation/home/batch_download_plan.h"
+#include "features/settings/domain/format_preset_extended.h"
 #include "features/source_analysis/domain/entities/tiktok_download_options.h"
 #include "features/youtube_playlist/domain/playlist_execution_item.h"
 #include "features/youtube_playlist/domain/playlist_execution_session.h"
@@ -13,7 +14,6 @@
 
 #include <QCoroTask>
 #include <QList>
-#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -47,6 +47,9 @@ public:
         std::function<bool()> mounted;
         // Tells the library the execution's provisional collection is in use.
         std::function<QCoro::Task<>(QString collectionId)> keepCollection;
+        // The download options an advanced preset gives one output; none: the recommended
+        // options of that output alone.
+        std::function<DownloadConfig(const FormatPresetExtended& preset, const Quality& quality)> presetConfig;
     };
 
     explicit TikTokExecutionMaterializer(Dependencies dependencies) : m_deps(std::move(dependencies)) {}
@@ -61,13 +64,5 @@ private:
 
     Dependencies m_deps;
 };
-
-class HomeScreen;
-class ProviderContainer;
-
-// The materialiser over the program's TikTok catalogue, the screen's start with a chosen quality,
-// the download repository and the library; a screen that went away cancels.
-std::shared_ptr<TikTokExecutionMaterializer> tiktokExecutionMaterializerOf(ProviderContainer& container,
-                                                                           QPointer<HomeScreen> screen);
 
 } // namespace tarvo
