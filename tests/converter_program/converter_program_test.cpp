@@ -210,13 +210,15 @@ TEST_F(ConverterProgram, ARowOpensTheConverterAndAQueuedJobOutlivesACancelledQui
     EXPECT_GT(probed.value(QLatin1String("format")).toObject().value(QLatin1String("duration")).toString().toDouble(), 59.0);
 }
 
-TEST_F(ConverterProgram, EveryBrandShowsTheConverterInLightAndDark)
+// The library brand's program opens the converter from its rail too; the studio's looks of every
+// brand in both themes are drawn offscreen by the studio's brand pictures.
+TEST_F(ConverterProgram, TheLibraryBrandShowsTheConverterInLightAndDark)
 {
     if (runInside())
         return;
     ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
     const tarvo::Localization& l10n = tarvo::Localization::instance();
-    for (const QString& brand : {QStringLiteral("corvanta"), QStringLiteral("norpeqx"), QStringLiteral("pelkin")}) {
+    for (const QString& brand : {QStringLiteral("pelkin")}) {
         if (!QFileInfo::exists(program(brand)))
             continue;
         QProcess app;
