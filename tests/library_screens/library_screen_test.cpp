@@ -18,7 +18,10 @@
 #include "features/library/data/services/library_media_metadata_service.h"
 #include "core/process/process_helper.h"
 #include "core/logging/app_logger.h"
+#include <QApplication>
 #include <QClipboard>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QGuiApplication>
 #include <QStandardPaths>
 
@@ -869,6 +872,25 @@ void answerImportModeDialog(const QString& button, ImportModeDialogSeen& seen)
     poll->start();
 }
 
+// Where the character at `index` of a label's text is drawn, laid out as the label lays it out: a
+// right-to-left paragraph in Arabic.
+qreal lsdCharacterX(const QString& text, qsizetype index, Qt::LayoutDirection direction)
+{
+    QTextLayout layout(text, QApplication::font());
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    // The middle of the glyphs drawn for that one character: a cursor position between two runs
+    // of different directions would be ambiguous.
+    QRectF drawn;
+    for (const QGlyphRun& run : layout.glyphRuns(int(index), 1))
+        drawn |= run.boundingRect();
+    return drawn.center().x();
+}
+
 } // namespace
 
 TEST_F(LibraryScreenTest, AddingFilesOrAFolderAsksWhetherToCopyOrMoveAndDoesWhatWasChosen)
@@ -923,4 +945,87 @@ TEST_F(LibraryScreenTest, AddingFilesOrAFolderAsksWhetherToCopyOrMoveAndDoesWhat
     EXPECT_TRUE(said.contains(QStringLiteral("caf") + QChar(0xFFFD) + QStringLiteral(".mp3: ") +
                               l10n(QStringLiteral("library.nameNotText"))))
         << said.toStdString();
+}
+
+// In Arabic, switched to live: a file name, its size and its folder read as one left-to-right run
+// each, the media details speak Arabic first, and the pager's arrows point back and on in the
+// reading direction and are named.
+TEST_F(LibraryScreenTest, NamesSizesAndPathsReadLeftToRightInsideArabic)
+{
+    const QString clip = tarvo::test::TestMedia::mp4(1);
+    ASSERT_TRUE(QFile::copy(clip, QDir(root).filePath(QStringLiteral("Music/-dash start.mp4"))));
+    ASSERT_TRUE(QFile::copy(clip, QDir(root).filePath(QStringLiteral("Music/back`tick`.mp4"))));
+    const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    ASSERT_FALSE(ffprobe.isEmpty());
+    metadata = std::make_shared<LibraryMediaMetadataService>(
+        datasource, [ffprobe]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(ffprobe); },
+        [](QString exe, QStringList args, std::chrono::milliseconds limit) -> QCoro::Task<ProcessResult> {
+            QCoro::Task<ProcessResult> run = ProcessHelper::runDirectWithTimeout(exe, args, limit);
+            co_return co_await run;
+        });
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 3; }, 10000));
+    auto* table = screen->findChild<QTableWidget*>();
+    ASSERT_NE(table, nullptr);
+    auto* prev = screen->findChild<QToolButton*>(QStringLiteral("library_page_previous"));
+    auto* next = screen->findChild<QToolButton*>(QStringLiteral("library_page_next"));
+    const QImage prevUpright = prev->icon().pixmap(32, 32).toImage();
+    const QImage nextUpright = next->icon().pixmap(32, 32).toImage();
+
+    Localization::instance().load(QStringLiteral("ar"));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    Q_EMIT Localization::instance().languageChanged(QStringLiteral("ar"));
+
+    // The pager: named in Arabic, each arrow the mirror of its left-to-right self.
+    EXPECT_EQ(prev->accessibleName(), l10n(QStringLiteral("playlistExecution.previousPage")));
+    EXPECT_EQ(next->accessibleName(), l10n(QStringLiteral("playlistExecution.nextPage")));
+    EXPECT_FALSE(prev->accessibleName().isEmpty());
+    EXPECT_EQ(prev->icon().pixmap(32, 32).toImage(), prevUpright.mirrored(true, false));
+    EXPECT_EQ(next->icon().pixmap(32, 32).toImage(), nextUpright.mirrored(true, false));
+
+    // Each name and size: in its visual order the first character of the name stands leftmost.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() >= 3; }, 10000));
+    int checked = 0;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (const int column : {0, 2}) {
+            const QString shown = table->item(row, column)->text();
+            SCOPED_TRACE(shown.toStdString());
+            const QString plain = QString(shown).remove(QChar(0x2066)).remove(QChar(0x2069));
+            if (!plain.startsWith(QLatin1Char('-')) && !plain.startsWith(QStringLiteral("back")) && column == 0)
+                continue;
+            const qsizetype first = shown.indexOf(plain.front());
+            const qsizetype last = shown.lastIndexOf(plain.back());
+            EXPECT_LT(lsdCharacterX(shown, first, Qt::RightToLeft), lsdCharacterX(shown, last, Qt::RightToLeft));
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 2 + 3);
+
+    // The inspector: the folder is one run after its Arabic label; the details start in Arabic and
+    // the resolution keeps its order after its label.
+    const LibraryMediaItem dashed = *std::find_if(screen->items().begin(), screen->items().end(), [](const LibraryMediaItem& i) {
+        return i.filename.startsWith(QLatin1Char('-'));
+    });
+    screen->selectItems({dashed.id});
+    auto* facts = screen->findChild<QLabel*>(QStringLiteral("library_inspector_facts"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return facts->text().contains(dashed.path); }, 10000));
+    EXPECT_TRUE(facts->text().contains(QChar(0x2066) + dashed.path + QChar(0x2069))) << facts->text().toStdString();
+    EXPECT_TRUE(facts->text().contains(QChar(0x2066) + dashed.filename + QChar(0x2069))) << facts->text().toStdString();
+    auto* media = screen->findChild<QLabel*>(QStringLiteral("library_inspector_media"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return media->text().contains(QStringLiteral("320 x 240")); }, 20000))
+        << media->text().toStdString();
+    const QStringList lines = media->text().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.front(), l10n(QStringLiteral("library.video")));
+    EXPECT_TRUE(lines.front().isRightToLeft()) << lines.front().toStdString();
+    EXPECT_TRUE(media->text().isRightToLeft()) << "the block reads from the right";
+    const QString resolution = *std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.contains(QStringLiteral("320 x 240")); });
+    const qsizetype digits = resolution.indexOf(QStringLiteral("320"));
+    // The label's Arabic word stands right of the number, as Arabic reads.
+    EXPECT_GT(lsdCharacterX(resolution, 0, Qt::RightToLeft), lsdCharacterX(resolution, digits, Qt::RightToLeft));
+    EXPECT_LT(lsdCharacterX(resolution, digits, Qt::RightToLeft), lsdCharacterX(resolution, digits + 8, Qt::RightToLeft));
+
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
 }
