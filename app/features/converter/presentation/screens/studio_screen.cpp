@@ -1,9 +1,6 @@
 #include "features/converter/presentation/screens/studio_screen.h"
 
-<<<<<<< HEAD
-=======
 #include "core/l10n/bidi_text.h"
->>>>>>> rtl
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
 
 #include "core/desktop/clipboard_service.h"
