@@ -296,8 +296,8 @@ void SupportScreen::refreshCounts()
     if (m_quickFailedBody) {
         const int groups = static_cast<int>(m_container.read(recentFailureGroupsProvider).groups().size());
         m_quickFailedBody->setText(groups == 0 ? l10n(QStringLiteral("support.quickFailedBody"))
-                                               : Localization::instance().tr(QStringLiteral("support.quickFailedBodyCount"),
-                                                                             {QString::number(groups)}));
+                                               : Localization::instance().plural(QStringLiteral("support.quickFailedBodyCount"), groups,
+                                                                                 {{QStringLiteral("count"), QString::number(groups)}}));
     }
 }
 
@@ -377,7 +377,8 @@ QWidget* SupportScreen::quickHelp(QWidget* parent)
     const int groups = static_cast<int>(m_container.read(recentFailureGroupsProvider).groups().size());
     QPointer<SupportScreen> self(this);
     const QString failedBody = groups == 0 ? l10n(QStringLiteral("support.quickFailedBody"))
-                                           : Localization::instance().tr(QStringLiteral("support.quickFailedBodyCount"), {QString::number(groups)});
+                                           : Localization::instance().plural(QStringLiteral("support.quickFailedBodyCount"), groups,
+                                                                           {{QStringLiteral("count"), QString::number(groups)}});
     auto* failed = new QuickHelpCard(m_brand, QStringLiteral("error_outline"), l10n(QStringLiteral("support.quickFailedTitle")), failedBody,
                                      [self] {
                                          if (self)
