@@ -18,6 +18,7 @@
 #include "features/library/data/services/library_media_metadata_service.h"
 #include "core/process/process_helper.h"
 #include "core/logging/app_logger.h"
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QGlyphRun>
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -1002,6 +1004,18 @@ TEST_F(LibraryScreenTest, NamesSizesAndPathsReadLeftToRightInsideArabic)
         }
     }
     EXPECT_EQ(checked, 2 + 3);
+    // A screen reader reads each cell as its plain text: the isolate marks only order the drawing.
+    QAccessibleInterface* cells = QAccessible::queryAccessibleInterface(table);
+    ASSERT_TRUE(cells && cells->tableInterface());
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (const int column : {0, 2}) {
+            const QString shown = table->item(row, column)->text();
+            QAccessibleInterface* cell = cells->tableInterface()->cellAt(row, column);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->text(QAccessible::Name), QString(shown).remove(QChar(0x2066)).remove(QChar(0x2069)));
+            EXPECT_TRUE(shown.startsWith(QChar(0x2066))) << shown.toStdString();
+        }
+    }
 
     // The inspector: the folder is one run after its Arabic label; the details start in Arabic and
     // the resolution keeps its order after its label.
@@ -1026,6 +1040,48 @@ TEST_F(LibraryScreenTest, NamesSizesAndPathsReadLeftToRightInsideArabic)
     EXPECT_GT(lsdCharacterX(resolution, 0, Qt::RightToLeft), lsdCharacterX(resolution, digits, Qt::RightToLeft));
     EXPECT_LT(lsdCharacterX(resolution, digits, Qt::RightToLeft), lsdCharacterX(resolution, digits + 8, Qt::RightToLeft));
 
+    const QString inspectorTitle = screen->findChild<QLabel*>(QStringLiteral("library_inspector_title"))->accessibleName();
+    EXPECT_EQ(inspectorTitle, dashed.displayTitle());
+
+    // Back in English the texts are the names themselves.
+    Localization::instance().load(QStringLiteral("en"));
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Q_EMIT Localization::instance().languageChanged(QStringLiteral("en"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() >= 3; }, 10000));
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QString shown = table->item(row, 0)->text();
+        EXPECT_FALSE(shown.contains(QChar(0x2066)) || shown.contains(QChar(0x2069))) << shown.toStdString();
+    }
+}
+
+// At the library's default width the kind, size and date of a file show whole, in English and in
+// Arabic: the date is the widest and was the one cut short.
+TEST_F(LibraryScreenTest, TheKindSizeAndDateColumnsShowTheirWholeTextInEitherLanguage)
+{
+    const QString clip = tarvo::test::TestMedia::mp4(1);
+    ASSERT_TRUE(QFile::copy(clip, QDir(root).filePath(QStringLiteral("Music/a long enough file name for the column.mp4"))));
+    auto screen = makeScreen();
+    screen->resize(1000, 760);
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 1; }, 10000));
+    auto* table = screen->findChild<QTableWidget*>();
+    ASSERT_NE(table, nullptr);
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        Localization::instance().load(QString::fromLatin1(language));
+        QGuiApplication::setLayoutDirection(QString::fromLatin1(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        Q_EMIT Localization::instance().languageChanged(QString::fromLatin1(language));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() == 1 && table->item(0, 3); }, 10000));
+        QCoreApplication::processEvents();
+        QHeaderView* header = table->horizontalHeader();
+        for (const int column : {1, 2, 3}) {
+            SCOPED_TRACE(table->item(0, column)->text().toStdString());
+            EXPECT_GE(header->sectionSize(column), static_cast<QAbstractItemView*>(table)->sizeHintForColumn(column));
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
+        }
+        EXPECT_GT(header->sectionSize(0), 0) << "the name keeps room";
+    }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     Localization::instance().load(QStringLiteral("en"));
 }

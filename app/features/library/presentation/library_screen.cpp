@@ -124,6 +124,16 @@ protected:
     }
 };
 
+// A cell that shows its text as one left-to-right run while the layout reads right to left, and
+// gives a screen reader the text itself: the isolate marks only order what is drawn, and a reader
+// would otherwise spell them out or trip over them in a name.
+QTableWidgetItem* leftToRightCell(const QString& text, const QIcon& icon = {})
+{
+    auto* cell = new QTableWidgetItem(icon, leftToRightRun(text));
+    cell->setData(Qt::AccessibleTextRole, text);
+    return cell;
+}
+
 // The kind a probe names ("Video", "Audio", "Image") in the language shown.
 QString mediaKindText(const QString& kind)
 {
@@ -593,6 +603,10 @@ QWidget* LibraryScreen::buildContents()
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // The kind, size and date show whole in every language (a page holds few rows); the name
+    // takes what is left.
+    for (const int column : {1, 2, 3})
+        m_table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->setDragEnabled(true);
     m_table->setDragDropMode(QAbstractItemView::DragOnly);
@@ -1097,7 +1111,7 @@ void LibraryScreen::rebuildContents()
     int row = 0;
     const QLocale locale;
     for (const LibraryCollection& folder : folders) {
-        auto* name = new QTableWidgetItem(style()->standardIcon(QStyle::SP_DirIcon), leftToRightRun(folder.name));
+        auto* name = leftToRightCell(folder.name, style()->standardIcon(QStyle::SP_DirIcon));
         name->setData(kKindRole, kFolderRow);
         name->setData(kNodeRole, folder.id);
         m_table->setItem(row, 0, name);
@@ -1111,13 +1125,13 @@ void LibraryScreen::rebuildContents()
     }
     for (const LibraryMediaItem& item : m_items) {
         const QStyle::StandardPixmap icon = item.isAvailable() ? QStyle::SP_FileIcon : QStyle::SP_MessageBoxWarning;
-        auto* name = new QTableWidgetItem(style()->standardIcon(icon), leftToRightRun(item.displayTitle()));
+        auto* name = leftToRightCell(item.displayTitle(), style()->standardIcon(icon));
         name->setData(kKindRole, kItemRow);
         name->setData(kNodeRole, item.id);
         name->setToolTip(leftToRightRun(item.fullPath()));
         m_table->setItem(row, 0, name);
         m_table->setItem(row, 1, new QTableWidgetItem(itemKind(item)));
-        m_table->setItem(row, 2, new QTableWidgetItem(leftToRightRun(FileUtils::formatBytes(item.sizeBytes))));
+        m_table->setItem(row, 2, leftToRightCell(FileUtils::formatBytes(item.sizeBytes)));
         m_table->setItem(row, 3, new QTableWidgetItem(locale.toString(item.updatedAt, QLocale::ShortFormat)));
         auto* card = new QListWidgetItem(style()->standardIcon(icon), item.displayTitle(), m_grid);
         card->setData(kKindRole, kItemRow);
@@ -1175,11 +1189,13 @@ void LibraryScreen::refreshInspector()
     }
     if (!item) {
         m_inspectorTitle->clear();
+        m_inspectorTitle->setAccessibleName(QString());
         m_inspectorFacts->clear();
         m_inspectorMedia->clear();
         return;
     }
     m_inspectorTitle->setText(leftToRightRun(item->displayTitle()));
+    m_inspectorTitle->setAccessibleName(item->displayTitle());
     const QLocale locale;
     m_inspectorFacts->setText(lx(QStringLiteral("fileFacts"),
                                  {{QStringLiteral("name"), leftToRightRun(item->filename)},
