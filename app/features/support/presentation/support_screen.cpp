@@ -51,6 +51,7 @@ public:
         if (bodyOut)
             *bodyOut = bodyLabel;
         m_arrow = new QLabel(this);
+        m_arrow->setObjectName(QStringLiteral("support-quick-arrow"));
         auto* iconLabel = new QLabel(this);
         iconLabel->setAlignment(Qt::AlignCenter);
         if (pelkin) {
@@ -96,6 +97,9 @@ protected:
             applyHover(true);
         else if (event->type() == QEvent::HoverLeave)
             applyHover(false);
+        // The arrow is drawn once into a picture: drawn again, it points the new reading way.
+        else if (event->type() == QEvent::LayoutDirectionChange)
+            applyHover(underMouse());
         return QFrame::event(event);
     }
     void mouseReleaseEvent(QMouseEvent* event) override
