@@ -1064,7 +1064,8 @@ TEST_F(LibraryScreenTest, TheKindSizeAndDateColumnsShowTheirWholeTextInEitherLan
     screen->resize(1000, 760);
     waitReconciled(*screen, 1);
     screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 1; }, 10000));
+    // The folder's own file and the one copied in.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000)) << screen->items().size();
     auto* table = screen->findChild<QTableWidget*>();
     ASSERT_NE(table, nullptr);
     for (const char* language : {"en", "ar"}) {
@@ -1072,7 +1073,7 @@ TEST_F(LibraryScreenTest, TheKindSizeAndDateColumnsShowTheirWholeTextInEitherLan
         Localization::instance().load(QString::fromLatin1(language));
         QGuiApplication::setLayoutDirection(QString::fromLatin1(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
         Q_EMIT Localization::instance().languageChanged(QString::fromLatin1(language));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() == 1 && table->item(0, 3); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() == 2 && table->item(1, 3); }, 10000)) << table->rowCount();
         QCoreApplication::processEvents();
         QHeaderView* header = table->horizontalHeader();
         for (const int column : {1, 2, 3}) {
