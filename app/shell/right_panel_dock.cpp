@@ -5,6 +5,7 @@
 #include "features/home/presentation/right_panel/right_panel.h"
 
 #include <QMouseEvent>
+#include <QStyle>
 #include <QResizeEvent>
 
 namespace tarvo {
@@ -64,14 +65,25 @@ void RightPanelDock::resizeEvent(QResizeEvent* event)
     relayout();
 }
 
+void RightPanelDock::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        relayout();
+}
+
 void RightPanelDock::relayout()
 {
     const bool content = m_notifier.state().mode == RightPanelMode::detail;
     m_layout = shell_layout::rightPanelLayout(width(), m_eligible, content && !m_batchSelection);
     const int w = width();
     const int h = height();
-    m_page->setGeometry(0, 0, w - m_layout.rightInset, h);
-    m_panel->setGeometry(w - m_layout.panelWidth, 0, m_layout.panelWidth, h);
+    // Over the page the pane hides the side it lies on: at the end of the lines a row keeps its
+    // thumbnail and title, which stand at their start.
+    const QRect page(0, 0, w - m_layout.rightInset, h);
+    const QRect pane(w - m_layout.panelWidth, 0, m_layout.panelWidth, h);
+    m_page->setGeometry(QStyle::visualRect(layoutDirection(), rect(), page));
+    m_panel->setGeometry(QStyle::visualRect(layoutDirection(), rect(), pane));
     m_panel->setVisible(m_layout.visible);
     m_panel->setPanelVisible(m_layout.visible);
     m_scrim->setGeometry(0, 0, w, h);

@@ -10,9 +10,10 @@ namespace tarvo {
 class RightPanel;
 class RightPanelNotifier;
 
-// The destination area with the detail pane: docked at the right edge when the area keeps room
-// for the page beside it, else laid over the page behind a scrim that closes it. The pane stays
-// mounted while hidden.
+// The destination area with the detail pane: docked at the edge where lines end (the right in a
+// left-to-right language, the left in a right-to-left one) when the area keeps room for the page
+// beside it, else laid over the page there behind a scrim that closes it. The pane stays mounted
+// while hidden.
 class RightPanelDock : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +29,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void relayout();

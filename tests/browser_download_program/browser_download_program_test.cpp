@@ -146,8 +146,12 @@ protected:
             // It goes when the download ends.
             EXPECT_TRUE(QTest::qWaitFor([&] { return !texts().contains(running); }, 120000)) << texts().toStdString();
 
-            ASSERT_EQ(drive({QStringLiteral("click"), home}), 0);
-            const auto rows = [&] { return runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, environment).output; };
+            // The rail's entry (a check box to a screen reader), not the browser's own Home
+            // button; the home list, not a button of the same name.
+            ASSERT_EQ(drive({QStringLiteral("as"), QStringLiteral("check box"), QStringLiteral("click"), home}), 0);
+            const auto rows = [&] {
+                return runAtspiDriver({QStringLiteral("as"), QStringLiteral("list"), QStringLiteral("rows"), QStringLiteral("Downloads")}, environment).output;
+            };
             EXPECT_TRUE(QTest::qWaitFor([&] { return rows().contains(QStringLiteral("Completed")); }, 60000)) << rows().toStdString();
             shot(QStringLiteral("home-completed"));
             const QString landed = landedMediaFiles(env.path(homeDir)).value(0);

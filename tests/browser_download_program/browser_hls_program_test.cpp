@@ -131,7 +131,9 @@ public:
     void key(const QString& keys) const { runSessionTool(m_environment, QStringLiteral("xdotool"), {QStringLiteral("key"), keys}); }
     int completedRows() const
     {
-        return runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, m_environment).output.count(QStringLiteral("Completed"));
+        // The home list, not a button of the same name.
+        return runAtspiDriver({QStringLiteral("as"), QStringLiteral("list"), QStringLiteral("rows"), QStringLiteral("Downloads")}, m_environment)
+            .output.count(QStringLiteral("Completed"));
     }
 
 private:
@@ -211,7 +213,8 @@ TEST_F(BrowserHlsProgram, AStreamOfThreeHeightsAsksTwiceThenStartsTheRememberedH
         heights << hlsPictureHeight(file);
     EXPECT_EQ(heights, (QList<int>{360, 240, 240})) << files.join(u' ').toStdString();
 
-    ASSERT_EQ(run.drive({QStringLiteral("click"), l10n(QStringLiteral("navigation.home"))}), 0);
+    // The rail's entry (a check box to a screen reader), not the browser's own Home button.
+    ASSERT_EQ(run.drive({QStringLiteral("as"), QStringLiteral("check box"), QStringLiteral("click"), l10n(QStringLiteral("navigation.home"))}), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return run.completedRows() >= 3; }, 60000)) << run.texts().toStdString();
     run.shot(QStringLiteral("home-completed"));
 }

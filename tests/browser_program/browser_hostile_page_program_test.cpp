@@ -162,8 +162,13 @@ TEST_F(BrowserHostilePageProgram, APagesRequestsForTheNeverRangesAndWithAGuessed
     // home list holds no download. The browser answers the rail at once.
     EXPECT_EQ(site.requestCount(QStringLiteral("/clip.mp4")), 0);
     EXPECT_EQ(site.requestCount(QStringLiteral("/files/clip.mp4")), 0);
-    ASSERT_EQ(drive(environment, {QStringLiteral("click"), l10n.tr(QStringLiteral("navigation.home"))}), 0) << texts(environment).toStdString();
-    const QString rows = runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, environment).output;
+    // The rail's entry (a check box to a screen reader), not the browser's own Home button; the
+    // home list, not a button of the same name: else the rows below are empty whatever was queued.
+    ASSERT_EQ(drive(environment, {QStringLiteral("as"), QStringLiteral("check box"), QStringLiteral("click"), l10n.tr(QStringLiteral("navigation.home"))}), 0)
+        << texts(environment).toStdString();
+    ASSERT_EQ(drive(environment, {QStringLiteral("as"), QStringLiteral("list"), QStringLiteral("wait"), QStringLiteral("Downloads"), QStringLiteral("30")}), 0)
+        << texts(environment).toStdString();
+    const QString rows = runAtspiDriver({QStringLiteral("as"), QStringLiteral("list"), QStringLiteral("rows"), QStringLiteral("Downloads")}, environment).output;
     EXPECT_FALSE(rows.contains(QStringLiteral("Clip"))) << rows.toStdString();
     EXPECT_FALSE(rows.contains(QStringLiteral("clip"))) << rows.toStdString();
     ASSERT_EQ(drive(environment, {QStringLiteral("click"), browser}), 0) << texts(environment).toStdString();

@@ -171,10 +171,16 @@ TEST_F(BrowserProgram, TheRailOpensTheBrowserATypedAddressShowsItsPageAndCtrlWCl
 
         // Ctrl+T opens a second tab, Ctrl+W closes it: the window stays, with the page's tab.
         tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+t")});
-        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), newTab, QStringLiteral("20")}), 0) << texts(environment).toStdString();
+        // The tab, not the strip's new-tab button of the same name.
+        ASSERT_EQ(drive(environment, {QStringLiteral("as"), QStringLiteral("page tab"), QStringLiteral("wait"), newTab, QStringLiteral("20")}), 0)
+            << texts(environment).toStdString();
         screenshot(environment, brand + QStringLiteral("-3-second-tab"));
         tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+w")});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("wait"), newTab, QStringLiteral("1")}) != 0; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return drive(environment, {QStringLiteral("as"), QStringLiteral("page tab"), QStringLiteral("wait"), newTab, QStringLiteral("1")}) != 0;
+            },
+            20000));
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Local page"), QStringLiteral("10")}), 0)
             << "the window went away: " << texts(environment).toStdString();
         screenshot(environment, brand + QStringLiteral("-4-tab-closed"));
@@ -356,8 +362,12 @@ TEST_F(BrowserProgram, APagesOwnDownloadButtonReachesTheDownloadFlow)
     ASSERT_TRUE(taken) << texts(environment).toStdString();
     // A sheet would wait for an answer: the home list showing the clip completed says none came.
     EXPECT_FALSE(texts(environment).contains(l10n.tr(QStringLiteral("qualityDialog.title"))));
-    ASSERT_EQ(drive(environment, {QStringLiteral("click"), l10n.tr(QStringLiteral("navigation.home"))}), 0);
-    const auto rows = [&] { return runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, environment).output; };
+    // The rail's entry (a check box to a screen reader), not the browser's own Home button; the
+    // home list, not a button of the same name.
+    ASSERT_EQ(drive(environment, {QStringLiteral("as"), QStringLiteral("check box"), QStringLiteral("click"), l10n.tr(QStringLiteral("navigation.home"))}), 0);
+    const auto rows = [&] {
+        return runAtspiDriver({QStringLiteral("as"), QStringLiteral("list"), QStringLiteral("rows"), QStringLiteral("Downloads")}, environment).output;
+    };
     EXPECT_TRUE(QTest::qWaitFor([&] { return rows().contains(QStringLiteral("Completed")); }, 90000)) << rows().toStdString();
     screenshot(environment, QStringLiteral("tarvo-agent-2-completed-") + (startsDark ? QStringLiteral("dark") : QStringLiteral("light")));
     ASSERT_EQ(drive(environment, {QStringLiteral("click"), startsDark ? lightTheme : darkTheme}), 0) << texts(environment).toStdString();

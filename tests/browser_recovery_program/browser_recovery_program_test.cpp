@@ -190,7 +190,10 @@ protected:
             environment.insert(QStringLiteral("PATH"), tools + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
             const auto drive = [&](const QStringList& arguments) { return runAtspiDriver(arguments, environment).exitCode; };
             const auto texts = [&] { return runAtspiDriver({QStringLiteral("texts")}, environment).output; };
-            const auto rows = [&] { return runAtspiDriver({QStringLiteral("rows"), downloads}, environment).output; };
+            // The home list, not a button of the same name.
+            const auto rows = [&] {
+                return runAtspiDriver({QStringLiteral("as"), QStringLiteral("list"), QStringLiteral("rows"), downloads}, environment).output;
+            };
             const auto shot = [&](const QString& step) {
                 grabSessionScreen(environment, QStringLiteral("browser_recovery_program"), brand + QLatin1Char('-') + step);
             };
@@ -281,7 +284,8 @@ protected:
             shot(QStringLiteral("4-started-") + theme());
             ASSERT_TRUE(started) << texts().toStdString();
 
-            ASSERT_EQ(drive({QStringLiteral("click"), home}), 0);
+            // The rail's entry (a check box to a screen reader), not the browser's own Home button.
+            ASSERT_EQ(drive({QStringLiteral("as"), QStringLiteral("check box"), QStringLiteral("click"), home}), 0);
             const bool done = QTest::qWaitFor([&] {
                 for (const QString& row : rows().split(u'\n'))
                     if (row.contains(completed))

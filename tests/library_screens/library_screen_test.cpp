@@ -18,7 +18,11 @@
 #include "features/library/data/services/library_media_metadata_service.h"
 #include "core/process/process_helper.h"
 #include "core/logging/app_logger.h"
+#include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QGuiApplication>
 #include <QStandardPaths>
 
@@ -29,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -869,6 +874,25 @@ void answerImportModeDialog(const QString& button, ImportModeDialogSeen& seen)
     poll->start();
 }
 
+// Where the character at `index` of a label's text is drawn, laid out as the label lays it out: a
+// right-to-left paragraph in Arabic.
+qreal lsdCharacterX(const QString& text, qsizetype index, Qt::LayoutDirection direction)
+{
+    QTextLayout layout(text, QApplication::font());
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    // The middle of the glyphs drawn for that one character: a cursor position between two runs
+    // of different directions would be ambiguous.
+    QRectF drawn;
+    for (const QGlyphRun& run : layout.glyphRuns(int(index), 1))
+        drawn |= run.boundingRect();
+    return drawn.center().x();
+}
+
 } // namespace
 
 TEST_F(LibraryScreenTest, AddingFilesOrAFolderAsksWhetherToCopyOrMoveAndDoesWhatWasChosen)
@@ -923,4 +947,142 @@ TEST_F(LibraryScreenTest, AddingFilesOrAFolderAsksWhetherToCopyOrMoveAndDoesWhat
     EXPECT_TRUE(said.contains(QStringLiteral("caf") + QChar(0xFFFD) + QStringLiteral(".mp3: ") +
                               l10n(QStringLiteral("library.nameNotText"))))
         << said.toStdString();
+}
+
+// In Arabic, switched to live: a file name, its size and its folder read as one left-to-right run
+// each, the media details speak Arabic first, and the pager's arrows point back and on in the
+// reading direction and are named.
+TEST_F(LibraryScreenTest, NamesSizesAndPathsReadLeftToRightInsideArabic)
+{
+    const QString clip = tarvo::test::TestMedia::mp4(1);
+    ASSERT_TRUE(QFile::copy(clip, QDir(root).filePath(QStringLiteral("Music/-dash start.mp4"))));
+    ASSERT_TRUE(QFile::copy(clip, QDir(root).filePath(QStringLiteral("Music/back`tick`.mp4"))));
+    const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    ASSERT_FALSE(ffprobe.isEmpty());
+    metadata = std::make_shared<LibraryMediaMetadataService>(
+        datasource, [ffprobe]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(ffprobe); },
+        [](QString exe, QStringList args, std::chrono::milliseconds limit) -> QCoro::Task<ProcessResult> {
+            QCoro::Task<ProcessResult> run = ProcessHelper::runDirectWithTimeout(exe, args, limit);
+            co_return co_await run;
+        });
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 3; }, 10000));
+    auto* table = screen->findChild<QTableWidget*>();
+    ASSERT_NE(table, nullptr);
+    auto* prev = screen->findChild<QToolButton*>(QStringLiteral("library_page_previous"));
+    auto* next = screen->findChild<QToolButton*>(QStringLiteral("library_page_next"));
+    const QImage prevUpright = prev->icon().pixmap(32, 32).toImage();
+    const QImage nextUpright = next->icon().pixmap(32, 32).toImage();
+
+    Localization::instance().load(QStringLiteral("ar"));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    Q_EMIT Localization::instance().languageChanged(QStringLiteral("ar"));
+
+    // The pager: named in Arabic, each arrow the mirror of its left-to-right self.
+    EXPECT_EQ(prev->accessibleName(), l10n(QStringLiteral("playlistExecution.previousPage")));
+    EXPECT_EQ(next->accessibleName(), l10n(QStringLiteral("playlistExecution.nextPage")));
+    EXPECT_FALSE(prev->accessibleName().isEmpty());
+    EXPECT_EQ(prev->icon().pixmap(32, 32).toImage(), prevUpright.mirrored(true, false));
+    EXPECT_EQ(next->icon().pixmap(32, 32).toImage(), nextUpright.mirrored(true, false));
+
+    // Each name and size: in its visual order the first character of the name stands leftmost.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() >= 3; }, 10000));
+    int checked = 0;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (const int column : {0, 2}) {
+            const QString shown = table->item(row, column)->text();
+            SCOPED_TRACE(shown.toStdString());
+            const QString plain = QString(shown).remove(QChar(0x2066)).remove(QChar(0x2069));
+            if (!plain.startsWith(QLatin1Char('-')) && !plain.startsWith(QStringLiteral("back")) && column == 0)
+                continue;
+            const qsizetype first = shown.indexOf(plain.front());
+            const qsizetype last = shown.lastIndexOf(plain.back());
+            EXPECT_LT(lsdCharacterX(shown, first, Qt::RightToLeft), lsdCharacterX(shown, last, Qt::RightToLeft));
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 2 + 3);
+    // A screen reader reads each cell as its plain text: the isolate marks only order the drawing.
+    QAccessibleInterface* cells = QAccessible::queryAccessibleInterface(table);
+    ASSERT_TRUE(cells && cells->tableInterface());
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (const int column : {0, 2}) {
+            const QString shown = table->item(row, column)->text();
+            QAccessibleInterface* cell = cells->tableInterface()->cellAt(row, column);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->text(QAccessible::Name), QString(shown).remove(QChar(0x2066)).remove(QChar(0x2069)));
+            EXPECT_TRUE(shown.startsWith(QChar(0x2066))) << shown.toStdString();
+        }
+    }
+
+    // The inspector: the folder is one run after its Arabic label; the details start in Arabic and
+    // the resolution keeps its order after its label.
+    const LibraryMediaItem dashed = *std::find_if(screen->items().begin(), screen->items().end(), [](const LibraryMediaItem& i) {
+        return i.filename.startsWith(QLatin1Char('-'));
+    });
+    screen->selectItems({dashed.id});
+    auto* facts = screen->findChild<QLabel*>(QStringLiteral("library_inspector_facts"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return facts->text().contains(dashed.path); }, 10000));
+    EXPECT_TRUE(facts->text().contains(QChar(0x2066) + dashed.path + QChar(0x2069))) << facts->text().toStdString();
+    EXPECT_TRUE(facts->text().contains(QChar(0x2066) + dashed.filename + QChar(0x2069))) << facts->text().toStdString();
+    auto* media = screen->findChild<QLabel*>(QStringLiteral("library_inspector_media"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return media->text().contains(QStringLiteral("320 x 240")); }, 20000))
+        << media->text().toStdString();
+    const QStringList lines = media->text().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.front(), l10n(QStringLiteral("library.video")));
+    EXPECT_TRUE(lines.front().isRightToLeft()) << lines.front().toStdString();
+    EXPECT_TRUE(media->text().isRightToLeft()) << "the block reads from the right";
+    const QString resolution = *std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.contains(QStringLiteral("320 x 240")); });
+    const qsizetype digits = resolution.indexOf(QStringLiteral("320"));
+    // The label's Arabic word stands right of the number, as Arabic reads.
+    EXPECT_GT(lsdCharacterX(resolution, 0, Qt::RightToLeft), lsdCharacterX(resolution, digits, Qt::RightToLeft));
+    EXPECT_LT(lsdCharacterX(resolution, digits, Qt::RightToLeft), lsdCharacterX(resolution, digits + 8, Qt::RightToLeft));
+
+    const QString inspectorTitle = screen->findChild<QLabel*>(QStringLiteral("library_inspector_title"))->accessibleName();
+    EXPECT_EQ(inspectorTitle, dashed.displayTitle());
+
+    // Back in English the texts are the names themselves.
+    Localization::instance().load(QStringLiteral("en"));
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Q_EMIT Localization::instance().languageChanged(QStringLiteral("en"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() >= 3; }, 10000));
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QString shown = table->item(row, 0)->text();
+        EXPECT_FALSE(shown.contains(QChar(0x2066)) || shown.contains(QChar(0x2069))) << shown.toStdString();
+    }
+}
+
+// At the library's default width the kind, size and date of a file show whole, in English and in
+// Arabic: the date is the widest and was the one cut short.
+TEST_F(LibraryScreenTest, TheKindSizeAndDateColumnsShowTheirWholeTextInEitherLanguage)
+{
+    const QString clip = tarvo::test::TestMedia::mp4(1);
+    ASSERT_TRUE(QFile::copy(clip, QDir(root).filePath(QStringLiteral("Music/a long enough file name for the column.mp4"))));
+    auto screen = makeScreen();
+    screen->resize(1000, 760);
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
+    // The folder's own file and the one copied in.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000)) << screen->items().size();
+    auto* table = screen->findChild<QTableWidget*>();
+    ASSERT_NE(table, nullptr);
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        Localization::instance().load(QString::fromLatin1(language));
+        QGuiApplication::setLayoutDirection(QString::fromLatin1(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        Q_EMIT Localization::instance().languageChanged(QString::fromLatin1(language));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() == 2 && table->item(1, 3); }, 10000)) << table->rowCount();
+        QCoreApplication::processEvents();
+        QHeaderView* header = table->horizontalHeader();
+        for (const int column : {1, 2, 3}) {
+            SCOPED_TRACE(table->item(0, column)->text().toStdString());
+            EXPECT_GE(header->sectionSize(column), static_cast<QAbstractItemView*>(table)->sizeHintForColumn(column));
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
+        }
+        EXPECT_GT(header->sectionSize(0), 0) << "the name keeps room";
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
 }

@@ -2,15 +2,22 @@
 #include "core/navigation/right_panel_notifier.h"
 #include "features/downloads/domain/services/download_progress_registry.h"
 #include "features/home/presentation/list/download_list_actions.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
+#include "core/utils/formatters.h"
+#include "features/home/presentation/right_panel/player_embed_body.h"
 #include "features/home/presentation/right_panel/right_panel.h"
 #include "features/home/presentation/right_panel/right_panel_execution_item_view.h"
 #include "features/home/presentation/right_panel/right_panel_item_view.h"
 #include "features/home/presentation/right_panel/right_panel_tabs.h"
+#include "shell/left_nav_rail.h"
 #include "shell/right_panel_dock.h"
 #include "support/await.h"
 #include "support/qt_printers.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -478,6 +485,48 @@ TEST(RightPanelTabsTest, PageHeightDefaultTabAndTimesFollowTheirRules)
     EXPECT_EQ(tabs.pages()->currentIndex(), RightPanelTabs::playlist);
 }
 
+// Every language's three tab labels show whole in the pane's strip, at the narrow pane's width and
+// under the program's own style sheet: none is cut short, none hides behind the scroll arrows.
+TEST(RightPanelTabsTest, EachLanguagesTabsShowTheirWholeLabelsInTheNarrowPane)
+{
+    const QString keys[] = {QStringLiteral("rightPanel.tabs.playlist"), QStringLiteral("rightPanel.tabs.subsAudio"),
+                            QStringLiteral("rightPanel.tabs.chapters")};
+    int broken = 0;
+    for (const QString& language : railLanguageCodes()) {
+        SCOPED_TRACE(language.toStdString());
+        ASSERT_TRUE(Localization::instance().load(language));
+        RightPanelTabs tabs(record(1, DownloadStatus::completed), 0, 900);
+        // The program's own font and style sheet, whatever an earlier test left installed.
+        tabs.setFont(AppTypography::textTheme().bodyMedium.font(QApplication::font()));
+        tabs.setStyleSheet(AppTheme::lightTheme().styleSheet());
+        tabs.resize(280, 600);
+        tabs.show();
+        QCoreApplication::processEvents();
+        QTabBar* bar = tabs.tabBar();
+        EXPECT_LE(bar->sizeHint().width(), bar->width());
+        for (int i = 0; i < bar->count(); ++i) {
+            const QString text = tr(keys[i]);
+            // Broken at a space or between two letters of a language written without spaces.
+            const QStringList lines = QString(bar->tabText(i)).replace(QStringLiteral("&&"), QStringLiteral("&")).split(QLatin1Char('\n'));
+            EXPECT_TRUE(lines.join(QLatin1Char(' ')) == text || lines.join(QString()) == text) << lines.join(u'|').toStdString();
+            EXPECT_EQ(bar->accessibleTabName(i), text);
+            EXPECT_LE(bar->tabRect(i).right(), bar->width() - 1) << text.toStdString();
+            EXPECT_GE(bar->tabRect(i).height(), int(lines.size()) * bar->fontMetrics().lineSpacing()) << text.toStdString();
+            broken += bar->tabText(i).contains(QLatin1Char('\n')) ? 1 : 0;
+        }
+        // Wide, every label keeps one line.
+        tabs.resize(1200, 600);
+        QCoreApplication::processEvents();
+        for (int i = 0; i < bar->count(); ++i)
+            EXPECT_FALSE(bar->tabText(i).contains(QLatin1Char('\n'))) << bar->tabText(i).toStdString();
+    }
+    EXPECT_GT(broken, 0) << "no language needed two lines: the narrow width proves nothing";
+    Localization::instance().load(QStringLiteral("en"));
+    EXPECT_EQ(rightPanelTabLabel(QStringLiteral("Subtitles & audio"), true), QStringLiteral("Subtitles\n&& audio"));
+    EXPECT_EQ(rightPanelTabLabel(QStringLiteral("Chapters"), true), QStringLiteral("Chapters"));
+    EXPECT_EQ(rightPanelTabLabel(QStringLiteral("プレイリスト"), true), QStringLiteral("プレイ\nリスト"));
+}
+
 TEST(RightPanelFormatTest, BytesAndDurations)
 {
     const std::vector<std::pair<qint64, QString>> bytes{{0, QStringLiteral("0 B")},
@@ -489,11 +538,31 @@ TEST(RightPanelFormatTest, BytesAndDurations)
                                                         {5LL * 1024 * 1024 * 1024 * 1024 * 1024, QStringLiteral("5120 TB")}};
     for (const auto& [n, text] : bytes)
         EXPECT_EQ(rightPanelFormatBytes(n), text) << n;
-    using std::chrono::minutes;
-    using std::chrono::seconds;
-    EXPECT_EQ(rightPanelFormatDuration(minutes(59) + seconds(5)), QStringLiteral("59:05"));
-    EXPECT_EQ(rightPanelFormatDuration(minutes(100)), QStringLiteral("01:40:00"));
     EXPECT_EQ(rightPanelPlatformLabel(QStringLiteral("youtube")), QStringLiteral("Youtube"));
+}
+
+// The pane's player writes a position and a length as the full player does: one clip reads the
+// same in both places.
+TEST(RightPanelFormatTest, TheEmbeddedPlayerWritesTimesAsTheFullPlayerDoes)
+{
+    const struct {
+        qint64 positionMs;
+        qint64 durationMs;
+        const char* position;
+        const char* duration;
+    } cases[] = {{25'000, 120'000, "25s", "2m 0s"},
+                 {0, 59'999, "0s", "59s"},
+                 {3'545'000, 6'000'000, "59m 5s", "1h 40m 0s"}};
+    PlayerEmbedControls controls(false);
+    auto* duration = controls.findChild<QLabel*>(QStringLiteral("player_embed_duration"));
+    ASSERT_NE(duration, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        controls.apply(true, c.positionMs, c.durationMs, 1.0, 1.0);
+        EXPECT_EQ(controls.positionLabel()->text(), QString::fromLatin1(c.position));
+        EXPECT_EQ(duration->text(), QString::fromLatin1(c.duration));
+        EXPECT_EQ(controls.positionLabel()->text(), Formatters::formatDuration(std::chrono::milliseconds(c.positionMs)));
+    }
 }
 
 TEST_F(RightPanelTest, TheDockSitsBesideWideContentAndOverNarrowContentBehindAScrim)
@@ -525,6 +594,39 @@ TEST_F(RightPanelTest, TheDockSitsBesideWideContentAndOverNarrowContentBehindASc
     EXPECT_EQ(notifier.state().mode, RightPanelMode::quickStart);
     EXPECT_FALSE(panel->isVisible());
     EXPECT_TRUE(page->isEnabled());
+}
+
+// The pane lies at the end of the lines: the right in English, the left in Arabic, switched live;
+// the page keeps the start side, where a row's thumbnail and title stand.
+TEST_F(RightPanelTest, TheDockKeepsThePaneAtTheEndOfTheLinesInEitherDirection)
+{
+    QWidget window;
+    auto* page = new QWidget();
+    auto* panel = new RightPanel(context);
+    RightPanelDock dock(page, panel, notifier, &window);
+    window.show();
+    notifier.showDetail(record(1, DownloadStatus::queued));
+    const struct {
+        int width;
+        Qt::LayoutDirection direction;
+        QRect page;
+        QRect pane;
+    } cases[] = {{1400, Qt::LeftToRight, QRect(0, 0, 1080, 800), QRect(1080, 0, 320, 800)},
+                 {1400, Qt::RightToLeft, QRect(320, 0, 1080, 800), QRect(0, 0, 320, 800)},
+                 {1000, Qt::RightToLeft, QRect(0, 0, 1000, 800), QRect(0, 0, 320, 800)},
+                 {1000, Qt::LeftToRight, QRect(0, 0, 1000, 800), QRect(680, 0, 320, 800)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << (c.direction == Qt::RightToLeft ? " right to left" : " left to right"));
+        QGuiApplication::setLayoutDirection(c.direction);
+        dock.resize(c.width, 800);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page->geometry(), c.page);
+        EXPECT_EQ(panel->geometry(), c.pane);
+        EXPECT_TRUE(panel->isVisible());
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->geometry(), QRect(680, 0, 320, 800)) << "and back again";
 }
 
 TEST_F(RightPanelTest, EachBodyAndTheEmptyPaneAsPictures)

@@ -11,6 +11,9 @@
   atspi_driver.py checked NAME          prints "true" or "false": whether the widget is checked
   atspi_driver.py rows NAME             prints the rows of that list, one a line
   atspi_driver.py texts                 prints every label and text of the window, one a line
+  atspi_driver.py as ROLE COMMAND NAME ...   any command above, counting only widgets of that role
+                                        ("page tab", "push button", "list"...) as bearing the
+                                        name: where a toolbar button and a tab share one name
   atspi_driver.py serve                 reads such commands from stdin, one a line as a JSON array of
                                         its arguments, and answers each with a line "<exit status>
                                         <length>" followed by that many bytes of what it printed
@@ -49,12 +52,20 @@ def nodes():
                 pass
 
 
+# The role that "as ROLE ..." asks for: only widgets of it bear a name; None counts every widget.
+ROLE = None
+
+
+def named(node, name):
+    return node.name == name and (ROLE is None or node.getRoleName() == ROLE)
+
+
 def find(name):
     # A label often carries the name of the widget beside it: the widget is the one meant.
     label = None
     for node in nodes():
         try:
-            if node.name == name and node.getState().contains(pyatspi.STATE_SHOWING):
+            if named(node, name) and node.getState().contains(pyatspi.STATE_SHOWING):
                 if node.getRole() != pyatspi.ROLE_LABEL:
                     return node
                 label = label or node
@@ -86,7 +97,7 @@ def find_in_view(name):
     label = None
     for node in nodes():
         try:
-            if node.name == name and node.getState().contains(pyatspi.STATE_SHOWING):
+            if named(node, name) and node.getState().contains(pyatspi.STATE_SHOWING):
                 if node.getRole() != pyatspi.ROLE_LABEL:
                     if in_view(node):
                         return node
@@ -108,6 +119,13 @@ def text_of(node):
 
 
 def main(argv):
+    global ROLE
+    if len(argv) > 3 and argv[1] == "as":
+        ROLE = argv[2]
+        try:
+            return main(argv[:1] + argv[3:])
+        finally:
+            ROLE = None
     if len(argv) < 2:
         return 2
     command = argv[1]
@@ -134,13 +152,16 @@ def main(argv):
         return 0
     name = argv[2]
     if command == "click-within" and len(argv) > 3:
-        # Where two windows show a widget of the same name (a dialog over the main window).
+        # Where two windows show a widget of the same name (a dialog over the main window); a
+        # role asked for is the widget's, not the window's.
+        role, ROLE = ROLE, None
         window = find(name)
+        ROLE = role
         stack = [window] if window is not None else []
         while stack:
             node = stack.pop(0)
             try:
-                if node.name == argv[3] and node.getRole() != pyatspi.ROLE_LABEL \
+                if named(node, argv[3]) and node.getRole() != pyatspi.ROLE_LABEL \
                         and node.getState().contains(pyatspi.STATE_SHOWING):
                     x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
                     subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)

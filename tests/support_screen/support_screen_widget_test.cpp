@@ -9,6 +9,8 @@
 #include "features/support/presentation/support_faq_section.h"
 #include "features/support/presentation/support_screen.h"
 
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -195,6 +197,29 @@ TEST_F(SupportScreenWidgets, FaqOpensOnDownloadProblemsAndSearchesEverything)
     EXPECT_FALSE(faq->expandedId().has_value());
     faq->selectCategory(std::nullopt);
     EXPECT_EQ(faq->shownIds().size(), 60);
+}
+
+// The quick-help cards' arrows point on in the reading direction, turned by a live switch of it.
+TEST_F(SupportScreenWidgets, TheQuickHelpArrowsPointTheReadingWayAfterALiveSwitch)
+{
+    SupportScreen screen(*container, Brand::tarvo);
+    screen.resize(1180, 900);
+    screen.show();
+    QCoreApplication::processEvents();
+    const QList<QLabel*> arrows = screen.findChildren<QLabel*>(QStringLiteral("support-quick-arrow"));
+    ASSERT_EQ(arrows.size(), 3);
+    QList<QImage> upright;
+    for (QLabel* arrow : arrows)
+        upright << arrow->pixmap().toImage();
+    ASSERT_NE(upright.front(), upright.front().mirrored(true, false)) << "an arrow that is its own mirror proves nothing";
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    QCoreApplication::processEvents();
+    for (qsizetype i = 0; i < arrows.size(); ++i)
+        EXPECT_EQ(arrows[i]->pixmap().toImage(), upright[i].mirrored(true, false)) << i;
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    QCoreApplication::processEvents();
+    for (qsizetype i = 0; i < arrows.size(); ++i)
+        EXPECT_EQ(arrows[i]->pixmap().toImage(), upright[i]) << "and back again " << i;
 }
 
 TEST_F(SupportScreenWidgets, BothLooksAreDrawnLightAndDark)

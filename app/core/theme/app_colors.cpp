@@ -47,6 +47,16 @@ QRgb AppColors::readableForeground(QRgb background)
     return contrastRatio(kWhite, background) >= contrastRatio(kNearBlack, background) ? kWhite : kNearBlack;
 }
 
+QRgb AppColors::onFill(QRgb fill, QRgb preferred)
+{
+    if (contrastRatio(preferred, fill) >= kReadableContrast)
+        return preferred;
+    const QRgb best = readableForeground(fill);
+    if (contrastRatio(best, fill) >= kReadableContrast)
+        return best;
+    return contrastRatio(kWhite, fill) >= contrastRatio(0xFF000000, fill) ? kWhite : 0xFF000000;
+}
+
 QRgb AppColors::withOpacity(QRgb color, double opacity)
 {
     const int alpha = qBound(0, qRound(opacity * 255.0), 255);
@@ -110,11 +120,15 @@ AppSemanticColors AppColors::rolesFor(Brightness brightness, bool highContrast)
         r.selectionBg = light ? 0xFFE8F0FE : 0xFF17345A;
         r.onSelectionBg = light ? 0xFF1D2128 : 0xFFF2F4F7;
     }
+    // Texts on the filled roles are checked against their fills, whatever the brand chose.
+    r.onAccent = onFill(r.accent, r.onAccent);
+    r.onActionBg = onFill(r.actionBg, r.onActionBg);
+    r.onSelectionBg = onFill(r.selectionBg, r.onSelectionBg);
     r.focus = r.accent;
     r.brand = brandSet.brand;
     r.brandStrong = light ? brandSet.brandDark : s.primary;
     r.ctaBg = brandSet.ctaBg;
-    r.onCtaBg = readableForeground(r.ctaBg);
+    r.onCtaBg = onFill(r.ctaBg, readableForeground(r.ctaBg));
     r.success = success(brightness);
     r.warning = warning(brightness);
     r.info = info(brightness);

@@ -98,6 +98,11 @@ public:
     // White or the near-black 0xFF07111F, whichever contrasts more with the background (ties: white).
     static QRgb readableForeground(QRgb background);
     static QRgb onDownloadAction() { return readableForeground(set().downloadAction); }
+    // The text colour for an opaque fill (a translucent one is blended onto what it covers first): the preferred one when it reaches the readable ratio (4.5:1)
+    // against the fill, else white or near-black, whichever reaches it (pure black for the few
+    // mid tones where near-black falls short).
+    static QRgb onFill(QRgb fill, QRgb preferred);
+    static constexpr double kReadableContrast = 4.5;
     // WCAG 2.x relative luminance (alpha ignored) and contrast ratio.
     static double relativeLuminance(QRgb color);
     static double contrastRatio(QRgb a, QRgb b);

@@ -296,8 +296,8 @@ QString AppThemeData::styleSheet() const
     add(QStringLiteral("QPushButton[variant=\"outlined\"] { background: transparent; border: %1; font-weight: 500; }")
             .arg(side(outlinedButtonSide)));
     add(QStringLiteral("QPushButton:hover { background: %1; }").arg(css(AppColors::blend(at(r.accent, 0.08), r.surface1))));
-    add(QStringLiteral("QPushButton[variant=\"filled\"]:hover { background: %1; }")
-            .arg(css(AppColors::blend(at(r.onActionBg, 0.08), r.actionBg))));
+    add(QStringLiteral("QPushButton[variant=\"filled\"]:hover { background: %1; color: %2; }")
+            .arg(css(filledHoverFill()), css(onFilledHover())));
     add(QStringLiteral("QPushButton[variant=\"text\"]:hover, QPushButton[variant=\"outlined\"]:hover { background: %1; }")
             .arg(css(at(r.accent, 0.08))));
     add(QStringLiteral("QPushButton:focus { outline: none; border: 2px solid %1; }").arg(css(r.focus)));

@@ -67,6 +67,11 @@ struct AppThemeData {
     // The colour every text-theme role carries; none where roles keep their own colour.
     std::optional<QRgb> textThemeColor;
 
+    // A hovered filled button: its fill lightened by its text colour, and the text that still
+    // reads on it.
+    QRgb filledHoverFill() const { return AppColors::blend(AppColors::withOpacity(roles.onActionBg, 0.08), roles.actionBg); }
+    QRgb onFilledHover() const { return AppColors::onFill(filledHoverFill(), roles.onActionBg); }
+
     QPalette palette() const;
     QString styleSheet() const;
 };

@@ -1,5 +1,7 @@
 #include "core/theme/color_scheme.h"
 
+#include "core/theme/app_colors.h"
+
 namespace tarvo {
 
 namespace {
@@ -17,9 +19,26 @@ struct DarkBrandRoles {
         outline, outlineVariant, inverseSurface, onInverseSurface, inversePrimary, surfaceTint;
 };
 
+// Every on-colour is checked against its fill: a brand colour light enough to fail white text
+// gets dark text instead, in whichever scheme it stands.
+AppColorScheme readable(AppColorScheme s)
+{
+    for (auto [fill, on] : {std::pair{&AppColorScheme::primary, &AppColorScheme::onPrimary},
+                            {&AppColorScheme::primaryContainer, &AppColorScheme::onPrimaryContainer},
+                            {&AppColorScheme::secondary, &AppColorScheme::onSecondary},
+                            {&AppColorScheme::secondaryContainer, &AppColorScheme::onSecondaryContainer},
+                            {&AppColorScheme::tertiary, &AppColorScheme::onTertiary},
+                            {&AppColorScheme::tertiaryContainer, &AppColorScheme::onTertiaryContainer},
+                            {&AppColorScheme::error, &AppColorScheme::onError},
+                            {&AppColorScheme::errorContainer, &AppColorScheme::onErrorContainer},
+                            {&AppColorScheme::inverseSurface, &AppColorScheme::onInverseSurface}})
+        s.*on = AppColors::onFill(s.*fill, s.*on);
+    return s;
+}
+
 AppColorScheme makeLight(const LightBrandRoles& r)
 {
-    return AppColorScheme{Brightness::light,
+    return readable(AppColorScheme{Brightness::light,
                           r.primary, 0xFFFFFFFF, r.primaryContainer, r.onPrimaryContainer,
                           0xFF546E7A, 0xFFFFFFFF, r.secondaryContainer, r.onSecondaryContainer,
                           0xFF7C3AED, 0xFFFFFFFF, 0xFFEDE9FE, 0xFF4C1D95,
@@ -29,12 +48,12 @@ AppColorScheme makeLight(const LightBrandRoles& r)
                           r.surfaceContainerHighest,
                           r.onSurfaceVariant, r.outline, r.outlineVariant,
                           r.inverseSurface, r.onInverseSurface, r.inversePrimary, r.surfaceTint,
-                          0xFF000000, 0xFF000000};
+                          0xFF000000, 0xFF000000});
 }
 
 AppColorScheme makeDark(const DarkBrandRoles& r)
 {
-    return AppColorScheme{Brightness::dark,
+    return readable(AppColorScheme{Brightness::dark,
                           r.primary, r.onPrimary, r.primaryContainer, r.onPrimaryContainer,
                           0xFF90A4AE, 0xFF1E2D35, 0xFF37474F, 0xFFCFD8DC,
                           0xFFA78BFA, 0xFF4C1D95, 0xFF5B21B6, 0xFFEDE9FE,
@@ -44,7 +63,7 @@ AppColorScheme makeDark(const DarkBrandRoles& r)
                           r.surfaceContainerHighest,
                           r.onSurfaceVariant, r.outline, r.outlineVariant,
                           r.inverseSurface, r.onInverseSurface, r.inversePrimary, r.surfaceTint,
-                          0xFF000000, 0xFF000000};
+                          0xFF000000, 0xFF000000});
 }
 
 const AppColorScheme kTarvoLight = makeLight({0xFF8D021F, 0xFFFCDDE3, 0xFF3B0010, 0xFFE0E7EC, 0xFF1E2D35, 0xFFF7F8FA,

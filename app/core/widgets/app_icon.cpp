@@ -1,6 +1,9 @@
 #include "core/widgets/app_icon.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QIconEngine>
+#include <QImage>
 #include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
@@ -330,6 +333,71 @@ void AppIcon::paint(QPainter& painter, const QRectF& box, const QString& name, c
     painter.drawImage(target, layer);
 }
 
+namespace {
+
+// Hands out the pixmaps of the icon it wraps, mirrored while the application reads right to left.
+class DirectionalIconEngine final : public QIconEngine {
+public:
+    explicit DirectionalIconEngine(QIcon base) : m_base(std::move(base)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap drawn = pixmap(rect.size() * dpr, mode, state);
+        drawn.setDevicePixelRatio(dpr);
+        painter->drawPixmap(rect.topLeft(), drawn);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QPixmap upright = m_base.pixmap(size, 1.0, mode, state);
+        if (!QGuiApplication::isRightToLeft() || upright.isNull())
+            return upright;
+        QPixmap mirrored = QPixmap::fromImage(upright.toImage().mirrored(true, false));
+        mirrored.setDevicePixelRatio(upright.devicePixelRatio());
+        return mirrored;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_base.actualSize(size, mode, state);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_base.availableSizes(mode, state);
+    }
+
+    QIconEngine* clone() const override { return new DirectionalIconEngine(m_base); }
+    QString key() const override { return QStringLiteral("tarvo.directional"); }
+
+private:
+    QIcon m_base;
+};
+
+} // namespace
+
+bool AppIcon::meansDirection(const QString& name)
+{
+    static const QStringList directional{
+        QStringLiteral("arrow_back"),     QStringLiteral("arrow_back_ios"),      QStringLiteral("arrow_forward"),
+        QStringLiteral("arrow_forward_ios"), QStringLiteral("chevron_left"),     QStringLiteral("chevron_right"),
+        QStringLiteral("navigate_before"), QStringLiteral("navigate_next"),      QStringLiteral("keyboard_arrow_left"),
+        QStringLiteral("keyboard_arrow_right"), QStringLiteral("first_page"),    QStringLiteral("last_page"),
+        QStringLiteral("arrow_left"),     QStringLiteral("arrow_right"),         QStringLiteral("east"),
+        QStringLiteral("west")};
+    QString base = name;
+    for (const QString& style : {QStringLiteral("_rounded"), QStringLiteral("_outlined"), QStringLiteral("_sharp")})
+        if (base.endsWith(style))
+            base.chop(style.size());
+    return directional.contains(base);
+}
+
+QIcon AppIcon::followingDirection(const QIcon& icon)
+{
+    return QIcon(new DirectionalIconEngine(icon));
+}
+
 QIcon AppIcon::icon(const QString& name, const QColor& color, int size)
 {
     QPixmap pixmap(size * 2, size * 2);
@@ -339,7 +407,7 @@ QIcon AppIcon::icon(const QString& name, const QColor& color, int size)
         QPainter p(&pixmap);
         paint(p, QRectF(0, 0, size, size), name, color);
     }
-    return QIcon(pixmap);
+    return meansDirection(name) ? followingDirection(QIcon(pixmap)) : QIcon(pixmap);
 }
 
 } // namespace tarvo

@@ -17,8 +17,17 @@ class AppIcon {
 public:
     AppIcon() = delete;
     static void paint(QPainter& painter, const QRectF& box, const QString& name, const QColor& color);
+    // A drawing whose name means a direction (back, forward, previous, next) comes out mirrored
+    // while the application reads right to left, decided each time it is drawn, so that a live
+    // switch of the language turns it without the screen making it again.
     static QIcon icon(const QString& name, const QColor& color, int size = 24);
     static bool hasDrawing(const QString& name);
+    // Whether a drawing's name means a direction in the reading order ("arrow_back",
+    // "chevron_right", ...): such a drawing is mirrored in a right-to-left layout.
+    static bool meansDirection(const QString& name);
+    // An icon drawn as `icon` in a left-to-right layout and as its mirror image in a right-to-left
+    // one, decided each time it is drawn.
+    static QIcon followingDirection(const QIcon& icon);
 };
 
 } // namespace tarvo

@@ -29,11 +29,10 @@ void TappableRow::addRowEnd(QHBoxLayout* row, const QString& followingIcon, QWid
         row->addWidget(trailing);
         return;
     }
-    // The chevron points the way the row opens, to the end of the line; drawn, since a glyph
-    // would be mirrored again by the text's own direction.
+    // The chevron points the way the row opens, to the end of the line (the drawing turns with the
+    // reading direction); drawn, since a glyph would be mirrored again by the text's own direction.
     auto* chevron = new QLabel(this);
-    chevron->setPixmap(AppIcon::icon(isRightToLeft() ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"),
-                                     palette().color(QPalette::WindowText), 22)
+    chevron->setPixmap(AppIcon::icon(QStringLiteral("chevron_right"), palette().color(QPalette::WindowText), 22)
                            .pixmap(22, 22));
     row->addWidget(chevron);
 }

@@ -1,9 +1,11 @@
 #include "features/library/presentation/library_screen.h"
 
 #include "core/errors/app_exception.h"
+#include "core/l10n/bidi_text.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/file_utils.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/library/presentation/library_annotations_panel.h"
 #include "features/library/presentation/library_compact_inspector.h"
@@ -121,6 +123,28 @@ protected:
         return data;
     }
 };
+
+// A cell that shows its text as one left-to-right run while the layout reads right to left, and
+// gives a screen reader the text itself: the isolate marks only order what is drawn, and a reader
+// would otherwise spell them out or trip over them in a name.
+QTableWidgetItem* leftToRightCell(const QString& text, const QIcon& icon = {})
+{
+    auto* cell = new QTableWidgetItem(icon, leftToRightRun(text));
+    cell->setData(Qt::AccessibleTextRole, text);
+    return cell;
+}
+
+// The kind a probe names ("Video", "Audio", "Image") in the language shown.
+QString mediaKindText(const QString& kind)
+{
+    if (kind == QStringLiteral("Audio"))
+        return lx(QStringLiteral("audio"));
+    if (kind == QStringLiteral("Image"))
+        return l10n(QStringLiteral("navigation.image"));
+    if (kind == QStringLiteral("Video"))
+        return lx(QStringLiteral("video"));
+    return kind;
+}
 
 QToolButton* libraryIconButton(QWidget* parent, const QString& objectName, QStyle::StandardPixmap icon)
 {
@@ -579,6 +603,10 @@ QWidget* LibraryScreen::buildContents()
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // The kind, size and date show whole in every language (a page holds few rows); the name
+    // takes what is left.
+    for (const int column : {1, 2, 3})
+        m_table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->setDragEnabled(true);
     m_table->setDragDropMode(QAbstractItemView::DragOnly);
@@ -643,10 +671,13 @@ QWidget* LibraryScreen::buildContents()
 
     auto* pager = new QHBoxLayout();
     pager->addStretch(1);
+    // The pager's arrows point back and on in the reading direction.
     m_prevPage = libraryIconButton(box, QStringLiteral("library_page_previous"), QStyle::SP_ArrowLeft);
+    m_prevPage->setIcon(AppIcon::followingDirection(m_prevPage->icon()));
     m_pageLabel = new QLabel(box);
     m_pageLabel->setObjectName(QStringLiteral("library_page_label"));
     m_nextPage = libraryIconButton(box, QStringLiteral("library_page_next"), QStyle::SP_ArrowRight);
+    m_nextPage->setIcon(AppIcon::followingDirection(m_nextPage->icon()));
     connect(m_prevPage, &QToolButton::clicked, this, [this] {
         clearSelection();
         m_state->setPage(std::max<qint64>(0, m_state->page() - 1));
@@ -762,6 +793,11 @@ void LibraryScreen::retranslate()
     m_sort->setToolTip(lx(QStringLiteral("sortLibrary")));
     m_newFolder->setText(lx(QStringLiteral("newFolder")));
     m_newFolder->setToolTip(lx(QStringLiteral("newFolder")));
+    for (const auto& [button, key] : {std::pair{m_prevPage, QStringLiteral("playlistExecution.previousPage")},
+                                      std::pair{m_nextPage, QStringLiteral("playlistExecution.nextPage")}}) {
+        button->setToolTip(l10n(key));
+        button->setAccessibleName(l10n(key));
+    }
     m_add->setToolTip(lx(QStringLiteral("addToLibrary")));
     QMenu* addMenu = m_add->menu();
     addMenu->clear();
@@ -1075,7 +1111,7 @@ void LibraryScreen::rebuildContents()
     int row = 0;
     const QLocale locale;
     for (const LibraryCollection& folder : folders) {
-        auto* name = new QTableWidgetItem(style()->standardIcon(QStyle::SP_DirIcon), folder.name);
+        auto* name = leftToRightCell(folder.name, style()->standardIcon(QStyle::SP_DirIcon));
         name->setData(kKindRole, kFolderRow);
         name->setData(kNodeRole, folder.id);
         m_table->setItem(row, 0, name);
@@ -1089,13 +1125,13 @@ void LibraryScreen::rebuildContents()
     }
     for (const LibraryMediaItem& item : m_items) {
         const QStyle::StandardPixmap icon = item.isAvailable() ? QStyle::SP_FileIcon : QStyle::SP_MessageBoxWarning;
-        auto* name = new QTableWidgetItem(style()->standardIcon(icon), item.displayTitle());
+        auto* name = leftToRightCell(item.displayTitle(), style()->standardIcon(icon));
         name->setData(kKindRole, kItemRow);
         name->setData(kNodeRole, item.id);
-        name->setToolTip(item.fullPath());
+        name->setToolTip(leftToRightRun(item.fullPath()));
         m_table->setItem(row, 0, name);
         m_table->setItem(row, 1, new QTableWidgetItem(itemKind(item)));
-        m_table->setItem(row, 2, new QTableWidgetItem(FileUtils::formatBytes(item.sizeBytes)));
+        m_table->setItem(row, 2, leftToRightCell(FileUtils::formatBytes(item.sizeBytes)));
         m_table->setItem(row, 3, new QTableWidgetItem(locale.toString(item.updatedAt, QLocale::ShortFormat)));
         auto* card = new QListWidgetItem(style()->standardIcon(icon), item.displayTitle(), m_grid);
         card->setData(kKindRole, kItemRow);
@@ -1153,17 +1189,19 @@ void LibraryScreen::refreshInspector()
     }
     if (!item) {
         m_inspectorTitle->clear();
+        m_inspectorTitle->setAccessibleName(QString());
         m_inspectorFacts->clear();
         m_inspectorMedia->clear();
         return;
     }
-    m_inspectorTitle->setText(item->displayTitle());
+    m_inspectorTitle->setText(leftToRightRun(item->displayTitle()));
+    m_inspectorTitle->setAccessibleName(item->displayTitle());
     const QLocale locale;
     m_inspectorFacts->setText(lx(QStringLiteral("fileFacts"),
-                                 {{QStringLiteral("name"), item->filename},
-                                  {QStringLiteral("size"), FileUtils::formatBytes(item->sizeBytes)},
+                                 {{QStringLiteral("name"), leftToRightRun(item->filename)},
+                                  {QStringLiteral("size"), leftToRightRun(FileUtils::formatBytes(item->sizeBytes))},
                                   {QStringLiteral("modified"), locale.toString(item->updatedAt, QLocale::ShortFormat)},
-                                  {QStringLiteral("folder"), item->path}}) +
+                                  {QStringLiteral("folder"), leftToRightRun(item->path)}}) +
                               (item->isAvailable() ? QString() : QStringLiteral("\n") + lx(QStringLiteral("missing"))));
     m_inspectorMedia->setText(lx(QStringLiteral("readingMediaInfo")));
     if (!m_services.metadata)
@@ -2011,21 +2049,22 @@ QCoro::Task<> LibraryScreen::readInspectorFacts(LibraryMediaItem probed)
     if (facts.probeError) {
         lines << lx(QStringLiteral("mediaInfoUnavailable"));
     } else {
-        lines << facts.mediaType;
+        // The kind in the language shown; every value one left-to-right run after its label.
+        lines << mediaKindText(facts.mediaType);
         if (facts.container)
-            lines << lx(QStringLiteral("container"), {{QStringLiteral("value"), *facts.container}});
+            lines << lx(QStringLiteral("container"), {{QStringLiteral("value"), leftToRightRun(*facts.container)}});
         if (const std::optional<QString> resolution = facts.resolution())
-            lines << lx(QStringLiteral("resolution"), {{QStringLiteral("value"), *resolution}});
+            lines << lx(QStringLiteral("resolution"), {{QStringLiteral("value"), leftToRightRun(*resolution)}});
         if (facts.durationMillis)
             lines << lx(QStringLiteral("duration"),
-                        {{QStringLiteral("value"), QTime(0, 0).addMSecs(int(*facts.durationMillis)).toString(
-                                                       QStringLiteral("H:mm:ss"))}});
+                        {{QStringLiteral("value"), leftToRightRun(QTime(0, 0).addMSecs(int(*facts.durationMillis)).toString(
+                                                       QStringLiteral("H:mm:ss")))}});
         if (facts.frameRate)
-            lines << lx(QStringLiteral("frameRate"), {{QStringLiteral("value"), QString::number(*facts.frameRate, 'f', 2)}});
+            lines << lx(QStringLiteral("frameRate"), {{QStringLiteral("value"), leftToRightRun(QString::number(*facts.frameRate, 'f', 2))}});
         if (facts.videoCodec)
-            lines << lx(QStringLiteral("videoCodec"), {{QStringLiteral("value"), *facts.videoCodec}});
+            lines << lx(QStringLiteral("videoCodec"), {{QStringLiteral("value"), leftToRightRun(*facts.videoCodec)}});
         if (facts.audioCodec)
-            lines << lx(QStringLiteral("audioCodec"), {{QStringLiteral("value"), *facts.audioCodec}});
+            lines << lx(QStringLiteral("audioCodec"), {{QStringLiteral("value"), leftToRightRun(*facts.audioCodec)}});
     }
     self->m_inspectorMedia->setText(lines.join(QLatin1Char('\n')));
 }

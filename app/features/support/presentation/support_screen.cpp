@@ -51,6 +51,7 @@ public:
         if (bodyOut)
             *bodyOut = bodyLabel;
         m_arrow = new QLabel(this);
+        m_arrow->setObjectName(QStringLiteral("support-quick-arrow"));
         auto* iconLabel = new QLabel(this);
         iconLabel->setAlignment(Qt::AlignCenter);
         if (pelkin) {
@@ -96,6 +97,9 @@ protected:
             applyHover(true);
         else if (event->type() == QEvent::HoverLeave)
             applyHover(false);
+        // The arrow is drawn once into a picture: drawn again, it points the new reading way.
+        else if (event->type() == QEvent::LayoutDirectionChange)
+            applyHover(underMouse());
         return QFrame::event(event);
     }
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -296,8 +300,8 @@ void SupportScreen::refreshCounts()
     if (m_quickFailedBody) {
         const int groups = static_cast<int>(m_container.read(recentFailureGroupsProvider).groups().size());
         m_quickFailedBody->setText(groups == 0 ? l10n(QStringLiteral("support.quickFailedBody"))
-                                               : Localization::instance().tr(QStringLiteral("support.quickFailedBodyCount"),
-                                                                             {QString::number(groups)}));
+                                               : Localization::instance().plural(QStringLiteral("support.quickFailedBodyCount"), groups,
+                                                                                 {{QStringLiteral("count"), QString::number(groups)}}));
     }
 }
 
@@ -377,7 +381,8 @@ QWidget* SupportScreen::quickHelp(QWidget* parent)
     const int groups = static_cast<int>(m_container.read(recentFailureGroupsProvider).groups().size());
     QPointer<SupportScreen> self(this);
     const QString failedBody = groups == 0 ? l10n(QStringLiteral("support.quickFailedBody"))
-                                           : Localization::instance().tr(QStringLiteral("support.quickFailedBodyCount"), {QString::number(groups)});
+                                           : Localization::instance().plural(QStringLiteral("support.quickFailedBodyCount"), groups,
+                                                                           {{QStringLiteral("count"), QString::number(groups)}});
     auto* failed = new QuickHelpCard(m_brand, QStringLiteral("error_outline"), l10n(QStringLiteral("support.quickFailedTitle")), failedBody,
                                      [self] {
                                          if (self)

@@ -81,6 +81,8 @@ QToolButton* browserToolButton(const QString& icon, const QString& tooltip, cons
     button->setIcon(AppIcon::icon(icon, parent->palette().color(QPalette::WindowText), 20));
     button->setIconSize(QSize(20, 20));
     button->setToolTip(tooltip);
+    // An icon alone says nothing to a screen reader: it reads the name the tooltip shows.
+    button->setAccessibleName(tooltip);
     return button;
 }
 
@@ -842,6 +844,7 @@ void BrowserScreen::refreshToolbar()
     const QColor ink = palette().color(QPalette::WindowText);
     m_reload->setIcon(AppIcon::icon(m_loading ? QStringLiteral("close_rounded") : QStringLiteral("refresh"), ink, 20));
     m_reload->setToolTip(l10n(m_loading ? QStringLiteral("browser.stop") : QStringLiteral("browser.refresh")));
+    m_reload->setAccessibleName(m_reload->toolTip());
     const bool bookmarked = hasPage && m_container.read(browserBookmarkServiceProvider).isBookmarked(active->url);
     m_star->setEnabled(hasPage);
     m_star->setIcon(AppIcon::icon(bookmarked ? QStringLiteral("star") : QStringLiteral("star_border"),

@@ -1,5 +1,6 @@
 #include "features/converter/presentation/screens/studio_screen.h"
 
+#include "core/l10n/bidi_text.h"
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
 
 #include "core/desktop/clipboard_service.h"
@@ -414,7 +415,7 @@ void StudioScreen::setValues()
     m_stepConfig->setValues(QStringLiteral("2"), s.filePath ? StudioPanelKit::toolConfigTitle(tool.id) : studioText(QStringLiteral("configure")));
     const std::optional<QString> folder = m_workspace->outputDir();
     m_outputFolder->setText(studioText(QStringLiteral("output.folder")) + QStringLiteral(": ")
-                            + (folder && !folder->isEmpty() ? *folder : studioText(QStringLiteral("output.nextToSource"))));
+                            + (folder && !folder->isEmpty() ? leftToRightRun(*folder) : studioText(QStringLiteral("output.nextToSource"))));
     rebuildToolStep();
 }
 

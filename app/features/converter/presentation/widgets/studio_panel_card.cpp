@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 
+#include "core/l10n/bidi_text.h"
 #include "core/theme/app_colors.h"
 
 #include <QGridLayout>
@@ -22,12 +23,7 @@ QString studioPanelPlural(const QString& key, qint64 count, const TrNamedArgs& n
     return Localization::instance().plural(QStringLiteral("converter.panels.") + key, count, named);
 }
 
-QString studioLeftToRight(const QString& text)
-{
-    if (!QGuiApplication::isRightToLeft())
-        return text;
-    return QChar(0x2066) + text + QChar(0x2069);
-}
+QString studioLeftToRight(const QString& text) { return leftToRightRun(text); }
 
 void studioAlignLeading(QLabel* label, Qt::Alignment vertical)
 {

@@ -122,7 +122,12 @@ void paintCachedIcon(QPainter& p, const QRectF& box, const QString& name, const 
         pixmap.setDevicePixelRatio(dpr);
         found = cache.insert(key, pixmap);
     }
-    paintUpright(p, box, [&] { p.drawPixmap(QPointF(box.center().x() - side / 2, box.center().y() - side / 2), *found); });
+    const QPointF topLeft(box.center().x() - side / 2, box.center().y() - side / 2);
+    // An arrow that means a direction turns with the mirrored row; every other icon stands upright.
+    if (AppIcon::meansDirection(name))
+        p.drawPixmap(topLeft, *found);
+    else
+        paintUpright(p, box, [&] { p.drawPixmap(topLeft, *found); });
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "core/services/player_manager.h"
 #include "core/theme/app_colors.h"
 #include "core/utils/file_utils.h"
+#include "core/utils/formatters.h"
 #include "core/widgets/adaptive_video_output.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
@@ -216,8 +217,9 @@ void PlayerEmbedControls::apply(bool playing, qint64 positionMs, qint64 duration
     const auto [maximum, value] = playerEmbedSeekRange(positionMs, durationMs);
     m_seek->setRange(0, maximum);
     m_seek->setValue(value);
-    m_position->setText(rightPanelFormatDuration(std::chrono::milliseconds(positionMs)));
-    m_duration->setText(rightPanelFormatDuration(std::chrono::milliseconds(durationMs)));
+    // The times read as the full player writes them, so a position reads the same in both.
+    m_position->setText(Formatters::formatDuration(std::chrono::milliseconds(positionMs)));
+    m_duration->setText(Formatters::formatDuration(std::chrono::milliseconds(durationMs)));
     m_mute->setIcon(AppIcon::icon(playerEmbedVolumeIcon(volume), QColor::fromRgba(scheme.onSurface), 20));
     m_mute->setProperty("icon", playerEmbedVolumeIcon(volume));
     m_volume->setValue(int(std::round(std::clamp(volume, 0.0, 1.0) * 1000)));

@@ -174,18 +174,6 @@ QString rightPanelFormatBytes(qint64 bytes)
     return QStringLiteral("%1 %2").arg(v, 0, 'f', v < 100 ? 1 : 0).arg(QString::fromLatin1(units[unit]));
 }
 
-QString rightPanelFormatDuration(std::chrono::milliseconds duration)
-{
-    const qint64 total = duration.count() / 1000;
-    const qint64 hours = total / 3600;
-    const qint64 minutes = hours > 0 ? (total % 3600) / 60 : total / 60;
-    const qint64 seconds = total % 60;
-    auto two = [](qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
-    if (hours == 0)
-        return two(minutes) + QLatin1Char(':') + two(seconds);
-    return two(hours) + QLatin1Char(':') + two(minutes) + QLatin1Char(':') + two(seconds);
-}
-
 QString rightPanelPlatformLabel(const QString& platformName)
 {
     if (platformName.isEmpty())

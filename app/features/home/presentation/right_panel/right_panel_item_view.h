@@ -134,7 +134,6 @@ std::optional<RightPanelCard> rightPanelStatusCard(const DownloadEntity& record,
 RightPanelCard rightPanelFailedCard(const DownloadEntity& record, const std::optional<QStringList>& cookiePlatforms);
 QString rightPanelErrorIcon(std::optional<DownloadErrorCode> code);
 QString rightPanelFormatBytes(qint64 bytes);
-QString rightPanelFormatDuration(std::chrono::milliseconds duration);
 QString rightPanelPlatformLabel(const QString& platformName);
 // Whether a saved cookie's platform name matches, ignoring case; false while not loaded.
 bool rightPanelSignInExpired(const std::optional<QStringList>& cookiePlatforms, const QString& platformName);

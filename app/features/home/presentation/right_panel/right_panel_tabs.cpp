@@ -7,16 +7,19 @@
 #include "core/widgets/app_icon.h"
 
 #include <QCoroTask>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QPalette>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace tarvo {
 
@@ -45,6 +48,22 @@ QWidget* emptyPage(const QString& icon, const QString& text, QWidget* parent)
     return page;
 }
 
+// A tab as tall as its label's lines: the base strip measures a label's widest line but gives every
+// tab the height of one.
+class RightPanelTabStrip : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize size = QTabBar::tabSizeHint(index);
+        size.rheight() += int(tabText(index).count(QLatin1Char('\n'))) * fontMetrics().lineSpacing();
+        return size;
+    }
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+};
+
 } // namespace
 
 int rightPanelTabViewportHeight(int itemCount, double width, double viewportHeight)
@@ -64,6 +83,26 @@ QString rightPanelFormatTimestamp(double seconds)
     if (h == 0)
         return QStringLiteral("%1:%2").arg(m).arg(x, 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(x, 2, 10, QLatin1Char('0'));
+}
+
+QString rightPanelTabLabel(const QString& text, bool twoLines)
+{
+    QString label = text;
+    if (twoLines) {
+        // At the line break the language allows nearest the middle (a space, or between two
+        // characters of a language written without spaces), so that the lines come out alike.
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, label);
+        qsizetype best = -1;
+        for (qsizetype at = breaks.toNextBoundary(); at > 0 && at < label.size(); at = breaks.toNextBoundary())
+            if (best < 0 || std::abs(2 * at - label.size()) < std::abs(2 * best - label.size()))
+                best = at;
+        if (best > 0 && label.at(best - 1).isSpace())
+            label[best - 1] = QLatin1Char('\n');
+        else if (best > 0)
+            label.insert(best, QLatin1Char('\n'));
+    }
+    // The labels are plain text: an ampersand is not a shortcut mark.
+    return label.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 std::optional<int> rightPanelCurrentChapter(const QList<ChapterInfo>& chapters, qint64 positionMs)
@@ -128,12 +167,19 @@ RightPanelTabs::RightPanelTabs(const DownloadEntity& download, int queueCount, i
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    m_bar = new QTabBar(this);
+    m_bar = new RightPanelTabStrip(this);
     m_bar->setObjectName(QStringLiteral("right_panel_tab_bar"));
     m_bar->setExpanding(true);
-    // The labels are plain text: an ampersand is not a shortcut mark.
-    for (const char* key : {"rightPanel.tabs.playlist", "rightPanel.tabs.subsAudio", "rightPanel.tabs.chapters"})
-        m_bar->addTab(l10n(QString::fromLatin1(key)).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    // A tab shows its whole label: it is never cut short; where the three do not fit the strip on
+    // one line each, the widest go onto two (fitTabLabels), and the scroll arrows stay a last resort.
+    m_bar->setElideMode(Qt::ElideNone);
+    // The narrow pane gives the labels the room the theme's wide tab padding would take, in the
+    // label size of the text theme rather than the body's.
+    m_bar->setStyleSheet(QStringLiteral("QTabBar { font-size: 14px; } QTabBar::tab { padding: 8px 8px; }"));
+    for (const char* key : {"rightPanel.tabs.playlist", "rightPanel.tabs.subsAudio", "rightPanel.tabs.chapters"}) {
+        m_tabTexts << l10n(QString::fromLatin1(key));
+        m_bar->setAccessibleTabName(m_bar->addTab(rightPanelTabLabel(m_tabTexts.back(), false)), m_tabTexts.back());
+    }
     column->addWidget(m_bar);
     m_pages = new QStackedWidget(this);
     column->addWidget(m_pages);
@@ -341,6 +387,36 @@ void RightPanelTabs::markCurrentChapter()
 }
 
 int RightPanelTabs::pageHeight() const { return m_pages->minimumHeight(); }
+
+void RightPanelTabs::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitTabLabels();
+}
+
+void RightPanelTabs::fitTabLabels()
+{
+    if (m_fitting || width() <= 0)
+        return;
+    m_fitting = true;
+    const int room = width();
+    for (int i = 0; i < m_bar->count(); ++i)
+        m_bar->setTabText(i, rightPanelTabLabel(m_tabTexts.value(i), false));
+    // The widest labels break first, one at a time, until the strip holds them all.
+    QList<int> widest;
+    for (int i = 0; i < m_bar->count(); ++i)
+        widest << i;
+    const QFontMetrics metrics(m_bar->font());
+    std::stable_sort(widest.begin(), widest.end(), [&](int a, int b) {
+        return metrics.horizontalAdvance(m_tabTexts.value(a)) > metrics.horizontalAdvance(m_tabTexts.value(b));
+    });
+    for (const int i : widest) {
+        if (m_bar->sizeHint().width() <= room)
+            break;
+        m_bar->setTabText(i, rightPanelTabLabel(m_tabTexts.value(i), true));
+    }
+    m_fitting = false;
+}
 
 void RightPanelTabs::applyHeight()
 {

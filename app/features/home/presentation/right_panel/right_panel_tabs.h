@@ -5,6 +5,7 @@
 #include "features/downloads/domain/entities/download_entity.h"
 
 #include <QList>
+#include <QStringList>
 #include <QPointer>
 #include <QWidget>
 
@@ -48,7 +49,11 @@ Q_SIGNALS:
     // Another queue item was chosen: the queue has moved to it.
     void queueItemChosen(const tarvo::DownloadEntity& download);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitTabLabels();
     void fillPages();
     QWidget* buildQueuePage();
     void refreshQueuePage();
@@ -68,12 +73,17 @@ private:
     int m_queueCount = 0;
     int m_viewportHeight = 0;
     QTabBar* m_bar = nullptr;
+    QStringList m_tabTexts;
+    bool m_fitting = false;
     QStackedWidget* m_pages = nullptr;
 };
 
 // The height of the tab pages: what the panel leaves under the 16:9 media and its controls,
 // at most what the queue's rows need, kept within 240..720.
 int rightPanelTabViewportHeight(int itemCount, double width, double viewportHeight);
+// A tab's label as the strip shows it: the text on one line, or broken onto two where the language
+// allows a line break nearest its middle; an ampersand stays an ampersand.
+QString rightPanelTabLabel(const QString& text, bool twoLines);
 // "m:ss" below one hour, else "h:mm:ss", from seconds rounded to whole ones.
 QString rightPanelFormatTimestamp(double seconds);
 // The last chapter starting at or before the position (whole milliseconds); none before the first.

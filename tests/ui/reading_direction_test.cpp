@@ -1,0 +1,102 @@
+// Arrows that mean a direction and runs of names and numbers inside right-to-left text: what a
+// right-to-left reader sees after a live switch of the language.
+#include "core/l10n/bidi_text.h"
+#include "core/widgets/app_icon.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QGlyphRun>
+#include <QTextLayout>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+
+namespace {
+
+class ReadingDirection : public ::testing::Test {
+protected:
+    void TearDown() override { QGuiApplication::setLayoutDirection(Qt::LeftToRight); }
+};
+
+QImage rdDrawn(const QIcon& icon, QIcon::Mode mode = QIcon::Normal) { return icon.pixmap(QSize(24, 24), 1.0, mode).toImage(); }
+
+// Where the character at `index` of text stands in a paragraph of the given direction.
+qreal rdCharacterX(const QString& text, qsizetype index, Qt::LayoutDirection direction)
+{
+    QTextLayout layout(text, QApplication::font());
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    // The middle of the glyphs drawn for that one character: a cursor position between two runs
+    // of different directions would be ambiguous.
+    QRectF drawn;
+    for (const QGlyphRun& run : layout.glyphRuns(int(index), 1))
+        drawn |= run.boundingRect();
+    return drawn.center().x();
+}
+
+} // namespace
+
+// The icon a button holds turns when the language turns, with no new icon set on it; icons
+// that mean no direction stay as they are drawn.
+TEST_F(ReadingDirection, ArrowsThatMeanADirectionAreMirroredRightToLeftAndOthersStayUpright)
+{
+    const struct {
+        const char* name;
+        bool mirrored;
+    } cases[] = {{"arrow_back", true},   {"arrow_forward", true}, {"chevron_left", true}, {"chevron_right", true},
+                 {"arrow_back_rounded", true}, {"refresh", false},  {"play_arrow", false},  {"close_rounded", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QToolButton button;
+        button.setIcon(AppIcon::icon(QString::fromLatin1(c.name), Qt::black, 24));
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        const QImage upright = rdDrawn(button.icon());
+        const QImage uprightDisabled = rdDrawn(button.icon(), QIcon::Disabled);
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        EXPECT_EQ(AppIcon::meansDirection(QString::fromLatin1(c.name)), c.mirrored);
+        EXPECT_EQ(rdDrawn(button.icon()), c.mirrored ? upright.mirrored(true, false) : upright);
+        EXPECT_EQ(rdDrawn(button.icon(), QIcon::Disabled), c.mirrored ? uprightDisabled.mirrored(true, false) : uprightDisabled);
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        EXPECT_EQ(rdDrawn(button.icon()), upright) << "and back again";
+    }
+    // An arrow is not its own mirror image, or the cases above would prove nothing.
+    const QImage back = rdDrawn(AppIcon::icon(QStringLiteral("arrow_back"), Qt::black, 24));
+    EXPECT_NE(back, back.mirrored(true, false));
+    // A style's icon wrapped to follow the direction turns the same way.
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    const QIcon left = AppIcon::followingDirection(QApplication::style()->standardIcon(QStyle::SP_ArrowLeft));
+    const QImage leftUpright = rdDrawn(left);
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    EXPECT_EQ(rdDrawn(left), leftUpright.mirrored(true, false));
+}
+
+// A name, a size and a path keep their left-to-right order inside an Arabic sentence; the same
+// texts go in unchanged where the language reads left to right.
+TEST_F(ReadingDirection, NamesSizesAndPathsStayOneLeftToRightRunInsideArabic)
+{
+    const QString label = QStringLiteral("الحجم: ");
+    const QString cases[] = {QStringLiteral("55.39 KB"), QStringLiteral("-dash start"), QStringLiteral("back`tick`"),
+                             QStringLiteral("/home/me/Videos/clips/"), QStringLiteral("https://127.0.0.1:8080/a?b=c")};
+    for (const QString& run : cases) {
+        SCOPED_TRACE(run.toStdString());
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        EXPECT_EQ(leftToRightRun(run), run);
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        const QString isolated = leftToRightRun(run);
+        EXPECT_EQ(leftToRightRun(isolated), isolated) << "isolated once";
+        const QString shown = label + isolated;
+        const qsizetype first = label.size() + 1;
+        const qsizetype last = first + run.size() - 1;
+        // Read left to right: the run's first character stands left of its last, and the whole
+        // run left of the Arabic label that comes before it.
+        EXPECT_LT(rdCharacterX(shown, first, Qt::RightToLeft), rdCharacterX(shown, last, Qt::RightToLeft));
+        EXPECT_LT(rdCharacterX(shown, last + 1, Qt::RightToLeft), rdCharacterX(shown, 0, Qt::RightToLeft));
+    }
+    EXPECT_EQ(leftToRightRun(QString()), QString());
+}
