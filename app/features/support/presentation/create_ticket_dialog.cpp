@@ -93,6 +93,7 @@ CreateTicketDialog::CreateTicketDialog(std::shared_ptr<BackendService> backend, 
     column->addWidget(new QLabel(l10n(QStringLiteral("support.subject")), form));
     m_subject = new QLineEdit(prefill.subject, form);
     m_subject->setObjectName(QStringLiteral("create-ticket-subject"));
+    m_subject->setAccessibleName(l10n(QStringLiteral("support.subject")));
     column->addWidget(m_subject);
     m_subjectError = fieldError(QStringLiteral("support.subjectRequired"), QStringLiteral("create-ticket-subject-error"), form);
     column->addWidget(m_subjectError);
@@ -110,6 +111,7 @@ CreateTicketDialog::CreateTicketDialog(std::shared_ptr<BackendService> backend, 
     column->addWidget(new QLabel(l10n(QStringLiteral("support.message")), form));
     m_message = new QPlainTextEdit(form);
     m_message->setObjectName(QStringLiteral("create-ticket-message"));
+    m_message->setAccessibleName(l10n(QStringLiteral("support.message")));
     m_message->setPlainText(prefill.message);
     const int line = m_message->fontMetrics().lineSpacing();
     m_message->setMinimumHeight(line * 3 + 12);

@@ -14,6 +14,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_state_view.h"
+#include "core/widgets/reader_names.h"
 #include "core/widgets/turning_ring.h"
 #include "features/browser/data/browser_data_providers.h"
 #include "core/services/youtube_web_view_snapshot_service.h"
@@ -81,6 +82,8 @@ QToolButton* browserToolButton(const QString& icon, const QString& tooltip, cons
     button->setIcon(AppIcon::icon(icon, parent->palette().color(QPalette::WindowText), 20));
     button->setIconSize(QSize(20, 20));
     button->setToolTip(tooltip);
+    // An icon alone says nothing to a screen reader: it reads the name the tooltip shows.
+    button->setAccessibleName(tooltip);
     return button;
 }
 
@@ -383,9 +386,11 @@ QWidget* BrowserScreen::buildNewTabPage()
         if (self)
             self->navigateToUrl(text);
     }, this);
-    if (QLineEdit* search = page->searchField())
+    if (QLineEdit* search = page->searchField()) {
         search->setPlaceholderText(Localization::instance().tr(QStringLiteral("newTab.searchPlaceholder"),
                                                                {label(m_container.read(selectedSearchEngineProvider).state())}));
+        nameFieldForReaders(search, search->placeholderText());
+    }
     return page;
 }
 
@@ -842,6 +847,7 @@ void BrowserScreen::refreshToolbar()
     const QColor ink = palette().color(QPalette::WindowText);
     m_reload->setIcon(AppIcon::icon(m_loading ? QStringLiteral("close_rounded") : QStringLiteral("refresh"), ink, 20));
     m_reload->setToolTip(l10n(m_loading ? QStringLiteral("browser.stop") : QStringLiteral("browser.refresh")));
+    m_reload->setAccessibleName(m_reload->toolTip());
     const bool bookmarked = hasPage && m_container.read(browserBookmarkServiceProvider).isBookmarked(active->url);
     m_star->setEnabled(hasPage);
     m_star->setIcon(AppIcon::icon(bookmarked ? QStringLiteral("star") : QStringLiteral("star_border"),
