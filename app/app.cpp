@@ -8,6 +8,7 @@
 #include "core/network/environment_trust.h"
 #include "core/platform/heap_at_rest.h"
 #include "core/services/error_reporter_service.h"
+#include "core/widgets/modal_dialog_shell.h"
 #include "core/errors/instrumentation.h"
 #include "startup/app_launch_intent.h"
 #include "startup/application_startup.h"
@@ -119,6 +120,7 @@ int runApplication(int argc, char** argv, const RunnerHooks& hooks)
     QApplication::setOrganizationDomain(brand.applicationId());
     StartupProfiler::instance().mark(QStringLiteral("brand_ready"));
     installQuitOnSignals(app);
+    ModalDialogShell::install(app);
     if (hooks.applicationReady)
         hooks.applicationReady();
 

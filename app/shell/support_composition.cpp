@@ -2,7 +2,7 @@
 
 #include "core/auth/data/cookie_snapshot_providers.h"
 #include "core/binaries/binary_providers.h"
-#include "features/downloads/domain/entities/download_error_code.h"
+#include "features/support/domain/support_failures.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "features/support/presentation/contact_support_dialog.h"
@@ -128,8 +128,7 @@ std::function<void(DownloadEntity)> supportReportErrorEntry(ProviderContainer& r
 {
     ProviderContainer* container = &root;
     return [container](DownloadEntity download) {
-        const std::optional<DownloadErrorCode> code = DownloadErrorCodeX::fromStoredMessage(download.errorMessage);
-        const QString subject = download.platform + QStringLiteral(" \u2014 ") + (code ? name(*code) : QStringLiteral("failed"));
+        const QString subject = failureSubject(download);
         ContactSupportDialog::show(QApplication::activeWindow(), readSupportReport(*container, supportLocaleKey()), download.url, subject);
     };
 }

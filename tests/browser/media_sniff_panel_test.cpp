@@ -140,7 +140,7 @@ TEST_F(MediaSniffPanelTest, CardsShowProgressRetryAndHandTheirTargetOver)
     QTest::mouseClick(retry, Qt::LeftButton);
     EXPECT_EQ(retried, QList<qint64>{5});
     EXPECT_TRUE(panel.findChild<QPushButton*>(QStringLiteral("media_sniff_download_all"))->isVisibleTo(&panel));
-    EXPECT_TRUE(panel.findChild<QLabel*>(QStringLiteral("media_sniff_summary"))->text().endsWith(QStringLiteral(" · 3 direct")));
+    EXPECT_TRUE(panel.findChild<QLabel*>(QStringLiteral("media_sniff_summary"))->text().endsWith(QStringLiteral(" · 3 direct files")));
     screenshot(panel, QStringLiteral("sniff-list"));
 
     QPushButton* download = panel.findChild<QPushButton*>(QStringLiteral("media_sniff_download"));

@@ -1,5 +1,6 @@
 // The one list of a page's media: the page's own entry, scanned links and intercepted media,
 // classified, deduplicated, titled and sorted; the sniff panel's targets and summary.
+#include "core/l10n/localization.h"
 #include "features/browser/domain/unified_media_list.h"
 #include "features/browser/presentation/widgets/media_sniff_panel.h"
 
@@ -204,8 +205,26 @@ TEST(MediaSniffPanelRules, TargetsSummaryAndMatchingDownloads)
     undownloadable.type = MediaItemType::undownloadable;
     EXPECT_FALSE(MediaSniffPanel::appDownloadTarget(undownloadable));
 
-    EXPECT_TRUE(MediaSniffPanel::summaryText({signal}).endsWith(QStringLiteral(" · 1 signals")));
-    EXPECT_TRUE(MediaSniffPanel::summaryText({signal, file, hls}).endsWith(QStringLiteral(" · 1 signals · 2 direct")));
+    // Each count takes its language's form for that number.
+    {
+        Localization::setTranslationsFolder(QString());
+        const struct {
+            const char* language;
+            QList<UnifiedMediaItem> shown;
+            const char* expected;
+        } summaries[] = {
+            {"en", {signal}, "1 media found · 1 signal"},
+            {"en", {signal, file, hls}, "3 media found · 1 signal · 2 direct files"},
+            {"en", {signal, signal, file}, "3 media found · 2 signals · 1 direct file"},
+            {"de", {signal, file, hls}, "3 Medien gefunden · 1 Signal · 2 direkte Dateien"},
+            {"ar", {file}, "الوسائط التي عُثر عليها: 1 · 1 ملف مباشر"},
+        };
+        for (const auto& c : summaries) {
+            ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(c.language)));
+            EXPECT_EQ(MediaSniffPanel::summaryText(c.shown), QString::fromUtf8(c.expected)) << c.language;
+        }
+        Localization::instance().unload();
+    }
     EXPECT_EQ(MediaSniffPanel::widthFor(979), 280);
     EXPECT_EQ(MediaSniffPanel::widthFor(980), 320);
 

@@ -9,6 +9,7 @@
 #include "core/l10n/localization.h"
 #include "core/storage/preferences_store.h"
 #include "features/floating_capture/data/lightweight_preview_service.h"
+#include "features/floating_capture/presentation/popup_strings.h"
 #include "shell/left_nav_rail.h"
 #include "support/program_brands.h"
 #include "support/inner_session.h"
@@ -466,7 +467,8 @@ TEST_P(CaptureBrandProgram, TheCardAndThePopupInTheDarkLook)
 INSTANTIATE_TEST_SUITE_P(Brands, CaptureBrandProgram, tarvo::test::programBrandsWithRoadsOfTheirOwn());
 
 // In Arabic: the program switched to it live from the rail shows the card right to left, and the
-// popup of a system set to Arabic speaks it.
+// popup, which spoke the program's English before on a system set to Arabic, speaks Arabic after
+// the switch although its window was made before it.
 class CaptureArabicProgram : public CaptureBrandProgram {};
 
 TEST_P(CaptureArabicProgram, TheCardAfterALiveSwitchAndThePopupOfAnArabicSystem)
@@ -481,6 +483,22 @@ TEST_P(CaptureArabicProgram, TheCardAfterALiveSwitchAndThePopupOfAnArabicSystem)
     ASSERT_GE(arabic, 0);
     const qint64 processId = tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), mainWindow()}).toLongLong();
     ASSERT_GT(processId, 0);
+    // The popup first opens in the program's language, whatever the system's.
+    ASSERT_NO_FATAL_FAILURE(closeIntoTray());
+    copy(QStringLiteral("https://vimeo.com/1084537"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !visiblePopup().isEmpty(); }, 30000)) << log().toStdString();
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("More options\u2026"), QStringLiteral("30")}), 0)
+        << runAtspiDriver({QStringLiteral("texts")}, programEnvironment).output.toStdString();
+    brandScreenshot(QStringLiteral("7-popup-english"));
+    // Its More options bring the main window back, where the language is switched.
+    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("More options\u2026")}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !mainWindow().isEmpty(); }, 30000)) << log().toStdString();
+    // A link whose options could be read opens them over the window: closed again.
+    if (drive({QStringLiteral("wait"), text("configDialog.videoFormat"), QStringLiteral("15")}) == 0) {
+        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return drive({QStringLiteral("wait"), text("configDialog.videoFormat"), QStringLiteral("0.3")}) != 0; }, 20000));
+    }
     ASSERT_TRUE(chooseRailLanguage(programEnvironment, processId, QStringLiteral("English"), arabic));
     ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("ar")));
     ASSERT_EQ(drive({QStringLiteral("wait"), text("navigation.settings"), QStringLiteral("30")}), 0);
@@ -492,6 +510,10 @@ TEST_P(CaptureArabicProgram, TheCardAfterALiveSwitchAndThePopupOfAnArabicSystem)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !visiblePopup().isEmpty(); }, 30000)) << log().toStdString();
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("A Copied Film"), QStringLiteral("30")}), 0) << log().toStdString();
     brandScreenshot(QStringLiteral("8-popup-arabic"));
+    const QString arabicMore = tarvo::PopupStrings(QStringLiteral("ar")).lookup(QStringLiteral("actionMoreOptions"));
+    EXPECT_EQ(drive({QStringLiteral("wait"), arabicMore, QStringLiteral("20")}), 0)
+        << runAtspiDriver({QStringLiteral("texts")}, programEnvironment).output.toStdString();
+    EXPECT_NE(drive({QStringLiteral("wait"), QStringLiteral("More options\u2026"), QStringLiteral("1")}), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Brand, CaptureArabicProgram, ::testing::Values("tarvo"));

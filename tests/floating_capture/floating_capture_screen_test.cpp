@@ -1,4 +1,7 @@
 #include "core/config/brand_config.h"
+#include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/leading_icon_button.h"
 #include "core/theme/brand_colors.h"
 #include "features/floating_capture/presentation/floating_capture_home_state.h"
 #include "features/floating_capture/presentation/floating_capture_screen.h"
@@ -7,10 +10,12 @@
 #include "support/fake_clock.h"
 #include "support/test_paths.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -224,6 +229,53 @@ TEST_F(PopupScreenTest, ALatinTitleStartsAtTheRightInArabicAndAtTheLeftInEnglish
         else
             EXPECT_LT(last, title->width() / 2) << "painted from " << first << " to " << last << " of " << title->width();
     }
+}
+
+// Under the program's own theme (its fonts and button style), in every language: no button of the
+// popup cuts its text, the two after a save included, and the queue's position shows whole.
+TEST_F(PopupScreenTest, NoButtonCutsItsTextAndTheQueuePositionShowsWholeInEveryLanguage)
+{
+    BrandConfig::setCurrentOverride(Brand::tarvo);
+    const QPalette palette = qApp->palette();
+    const QFont font = qApp->font();
+    const QString style = qApp->style()->name();
+    AppTheme::install(*qApp, AppTheme::darkTheme());
+    const auto cutButtons = [&] {
+        QStringList cut;
+        for (auto* button : screen->findChildren<LeadingIconButton*>())
+            if (button->isVisibleTo(screen.get()) && button->placement().shownText != button->text())
+                cut << button->text() + QStringLiteral(" shown as ") + button->placement().shownText;
+        return cut.join(QStringLiteral(", ")).toStdString();
+    };
+    for (const QString& locale : Localization::supportedLanguages()) {
+        SCOPED_TRACE(locale.toStdString());
+        build(previewJson("https://vimeo.com/76979871", "video", "The New Vimeo Player"), locale);
+        command("pushQueue", previewJson("https://vimeo.com/2", "video", "Second").toVariantMap());
+        screen->resize(300, 420);
+        drainEvents();
+        EXPECT_EQ(cutButtons(), "");
+        QLabel* position = nullptr;
+        for (auto* label : screen->queueStrip()->findChildren<QLabel*>())
+            if (label->text() == PopupStrings(locale).queuePosition(2, 2))
+                position = label;
+        ASSERT_NE(position, nullptr);
+        EXPECT_GE(position->height(), position->sizeHint().height());
+        EXPECT_TRUE(screen->queueStrip()->rect().contains(position->geometry())) << position->geometry().y() << "+"
+                                                                                << position->height();
+
+        const QString id = operationId();
+        command("setActionResult",
+                PopupActionResult::completed(id, std::nullopt, "The New Vimeo Player.mp4", "/d/a.mp4").toJson().toVariantMap());
+        screen->resize(300, 420);
+        drainEvents();
+        ASSERT_TRUE(screen->resultArea()->isVisibleTo(screen.get()));
+        EXPECT_EQ(cutButtons(), "");
+    }
+    qApp->setStyleSheet(QString());
+    QApplication::setStyle(style);
+    qApp->setPalette(palette);
+    qApp->setFont(font);
+    AppTheme::resetInstalled();
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "features/floating_capture/data/desktop_multi_window_floating_window.h"
 #include "features/floating_capture/presentation/floating_capture_home_state.h"
 #include "features/floating_capture/presentation/floating_capture_popup_window.h"
+#include "features/floating_capture/presentation/floating_capture_screen.h"
 #include "features/floating_capture/presentation/floating_capture_providers.h"
+#include "core/l10n/localization.h"
 #include "core/navigation/desktop_pip_window_provider.h"
 #include "core/utils/clock_provider.h"
 #include "floating_capture_panel.h"
@@ -15,6 +17,7 @@
 #include "support/temp_environment.h"
 
 #include <QJsonDocument>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -391,6 +394,60 @@ TEST_F(FloatingWindowHostTest, TheProgramsHostKeepsThePopupClearOfThePictureInPi
     EXPECT_EQ(rect.value("top").toDouble(), 660);
     EXPECT_EQ(rect.value("width").toDouble(), 420);
     EXPECT_EQ(rect.value("height").toDouble(), 236);
+    container.dispose();
+    drainEvents();
+}
+
+// The program's host on the real popup: the popup opens in the language the program shows (not the
+// device's), and a switch of the program's language while it is open turns its texts and its
+// direction together, keeping its queue and its result.
+TEST_F(FloatingWindowHostTest, ThePopupSpeaksTheProgramsLanguageAndFollowsASwitchWhileOpen)
+{
+    Localization::setTranslationsFolder(QString());
+    Localization& texts = Localization::instance();
+    ASSERT_TRUE(texts.setLanguage(QStringLiteral("de"), nullptr));
+    ProgramStartupSubsystems::SecondaryWindowEntries entries;
+    entries.floatingCapture = &runFloatingWindow;
+    auto facility = std::make_shared<DesktopSecondaryWindows>(std::make_shared<ProgramStartupSubsystems>(entries),
+                                                              &FloatingCapturePanelPlugin::attach);
+    ProviderContainer container;
+    container.overrideWithValue<SecondaryWindows>(secondaryWindowsProvider, facility);
+    container.overrideWithValue<Clock>(clockProvider, systemClock());
+    DesktopMultiWindowFloatingWindow& host = container.read(floatingWindowProvider);
+    test::awaitTask(host.spawn(vimeoPreview()));
+    ASSERT_EQ(facility->windows().size(), 1);
+    const SecondaryWindowInfo info = facility->windows().first();
+    EXPECT_EQ(QJsonDocument::fromJson(info.launchArguments.toUtf8()).object().value("localeCode").toString(), "de");
+    auto* popup = dynamic_cast<FloatingCapturePopupWindow*>(facility->widget(info.id));
+    ASSERT_NE(popup, nullptr);
+    test::awaitTask(host.show());
+    test::awaitTask(host.pushQueue(vimeoPreview(QStringLiteral("https://vimeo.com/2"))));
+    ASSERT_EQ(popup->state()->queue().size(), 2);
+
+    struct Step {
+        const char* language;
+        Qt::LayoutDirection direction;
+    };
+    for (const Step& step : {Step{"ar", Qt::RightToLeft}, Step{"en", Qt::LeftToRight}, Step{"ja", Qt::LeftToRight}}) {
+        const QString code = QString::fromLatin1(step.language);
+        ASSERT_TRUE(texts.setLanguage(code, nullptr));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->screen() && popup->screen()->strings().localeCode() == code; }, 10000))
+            << step.language;
+        drainEvents();
+        FloatingCaptureScreen* screen = popup->screen();
+        EXPECT_EQ(screen->moreOptionsButton()->text(), PopupStrings(code).lookup(QStringLiteral("actionMoreOptions"))) << step.language;
+        EXPECT_EQ(screen->layoutDirection(), step.direction) << step.language;
+        EXPECT_EQ(popup->layoutDirection(), step.direction) << step.language;
+        EXPECT_EQ(popup->state()->queue().size(), 2) << step.language;
+        // Only the one screen of the language shown is left in the window.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return popup->findChildren<FloatingCaptureScreen*>().size() == 1; }, 10000))
+            << step.language;
+    }
+    // A popup opened after the switch starts in the language shown.
+    EXPECT_EQ(host.localeCode(), QStringLiteral("ja"));
+    texts.unload();
+    test::awaitTask(host.dispose());
+    facility->close(info.id);
     container.dispose();
     drainEvents();
 }

@@ -48,7 +48,7 @@ TEST(BatchUrlImportDialog, CountsTheLinksAndLabelsTheConfirmButton)
     ASSERT_TRUE(dialog.parseResult());
     EXPECT_EQ(dialog.parseResult()->validUrls.size(), 1);
     EXPECT_EQ(dialog.parseResult()->duplicateCount, 1);
-    EXPECT_EQ(dialog.statusLine()->text(), "1 valid, 1 invalid\n1 duplicates removed");
+    EXPECT_EQ(dialog.statusLine()->text(), "1 valid, 1 invalid\n1 duplicate removed");
     EXPECT_EQ(dialog.statusLine()->property("statusRole").toString(), "warning");
     EXPECT_EQ(dialog.confirmButton()->text(), "Download 1");
     EXPECT_EQ(drafts.last(), "https://a.test/x\nHTTPS://A.TEST/x\nsome words");

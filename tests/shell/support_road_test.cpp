@@ -182,7 +182,7 @@ TEST_F(SupportRoad, TheRailOpensTheProblemsReportErrorMailsWithoutCredentialsAnd
     report(failures[1]);
     auto* dialog = qobject_cast<ContactSupportDialog*>(shownDialog("tarvo::ContactSupportDialog"));
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->subjectField()->text(), QStringLiteral("youtube — networkTimeout"));
+    EXPECT_EQ(dialog->subjectField()->text(), QStringLiteral("youtube — Connection timed out"));
     dialog->descriptionField()->setPlainText(QStringLiteral("It keeps failing"));
     const QString preview = dialog->previewText();
     awaitTask(dialog->send());

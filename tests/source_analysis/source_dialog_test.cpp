@@ -135,6 +135,25 @@ TEST(SourceDialog, ChannelPagesTabsClearUndoAndSubmission)
 
 // The header of a Latin-named source reads the way the dialog does: in Arabic its summary is not
 // turned around by the title's letters.
+// A listing of one page leaves nowhere to page to, whether it says so or only lists fewer than a
+// page, and whatever is picked on it.
+TEST(SourceDialog, OnASinglePageNeitherPreviousNorNextCanBePressed)
+{
+    DialogFixture f;
+    f.adapter->lastPage = 1;
+    f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+    f.waitIdle();
+    auto* previous = f.find<QPushButton>(QStringLiteral("source-previous"));
+    auto* next = f.find<QPushButton>(QStringLiteral("source-next"));
+    ASSERT_TRUE(previous->isVisible());
+    EXPECT_FALSE(previous->isEnabled());
+    EXPECT_FALSE(next->isEnabled());
+    f.check(0);
+    f.check(1);
+    EXPECT_FALSE(previous->isEnabled());
+    EXPECT_FALSE(next->isEnabled());
+}
+
 TEST(SourceDialog, TheHeaderReadsTheWayTheDialogDoes)
 {
     for (const char* language : {"ar", "en"}) {

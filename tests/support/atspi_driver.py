@@ -14,6 +14,11 @@
   atspi_driver.py as ROLE COMMAND NAME ...   any command above, counting only widgets of that role
                                         ("page tab", "push button", "list"...) as bearing the
                                         name: where a toolbar button and a tab share one name
+  atspi_driver.py windows               prints each shown window: "role|name|x y width height"
+  atspi_driver.py audit [WINDOW]        prints each shown push button, text field and list row (in
+                                        that window, or in all) that has no name or whose name holds
+                                        an internal id or an address: "role|name|window|x y
+                                        width height|description"
   atspi_driver.py serve                 reads such commands from stdin, one a line as a JSON array of
                                         its arguments, and answers each with a line "<exit status>
                                         <length>" followed by that many bytes of what it printed
@@ -118,6 +123,48 @@ def text_of(node):
         return ""
 
 
+def shown_windows():
+    desktop = pyatspi.Registry.getDesktop(0)
+    desktop.clear_cache()
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is None:
+            continue
+        for j in range(min(app.childCount, 100)):
+            try:
+                window = app.getChildAtIndex(j)
+                if window is not None and window.getState().contains(pyatspi.STATE_SHOWING):
+                    yield window
+            except Exception:
+                pass
+
+
+NAMED_ROLES = {"push button", "text", "entry", "password text", "list item"}
+INTERNAL_MARKS = ("structured:", "http://", "https://")
+
+
+def audit(only):
+    for window in shown_windows():
+        if only and window.name != only:
+            continue
+        stack = [window]
+        while stack:
+            node = stack.pop()
+            try:
+                state = node.getState()
+                if not state.contains(pyatspi.STATE_SHOWING):
+                    continue
+                role = node.getRoleName()
+                name = node.name or ""
+                if role in NAMED_ROLES and (not name.strip() or any(mark in name for mark in INTERNAL_MARKS)):
+                    # Where it is and what its tooltip says, to tell which one it is.
+                    x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                    print("%s|%s|%s|%d %d %d %d|%s" % (role, name, window.name, x, y, w, h, node.description or ""))
+                stack.extend(node.getChildAtIndex(k) for k in range(min(node.childCount, 500)))
+            except Exception:
+                pass
+
+
 def main(argv):
     global ROLE
     if len(argv) > 3 and argv[1] == "as":
@@ -129,6 +176,17 @@ def main(argv):
     if len(argv) < 2:
         return 2
     command = argv[1]
+    if command == "windows":
+        for window in shown_windows():
+            try:
+                print("%s|%s|%d %d %d %d" % ((window.getRoleName(), window.name)
+                                             + tuple(window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS))))
+            except Exception:
+                pass
+        return 0
+    if command == "audit":
+        audit(argv[2] if len(argv) > 2 else None)
+        return 0
     if command == "texts":
         for node in nodes():
             try:

@@ -144,7 +144,7 @@ TEST_F(DiagnosticsTest, PatternSummaryCarriesCountSpanPlatformAndHealedNote)
                                          incident("youtube", "serverError", kNow.addSecs(-3600), true),
                                          incident("youtube", "serverError", kNow.addSecs(-60))};
     const ErrorDiagnosis d = notifierWith(list).diagnose(failed(1, QStringLiteral("youtube"), QStringLiteral("serverError:x"), {}));
-    EXPECT_EQ(d.explanation, QStringLiteral("The site’s server reported an error.: 3 failures in 1 hours on youtube (2 recovered)"));
+    EXPECT_EQ(d.explanation, QStringLiteral("The site’s server reported an error.: 3 failures in 1 hour on youtube (2 recovered)"));
     Localization::instance().unload();
 }
 
@@ -194,7 +194,7 @@ TEST(ErrorPatternSpan, MinutesHoursAndDays)
                                                         {23 * 3600 + 59 * 60, "diagnostics.timeSpanHours"},
                                                         {24 * 3600, "diagnostics.timeSpanDays"}};
     Localization::instance().load(QStringLiteral("en"));
-    const QStringList expected{QStringLiteral("59 minutes"), QStringLiteral("1 hours"), QStringLiteral("23 hours"), QStringLiteral("1 days")};
+    const QStringList expected{QStringLiteral("59 minutes"), QStringLiteral("1 hour"), QStringLiteral("23 hours"), QStringLiteral("1 day")};
     for (size_t i = 0; i < table.size(); ++i) {
         ErrorPattern pattern;
         pattern.firstSeen = kNow;

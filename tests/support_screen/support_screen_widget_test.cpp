@@ -147,7 +147,7 @@ TEST_F(SupportScreenWidgets, EachActionReachesItsTarget)
     button(cards[1], QStringLiteral("support-action-new-ticket"))->click();
     CreateTicketDialog* dialog = openTicketDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->subjectField()->text(), QStringLiteral("youtube — networkOffline"));
+    EXPECT_EQ(dialog->subjectField()->text(), QStringLiteral("youtube — You are offline"));
     EXPECT_EQ(dialog->selectedCategory(), QStringLiteral("technical"));
     EXPECT_TRUE(dialog->messageField()->toPlainText().endsWith(QStringLiteral("\n\nhttps://www.youtube.com/watch?v=v3")));
     dialog->reject();

@@ -115,6 +115,42 @@ TEST_F(LocalizationTest, PluralFormsAreChosenByCountAlone)
     }
 }
 
+// A count read through tr() takes its form for that number wherever it is given (named "count" or
+// first positional), in the language shown; a count that is no number reads the "other" form.
+TEST_F(LocalizationTest, ACountReadThroughTrTakesItsFormForThatNumber)
+{
+    Localization::setTranslationsFolder(QString());
+    struct Case {
+        const char* language;
+        const char* key;
+        QString count;
+        bool positional;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {"en", "youtubeSearch.resultsCount", "1", false, "1 result"},
+        {"en", "youtubeSearch.resultsCount", "4", false, "4 results"},
+        {"en", "support.faqCount", "1", true, "1 question"},
+        {"en", "support.faqCount", "60", true, "60 questions"},
+        {"en", "batchOps.deleteConfirmTitle", "1", false, "Delete 1 download?"},
+        {"en", "home.preparingBatch", "2", false, "Preparing 2 downloads…"},
+        {"en", "diagnostics.timeSpanHours", "1", false, "1 hour"},
+        {"en", "youtubePlaylistSurface.playlistCount", "12+", false, "12+ playlists"},
+        {"de", "qualityDialog.countImage", "1", false, "1 Bild"},
+        {"de", "qualityDialog.countImage", "3", false, "3 Bilder"},
+        {"fr", "assistant.messageCount", "1", false, "1 message"},
+        {"pt", "batchOps.successMove", "1", false, "1 download movido"},
+        {"ja", "youtubePlaylist.videosCount", "1", false, "動画 1 本"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(c.language)));
+        const QString key = QString::fromLatin1(c.key);
+        const QString text = c.positional ? Localization::instance().tr(key, {c.count})
+                                          : Localization::instance().tr(key, {}, {{QStringLiteral("count"), c.count}});
+        EXPECT_EQ(text, c.expected) << c.language << " " << c.key << " " << c.count.toStdString();
+    }
+}
+
 TEST_F(LocalizationTest, AMissingTextFallsBackToEnglishKeyByKey)
 {
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("de")));
@@ -172,9 +208,9 @@ TEST_F(LocalizationTest, KeyChoosingAndBuildingMembers)
         QString expected;
     };
     for (const SpanCase& c : std::vector<SpanCase>{{0, 0, 59, "59 minutes"},
-                                                   {0, 1, 60, "1 hours"},
+                                                   {0, 1, 60, "1 hour"},
                                                    {0, 23, 23 * 60 + 59, "23 hours"},
-                                                   {1, 24, 24 * 60, "1 days"},
+                                                   {1, 24, 24 * 60, "1 day"},
                                                    {3, 80, 80 * 60, "3 days"}})
         EXPECT_EQ(AppLocalizations::diagnosticsTimeSpan(c.days, c.hours, c.minutes), c.expected) << c.minutes;
 

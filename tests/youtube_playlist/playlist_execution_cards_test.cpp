@@ -171,3 +171,62 @@ TEST_F(ExecutionDetailCards, ItemsShowAsCardsAndAPostsOutputsAsOneCardThatOpensT
         },
         30000));
 }
+
+// Items of a web page's media carry internal ids that hold the page's address: a row is named, on
+// its card and to a screen reader, by the title the page offered it under, and the id and the
+// address appear in neither.
+TEST_F(ExecutionDetailCards, RowsAndTheirCardsAreNamedByTheOfferedTitlesNeverByInternalIds)
+{
+    const qint64 first = insertDownload("completed");
+    const qint64 second = insertDownload("completed");
+    seedSession(QStringLiteral("page"), QStringLiteral("completed"), {{QStringLiteral("resolved_total"), qint64(3)}});
+    struct Row {
+        const char* id;
+        const char* title;
+        std::optional<qint64> download;
+        const char* fileStem;
+    };
+    const Row rows[] = {
+        {"structured:1:http://127.0.0.1:8080/media/one.mp4", "First clip", first, "one"},
+        {"structured:2:https://127.0.0.1:8443/media/two.mp4", "Second clip", second, "two"},
+        {"structured:3:http://127.0.0.1:8080/live/index.m3u8", "Third clip", std::nullopt, nullptr},
+    };
+    QList<SeededItem> seeded;
+    DownloadList queueState;
+    for (const Row& r : rows) {
+        seeded << SeededItem{QString::fromLatin1(r.id), r.download ? QStringLiteral("completed") : QStringLiteral("skeleton"), r.download};
+        if (r.download)
+            queueState << entity(*r.download, QString::fromLatin1(r.fileStem));
+    }
+    seedItems(QStringLiteral("page"), seeded);
+    for (const Row& r : rows)
+        exec(QStringLiteral("UPDATE playlist_execution_items SET title = ? WHERE video_id = ?"),
+             {QString::fromLatin1(r.title), QString::fromLatin1(r.id)});
+    std::unique_ptr<db::WatchQuery> sessions = repository.watchSessions();
+    sessions->start();
+    PlaylistExecutionDetailServices services;
+    services.repository = sharedRepository();
+    services.sessions = sessions.get();
+    services.downloads = [&queueState] { return queueState; };
+    services.downloadsView = [&](QWidget* dialog) -> ExecutionDownloadsView* {
+        return new HomeExecutionDownloadsView(DownloadListQueue{}, dialog);
+    };
+    PlaylistExecutionDetailDialog dialog(QStringLiteral("page"), services);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.pageItems().size() == 3; }, 30000));
+
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("playlist-execution-items"));
+    ASSERT_EQ(list->count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const Row& r = rows[i];
+        const QString spoken = list->item(i)->data(Qt::AccessibleTextRole).toString();
+        EXPECT_TRUE(spoken.startsWith(QString::fromLatin1(r.title))) << spoken.toStdString();
+        for (const char* internal : {"structured:", "http://", "https://", "127.0.0.1"})
+            EXPECT_FALSE(spoken.contains(QLatin1String(internal))) << r.id << ": " << spoken.toStdString();
+        if (!r.download)
+            continue;
+        auto* card = dialog.findChild<DownloadsList*>("execution-download-" + QString::number(*r.download));
+        ASSERT_TRUE(card) << r.id;
+        EXPECT_EQ(std::get<SingleItem>(card->model()->itemAt(0)).download().title, QString::fromLatin1(r.title)) << r.id;
+    }
+}

@@ -222,6 +222,51 @@ protected:
     VideoPreview lastPreview;
 };
 
+// An item keeps the title it was offered under through its preparation, whatever its preview calls
+// it (a page's clip is known to its preview only by its file) or when the preview names nothing; an
+// item offered without a title takes the preview's.
+TEST_F(PlaylistCoordinatorTest, AnItemKeepsTheTitleItWasOfferedUnderThroughItsPreparation)
+{
+    auto c = coordinator();
+    awaitFuture(repository.accept(explicitCommand("e", {"aaa", "bbb", "ccc", "ddd"})));
+    maxInFlight = 0;
+    ASSERT_EQ(step(*c, "e"), Outcome::blocked);
+    ASSERT_EQ(materialized, QStringList({"aaa"}));
+    struct Case {
+        const char* id;
+        const char* offered;
+        const char* previewTitle;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"bbb", "First clip", "one", "First clip"},
+        {"ccc", "Second clip", "", "Second clip"},
+        {"ddd", nullptr, "Fetched ddd", "Fetched ddd"},
+    };
+    for (const Case& k : cases)
+        if (k.offered)
+            exec(QStringLiteral("UPDATE playlist_execution_items SET title = ? WHERE video_id = ?"),
+                 {QString::fromUtf8(k.offered), QString::fromLatin1(k.id)});
+    previewLookup = [&cases](QString url) -> QCoro::Task<VideoPreview> {
+        VideoPreview p;
+        p.rawUrl = url;
+        for (const Case& k : cases)
+            if (url.endsWith(QLatin1String(k.id)) && *k.previewTitle)
+                p.title = QString::fromUtf8(k.previewTitle);
+        co_return p;
+    };
+    const qint64 first = number("SELECT download_id FROM playlist_execution_items WHERE video_id = 'aaa'");
+    awaitFuture(repository.reconcileDownloadStates({{first, PlaylistExecutionItemState::completed}}));
+    maxInFlight = 500;
+    for (int i = 0; i < 10 && step(*c, "e") == Outcome::moreWork; ++i) {
+    }
+    ASSERT_EQ(materialized, QStringList({"aaa", "bbb", "ccc", "ddd"}));
+    for (const Case& k : cases)
+        EXPECT_EQ(text(QStringLiteral("SELECT title FROM playlist_execution_items WHERE video_id = '%1'").arg(QLatin1String(k.id))),
+                  QString::fromUtf8(k.kept))
+            << k.id;
+}
+
 TEST_F(PlaylistCoordinatorTest, AnExecutionIsListedThenPreparedOneItemAtATimeUnderItsLimit)
 {
     auto c = coordinator();

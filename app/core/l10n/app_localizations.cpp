@@ -113,10 +113,10 @@ QString AppLocalizations::contextMenuLabel(const QString& nameOrKey)
 QString AppLocalizations::diagnosticsTimeSpan(qint64 days, qint64 hours, qint64 minutes)
 {
     if (minutes < 60)
-        return countText(QStringLiteral("diagnostics.timeSpanMinutes"), minutes);
+        return diagnosticsTimeSpanMinutes(minutes);
     if (hours > 23)
-        return countText(QStringLiteral("diagnostics.timeSpanDays"), days);
-    return countText(QStringLiteral("diagnostics.timeSpanHours"), hours);
+        return diagnosticsTimeSpanDays(days);
+    return diagnosticsTimeSpanHours(hours);
 }
 
 namespace {

@@ -11,6 +11,8 @@
 #include <QJsonParseError>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace tarvo {
 
 namespace {
@@ -263,6 +265,24 @@ QString Localization::tr(const QString& key, const QStringList& positional, cons
 {
     const std::optional<QString> found = plainText(key);
     if (!found) {
+        // A text in plural forms read with its count (the named "count", else the first positional
+        // value): the form for that count, as plural() gives it; with a count that is no number
+        // ("12+"), its "other" form. Without any value it is no text.
+        QJsonValue forms = m_current.find(key);
+        if (!forms.isObject())
+            forms = m_english.find(key);
+        const auto given = std::find_if(named.begin(), named.end(),
+                                        [](const auto& pair) { return pair.first == QLatin1String("count"); });
+        if (forms.isObject() && (given != named.end() || !positional.isEmpty())) {
+            bool ok = false;
+            const qint64 n = (given != named.end() ? given->second : positional.first()).toLongLong(&ok);
+            const std::optional<qint64> count = ok ? std::optional<qint64>(n) : std::nullopt;
+            if (count)
+                return plural(key, *count, named);
+            const QJsonValue other = forms.toObject().value(QLatin1String("other"));
+            if (other.isString())
+                return fillPlaceholders(resolveReferences(other.toString(), 0), named, positional);
+        }
         if (m_loaded)
             appLogger().debug(QStringLiteral("[Localization] No text for ") + key);
         return key;

@@ -9,6 +9,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/clock_provider.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/reader_names.h"
 #include "features/assistant/domain/assistant_markdown.h"
 #include "features/assistant/presentation/assistant_providers.h"
 
@@ -469,6 +470,7 @@ AiChatView::AiChatView(ProviderContainer& container, Brand brand, QString sessio
     m_field = new QPlainTextEdit(input);
     m_field->setObjectName(QStringLiteral("assistant-chat-field"));
     m_field->setPlaceholderText(l10n(QStringLiteral("assistant.typeMessage")));
+    nameFieldForReaders(m_field, m_field->placeholderText());
     m_field->setTabChangesFocus(true);
     m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: %2px; padding: 4px 8px; min-height: 0; }"
                                           "QPlainTextEdit:focus { border: 2px solid %3; }")

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/brand_colors.h"
 #include "core/utils/clock.h"
+#include "core/widgets/reader_names.h"
 #include "features/assistant/domain/assistant_times.h"
 
 #include <QGridLayout>
@@ -188,6 +189,7 @@ AssistantWelcomeView::AssistantWelcomeView(Brand brand, const Clock& clock, Subm
     m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; background: transparent; padding: 0; margin: 0; min-height: 0; }"));
     m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_field->setPlaceholderText(l10n(QStringLiteral("assistant.inputHint"), {{QStringLiteral("appName"), BrandConfig::forBrand(brand).displayName()}}));
+    nameFieldForReaders(m_field, m_field->placeholderText());
     m_field->setTabChangesFocus(true);
     m_field->ensurePolished();
     m_field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

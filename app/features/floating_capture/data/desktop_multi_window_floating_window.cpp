@@ -317,6 +317,21 @@ QCoro::Task<> DesktopMultiWindowFloatingWindow::setActionResult(PopupActionResul
     }
 }
 
+QCoro::Task<> DesktopMultiWindowFloatingWindow::changeLanguage(QString code)
+{
+    if (code == m_localeCode)
+        co_return;
+    m_localeCode = code;
+    if (!m_window || m_disposed)
+        co_return;
+    try {
+        QCoro::Task<QVariant> sending = send(QStringLiteral("setLanguage"), code);
+        co_await sending;
+    } catch (const std::exception&) {
+        // A failed call is already logged by the sending path; the next spawn carries the code.
+    }
+}
+
 QCoro::Task<> DesktopMultiWindowFloatingWindow::dispose()
 {
     if (m_disposed)

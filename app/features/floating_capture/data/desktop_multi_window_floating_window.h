@@ -27,6 +27,9 @@ public:
 
     // The UI language code written into the launch JSON ("en" until set).
     void setLocaleCode(QString code) { m_localeCode = std::move(code); }
+    // A language chosen while the program runs: the popup already open takes it at once, a later
+    // one starts in it. A popup that does not answer keeps its texts until it opens again.
+    QCoro::Task<> changeLanguage(QString code);
     const QString& localeCode() const { return m_localeCode; }
     std::optional<qint64> windowId() const { return m_window; }
 

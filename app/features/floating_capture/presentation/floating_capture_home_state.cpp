@@ -116,6 +116,11 @@ QCoro::Task<QVariant> FloatingCaptureHomeState::handleCommand(const QString& met
         }
         co_return QVariant();
     }
+    if (method == QLatin1String("setLanguage")) {
+        if (argument.typeId() == QMetaType::QString && !argument.toString().trimmed().isEmpty())
+            Q_EMIT languageRequested(argument.toString().trimmed());
+        co_return QVariant();
+    }
     if (method == QLatin1String("disposeForQuit")) {
         m_idleTimer.reset();
         m_resultTimer.reset();

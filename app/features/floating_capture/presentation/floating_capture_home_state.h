@@ -110,6 +110,8 @@ public:
 Q_SIGNALS:
     // Any change the screen shows, the countdown's ticks included.
     void stateChanged();
+    // The main window switched its language: the popup shows its texts in that one from now on.
+    void languageRequested(const QString& code);
 
 private:
     CaptureItemState& selectedState();

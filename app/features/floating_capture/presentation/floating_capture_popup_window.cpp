@@ -61,16 +61,34 @@ void FloatingCapturePopupWindow::start(const QJsonObject& initialPreview, PopupS
     control.hide = [this] { hide(); };
     control.place = [this](std::vector<QRectF> rects) { return placement().restoreSavedPosition(std::move(rects)); };
     m_state = new FloatingCaptureHomeState(initialPreview, m_container->readShared(popupClockProvider), control);
-    m_screen = new FloatingCaptureScreen(m_state, std::move(strings), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_screen);
-    setLayoutDirection(m_screen->layoutDirection());
+    showScreen(std::move(strings));
+    // The screen is made again in the new language; it draws all it shows from the state, which
+    // stays, so the queue, a result and the countdown carry over.
+    connect(m_state, &FloatingCaptureHomeState::languageRequested, this,
+            [this](const QString& code) { showScreen(PopupStrings(code)); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (m_state)
             m_state->onFocusActivity(now && (now == this || isAncestorOf(now)));
     });
     m_state->connectChannel();
+}
+
+void FloatingCapturePopupWindow::showScreen(PopupStrings strings)
+{
+    if (m_screen && m_screen->strings().localeCode() == strings.localeCode())
+        return;
+    FloatingCaptureScreen* old = m_screen;
+    m_screen = new FloatingCaptureScreen(m_state, std::move(strings), this);
+    layout()->addWidget(m_screen);
+    setLayoutDirection(m_screen->layoutDirection());
+    if (old) {
+        // It may be the sender of what led here: gone from the event loop.
+        old->hide();
+        layout()->removeWidget(old);
+        old->deleteLater();
+    }
 }
 
 void FloatingCapturePopupWindow::moveEvent(QMoveEvent* event)

@@ -54,6 +54,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    void showScreen(PopupStrings strings);
+
     qint64 m_windowId;
     std::unique_ptr<ProviderContainer> m_container;
     std::unique_ptr<PopupPlacement> m_placement;

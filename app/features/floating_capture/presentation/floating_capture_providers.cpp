@@ -1,7 +1,9 @@
 #include "features/floating_capture/presentation/floating_capture_providers.h"
+
 #include "features/floating_capture/presentation/floating_capture_settings_card.h"
 
 #include "core/desktop/window_service.h"
+#include "core/l10n/localization.h"
 #include "core/navigation/desktop_pip_window_provider.h"
 #include "core/storage/preferences_store.h"
 #include "core/utils/clock_provider.h"
@@ -135,8 +137,15 @@ const Provider<DesktopMultiWindowFloatingWindow> floatingWindowProvider{
                 const std::shared_ptr<DesktopPipWindow> pip = container->readShared(desktopPipWindowProvider);
                 return pip ? pip->lastBounds() : std::nullopt;
             });
-        host->setLocaleCode(captureLocaleCode(QLocale::system().name()));
+        // The popup speaks the language the program shows, which the user may have chosen over the
+        // device's, and follows a switch of it.
+        Localization& texts = Localization::instance();
+        host->setLocaleCode(captureLocaleCode(texts.isLoaded() ? texts.language() : QLocale::system().name()));
         DesktopMultiWindowFloatingWindow* raw = host.get();
+        QObject::connect(&texts, &Localization::languageChanged, raw, [raw](const QString& language) {
+            QCoro::Task<> changing = raw->changeLanguage(captureLocaleCode(language));
+            Q_UNUSED(changing);
+        });
         ref.onDispose([raw] {
             QCoro::Task<> disposing = raw->dispose();
             Q_UNUSED(disposing);

@@ -392,7 +392,9 @@ void FloatingCaptureScreen::buildBody(QVBoxLayout* root)
     column->addWidget(m_thumbnail);
 
     m_queueStrip = new QWidget(body);
-    m_queueStrip->setFixedHeight(33);
+    // At least the thumbnails' row, and as tall as its position text needs.
+    m_queueStrip->setMinimumHeight(33);
+    m_queueStrip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* strip = new QHBoxLayout(m_queueStrip);
     strip->setContentsMargins(4, 0, 4, 0);
     strip->setSpacing(4);
@@ -461,8 +463,9 @@ void FloatingCaptureScreen::buildActionBar(QVBoxLayout* bottom)
     working->addWidget(workingText, 1);
     bottom->addWidget(m_working);
 
-    auto* row = new QHBoxLayout();
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
     row->setSpacing(8);
+    m_primaryRow = row;
     m_primary = makeButton(QStringLiteral("bolt_rounded"), true, m_palette.download, m_actionBar);
     connect(m_primary, &QPushButton::clicked, this, [this] {
         if (!m_state)
@@ -513,7 +516,7 @@ void FloatingCaptureScreen::buildActionBar(QVBoxLayout* bottom)
         if (m_state)
             m_state->onMenuActivity(false);
     });
-    row->addWidget(m_snooze);
+    row->addWidget(m_snooze, 0, Qt::AlignTrailing);
     bottom->addLayout(row);
 
     m_moreOptions = makeButton(QStringLiteral("tune_rounded"), false, m_palette.raised, m_actionBar);
@@ -601,6 +604,12 @@ void FloatingCaptureScreen::refresh()
     const QColor text = downloadable ? QColor(Qt::white) : QColor(Qt::white);
     m_primary->setIcon(AppIcon::icon(downloadable ? QStringLiteral("bolt_rounded") : QStringLiteral("open_in_new_rounded"), text, 18));
     m_primary->setStyleSheet(buttonStyle(downloadable ? m_palette.download : m_palette.accent, text, m_palette.border, true));
+    // Beside the snooze button while its whole text fits there, else above it: the texts of some
+    // languages are longer than that place.
+    m_primary->ensurePolished();
+    const QMargins bar = m_actionBar->layout() ? m_actionBar->layout()->contentsMargins() : QMargins();
+    const int room = kScreenWidth - 2 - bar.left() - bar.right() - m_primaryRow->spacing() - m_snooze->width();
+    m_primaryRow->setDirection(m_primary->sizeHint().width() <= room ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_moreOptions->setVisible(downloadable);
     m_primary->setEnabled(!locked);
     m_moreOptions->setEnabled(!locked);
@@ -732,11 +741,25 @@ void FloatingCaptureScreen::refreshResultArea()
     case PopupActionResult::Kind::completed: {
         card(m_palette.success, QStringLiteral("check_circle_rounded"),
              m_strings.lookup(QStringLiteral("stateDownloadCompleteTitle")), result.filename, 1);
-        auto* row = new QHBoxLayout();
-        row->addWidget(button(m_strings.lookup(QStringLiteral("actionPlay")), QStringLiteral("play_arrow_rounded"), true,
-                              &FloatingCaptureHomeState::emitPlayFile), 1);
-        row->addWidget(button(m_strings.lookup(QStringLiteral("actionOpenFolder")), QStringLiteral("folder_open_rounded"),
-                              false, &FloatingCaptureHomeState::emitOpenSavedFolder), 1);
+        QPushButton* play = button(m_strings.lookup(QStringLiteral("actionPlay")), QStringLiteral("play_arrow_rounded"), true,
+                                   &FloatingCaptureHomeState::emitPlayFile);
+        QPushButton* folder = button(m_strings.lookup(QStringLiteral("actionOpenFolder")),
+                                     QStringLiteral("folder_open_rounded"), false, &FloatingCaptureHomeState::emitOpenSavedFolder);
+        // Side by side while each keeps its whole text in half the width, else one under the other:
+        // the texts of some languages (and larger fonts) would be cut.
+        const int spacing = 8;
+        const QMargins margins = column->contentsMargins();
+        const int half = (kScreenWidth - 2 - margins.left() - margins.right() - spacing) / 2;
+        play->ensurePolished();
+        folder->ensurePolished();
+        QBoxLayout* row = nullptr;
+        if (play->sizeHint().width() <= half && folder->sizeHint().width() <= half)
+            row = new QHBoxLayout();
+        else
+            row = new QVBoxLayout();
+        row->setSpacing(spacing);
+        row->addWidget(play, 1);
+        row->addWidget(folder, 1);
         column->addLayout(row);
         closeButton();
         break;

@@ -17,6 +17,8 @@ class QToolButton;
 class QHBoxLayout;
 class QVBoxLayout;
 
+class QBoxLayout;
+
 namespace tarvo {
 
 class ElidedLabel;
@@ -140,6 +142,7 @@ private:
     QWidget* m_actionBar = nullptr;
     QWidget* m_working = nullptr;
     QPushButton* m_primary = nullptr;
+    QBoxLayout* m_primaryRow = nullptr;
     QPushButton* m_moreOptions = nullptr;
     QToolButton* m_snooze = nullptr;
     QMenu* m_snoozeMenu = nullptr;

@@ -8,6 +8,7 @@
 #include "core/theme/brand_colors.h"
 #include "core/utils/clock_provider.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/reader_names.h"
 #include "features/settings/presentation/settings_controls.h"
 #include "features/settings/presentation/settings_providers.h"
 
@@ -254,6 +255,7 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, Brand brand, QWidge
                                          QLineEdit::TrailingPosition);
     clear->setObjectName(QStringLiteral("settings_search_clear"));
     clear->setToolTip(l10n("common.clear"));
+    nameFieldForReaders(m_search, m_search->placeholderText());
     clear->setVisible(false);
     connect(clear, &QAction::triggered, this, &SettingsScreen::clearQuery);
     connect(m_search, &QLineEdit::textEdited, this, &SettingsScreen::onQueryEdited);

@@ -1,5 +1,7 @@
 #include "features/support/domain/support_failures.h"
 
+#include "core/l10n/localization.h"
+
 #include "core/config/brand_config.h"
 #include "core/storage/preferences_store.h"
 #include "core/utils/pii_scrubber.h"
@@ -206,6 +208,17 @@ SupportReport SupportReport::build(int maxConcurrentDownloads, QString engine, c
     for (const DownloadEntity& failure : failures)
         report.recentFailures << describeFailure(failure);
     return report;
+}
+
+QString failureSubject(const DownloadEntity& download)
+{
+    const DownloadErrorCode code =
+        DownloadErrorCodeX::fromStoredMessage(download.errorMessage).value_or(DownloadErrorCode::unknown);
+    const QString words = Localization::instance().tr(DownloadErrorCodeX::titleKey(code));
+    const QString platform = download.platform.trimmed();
+    if (platform.isEmpty() || platform.compare(QStringLiteral("unknown"), Qt::CaseInsensitive) == 0)
+        return words;
+    return platform + QStringLiteral(" \u2014 ") + words;
 }
 
 QString SupportReport::describeFailure(const DownloadEntity& download)

@@ -78,6 +78,11 @@ struct SupportReport {
 // "linux " and the distribution's own name for itself.
 QString supportOsVersion();
 
+// The subject a ticket or a mail about that failed download opens with: its platform and what went
+// wrong in the user's words ("youtube — Connection timed out"), the words alone when the platform
+// is not known.
+QString failureSubject(const DownloadEntity& download);
+
 // The failing address as it may leave the device: no user information, then redactCredentials.
 QString redactedFailingUrl(const QString& url);
 // The text with credentials replaced: cookie and authorization header values (as "Name: value",

@@ -164,10 +164,9 @@ FailureGroupView describeFailureGroup(const FailureGroup& group, const ErrorDiag
 
 CreateTicketPrefill ticketPrefillFor(const DownloadEntity& download, const ErrorDiagnosticsNotifier& diagnostics)
 {
-    const std::optional<DownloadErrorCode> code = DownloadErrorCodeX::fromStoredMessage(download.errorMessage);
     const ErrorDiagnosis diagnosis = diagnostics.diagnose(download);
     CreateTicketPrefill prefill;
-    prefill.subject = download.platform + QStringLiteral(" \u2014 ") + (code ? name(*code) : QStringLiteral("failed"));
+    prefill.subject = failureSubject(download);
     // The address goes into a ticket: no user information, no credential values.
     prefill.message = diagnosis.title + QLatin1Char('\n') + diagnosis.explanation + QStringLiteral("\n\n") +
                       redactedFailingUrl(download.url);

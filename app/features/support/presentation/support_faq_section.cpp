@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/reader_names.h"
 #include "features/support/presentation/support_flow_layout.h"
 #include "features/support/presentation/support_look.h"
 
@@ -103,11 +104,13 @@ SupportFaqSection::SupportFaqSection(QWidget* parent) : QWidget(parent)
     m_search->setObjectName(QStringLiteral("faq-search"));
     m_search->setPlaceholderText(l10n(QStringLiteral("support.faqSearchHint")));
     m_search->addAction(AppIcon::icon(QStringLiteral("search"), QColor::fromRgba(theme.roles.textMuted), 18), QLineEdit::LeadingPosition);
+    nameFieldForReaders(m_search, m_search->placeholderText());
     searchRow->addWidget(m_search, 1);
     m_clear = new QPushButton(this);
     m_clear->setObjectName(QStringLiteral("faq-clear"));
     m_clear->setProperty("variant", QStringLiteral("text"));
     m_clear->setToolTip(l10n(QStringLiteral("common.clear")));
+    m_clear->setAccessibleName(m_clear->toolTip());
     m_clear->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), QColor::fromRgba(theme.roles.textMuted), 16));
     m_clear->setFixedSize(32, 32);
     searchRow->addWidget(m_clear);

@@ -246,7 +246,11 @@ QCoro::Task<bool> PlaylistExecutionCoordinator::prepareItem(PlaylistExecutionSes
         QCoro::Task<VideoPreview> previewing =
             fetchPreviewOrFallback(item, metadata.title, metadata.author, metadata.thumbnail);
         const VideoPreview preview = co_await std::move(previewing);
-        const std::optional<QString> title = pcTrimmed(preview.title) ? pcTrimmed(preview.title) : metadata.title;
+        // The title an item was offered under stays its name (a page's clips have none of their own,
+        // and their preview knows only the file); a preview names an item that came without one.
+        const std::optional<QString> title = pcTrimmed(item.title)      ? pcTrimmed(item.title)
+                                             : pcTrimmed(preview.title) ? pcTrimmed(preview.title)
+                                                                        : metadata.title;
         const std::optional<QString> author =
             pcTrimmed(preview.uploader) ? pcTrimmed(preview.uploader) : metadata.author;
         const std::optional<QString> thumbnail =

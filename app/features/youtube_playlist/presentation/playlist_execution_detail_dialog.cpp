@@ -452,6 +452,11 @@ void PlaylistExecutionDetailDialog::rebuild()
         if (!organisation && item.state == PlaylistExecutionItemState::skeleton && item.isLiveWatch() && item.scheduledStartAt)
             status += QStringLiteral("  \u00b7  ") + Formatters::formatDateTime(item.scheduledStartAt->toLocalTime());
         lines << title << meta.join(QStringLiteral("  \u2022  ")) + QStringLiteral("    ") + status;
+        // A reader names the row as a person reads it: by its title, never by the item's internal id.
+        QStringList spoken{title};
+        if (!item.author.value_or(QString()).trimmed().isEmpty())
+            spoken << item.author->trimmed();
+        spoken << status;
         QList<DownloadEntity> shownDownloads;
         for (const DownloadEntity& download : live.value(item.videoId)) {
             if (pending.contains(download.id))
@@ -476,7 +481,7 @@ void PlaylistExecutionDetailDialog::rebuild()
         } else {
             row->setFlags(row->flags() & ~Qt::ItemIsUserCheckable);
         }
-        row->setData(Qt::AccessibleTextRole, lines.join(QLatin1Char(' ')));
+        row->setData(Qt::AccessibleTextRole, spoken.join(QStringLiteral(", ")));
         placeCard(row, item, shownDownloads, selectable);
     }
     const bool failedEmpty = m_session && m_items.isEmpty() &&
@@ -543,7 +548,12 @@ void PlaylistExecutionDetailDialog::placeCard(QListWidgetItem* row, const Playli
         ExecutionDownloadsView::Card card;
         card.downloads = shown;
         card.postKey = postKey;
-        card.title = item.title.value_or(QString()).trimmed().isEmpty() ? shown.first().title : item.title;
+        // The item's own title, as it was offered for picking; a post without one is named by its
+        // first output, a single download by its own name.
+        if (!item.title.value_or(QString()).trimmed().isEmpty())
+            card.title = item.title;
+        else if (postKey)
+            card.title = shown.first().title;
         card.selection = selection;
         QPointer<PlaylistExecutionDetailDialog> self(this);
         if (postKey)

@@ -14,6 +14,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_state_view.h"
+#include "core/widgets/reader_names.h"
 #include "core/widgets/turning_ring.h"
 #include "features/browser/data/browser_data_providers.h"
 #include "core/services/youtube_web_view_snapshot_service.h"
@@ -385,9 +386,11 @@ QWidget* BrowserScreen::buildNewTabPage()
         if (self)
             self->navigateToUrl(text);
     }, this);
-    if (QLineEdit* search = page->searchField())
+    if (QLineEdit* search = page->searchField()) {
         search->setPlaceholderText(Localization::instance().tr(QStringLiteral("newTab.searchPlaceholder"),
                                                                {label(m_container.read(selectedSearchEngineProvider).state())}));
+        nameFieldForReaders(search, search->placeholderText());
+    }
     return page;
 }
 

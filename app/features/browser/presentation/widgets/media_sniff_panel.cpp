@@ -261,11 +261,14 @@ QString MediaSniffPanel::summaryText(const QList<UnifiedMediaItem>& shown)
         signalCount += entry.type == MediaItemType::videoPageLink || entry.type == MediaItemType::streamingSignal ? 1 : 0;
         direct += entry.type == MediaItemType::directMediaFile || entry.type == MediaItemType::hlsManifest ? 1 : 0;
     }
-    QString text = Localization::instance().tr(QStringLiteral("browser.mediaSniffCount"), {QString::number(shown.size())});
+    const Localization& texts = Localization::instance();
+    QString text = texts.tr(QStringLiteral("browser.mediaSniffCount"), {QString::number(shown.size())});
     if (signalCount >= 1)
-        text += QStringLiteral(" · ") + QString::number(signalCount) + QStringLiteral(" signals");
+        text += QStringLiteral(" · ") + texts.plural(QStringLiteral("browser.mediaSniffSignalCount"), signalCount,
+                                                      {{QStringLiteral("count"), QString::number(signalCount)}});
     if (direct >= 1)
-        text += QStringLiteral(" · ") + QString::number(direct) + QStringLiteral(" direct");
+        text += QStringLiteral(" · ") + texts.plural(QStringLiteral("browser.mediaSniffDirectCount"), direct,
+                                                      {{QStringLiteral("count"), QString::number(direct)}});
     return text;
 }
 
@@ -379,7 +382,7 @@ QWidget* MediaSniffPanel::buildCard(const UnifiedMediaItem& entry, const std::op
             badges->addWidget(sniffBadge(name, QColor::fromRgb(PlatformStyleHelper::getColorForPlatform(name)), card));
         }
         if (entry.supportsRanges == true) {
-            QLabel* fast = sniffBadge(QStringLiteral("Fast"), QColor(0x15, 0x80, 0x3D), card);
+            QLabel* fast = sniffBadge(l10n(QStringLiteral("browser.mediaSniffFast")), QColor(0x15, 0x80, 0x3D), card);
             fast->setObjectName(QStringLiteral("media_sniff_card_fast"));
             badges->addWidget(fast);
         }

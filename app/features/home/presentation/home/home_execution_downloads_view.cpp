@@ -96,8 +96,13 @@ QList<DownloadListItem> hedvRows(const QList<DownloadEntity>& downloads, const Q
         return {post};
     }
     QList<DownloadListItem> rows;
-    for (const DownloadEntity& download : downloads)
+    for (DownloadEntity download : downloads) {
+        // A card of one download shows the title its item was offered under (the page's own name for
+        // it), not the name the engine found for the file.
+        if (downloads.size() == 1 && !title.toString().trimmed().isEmpty())
+            download.title = title.toString().trimmed();
         rows << SingleItem{download};
+    }
     return rows;
 }
 
@@ -124,11 +129,11 @@ QWidget* HomeExecutionDownloadsView::makeCard(Card card, QWidget* parent)
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    if (card.postKey) {
+    if (card.postKey)
         column->setProperty(kCardPostKey, *card.postKey);
-        if (card.title)
-            column->setProperty(kCardTitle, *card.title);
-    }
+    // Several downloads of one item keep their own names; one stands for the item itself.
+    if (card.title && (card.postKey || card.downloads.size() == 1))
+        column->setProperty(kCardTitle, *card.title);
     auto addList = [&](const QString& name, const QList<DownloadEntity>& downloads) {
         DownloadsList* list = hedvCardList(name, column);
         DownloadsList::Callbacks callbacks;
@@ -177,7 +182,7 @@ void HomeExecutionDownloadsView::updateCard(QWidget* card, QList<DownloadEntity>
         const QString id = list->objectName().section(QLatin1Char('-'), -1);
         for (const DownloadEntity& download : std::as_const(downloads))
             if (QString::number(download.id) == id) {
-                list->setItems(hedvRows({download}, {}, {}));
+                list->setItems(hedvRows({download}, {}, card->property(kCardTitle)));
                 hedvShowSelection(*list, {download}, selection);
             }
     }

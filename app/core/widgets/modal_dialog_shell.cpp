@@ -1,0 +1,209 @@
+#include "core/widgets/modal_dialog_shell.h"
+
+#include "core/theme/app_theme.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace tarvo {
+
+namespace {
+
+QColor themeColor(QRgb rgb, int alpha)
+{
+    QColor c = QColor::fromRgb(rgb);
+    c.setAlpha(alpha);
+    return c;
+}
+
+// The window behind an open dialog: dimmed, with a soft shadow around the dialog's place so that
+// its edge stands out on either theme.
+class DialogBackdrop : public QWidget {
+public:
+    static constexpr int kShadow = 14;
+
+    DialogBackdrop(QDialog* dialog, QWidget* host) : QWidget(host), m_dialog(dialog)
+    {
+        setObjectName(QStringLiteral("modal_backdrop"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(host->rect());
+        host->installEventFilter(this);
+        dialog->installEventFilter(this);
+        connect(dialog, &QObject::destroyed, this, &QObject::deleteLater);
+        show();
+        raise();
+    }
+    QDialog* dialog() const { return m_dialog; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize) {
+            setGeometry(parentWidget()->rect());
+        } else if (watched == m_dialog) {
+            switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+                update();
+                break;
+            case QEvent::Hide:
+                hide();
+                deleteLater();
+                break;
+            default:
+                break;
+            }
+        }
+        return false;
+    }
+    void changeEvent(QEvent* event) override
+    {
+        // A theme switched while the dialog is open repaints it in the new colours.
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+            update();
+        QWidget::changeEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppThemeData theme = AppTheme::installed();
+        QPainter p(this);
+        p.fillRect(rect(), themeColor(theme.scheme.scrim, theme.brightness == Brightness::dark ? 140 : 96));
+        if (!m_dialog)
+            return;
+        const QRect place(mapFromGlobal(m_dialog->geometry().topLeft()), m_dialog->geometry().size());
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        for (int step = kShadow; step > 0; step -= 2) {
+            QPainterPath ring;
+            ring.addRoundedRect(QRectF(place).adjusted(-step, -step + 4, step, step + 4), step, step);
+            p.fillPath(ring, themeColor(theme.scheme.shadow, 10));
+        }
+    }
+
+private:
+    QPointer<QDialog> m_dialog;
+};
+
+// The dialog's own border, drawn over its edge: the one thing that outlines it where no window
+// manager frames it.
+class DialogFrame : public QWidget {
+public:
+    explicit DialogFrame(QDialog* dialog) : QWidget(dialog)
+    {
+        setObjectName(QStringLiteral("modal_dialog_frame"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(dialog->rect());
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+            setGeometry(parentWidget()->rect());
+            raise();
+        }
+        return false;
+    }
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+            update();
+        QWidget::changeEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppThemeData theme = AppTheme::installed();
+        QPainter p(this);
+        p.setPen(QPen(QColor::fromRgb(theme.scheme.outline), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
+bool isShellDialog(const QDialog* dialog)
+{
+    if (!dialog->isWindow() || !dialog->isModal() || !dialog->parentWidget())
+        return false;
+    const Qt::WindowType type = dialog->windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen;
+}
+
+} // namespace
+
+ModalDialogShell::ModalDialogShell(QObject* parent) : QObject(parent) {}
+
+void ModalDialogShell::install(QApplication& app)
+{
+    if (app.findChild<ModalDialogShell*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    app.installEventFilter(new ModalDialogShell(&app));
+}
+
+QRect ModalDialogShell::placement(const QRect& host, const QRect& dialog)
+{
+    QRect area = host.adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    if (area.width() <= 0 || area.height() <= 0)
+        area = host;
+    const QSize size(std::min(dialog.width(), area.width()), std::min(dialog.height(), area.height()));
+    if (size == dialog.size() && host.contains(dialog))
+        return dialog;
+    QRect placed(QPoint(), size);
+    placed.moveCenter(area.center());
+    return placed;
+}
+
+QWidget* ModalDialogShell::backdropOf(const QDialog* dialog)
+{
+    if (!dialog || !dialog->parentWidget())
+        return nullptr;
+    // The helpers have no meta-object of their own: found by name, then told apart by type.
+    for (QWidget* child : dialog->parentWidget()->window()->findChildren<QWidget*>(QStringLiteral("modal_backdrop"),
+                                                                                    Qt::FindDirectChildrenOnly)) {
+        auto* backdrop = dynamic_cast<DialogBackdrop*>(child);
+        if (backdrop && backdrop->dialog() == dialog && !backdrop->isHidden())
+            return backdrop;
+    }
+    return nullptr;
+}
+
+bool ModalDialogShell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && isShellDialog(dialog))
+            dress(dialog);
+    }
+    return false;
+}
+
+void ModalDialogShell::dress(QDialog* dialog)
+{
+    QWidget* host = dialog->parentWidget()->window();
+    if (!host || host == dialog || !host->isVisible())
+        return;
+    const QRect area = host->geometry();
+    const QRect wanted = dialog->geometry();
+    const QRect placed = placement(area, wanted);
+    if (placed != wanted) {
+        // A least size larger than the window gives way to the window.
+        dialog->setMinimumSize(std::min(dialog->minimumWidth(), placed.width()),
+                               std::min(dialog->minimumHeight(), placed.height()));
+        dialog->setGeometry(placed);
+    }
+    if (!dialog->findChild<QWidget*>(QStringLiteral("modal_dialog_frame"), Qt::FindDirectChildrenOnly))
+        new DialogFrame(dialog);
+    if (!backdropOf(dialog))
+        new DialogBackdrop(dialog, host);
+}
+
+} // namespace tarvo

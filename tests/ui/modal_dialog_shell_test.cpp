@@ -1,0 +1,130 @@
+// Modal dialogs over a program window: fitted inside the window's area, framed, and over the
+// window dimmed behind them while they show; other kinds of window are left as they are.
+#include "core/widgets/modal_dialog_shell.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace tarvo;
+
+namespace {
+
+TEST(ModalDialogShellPlacement, ADialogLyingOutsideTheWindowMovesInsideItAndShrinksToItsArea)
+{
+    const QRect host(100, 100, 1280, 720);
+    const int m = ModalDialogShell::kMargin;
+    struct Case {
+        const char* name;
+        QRect dialog;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"inside stays where it is", QRect(300, 200, 400, 300), QRect(300, 200, 400, 300)},
+        {"taller than the window, above its top edge", QRect(250, 80, 980, 760),
+         QRect(250, 100 + m, 980, 720 - 2 * m)},
+        {"larger both ways", QRect(0, 0, 1600, 1000), QRect(100 + m, 100 + m, 1280 - 2 * m, 720 - 2 * m)},
+        {"fits but hangs over the right edge", QRect(1200, 300, 400, 300), QRect(540, 310, 400, 300)},
+        {"fits but lies above the window", QRect(300, 0, 400, 300), QRect(540, 310, 400, 300)},
+    };
+    for (const Case& c : cases) {
+        const QRect placed = ModalDialogShell::placement(host, c.dialog);
+        EXPECT_EQ(placed, c.expected) << c.name;
+        EXPECT_TRUE(host.contains(placed)) << c.name;
+    }
+}
+
+class ModalDialogShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ModalDialogShell::install(*qApp);
+        host.setGeometry(50, 60, 900, 600);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    }
+    QWidget host;
+};
+
+// A modal dialog larger than its window, opened either way a dialog here is opened.
+TEST_F(ModalDialogShellTest, AModalDialogOpensInsideItsWindowFramedOverADimmedBackdropThatGoesWithIt)
+{
+    struct Case {
+        const char* name;
+        QSize size;
+        QSize minimum;
+        bool applicationModal;
+    };
+    const Case cases[] = {
+        {"window modal, taller than the window", QSize(700, 760), QSize(), false},
+        {"application modal, least size over the window", QSize(980, 760), QSize(950, 700), true},
+        {"small enough, centred by the toolkit", QSize(300, 200), QSize(), true},
+    };
+    for (const Case& c : cases) {
+        auto* dialog = new QDialog(&host);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        if (!c.minimum.isEmpty())
+            dialog->setMinimumSize(c.minimum);
+        dialog->resize(c.size);
+        QPointer<QDialog> guard(dialog);
+        if (c.applicationModal) {
+            dialog->setModal(true);
+            dialog->show();
+        } else {
+            dialog->open();
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog)) << c.name;
+        EXPECT_TRUE(host.geometry().contains(dialog->geometry()))
+            << c.name << ": " << dialog->geometry().x() << "," << dialog->geometry().y() << " "
+            << dialog->width() << "x" << dialog->height();
+        EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("modal_dialog_frame")), nullptr) << c.name;
+        QWidget* backdrop = ModalDialogShell::backdropOf(dialog);
+        ASSERT_NE(backdrop, nullptr) << c.name;
+        EXPECT_TRUE(backdrop->isVisible()) << c.name;
+        EXPECT_EQ(backdrop->geometry(), host.rect()) << c.name;
+        // The window grows while the dialog is open: the backdrop still covers it.
+        host.resize(1000, 650);
+        EXPECT_EQ(backdrop->geometry(), host.rect()) << c.name;
+        host.resize(900, 600);
+
+        dialog->accept();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); })) << c.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return host.findChildren<QWidget*>(QStringLiteral("modal_backdrop")).isEmpty(); }))
+            << c.name;
+    }
+}
+
+TEST_F(ModalDialogShellTest, ANonModalDialogAPopupAndAWindowOfItsOwnAreLeftAsTheyAre)
+{
+    struct Case {
+        const char* name;
+        QWidget* parent;
+        Qt::WindowFlags flags;
+        bool modal;
+    };
+    const Case cases[] = {
+        {"non-modal dialog", &host, Qt::Dialog, false},
+        {"popup", &host, Qt::Popup, true},
+        {"modal dialog with no window under it", nullptr, Qt::Dialog, true},
+    };
+    for (const Case& c : cases) {
+        QDialog dialog(c.parent, c.flags);
+        dialog.setModal(c.modal);
+        dialog.setGeometry(20, 0, 300, 1000);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog)) << c.name;
+        // Neither shrunk nor moved into the window (the platform may nudge it by its frame).
+        EXPECT_EQ(dialog.size(), QSize(300, 1000)) << c.name;
+        EXPECT_LT(std::abs(dialog.y()), 8) << c.name;
+        EXPECT_FALSE(host.geometry().contains(dialog.geometry())) << c.name;
+        EXPECT_EQ(ModalDialogShell::backdropOf(&dialog), nullptr) << c.name;
+        EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("modal_dialog_frame")), nullptr) << c.name;
+        dialog.hide();
+    }
+}
+
+} // namespace
