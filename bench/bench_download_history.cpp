@@ -22,6 +22,8 @@
 #include "features/home/data/history/download_history_sql.h"
 #include "features/home/data/history/download_history_statements.h"
 
+#include "wall_time_fits.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -478,7 +480,7 @@ int main(int argc, char** argv)
         return known ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    tarvo::bench::runWithWallTimeFits();
     writeStatements();
     // The database threads end before the application object does.
     for (auto& [size, made] : g_fixtures)
