@@ -179,23 +179,17 @@ LibraryDiscoveryReport writeDiscoveredFoldersIn(db::SqliteConnection& c, const s
             c.execute(QStringLiteral("UPDATE physical_assets SET size_bytes = ?, availability = 'available', "
                                      "updated_at = ? WHERE id = ?"),
                       {size, nowSeconds, assetId});
+        // The same two statements for every file, kept prepared by the connection: a tree of new
+        // files is tens of thousands of rows, and the typed writes build their text every time.
         for (const DiscoveredFile* file : inserts) {
             const QString mediaId = discoveryNewId("media_");
-            db::MediaItemRow media;
-            media.id = mediaId;
-            media.createdAt = file->created;
-            media.updatedAt = file->modified;
-            db::insertInto(c, media);
-            db::PhysicalAssetRow asset;
-            asset.id = discoveryNewId("asset_");
-            asset.mediaItemId = mediaId;
-            asset.path = folder.path;
-            asset.filename = file->name;
-            asset.sizeBytes = file->size;
-            asset.availability = QStringLiteral("available");
-            asset.createdAt = file->created;
-            asset.updatedAt = file->modified;
-            db::insertInto(c, asset);
+            const db::SqlValue created = db::toSql(file->created);
+            const db::SqlValue modified = db::toSql(file->modified);
+            c.execute(QStringLiteral("INSERT INTO media_items (id, created_at, updated_at) VALUES (?, ?, ?)"),
+                      {mediaId, created, modified});
+            c.execute(QStringLiteral("INSERT INTO physical_assets (id, media_item_id, path, filename, size_bytes, "
+                                     "availability, created_at, updated_at) VALUES (?, ?, ?, ?, ?, 'available', ?, ?)"),
+                      {discoveryNewId("asset_"), mediaId, folder.path, file->name, file->size, created, modified});
             if (collection)
                 db::setMediaItemAssignment(c, mediaId, collection);
         }
