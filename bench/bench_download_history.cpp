@@ -15,7 +15,7 @@
 // --tool=callgrind --instr-atstart=no), at TARVO_BENCH_HISTORY_PROFILE_SIZE downloads (100,000
 // when unset). With TARVO_BENCH_HISTORY_DIR a kept file of that size is opened as it is, so that
 // the fill need not run under valgrind.
-#include "core/platform/heap_at_rest.h"
+#include "app.h"
 #include "core/database/app_database.h"
 #include "core/database/history_search_index.h"
 #include "features/home/data/history/download_history_repository_impl.h"
@@ -468,8 +468,8 @@ bool profile(const QString& name)
 
 int main(int argc, char** argv)
 {
-    // The heap as the program sets it up before its first thread.
-    tarvo::limitHeapArenas();
+    // The process as the program sets it up before its first thread (its heap, its time zone).
+    tarvo::prepareProcessBeforeApplication();
     QCoreApplication app(argc, argv);
     if (const QString name = qEnvironmentVariable("TARVO_BENCH_HISTORY_PROFILE"); !name.isEmpty()) {
         const bool known = profile(name);

@@ -5,6 +5,7 @@
 //   a media item, its asset and its assignment a file, through prepared statements of the SQLite C
 //   API in one transaction, on a file of the same schema); each fitted on wall time;
 // - importing the 10,000 tree into a Library Root beside `cp -r`.
+#include "app.h"
 #include "core/database/app_database.h"
 #include "core/database/schema_migrator.h"
 #include "core/database/sqlite_connection.h"
@@ -263,6 +264,8 @@ BENCHMARK(BM_CpBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealT
 
 int main(int argc, char** argv)
 {
+    // The process as the program sets it up before its first thread (its heap, its time zone).
+    tarvo::prepareProcessBeforeApplication();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     tarvo::bench::runWithWallTimeFits();
