@@ -224,6 +224,26 @@ LibraryDiscoveryReport writeDiscoveredFolders(db::SqliteConnection& c, const std
                                               QHash<QString, QString> collectionByFolder, const QString& root,
                                               const QDateTime& now, const CollectionNamePolicy& names)
 {
+    // A tree of new files goes into half a dozen indexes keyed by random ids: past the page cache's
+    // default 2 MiB every insert reads and spills index pages, and a pass grew faster than its tree.
+    // The cache is widened for the pass (SQLite takes only the pages it fills) and set back after.
+    struct WideCache {
+        db::SqliteConnection& c;
+        const db::SqlValue before;
+        explicit WideCache(db::SqliteConnection& connection)
+            : c(connection), before(connection.selectValue(QStringLiteral("PRAGMA cache_size")))
+        {
+            c.executeScript(QStringLiteral("PRAGMA cache_size = -65536"));
+        }
+        ~WideCache()
+        {
+            try {
+                if (const auto* pages = std::get_if<qint64>(&before))
+                    c.executeScript(QStringLiteral("PRAGMA cache_size = %1").arg(*pages));
+            } catch (...) {
+            }
+        }
+    } wide(c);
     db::Transaction pass(c);
     try {
         const LibraryDiscoveryReport report =
