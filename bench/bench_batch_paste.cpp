@@ -4,6 +4,8 @@
 #include "core/utils/url_classifier_service.h"
 #include "features/source_execution/domain/batch_draft_session_controller.h"
 
+#include "wall_time_fits.h"
+
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
@@ -68,6 +70,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    tarvo::bench::runWithWallTimeFits();
     return 0;
 }

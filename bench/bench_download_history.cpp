@@ -15,12 +15,14 @@
 // --tool=callgrind --instr-atstart=no), at TARVO_BENCH_HISTORY_PROFILE_SIZE downloads (100,000
 // when unset). With TARVO_BENCH_HISTORY_DIR a kept file of that size is opened as it is, so that
 // the fill need not run under valgrind.
-#include "core/platform/heap_at_rest.h"
+#include "app.h"
 #include "core/database/app_database.h"
 #include "core/database/history_search_index.h"
 #include "features/home/data/history/download_history_repository_impl.h"
 #include "features/home/data/history/download_history_sql.h"
 #include "features/home/data/history/download_history_statements.h"
+
+#include "wall_time_fits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -466,8 +468,8 @@ bool profile(const QString& name)
 
 int main(int argc, char** argv)
 {
-    // The heap as the program sets it up before its first thread.
-    tarvo::limitHeapArenas();
+    // The process as the program sets it up before its first thread (its heap, its time zone).
+    tarvo::prepareProcessBeforeApplication();
     QCoreApplication app(argc, argv);
     if (const QString name = qEnvironmentVariable("TARVO_BENCH_HISTORY_PROFILE"); !name.isEmpty()) {
         const bool known = profile(name);
@@ -478,7 +480,7 @@ int main(int argc, char** argv)
         return known ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    tarvo::bench::runWithWallTimeFits();
     writeStatements();
     // The database threads end before the application object does.
     for (auto& [size, made] : g_fixtures)

@@ -3,6 +3,7 @@
 //   beside `mv` of the same 1,000 files;
 // - one 200-row page of 100,000 media items (joined, filtered, sorted by name) beside the bare
 //   SQL of the same page read with the SQLite C API.
+#include "app.h"
 #include "core/database/app_database.h"
 #include "core/database/queries/library_queries.h"
 #include "core/database/schema_migrator.h"
@@ -194,6 +195,8 @@ BENCHMARK(BM_MediaPageBareSqlBaseline)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // The process as the program sets it up before its first thread (its heap, its time zone).
+    tarvo::prepareProcessBeforeApplication();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -8,6 +8,8 @@
 #include "features/home/presentation/home/download_manager_panel.h"
 #include "features/home/presentation/list/downloads_list.h"
 
+#include "wall_time_fits.h"
+
 #include <QApplication>
 #include <QListView>
 #include <QStringListModel>
@@ -87,7 +89,7 @@ void BM_ManagerFilterChange(benchmark::State& state)
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ManagerFilterChange)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManagerFilterChange)->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime()->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 // The filter-and-sort alone, newest first, failed only and everything in turn: on shared records
 // and a key array, as the manager runs it (the creation keys kept from the pass before).
@@ -105,7 +107,7 @@ void BM_FilterAndSortOnKeys(benchmark::State& state)
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_FilterAndSortOnKeys)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oNLogN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterAndSortOnKeys)->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime()->Complexity(benchmark::oNLogN)->Unit(benchmark::kMillisecond);
 
 // The same pass handing back copies of the whole records, as a list that owns its own.
 void BM_FilterAndSortWholeRecords(benchmark::State& state)
@@ -120,7 +122,7 @@ void BM_FilterAndSortWholeRecords(benchmark::State& state)
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_FilterAndSortWholeRecords)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oNLogN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterAndSortWholeRecords)->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime()->Complexity(benchmark::oNLogN)->Unit(benchmark::kMillisecond);
 
 // One running download moves its bytes: its row repaints; the region is not derived again.
 void BM_ManagerProgressTick(benchmark::State& state)
@@ -162,7 +164,7 @@ void BM_BareListViewReset(benchmark::State& state)
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_BareListViewReset)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareListViewReset)->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime()->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -171,7 +173,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    tarvo::bench::runWithWallTimeFits();
     benchmark::Shutdown();
     return 0;
 }

@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include "queue_bench_support.h"
+#include "wall_time_fits.h"
 
 #include <sys/stat.h>
 
@@ -194,9 +195,9 @@ void BM_PlainStatLoop(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_StatusPassTenChanges)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_StatusPassTenNamedChanges)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_BareDiffTenChanges)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_StatusPassTenChanges)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity();
+BENCHMARK(BM_StatusPassTenNamedChanges)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity();
+BENCHMARK(BM_BareDiffTenChanges)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity();
 BENCHMARK(BM_MissingFileScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainStatLoop)->Unit(benchmark::kMillisecond);
 
@@ -206,7 +207,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    tarvo::bench::runWithWallTimeFits();
     benchmark::Shutdown();
     return 0;
 }

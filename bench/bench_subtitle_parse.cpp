@@ -3,6 +3,8 @@
 // is never closed). The growth is fitted on wall time and should come out linear for each.
 #include "features/converter/domain/services/subtitle_utils.h"
 
+#include "wall_time_fits.h"
+
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
@@ -53,6 +55,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    tarvo::bench::runWithWallTimeFits();
     return 0;
 }

@@ -42,14 +42,16 @@ def shell(name):
     n = min(max(runs, int(0.5 / once)), 5000)
     return statistics.median((wall(n + 1) - wall(1)) * 1000 / n for _ in range(3))
 # The shell's statements are those of the 100,000 file; each page is also shown at 1,000 and 10,000
-# beside the bare SELECT of the same file, with the complexity the bench fitted.
+# beside the bare SELECT of the same file, with the complexity the bench fitted on wall time and the
+# growth exponent from 10,000 to 100,000 (1.0 is linear).
 size = "/100000"
-fits = {b["name"].replace("/real_time", "")[:-len("_BigO")]: f'{b["big_o"]}' for b in report["benchmarks"]
-        if b["name"].endswith("_BigO")}
+fits = {b["name"].replace("/real_time", "")[:-len("_BigO")]:
+        f'{b["big_o"]}' + (f' exp {b["exponent"]:.2f}' if "exponent" in b else "")
+        for b in report["benchmarks"] if b["name"].endswith("_BigO")}
 bare = ms["BareKeysetSelect" + size]
 print(f"bare 61-row keyset SELECT through the worker: {bare:.3f} ms; in the sqlite3 shell: {shell('bare_keyset'):.3f} ms")
 print()
-print(f"{'benchmark':28} {'ms':>9} {'x bare':>8} {'shell ms':>9} {'x shell':>8}  5 ms goal")
+print(f"{'benchmark':28} {'ms':>9} {'x bare':>8} {'shell ms':>9} {'x shell':>8}  3 ms goal")
 pairs = {
     "RankingHome": "home", "RankingFirstDateOldest": "first_date_oldest",
     "RankingDeepDateOldest": "deep_date_oldest", "RankingDeepNameAZ": "deep_name_az",
@@ -67,7 +69,7 @@ for name, t in ms.items():
     base = name[:-len(size)].split("/")[0]
     s = shell_ms.get(pairs.get(base, ""))
     shell_cols = f"{s:9.3f} {t / s:8.2f}" if s else f"{'':9} {'':8}"
-    goal = ("met" if t < 5 else "MISSED") if base in pages else ""
+    goal = ("met" if t < 3 else "MISSED") if base in pages else ""
     print(f"{base:28} {t:9.3f} {t / bare:8.1f} {shell_cols}  {goal}")
 print()
 print(f"{'benchmark':28} {'1,000 ms':>9} {'x bare':>7} {'10,000':>9} {'x bare':>7} {'100,000':>9} {'x bare':>7}  fit")

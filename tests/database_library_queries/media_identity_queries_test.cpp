@@ -234,6 +234,41 @@ TEST_F(MediaIdentityQueriesTest, RelinkAndLocationUpdatesMoveBothSidesOrNeither)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM media_items WHERE id <> ?"), {media}), 1) << "only 'bare'";
 }
 
+// A move that keeps the file name writes the folder alone; the history still learns of the new
+// folder, and only a new name is noted for the search index.
+TEST_F(MediaIdentityQueriesTest, ALocationUpdateTellsTheHistoryOfTheFolderAndTheSearchOfANewNameOnly)
+{
+    const qint64 id = insertDownload({.status = QStringLiteral("completed")});
+    const QString media = await(mediaItemIdForDownload(database, id));
+    const QString name = textValue(QStringLiteral("SELECT filename FROM downloads WHERE id = ?"), {id});
+    const auto metadataRevision = [&] { return count(QStringLiteral("SELECT metadata FROM download_history_revisions")); };
+    const auto searchNoted = [&] {
+        return count(QStringLiteral("SELECT COUNT(*) FROM download_search_changed WHERE download_id = ?"), {id});
+    };
+    execute(QStringLiteral("DELETE FROM download_search_changed"));
+    struct Case {
+        const char* what;
+        QString filename;
+        QString folder;
+        qint64 searchNotes;
+    };
+    const Case cases[] = {{"same name", name, QStringLiteral("/kept"), 0},
+                          {"new name", QStringLiteral("renamed.mkv"), QStringLiteral("/renamed"), 1}};
+    for (const Case& c : cases) {
+        const qint64 before = metadataRevision();
+        await(updateDownloadAndMediaAssetLocation(database, id, c.filename, c.folder));
+        EXPECT_EQ(textValue(QStringLiteral("SELECT save_path || '|' || filename FROM downloads WHERE id = ?"), {id}),
+                  c.folder + QLatin1Char('|') + c.filename)
+            << c.what;
+        EXPECT_EQ(textValue(QStringLiteral("SELECT path || '|' || filename FROM physical_assets WHERE media_item_id = ?"),
+                            {media}),
+                  c.folder + QLatin1Char('|') + c.filename)
+            << c.what;
+        EXPECT_EQ(metadataRevision(), before + 1) << c.what;
+        EXPECT_EQ(searchNoted(), c.searchNotes) << c.what;
+    }
+}
+
 TEST_F(MediaIdentityQueriesTest, NotesAreMirroredBetweenTheDownloadAndItsMediaItem)
 {
     const qint64 plain = insertDownload();

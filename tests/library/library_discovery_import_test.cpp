@@ -64,9 +64,11 @@ TEST_F(LibraryDiscoveryImportTest, DiscoveryRegistersFoldersAndMediaAndMarksWhat
     writeFile(at(QStringLiteral("1/2/3/4/5/6/7/8/9/deep9.mp3")));
     QFile::link(at(QStringLiteral("top.mp4")), at(QStringLiteral("link.mp4")));
 
+    const qint64 cacheAtRest = count(QStringLiteral("PRAGMA cache_size"));
     const LibraryDiscoveryReport first = reconcile();
     // Photos 2024, Trip and eight numbered folders; five media files (the link and the ninth level stay out).
     EXPECT_EQ(first, (LibraryDiscoveryReport{10, 3, false}));
+    EXPECT_EQ(count(QStringLiteral("PRAGMA cache_size")), cacheAtRest) << "the pass's wider page cache is its own";
     EXPECT_EQ(collectionOf(QStringLiteral("beach.JPG")), QStringLiteral("Trip"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM library_collection_assignments")), 2);
 

@@ -325,6 +325,9 @@ bool useOwnSqliteHeap()
 {
     static const sqlite3_mem_methods methods{&allocate, &release,    &reallocate, &usableSize,
                                              &roundedUp, &initialise, &shutDown,   nullptr};
+    // Nothing reads SQLite's own count of its memory (this heap keeps its own), and keeping it takes
+    // a process-wide lock around every allocation and release.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     return sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
 }
 

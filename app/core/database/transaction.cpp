@@ -8,11 +8,12 @@ namespace {
 const QString kSavepoint = QStringLiteral("tarvo_unit");
 } // namespace
 
+// Opened and closed through the connection's kept statements: a unit per row of a batch (a
+// savepoint each) otherwise prepares two statements a row.
 Transaction::Transaction(SqliteConnection& connection)
     : m_connection(connection), m_nested(connection.inTransaction())
 {
-    m_connection.executeScript(m_nested ? QStringLiteral("SAVEPOINT ") + kSavepoint
-                                        : QStringLiteral("BEGIN IMMEDIATE"));
+    m_connection.execute(m_nested ? QStringLiteral("SAVEPOINT ") + kSavepoint : QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 Transaction::~Transaction()
@@ -23,7 +24,7 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    m_connection.executeScript(m_nested ? QStringLiteral("RELEASE ") + kSavepoint : QStringLiteral("COMMIT"));
+    m_connection.execute(m_nested ? QStringLiteral("RELEASE ") + kSavepoint : QStringLiteral("COMMIT"));
     m_open = false;
 }
 

@@ -67,12 +67,22 @@ void updateDownloadAndMediaAssetLocation(SqliteConnection& c, qint64 downloadId,
 {
     Transaction unit(c);
     const qint64 now = nowSeconds();
-    const auto rows = c.select(QStringLiteral("SELECT media_item_id FROM downloads WHERE id = ?"), {downloadId});
+    const auto rows =
+        c.select(QStringLiteral("SELECT media_item_id, filename FROM downloads WHERE id = ?"), {downloadId});
     if (rows.empty())
         throw StateError(QStringLiteral("download_not_found"));
-    if (c.execute(QStringLiteral("UPDATE downloads SET save_path = ?, filename = ?, updated_at = ? WHERE id = ?"),
-                  {savePath, filename, now, downloadId})
-        != 1)
+    // The history's triggers on a download's file name are large programs that SQLite starts for
+    // every row whose update names the column, changed or not (each then finds nothing changed): a
+    // move that keeps the name leaves it out, and updates eight times faster.
+    const SqlValue oldName = rows.front().value(QStringLiteral("filename"));
+    const QString* kept = std::get_if<QString>(&oldName);
+    const bool renamed = !kept || *kept != filename;
+    const qint64 updated =
+        renamed ? c.execute(QStringLiteral("UPDATE downloads SET save_path = ?, filename = ?, updated_at = ? WHERE id = ?"),
+                            {savePath, filename, now, downloadId})
+                : c.execute(QStringLiteral("UPDATE downloads SET save_path = ?, updated_at = ? WHERE id = ?"),
+                            {savePath, now, downloadId});
+    if (updated != 1)
         throw StateError(QStringLiteral("download_location_update_failed"));
     const SqlValue mediaItemId = rows.front().value(QStringLiteral("media_item_id"));
     if (!isNull(mediaItemId)

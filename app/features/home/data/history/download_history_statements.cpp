@@ -417,14 +417,22 @@ QString candidateSummaryStatement(const QList<SummaryCandidate>& candidates, Bin
     const QString visibleItem = QStringLiteral("((linked_download.id IS NOT NULL AND linked_download.is_vaulted = 0 "
                                                "AND linked_download.history_visible = 1) OR NOT %1)")
                                     .arg(materializedItemSql(QStringLiteral("i")));
+    // The visible items are read once, with only the columns the summaries show. An execution's
+    // first item is its visible item at the lowest position (positions are unique within an
+    // execution), found by that position from the same grouping: ranking every visible item with
+    // all its columns took half of a page's summaries.
     const QString text =
         QStringLiteral("WITH selected_candidates(entry_key, download_entry_key, execution_id) AS (VALUES %1), "
                        "download_summaries AS (SELECT %2 FROM selected_candidates sc LEFT JOIN "
                        "download_history_entry_summaries k ON k.entry_key = sc.download_entry_key), "
-                       "visible_execution_items AS (SELECT i.* FROM playlist_execution_items i JOIN "
+                       "visible_execution_items AS MATERIALIZED (SELECT i.execution_id, i.position, i.state, "
+                       "i.trigger_kind, i.probe_lease_owner_id, i.archive_fallback_state, i.scheduled_start_at, "
+                       "i.title, i.author, i.thumbnail, i.canonical_url, i.source_platform, i.error_message FROM "
+                       "playlist_execution_items i JOIN "
                        "selected_candidates sc ON sc.execution_id = i.execution_id LEFT JOIN downloads "
                        "linked_download ON linked_download.id = i.download_id WHERE %3), "
-                       "execution_item_state_summaries AS (SELECT execution_id, COUNT(*) AS execution_item_count, "
+                       "execution_item_state_summaries AS (SELECT execution_id, MIN(position) AS first_position, "
+                       "COUNT(*) AS execution_item_count, "
                        "SUM(CASE WHEN state = 'completed' THEN 1 ELSE 0 END) AS execution_completed_count, "
                        "SUM(CASE WHEN state IN ('failed', 'needs_attention') THEN 1 ELSE 0 END) AS "
                        "execution_failed_count, "
@@ -440,27 +448,23 @@ QString candidateSummaryStatement(const QList<SummaryCandidate>& candidates, Bin
                        "SUM(CASE WHEN trigger_kind = 'liveWatch' AND archive_fallback_state = 'startup_grace_retry' "
                        "THEN 1 ELSE 0 END) AS execution_recovering_count, "
                        "MIN(CASE WHEN trigger_kind = 'liveWatch' THEN scheduled_start_at END) AS "
-                       "execution_next_start_at FROM visible_execution_items GROUP BY execution_id), "
-                       "execution_item_first AS (SELECT execution_id, title AS execution_first_title, author AS "
-                       "execution_first_author, thumbnail AS execution_first_thumbnail, canonical_url AS "
-                       "execution_first_url, source_platform AS execution_first_platform, CASE WHEN state IN "
-                       "('failed', 'needs_attention') THEN error_message END AS execution_first_failure_message "
-                       "FROM (SELECT first_item.*, ROW_NUMBER() OVER (PARTITION BY first_item.execution_id ORDER BY "
-                       "first_item.position, first_item.video_id) AS item_rank FROM visible_execution_items "
-                       "first_item) WHERE item_rank = 1) "
+                       "execution_next_start_at FROM visible_execution_items GROUP BY execution_id) "
                        "SELECT ds.*, eiss.execution_item_count, eiss.execution_completed_count, "
                        "eiss.execution_failed_count, eiss.execution_cancelled_count, eiss.execution_active_count, "
                        "eiss.execution_missed_count, COALESCE(eiss.execution_waiting_live_count, 0) AS "
                        "execution_waiting_live_count, COALESCE(eiss.execution_checking_live_count, 0) AS "
                        "execution_checking_live_count, COALESCE(eiss.execution_recovering_count, 0) AS "
-                       "execution_recovering_count, eiss.execution_next_start_at, eif.execution_first_title, "
-                       "eif.execution_first_author, eif.execution_first_thumbnail, eif.execution_first_url, "
-                       "eif.execution_first_platform, eif.execution_first_failure_message, "
+                       "execution_recovering_count, eiss.execution_next_start_at, eif.title AS "
+                       "execution_first_title, eif.author AS execution_first_author, eif.thumbnail AS "
+                       "execution_first_thumbnail, eif.canonical_url AS execution_first_url, eif.source_platform AS "
+                       "execution_first_platform, CASE WHEN eif.state IN ('failed', 'needs_attention') THEN "
+                       "eif.error_message END AS execution_first_failure_message, "
                        "history_revision.membership AS history_membership_revision, history_revision.lifecycle AS "
                        "history_lifecycle_revision, history_revision.metadata AS history_metadata_revision "
                        "FROM download_summaries ds CROSS JOIN download_history_revisions history_revision LEFT JOIN "
                        "execution_item_state_summaries eiss ON eiss.execution_id = ds.execution_id LEFT JOIN "
-                       "execution_item_first eif ON eif.execution_id = ds.execution_id")
+                       "visible_execution_items eif ON eif.execution_id = eiss.execution_id AND eif.position = "
+                       "eiss.first_position")
             .arg(tuples.join(QStringLiteral(", ")), summaryColumns.join(QStringLiteral(", ")), visibleItem);
     return text;
 }

@@ -179,23 +179,17 @@ LibraryDiscoveryReport writeDiscoveredFoldersIn(db::SqliteConnection& c, const s
             c.execute(QStringLiteral("UPDATE physical_assets SET size_bytes = ?, availability = 'available', "
                                      "updated_at = ? WHERE id = ?"),
                       {size, nowSeconds, assetId});
+        // The same two statements for every file, kept prepared by the connection: a tree of new
+        // files is tens of thousands of rows, and the typed writes build their text every time.
         for (const DiscoveredFile* file : inserts) {
             const QString mediaId = discoveryNewId("media_");
-            db::MediaItemRow media;
-            media.id = mediaId;
-            media.createdAt = file->created;
-            media.updatedAt = file->modified;
-            db::insertInto(c, media);
-            db::PhysicalAssetRow asset;
-            asset.id = discoveryNewId("asset_");
-            asset.mediaItemId = mediaId;
-            asset.path = folder.path;
-            asset.filename = file->name;
-            asset.sizeBytes = file->size;
-            asset.availability = QStringLiteral("available");
-            asset.createdAt = file->created;
-            asset.updatedAt = file->modified;
-            db::insertInto(c, asset);
+            const db::SqlValue created = db::toSql(file->created);
+            const db::SqlValue modified = db::toSql(file->modified);
+            c.execute(QStringLiteral("INSERT INTO media_items (id, created_at, updated_at) VALUES (?, ?, ?)"),
+                      {mediaId, created, modified});
+            c.execute(QStringLiteral("INSERT INTO physical_assets (id, media_item_id, path, filename, size_bytes, "
+                                     "availability, created_at, updated_at) VALUES (?, ?, ?, ?, ?, 'available', ?, ?)"),
+                      {discoveryNewId("asset_"), mediaId, folder.path, file->name, file->size, created, modified});
             if (collection)
                 db::setMediaItemAssignment(c, mediaId, collection);
         }
@@ -230,6 +224,26 @@ LibraryDiscoveryReport writeDiscoveredFolders(db::SqliteConnection& c, const std
                                               QHash<QString, QString> collectionByFolder, const QString& root,
                                               const QDateTime& now, const CollectionNamePolicy& names)
 {
+    // A tree of new files goes into half a dozen indexes keyed by random ids: past the page cache's
+    // default 2 MiB every insert reads and spills index pages, and a pass grew faster than its tree.
+    // The cache is widened for the pass (SQLite takes only the pages it fills) and set back after.
+    struct WideCache {
+        db::SqliteConnection& c;
+        const db::SqlValue before;
+        explicit WideCache(db::SqliteConnection& connection)
+            : c(connection), before(connection.selectValue(QStringLiteral("PRAGMA cache_size")))
+        {
+            c.executeScript(QStringLiteral("PRAGMA cache_size = -65536"));
+        }
+        ~WideCache()
+        {
+            try {
+                if (const auto* pages = std::get_if<qint64>(&before))
+                    c.executeScript(QStringLiteral("PRAGMA cache_size = %1").arg(*pages));
+            } catch (...) {
+            }
+        }
+    } wide(c);
     db::Transaction pass(c);
     try {
         const LibraryDiscoveryReport report =

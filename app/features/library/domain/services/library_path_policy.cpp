@@ -20,6 +20,10 @@ bool namesFit(const QString& resolved)
 
 QString LibraryPathPolicy::resolve(const QString& path)
 {
+    // An absolute path is only cleaned: asking for the working folder costs two system calls, and
+    // a pass over a library resolves every file's path several times.
+    if (QDir::isAbsolutePath(path))
+        return QDir::cleanPath(path);
     return QDir::cleanPath(QDir::current().absoluteFilePath(path));
 }
 
