@@ -99,13 +99,6 @@ void prepareProcessBeforeApplication()
 {
     // Before any thread starts; the contexts the web engine shares are made when it is first opened.
     limitHeapArenas();
-    // Every time read from the database or the disk becomes a local time, and for each one Qt asks
-    // the C library to read the zone again, which without TZ means a stat of /etc/localtime: half
-    // of a history page's time went there. Named as the default it already is, the zone is read
-    // once (a zone changed while the program runs shows from its next start); a TZ the user set,
-    // even an empty one, stays.
-    if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", ":/etc/localtime");
 }
 
 void prepareProcessAfterApplication()
