@@ -8,7 +8,7 @@
 #include "features/home/presentation/home/batch_download_plan.h"
 #include "features/source_analysis/domain/entities/tiktok_download_options.h"
 #include "features/youtube_playlist/domain/playlist_execution_item.h"
-#include "features/youtube_playlist/domain/playlist_execution_session.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_session.h"
 #include "features/youtube_playlist/domain/playlist_execution_values.h"
 
 #include <QCoroTask>

@@ -2,7 +2,7 @@
 #include "features/floating_capture/presentation/floating_capture_settings_card.h"
 
 #include "core/desktop/window_service.h"
-#include "core/navigation/desktop_pip_window_provider.h"
+#include "features/player/presentation/providers/desktop_pip_window_provider.h"
 #include "core/storage/preferences_store.h"
 #include "core/utils/clock_provider.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/video_preview.h"
-#include "features/source_execution/domain/source_preparation_step_outcome.h"
+#include "features/source_execution/domain/entities/source_preparation_step_outcome.h"
 #include "features/youtube_playlist/domain/playlist_execution_enumerator.h"
 #include "features/youtube_playlist/domain/playlist_execution_repository.h"
 
