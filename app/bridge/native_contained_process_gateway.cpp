@@ -1,4 +1,4 @@
-#include "core/process/contained_process_gateway.h"
+#include "bridge/native_contained_process_gateway.h"
 
 #include "bridge/native_operations.h"
 
