@@ -2,6 +2,7 @@
 // the engine and the use case, a warm hit of the in-memory cache, a hit of the file cache in a
 // fresh instance, and loading a 100-entry history. The file is made by ffmpeg and served by
 // Python's http.server from a temporary folder; nothing is kept.
+#include "bridge/native_contained_process_gateway.h"
 #include "bridge/native_lib.h"
 #include "bridge/native_library.h"
 #include "core/services/circuit_breaker_service.h"

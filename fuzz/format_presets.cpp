@@ -1,6 +1,6 @@
 // Format presets as stored records (current and older forms) and as exported JSON.
 #include "features/settings/data/format_preset_list.h"
-#include "features/settings/domain/format_preset_extended.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
 #include "fuzz_support.h"
 
 #include <QJsonArray>

@@ -2,9 +2,9 @@
 #include "shell/app_scaffold.h"
 
 #include "core/navigation/browser_shortcut_controller.h"
-#include "core/navigation/desktop_pip_window_provider.h"
+#include "features/player/presentation/providers/desktop_pip_window_provider.h"
 #include "core/navigation/full_page_navigator.h"
-#include "core/navigation/player_screens.h"
+#include "features/player/presentation/providers/player_screens.h"
 #include "features/converter/presentation/providers/conversion_queue_provider.h"
 #include "shell/studio_composition.h"
 
@@ -42,7 +42,7 @@
 #include "shell/shell_drop.h"
 #include "shell/update_install_binding.h"
 #include "core/binaries/binary_providers.h"
-#include "core/navigation/right_panel_notifier.h"
+#include "features/player/presentation/providers/right_panel_notifier.h"
 #include "core/network/network_monitor_service.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_global_banner.h"

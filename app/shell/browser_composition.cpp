@@ -26,7 +26,7 @@
 #include "features/home/presentation/home/batch_download_plan.h"
 #include "features/home/presentation/home/home_road_support.h"
 #include "features/home/presentation/home/home_start_controller.h"
-#include "features/settings/domain/settings_enums.h"
+#include "features/settings/domain/entities/settings_enums.h"
 #include "features/settings/presentation/active_preset_controller.h"
 #include "features/settings/presentation/platform_preferences_notifier.h"
 #include "features/settings/presentation/settings_providers.h"

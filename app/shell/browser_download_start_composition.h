@@ -5,8 +5,8 @@
 #include "features/browser/presentation/screens/browser_download_controller.h"
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/usecases/start_download_request.h"
-#include "features/settings/domain/format_preset_extended.h"
-#include "features/settings/domain/settings_state.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
+#include "features/settings/domain/entities/settings_state.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/persistent_playback.h"
-#include "core/navigation/playback_host.h"
+#include "features/player/presentation/providers/playback_host.h"
 #include "features/player/presentation/surfaces/desktop_pip_protocol.h"
 
 #include <QCoroTask>

@@ -1,9 +1,9 @@
 #include "shell/download_manager_composition.h"
 
-#include "core/navigation/player_screens.h"
+#include "features/player/presentation/providers/player_screens.h"
 #include "features/player/presentation/player_providers.h"
 #include "core/config/brand_config.h"
-#include "core/navigation/right_panel_notifier.h"
+#include "features/player/presentation/providers/right_panel_notifier.h"
 #include "core/providers/provider_container.h"
 #include "shell/subsystem_slots.h"
 #include "features/home/presentation/list/download_list_actions.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/library/domain/entities/library_destination_choice.h"
-#include "features/youtube_playlist/domain/playlist_execution_session.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_session.h"
 
 #include <QCoroTask>
 #include <QPointer>

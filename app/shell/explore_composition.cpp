@@ -2,7 +2,7 @@
 #include "shell/author_search_composition.h"
 
 #include "core/navigation/following_admission.h"
-#include "core/navigation/home_destination_interface.h"
+#include "features/floating_capture/presentation/providers/home_destination_interface.h"
 #include "core/navigation/navigation_notifier.h"
 #include "core/network/proxy_configuration.h"
 #include "core/network/youtube_suggest_service.h"

@@ -4,7 +4,7 @@
 #include "core/desktop/notification_service.h"
 #include "core/desktop/window_service.h"
 #include "core/navigation/following_admission.h"
-#include "core/navigation/home_destination_interface.h"
+#include "features/floating_capture/presentation/providers/home_destination_interface.h"
 #include "core/navigation/navigation_notifier.h"
 #include "core/network/proxy_configuration.h"
 #include "core/providers/provider_container.h"

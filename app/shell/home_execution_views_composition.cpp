@@ -1,7 +1,7 @@
 #include "shell/home_execution_views_composition.h"
 
 #include "core/errors/app_exception.h"
-#include "core/navigation/right_panel_notifier.h"
+#include "features/player/presentation/providers/right_panel_notifier.h"
 #include "core/process/process_helper.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/file_utils.h"

@@ -1,7 +1,7 @@
 #include "shell/home_header_composition.h"
 #include "shell/mixed_batch_composition.h"
 
-#include "features/vault/domain/vault_gate.h"
+#include "features/vault/domain/repositories/vault_gate.h"
 
 #include "features/library/data/library_providers.h"
 #include "shell/controller_preset_access.h"

@@ -8,7 +8,7 @@
 #include "shell/home_execution_composition.h"
 
 #include "core/navigation/browser_open_coordinator.h"
-#include "features/vault/domain/vault_gate.h"
+#include "features/vault/domain/repositories/vault_gate.h"
 
 #include "features/downloads/domain/services/rating_trigger.h"
 

@@ -1,7 +1,7 @@
 #include "shell/library_composition.h"
 
 #include "core/navigation/navigation_notifier.h"
-#include "core/navigation/player_screens.h"
+#include "features/player/presentation/providers/player_screens.h"
 #include "core/database/queries/media_identity_queries.h"
 #include "core/database/queries/user_playlist_queries.h"
 #include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"

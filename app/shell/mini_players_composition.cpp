@@ -1,6 +1,6 @@
 #include "shell/mini_players_composition.h"
 
-#include "core/navigation/player_screens.h"
+#include "features/player/presentation/providers/player_screens.h"
 #include "core/providers/provider_container.h"
 #include "features/player/presentation/surfaces/mini_players.h"
 #include "shell/desktop_pip_handoff.h"

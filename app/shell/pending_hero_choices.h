@@ -2,7 +2,7 @@
 
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/home/presentation/home/batch_download_plan.h"
-#include "features/settings/domain/format_preset_extended.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
 
 #include <QHash>
 #include <QString>

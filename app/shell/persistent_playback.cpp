@@ -1,7 +1,7 @@
 #include "shell/persistent_playback.h"
 
 #include "core/logging/app_logger.h"
-#include "core/navigation/right_panel_notifier.h"
+#include "features/player/presentation/providers/right_panel_notifier.h"
 
 #include <QTimer>
 #include <QCoroTimer>

@@ -2,7 +2,7 @@
 
 #include "core/errors/result.h"
 #include "features/youtube_playlist/domain/playlist_execution_repository.h"
-#include "features/youtube_playlist/domain/playlist_execution_submission.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_submission.h"
 
 #include <QCoroTask>
 

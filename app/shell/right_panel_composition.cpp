@@ -2,8 +2,8 @@
 
 #include "core/auth/data/cookie_snapshot_providers.h"
 #include "core/logging/app_logger.h"
-#include "core/navigation/right_panel_notifier.h"
-#include "core/navigation/player_screens.h"
+#include "features/player/presentation/providers/right_panel_notifier.h"
+#include "features/player/presentation/providers/player_screens.h"
 #include "core/providers/provider_container.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/home/presentation/home/home_screen.h"

@@ -1,7 +1,7 @@
 #include "shell/right_panel_dock.h"
 
 #include "core/l10n/localization.h"
-#include "core/navigation/right_panel_notifier.h"
+#include "features/player/presentation/providers/right_panel_notifier.h"
 #include "features/home/presentation/right_panel/right_panel.h"
 
 #include <QMouseEvent>

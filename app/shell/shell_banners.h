@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/binaries/binary_type.h"
-#include "core/navigation/right_panel_notifier.h"
+#include "features/player/presentation/providers/right_panel_notifier.h"
 #include "core/widgets/app_global_banner.h"
 
 #include <QList>

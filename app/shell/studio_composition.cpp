@@ -2,7 +2,7 @@
 
 #include "core/binaries/binary_providers.h"
 #include "core/l10n/localization.h"
-#include "core/navigation/player_screens.h"
+#include "features/player/presentation/providers/player_screens.h"
 #include "core/navigation/studio_launch_request.h"
 #include "features/converter/data/conversion_engine_providers.h"
 #include "features/converter/data/services/deep_filter_service.h"

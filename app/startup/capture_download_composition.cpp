@@ -9,7 +9,7 @@
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/navigation/navigation_notifier.h"
-#include "core/navigation/pending_capture_requests.h"
+#include "features/floating_capture/presentation/providers/pending_capture_requests.h"
 #include "core/process/process_helper.h"
 #include "core/utils/platform_detector.h"
 #include "features/downloads/data/link_analysis_providers.h"

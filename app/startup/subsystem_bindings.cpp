@@ -44,7 +44,7 @@
 #include "startup/startup_providers.h"
 #include "startup/startup_subsystems.h"
 #include "startup/youtube_browser_recovery_composition.h"
-#include "core/navigation/youtube_browser_recovery_launcher.h"
+#include "features/browser/presentation/providers/youtube_browser_recovery_launcher.h"
 
 #include <QWidget>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "core/auth/data/cookie_snapshot_providers.h"
 #include "core/navigation/browser_open_coordinator.h"
-#include "core/navigation/youtube_browser_recovery_launcher.h"
+#include "features/browser/presentation/providers/youtube_browser_recovery_launcher.h"
 #include "core/providers/provider_container.h"
 #include "features/browser/domain/handoff/browser_download_intent_materializer.h"
 #include "features/browser/presentation/providers/youtube_stream_capture.h"

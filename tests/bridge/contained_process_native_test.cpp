@@ -1,5 +1,6 @@
 // Contained processes through the real library: a child that prints, sleeps, spawns a grandchild,
 // ignores SIGTERM and writes malformed UTF-8 is started, polled, paused, resumed and cancelled.
+#include "bridge/native_contained_process_gateway.h"
 #include "bridge/bridge_errors.h"
 #include "bridge/native_operations.h"
 #include "bridge_test_support.h"

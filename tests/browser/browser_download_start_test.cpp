@@ -5,7 +5,7 @@
 
 #include "core/config/brand_config.h"
 #include "features/home/presentation/home/batch_download_plan.h"
-#include "features/vault/domain/vault_download_destination.h"
+#include "features/vault/domain/entities/vault_download_destination.h"
 
 #include "support/qt_printers.h"
 #include "support/temp_environment.h"

@@ -5,7 +5,7 @@
 // list), and once "Remember for ..." is ticked the next pick of the stream starts without the
 // sheet. Screenshots of the sheet per brand, light and dark.
 #include "core/l10n/localization.h"
-#include "features/settings/domain/platform_quality_preference.h"
+#include "features/settings/domain/entities/platform_quality_preference.h"
 #include "support/served_media.h"
 #include "support/inner_session.h"
 #include "support/pelkin_library_root.h"

@@ -1,4 +1,4 @@
-#include "features/converter/domain/entities/conversion_config.h"
+#include "core/conversion/conversion_config.h"
 
 #include "core/errors/general_errors.h"
 #include "core/utils/decimal_text.h"

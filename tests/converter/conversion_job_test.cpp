@@ -1,4 +1,4 @@
-#include "features/converter/domain/entities/conversion_job.h"
+#include "core/conversion/conversion_job.h"
 
 #include "core/database/queries/conversion_job_queries.h"
 #include "core/database/sqlite_connection.h"

@@ -6,7 +6,7 @@
 #include "core/database/app_database.h"
 #include "core/l10n/localization.h"
 #include "support/studio_playback.h"
-#include "core/navigation/player_screens.h"
+#include "features/player/presentation/providers/player_screens.h"
 #include "core/services/process_work_admission_gate.h"
 #include "core/storage/preferences_store.h"
 #include "core/widgets/app_snack_bar.h"

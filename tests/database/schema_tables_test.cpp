@@ -2,7 +2,7 @@
 #include "core/database/schema_tables.h"
 #include "core/database/sqlite_connection.h"
 #include "core/database/table_writes.h"
-#include "features/downloads/domain/download_status.h"
+#include "features/downloads/domain/entities/download_status.h"
 
 #include "database/expected_schema.h"
 #include "support/temp_environment.h"

@@ -4,7 +4,7 @@
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
 #include "features/downloads/presentation/widgets/config_preferences_panel.h"
 #include "core/widgets/range_slider.h"
-#include "features/settings/domain/settings_enums.h"
+#include "features/settings/domain/entities/settings_enums.h"
 #include "quick_download_fixture.h"
 #include "support/qt_printers.h"
 

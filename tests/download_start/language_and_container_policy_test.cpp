@@ -2,7 +2,7 @@
 // the language tag comparison they share with the option screens.
 #include "features/downloads/domain/services/language_and_container_policy.h"
 #include "features/downloads/domain/services/language_tag_matcher.h"
-#include "features/settings/domain/settings_state.h"
+#include "features/settings/domain/entities/settings_state.h"
 
 #include <gtest/gtest.h>
 

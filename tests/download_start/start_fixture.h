@@ -2,6 +2,7 @@
 
 // A start use case over a real database file, Debian's yt-dlp and ffprobe, the real progress
 // registry, and the download repository whose other engines only record what they are sent.
+#include "bridge/native_contained_process_gateway.h"
 #include "bridge/bridge_test_support.h"
 #include "core/services/circuit_breaker_service.h"
 #include "downloads_repository/repository_fixture.h"

@@ -1,7 +1,7 @@
-#include "features/downloads/domain/download_status.h"
+#include "features/downloads/domain/entities/download_status.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/download_priority.h"
-#include "features/downloads/domain/entities/post_download_action.h"
+#include "features/settings/domain/entities/post_download_action.h"
 
 #include "support/qt_printers.h"
 

@@ -2,7 +2,7 @@
 // screen, what the popup hears, the serial order of requests, and the one final answer per popup
 // operation that the tracker gives over successive download lists.
 #include "features/floating_capture/presentation/capture_download_coordinator.h"
-#include "features/vault/domain/vault_download_destination.h"
+#include "features/vault/domain/entities/vault_download_destination.h"
 #include "support/await.h"
 
 #include <QCoroTimer>

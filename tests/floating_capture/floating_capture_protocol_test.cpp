@@ -1,7 +1,7 @@
 #include "core/errors/general_errors.h"
 #include "features/floating_capture/domain/floating_capture_launch.h"
 #include "features/floating_capture/domain/floating_window_event.h"
-#include "features/floating_capture/domain/popup_action_result.h"
+#include "features/floating_capture/domain/entities/popup_action_result.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,7 +4,7 @@
 #include "features/floating_capture/presentation/floating_capture_screen.h"
 #include "features/floating_capture/presentation/floating_capture_providers.h"
 #include "core/l10n/localization.h"
-#include "core/navigation/desktop_pip_window_provider.h"
+#include "features/player/presentation/providers/desktop_pip_window_provider.h"
 #include "core/utils/clock_provider.h"
 #include "floating_capture_panel.h"
 #include "floating_window_main.h"

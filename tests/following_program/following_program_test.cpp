@@ -11,7 +11,7 @@
 #include "core/l10n/localization.h"
 #include "features/youtube_channel/data/channel_subscription_local_data_source.h"
 #include "shell/left_nav_rail.h"
-#include "features/settings/domain/format_preset_extended.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
 #include "support/program_session_test.h"
 #include "support/await.h"
 #include "support/inner_session.h"

@@ -1,6 +1,6 @@
 #include "features/downloads/domain/entities/format_selection_warning.h"
 #include "features/downloads/domain/services/format_selector_service.h"
-#include "features/downloads/domain/services/quality_resolution_parser.h"
+#include "features/settings/domain/entities/quality_resolution_parser.h"
 
 #include <gtest/gtest.h>
 

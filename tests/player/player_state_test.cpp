@@ -1,5 +1,5 @@
 // The play queue, the surface session and overlay records, speed steps and chapter lookup.
-#include "core/navigation/playback_host.h"
+#include "features/player/presentation/providers/playback_host.h"
 #include "features/player/domain/services/playback_queue_service.h"
 #include "features/player/domain/services/player_playback_calculators.h"
 #include "features/player/presentation/player_state_notifiers.h"

@@ -1,6 +1,6 @@
 // The video screen hands its live player to the desktop picture-in-picture window through the
 // window's port, and puts everything back when the window does not start.
-#include "core/navigation/desktop_pip_window_provider.h"
+#include "features/player/presentation/providers/desktop_pip_window_provider.h"
 #include "support/player_screen_fixture.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 // The mini players: their sizes and placement as tables, the shared remembered position and the
 // video card's size in a real preferences file, and the host showing the card of the overlay that
 // owns playback, fed by the right panel's hand-off of a real player.
-#include "core/navigation/right_panel_notifier.h"
+#include "features/player/presentation/providers/right_panel_notifier.h"
 #include "features/home/presentation/right_panel/player_embed_body.h"
 #include "features/player/presentation/surfaces/mini_players.h"
 #include "core/widgets/video_output_controller.h"

@@ -7,7 +7,7 @@
 // and an upcoming stream less than a quarter of an hour away is looked at again after 30 s plus
 // its id's bucket, which is 0 for the id used here.
 #include "core/database/app_database.h"
-#include "features/settings/domain/format_preset_extended.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
 #include "features/source_execution/data/source_execution_repository.h"
 #include "features/source_execution/domain/live_watch_cadence_policy.h"
 #include "support/program_brands.h"

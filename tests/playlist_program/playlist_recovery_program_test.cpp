@@ -6,7 +6,7 @@
 // yt-dlp downloads the clips, trickled from 127.0.0.1.
 #include "core/database/sqlite_connection.h"
 #include "core/storage/preferences_store.h"
-#include "features/settings/domain/format_preset_extended.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
 #include "support/program_brands.h"
 #include "support/playlist_program_fixture.h"
 #include "support/test_media.h"

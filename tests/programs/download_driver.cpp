@@ -2,6 +2,7 @@
 // killed: tests kill it mid-transfer and check what the next start of the program makes of the
 // record it left behind.
 // Arguments: <native library> <database file> <save folder> <media URL> <yt-dlp> <ffmpeg> <data root>
+#include "bridge/native_contained_process_gateway.h"
 #include "bridge/native_lib.h"
 #include "bridge/native_library.h"
 #include "core/database/app_database.h"

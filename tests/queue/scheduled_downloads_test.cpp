@@ -4,7 +4,7 @@
 #include "features/downloads/domain/entities/recurrence_rule.h"
 #include "features/downloads/domain/services/bandwidth_rate_limiter.h"
 #include "features/downloads/domain/services/download_scheduler_service.h"
-#include "features/downloads/domain/services/quiet_hours_service.h"
+#include "features/settings/domain/entities/quiet_hours_service.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

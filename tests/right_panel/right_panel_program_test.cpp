@@ -4,7 +4,7 @@
 // the running download to its end.
 #include "bridge/bridge_test_support.h"
 #include "core/l10n/localization.h"
-#include "core/navigation/right_panel_notifier.h"
+#include "features/player/presentation/providers/right_panel_notifier.h"
 #include "features/downloads/data/link_analysis_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/home/presentation/home/home_screen.h"

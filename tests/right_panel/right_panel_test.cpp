@@ -1,5 +1,5 @@
 #include "core/l10n/localization.h"
-#include "core/navigation/right_panel_notifier.h"
+#include "features/player/presentation/providers/right_panel_notifier.h"
 #include "features/downloads/domain/services/download_progress_registry.h"
 #include "features/home/presentation/list/download_list_actions.h"
 #include "core/theme/app_theme.h"

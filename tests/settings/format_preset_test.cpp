@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "features/settings/data/builtin_presets_seeder.h"
 #include "features/settings/data/format_preset_list.h"
-#include "features/settings/domain/format_preset_extended.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
 #include "settings_test_support.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include "features/settings/domain/preset_quality_matcher.h"
-#include "features/downloads/domain/services/quality_resolution_parser.h"
+#include "features/settings/domain/entities/preset_quality_matcher.h"
+#include "features/settings/domain/entities/quality_resolution_parser.h"
 #include "settings_test_support.h"
 
 namespace tarvo::test {

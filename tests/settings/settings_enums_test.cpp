@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "core/utils/proxy_arguments.h"
-#include "features/settings/domain/settings_enums.h"
+#include "features/settings/domain/entities/settings_enums.h"
 #include "settings_test_support.h"
 
 namespace tarvo::test {

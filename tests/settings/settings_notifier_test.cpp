@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "core/navigation/settings_initial_section.h"
+#include "features/settings/presentation/providers/settings_initial_section.h"
 #include "features/settings/data/settings_keys.h"
 #include "support/await.h"
 #include "features/settings/presentation/settings_providers.h"

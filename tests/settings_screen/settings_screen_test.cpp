@@ -2,7 +2,7 @@
 // saved badge, the network dialogs, the cookie browser list, the about links, and a picture of
 // every section.
 #include <gtest/gtest.h>
-#include "core/navigation/settings_initial_section.h"
+#include "features/settings/presentation/providers/settings_initial_section.h"
 #include "core/l10n/localization.h"
 #include "core/services/browser_preferences.h"
 #include "core/theme/app_theme.h"

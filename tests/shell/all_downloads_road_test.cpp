@@ -14,7 +14,7 @@
 #include "core/l10n/localization.h"
 #include "core/process/process_helper.h"
 #include "features/downloads/data/link_analysis_providers.h"
-#include "features/downloads/domain/download_status.h"
+#include "features/downloads/domain/entities/download_status.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/home/presentation/history/downloads_history_screen.h"
 #include "features/home/presentation/list/download_row_action_overlay.h"

@@ -4,8 +4,8 @@
 // lies in its download's folder.
 #include "core/l10n/localization.h"
 #include "core/navigation/navigation_notifier.h"
-#include "core/navigation/pending_capture_requests.h"
-#include "core/navigation/right_panel_notifier.h"
+#include "features/floating_capture/presentation/providers/pending_capture_requests.h"
+#include "features/player/presentation/providers/right_panel_notifier.h"
 #include "core/providers/provider_container.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/floating_capture/presentation/capture_request_routing.h"

@@ -22,7 +22,7 @@
 #include "shell/shell_drop.h"
 #include "shell/history_drawer_wrapper.h"
 #include "core/binaries/binary_providers.h"
-#include "core/navigation/right_panel_notifier.h"
+#include "features/player/presentation/providers/right_panel_notifier.h"
 #include "core/network/network_monitor_service.h"
 #include "core/widgets/app_global_banner.h"
 #include <QLabel>

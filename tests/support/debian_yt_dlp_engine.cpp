@@ -1,6 +1,6 @@
 #include "support/debian_yt_dlp_engine.h"
 
-#include "core/process/contained_process_gateway.h"
+#include "bridge/native_contained_process_gateway.h"
 #include "core/services/circuit_breaker_service.h"
 
 #include <QStandardPaths>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/navigation/home_destination_interface.h"
+#include "features/floating_capture/presentation/providers/home_destination_interface.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/youtube_channel/domain/subscribed_channel.h"
+#include "features/youtube_channel/domain/entities/subscribed_channel.h"
 
 #include <optional>
 

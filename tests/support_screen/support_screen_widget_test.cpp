@@ -3,7 +3,7 @@
 #include "core/navigation/browser_open_coordinator.h"
 #include "core/navigation/full_page_navigator.h"
 #include "core/navigation/navigation_notifier.h"
-#include "core/navigation/settings_initial_section.h"
+#include "features/settings/presentation/providers/settings_initial_section.h"
 #include "features/support/presentation/create_ticket_dialog.h"
 #include "features/support/presentation/recent_problems.h"
 #include "features/support/presentation/support_faq_section.h"

@@ -15,7 +15,7 @@
 #include "features/vault/data/vault_key_service_impl.h"
 #include "features/vault/data/vault_path_resolver.h"
 #include "features/vault/domain/vault_capacity.h"
-#include "features/vault/domain/vault_gate.h"
+#include "features/vault/domain/repositories/vault_gate.h"
 #include "features/vault/presentation/vault_gate_impl.h"
 #include "features/vault/presentation/vault_providers.h"
 #include "support/await.h"

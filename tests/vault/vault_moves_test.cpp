@@ -14,7 +14,7 @@
 #include "features/vault/data/vault_reconciliation_service.h"
 #include "features/vault/data/vault_repository_impl.h"
 #include "features/vault/data/vault_reset_coordinator.h"
-#include "features/vault/domain/vault_download_destination.h"
+#include "features/vault/domain/entities/vault_download_destination.h"
 #include "support/await.h"
 #include "support/file_sha256.h"
 #include "support/fake_clock.h"

@@ -10,7 +10,7 @@
 #include "features/vault/data/default_vault_crypto_service.h"
 #include "features/vault/data/vault_key_service_impl.h"
 #include "features/vault/data/vault_path_resolver.h"
-#include "features/vault/domain/vault_gate.h"
+#include "features/vault/domain/repositories/vault_gate.h"
 #include "features/vault/presentation/ensure_vault_unlocked.h"
 #include "features/vault/presentation/vault_notifier.h"
 #include "features/vault/presentation/vault_setup_dialog.h"

@@ -1,7 +1,7 @@
 #include "core/l10n/localization.h"
-#include "features/youtube_channel/domain/channel_info.h"
-#include "features/youtube_channel/domain/followed_source_identity.h"
-#include "features/youtube_channel/domain/subscribed_channel.h"
+#include "features/source_analysis/domain/entities/channel_info.h"
+#include "features/youtube_channel/domain/entities/followed_source_identity.h"
+#include "features/youtube_channel/domain/entities/subscribed_channel.h"
 
 #include "core/errors/general_errors.h"
 

@@ -15,7 +15,7 @@
 #include "support/shown_label_text.h"
 #include "support/temp_environment.h"
 #include "core/widgets/app_confirm_dialog.h"
-#include "features/youtube_channel/domain/followed_source_identity.h"
+#include "features/youtube_channel/domain/entities/followed_source_identity.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 // the pure derivations that the repository's reconciliation and finalization share.
 
 #include "features/downloads/domain/entities/download_entity.h"
-#include "features/youtube_playlist/domain/playlist_execution_rows.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_rows.h"
 #include "features/youtube_playlist/domain/playlist_execution_values.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "core/l10n/localization.h"
 #include "features/youtube_search/domain/youtube_search_filters.h"
-#include "features/youtube_search/domain/youtube_search_result.h"
+#include "features/source_analysis/domain/entities/youtube_search_result.h"
 
 #include <gtest/gtest.h>
 

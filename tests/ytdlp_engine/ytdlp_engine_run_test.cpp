@@ -1,6 +1,7 @@
 // The yt-dlp engine end to end: Debian's yt-dlp downloading ffmpeg-made media from a server on
 // 127.0.0.1, and small fake yt-dlp programs for what a real site would do (403s, hangs, programs
 // that ignore SIGTERM).
+#include "bridge/native_contained_process_gateway.h"
 #include "bridge/bridge_test_support.h"
 #include "core/services/circuit_breaker_service.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_impl.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
-#include "features/converter/domain/entities/conversion_config.h"
-#include "features/converter/domain/entities/conversion_job.h"
+#include "core/conversion/conversion_config.h"
+#include "core/conversion/conversion_job.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -114,8 +114,8 @@ public:
     static constexpr std::chrono::milliseconds kPollInterval{20};
     static constexpr std::chrono::milliseconds kTeardownWait{7000};
 
-    explicit ContainedProcessRunner(std::shared_ptr<ContainedProcessGateway> gateway =
-                                        std::make_shared<NativeContainedProcessGateway>(),
+    // The gateway is the native library's (bridge/native_contained_process_gateway.h) outside tests.
+    explicit ContainedProcessRunner(std::shared_ptr<ContainedProcessGateway> gateway,
                                     std::chrono::milliseconds pollInterval = kPollInterval,
                                     std::chrono::milliseconds teardownWait = kTeardownWait)
         : m_gateway(std::move(gateway)), m_pollInterval(pollInterval), m_teardownWait(teardownWait) {}

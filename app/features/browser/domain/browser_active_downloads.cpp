@@ -1,6 +1,6 @@
 #include "features/browser/domain/browser_active_downloads.h"
 
-#include "features/downloads/domain/download_status.h"
+#include "features/downloads/domain/entities/download_status.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 #include "features/browser/domain/browser_download_decision.h"
 
 #include "features/downloads/domain/usecases/gallery_video_info_builder.h"
-#include "features/vault/domain/vault_download_destination.h"
+#include "features/vault/domain/entities/vault_download_destination.h"
 
 namespace tarvo {
 

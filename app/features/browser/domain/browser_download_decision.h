@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/video_platform.h"
-#include "features/downloads/domain/entities/quality.h"
+#include "features/settings/domain/entities/quality.h"
 #include "features/downloads/domain/entities/video_info.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "features/downloads/domain/entities/video_info.h"
-#include "features/settings/domain/format_preset_extended.h"
-#include "features/settings/domain/settings_state.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
+#include "features/settings/domain/entities/settings_state.h"
 
 #include <QString>
 #include <QStringList>

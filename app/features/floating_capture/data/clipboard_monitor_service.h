@@ -2,7 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "core/utils/clock_waits.h"
-#include "features/floating_capture/domain/clipboard_monitor.h"
+#include "features/floating_capture/domain/repositories/clipboard_monitor.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -3,8 +3,8 @@
 #include "core/utils/clock.h"
 #include "features/floating_capture/data/capture_stores.h"
 #include "core/utils/clock_waits.h"
-#include "features/floating_capture/domain/capture_side_effect.h"
-#include "features/floating_capture/domain/clipboard_monitor.h"
+#include "features/floating_capture/domain/entities/capture_side_effect.h"
+#include "features/floating_capture/domain/repositories/clipboard_monitor.h"
 #include "features/floating_capture/domain/floating_window.h"
 
 #include <QHash>

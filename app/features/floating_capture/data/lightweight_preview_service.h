@@ -2,7 +2,7 @@
 
 #include "core/utils/lru_cache.h"
 #include "features/downloads/domain/entities/video_preview.h"
-#include "features/floating_capture/domain/clipboard_preview_resolver.h"
+#include "features/floating_capture/domain/repositories/clipboard_preview_resolver.h"
 #include "features/floating_capture/domain/url_pattern_service.h"
 
 #include <QCoroTask>

@@ -2,7 +2,7 @@
 
 #include "features/downloads/domain/entities/video_preview.h"
 #include "features/floating_capture/domain/floating_window_event.h"
-#include "features/floating_capture/domain/popup_action_result.h"
+#include "features/floating_capture/domain/entities/popup_action_result.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "features/floating_capture/presentation/capture_download_coordinator.h"
 
-#include "features/floating_capture/domain/popup_result_delivery.h"
+#include "features/floating_capture/domain/entities/popup_result_delivery.h"
 
 #include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
@@ -9,8 +9,8 @@
 #include "core/utils/validators.h"
 #include "features/downloads/domain/services/download_error_classifier.h"
 #include "features/downloads/domain/usecases/gallery_video_info_builder.h"
-#include "features/settings/domain/preset_quality_matcher.h"
-#include "features/vault/domain/vault_download_destination.h"
+#include "features/settings/domain/entities/preset_quality_matcher.h"
+#include "features/vault/domain/entities/vault_download_destination.h"
 
 #include <QPointer>
 

@@ -4,12 +4,12 @@
 #include "features/downloads/domain/entities/download_config.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/download_list.h"
-#include "features/downloads/domain/entities/quality.h"
+#include "features/settings/domain/entities/quality.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "core/utils/clock_waits.h"
-#include "features/floating_capture/domain/capture_operation_tracker.h"
-#include "features/floating_capture/domain/capture_side_effect.h"
-#include "features/floating_capture/domain/popup_action_result.h"
+#include "features/floating_capture/domain/entities/capture_operation_tracker.h"
+#include "features/floating_capture/domain/entities/capture_side_effect.h"
+#include "features/floating_capture/domain/entities/popup_action_result.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "core/network/proxy_configuration.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/download_list.h"
-#include "features/floating_capture/domain/capture_side_effect.h"
+#include "features/floating_capture/domain/entities/capture_side_effect.h"
 #include "features/floating_capture/presentation/capture_download_coordinator.h"
 
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/clock.h"
-#include "features/floating_capture/domain/popup_action_result.h"
+#include "features/floating_capture/domain/entities/popup_action_result.h"
 #include "features/floating_capture/domain/snooze_duration.h"
 
 #include <QCoroTask>

@@ -4,7 +4,7 @@
 
 #include "core/desktop/window_service.h"
 #include "core/l10n/localization.h"
-#include "core/navigation/desktop_pip_window_provider.h"
+#include "features/player/presentation/providers/desktop_pip_window_provider.h"
 #include "core/storage/preferences_store.h"
 #include "core/utils/clock_provider.h"
 

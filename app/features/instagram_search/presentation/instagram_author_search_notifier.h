@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
-#include "features/instagram_search/domain/instagram_author_search.h"
+#include "features/instagram_search/domain/entities/instagram_author_search.h"
 
 #include <QObject>
 

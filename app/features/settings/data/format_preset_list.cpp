@@ -1,6 +1,6 @@
 #include "features/settings/data/format_preset_list.h"
 
-#include "features/settings/domain/format_preset_extended.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
 #include "core/logging/app_logger.h"
 #include "features/settings/data/builtin_presets_seeder.h"
 #include "core/utils/json_fields.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/storage/preferences_store.h"
-#include "features/settings/domain/format_preset_extended.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
 
 #include <QJsonObject>
 

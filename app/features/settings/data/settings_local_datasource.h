@@ -4,10 +4,10 @@
 #include "core/storage/secure_credential_store.h"
 #include "core/config/theme_mode.h"
 #include "core/utils/proxy_arguments.h"
-#include "features/downloads/domain/entities/portable_quality_target.h"
-#include "features/downloads/domain/entities/post_download_action.h"
-#include "features/settings/domain/platform_quality_preference.h"
-#include "features/settings/domain/settings_enums.h"
+#include "features/settings/domain/entities/portable_quality_target.h"
+#include "features/settings/domain/entities/post_download_action.h"
+#include "features/settings/domain/entities/platform_quality_preference.h"
+#include "features/settings/domain/entities/settings_enums.h"
 
 #include <QCoroTask>
 #include <QString>

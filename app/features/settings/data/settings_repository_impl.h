@@ -2,7 +2,7 @@
 
 #include "core/config/brand_config.h"
 #include "features/settings/data/settings_local_datasource.h"
-#include "features/settings/domain/settings_repository.h"
+#include "features/settings/domain/repositories/settings_repository.h"
 
 #include <memory>
 

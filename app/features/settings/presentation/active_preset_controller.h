@@ -3,7 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
-#include "features/settings/domain/format_preset_extended.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/settings/data/settings_local_datasource.h"
-#include "features/settings/domain/platform_quality_preference.h"
+#include "features/settings/domain/entities/platform_quality_preference.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/settings/domain/settings_repository.h"
-#include "features/settings/domain/settings_state.h"
+#include "features/settings/domain/repositories/settings_repository.h"
+#include "features/settings/domain/entities/settings_state.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "core/navigation/settings_initial_section.h"
+#include "features/settings/presentation/providers/settings_initial_section.h"
 #include "features/settings/presentation/settings_screen.h"
 
 #include "core/l10n/localization.h"

@@ -2,7 +2,7 @@
 
 #include "core/config/brand_config.h"
 #include "core/providers/provider_container.h"
-#include "features/settings/domain/settings_section.h"
+#include "features/settings/domain/entities/settings_section.h"
 #include "features/settings/presentation/settings_search.h"
 #include "features/settings/presentation/settings_sections.h"
 

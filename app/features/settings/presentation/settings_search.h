@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/config/brand_config.h"
-#include "features/settings/domain/settings_section.h"
+#include "features/settings/domain/entities/settings_section.h"
 
 #include <QList>
 #include <QString>

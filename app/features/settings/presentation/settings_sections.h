@@ -2,8 +2,8 @@
 
 #include "core/config/brand_config.h"
 #include "core/providers/provider_container.h"
-#include "features/settings/domain/settings_section.h"
-#include "features/settings/domain/settings_state.h"
+#include "features/settings/domain/entities/settings_section.h"
+#include "features/settings/domain/entities/settings_state.h"
 
 #include <QWidget>
 

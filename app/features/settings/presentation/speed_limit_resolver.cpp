@@ -1,7 +1,7 @@
 #include "features/settings/presentation/speed_limit_resolver.h"
 
 #include "core/utils/clock_provider.h"
-#include "features/downloads/domain/services/quiet_hours_service.h"
+#include "features/settings/domain/entities/quiet_hours_service.h"
 #include "features/settings/presentation/settings_providers.h"
 
 namespace tarvo {

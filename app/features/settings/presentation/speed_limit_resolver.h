@@ -2,7 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/clock.h"
-#include "features/settings/domain/settings_state.h"
+#include "features/settings/domain/entities/settings_state.h"
 
 #include <optional>
 

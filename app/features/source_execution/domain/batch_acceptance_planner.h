@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/source_execution/domain/batch_draft_session.h"
+#include "features/source_execution/domain/repositories/batch_draft_session.h"
 #include "features/source_execution/domain/source_execution_acceptance.h"
 
 #include <QHash>

@@ -2,8 +2,8 @@
 
 #include "features/source_analysis/domain/services/source_probe_coordinator.h"
 #include "features/source_execution/domain/batch_acceptance_planner.h"
-#include "features/source_execution/domain/batch_draft_routing.h"
-#include "features/source_execution/domain/batch_draft_session.h"
+#include "features/source_execution/domain/entities/batch_draft_routing.h"
+#include "features/source_execution/domain/repositories/batch_draft_session.h"
 
 #include <QHash>
 

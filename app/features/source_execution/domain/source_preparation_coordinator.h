@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/source_execution/domain/source_preparation_permit_pool.h"
-#include "features/youtube_playlist/domain/source_preparation_step_outcome.h"
+#include "features/youtube_playlist/domain/entities/source_preparation_step_outcome.h"
 
 #include <QCoroTask>
 #include <QFuture>

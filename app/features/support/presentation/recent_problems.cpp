@@ -3,7 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/navigation/browser_open_coordinator.h"
 #include "core/navigation/navigation_notifier.h"
-#include "core/navigation/settings_initial_section.h"
+#include "features/settings/presentation/providers/settings_initial_section.h"
 #include "core/services/backend_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/platform_detector.h"

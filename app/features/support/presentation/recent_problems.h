@@ -2,7 +2,7 @@
 
 #include "core/config/brand_config.h"
 #include "core/providers/provider_container.h"
-#include "features/settings/domain/settings_section.h"
+#include "features/settings/domain/entities/settings_section.h"
 #include "features/support/domain/error_diagnostics.h"
 #include "features/support/domain/support_failures.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/tiktok_search/domain/tiktok_author_search_result.h"
+#include "features/tiktok_search/domain/entities/tiktok_author_search_result.h"
 
 #include <QByteArray>
 #include <QCoroTask>

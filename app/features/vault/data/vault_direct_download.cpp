@@ -3,7 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/queries/download_rows.h"
 #include "core/errors/app_exception.h"
-#include "features/vault/domain/vault_download_destination.h"
+#include "features/vault/domain/entities/vault_download_destination.h"
 
 #include <QCoroFuture>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "features/vault/data/vault_path_resolver.h"
 #include "features/vault/domain/vault_capacity.h"
 #include "features/vault/domain/vault_crypto_service.h"
-#include "features/vault/domain/vault_move.h"
+#include "features/vault/domain/repositories/vault_move.h"
 #include "features/vault/domain/vault_repository.h"
 
 #include <QFuture>

@@ -6,7 +6,7 @@
 #include "core/database/queries/vault_queries.h"
 #include "features/vault/data/vault_direct_download.h"
 #include "features/vault/data/vault_move_service_impl.h"
-#include "features/vault/domain/vault_download_destination.h"
+#include "features/vault/domain/entities/vault_download_destination.h"
 
 #include <QCoroFuture>
 #include <QDir>

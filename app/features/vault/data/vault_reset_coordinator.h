@@ -4,7 +4,7 @@
 #include "features/vault/data/vault_path_resolver.h"
 #include "features/vault/data/vault_reconciliation_service.h"
 #include "features/vault/domain/vault_key_service.h"
-#include "features/vault/domain/vault_move.h"
+#include "features/vault/domain/repositories/vault_move.h"
 
 #include <QCoroTask>
 

@@ -5,7 +5,7 @@
 
 #include "core/logging/app_logger.h"
 #include "features/vault/data/vault_path_resolver.h"
-#include "features/vault/domain/vault_download_destination.h"
+#include "features/vault/domain/entities/vault_download_destination.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/vault/domain/vault_gate.h"
+#include "features/vault/domain/repositories/vault_gate.h"
 
 namespace tarvo {
 

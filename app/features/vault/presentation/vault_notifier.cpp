@@ -3,7 +3,7 @@
 #include "core/logging/app_logger.h"
 #include "features/vault/data/vault_path_resolver.h"
 #include "features/vault/domain/vault_exceptions.h"
-#include "features/vault/domain/vault_gate.h"
+#include "features/vault/domain/repositories/vault_gate.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -12,11 +12,11 @@
 #include "features/vault/data/vault_reconciliation_service.h"
 #include "features/vault/data/vault_reset_coordinator.h"
 #include "core/database/queries/download_rows.h"
-#include "features/vault/domain/vault_gate.h"
+#include "features/vault/domain/repositories/vault_gate.h"
 
 #include <QCoroFuture>
 #include <QDir>
-#include "features/vault/domain/vault_download_destination.h"
+#include "features/vault/domain/entities/vault_download_destination.h"
 #include <QPromise>
 
 namespace tarvo {

@@ -3,8 +3,8 @@
 #include "core/database/app_database.h"
 #include "core/database/schema_tables.h"
 #include "core/utils/clock.h"
-#include "features/youtube_channel/domain/channel_info.h"
-#include "features/youtube_channel/domain/subscribed_channel.h"
+#include "features/source_analysis/domain/entities/channel_info.h"
+#include "features/youtube_channel/domain/entities/subscribed_channel.h"
 #include "features/youtube_channel/domain/subscription_auto_download_config.h"
 #include "features/youtube_channel/domain/subscription_values.h"
 

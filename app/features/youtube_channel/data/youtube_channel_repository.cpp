@@ -5,7 +5,7 @@
 #include "core/errors/general_errors.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/clock_waits.h"
-#include "features/youtube_playlist/domain/playlist_video_mapping.h"
+#include "features/youtube_playlist/domain/entities/playlist_video_mapping.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -3,8 +3,8 @@
 #include "bridge/ytdlp_dto.h"
 #include "core/errors/result.h"
 #include "core/utils/clock.h"
-#include "features/youtube_channel/domain/channel_info.h"
-#include "features/youtube_playlist/domain/playlist_info.h"
+#include "features/source_analysis/domain/entities/channel_info.h"
+#include "features/source_analysis/domain/entities/playlist_info.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "core/errors/result.h"
 #include "core/services/followed_sources.h"
-#include "features/youtube_channel/domain/channel_info.h"
+#include "features/source_analysis/domain/entities/channel_info.h"
 #include "features/youtube_channel/domain/subscription_auto_download_config.h"
 #include "features/youtube_channel/domain/subscription_values.h"
 

@@ -1,7 +1,7 @@
 #include "features/youtube_channel/domain/subscription_discovery_candidates.h"
 
-#include "features/youtube_channel/domain/followed_source_identity.h"
-#include "features/youtube_playlist/domain/youtube_hosts.h"
+#include "features/youtube_channel/domain/entities/followed_source_identity.h"
+#include "features/source_analysis/domain/entities/youtube_hosts.h"
 
 #include <QUrl>
 #include <QUrlQuery>

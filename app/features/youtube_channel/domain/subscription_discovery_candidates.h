@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/youtube_channel/domain/subscription_values.h"
-#include "features/youtube_playlist/domain/playlist_info.h"
+#include "features/source_analysis/domain/entities/playlist_info.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "core/errors/caught_error_text.h"
 #include "core/logging/app_logger.h"
-#include "features/youtube_channel/domain/followed_source_identity.h"
+#include "features/youtube_channel/domain/entities/followed_source_identity.h"
 
 #include <QPointer>
 #include <QSet>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/settings/domain/format_preset_extended.h"
-#include "features/youtube_channel/domain/subscribed_channel.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
+#include "features/youtube_channel/domain/entities/subscribed_channel.h"
 #include "features/youtube_channel/domain/subscription_auto_download_config.h"
 
 #include <QDialog>

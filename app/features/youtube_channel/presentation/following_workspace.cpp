@@ -13,7 +13,7 @@
 #include "core/widgets/dialog_finished.h"
 #include "core/widgets/elided_label.h"
 #include "features/youtube_channel/data/channel_subscription_local_data_source.h"
-#include "features/youtube_channel/domain/followed_source_identity.h"
+#include "features/youtube_channel/domain/entities/followed_source_identity.h"
 #include "features/youtube_channel/domain/subscription_auto_download_config.h"
 #include "features/youtube_channel/presentation/following_watch_settings_dialog.h"
 #include "features/youtube_channel/presentation/youtube_channel_providers.h"

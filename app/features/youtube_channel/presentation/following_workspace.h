@@ -2,7 +2,7 @@
 
 #include "core/navigation/following_admission.h"
 #include "core/services/followed_sources.h"
-#include "features/youtube_channel/domain/subscribed_channel.h"
+#include "features/youtube_channel/domain/entities/subscribed_channel.h"
 #include "features/youtube_channel/domain/subscription_values.h"
 
 #include <QMap>

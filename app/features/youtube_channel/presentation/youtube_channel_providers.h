@@ -6,7 +6,7 @@
 #include "core/services/followed_sources.h"
 #include "features/downloads/domain/engines/gallery_dl_data_source.h"
 #include "features/downloads/domain/services/download_cookie_sources.h"
-#include "features/settings/domain/format_preset_extended.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
 #include "features/youtube_channel/data/channel_subscription_local_data_source.h"
 #include "features/youtube_channel/data/youtube_channel_repository.h"
 #include "features/youtube_channel/domain/channel_subscription_repository.h"

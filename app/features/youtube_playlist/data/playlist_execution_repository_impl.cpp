@@ -8,7 +8,7 @@
 #include "core/errors/general_errors.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/download_mapper.h"
-#include "features/youtube_playlist/domain/playlist_execution_rows.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_rows.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,7 +4,7 @@
 #include "core/errors/caught_error_text.h"
 #include "core/errors/general_errors.h"
 #include "core/logging/app_logger.h"
-#include "features/youtube_playlist/domain/playlist_video_mapping.h"
+#include "features/youtube_playlist/domain/entities/playlist_video_mapping.h"
 
 #include <QCoroFuture>
 #include <QElapsedTimer>

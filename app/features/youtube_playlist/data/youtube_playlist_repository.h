@@ -2,7 +2,7 @@
 
 #include "bridge/ytdlp_dto.h"
 #include "core/utils/clock.h"
-#include "features/youtube_playlist/domain/playlist_listing.h"
+#include "features/source_analysis/domain/entities/playlist_listing.h"
 
 #include <chrono>
 #include <memory>

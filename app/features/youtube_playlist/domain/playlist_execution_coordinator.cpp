@@ -5,7 +5,7 @@
 #include "core/errors/general_errors.h"
 #include "core/services/process_work_admission_gate.h"
 #include "core/utils/platform_detector.h"
-#include "features/youtube_playlist/domain/youtube_hosts.h"
+#include "features/source_analysis/domain/entities/youtube_hosts.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "features/downloads/domain/entities/video_preview.h"
+#include "features/youtube_playlist/domain/entities/source_preparation_step_outcome.h"
 #include "features/youtube_playlist/domain/playlist_execution_enumerator.h"
 #include "features/youtube_playlist/domain/playlist_execution_repository.h"
-#include "features/youtube_playlist/domain/source_preparation_step_outcome.h"
 
 #include <QCoroTask>
 

@@ -1,7 +1,7 @@
 #include "features/youtube_playlist/domain/playlist_execution_enumerator.h"
 
 #include "core/database/table_family.h"
-#include "features/youtube_playlist/domain/youtube_hosts.h"
+#include "features/source_analysis/domain/entities/youtube_hosts.h"
 
 #include <QRegularExpression>
 #include <QSet>

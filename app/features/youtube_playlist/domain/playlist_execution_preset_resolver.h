@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/settings/domain/format_preset_extended.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
 #include "features/youtube_playlist/domain/playlist_execution_item.h"
-#include "features/youtube_playlist/domain/playlist_execution_session.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_session.h"
 
 namespace tarvo {
 

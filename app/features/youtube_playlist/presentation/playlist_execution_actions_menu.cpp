@@ -3,7 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/dialog_finished.h"
-#include "features/youtube_playlist/domain/playlist_execution_submission.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_submission.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/youtube_playlist/domain/playlist_info.h"
+#include "features/source_analysis/domain/entities/playlist_info.h"
 
 #include <QAbstractTableModel>
 #include <QSet>

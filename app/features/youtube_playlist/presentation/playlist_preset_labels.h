@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/settings/domain/format_preset_extended.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
 
 #include <QList>
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "features/downloads/domain/engines/yt_dlp_video_info.h"
 #include "features/downloads/domain/entities/video_preview.h"
-#include "features/youtube_playlist/domain/playlist_info.h"
-#include "features/youtube_playlist/domain/playlist_listing.h"
+#include "features/source_analysis/domain/entities/playlist_info.h"
+#include "features/source_analysis/domain/entities/playlist_listing.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -6,7 +6,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
 #include "features/youtube_playlist/presentation/playlist_icon_button.h"
-#include "features/youtube_playlist/domain/youtube_hosts.h"
+#include "features/source_analysis/domain/entities/youtube_hosts.h"
 #include "features/youtube_playlist/presentation/playlist_page_model.h"
 #include "features/youtube_playlist/presentation/playlist_preset_labels.h"
 

@@ -7,8 +7,8 @@
 #include "core/process/process_helper.h"
 #include "core/utils/clock_waits.h"
 #include "core/utils/proxy_arguments.h"
-#include "features/youtube_playlist/domain/playlist_video_mapping.h"
-#include "features/youtube_playlist/domain/youtube_hosts.h"
+#include "features/youtube_playlist/domain/entities/playlist_video_mapping.h"
+#include "features/source_analysis/domain/entities/youtube_hosts.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

@@ -3,7 +3,7 @@
 #include "bridge/ytdlp_dto.h"
 #include "core/errors/result.h"
 #include "core/utils/clock.h"
-#include "features/youtube_search/domain/youtube_search_result.h"
+#include "features/source_analysis/domain/entities/youtube_search_result.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/youtube_search/domain/youtube_search_result.h"
+#include "features/source_analysis/domain/entities/youtube_search_result.h"
 
 #include <QString>
 

@@ -8,7 +8,7 @@
 #include "core/utils/video_platform.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/turning_ring.h"
-#include "features/youtube_channel/domain/followed_source_identity.h"
+#include "features/youtube_channel/domain/entities/followed_source_identity.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/engines/yt_dlp_video_info.h"
-#include "features/youtube_search/domain/youtube_search_result.h"
+#include "features/source_analysis/domain/entities/youtube_search_result.h"
 
 #include <QFrame>
 

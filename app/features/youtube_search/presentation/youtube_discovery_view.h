@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/clock.h"
-#include "features/youtube_search/domain/youtube_search_result.h"
+#include "features/source_analysis/domain/entities/youtube_search_result.h"
 
 #include <QWidget>
 

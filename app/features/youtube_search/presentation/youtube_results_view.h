@@ -2,10 +2,10 @@
 
 #include "core/errors/result.h"
 #include "core/utils/clock.h"
-#include "features/youtube_channel/domain/channel_info.h"
-#include "features/youtube_channel/domain/subscribed_channel.h"
+#include "features/source_analysis/domain/entities/channel_info.h"
+#include "features/youtube_channel/domain/entities/subscribed_channel.h"
 #include "features/youtube_search/presentation/channel_result_pieces.h"
-#include "features/youtube_search/domain/youtube_search_result.h"
+#include "features/source_analysis/domain/entities/youtube_search_result.h"
 
 #include <QCoroTask>
 #include <QSet>

@@ -2,10 +2,10 @@
 
 #include "core/errors/result.h"
 #include "core/utils/clock.h"
-#include "features/youtube_channel/domain/channel_info.h"
+#include "features/source_analysis/domain/entities/channel_info.h"
 #include "features/youtube_search/data/youtube_search_repository.h"
 #include "features/youtube_search/domain/youtube_search_filters.h"
-#include "features/youtube_search/domain/youtube_search_result.h"
+#include "features/source_analysis/domain/entities/youtube_search_result.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -4,7 +4,7 @@
 #include "core/providers/provider_container.h"
 #include "features/downloads/domain/engines/yt_dlp_download_request.h"
 #include "features/downloads/domain/engines/yt_dlp_video_info.h"
-#include "features/youtube_channel/domain/channel_info.h"
+#include "features/source_analysis/domain/entities/channel_info.h"
 #include "features/youtube_search/data/youtube_charts_service.h"
 #include "features/youtube_search/data/youtube_search_repository.h"
 #include "features/youtube_search/presentation/youtube_search_notifier.h"

@@ -10,7 +10,7 @@
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/turning_ring.h"
-#include "features/downloads/domain/download_status.h"
+#include "features/downloads/domain/entities/download_status.h"
 #include "features/downloads/domain/services/download_progress_registry.h"
 #include "features/downloads/domain/services/extraction_notifier.h"
 #include "features/youtube_search/presentation/download_action_guard.h"

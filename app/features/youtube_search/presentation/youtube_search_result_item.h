@@ -3,7 +3,7 @@
 #include "core/utils/clock.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/download_list.h"
-#include "features/youtube_search/domain/youtube_search_result.h"
+#include "features/source_analysis/domain/entities/youtube_search_result.h"
 
 #include <QFrame>
 #include <QPointer>

@@ -10,7 +10,7 @@
 #include "features/browser/domain/handoff/browser_download_envelope.h"
 #include "features/browser/domain/handoff/browser_handoff_destination.h"
 #include "features/downloads/domain/entities/download_entity.h"
-#include "features/downloads/domain/entities/media_type.h"
+#include "features/settings/domain/entities/media_type.h"
 #include "features/downloads/domain/services/browser_session_cookie_vault.h"
 #include "features/downloads/domain/usecases/start_download_request.h"
 

@@ -3,7 +3,7 @@
 // The pure half of a companion browser's direct file: its name, its media type by extension, the
 // Cookie header its browser cookies give for the address, and the one-time POST it may carry.
 
-#include "features/downloads/domain/entities/media_type.h"
+#include "features/settings/domain/entities/media_type.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

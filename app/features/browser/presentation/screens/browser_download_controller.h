@@ -5,7 +5,7 @@
 #include "features/browser/domain/browser_download_target.h"
 #include "features/downloads/domain/entities/download_config.h"
 #include "features/downloads/domain/entities/download_list.h"
-#include "features/downloads/domain/entities/quality.h"
+#include "features/settings/domain/entities/quality.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/domain/services/extraction_notifier.h"
 

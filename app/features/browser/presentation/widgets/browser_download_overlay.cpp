@@ -5,7 +5,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/browser/domain/browser_active_downloads.h"
-#include "features/downloads/domain/download_status.h"
+#include "features/downloads/domain/entities/download_status.h"
 #include "features/downloads/domain/services/download_progress_registry.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "core/widgets/image_cache.h"
 #include "core/widgets/turning_ring.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
-#include "features/downloads/domain/download_status.h"
+#include "features/downloads/domain/entities/download_status.h"
 #include "features/downloads/domain/services/download_progress_registry.h"
 #include "features/downloads/domain/services/extraction_notifier.h"
 

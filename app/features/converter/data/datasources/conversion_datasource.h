@@ -4,7 +4,7 @@
 #include "core/errors/app_exception.h"
 #include "core/process/one_shot_signal.h"
 #include "features/converter/data/services/hw_encoder_probe.h"
-#include "features/converter/domain/entities/conversion_config.h"
+#include "core/conversion/conversion_config.h"
 #include "features/converter/domain/entities/conversion_run.h"
 #include "features/converter/domain/entities/media_info.h"
 #include "features/converter/domain/services/ffmpeg_command_builder.h"

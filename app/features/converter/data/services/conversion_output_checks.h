@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/binaries/binary_type.h"
-#include "features/converter/domain/entities/conversion_job.h"
+#include "core/conversion/conversion_job.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/converter/domain/entities/conversion_config.h"
+#include "core/conversion/conversion_config.h"
 #include "features/converter/domain/entities/media_info.h"
-#include "features/converter/domain/entities/output_format.h"
+#include "core/conversion/output_format.h"
 
 #include <QList>
 #include <QString>

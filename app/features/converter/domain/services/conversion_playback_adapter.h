@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/converter/domain/entities/conversion_job.h"
+#include "core/conversion/conversion_job.h"
 #include "features/downloads/domain/entities/download_entity.h"
 
 namespace tarvo {

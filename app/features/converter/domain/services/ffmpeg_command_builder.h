@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/converter/domain/entities/conversion_config.h"
+#include "core/conversion/conversion_config.h"
 
 #include <QList>
 #include <QString>

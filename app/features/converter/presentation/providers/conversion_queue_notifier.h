@@ -2,7 +2,7 @@
 
 #include "core/binaries/binary_type.h"
 #include "features/converter/data/services/conversion_output_checks.h"
-#include "features/converter/domain/entities/conversion_job.h"
+#include "core/conversion/conversion_job.h"
 #include "features/converter/domain/entities/media_info.h"
 #include "features/converter/domain/repositories/conversion_repository.h"
 

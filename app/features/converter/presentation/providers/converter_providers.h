@@ -2,7 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/providers/value_holder.h"
-#include "features/converter/domain/entities/conversion_config.h"
+#include "core/conversion/conversion_config.h"
 
 namespace tarvo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/converter/domain/entities/conversion_job.h"
+#include "core/conversion/conversion_job.h"
 
 #include <QHash>
 #include <QWidget>

@@ -6,7 +6,7 @@
 #include "core/desktop/clipboard_service.h"
 #include "core/l10n/localization.h"
 #include "core/config/brand_config.h"
-#include "core/navigation/player_screens.h"
+#include "features/player/presentation/providers/player_screens.h"
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/converter/domain/services/conversion_playback_adapter.h"

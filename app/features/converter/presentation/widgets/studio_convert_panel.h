@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/converter/domain/entities/output_format.h"
+#include "core/conversion/output_format.h"
 #include "features/converter/domain/entities/studio_settings.h"
 #include "features/converter/presentation/kit/studio_media_preview.h"
 #include "features/converter/presentation/kit/studio_panel_kit.h"

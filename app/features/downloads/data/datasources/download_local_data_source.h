@@ -5,7 +5,7 @@
 #include "core/database/queries/user_playlist_queries.h"
 #include "core/database/schema_tables.h"
 #include "core/providers/provider_container.h"
-#include "features/downloads/domain/download_status.h"
+#include "features/downloads/domain/entities/download_status.h"
 #include "features/downloads/domain/repositories/download_repository.h"
 
 #include <QDateTime>

@@ -6,7 +6,7 @@
 #include "features/downloads/data/datasources/download_local_data_source.h"
 #include "features/downloads/data/datasources/file_integrity_service_impl.h"
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
-#include "features/downloads/domain/download_status.h"
+#include "features/downloads/domain/entities/download_status.h"
 
 #include <QDir>
 #include <QFileInfo>

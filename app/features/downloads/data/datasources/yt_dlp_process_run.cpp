@@ -1,6 +1,7 @@
 #include "features/downloads/data/datasources/yt_dlp_process_run.h"
 
 #include "core/errors/general_errors.h"
+#include "bridge/native_contained_process_gateway.h"
 #include "bridge/native_download_operations.h"
 #include "core/errors/result.h"
 #include "core/logging/app_logger.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/vault/domain/vault_move.h"
+#include "features/vault/domain/repositories/vault_move.h"
 
 #include "features/downloads/data/datasources/download_local_data_source.h"
 #include "features/downloads/domain/engines/daemon_download_ownership_service.h"

@@ -1,7 +1,7 @@
 #include "features/downloads/domain/entities/audio_track.h"
 
 #include "core/utils/json_fields.h"
-#include "features/downloads/domain/entities/value_hash.h"
+#include "core/utils/value_hash.h"
 
 #include <QHash>
 

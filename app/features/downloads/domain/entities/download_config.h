@@ -1,9 +1,9 @@
 #pragma once
 
-#include "features/downloads/domain/entities/download_selection.h"
-#include "features/downloads/domain/entities/portable_quality_target.h"
-#include "features/downloads/domain/entities/quality.h"
-#include "features/downloads/domain/entities/settings_preference_types.h"
+#include "features/settings/domain/entities/download_selection.h"
+#include "features/settings/domain/entities/portable_quality_target.h"
+#include "features/settings/domain/entities/quality.h"
+#include "features/settings/domain/entities/settings_preference_types.h"
 #include "features/downloads/domain/entities/time_range.h"
 
 #include <QList>

@@ -1,8 +1,8 @@
 #include "features/downloads/domain/entities/download_entity.h"
 
 #include "core/utils/json_fields.h"
-#include "features/downloads/domain/entities/text_form.h"
-#include "features/downloads/domain/entities/value_hash.h"
+#include "core/utils/text_form.h"
+#include "core/utils/value_hash.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/domain/download_status.h"
+#include "features/downloads/domain/entities/download_status.h"
 #include "features/downloads/domain/entities/chapter_info.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/entities/recurrence_rule.h"

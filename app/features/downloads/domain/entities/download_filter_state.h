@@ -2,7 +2,7 @@
 
 #include "core/utils/enum_names.h"
 #include "core/utils/video_platform.h"
-#include "features/downloads/domain/download_status.h"
+#include "features/downloads/domain/entities/download_status.h"
 
 #include <QDateTime>
 #include <QSet>

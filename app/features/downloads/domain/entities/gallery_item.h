@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/domain/entities/media_type.h"
+#include "features/settings/domain/entities/media_type.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "features/downloads/domain/entities/video_info.h"
 
 #include "core/utils/json_fields.h"
-#include "features/downloads/domain/entities/text_form.h"
+#include "core/utils/text_form.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,7 +3,7 @@
 #include "features/downloads/domain/entities/audio_track.h"
 #include "features/downloads/domain/entities/chapter_info.h"
 #include "features/downloads/domain/entities/gallery_item.h"
-#include "features/downloads/domain/entities/quality.h"
+#include "features/settings/domain/entities/quality.h"
 
 #include <QDateTime>
 #include <QJsonObject>

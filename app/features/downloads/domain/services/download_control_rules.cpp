@@ -1,6 +1,6 @@
 #include "features/downloads/domain/services/download_control_rules.h"
 
-#include "features/vault/domain/vault_download_destination.h"
+#include "features/vault/domain/entities/vault_download_destination.h"
 
 #include "features/downloads/domain/entities/download_entity.h"
 

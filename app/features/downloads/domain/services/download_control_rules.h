@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/domain/download_status.h"
+#include "features/downloads/domain/entities/download_status.h"
 
 #include <QList>
 #include <QString>

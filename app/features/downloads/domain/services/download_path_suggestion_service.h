@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/video_platform.h"
-#include "features/downloads/domain/entities/media_type.h"
+#include "features/settings/domain/entities/media_type.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "features/downloads/domain/services/quality_fallback_service.h"
 
-#include "features/downloads/domain/services/quality_resolution_parser.h"
+#include "features/settings/domain/entities/quality_resolution_parser.h"
 
 #include <QRegularExpression>
 

@@ -2,7 +2,7 @@
 
 #include "features/downloads/domain/entities/download_config.h"
 #include "features/downloads/domain/entities/download_entity.h"
-#include "features/downloads/domain/entities/media_type.h"
+#include "features/settings/domain/entities/media_type.h"
 #include "features/downloads/domain/entities/video_info.h"
 
 #include <QList>

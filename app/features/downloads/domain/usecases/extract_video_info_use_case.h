@@ -8,7 +8,7 @@
 #include "features/downloads/domain/engines/yt_dlp_data_source.h"
 #include "features/downloads/domain/entities/download_call_context.h"
 #include "features/downloads/domain/entities/download_error_code.h"
-#include "features/downloads/domain/entities/settings_preference_types.h"
+#include "features/settings/domain/entities/settings_preference_types.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/domain/services/extraction_browser_cookie_source_registry.h"
 

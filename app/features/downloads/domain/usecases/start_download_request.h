@@ -2,8 +2,8 @@
 
 #include "features/downloads/domain/engines/adaptive_one_shot_request.h"
 #include "features/downloads/domain/entities/download_call_context.h"
-#include "features/downloads/domain/entities/quality.h"
-#include "features/downloads/domain/entities/settings_preference_types.h"
+#include "features/settings/domain/entities/quality.h"
+#include "features/settings/domain/entities/settings_preference_types.h"
 #include "features/downloads/domain/entities/time_range.h"
 #include "features/downloads/domain/entities/video_info.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/settings/domain/settings_state.h"
+#include "features/settings/domain/entities/settings_state.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/vault/domain/vault_gate.h"
+#include "features/vault/domain/repositories/vault_gate.h"
 
 #include "core/utils/clock.h"
 #include "core/errors/result.h"
@@ -9,7 +9,7 @@
 #include "features/downloads/domain/engines/gallery_dl_info.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/recurrence_rule.h"
-#include "features/downloads/domain/entities/quality.h"
+#include "features/settings/domain/entities/quality.h"
 #include "features/downloads/domain/services/queued_download_launcher.h"
 #include "features/downloads/domain/usecases/extract_video_info_use_case.h"
 #include "features/downloads/domain/entities/download_priority.h"

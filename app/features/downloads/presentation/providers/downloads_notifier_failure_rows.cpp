@@ -2,7 +2,7 @@
 
 #include "features/downloads/domain/services/failed_analysis_rows.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
-#include "features/settings/domain/settings_state.h"
+#include "features/settings/domain/entities/settings_state.h"
 
 #include <QDir>
 #include <QStandardPaths>

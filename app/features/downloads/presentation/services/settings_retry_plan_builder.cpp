@@ -7,10 +7,10 @@
 #include "features/downloads/domain/entities/gallery_download_plan.h"
 #include "features/downloads/domain/recovery/container_planner.h"
 #include "features/downloads/domain/services/format_selector_service.h"
-#include "features/downloads/domain/services/quality_resolution_parser.h"
+#include "features/settings/domain/entities/quality_resolution_parser.h"
 #include "features/downloads/domain/services/queued_download_launcher.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
-#include "features/settings/domain/settings_enums.h"
+#include "features/settings/domain/entities/settings_enums.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #include "features/downloads/presentation/utils/platform_preference_resolution.h"
 
 #include "core/l10n/localization.h"
-#include "features/settings/domain/settings_enums.h"
+#include "features/settings/domain/entities/settings_enums.h"
 
 #include <QRegularExpression>
 

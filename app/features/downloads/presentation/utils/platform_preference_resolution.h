@@ -1,9 +1,9 @@
 #pragma once
 
 #include "features/downloads/domain/entities/format_selection_warning.h"
-#include "features/downloads/domain/entities/quality.h"
+#include "features/settings/domain/entities/quality.h"
 #include "features/downloads/domain/entities/video_info.h"
-#include "features/settings/domain/platform_quality_preference.h"
+#include "features/settings/domain/entities/platform_quality_preference.h"
 
 #include <QList>
 

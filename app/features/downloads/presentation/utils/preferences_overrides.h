@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/domain/entities/settings_preference_types.h"
+#include "features/settings/domain/entities/settings_preference_types.h"
 
 #include <QString>
 #include <QStringList>

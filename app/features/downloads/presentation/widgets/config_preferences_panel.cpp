@@ -9,7 +9,7 @@
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
 #include "features/downloads/presentation/widgets/widget_texts.h"
 #include "core/widgets/range_slider.h"
-#include "features/settings/domain/settings_enums.h"
+#include "features/settings/domain/entities/settings_enums.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "features/downloads/domain/entities/download_selection.h"
+#include "features/settings/domain/entities/download_selection.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/presentation/utils/preferences_overrides.h"
-#include "features/settings/domain/settings_state.h"
+#include "features/settings/domain/entities/settings_state.h"
 
 #include <QSet>
 #include <QWidget>

@@ -13,8 +13,8 @@
 #include "core/widgets/label_direction.h"
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
 #include "features/downloads/presentation/widgets/widget_texts.h"
-#include "features/settings/domain/platform_quality_preference.h"
-#include "features/settings/domain/settings_enums.h"
+#include "features/settings/domain/entities/platform_quality_preference.h"
+#include "features/settings/domain/entities/settings_enums.h"
 
 #include <QCoroFuture>
 #include <QFileDialog>

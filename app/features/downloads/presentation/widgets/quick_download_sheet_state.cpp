@@ -3,8 +3,8 @@
 #include "core/l10n/localization.h"
 #include "features/downloads/domain/services/language_tag_matcher.h"
 #include "features/downloads/domain/services/quality_fallback_service.h"
-#include "features/downloads/domain/services/quality_resolution_parser.h"
-#include "features/settings/domain/settings_enums.h"
+#include "features/settings/domain/entities/quality_resolution_parser.h"
+#include "features/settings/domain/entities/settings_enums.h"
 
 #include <QRegularExpression>
 

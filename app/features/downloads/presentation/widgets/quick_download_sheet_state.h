@@ -2,11 +2,11 @@
 
 #include "core/utils/video_platform.h"
 #include "features/downloads/domain/entities/download_config.h"
-#include "features/downloads/domain/entities/quality.h"
+#include "features/settings/domain/entities/quality.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/presentation/utils/preferences_overrides.h"
-#include "features/settings/domain/format_preset_extended.h"
-#include "features/settings/domain/settings_state.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
+#include "features/settings/domain/entities/settings_state.h"
 
 #include <QList>
 #include <QString>

@@ -7,7 +7,7 @@
 #include "features/downloads/domain/entities/download_mapper.h"
 #include "features/home/data/history/download_history_sql.h"
 #include "features/home/data/history/download_history_statements.h"
-#include "features/youtube_playlist/domain/playlist_execution_rows.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_rows.h"
 
 #include <QHash>
 #include <QPointer>

@@ -3,9 +3,9 @@
 #include "core/utils/direct_media_url.h"
 #include "core/utils/url_classifier_service.h"
 #include "core/utils/validators.h"
-#include "features/source_execution/domain/batch_draft_routing.h"
-#include "features/vault/domain/vault_download_destination.h"
-#include "features/youtube_playlist/domain/youtube_hosts.h"
+#include "features/source_execution/domain/entities/batch_draft_routing.h"
+#include "features/vault/domain/entities/vault_download_destination.h"
+#include "features/source_analysis/domain/entities/youtube_hosts.h"
 
 namespace tarvo {
 

@@ -1,6 +1,6 @@
 #include "features/home/domain/header/preset_display.h"
 
-#include "features/settings/domain/settings_enums.h"
+#include "features/settings/domain/entities/settings_enums.h"
 
 #include <QRegularExpression>
 

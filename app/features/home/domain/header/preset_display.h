@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/settings/domain/format_preset_extended.h"
-#include "features/settings/domain/settings_state.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
+#include "features/settings/domain/entities/settings_state.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/home/domain/history/download_history_query.h"
-#include "features/youtube_playlist/domain/playlist_execution_session.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_session.h"
 
 #include <QList>
 

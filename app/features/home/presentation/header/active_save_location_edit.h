@@ -2,7 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "features/home/data/history/save_folder_picker.h"
-#include "features/settings/domain/format_preset_extended.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "features/home/presentation/header/advanced_download_defaults_dialog.h"
 
-#include "features/vault/domain/vault_download_destination.h"
+#include "features/vault/domain/entities/vault_download_destination.h"
 
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"

@@ -1,6 +1,6 @@
 #include "features/home/presentation/header/command_bar_automation_row.h"
 
-#include "features/vault/domain/vault_download_destination.h"
+#include "features/vault/domain/entities/vault_download_destination.h"
 
 #include "core/utils/platform_detector.h"
 

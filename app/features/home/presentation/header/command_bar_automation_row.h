@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/config/brand_config.h"
-#include "features/settings/domain/format_preset_extended.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
 
 #include <QFuture>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "features/home/presentation/header/active_preset_access.h"
 #include "features/home/presentation/header/option_picker_dialog.h"
-#include "features/settings/domain/settings_state.h"
+#include "features/settings/domain/entities/settings_state.h"
 
 #include <QAbstractButton>
 #include <QCoroTask>

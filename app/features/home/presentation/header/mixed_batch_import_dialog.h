@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/library/domain/entities/library_destination_choice.h"
-#include "features/source_execution/domain/batch_draft_session.h"
+#include "features/source_execution/domain/repositories/batch_draft_session.h"
 #include "features/source_analysis/domain/entities/source_browse_submission.h"
 #include "features/home/presentation/header/batch_download_options_dialog.h"
 

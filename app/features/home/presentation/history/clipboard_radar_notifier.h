@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/floating_capture/domain/clipboard_preview_resolver.h"
-#include "features/floating_capture/domain/clipboard_monitor.h"
+#include "features/floating_capture/domain/repositories/clipboard_preview_resolver.h"
+#include "features/floating_capture/domain/repositories/clipboard_monitor.h"
 
 #include <QFuture>
 #include <QObject>

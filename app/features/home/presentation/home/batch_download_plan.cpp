@@ -1,6 +1,6 @@
 #include "features/home/presentation/home/batch_download_plan.h"
 
-#include "features/settings/domain/settings_enums.h"
+#include "features/settings/domain/entities/settings_enums.h"
 
 #include <algorithm>
 

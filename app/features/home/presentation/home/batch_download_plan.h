@@ -3,9 +3,9 @@
 #include "core/services/circuit_breaker_service.h"
 #include "features/downloads/domain/entities/download_config.h"
 #include "features/downloads/domain/entities/download_start_result.h"
-#include "features/downloads/domain/entities/quality.h"
-#include "features/settings/domain/format_preset_extended.h"
-#include "features/settings/domain/platform_quality_preference.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
+#include "features/settings/domain/entities/platform_quality_preference.h"
+#include "features/settings/domain/entities/quality.h"
 
 #include <QList>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "features/downloads/domain/entities/download_filter_state.h"
 #include "features/downloads/domain/services/download_list_filter.h"
 #include "features/downloads/domain/services/playlist_library.h"
-#include "features/youtube_playlist/domain/playlist_execution_session.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_session.h"
 
 #include <QDateTime>
 #include <QList>

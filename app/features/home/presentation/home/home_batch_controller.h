@@ -2,7 +2,7 @@
 
 #include "features/downloads/domain/entities/download_config.h"
 #include "features/downloads/domain/entities/playlist_session.h"
-#include "features/downloads/domain/entities/quality.h"
+#include "features/settings/domain/entities/quality.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/domain/usecases/extract_video_info_use_case.h"
 #include "features/home/presentation/header/mixed_batch_import_dialog.h"
@@ -10,7 +10,7 @@
 #include "features/home/presentation/home/batch_download_plan.h"
 #include "features/home/presentation/home/home_playlist_batch.h"
 #include "features/home/presentation/home/home_road_types.h"
-#include "features/settings/domain/settings_state.h"
+#include "features/settings/domain/entities/settings_state.h"
 
 #include <QCoroTask>
 #include <QFuture>

@@ -4,7 +4,7 @@
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/url_normalizer.h"
-#include "features/floating_capture/domain/popup_result_delivery.h"
+#include "features/floating_capture/domain/entities/popup_result_delivery.h"
 #include "features/home/presentation/home/home_road_context.h"
 #include "features/home/presentation/home/home_start_controller.h"
 #include "features/home/presentation/history/clipboard_radar_notifier.h"

@@ -3,9 +3,9 @@
 #include "core/network/proxy_configuration.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/entities/download_list.h"
-#include "features/floating_capture/domain/capture_operation_tracker.h"
-#include "features/floating_capture/domain/capture_side_effect.h"
-#include "features/floating_capture/domain/popup_action_result.h"
+#include "features/floating_capture/domain/entities/capture_operation_tracker.h"
+#include "features/floating_capture/domain/entities/capture_side_effect.h"
+#include "features/floating_capture/domain/entities/popup_action_result.h"
 
 #include <QCoroTask>
 #include <QObject>

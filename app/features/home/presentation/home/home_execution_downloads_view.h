@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/execution_downloads_view.h"
+#include "features/youtube_playlist/presentation/providers/execution_downloads_view.h"
 #include "features/home/presentation/list/download_list_actions.h"
 
 #include <functional>

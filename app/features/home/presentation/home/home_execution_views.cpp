@@ -2,7 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
-#include "core/navigation/right_panel_notifier.h"
+#include "features/player/presentation/providers/right_panel_notifier.h"
 #include "core/utils/file_utils.h"
 #include "features/home/domain/history/source_execution_item_view.h"
 

@@ -2,7 +2,7 @@
 
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/download_list.h"
-#include "features/youtube_playlist/domain/playlist_execution_submission.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_submission.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -8,8 +8,8 @@
 #include "features/downloads/domain/services/extraction_notifier.h"
 #include "features/home/presentation/home/home_history_handoff.h"
 #include "features/home/presentation/home/home_road_types.h"
-#include "features/settings/domain/format_preset_extended.h"
-#include "features/settings/domain/settings_state.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
+#include "features/settings/domain/entities/settings_state.h"
 
 #include <QCoroTask>
 #include <QFuture>

@@ -6,7 +6,7 @@
 #include "core/utils/validators.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/home/presentation/home/home_road_types.h"
-#include "features/settings/domain/settings_state.h"
+#include "features/settings/domain/entities/settings_state.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/video_info.h"
-#include "features/settings/domain/format_preset_extended.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
 
 #include <QCoroTask>
 #include <QString>

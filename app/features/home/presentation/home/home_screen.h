@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/errors/result.h"
-#include "core/navigation/home_destination_interface.h"
+#include "features/floating_capture/presentation/providers/home_destination_interface.h"
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/download_config.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/playlist_session.h"
-#include "features/downloads/domain/entities/quality.h"
+#include "features/settings/domain/entities/quality.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/downloads/domain/usecases/download_intent_key.h"
@@ -27,8 +27,8 @@
 #include "features/home/presentation/history/home_state_holders.h"
 #include "features/home/presentation/header/mixed_batch_import_dialog.h"
 #include "core/utils/video_platform.h"
-#include "features/settings/domain/format_preset_extended.h"
-#include "features/settings/domain/settings_state.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
+#include "features/settings/domain/entities/settings_state.h"
 
 #include <QCoroTask>
 #include <QFuture>

@@ -1,7 +1,7 @@
 // The home screen's start road.
 #include "features/home/presentation/home/home_start_controller.h"
 
-#include "features/vault/domain/vault_download_destination.h"
+#include "features/vault/domain/entities/vault_download_destination.h"
 
 #include "features/home/presentation/home/home_batch_controller.h"
 #include "features/home/presentation/home/home_hero_start_controller.h"
@@ -31,12 +31,12 @@
 #include "features/downloads/domain/services/playlist_group_ids.h"
 #include "features/downloads/domain/services/playlist_download_service.h"
 #include "features/downloads/domain/services/quality_fallback_service.h"
-#include "features/settings/domain/settings_enums.h"
+#include "features/settings/domain/entities/settings_enums.h"
 #include "features/home/presentation/list/download_list_toolbar.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
-#include "features/settings/domain/preset_quality_matcher.h"
+#include "features/settings/domain/entities/preset_quality_matcher.h"
 #include "features/source_analysis/domain/services/tiktok_profile_qualities.h"
 
 #include <QCoroFuture>

@@ -3,7 +3,7 @@
 #include "features/downloads/domain/entities/download_config.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/download_list.h"
-#include "features/downloads/domain/entities/quality.h"
+#include "features/settings/domain/entities/quality.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/domain/usecases/download_intent_key.h"
 #include "features/downloads/domain/usecases/start_download_request.h"
@@ -12,12 +12,12 @@
 #include "core/errors/result.h"
 #include "core/network/proxy_configuration.h"
 #include "features/downloads/domain/entities/download_error_code.h"
-#include "core/navigation/home_destination_interface.h"
+#include "features/floating_capture/presentation/providers/home_destination_interface.h"
 #include "features/downloads/domain/entities/download_call_context.h"
-#include "features/settings/domain/settings_state.h"
+#include "features/settings/domain/entities/settings_state.h"
 #include "features/source_analysis/domain/entities/tiktok_download_options.h"
 
-#include "features/vault/domain/vault_gate.h"
+#include "features/vault/domain/repositories/vault_gate.h"
 
 #include <QCoroTask>
 #include <QList>

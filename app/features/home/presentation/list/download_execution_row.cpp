@@ -11,7 +11,7 @@
 #include "features/home/presentation/list/download_list_style.h"
 #include "features/home/presentation/list/download_thumbnail_store.h"
 #include "features/home/presentation/list/download_row_mirroring.h"
-#include "features/youtube_playlist/domain/playlist_execution_submission.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_submission.h"
 
 #include <QMenu>
 #include <QPainter>

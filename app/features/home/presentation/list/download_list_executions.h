@@ -3,7 +3,7 @@
 #include "features/downloads/domain/entities/download_filter_state.h"
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/home/presentation/list/download_list_item.h"
-#include "features/youtube_playlist/domain/playlist_execution_session.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_session.h"
 
 #include <QHash>
 #include <QList>

@@ -4,7 +4,7 @@
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/playlist_session.h"
 #include "features/home/domain/history/download_history_entry.h"
-#include "features/youtube_playlist/domain/playlist_execution_session.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_session.h"
 #include "core/utils/shared_value.h"
 
 #include <QDateTime>

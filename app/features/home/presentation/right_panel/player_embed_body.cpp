@@ -2,8 +2,8 @@
 
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
-#include "core/navigation/player_screens.h"
-#include "core/navigation/right_panel_notifier.h"
+#include "features/player/presentation/providers/player_screens.h"
+#include "features/player/presentation/providers/right_panel_notifier.h"
 #include "core/process/one_shot_signal.h"
 #include "core/services/player_manager.h"
 #include "core/theme/app_colors.h"

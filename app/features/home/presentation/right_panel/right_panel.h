@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/navigation/right_panel_notifier.h"
+#include "features/player/presentation/providers/right_panel_notifier.h"
 
 #include <QPointer>
 #include <QWidget>

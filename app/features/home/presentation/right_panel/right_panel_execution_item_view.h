@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/navigation/right_panel_notifier.h"
+#include "features/player/presentation/providers/right_panel_notifier.h"
 #include "features/home/domain/history/source_execution_item_view.h"
 #include "features/home/presentation/right_panel/right_panel_item_view.h"
 

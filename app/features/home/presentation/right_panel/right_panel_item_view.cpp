@@ -1,7 +1,7 @@
 #include "features/home/presentation/right_panel/right_panel_item_view.h"
 
 #include "core/l10n/localization.h"
-#include "core/navigation/playback_host.h"
+#include "features/player/presentation/providers/playback_host.h"
 #include "core/theme/app_colors.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_detector.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/navigation/right_panel_notifier.h"
+#include "features/player/presentation/providers/right_panel_notifier.h"
 #include "core/theme/color_scheme.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/download_list.h"

@@ -2,7 +2,7 @@
 
 #include "core/database/queries/query_support.h"
 #include "core/database/queries/media_identity_queries.h"
-#include "features/downloads/domain/download_status.h"
+#include "features/downloads/domain/entities/download_status.h"
 #include "features/library/domain/services/library_errors.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/navigation/player_screens.h"
+#include "features/player/presentation/providers/player_screens.h"
 #include "features/downloads/domain/entities/download_entity.h"
 
 #include <QCoroTask>

@@ -3,7 +3,7 @@
 #include "core/logging/app_logger.h"
 #include "core/navigation/full_page_navigator.h"
 #include "core/navigation/navigation_notifier.h"
-#include "core/navigation/right_panel_notifier.h"
+#include "features/player/presentation/providers/right_panel_notifier.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/file_utils.h"
 #include "features/player/presentation/playback_core_impl.h"

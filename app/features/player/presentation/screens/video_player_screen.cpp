@@ -3,7 +3,7 @@
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
-#include "core/navigation/desktop_pip_window_provider.h"
+#include "features/player/presentation/providers/desktop_pip_window_provider.h"
 #include "core/services/player_manager.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/platform/shell_media_player.h"

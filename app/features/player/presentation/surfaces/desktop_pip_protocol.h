@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/navigation/playback_host.h"
+#include "features/player/presentation/providers/playback_host.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/navigation/playback_host.h"
+#include "features/player/presentation/providers/playback_host.h"
 #include "core/platform/secondary_windows.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/clock.h"

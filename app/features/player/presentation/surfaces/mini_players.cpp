@@ -2,7 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
-#include "core/navigation/player_screens.h"
+#include "features/player/presentation/providers/player_screens.h"
 #include "core/services/player_manager.h"
 #include "core/theme/app_colors.h"
 #include "core/utils/formatters.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/navigation/playback_host.h"
+#include "features/player/presentation/providers/playback_host.h"
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences_providers.h"
 #include "features/player/data/mini_player_position_service.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/navigation/playback_host.h"
+#include "features/player/presentation/providers/playback_host.h"
 #include "core/utils/clock.h"
 #include "core/utils/clock_waits.h"
 #include "features/player/presentation/surfaces/desktop_pip_protocol.h"

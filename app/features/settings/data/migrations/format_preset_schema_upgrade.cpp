@@ -2,7 +2,7 @@
 
 #include "core/logging/app_logger.h"
 #include "features/settings/data/builtin_presets_seeder.h"
-#include "features/settings/domain/format_preset_extended.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

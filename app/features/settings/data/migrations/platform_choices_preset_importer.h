@@ -2,8 +2,8 @@
 
 #include "core/storage/preferences_store.h"
 #include "core/utils/video_platform.h"
-#include "features/settings/domain/format_preset_extended.h"
-#include "features/settings/domain/platform_quality_preference.h"
+#include "features/settings/domain/entities/format_preset_extended.h"
+#include "features/settings/domain/entities/platform_quality_preference.h"
 
 #include <QCoroTask>
 

@@ -5,9 +5,9 @@
 #include "features/downloads/domain/engines/gallery_dl_info.h"
 #include "features/downloads/domain/engines/instagram_profile_page.h"
 #include "features/downloads/domain/engines/yt_dlp_video_info.h"
-#include "features/youtube_channel/domain/channel_info.h"
-#include "features/youtube_playlist/domain/playlist_listing.h"
-#include "features/youtube_search/domain/youtube_search_result.h"
+#include "features/source_analysis/domain/entities/channel_info.h"
+#include "features/source_analysis/domain/entities/playlist_listing.h"
+#include "features/source_analysis/domain/entities/youtube_search_result.h"
 
 #include <QCoroTask>
 #include <QList>

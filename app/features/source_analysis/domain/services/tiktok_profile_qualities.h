@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/domain/entities/quality.h"
+#include "features/settings/domain/entities/quality.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/source_analysis/domain/entities/tiktok_download_options.h"
 

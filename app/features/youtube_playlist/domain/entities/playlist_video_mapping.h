@@ -1,0 +1,20 @@
+#pragma once
+
+#include "bridge/ytdlp_dto.h"
+#include "features/source_analysis/domain/entities/playlist_info.h"
+
+#include <QDateTime>
+
+#include <optional>
+
+namespace tarvo {
+
+// One listed entry of the native library's yt-dlp listings (playlists and channels alike).
+// Throws RangeError when a counter or the release time cannot be represented.
+PlaylistVideo playlistVideoFromNative(const PlaylistVideoDto& dto);
+// Seconds since the epoch as a UTC time; none stays none. Throws RangeError beyond any date.
+std::optional<QDateTime> listingTimestampFromSeconds(std::optional<qint64> seconds);
+// An unsigned native counter as a signed one; throws RangeError when it does not fit.
+std::optional<qint64> listingCounter(const std::optional<uint64_t>& value);
+
+} // namespace tarvo
