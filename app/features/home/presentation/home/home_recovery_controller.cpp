@@ -5,6 +5,7 @@
 #include "features/home/presentation/history/clipboard_radar_notifier.h"
 #include "features/home/presentation/history/home_state_holders.h"
 #include "features/home/presentation/home/home_road_support.h"
+#include "features/home/presentation/home/home_start_controller.h"
 #include "core/config/brand_config.h"
 #include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
