@@ -3,8 +3,8 @@
 // playlist; a watch link inside a playlist opens the quick face over that video; a mix opens it
 // too and shows its list on request; a playlist without videos leaves the search face. The program
 // shows every face in light and in dark (switched live from the rail), and, started once more, after
-// a live switch to Arabic in dark and in light: two starts, so that each run stays within the inner
-// session's time. No brand changes the sheet's road, only its colours: every brand's faces are drawn
+// a live switch to Arabic in dark: two starts, so that each run stays within the inner session's
+// time. No brand changes the sheet's road, only its colours: every brand's faces are drawn
 // by the sheet's offscreen picture test. The listings come from the
 // stand-in yt-dlp; a watch link's own video is read by Debian's from 127.0.0.1.
 #include "core/l10n/localization.h"
@@ -179,10 +179,12 @@ TEST_P(PlaylistSheetModesProgram, EachFaceInLightAndThenInDark)
         shootInEachLook({QStringLiteral("light"), QStringLiteral("dark")});
 }
 
-TEST_P(PlaylistSheetModesProgram, EachFaceInDarkAndThenInLightAfterALiveSwitchToArabic)
+// In Arabic the faces are shot in dark, the theme the English run ended in; the light Arabic faces
+// are the offscreen picture test's.
+TEST_P(PlaylistSheetModesProgram, EachFaceInDarkAfterALiveSwitchToArabic)
 {
     if (!runInside())
-        shootInEachLook({QStringLiteral("arabic-dark"), QStringLiteral("arabic-light")});
+        shootInEachLook({QStringLiteral("arabic-dark")});
 }
 
 INSTANTIATE_TEST_SUITE_P(EachBrand, PlaylistSheetModesProgram, ::testing::Values("tarvo"),
