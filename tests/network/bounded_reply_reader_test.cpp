@@ -5,13 +5,18 @@
 #include "support/refusing_servers.h"
 #include "support/test_http_server.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace tarvo::test {
@@ -91,6 +96,8 @@ TEST(BoundedReplyReader, EndsEachReadByItsRules)
     const std::vector<ReadCase> cases{
         {"a body of exactly the cap", [] { return HttpResponse::text(200, QByteArray(kCap, 'e')); }, capped(), Ending::complete, 200, kCap},
         {"an empty body", [] { return HttpResponse::text(204, {}); }, capped(), Ending::complete, 204, 0},
+        {"a cap past any buffer still reads the body", [] { return HttpResponse::text(200, QByteArray(kCap, 'e')); },
+         capped([](BoundedReadRules& r) { r.maxBytes = std::numeric_limits<qint64>::max() - 1; }), Ending::complete, 200, kCap},
         {"declared past the cap: refused at the head, nothing read",
          [] { return slowly(HttpResponse::text(200, QByteArray(kCap * 10, 'd')).withHeader("Content-Length", "10000000")); },
          capped(), Ending::tooLarge, 200, 0},
@@ -193,6 +200,142 @@ TEST(BoundedReplyReader, AFailedOrDroppedReplyEndsTheRead)
     const BoundedRead read = awaitTask(readBoundedReply(reply, capped()));
     EXPECT_STREQ(endingName(read.ending), endingName(Ending::dropped));
     EXPECT_EQ(read.error, QNetworkReply::OperationCanceledError);
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct FileCase {
+    const char* label;
+    std::function<HttpResponse()> respond;
+    std::function<void(BoundedReadRules&)> change;
+    bool placed;
+    // The file is there before the read: only a read that places its own may replace it.
+    bool existing = false;
+    // The reply itself ended well; only the file sink refused or failed.
+    BoundedRead::FileFault fault = BoundedRead::FileFault::none;
+};
+
+TEST(BoundedReplyReader, AFileSinkPlacesOnlyAWholeBodyAndLeavesNothingElse)
+{
+    TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    const QByteArray served(kCap, 'f');
+    const QByteArray old("the file that was there before");
+    const std::vector<FileCase> cases{
+        {"a whole body is placed", [served] { return HttpResponse::text(200, served); }, {}, true},
+        {"a whole body replaces the file that was there", [served] { return HttpResponse::text(200, served); }, {}, true, true},
+        {"a whole body under a cap past any buffer", [served] { return HttpResponse::text(200, served); },
+         [](BoundedReadRules& r) { r.maxBytes = std::numeric_limits<qint64>::max() - 1; }, true},
+        {"declared past the bound",
+         [] { return slowly(HttpResponse::text(200, QByteArray(kCap * 10, 'd')).withHeader("Content-Length", "10000000")); },
+         {}, false, true},
+        {"sent past the bound without a length",
+         [] {
+             HttpResponse response = HttpResponse::text(200, QByteArray(kCap * 3, 'u'));
+             response.omitContentLength = true;
+             response.trickleBytes = 400;
+             response.trickleInterval = 20ms;
+             return response;
+         },
+         {}, false, true},
+        {"the connection dropped halfway",
+         [served] {
+             HttpResponse response = HttpResponse::text(200, served);
+             response.cutAfterBytes = kCap / 2;
+             return response;
+         },
+         {}, false, true},
+        {"the body stalls past the idle limit", [] { return slowly(HttpResponse::text(200, QByteArray(500, 's'))); },
+         [](BoundedReadRules& r) { r.idleLimit = 100ms; }, false, true},
+        {"an error status's body is no file", [] { return HttpResponse::text(404, "not here"); }, {}, false, true},
+        {"a body the vet refuses",
+         [served] { return HttpResponse::text(200, served); },
+         [](BoundedReadRules& r) {
+             r.file->vet = [](qint64 size) { return std::optional<QString>(QStringLiteral("refused %1").arg(size)); };
+         },
+         false, true, BoundedRead::FileFault::refused},
+        {"a file that cannot be written", [served] { return HttpResponse::text(200, served); },
+         [](BoundedReadRules& r) { r.file->path = QDir(QFileInfo(r.file->path).absolutePath()).filePath(QStringLiteral("missing/file.bin")); },
+         false, false, BoundedRead::FileFault::open},
+    };
+    QNetworkAccessManager client;
+    for (const FileCase& c : cases) {
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString target = folder.filePath(QStringLiteral("file.bin"));
+        if (c.existing) {
+            QFile before(target);
+            ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+            before.write(old);
+        }
+        // A temporary left by an earlier run is taken over, not appended to.
+        QFile stale(target + QStringLiteral(".part"));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("stale");
+        stale.close();
+
+        const auto respond = c.respond;
+        server.route("GET", QStringLiteral("/file"), [respond](const HttpRequest&) { return respond(); });
+        BoundedReadRules rules = capped();
+        rules.file = BoundedFileSink{};
+        rules.file->path = target;
+        qint64 lastProgress = 0;
+        bool progressInOrder = true;
+        rules.file->progress = [&](qint64 written, qint64) {
+            progressInOrder = progressInOrder && written > lastProgress;
+            lastProgress = written;
+        };
+        if (c.change)
+            c.change(rules);
+        const QString written = rules.file->path;
+        std::unique_ptr<QNetworkReply> reply(client.get(QNetworkRequest(server.url(QStringLiteral("/file")))));
+        const BoundedRead read = awaitTask(readBoundedReply(reply.get(), rules));
+
+        EXPECT_EQ(read.placed, c.placed) << c.label;
+        EXPECT_TRUE(read.body.isEmpty()) << c.label << ": a file sink keeps nothing in memory";
+        EXPECT_FALSE(QFile::exists(written + QStringLiteral(".part"))) << c.label << ": the temporary stays behind";
+        EXPECT_EQ(int(read.fileFault), int(c.fault)) << c.label << ": " << read.fileError.toStdString();
+        if (c.fault == BoundedRead::FileFault::refused) {
+            EXPECT_EQ(read.fileError, QStringLiteral("refused %1").arg(served.size())) << c.label;
+        }
+        if (c.placed) {
+            EXPECT_EQ(fileBytes(target), served) << c.label;
+            EXPECT_EQ(read.received, served.size()) << c.label;
+            EXPECT_TRUE(progressInOrder) << c.label;
+            EXPECT_EQ(lastProgress, served.size()) << c.label;
+        } else if (c.existing) {
+            EXPECT_EQ(fileBytes(target), old) << c.label << ": a failed read must leave the old file as it was";
+        } else {
+            EXPECT_FALSE(QFile::exists(written)) << c.label;
+        }
+        EXPECT_TRUE(reply->isFinished()) << c.label;
+    }
+}
+
+TEST(BoundedReplyReader, AFileSinkOfADroppedReplyLeavesNothing)
+{
+    TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    server.route("GET", QStringLiteral("/slow"), [](const HttpRequest&) { return slowly(HttpResponse::text(200, QByteArray(kCap, 's'))); });
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString target = folder.filePath(QStringLiteral("file.bin"));
+    QNetworkAccessManager client;
+    QNetworkReply* reply = client.get(QNetworkRequest(server.url(QStringLiteral("/slow"))));
+    BoundedReadRules rules = capped();
+    rules.file = BoundedFileSink{};
+    rules.file->path = target;
+    // Its owner lets it go once the first piece is on disk.
+    rules.file->progress = [reply](qint64, qint64) { reply->deleteLater(); };
+    const BoundedRead read = awaitTask(readBoundedReply(reply, rules));
+    EXPECT_STREQ(endingName(read.ending), endingName(Ending::dropped));
+    EXPECT_FALSE(read.placed);
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_FALSE(QFile::exists(target + QStringLiteral(".part")));
 }
 
 } // namespace

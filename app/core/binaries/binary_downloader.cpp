@@ -9,6 +9,7 @@
 #include "core/binaries/reply_waits.h"
 #include "core/binaries/tool_signature.h"
 #include "core/config/brand_config.h"
+#include "core/network/bounded_reply_reader.h"
 #include "core/utils/file_system_exception.h"
 
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include <sys/stat.h>
@@ -288,45 +290,40 @@ QCoro::Task<BinaryDownloadProgress> BinaryDownloader::downloadCandidate(QUrl url
     std::optional<QString> failure;  // an emitted verdict (size, digest, signature)
     std::optional<QString> crash;    // an error's text, classified below
     try {
-        QFile file(downloadPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw FileSystemException(QStringLiteral("Cannot open file"), downloadPath, file.errorString());
         const qint64 total = qMax<qint64>(0, reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
         // A body longer than the manifest's size is refused before it is taken: as announced, or
         // as soon as more bytes arrive than the manifest allows.
-        if (info.size && total > *info.size)
+        BoundedReadRules rules;
+        rules.maxBytes = info.size ? *info.size : std::numeric_limits<qint64>::max() - 1;
+        rules.idleLimit = stallTimeout;
+        rules.file = BoundedFileSink{};
+        rules.file->path = downloadPath;
+        rules.file->progress = [&emitEvent, total](qint64 written, qint64) {
+            emitEvent(BinaryDownloadProgress::downloading(written, total));
+        };
+        QCoro::Task<BoundedRead> reading = readBoundedReply(reply.get(), std::move(rules));
+        const BoundedRead read = co_await reading;
+        if (read.ending == BoundedRead::Ending::tooLarge && info.size && total > *info.size)
             throw SizeRefused(QStringLiteral("Size verification failed for %1. Manifest expected %2 bytes, the server "
                                              "announced %3 bytes.")
                                   .arg(name)
                                   .arg(*info.size)
                                   .arg(total));
-        qint64 received = 0;
-        for (;;) {
-            if (reply->bytesAvailable() > 0) {
-                if (info.size && received + reply->bytesAvailable() > *info.size)
-                    throw SizeRefused(QStringLiteral("Size verification failed for %1. Manifest expected %2 bytes, "
-                                                     "the server sent more.")
-                                          .arg(name)
-                                          .arg(*info.size));
-                const QByteArray chunk = reply->readAll();
-                if (file.write(chunk) != chunk.size())
-                    throw FileSystemException(QStringLiteral("Cannot write file"), downloadPath, file.errorString());
-                received += chunk.size();
-                emitEvent(BinaryDownloadProgress::downloading(received, total));
-                continue;
-            }
-            if (reply->isFinished())
-                break;
-            if (!co_await awaitReply(reply.get(), ReplyWait::data, stallTimeout))
-                throw TimeoutException(QStringLiteral("Binary download stalled for %1 seconds.")
-                                           .arg(std::chrono::duration_cast<std::chrono::seconds>(stallTimeout).count()),
-                                       stallTimeout);
-        }
-        if (reply->error() != QNetworkReply::NoError)
-            throw RequestFailure(reply->errorString());
-        if (!file.flush())
-            throw FileSystemException(QStringLiteral("Cannot write file"), downloadPath, file.errorString());
-        file.close();
+        if (read.ending == BoundedRead::Ending::tooLarge && info.size)
+            throw SizeRefused(QStringLiteral("Size verification failed for %1. Manifest expected %2 bytes, "
+                                             "the server sent more.")
+                                  .arg(name)
+                                  .arg(*info.size));
+        if (read.ending == BoundedRead::Ending::timedOut)
+            throw TimeoutException(QStringLiteral("Binary download stalled for %1 seconds.")
+                                       .arg(std::chrono::duration_cast<std::chrono::seconds>(stallTimeout).count()),
+                                   stallTimeout);
+        if (read.fileFault == BoundedRead::FileFault::open)
+            throw FileSystemException(QStringLiteral("Cannot open file"), downloadPath, read.fileError);
+        if (read.fileFault != BoundedRead::FileFault::none)
+            throw FileSystemException(QStringLiteral("Cannot write file"), downloadPath, read.fileError);
+        if (read.error != QNetworkReply::NoError)
+            throw RequestFailure(read.errorText);
         reply.reset();
 
         const qint64 length = QFileInfo(downloadPath).size();

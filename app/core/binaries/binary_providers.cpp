@@ -1,5 +1,6 @@
 #include "core/binaries/binary_providers.h"
 
+#include "core/binaries/yt_dlp_tools.h"
 #include "core/storage/preferences_providers.h"
 #include "core/utils/clock.h"
 
@@ -163,5 +164,29 @@ QCoro::Task<std::optional<QString>> awaitBinaryPath(ProviderRef& ref, std::share
     return pollForPath(std::move(pathValue), std::move(manager), std::move(disposed),
                        clock ? std::move(clock) : systemClock());
 }
+
+Exception ytDlpNotFound()
+{
+    return Exception(QStringLiteral("yt-dlp binary not found"));
+}
+
+namespace detail {
+
+QCoro::Task<YtDlpTools> awaitYtDlpTools(std::shared_ptr<QCoro::Task<std::optional<QString>>> ytdlp,
+                                        std::shared_ptr<AsyncValue<std::optional<QString>>> deno)
+{
+    QCoro::Task<std::optional<QString>> waiting = std::move(*ytdlp);
+    const std::optional<QString> path = co_await std::move(waiting);
+    if (!path)
+        throw ytDlpNotFound();
+    QCoro::Task<std::optional<QString>> denoWaiting = deno->get();
+    const std::optional<QString> denoPath = co_await denoWaiting;
+    YtDlpTools tools;
+    tools.ytdlp = *path;
+    tools.deno = denoPath;
+    co_return tools;
+}
+
+} // namespace detail
 
 } // namespace tarvo

@@ -2,9 +2,9 @@
 
 #include "core/config/brand_config.h"
 #include "core/errors/app_exception.h"
+#include "core/network/bounded_reply_reader.h"
 #include "core/network/network_errors.h"
 
-#include <QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -47,22 +47,17 @@ QCoro::Task<OpenSubtitlesService::Reply> OpenSubtitlesService::send(QUrl url, QB
         request.setSslConfiguration(ssl);
     }
     QNetworkReply* reply = verb == "GET" ? m_network->get(request) : m_network->sendCustomRequest(request, verb, body);
-    // A peer that sends more than any subtitle or answer needs is cut off, not read into memory.
-    auto tooLarge = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64 total) {
-        if (!*tooLarge && (received > kMaxBodyBytes || total > kMaxBodyBytes)) {
-            *tooLarge = true;
-            reply->abort();
-        }
-    });
-    co_await qCoro(reply).waitForFinished();
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
-    if (*tooLarge)
+    // A peer that sends more than any subtitle or answer needs is cut off, not read into memory.
+    BoundedReadRules rules;
+    rules.maxBytes = kMaxBodyBytes;
+    QCoro::Task<BoundedRead> reading = readBoundedReply(reply, std::move(rules));
+    BoundedRead read = co_await reading;
+    if (read.ending == BoundedRead::Ending::tooLarge)
         throw Exception(QStringLiteral("OpenSubtitles: the answer is larger than 5 MiB"));
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw NetworkException(AppException::network(reply->errorString()));
-    co_return Reply{status.toInt(), reply->readAll()};
+    if (read.status == 0)
+        throw NetworkException(AppException::network(read.errorText));
+    co_return Reply{read.status, std::move(read.body)};
 }
 
 namespace {

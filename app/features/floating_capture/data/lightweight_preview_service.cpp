@@ -3,6 +3,7 @@
 #include "core/config/brand_config.h"
 #include "core/errors/caught_error_text.h"
 #include "core/logging/app_logger.h"
+#include "core/network/bounded_reply_reader.h"
 #include "core/utils/json_fields.h"
 #include "core/utils/url_normalizer.h"
 
@@ -16,6 +17,8 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrlQuery>
+
+#include <limits>
 
 namespace tarvo {
 
@@ -43,80 +46,27 @@ struct ExchangeRules {
 };
 
 // One request within one time budget shared by the head and the body.
-QFuture<Exchange> exchange(QNetworkAccessManager& network, const QNetworkRequest& request, const ExchangeRules& rules)
+QCoro::Task<Exchange> exchange(QNetworkAccessManager& network, QNetworkRequest request, ExchangeRules rules)
 {
-    auto promise = std::make_shared<QPromise<Exchange>>();
-    promise->start();
-    QFuture<Exchange> future = promise->future();
     QNetworkReply* reply = rules.verb == "HEAD" ? network.head(request) : network.get(request);
-    auto result = std::make_shared<Exchange>();
-    auto ended = std::make_shared<bool>(false);
-    // Aborted from the event loop: an abort inside the reply's own signals makes it report its
-    // error twice. Whatever arrives meanwhile is ignored by the flags already set.
-    const auto stop = [reply] {
-        QMetaObject::invokeMethod(
-            reply, [reply] {
-                if (reply->isRunning())
-                    reply->abort();
-            },
-            Qt::QueuedConnection);
-    };
-    auto* timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, reply, [stop, result] {
-        result->timedOut = true;
-        stop();
-    });
-    timer->start(rules.budget);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stop, result, rules] {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
-            return;
-        result->status = status.toInt();
-        if (rules.only200Body && result->status != 200) {
-            stop();
-            return;
-        }
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (rules.bodyLimit > 0 && length.isValid() && length.toLongLong() > rules.bodyLimit) {
-            result->tooLarge = true;
-            stop();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, stop, result, rules] {
-        if (result->tooLarge || (rules.only200Body && result->status != 200))
-            return;
-        const QByteArray chunk = reply->readAll();
-        if (rules.bodyLimit > 0 && result->body.size() + chunk.size() > rules.bodyLimit) {
-            result->tooLarge = true;
-            stop();
-            return;
-        }
-        result->body += chunk;
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, result, promise, ended, rules] {
-        if (*ended)
-            return;
-        *ended = true;
-        reply->deleteLater();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid())
-            result->status = status.toInt();
-        if (!result->timedOut && !result->tooLarge && !(rules.only200Body && result->status != 200)) {
-            const QByteArray rest = reply->readAll();
-            if (rules.bodyLimit > 0 && result->body.size() + rest.size() > rules.bodyLimit)
-                result->tooLarge = true;
-            else
-                result->body += rest;
-        }
-        result->location = reply->rawHeader("location");
-        result->contentType = reply->rawHeader("content-type");
-        if (!status.isValid() && !result->timedOut && !result->tooLarge)
-            result->error = reply->errorString();
-        promise->addResult(*result);
-        promise->finish();
-    });
-    return future;
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
+    BoundedReadRules bounds;
+    bounds.maxBytes = rules.bodyLimit > 0 ? rules.bodyLimit : std::numeric_limits<qint64>::max() - 1;
+    bounds.totalLimit = rules.budget;
+    if (rules.only200Body)
+        bounds.acceptStatus = [](int status) { return status == 200; };
+    QCoro::Task<BoundedRead> reading = readBoundedReply(reply, std::move(bounds));
+    BoundedRead read = co_await reading;
+    Exchange result;
+    result.status = read.status;
+    result.timedOut = read.ending == BoundedRead::Ending::timedOut;
+    result.tooLarge = read.ending == BoundedRead::Ending::tooLarge;
+    result.body = std::move(read.body);
+    result.location = reply->rawHeader("location");
+    result.contentType = reply->rawHeader("content-type");
+    if (result.status == 0 && !result.timedOut && !result.tooLarge)
+        result.error = read.errorText;
+    co_return result;
 }
 
 QNetworkRequest apiRequest(const QUrl& url)
@@ -407,7 +357,7 @@ QCoro::Task<std::optional<QString>> LightweightPreviewService::resolveTikTokShor
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     ExchangeRules rules;
     rules.verb = "HEAD";
-    QFuture<Exchange> sending = exchange(*m_network, request, rules);
+    QCoro::Task<Exchange> sending = exchange(*m_network, request, rules);
     const Exchange answer = co_await sending;
     if (answer.timedOut)
         co_return std::nullopt;
@@ -457,7 +407,7 @@ QCoro::Task<std::optional<VideoPreview>> LightweightPreviewService::fetchOEmbed(
         co_return std::nullopt;
     ExchangeRules rules;
     rules.bodyLimit = kMaxOEmbedBytes;
-    QFuture<Exchange> sending = exchange(*m_network, apiRequest(*url), rules);
+    QCoro::Task<Exchange> sending = exchange(*m_network, apiRequest(*url), rules);
     const Exchange answer = co_await sending;
     if (answer.timedOut) {
         appLogger().debug(QStringLiteral("[oEmbed] timeout fetching ") + original);
@@ -510,7 +460,7 @@ QCoro::Task<std::optional<QString>> LightweightPreviewService::fetchOgImage(QStr
     ExchangeRules rules;
     rules.bodyLimit = kMaxOgPageBytes;
     rules.only200Body = true;
-    QFuture<Exchange> sending = exchange(*m_network, request, rules);
+    QCoro::Task<Exchange> sending = exchange(*m_network, request, rules);
     const Exchange answer = co_await sending;
     if (answer.timedOut) {
         appLogger().debug(QStringLiteral("[OgImage] timeout fetching ") + link);

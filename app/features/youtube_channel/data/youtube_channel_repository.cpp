@@ -119,15 +119,9 @@ QCoro::Task<Result<ChannelListing>> YouTubeChannelRepository::getChannelInfo(QSt
             channelCallWithin<std::pair<ChannelInfoDto, QList<PlaylistVideoDto>>>(
                 std::move(call), *m_clock, kListingGuard, QStringLiteral("Channel info request timed out after 60s"));
         const std::pair<ChannelInfoDto, QList<PlaylistVideoDto>> native = co_await guarded;
-        ChannelListing listing{mapNativeChannelDto(native.first), {}};
-        listing.second.reserve(native.second.size());
-        for (const PlaylistVideoDto& dto : native.second)
-            listing.second << mapNativeVideoDto(dto);
-        appLogger().info(QString(QStringLiteral("[yt-dlp channel] videos=%1 range=%2-%3 path=") + kNativeListingRoad + QStringLiteral(" duration_ms=%4"))
-                             .arg(listing.second.size())
-                             .arg(startIndex)
-                             .arg(endIndex)
-                             .arg(stopwatch.elapsed()));
+        ChannelInfo info = mapNativeChannelDto(native.first);
+        ChannelListing listing{std::move(info), listedVideosFromNative(native.second, QLatin1StringView("channel"),
+                                                                       startIndex, endIndex, stopwatch)};
         co_return Result<ChannelListing>::success(std::move(listing));
     } catch (...) {
         co_return channelFailureOf<ChannelListing>(std::current_exception());

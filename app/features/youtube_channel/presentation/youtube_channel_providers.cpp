@@ -1,5 +1,6 @@
 #include "features/youtube_channel/presentation/youtube_channel_providers.h"
 
+#include "core/binaries/yt_dlp_tools.h"
 #include "core/database/app_database.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/caught_error_text.h"
@@ -10,26 +11,12 @@ namespace tarvo {
 
 namespace {
 
-QCoro::Task<std::shared_ptr<YouTubeChannelRepository>>
-buildFollowingChannelRepository(std::shared_ptr<QCoro::Task<std::optional<QString>>> ytdlp,
-                                std::shared_ptr<AsyncValue<std::optional<QString>>> deno, std::shared_ptr<Clock> clock)
-{
-    QCoro::Task<std::optional<QString>> waiting = std::move(*ytdlp);
-    const std::optional<QString> path = co_await std::move(waiting);
-    if (!path)
-        throw Exception(QStringLiteral("yt-dlp binary not found"));
-    QCoro::Task<std::optional<QString>> denoWaiting = deno->get();
-    const std::optional<QString> denoPath = co_await denoWaiting;
-    co_return std::make_shared<YouTubeChannelRepository>(*path, std::nullopt, denoPath, clock);
-}
-
 std::shared_ptr<AsyncValue<std::shared_ptr<YouTubeChannelRepository>>> followingChannelRepositoryValue(ProviderRef& ref)
 {
-    auto deno = ref.readShared(binaryPathProvider(BinaryType::deno));
-    auto ytdlp = std::make_shared<QCoro::Task<std::optional<QString>>>(awaitBinaryPath(ref));
     std::shared_ptr<Clock> clock = ref.readShared(clockProvider);
-    return std::make_shared<AsyncValue<std::shared_ptr<YouTubeChannelRepository>>>(
-        [ytdlp, deno, clock] { return buildFollowingChannelRepository(ytdlp, deno, clock); });
+    return ytDlpRepositoryValue<YouTubeChannelRepository>(ref, [clock](const YtDlpTools& tools) {
+        return std::make_shared<YouTubeChannelRepository>(tools.ytdlp, std::nullopt, tools.deno, clock);
+    });
 }
 
 // A second repository for the scans of followed sources, so that search never shares their cookies.

@@ -93,15 +93,9 @@ QCoro::Task<Result<PlaylistListing>> YouTubePlaylistRepository::getPlaylistInfo(
                       cookiesFile, cookiesFromBrowser, proxyUrl, m_denoPath);
         ytplRunNative(race, std::move(call));
         const std::pair<PlaylistInfoDto, QList<PlaylistVideoDto>> native = co_await answer;
-        PlaylistListing listing{mapNativePlaylistDto(native.first), {}};
-        listing.second.reserve(native.second.size());
-        for (const PlaylistVideoDto& dto : native.second)
-            listing.second << mapNativeVideoDto(dto);
-        appLogger().info(QString(QStringLiteral("[yt-dlp playlist] videos=%1 range=%2-%3 path=") + kNativeListingRoad + QStringLiteral(" duration_ms=%4"))
-                             .arg(listing.second.size())
-                             .arg(startIndex)
-                             .arg(endIndex)
-                             .arg(stopwatch.elapsed()));
+        PlaylistInfo info = mapNativePlaylistDto(native.first);
+        PlaylistListing listing{std::move(info), listedVideosFromNative(native.second, QLatin1StringView("playlist"),
+                                                                        startIndex, endIndex, stopwatch)};
         co_return Result<PlaylistListing>::success(std::move(listing));
     } catch (...) {
         const QString text = caughtErrorText(std::current_exception());

@@ -1,5 +1,6 @@
 #include "features/youtube_playlist/presentation/youtube_playlist_notifier.h"
 
+#include "core/binaries/yt_dlp_tools.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/general_errors.h"
 #include "core/logging/app_logger.h"
@@ -191,7 +192,7 @@ QCoro::Task<Result<PlaylistListing>> YouTubePlaylistNotifier::fetch(QString url,
                                                                     PlaylistAuthentication authentication)
 {
     if (!m_loaders.fetchPlaylist)
-        co_return Result<PlaylistListing>::failure(Exception(QStringLiteral("yt-dlp binary not found")));
+        co_return Result<PlaylistListing>::failure(ytDlpNotFound());
     QCoro::Task<Result<PlaylistListing>> fetching =
         m_loaders.fetchPlaylist(url, startIndex, endIndex, authentication, m_listingProxy);
     co_return co_await std::move(fetching);

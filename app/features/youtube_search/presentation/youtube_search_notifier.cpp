@@ -1,5 +1,6 @@
 #include "features/youtube_search/presentation/youtube_search_notifier.h"
 
+#include "core/binaries/yt_dlp_tools.h"
 #include "core/errors/caught_error_text.h"
 
 #include <QHash>
@@ -184,7 +185,7 @@ QCoro::Task<std::shared_ptr<YouTubeSearchRepository>> YouTubeSearchNotifier::rep
         co_return kept;
     }
     if (!m_deps.repository)
-        throw Exception(QStringLiteral("yt-dlp binary not found"));
+        throw ytDlpNotFound();
     QPointer<YouTubeSearchNotifier> self(this);
     QCoro::Task<std::shared_ptr<YouTubeSearchRepository>> waiting = m_deps.repository();
     std::shared_ptr<YouTubeSearchRepository> repository = co_await waiting;

@@ -1,5 +1,6 @@
 #include "features/youtube_search/presentation/youtube_search_providers.h"
 
+#include "core/binaries/yt_dlp_tools.h"
 #include "core/errors/app_exception.h"
 #include "core/utils/clock_provider.h"
 #include "features/downloads/domain/engines/yt_dlp_exception.h"
@@ -9,23 +10,6 @@
 
 namespace tarvo {
 
-namespace {
-
-QCoro::Task<std::shared_ptr<YouTubeSearchRepository>>
-buildSearchRepository(std::shared_ptr<QCoro::Task<std::optional<QString>>> ytdlp,
-                      std::shared_ptr<AsyncValue<std::optional<QString>>> deno, std::shared_ptr<Clock> clock)
-{
-    QCoro::Task<std::optional<QString>> waiting = std::move(*ytdlp);
-    const std::optional<QString> path = co_await std::move(waiting);
-    if (!path)
-        throw Exception(QStringLiteral("yt-dlp binary not found"));
-    QCoro::Task<std::optional<QString>> denoWaiting = deno->get();
-    const std::optional<QString> denoPath = co_await denoWaiting;
-    co_return std::make_shared<YouTubeSearchRepository>(*path, denoPath, clock);
-}
-
-} // namespace
-
 const Provider<YouTubeExploreDetailServices> youtubeExploreDetailServicesProvider{
     [](ProviderRef&) { return std::make_shared<YouTubeExploreDetailServices>(); }, "youtubeExploreDetailServicesProvider"};
 
@@ -34,11 +18,10 @@ const Provider<YouTubeSearchServices> youtubeSearchServicesProvider{
 
 const Provider<AsyncValue<std::shared_ptr<YouTubeSearchRepository>>> youtubeSearchRepositoryProvider{
     [](ProviderRef& ref) {
-        auto deno = ref.readShared(binaryPathProvider(BinaryType::deno));
-        auto ytdlp = std::make_shared<QCoro::Task<std::optional<QString>>>(awaitBinaryPath(ref));
         std::shared_ptr<Clock> clock = ref.readShared(clockProvider);
-        return std::make_shared<AsyncValue<std::shared_ptr<YouTubeSearchRepository>>>(
-            [ytdlp, deno, clock] { return buildSearchRepository(ytdlp, deno, clock); });
+        return ytDlpRepositoryValue<YouTubeSearchRepository>(ref, [clock](const YtDlpTools& tools) {
+            return std::make_shared<YouTubeSearchRepository>(tools.ytdlp, tools.deno, clock);
+        });
     },
     "youtubeSearchRepositoryProvider"};
 

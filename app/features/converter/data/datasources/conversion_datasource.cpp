@@ -185,6 +185,28 @@ std::shared_ptr<ConversionRun> ConversionDatasource::makeRun(Body body)
     return std::make_shared<DatasourceRun>(std::move(body), &ConversionDatasource::terminateProcess);
 }
 
+std::shared_ptr<ConversionRun> ConversionDatasource::makeFileRun(FileRunBody body, ConversionConfig config,
+                                                                 std::optional<std::chrono::milliseconds> duration,
+                                                                 QString input, QString jobId, QString output)
+{
+    return makeRun([this, body, config, duration, input, jobId, output](std::shared_ptr<RunSink> sink) {
+        return runFileBody(std::move(sink), body, config, duration, input, jobId, output);
+    });
+}
+
+QCoro::Task<void> ConversionDatasource::runFileBody(std::shared_ptr<RunSink> sink, FileRunBody body,
+                                                    ConversionConfig config,
+                                                    std::optional<std::chrono::milliseconds> duration, QString input,
+                                                    QString jobId, QString output)
+{
+    const std::optional<QString> ffmpeg = co_await requireFfmpeg(sink);
+    if (!ffmpeg)
+        co_return;
+    QCoro::Task<void> running = (this->*body)(std::move(sink), *ffmpeg, std::move(config), duration, std::move(input),
+                                              std::move(jobId), std::move(output));
+    co_await running;
+}
+
 QCoro::Task<std::optional<QString>> ConversionDatasource::ffmpegPath()
 {
     auto lookup = m_toolPath;
@@ -598,30 +620,27 @@ std::shared_ptr<ConversionRun> ConversionDatasource::convert(ConversionConfig co
                                                              std::optional<std::chrono::milliseconds> duration,
                                                              QString input, QString jobId, QString output)
 {
-    return makeRun([this, config, duration, input, jobId, output](std::shared_ptr<RunSink> sink) {
-        return convertBody(std::move(sink), config, duration, input, jobId, output);
-    });
+    return makeFileRun(&ConversionDatasource::convertBody, std::move(config), duration, std::move(input),
+                       std::move(jobId), std::move(output));
 }
 
-QCoro::Task<void> ConversionDatasource::convertBody(std::shared_ptr<RunSink> sink, ConversionConfig config,
+QCoro::Task<void> ConversionDatasource::convertBody(std::shared_ptr<RunSink> sink, QString ffmpeg,
+                                                    ConversionConfig config,
                                                     std::optional<std::chrono::milliseconds> duration, QString input,
                                                     QString jobId, QString output)
 {
-    const std::optional<QString> ffmpeg = co_await requireFfmpeg(sink);
-    if (!ffmpeg)
-        co_return;
     announceStart(*sink, jobId);
     if (!m_hwProbe)
-        m_hwProbe = std::make_unique<HwEncoderProbe>(*ffmpeg, m_hwResults);
+        m_hwProbe = std::make_unique<HwEncoderProbe>(ffmpeg, m_hwResults);
     std::exception_ptr error;
     try {
         if (!duration)
             duration = co_await probedDuration(input, QStringLiteral("[ConversionDS] Could not probe duration: "));
         const qint64 totalMs = duration ? duration->count() : 0;
         if (!config.needsTwoPass())
-            co_await convertSinglePass(sink, config, duration, *ffmpeg, input, jobId, output, totalMs);
+            co_await convertSinglePass(sink, config, duration, ffmpeg, input, jobId, output, totalMs);
         else
-            co_await convertTwoPass(sink, config, *ffmpeg, input, jobId, output, totalMs);
+            co_await convertTwoPass(sink, config, ffmpeg, input, jobId, output, totalMs);
     } catch (...) {
         error = std::current_exception();
     }

@@ -132,6 +132,18 @@ private:
     using ProgressSink = std::function<void(const ConversionProgress&)>;
 
     std::shared_ptr<ConversionRun> makeRun(Body body);
+    // One input made into one output: the body runs with ffmpeg's path once it is found; without
+    // ffmpeg the run fails at once with "FFmpeg binary not found".
+    using FileRunBody = QCoro::Task<void> (ConversionDatasource::*)(std::shared_ptr<RunSink> sink, QString ffmpeg,
+                                                                    ConversionConfig config,
+                                                                    std::optional<std::chrono::milliseconds> duration,
+                                                                    QString input, QString jobId, QString output);
+    std::shared_ptr<ConversionRun> makeFileRun(FileRunBody body, ConversionConfig config,
+                                               std::optional<std::chrono::milliseconds> duration, QString input,
+                                               QString jobId, QString output);
+    QCoro::Task<void> runFileBody(std::shared_ptr<RunSink> sink, FileRunBody body, ConversionConfig config,
+                                  std::optional<std::chrono::milliseconds> duration, QString input, QString jobId,
+                                  QString output);
     // ffmpeg with live progress; the failure event, or none after a clean exit.
     QCoro::Task<std::optional<ConversionProgress>> runFfmpeg(std::shared_ptr<RunSink> sink, QStringList args,
                                                              QString executable, QString jobId, qint64 totalMs,
@@ -157,7 +169,7 @@ private:
     // A fresh private folder (mkdtemp) in the work folder; FileSystemException when none can be made.
     QString makeWorkFolder(const QString& prefix) const;
 
-    QCoro::Task<void> convertBody(std::shared_ptr<RunSink> sink, ConversionConfig config,
+    QCoro::Task<void> convertBody(std::shared_ptr<RunSink> sink, QString ffmpeg, ConversionConfig config,
                                   std::optional<std::chrono::milliseconds> duration, QString input, QString jobId,
                                   QString output);
     QCoro::Task<void> convertSinglePass(std::shared_ptr<RunSink> sink, const ConversionConfig& config,
@@ -165,17 +177,17 @@ private:
                                         QString input, QString jobId, QString output, qint64 totalMs);
     QCoro::Task<void> convertTwoPass(std::shared_ptr<RunSink> sink, const ConversionConfig& config, QString ffmpeg,
                                      QString input, QString jobId, QString output, qint64 totalMs);
-    QCoro::Task<void> stabilizeBody(std::shared_ptr<RunSink> sink, ConversionConfig config,
+    QCoro::Task<void> stabilizeBody(std::shared_ptr<RunSink> sink, QString ffmpeg, ConversionConfig config,
                                     std::optional<std::chrono::milliseconds> duration, QString input, QString jobId,
                                     QString output);
     QCoro::Task<void> concatBody(std::shared_ptr<RunSink> sink, ConversionConfig config, QStringList inputs,
                                  QString jobId, QString output, std::optional<std::chrono::milliseconds> duration);
     QCoro::Task<void> transitionsBody(std::shared_ptr<RunSink> sink, ConversionConfig config, QStringList inputs,
                                       QString jobId, QString output, double transitionSeconds);
-    QCoro::Task<void> muxBody(std::shared_ptr<RunSink> sink, ConversionConfig config,
+    QCoro::Task<void> muxBody(std::shared_ptr<RunSink> sink, QString ffmpeg, ConversionConfig config,
                               std::optional<std::chrono::milliseconds> duration, QString input, QString jobId,
                               QString output);
-    QCoro::Task<void> deepFilterBody(std::shared_ptr<RunSink> sink, ConversionConfig config,
+    QCoro::Task<void> deepFilterBody(std::shared_ptr<RunSink> sink, QString ffmpeg, ConversionConfig config,
                                      std::optional<std::chrono::milliseconds> duration, QString input, QString jobId,
                                      QString output);
     QCoro::Task<void> splitBody(std::shared_ptr<RunSink> sink, std::optional<std::chrono::milliseconds> duration,

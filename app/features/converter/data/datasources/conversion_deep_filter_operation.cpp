@@ -53,21 +53,19 @@ QStringList ConversionDatasource::deepFilterMixArgs(const ConversionConfig& conf
 }
 
 std::shared_ptr<ConversionRun> ConversionDatasource::denoiseWithDeepFilter(
-    ConversionConfig config, std::optional<std::chrono::milliseconds> duration, QString input, QString jobId,
+    ConversionConfig config,
+    std::optional<std::chrono::milliseconds> duration, QString input, QString jobId,
     QString output)
 {
-    return makeRun([this, config, duration, input, jobId, output](std::shared_ptr<RunSink> sink) {
-        return deepFilterBody(std::move(sink), config, duration, input, jobId, output);
-    });
+    return makeFileRun(&ConversionDatasource::deepFilterBody, std::move(config), duration, std::move(input),
+                       std::move(jobId), std::move(output));
 }
 
-QCoro::Task<void> ConversionDatasource::deepFilterBody(std::shared_ptr<RunSink> sink, ConversionConfig config,
+QCoro::Task<void> ConversionDatasource::deepFilterBody(std::shared_ptr<RunSink> sink, QString ffmpeg,
+                                                       ConversionConfig config,
                                                        std::optional<std::chrono::milliseconds> duration,
                                                        QString input, QString jobId, QString output)
 {
-    const std::optional<QString> ffmpeg = co_await requireFfmpeg(sink);
-    if (!ffmpeg)
-        co_return;
     if (!config.deepFilterPath || !QFileInfo(*config.deepFilterPath).isFile()) {
         sink->send(ConversionProgress::failed(QStringLiteral("AI engine is not installed")));
         co_return;
@@ -109,7 +107,7 @@ QCoro::Task<void> ConversionDatasource::deepFilterBody(std::shared_ptr<RunSink> 
             out.speed = e.speed;
             sink->send(out);
         };
-        if (const auto failure = co_await runFfmpeg(sink, extract, *ffmpeg, jobId, totalMs, std::nullopt, extracting)) {
+        if (const auto failure = co_await runFfmpeg(sink, extract, ffmpeg, jobId, totalMs, std::nullopt, extracting)) {
             sink->send(*failure);
         } else if (!QFileInfo::exists(wav)) {
             sink->send(ConversionProgress::failed(QStringLiteral("Could not read the audio track")));
@@ -188,7 +186,7 @@ QCoro::Task<void> ConversionDatasource::deepFilterBody(std::shared_ptr<RunSink> 
                         out.speed = e.speed;
                         sink->send(out);
                     };
-                    if (const auto failure = co_await runFfmpeg(sink, mix, *ffmpeg, jobId, totalMs, std::nullopt, mixed))
+                    if (const auto failure = co_await runFfmpeg(sink, mix, ffmpeg, jobId, totalMs, std::nullopt, mixed))
                         sink->send(*failure);
                     else
                         reportOutput(*sink, output, QString(), true);

@@ -50,18 +50,15 @@ std::shared_ptr<ConversionRun> ConversionDatasource::stabilize(ConversionConfig 
                                                                std::optional<std::chrono::milliseconds> duration,
                                                                QString input, QString jobId, QString output)
 {
-    return makeRun([this, config, duration, input, jobId, output](std::shared_ptr<RunSink> sink) {
-        return stabilizeBody(std::move(sink), config, duration, input, jobId, output);
-    });
+    return makeFileRun(&ConversionDatasource::stabilizeBody, std::move(config), duration, std::move(input),
+                       std::move(jobId), std::move(output));
 }
 
-QCoro::Task<void> ConversionDatasource::stabilizeBody(std::shared_ptr<RunSink> sink, ConversionConfig config,
+QCoro::Task<void> ConversionDatasource::stabilizeBody(std::shared_ptr<RunSink> sink, QString ffmpeg,
+                                                      ConversionConfig config,
                                                       std::optional<std::chrono::milliseconds> duration, QString input,
                                                       QString jobId, QString output)
 {
-    const std::optional<QString> ffmpeg = co_await requireFfmpeg(sink);
-    if (!ffmpeg)
-        co_return;
     announceStart(*sink, jobId);
     if (!duration)
         duration = co_await probedDuration(input, QStringLiteral("[ConversionDS] Could not probe duration: "));
@@ -74,7 +71,7 @@ QCoro::Task<void> ConversionDatasource::stabilizeBody(std::shared_ptr<RunSink> s
         workspace = makeWorkFolder(QStringLiteral("drux_stab_"));
         const QString transforms = QDir(*workspace).filePath(QStringLiteral("transforms_%1.trf").arg(jobPrefix(jobId)));
         const QList<QStringList> passes = m_builder->buildStabilizationArgs(config, input, output, transforms);
-        co_await runHalves(sink, passes, *ffmpeg, jobId, totalMs, QFileInfo(output).absolutePath(),
+        co_await runHalves(sink, passes, ffmpeg, jobId, totalMs, QFileInfo(output).absolutePath(),
                            QStringLiteral("Stabilization pass %1 for job "), output,
                            QStringLiteral("[ConversionDS] Stabilization completed: "));
     } catch (...) {
@@ -209,18 +206,15 @@ std::shared_ptr<ConversionRun> ConversionDatasource::muxSubtitleTracks(Conversio
                                                                        std::optional<std::chrono::milliseconds> duration,
                                                                        QString input, QString jobId, QString output)
 {
-    return makeRun([this, config, duration, input, jobId, output](std::shared_ptr<RunSink> sink) {
-        return muxBody(std::move(sink), config, duration, input, jobId, output);
-    });
+    return makeFileRun(&ConversionDatasource::muxBody, std::move(config), duration, std::move(input),
+                       std::move(jobId), std::move(output));
 }
 
-QCoro::Task<void> ConversionDatasource::muxBody(std::shared_ptr<RunSink> sink, ConversionConfig config,
+QCoro::Task<void> ConversionDatasource::muxBody(std::shared_ptr<RunSink> sink, QString ffmpeg,
+                                                ConversionConfig config,
                                                 std::optional<std::chrono::milliseconds> duration, QString input,
                                                 QString jobId, QString output)
 {
-    const std::optional<QString> ffmpeg = co_await requireFfmpeg(sink);
-    if (!ffmpeg)
-        co_return;
     if (!config.subtitleTracks) {
         sink->send(ConversionProgress::failed(QStringLiteral("No subtitle tracks specified")));
         co_return;
@@ -242,10 +236,10 @@ QCoro::Task<void> ConversionDatasource::muxBody(std::shared_ptr<RunSink> sink, C
         appLogger().info(QStringLiteral("[ConversionDS] Muxing %1 subtitle track(s) for %2")
                              .arg(config.subtitleTracks->size())
                              .arg(jobId));
-        appLogger().debug(QStringLiteral("[ConversionDS] Args: ") + *ffmpeg + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
+        appLogger().debug(QStringLiteral("[ConversionDS] Args: ") + ffmpeg + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
         auto pass = [sink](const ConversionProgress& event) { sink->send(event); };
         const std::optional<ConversionProgress> failure =
-            co_await runFfmpeg(sink, args, *ffmpeg, jobId, totalMs, std::nullopt, pass);
+            co_await runFfmpeg(sink, args, ffmpeg, jobId, totalMs, std::nullopt, pass);
         if (failure)
             sink->send(*failure);
         else

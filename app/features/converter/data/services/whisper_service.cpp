@@ -1,6 +1,6 @@
 #include "features/converter/data/services/whisper_service.h"
 
-#include "core/binaries/reply_waits.h"
+#include "core/network/bounded_reply_reader.h"
 #include "core/errors/caught_error_text.h"
 #include "core/logging/app_logger.h"
 #include "core/process/one_shot_signal.h"
@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace tarvo {
 
@@ -124,7 +125,6 @@ QCoro::Task<bool> WhisperService::ensureModel(WhisperQuality quality, Progress p
 QCoro::Task<bool> WhisperService::download(QUrl address, QString target, qint64 minimumBytes, Progress progress)
 {
     // The model hub has no mirrors: one attempt.
-    const QString part = target + QStringLiteral(".part");
     appLogger().info(QStringLiteral("[Whisper] Downloading ") + address.toString());
     if (!m_network)
         m_network = std::make_unique<QNetworkAccessManager>();
@@ -132,50 +132,41 @@ QCoro::Task<bool> WhisperService::download(QUrl address, QString target, qint64 
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(1'200'000);
     std::unique_ptr<QNetworkReply> reply(m_network->get(request));
-    QFile file(part);
-    bool writeFailed = !file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&file, &writeFailed, raw = reply.get()] {
-        const QByteArray bytes = raw->readAll();
-        if (!writeFailed && file.write(bytes) != bytes.size())
-            writeFailed = true;
-    });
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
                      [progress](qint64 received, qint64 total) {
                          if (progress && total > 0)
                              progress(double(received) / double(total));
                      });
-    QCoro::Task<bool> waiting = awaitReply(reply.get(), ReplyWait::finished, std::chrono::hours(12));
-    const bool finished = co_await waiting;
-    if (!writeFailed) {
-        const QByteArray rest = reply->readAll();
-        if (file.write(rest) != rest.size())
-            writeFailed = true;
-    }
-    file.close();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    BoundedReadRules rules;
+    // The hub's models have no size on record; only the floor below is checked.
+    rules.maxBytes = std::numeric_limits<qint64>::max() - 1;
+    rules.totalLimit = std::chrono::hours(12);
+    rules.file = BoundedFileSink{};
+    rules.file->path = target;
+    rules.file->vet = [minimumBytes](qint64 size) -> std::optional<QString> {
+        if (size >= minimumBytes)
+            return std::nullopt;
+        return QStringLiteral("%1 bytes, below %2").arg(size).arg(minimumBytes);
+    };
+    QCoro::Task<BoundedRead> reading = readBoundedReply(reply.get(), std::move(rules));
+    const BoundedRead read = co_await reading;
+    if (read.placed)
+        co_return true;
     QString failure;
-    if (!finished)
+    if (read.ending == BoundedRead::Ending::timedOut)
         failure = QStringLiteral("timed out");
-    else if (reply->error() != QNetworkReply::NoError)
-        failure = reply->errorString();
-    else if (status < 200 || status >= 300)
-        failure = QStringLiteral("HTTP %1").arg(status);
-    else if (writeFailed)
-        failure = QStringLiteral("could not write ") + part + QStringLiteral(": ") + file.errorString();
-    reply->disconnect();
-    if (!finished)
-        reply->abort();
-    if (failure.isEmpty() && QFileInfo(part).size() >= minimumBytes) {
-        QFile::remove(target);
-        if (QFile::rename(part, target))
-            co_return true;
+    else if (read.error != QNetworkReply::NoError)
+        failure = read.errorText;
+    else if (read.status < 200 || read.status >= 300)
+        failure = QStringLiteral("HTTP %1").arg(read.status);
+    else if (read.fileFault == BoundedRead::FileFault::place)
         failure = QStringLiteral("could not move it to ") + target;
-    } else if (failure.isEmpty()) {
-        failure = QStringLiteral("%1 bytes, below %2").arg(QFileInfo(part).size()).arg(minimumBytes);
-    }
+    else if (read.fileFault == BoundedRead::FileFault::refused)
+        failure = read.fileError;
+    else
+        failure = QStringLiteral("could not write ") + target + QStringLiteral(".part: ") + read.fileError;
     appLogger().debug(QStringLiteral("[Whisper] Download failed from ") + address.toString() + QStringLiteral(": ") +
                       failure);
-    QFile::remove(part);
     co_return false;
 }
 

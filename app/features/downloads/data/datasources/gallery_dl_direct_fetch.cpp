@@ -4,6 +4,7 @@
 
 #include "core/logging/app_logger.h"
 #include "core/errors/caught_error_text.h"
+#include "core/network/bounded_reply_reader.h"
 #include "core/network/proxy_configuration.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/no_replace_promotion.h"
@@ -25,6 +26,8 @@
 #include <QTimer>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+
+#include <limits>
 
 namespace tarvo {
 
@@ -138,7 +141,6 @@ QCoro::Task<GalleryDlFinalEvent> GalleryDlDataSourceImpl::downloadDirectItem(Gal
 namespace {
 
 struct HttpFetchState {
-    QFile file;
     qint64 received = 0;
     std::optional<qint64> length;
     double lastProgress = -1;
@@ -164,9 +166,6 @@ QCoro::Task<QString> GalleryDlDataSourceImpl::fetchOverHttp(GalleryDlDownloadReq
                                                                   if (state->reply)
                                                                       state->reply->abort();
                                                               }});
-    state->file.setFileName(partialPath);
-    if (!state->file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Exception(QStringLiteral("Cannot open the partial file: ") + state->file.errorString());
 
     const QUrl itemAddress(target.item.url);
     QUrl address = itemAddress;
@@ -197,37 +196,51 @@ QCoro::Task<QString> GalleryDlDataSourceImpl::fetchOverHttp(GalleryDlDownloadReq
         state->reply = reply;
         state->status = 0;
         state->accepted = false;
-        const auto onHead = [state, reply] {
-            if (state->status != 0)
-                return;
-            // A connection that failed or was cut before any head has no status: that is a
-            // failed request, not an answer of the server.
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (!status.isValid())
-                return;
-            state->status = status.toInt();
-            if (state->status >= 300 && state->status < 400)
-                return;
-            if (state->status != 200 && state->status != 206) {
-                state->failure = QStringLiteral("Media server returned HTTP %1").arg(state->status);
-                reply->abort();
-                return;
+        state->received = 0;
+        BoundedReadRules rules;
+        // Media has no size of record: only a silence (the transfer timeout) or the limits below end it.
+        rules.maxBytes = std::numeric_limits<qint64>::max() - 1;
+        // A redirect's head is read to its end and followed below; an answer that is no file is
+        // refused at its head, its body unread.
+        rules.acceptStatus = [state, reply](int status) {
+            state->status = status;
+            if (status >= 300 && status < 400)
+                return true;
+            if (status != 200 && status != 206) {
+                state->failure = QStringLiteral("Media server returned HTTP %1").arg(status);
+                return false;
             }
             const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
             if (!contentType.isEmpty()) {
                 const QString mediaType = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
                 if (isRejectedContentType(mediaType)) {
                     state->failure = QStringLiteral("Media server returned %1 instead of a file").arg(mediaType);
-                    reply->abort();
-                    return;
+                    return false;
                 }
             }
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
             if (length.isValid())
                 state->length = length.toLongLong();
             state->accepted = true;
+            return true;
         };
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, onHead);
+        rules.file = BoundedFileSink{};
+        rules.file->path = partialPath;
+        rules.file->progress = [state, reply, onProgress, finalName](qint64 written, qint64) {
+            if (!state->accepted)
+                return;
+            state->received = written;
+            if (state->length && *state->length > 0) {
+                const double progress = std::clamp(double(state->received) / double(*state->length), 0.0, 1.0);
+                if (state->lastProgress < 0 || progress >= 1.0 || progress - state->lastProgress >= 0.01) {
+                    state->lastProgress = progress;
+                    if (onProgress && !onProgress(GalleryDlProgressUpdate{progress, finalName})) {
+                        state->cancelled = true;
+                        reply->abort();
+                    }
+                }
+            }
+        };
         // Connecting and opening have their own, shorter limits; once the request is out, the
         // transfer timeout above watches the head and every pause of the body.
         auto openLimit = std::make_shared<QTimer>();
@@ -246,45 +259,19 @@ QCoro::Task<QString> GalleryDlDataSourceImpl::fetchOverHttp(GalleryDlDownloadReq
             openLimit->stop();
             connectLimit->stop();
         });
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, reply, onHead, onProgress, finalName] {
-            onHead();
-            if (!state->accepted)
-                return;
-            const QByteArray chunk = reply->readAll();
-            if (chunk.isEmpty())
-                return;
-            if (state->file.write(chunk) != chunk.size()) {
-                state->failure = std::nullopt;
-                reply->abort();
-                return;
-            }
-            state->received += chunk.size();
-            if (state->length && *state->length > 0) {
-                const double progress = std::clamp(double(state->received) / double(*state->length), 0.0, 1.0);
-                if (state->lastProgress < 0 || progress >= 1.0 || progress - state->lastProgress >= 0.01) {
-                    state->lastProgress = progress;
-                    if (onProgress && !onProgress(GalleryDlProgressUpdate{progress, finalName})) {
-                        state->cancelled = true;
-                        reply->abort();
-                    }
-                }
-            }
-        });
-        if (!reply->isFinished())
-            co_await qCoro(reply, &QNetworkReply::finished);
+        QCoro::Task<BoundedRead> reading = readBoundedReply(reply, std::move(rules));
+        const BoundedRead read = co_await reading;
         openLimit->stop();
         connectLimit->stop();
-        onHead();
-        if (state->accepted) {
-            const QByteArray rest = reply->readAll();
-            if (!rest.isEmpty()) {
-                state->file.write(rest);
-                state->received += rest.size();
-            }
-        }
-        const QNetworkReply::NetworkError error = reply->error();
+        if (state->accepted)
+            state->received = read.received;
+        if (read.fileFault == BoundedRead::FileFault::open)
+            throw Exception(QStringLiteral("Cannot open the partial file: ") + read.fileError);
+        if (read.fileFault != BoundedRead::FileFault::none)
+            throw Exception(QStringLiteral("Cannot write the partial file: ") + read.fileError);
+        const QNetworkReply::NetworkError error = read.error;
         const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-        const QString errorText = reply->errorString();
+        const QString errorText = read.errorText;
         reply->deleteLater();
         if (state->cancelled)
             throw Exception(QStringLiteral("The fetch was cancelled"));
@@ -312,7 +299,6 @@ QCoro::Task<QString> GalleryDlDataSourceImpl::fetchOverHttp(GalleryDlDownloadReq
             throw DirectDownloadException(QStringLiteral("Media server returned HTTP %1").arg(state->status));
         break;
     }
-    state->file.close();
     if (state->received == 0)
         throw DirectDownloadException(QStringLiteral("Media server returned no data"));
     if (state->length && *state->length > 0 && *state->length != state->received)

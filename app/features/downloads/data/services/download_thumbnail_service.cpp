@@ -1,6 +1,7 @@
 #include "features/downloads/data/services/download_thumbnail_service.h"
 
 #include "core/logging/app_logger.h"
+#include "core/network/bounded_reply_reader.h"
 #include "core/utils/file_utils.h"
 
 #include <QCoroFuture>
@@ -235,59 +236,20 @@ QCoro::Task<std::optional<QString>> DownloadThumbnailService::persistRemoteThumb
             r->abort();
             r->deleteLater();
         });
-        QByteArray buffer;
-        bool refused = false;
-        bool timedOut = false;
-        QTimer idle;
-        idle.setSingleShot(true);
-        idle.setInterval(m_deps.networkTimeout);
-        QObject context;
-        QObject::connect(&idle, &QTimer::timeout, &context, [&] {
-            timedOut = true;
-            reply->abort();
-        });
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, &context, [&] {
-            idle.start();
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            const bool redirect = status.toInt() >= 300 && status.toInt() < 400;
-            if (!redirect && ((status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
-                              || (length.isValid() && length.toLongLong() > kMaxImageBytes))) {
-                refused = true;
-                reply->abort();
-            }
-        });
-        QObject::connect(reply, &QNetworkReply::readyRead, &context, [&] {
-            idle.start();
-            buffer += reply->readAll();
-            if (buffer.size() > kMaxImageBytes) {
-                refused = true;
-                reply->abort();
-            }
-        });
-        // Resumed from the event loop, never inside the reply's own signal.
-        auto ended = std::make_shared<QPromise<void>>();
-        ended->start();
-        QFuture<void> finished = ended->future();
-        QObject::connect(reply, &QNetworkReply::finished, &context, [ended] { ended->finish(); }, Qt::QueuedConnection);
-        if (reply->isFinished())
-            ended->finish();
-        idle.start();
-        co_await finished;
-        idle.stop();
-        if (refused)
+        // A silence of networkTimeout, before the head or within the body, ends the fetch.
+        BoundedReadRules rules;
+        rules.maxBytes = kMaxImageBytes;
+        rules.idleLimit = m_deps.networkTimeout;
+        rules.acceptStatus = [](int status) { return status >= 200 && status <= 299; };
+        QCoro::Task<BoundedRead> reading = readBoundedReply(reply, std::move(rules));
+        const BoundedRead read = co_await reading;
+        if (read.ending == BoundedRead::Ending::tooLarge || read.ending == BoundedRead::Ending::refusedStatus)
             co_return std::nullopt;
-        if (timedOut)
+        if (read.ending == BoundedRead::Ending::timedOut)
             throw std::runtime_error("timed out");
-        if (reply->error() != QNetworkReply::NoError) {
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (status != 0 && (status < 200 || status > 299))
-                co_return std::nullopt;
-            throw std::runtime_error(reply->errorString().toStdString());
-        }
-        buffer += reply->readAll();
-        if (buffer.size() > kMaxImageBytes)
-            co_return std::nullopt;
+        if (read.error != QNetworkReply::NoError)
+            throw std::runtime_error(read.errorText.toStdString());
+        const QByteArray& buffer = read.body;
         const QString extension = imageExtension(buffer);
         if (extension.isEmpty())
             co_return std::nullopt;

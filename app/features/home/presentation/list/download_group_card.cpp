@@ -5,6 +5,7 @@
 #include "core/theme/platform_style_helper.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/formatters.h"
+#include "features/home/presentation/list/download_action_lane.h"
 #include "features/home/presentation/list/download_display.h"
 #include "features/home/presentation/list/download_list_style.h"
 #include "features/home/presentation/list/download_thumbnail_store.h"
@@ -400,18 +401,12 @@ DownloadRowLayout DownloadGroupCardPainter::layout(const QRectF& rect, const Gro
     double end = l.row.right() - 8;
     l.openTarget = QRectF(end - 48, top, 48, thumbH);
     end -= 48 + 8;
-    const double lane = geometry.actionLaneWidth();
-    const QRectF laneBox(end - lane, top, lane, thumbH);
-    const double button = geometry.actionButtonSize();
-    double ax = laneBox.right();
-    const double ay = laneBox.center().y() - button / 2;
-    l.more = QRectF(ax - button, ay, button, button);
-    ax -= button;
-    if (!group.downloads.isEmpty() && groupCardAllCompleted(group) && !state.fileMissing) {
-        ax -= 4;
-        l.openFolder = QRectF(ax - button, ay, button, button);
-        ax -= button;
-    }
+    DownloadActionLane lane(geometry, end, top, thumbH);
+    const QRectF& laneBox = lane.box;
+    l.more = lane.placeButton(0);
+    if (!group.downloads.isEmpty() && groupCardAllCompleted(group) && !state.fileMissing)
+        l.openFolder = lane.placeButton(4);
+    double ax = lane.next;
     l.groupPrimary = groupedPrimaryActionFor(group, state.fileMissing);
     if (l.groupPrimary != GroupedPrimaryAction::none) {
         ax -= 8;
@@ -437,7 +432,7 @@ DownloadRowLayout DownloadGroupCardPainter::layout(const QRectF& rect, const Gro
     if (groupProgress(group)) {
         if (l.wide) {
             const double from = l.thumbnail.right() + 16;
-            const double to = l.row.right() - 8 - (lane + 16 + 8 + 38);
+            const double to = l.row.right() - 8 - (laneBox.width() + 16 + 8 + 38);
             l.progress = QRectF(from, l.row.bottom() - 5, std::max(0.0, to - from), 3);
         } else {
             l.progress = QRectF(x, l.metadata.bottom() + 8, textWidth, 3);

@@ -5,6 +5,7 @@
 #include "core/utils/file_utils.h"
 #include "core/utils/video_platform.h"
 #include "core/widgets/app_icon.h"
+#include "features/home/presentation/list/download_action_lane.h"
 #include "features/home/presentation/list/download_display.h"
 #include "features/home/presentation/list/download_execution_row.h"
 #include "features/home/presentation/list/download_group_card.h"
@@ -430,23 +431,16 @@ DownloadRowLayout DownloadRowPainter::layout(const QRectF& rect, const DownloadL
     const std::optional<DownloadEntity> single = singleDownload(item);
     if (!state.selectionMode) {
         end -= 8;
-        const double lane = geometry.actionLaneWidth();
-        const QRectF laneBox(end - lane, top, lane, thumbH);
-        const double button = geometry.actionButtonSize();
-        double ax = laneBox.right();
-        const double ay = laneBox.center().y() - button / 2;
-        l.more = QRectF(ax - button, ay, button, button);
-        ax -= button;
+        DownloadActionLane lane(geometry, end, top, thumbH);
+        const QRectF& laneBox = lane.box;
+        const double button = lane.button;
+        l.more = lane.placeButton(0);
         if (single && single->status == DownloadStatus::completed && !state.fileMissing) {
-            ax -= 4;
-            l.openFolder = QRectF(ax - button, ay, button, button);
-            ax -= button;
-            if (state.studioAction) {
-                ax -= 4;
-                l.studio = QRectF(ax - button, ay, button, button);
-                ax -= button;
-            }
+            l.openFolder = lane.placeButton(4);
+            if (state.studioAction)
+                l.studio = lane.placeButton(4);
         }
+        double ax = lane.next;
         if (single) {
             l.primary = primaryActionFor(*single, state.fileMissing);
             if (l.primary != DownloadPrimaryAction::none) {

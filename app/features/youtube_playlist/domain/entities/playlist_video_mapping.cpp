@@ -1,6 +1,8 @@
 #include "features/youtube_playlist/domain/entities/playlist_video_mapping.h"
 
+#include "bridge/native_download_operations.h"
 #include "core/errors/general_errors.h"
+#include "core/logging/app_logger.h"
 
 #include <limits>
 
@@ -43,6 +45,22 @@ std::optional<QDateTime> listingTimestampFromSeconds(std::optional<qint64> secon
     if (*seconds > kLimitMs / 1000 || *seconds < -kLimitMs / 1000)
         throw RangeError(QStringLiteral("Release time out of range: %1").arg(*seconds));
     return QDateTime::fromMSecsSinceEpoch(*seconds * 1000, Qt::UTC);
+}
+
+QList<PlaylistVideo> listedVideosFromNative(const QList<PlaylistVideoDto>& dtos, QLatin1StringView kind,
+                                            int startIndex, int endIndex, const QElapsedTimer& stopwatch)
+{
+    QList<PlaylistVideo> videos;
+    videos.reserve(dtos.size());
+    for (const PlaylistVideoDto& dto : dtos)
+        videos << playlistVideoFromNative(dto);
+    appLogger().info(QString(QStringLiteral("[yt-dlp ") + kind + QStringLiteral("] videos=%1 range=%2-%3 path=")
+                             + kNativeListingRoad + QStringLiteral(" duration_ms=%4"))
+                         .arg(videos.size())
+                         .arg(startIndex)
+                         .arg(endIndex)
+                         .arg(stopwatch.elapsed()));
+    return videos;
 }
 
 } // namespace tarvo

@@ -4,6 +4,8 @@
 #include "features/source_analysis/domain/entities/playlist_info.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QList>
 
 #include <optional>
 
@@ -12,6 +14,10 @@ namespace tarvo {
 // One listed entry of the native library's yt-dlp listings (playlists and channels alike).
 // Throws RangeError when a counter or the release time cannot be represented.
 PlaylistVideo playlistVideoFromNative(const PlaylistVideoDto& dto);
+// A native listing's entries, mapped, then logged as "[yt-dlp <kind>]" with their count, the range
+// asked for and the time since the stopwatch started. Throws as playlistVideoFromNative does.
+QList<PlaylistVideo> listedVideosFromNative(const QList<PlaylistVideoDto>& dtos, QLatin1StringView kind,
+                                            int startIndex, int endIndex, const QElapsedTimer& stopwatch);
 // Seconds since the epoch as a UTC time; none stays none. Throws RangeError beyond any date.
 std::optional<QDateTime> listingTimestampFromSeconds(std::optional<qint64> seconds);
 // An unsigned native counter as a signed one; throws RangeError when it does not fit.
