@@ -1,6 +1,8 @@
 // The home screen's start road in-process: the real screen over a real database, Debian's yt-dlp
 // and ffmpeg, and media served from 127.0.0.1; the analysis is held by the test where the order of
 // events matters.
+#include "core/database/sql_value.h"
+#include "core/errors/general_errors.h"
 #include "download_start/start_fixture.h"
 #include "features/home/presentation/home/home_screen.h"
 #include "core/l10n/localization.h"
@@ -149,6 +151,23 @@ TEST(HomeStartControllerRules, BaseFolderFallsBackInOrder)
     EXPECT_EQ(HomeStartController::resolveBaseFolder(QStringLiteral("  "), QStringLiteral("/data")), QStringLiteral("/data"));
     EXPECT_EQ(HomeStartController::resolveBaseFolder(std::nullopt, QStringLiteral("~/Downloads")), QDir::homePath() + QStringLiteral("/Downloads"));
     EXPECT_FALSE(HomeStartController::resolveBaseFolder(std::nullopt, QString()).isEmpty());
+}
+
+// A failed start names the database only when the database failed, whatever the words of another
+// failure; one without words says the generic text.
+TEST(HomeStartControllerRules, AFailedStartIsToldByTheKindOfItsFailure)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    const QString unavailable = l10n(QStringLiteral("downloads.databaseUnavailable"));
+    const db::DatabaseException locked(db::DatabaseException::Kind::Sqlite, QStringLiteral("database is locked"), 5);
+    const db::DatabaseException closed(db::DatabaseException::Kind::Closed, QStringLiteral("The connection is closed"));
+    const StateError named(QStringLiteral("A file named sqlite-notes.mp4 is already in the folder"));
+    const StateError silent(QStringLiteral(" "));
+    EXPECT_EQ(HomeStartController::startFailureText(&locked), unavailable);
+    EXPECT_EQ(HomeStartController::startFailureText(&closed), unavailable);
+    EXPECT_EQ(HomeStartController::startFailureText(&named), named.message());
+    EXPECT_EQ(HomeStartController::startFailureText(&silent), l10n(QStringLiteral("downloads.startFailedGeneric")));
+    EXPECT_EQ(HomeStartController::startFailureText(nullptr), l10n(QStringLiteral("downloads.startFailedGeneric")));
 }
 
 TEST(HomeStartControllerRules, UsageEventsNameThePlatformByItsDomain)

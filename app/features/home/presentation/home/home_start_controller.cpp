@@ -11,6 +11,7 @@
 #include "features/home/presentation/home/home_road_support.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
 #include "core/config/brand_config.h"
+#include "core/database/sql_value.h"
 #include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
@@ -766,20 +767,22 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
             AppSnackBar::warning(m_context.surface(), **warning);
         co_return DownloadStartResult::startedWith(download->id, *warning);
     }
-    const Exception* failure = result.exceptionOrNull();
-    QString message = failure ? failure->message() : QString();
-    if (message.trimmed().isEmpty())
-        message = l10n(QStringLiteral("downloads.startFailedGeneric"));
-    const QString lower = message.toLower();
-    if (lower.contains(QStringLiteral("sqlite")) || lower.contains(QStringLiteral("database is locked")) ||
-        lower.contains(QStringLiteral("unable to open database file")))
-        message = l10n(QStringLiteral("downloads.databaseUnavailable"));
+    const QString message = startFailureText(result.exceptionOrNull());
     appLogger().error(QStringLiteral("Download start failed"));
     QCoro::Task<void> back = giveInboxBack();
     co_await back;
     if (self)
         AppSnackBar::error(m_context.surface(), l10n(QStringLiteral("common.error")) + QStringLiteral(": ") + message);
     co_return DownloadStartResult::failed(message);
+}
+
+QString HomeStartController::startFailureText(const Exception* failure)
+{
+    // Told by its type: a file or a title may well hold the word "sqlite".
+    if (dynamic_cast<const db::DatabaseException*>(failure))
+        return l10n(QStringLiteral("downloads.databaseUnavailable"));
+    const QString message = failure ? failure->message() : QString();
+    return message.trimmed().isEmpty() ? l10n(QStringLiteral("downloads.startFailedGeneric")) : message;
 }
 
 QCoro::Task<bool> HomeStartController::startDownloadWithConfig(VideoInfo info, DownloadConfig config,

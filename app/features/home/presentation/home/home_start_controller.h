@@ -171,6 +171,9 @@ public:
                                                   const SettingsState& settings, bool startPaused,
                                                   std::optional<qint64> speedLimitBytes);
     static bool isFailedAnalysisRow(const DownloadEntity& download);
+    // What a start that failed tells the user: the database's failure as the database being
+    // unavailable, any other as its own message, no message as the generic one.
+    static QString startFailureText(const Exception* failure);
     // A stored title that says more than the link's host (or its watch address); none otherwise.
     static std::optional<QString> usableMetadataTitle(const std::optional<QString>& title, const QString& url);
     // The output a start asks for, for the duplicate test: the link, the kind of file, the
