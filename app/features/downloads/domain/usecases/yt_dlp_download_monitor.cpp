@@ -1,6 +1,7 @@
 #include "features/downloads/domain/usecases/yt_dlp_download_monitor.h"
 
 #include "core/logging/app_logger.h"
+#include "core/logging/redacted_log.h"
 #include "features/downloads/domain/engines/yt_dlp_policies.h"
 #include "features/downloads/domain/recovery/youtube_follow_up.h"
 #include "features/downloads/domain/recovery/youtube_recovery_details.h"
@@ -139,17 +140,16 @@ QCoro::Task<void> YtDlpDownloadMonitor::run()
     if (!error)
         co_return;
     if (m_committed) {
-        appLogger().warning(blind ? QStringLiteral("[yt-dlp] Vault post-completion error after terminal commit")
-                                  : QStringLiteral("⚠️ [yt-dlp] Post-completion error after terminal commit — keeping "
-                                                   "committed status: %1")
-                                        .arg(*error));
+        RedactedLog(blind).warning(
+            QStringLiteral("⚠️ [yt-dlp] Post-completion error after terminal commit — keeping "
+                           "committed status: %1")
+                .arg(*error),
+            QStringLiteral("[yt-dlp] Vault post-completion error after terminal commit"));
     } else {
-        if (blind)
-            appLogger().error(QStringLiteral("[yt-dlp] Vault background monitoring failed"));
-        else
-            appLogger().error(QStringLiteral("❌ [yt-dlp] Background monitoring failed"), *error);
-        const QString message =
-            blind ? QStringLiteral("vault_download_failed_monitor") : QStringLiteral("yt-dlp download failed: ") + *error;
+        RedactedLog(blind).error(QStringLiteral("❌ [yt-dlp] Background monitoring failed"),
+                                 QStringLiteral("[yt-dlp] Vault background monitoring failed"), *error);
+        const QString message = RedactedLog(blind).text(QStringLiteral("yt-dlp download failed: ") + *error,
+                                                        QStringLiteral("vault_download_failed_monitor"));
         const Result<void> failed = co_await m_deps->repository->failDownload(m_job.record.id, message);
         Q_UNUSED(failed);
     }
@@ -226,12 +226,12 @@ QCoro::Task<void> YtDlpDownloadMonitor::runBody()
                             attempt.qualityLabelOverride = event.hlsFallbackHeight
                                                                ? QStringLiteral("%1p (HLS fallback)").arg(*event.hlsFallbackHeight)
                                                                : QStringLiteral("HLS fallback");
-                        appLogger().info(blind ? QStringLiteral("[yt-dlp] Vault payload completed")
-                                               : QStringLiteral("✅ [yt-dlp] Completed: ") + event.outputPath);
+                        RedactedLog(blind).info(QStringLiteral("✅ [yt-dlp] Completed: ") + event.outputPath,
+                                                QStringLiteral("[yt-dlp] Vault payload completed"));
                     } else if constexpr (std::is_same_v<E, YtDlpDownloadError>) {
                         attempt.lastError = event.error;
-                        appLogger().error(blind ? QStringLiteral("[yt-dlp] Vault engine error")
-                                                : QStringLiteral("❌ [yt-dlp] Error: ") + event.error.message());
+                        RedactedLog(blind).error(QStringLiteral("❌ [yt-dlp] Error: ") + event.error.message(),
+                                                 QStringLiteral("[yt-dlp] Vault engine error"));
                     } else if constexpr (std::is_same_v<E, YtDlpDownloadCancelled>) {
                         appLogger().warning(QStringLiteral("🛑 [yt-dlp] Cancelled"));
                         attempt.cancelSeen = true;
@@ -421,9 +421,9 @@ QCoro::Task<bool> YtDlpDownloadMonitor::recoverYouTubeAttempt(const YtDlpExcepti
             removed = false;
         }
         if (!removed)
-            appLogger().warning(blind ? QStringLiteral("[yt-dlp] Vault auth-mode partial cleanup failed")
-                                      : QStringLiteral("[yt-dlp] Could not clear partial files before YouTube auth-mode "
-                                                       "retry: the workspace could not be removed"));
+            RedactedLog(blind).warning(QStringLiteral("[yt-dlp] Could not clear partial files before YouTube auth-mode "
+                                                      "retry: the workspace could not be removed"),
+                                       QStringLiteral("[yt-dlp] Vault auth-mode partial cleanup failed"));
     }
     m_workspace.reset();
     require(co_await m_deps->repository->updateTempDirPath(id, std::nullopt));
@@ -454,7 +454,8 @@ QCoro::Task<void> YtDlpDownloadMonitor::failTerminally(const YtDlpException& err
                              .arg(name(m_rememberedFailure->code), name(thisCode), name(code)));
     if (!blind)
         emitFailureTelemetry(code, message, details);
-    const QString stored = blind ? QStringLiteral("vault_download_engine_error_") + name(code) : message;
+    const QString stored
+        = RedactedLog(blind).text(message, QStringLiteral("vault_download_engine_error_") + name(code));
     const Result<void> failed = co_await m_deps->repository->failDownload(m_job.record.id, stored, std::nullopt, code);
     require(failed);
     release();
@@ -551,9 +552,10 @@ QCoro::Task<void> YtDlpDownloadMonitor::completeWithOutput(Attempt& attempt)
     if (!info.exists() || info.size() == 0) {
         info.refresh();
         if (info.exists() && info.size() >= 1) {
-            appLogger().info(blind ? QStringLiteral("[yt-dlp] Vault payload appeared at its exact path")
-                                   : QStringLiteral("🔄 [yt-dlp] Output file not found at parsed path, and it became "
-                                                    "available on exact recheck: ") + path);
+            RedactedLog(blind).info(QStringLiteral("🔄 [yt-dlp] Output file not found at parsed path, and it became "
+                                                   "available on exact recheck: ")
+                                        + path,
+                                    QStringLiteral("[yt-dlp] Vault payload appeared at its exact path"));
         } else {
             co_await failMissingOutput(path, info.exists());
             co_return;
@@ -565,42 +567,46 @@ QCoro::Task<void> YtDlpDownloadMonitor::completeWithOutput(Attempt& attempt)
         co_await m_deps->fileIntegrity->verifyFileAgainstSource(path, m_job.request.requireAudioStream, source);
     if (integrity && !integrity->valid) {
         if (integrity->fatalIssue) {
-            if (blind)
-                appLogger().error(QStringLiteral("[FileIntegrity] Vault payload failed integrity validation"));
-            else
-                appLogger().error(QStringLiteral("❌ [FileIntegrity] yt-dlp output failed FATAL integrity check: %1 — marking "
-                                                 "download failed (file: %2 bytes at %3)")
-                                      .arg(integrity->message.value_or(QString()))
-                                      .arg(length)
-                                      .arg(path));
+            RedactedLog(blind).error(
+                QStringLiteral("❌ [FileIntegrity] yt-dlp output failed FATAL integrity check: %1 — "
+                               "marking download failed (file: %2 bytes at %3)")
+                    .arg(integrity->message.value_or(QString()))
+                    .arg(length)
+                    .arg(path),
+                QStringLiteral("[FileIntegrity] Vault payload failed integrity validation"));
             if (QFileInfo::exists(path) && !QFile::remove(path))
-                appLogger().warning(blind ? QStringLiteral("[FileIntegrity] Vault orphan cleanup failed")
-                                          : QStringLiteral("⚠️ [FileIntegrity] Could not delete orphan failed file (removal "
-                                                           "refused) at ") + path);
+                RedactedLog(blind).warning(
+                    QStringLiteral("⚠️ [FileIntegrity] Could not delete orphan failed file (removal "
+                                   "refused) at ")
+                        + path,
+                    QStringLiteral("[FileIntegrity] Vault orphan cleanup failed"));
             require(co_await repository.updateTempDirPath(id, std::nullopt));
-            const QString message = blind ? QStringLiteral("vault_download_integrity_failed")
-                                          : integrity->message.value_or(QStringLiteral("Downloaded file failed integrity check"));
+            const QString message = RedactedLog(blind).text(
+                integrity->message.value_or(QStringLiteral("Downloaded file failed integrity check")),
+                QStringLiteral("vault_download_integrity_failed"));
             const Result<void> failed = co_await repository.failDownload(
                 id, message, std::nullopt, integrity->errorCode.value_or(DownloadErrorCode::ffmpegError));
             require(failed);
             release();
             co_return;
         }
-        appLogger().warning(blind ? QStringLiteral("[FileIntegrity] Vault payload has a non-fatal integrity warning")
-                                  : QStringLiteral("⚠️ [FileIntegrity] yt-dlp output has integrity warning: %1 — completing "
-                                                   "download anyway (file: %2 bytes)")
-                                        .arg(integrity->message.value_or(QString()))
-                                        .arg(length));
+        RedactedLog(blind).warning(
+            QStringLiteral("⚠️ [FileIntegrity] yt-dlp output has integrity warning: %1 — completing "
+                           "download anyway (file: %2 bytes)")
+                .arg(integrity->message.value_or(QString()))
+                .arg(length),
+            QStringLiteral("[FileIntegrity] Vault payload has a non-fatal integrity warning"));
     }
-    appLogger().info(blind ? QStringLiteral("[yt-dlp] Vault payload validated")
-                           : QStringLiteral("✅ [yt-dlp] Output validated: %1 (%2 bytes)").arg(path).arg(length));
+    RedactedLog(blind).info(QStringLiteral("✅ [yt-dlp] Output validated: %1 (%2 bytes)").arg(path).arg(length),
+                            QStringLiteral("[yt-dlp] Vault payload validated"));
 
     if (const std::optional<ExtensionMismatch> mismatch =
             detectFinalExtensionMismatch(m_job.audioFormat, m_job.request.extractAudio, path, m_job.videoFormat)) {
-        appLogger().error(blind ? QStringLiteral("[C3 fresh-path guard] Vault payload container mismatch")
-                                : QStringLiteral("❌ [C3 fresh-path guard] expected .%1 but got .%2 at %3. Marking download "
-                                                 "failed instead of completing with wrong container.")
-                                      .arg(mismatch->expected, mismatch->actual, path));
+        RedactedLog(blind).error(
+            QStringLiteral("❌ [C3 fresh-path guard] expected .%1 but got .%2 at %3. Marking download "
+                           "failed instead of completing with wrong container.")
+                .arg(mismatch->expected, mismatch->actual, path),
+            QStringLiteral("[C3 fresh-path guard] Vault payload container mismatch"));
         require(co_await repository.updateTempDirPath(id, std::nullopt));
         const Result<void> failed = co_await repository.failDownload(
             id, QStringLiteral("Container mismatch — expected .%1 but output is .%2. The source may not provide a %1-native stream.")
@@ -630,10 +636,11 @@ QCoro::Task<void> YtDlpDownloadMonitor::completeWithOutput(Attempt& attempt)
             require(co_await repository.updateTempDirPath(id, std::nullopt));
         }
     } catch (const std::exception& e) {
-        appLogger().debug(blind ? QStringLiteral("Vault recovery checkpoint retirement failed after commit")
-                                : QStringLiteral("[YouTube recovery] checkpoint retirement failed after completion for #%1: %2")
-                                      .arg(id)
-                                      .arg(readableMessage(e)));
+        RedactedLog(blind).debug(
+            QStringLiteral("[YouTube recovery] checkpoint retirement failed after completion for #%1: %2")
+                .arg(id)
+                .arg(readableMessage(e)),
+            QStringLiteral("Vault recovery checkpoint retirement failed after commit"));
     }
     if (!m_job.request.extractAudio)
         StartDownloadUseCase::cleanupDashOriginals(path, blind);
@@ -644,10 +651,10 @@ QCoro::Task<void> YtDlpDownloadMonitor::failMissingOutput(const QString& path, b
 {
     const bool blind = m_job.request.contentBlind;
     const qint64 size = exists ? QFileInfo(path).size() : 0;
-    appLogger().error(blind ? QStringLiteral("[yt-dlp] Vault payload missing or empty")
-                            : QStringLiteral("❌ [yt-dlp] Output file missing or empty! Path: %1, exists: %2, size: %3")
-                                  .arg(path, exists ? QStringLiteral("true") : QStringLiteral("false"))
-                                  .arg(size));
+    RedactedLog(blind).error(QStringLiteral("❌ [yt-dlp] Output file missing or empty! Path: %1, exists: %2, size: %3")
+                                 .arg(path, exists ? QStringLiteral("true") : QStringLiteral("false"))
+                                 .arg(size),
+                             QStringLiteral("[yt-dlp] Vault payload missing or empty"));
     if (!m_job.request.extractAudio) {
         const QFileInfo reported(path);
         QCoro::Task<std::optional<Result<DownloadEntity>>> merge = StartDownloadUseCase::retryMergeWithFFmpeg(
@@ -680,8 +687,9 @@ void YtDlpDownloadMonitor::release()
         const QString file = *m_job.ownedCookiesFile;
         m_job.ownedCookiesFile.reset();
         if (QFileInfo::exists(file) && !QFile::remove(file))
-            appLogger().debug(m_job.request.contentBlind ? QStringLiteral("[yt-dlp] Vault cookie cleanup failed: removal refused")
-                                                         : QStringLiteral("[yt-dlp] Cookie cleanup skipped: could not remove ") + file);
+            RedactedLog(m_job.request.contentBlind)
+                .debug(QStringLiteral("[yt-dlp] Cookie cleanup skipped: could not remove ") + file,
+                       QStringLiteral("[yt-dlp] Vault cookie cleanup failed: removal refused"));
     }
 }
 

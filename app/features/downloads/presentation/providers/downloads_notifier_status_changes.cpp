@@ -7,6 +7,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
+#include "core/logging/redacted_log.h"
 #include "core/errors/error_reporter.h"
 #include "core/services/circuit_breaker_service.h"
 #include "core/utils/platform_detector.h"
@@ -334,7 +335,7 @@ void DownloadsNotifier::handleFailure(const DownloadEntity& d, bool notification
         && YtDlpProcessPolicy::allowsScheduledRetryForMethod(d.downloadMethod) && DownloadErrorCodeX::isRetryable(code)
         && !oneShot && d.retryCount < RetrySchedulerService::kMaxRetries;
 
-    const QString errorText = vault ? name(code) : d.errorMessage.value_or(QStringLiteral("unknown"));
+    const QString errorText = RedactedLog(vault).text(d.errorMessage.value_or(QStringLiteral("unknown")), name(code));
     breadcrumb(QStringLiteral("Download failed"),
                {{QStringLiteral("error"), errorText}, {QStringLiteral("method"), d.downloadMethod}});
     const DownloadErrorCode stored = d.errorCode().value_or(
