@@ -247,7 +247,7 @@ QCoro::Task<> CaptureRequestRouting::handleCapturePlaySavedFile(QString path)
     }
     const QString file = FileUtils::resolvePathWithinRoot(match->filename, match->savePath).value_or(QString());
     if (!QFileInfo::exists(file)) {
-        queue->revalidateFile(match->id, match->savePath, match->filename);
+        queue->files().revalidateFile(match->id, match->savePath, match->filename);
         appLogger().warning(QStringLiteral("[Capture] PlaySavedFile target missing: ") + file);
         co_return;
     }
@@ -283,7 +283,7 @@ HomeCaptureServices homeCaptureServicesOf(ProviderContainer& container)
     };
     services.releaseRetry = [root](QString url) { root->read(captureServiceProvider).allowDownloadRetry(url); };
     std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
-    services.pendingRecovery = [queue](qint64 id) { return queue->hasPendingAutomaticFailureRecovery(id); };
+    services.pendingRecovery = [queue](qint64 id) { return queue->retries().hasPendingAutomaticFailureRecovery(id); };
     return services;
 }
 

@@ -282,7 +282,7 @@ std::shared_ptr<TikTokExecutionMaterializer> tiktokExecutionMaterializerOf(Provi
             std::move(context));
         co_return co_await std::move(starting);
     };
-    const std::shared_ptr<DownloadRepository> downloads = container.readShared(downloadRepositoryProvider);
+    const std::shared_ptr<DownloadEngineControl> downloads = container.readShared(downloadEngineControlProvider);
     deps.discard = [downloads](qint64 id) -> QCoro::Task<> {
         QCoro::Task<Result<void>> cancelling = downloads->cancelDownload(id);
         temThrowIfFailed(co_await std::move(cancelling));

@@ -55,7 +55,7 @@ UpdateInstallWorkDependencies UpdateInstallWorkDependencies::fromContainer(Provi
     deps.updater = container.readShared(autoUpdateProvider);
     deps.offers = container.readShared(appUpdateProvider);
     deps.downloads = container.readShared(downloadsNotifierProvider);
-    deps.repository = container.readShared(downloadRepositoryProvider);
+    deps.repository = container.readShared(downloadRecordsProvider);
     deps.ytdlp = container.readShared(ytdlpDataSourceProvider);
     deps.database = container.readShared(db::databaseProvider);
     deps.executions = container.readShared(sourceExecutionActivityProvider);
@@ -400,7 +400,7 @@ QCoro::Task<UpdateInstallWorkPause> UpdateInstallWork::pauseWorkForMandatoryInst
                     ids << d.id;
             if (!ids.isEmpty()) {
                 std::shared_ptr<DownloadsNotifier> holder = m_deps.downloads;
-                QCoro::Task<QSet<qint64>> pausing = holder->bulkPauseAcceptedIds(ids);
+                QCoro::Task<QSet<qint64>> pausing = holder->bulk().bulkPauseAcceptedIds(ids);
                 record.downloadIds = co_await pausing;
                 if (alive.expired())
                     co_return record;
@@ -504,7 +504,7 @@ QCoro::Task<> UpdateInstallWork::resumeRecordedWorkWithAdmission(UpdateInstallWo
             owed.downloadIds.insert(id);
             continue;
         }
-        std::shared_ptr<DownloadRepository> repository = m_deps.repository;
+        std::shared_ptr<DownloadRecords> repository = m_deps.repository;
         QCoro::Task<Result<DownloadEntity>> reading = repository->getDownloadById(id);
         const Result<DownloadEntity> found = co_await reading;
         if (alive.expired())
@@ -520,7 +520,7 @@ QCoro::Task<> UpdateInstallWork::resumeRecordedWorkWithAdmission(UpdateInstallWo
         if (status != DownloadStatus::paused && status != DownloadStatus::queued && status != DownloadStatus::pending)
             continue;
         std::shared_ptr<DownloadsNotifier> holder = m_deps.downloads;
-        QCoro::Task<bool> resuming = holder->resumeDownload(id);
+        QCoro::Task<bool> resuming = holder->control().resumeDownload(id);
         const bool accepted = co_await resuming;
         if (alive.expired())
             co_return;

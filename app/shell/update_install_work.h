@@ -16,7 +16,7 @@ namespace tarvo {
 class ConversionQueueNotifier;
 class AppUpdateOfferHolder;
 class AutoUpdateNotifier;
-class DownloadRepository;
+class DownloadRecords;
 class DownloadsNotifier;
 class NotificationService;
 class PreferencesStore;
@@ -40,7 +40,7 @@ struct UpdateInstallWorkDependencies {
     std::shared_ptr<AutoUpdateNotifier> updater;
     std::shared_ptr<AppUpdateOfferHolder> offers;
     std::shared_ptr<DownloadsNotifier> downloads;
-    std::shared_ptr<DownloadRepository> repository;
+    std::shared_ptr<DownloadRecords> repository;
     std::shared_ptr<YtDlpDataSource> ytdlp;
     std::shared_ptr<db::AppDatabase> database;
     // The executions' activity and control intent; none leaves them out of the install's checks.
