@@ -154,7 +154,7 @@ void BM_QueuePass(benchmark::State& state)
 {
     Bench bench(int(state.range(0)));
     for (auto _ : state)
-        waitVoid(bench.holder->processQueue());
+        waitVoid(bench.holder->dispatch().processQueue());
     state.SetComplexityN(state.range(0));
     state.counters["starts_per_pass"] = double(bench.launcher->starts) / double(state.iterations() + 1);
 }

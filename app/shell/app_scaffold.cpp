@@ -266,14 +266,14 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
     KeyboardService::onPauseAll = [self] {
         appLogger().debug(QStringLiteral("Pause all shortcut triggered"));
         if (self && self->m_container.exists(downloadsNotifierProvider)) {
-            QCoro::Task<> pausing = self->m_container.read(downloadsNotifierProvider).pauseAllDownloads();
+            QCoro::Task<> pausing = self->m_container.read(downloadBulkOperationsProvider).pauseAllDownloads();
             Q_UNUSED(pausing);
         }
     };
     KeyboardService::onResumeAll = [self] {
         appLogger().debug(QStringLiteral("Resume all shortcut triggered"));
         if (self && self->m_container.exists(downloadsNotifierProvider)) {
-            QCoro::Task<> resuming = self->m_container.read(downloadsNotifierProvider).resumeAllDownloads();
+            QCoro::Task<> resuming = self->m_container.read(downloadBulkOperationsProvider).resumeAllDownloads();
             Q_UNUSED(resuming);
         }
     };

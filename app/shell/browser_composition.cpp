@@ -69,7 +69,7 @@ MediaSniffPanelServices browserPanelServices(ProviderContainer& container)
     services.watchDownloads = browserDownloadWatchOf(weak);
     services.retry = [weak](qint64 id) {
         if (const auto holder = weak.lock())
-            QCoro::connect(holder->retryDownload(id), holder.get(), [] {});
+            QCoro::connect(holder->retries().retryDownload(id), holder.get(), [] {});
     };
     const auto listActions = [weak](QWidget* context) {
         DownloadListQueue queue;

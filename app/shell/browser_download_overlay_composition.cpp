@@ -24,11 +24,11 @@ void addBrowserDownloadOverlay(ProviderContainer& container, BrowserDestination*
     services.progress = &container.read(downloadProgressRegistryProvider);
     services.pause = [queue](qint64 id) {
         if (const auto holder = queue.lock())
-            QCoro::connect(holder->pauseDownload(id), holder.get(), [](bool) {});
+            QCoro::connect(holder->control().pauseDownload(id), holder.get(), [](bool) {});
     };
     services.cancel = [queue](qint64 id) {
         if (const auto holder = queue.lock())
-            QCoro::connect(holder->cancelDownload(id), holder.get(), [] {});
+            QCoro::connect(holder->control().cancelDownload(id), holder.get(), [] {});
     };
     ProviderContainer* root = &container;
     services.onViewAll = [root] { root->read(navigationProvider).navigateToHome(); };

@@ -32,7 +32,7 @@ namespace tarvo {
 
 namespace {
 
-QCoro::Task<> loadUserPlaylists(std::shared_ptr<DownloadRepository> repository, QPointer<DownloadListNotifier> list)
+QCoro::Task<> loadUserPlaylists(std::shared_ptr<UserCollectionRepository> repository, QPointer<DownloadListNotifier> list)
 {
     QCoro::Task<Result<QList<UserPlaylistSummary>>> summaries = repository->getUserPlaylists();
     const Result<QList<UserPlaylistSummary>> s = co_await summaries;
@@ -52,7 +52,7 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
     std::shared_ptr<FilterNotifier> filter = container.readShared(filterProvider);
     std::shared_ptr<DownloadListNotifier> list = container.readShared(downloadListProvider);
     std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
-    std::shared_ptr<DownloadRepository> repository = container.readShared(downloadRepositoryProvider);
+    std::shared_ptr<UserCollectionRepository> repository = container.readShared(userCollectionRepositoryProvider);
     // The player's watch progress narrows the list under the watch filter.
     std::shared_ptr<const WatchProgressSource> watchProgress = container.read(watchProgressProvider).fractions;
     if (watchProgress)
@@ -79,13 +79,13 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
     ports.clearAllFilters = onFilter([](FilterNotifier& f) { f.clearAllFilters(); });
     ports.pauseAll = [weakQueue]() -> QCoro::Task<> {
         if (const auto holder = weakQueue.lock()) {
-            QCoro::Task<> pause = holder->pauseAllDownloads();
+            QCoro::Task<> pause = holder->bulk().pauseAllDownloads();
             co_await pause;
         }
     };
     ports.resumeAll = [weakQueue]() -> QCoro::Task<> {
         if (const auto holder = weakQueue.lock()) {
-            QCoro::Task<> resume = holder->resumeAllDownloads();
+            QCoro::Task<> resume = holder->bulk().resumeAllDownloads();
             co_await resume;
         }
     };
@@ -97,8 +97,8 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
                 co_return;
             std::function<QCoro::Task<>(bool)> run = [weakQueue, status](bool files) -> QCoro::Task<> {
                 if (const auto queue = weakQueue.lock()) {
-                    QCoro::Task<> clear = status == DownloadStatus::completed ? queue->deleteCompletedDownloads(files)
-                                                                              : queue->deleteFailedDownloads(files);
+                    QCoro::Task<> clear = status == DownloadStatus::completed ? queue->bulk().deleteCompletedDownloads(files)
+                                                                              : queue->bulk().deleteFailedDownloads(files);
                     co_await clear;
                 }
             };
@@ -131,7 +131,7 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
     };
     ports.retryDownloads = [weakQueue](QList<qint64> ids) -> QCoro::Task<> {
         if (const auto holder = weakQueue.lock()) {
-            QCoro::Task<DownloadsNotifier::BulkCount> retry = holder->bulkRetry(std::move(ids));
+            QCoro::Task<DownloadBulkOperations::BulkCount> retry = holder->bulk().bulkRetry(std::move(ids));
             co_await retry;
         }
     };
@@ -313,7 +313,7 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
     TikTokPostDetailView::Callbacks post;
     post.retry = [queueForDialog](qint64 id) {
         if (const auto queue = queueForDialog.lock())
-            QCoro::connect(queue->retryDownload(id), qApp, [] {});
+            QCoro::connect(queue->retries().retryDownload(id), qApp, [] {});
     };
     post.copyUrl = [](const QString& url) {
         QClipboard* clipboard = QGuiApplication::clipboard();

@@ -101,7 +101,7 @@ std::shared_ptr<YouTubeResultDownloads> exploreResultDownloads(ProviderRef& ref)
     rows->extraction = &ref.read(extractionProvider);
     rows->retry = [weak](qint64 id) {
         if (const auto holder = weak.lock())
-            QCoro::connect(holder->retryDownload(id), holder.get(), [] {});
+            QCoro::connect(holder->retries().retryDownload(id), holder.get(), [] {});
     };
     rows->openPlayer = exploreListAction(weak, &DownloadListActions::openDownload);
     rows->openFolder = exploreListAction(weak, &DownloadListActions::openFileLocation);

@@ -48,25 +48,25 @@ DownloadListQueue queueOf(std::shared_ptr<DownloadsNotifier> notifier)
         const auto holder = weak.lock();
         if (!holder)
             co_return false;
-        QCoro::Task<bool> pause = holder->pauseDownload(id);
+        QCoro::Task<bool> pause = holder->control().pauseDownload(id);
         co_return co_await pause;
     };
     queue.resume = [weak](qint64 id) -> QCoro::Task<bool> {
         const auto holder = weak.lock();
         if (!holder)
             co_return false;
-        QCoro::Task<bool> resume = holder->resumeDownload(id);
+        QCoro::Task<bool> resume = holder->control().resumeDownload(id);
         co_return co_await resume;
     };
     queue.cancel = [weak](qint64 id) -> QCoro::Task<> {
         if (const auto holder = weak.lock()) {
-            QCoro::Task<> cancel = holder->cancelDownload(id);
+            QCoro::Task<> cancel = holder->control().cancelDownload(id);
             co_await cancel;
         }
     };
     queue.startNow = [weak](qint64 id) -> QCoro::Task<> {
         if (const auto holder = weak.lock()) {
-            QCoro::Task<> start = holder->startNow(id);
+            QCoro::Task<> start = holder->dispatch().startNow(id);
             co_await start;
         }
     };
@@ -76,33 +76,33 @@ DownloadListQueue queueOf(std::shared_ptr<DownloadsNotifier> notifier)
         const auto holder = weak.lock();
         if (!holder)
             co_return false;
-        QCoro::Task<bool> retry = missingFile ? holder->redownloadMissingFileAccepted(id) : holder->retryDownloadAccepted(id);
+        QCoro::Task<bool> retry = missingFile ? holder->retries().redownloadMissingFileAccepted(id) : holder->retries().retryDownloadAccepted(id);
         co_return co_await retry;
     };
     queue.deleteAccepted = [weak](QList<qint64> ids, bool deleteFiles) -> QCoro::Task<QSet<qint64>> {
         const auto holder = weak.lock();
         if (!holder)
             co_return QSet<qint64>{};
-        QCoro::Task<QSet<qint64>> remove = holder->bulkDeleteAcceptedIds(ids, deleteFiles);
+        QCoro::Task<QSet<qint64>> remove = holder->bulk().bulkDeleteAcceptedIds(ids, deleteFiles);
         co_return co_await remove;
     };
     queue.pauseAccepted = [weak](QList<qint64> ids) -> QCoro::Task<QSet<qint64>> {
         const auto holder = weak.lock();
         if (!holder)
             co_return QSet<qint64>{};
-        QCoro::Task<QSet<qint64>> pause = holder->bulkPauseAcceptedIds(ids);
+        QCoro::Task<QSet<qint64>> pause = holder->bulk().bulkPauseAcceptedIds(ids);
         co_return co_await pause;
     };
     queue.resumeAccepted = [weak](QList<qint64> ids) -> QCoro::Task<QSet<qint64>> {
         const auto holder = weak.lock();
         if (!holder)
             co_return QSet<qint64>{};
-        QCoro::Task<QSet<qint64>> resume = holder->bulkResumeAcceptedIds(ids);
+        QCoro::Task<QSet<qint64>> resume = holder->bulk().bulkResumeAcceptedIds(ids);
         co_return co_await resume;
     };
     queue.revalidateFile = [weak](qint64 id, QString savePath, QString filename) {
         if (const auto holder = weak.lock())
-            holder->revalidateFile(id, savePath, filename);
+            holder->files().revalidateFile(id, savePath, filename);
     };
     queue.lastError = [weak] {
         const auto holder = weak.lock();
@@ -116,58 +116,58 @@ DownloadListQueue queueOf(std::shared_ptr<DownloadsNotifier> notifier)
         const auto holder = weak.lock();
         if (!holder)
             co_return std::pair<int, int>{0, static_cast<int>(ids.size())};
-        QCoro::Task<DownloadsNotifier::BulkCount> retry = holder->bulkRetry(ids);
-        const DownloadsNotifier::BulkCount counts = co_await retry;
+        QCoro::Task<DownloadBulkOperations::BulkCount> retry = holder->bulk().bulkRetry(ids);
+        const DownloadBulkOperations::BulkCount counts = co_await retry;
         co_return std::pair<int, int>{counts.accepted, counts.notAccepted};
     };
     queue.bulkRename = [weak](QList<qint64> ids, QString pattern) -> QCoro::Task<BatchResult> {
         const auto holder = weak.lock();
         if (!holder)
             co_return BatchResult{0, static_cast<int>(ids.size()), {}};
-        QCoro::Task<BatchResult> rename = holder->bulkRename(ids, pattern);
+        QCoro::Task<BatchResult> rename = holder->bulk().bulkRename(ids, pattern);
         co_return co_await rename;
     };
     queue.bulkMove = [weak](QList<qint64> ids, QString folder) -> QCoro::Task<BatchResult> {
         const auto holder = weak.lock();
         if (!holder)
             co_return BatchResult{0, static_cast<int>(ids.size()), {}};
-        QCoro::Task<BatchResult> move = holder->bulkMove(ids, folder);
+        QCoro::Task<BatchResult> move = holder->bulk().bulkMove(ids, folder);
         co_return co_await move;
     };
     queue.cancelPlaylistSession = [weak](QString id) {
         if (const auto holder = weak.lock())
-            holder->cancelPlaylistSession(id);
+            holder->playlistSessions().cancelPlaylistSession(id);
     };
     queue.stopAndSave = [weak](qint64 id) -> QCoro::Task<bool> {
         const auto holder = weak.lock();
         if (!holder)
             co_return false;
-        QCoro::Task<bool> stop = holder->stopAndSaveDownload(id);
+        QCoro::Task<bool> stop = holder->control().stopAndSaveDownload(id);
         co_return co_await stop;
     };
     queue.setPriority = [weak](qint64 id, DownloadPriority priority) -> QCoro::Task<bool> {
         const auto holder = weak.lock();
         if (!holder)
             co_return false;
-        QCoro::Task<bool> set = holder->setPriority(id, priority);
+        QCoro::Task<bool> set = holder->control().setPriority(id, priority);
         co_return co_await set;
     };
     queue.saveUserNote = [weak](qint64 id, QString note) -> QCoro::Task<Result<void>> {
         const auto holder = weak.lock();
         if (!holder)
             co_return Result<void>::failure(AppException::storage(QStringLiteral("The download queue is closed")));
-        QCoro::Task<Result<void>> save = holder->saveUserNote(id, note);
+        QCoro::Task<Result<void>> save = holder->control().saveUserNote(id, note);
         co_return co_await save;
     };
     queue.scheduleFor = [weak](qint64 id, QDateTime when, RecurrenceRule rule) -> QCoro::Task<> {
         if (const auto holder = weak.lock()) {
-            QCoro::Task<> schedule = holder->scheduleFor(id, when, rule);
+            QCoro::Task<> schedule = holder->schedules().scheduleFor(id, when, rule);
             co_await schedule;
         }
     };
     queue.endPlaylistSession = [weak](QString id) {
         if (const auto holder = weak.lock())
-            holder->endPlaylistSession(id);
+            holder->playlistSessions().endPlaylistSession(id);
     };
     return queue;
 }
@@ -185,7 +185,7 @@ DownloadItemMenuServices menuServicesOf(ProviderContainer& container)
             co_return std::nullopt;
         co_return std::make_pair(choice->dateTime, choice->recurrence);
     };
-    std::shared_ptr<DownloadRepository> repository = container.readShared(downloadRepositoryProvider);
+    std::shared_ptr<UserCollectionRepository> repository = container.readShared(userCollectionRepositoryProvider);
     menu.addToPlaylist = [repository](QWidget* context, QList<qint64> ids)
         -> QCoro::Task<std::optional<std::pair<qint64, QString>>> {
         AddToPlaylistServices services;
@@ -203,7 +203,7 @@ DownloadItemMenuServices menuServicesOf(ProviderContainer& container)
 QCoro::Task<> retryThroughQueue(std::weak_ptr<DownloadsNotifier> queue, qint64 id)
 {
     if (const auto holder = queue.lock()) {
-        QCoro::Task<> retry = holder->retryDownload(id);
+        QCoro::Task<> retry = holder->retries().retryDownload(id);
         co_await retry;
     }
 }
@@ -393,27 +393,28 @@ QWidget* createDownloadsHistoryScreen(ProviderContainer& container, QWidget* par
     std::weak_ptr<DownloadsNotifier> weak = downloads;
     DownloadsHistoryScreen::Dependencies deps;
     deps.queue = queueOf(downloads);
-    deps.pauseAll = [weak]() -> QCoro::Task<> {
-        if (const auto holder = weak.lock()) {
-            QCoro::Task<> pause = holder->pauseAllDownloads();
+    std::weak_ptr<DownloadBulkOperations> bulk = container.readShared(downloadBulkOperationsProvider);
+    deps.pauseAll = [bulk]() -> QCoro::Task<> {
+        if (const auto operations = bulk.lock()) {
+            QCoro::Task<> pause = operations->pauseAllDownloads();
             co_await pause;
         }
     };
-    deps.resumeAll = [weak]() -> QCoro::Task<> {
-        if (const auto holder = weak.lock()) {
-            QCoro::Task<> resume = holder->resumeAllDownloads();
+    deps.resumeAll = [bulk]() -> QCoro::Task<> {
+        if (const auto operations = bulk.lock()) {
+            QCoro::Task<> resume = operations->resumeAllDownloads();
             co_await resume;
         }
     };
-    deps.deleteCompleted = [weak](bool files) -> QCoro::Task<> {
-        if (const auto holder = weak.lock()) {
-            QCoro::Task<> clear = holder->deleteCompletedDownloads(files);
+    deps.deleteCompleted = [bulk](bool files) -> QCoro::Task<> {
+        if (const auto operations = bulk.lock()) {
+            QCoro::Task<> clear = operations->deleteCompletedDownloads(files);
             co_await clear;
         }
     };
-    deps.deleteFailed = [weak](bool files) -> QCoro::Task<> {
-        if (const auto holder = weak.lock()) {
-            QCoro::Task<> clear = holder->deleteFailedDownloads(files);
+    deps.deleteFailed = [bulk](bool files) -> QCoro::Task<> {
+        if (const auto operations = bulk.lock()) {
+            QCoro::Task<> clear = operations->deleteFailedDownloads(files);
             co_await clear;
         }
     };

@@ -290,7 +290,7 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
         const auto q = weakQueue.lock();
         if (!q)
             co_return false;
-        QCoro::Task<bool> resuming = q->resumeDeferredLiveDownload(id);
+        QCoro::Task<bool> resuming = q->retries().resumeDeferredLiveDownload(id);
         co_return co_await std::move(resuming);
     };
     const std::shared_ptr<Clock> clock = container.readShared(clockProvider);
@@ -309,31 +309,31 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
     ExecutionDownloadQueue& downloads = deps.downloads;
     downloads.pause = [weakQueue](qint64 id) -> QCoro::Task<> {
         if (const auto q = weakQueue.lock()) {
-            QCoro::Task<bool> pausing = q->pauseDownload(id);
+            QCoro::Task<bool> pausing = q->control().pauseDownload(id);
             co_await std::move(pausing);
         }
     };
     downloads.resume = [weakQueue](qint64 id) -> QCoro::Task<> {
         if (const auto q = weakQueue.lock()) {
-            QCoro::Task<bool> resuming = q->resumeDownload(id);
+            QCoro::Task<bool> resuming = q->control().resumeDownload(id);
             co_await std::move(resuming);
         }
     };
     downloads.cancel = [weakQueue](qint64 id) -> QCoro::Task<> {
         if (const auto q = weakQueue.lock()) {
-            QCoro::Task<> cancelling = q->cancelDownload(id);
+            QCoro::Task<> cancelling = q->control().cancelDownload(id);
             co_await std::move(cancelling);
         }
     };
     downloads.bulkPause = [weakQueue](QList<qint64> ids) -> QCoro::Task<> {
         if (const auto q = weakQueue.lock()) {
-            QCoro::Task<DownloadsNotifier::BulkCount> pausing = q->bulkPause(ids);
+            QCoro::Task<DownloadBulkOperations::BulkCount> pausing = q->bulk().bulkPause(ids);
             co_await std::move(pausing);
         }
     };
     downloads.bulkResume = [weakQueue](QList<qint64> ids) -> QCoro::Task<> {
         if (const auto q = weakQueue.lock()) {
-            QCoro::Task<DownloadsNotifier::BulkCount> resuming = q->bulkResume(ids);
+            QCoro::Task<DownloadBulkOperations::BulkCount> resuming = q->bulk().bulkResume(ids);
             co_await std::move(resuming);
         }
     };
@@ -341,7 +341,7 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
         const auto q = weakQueue.lock();
         if (!q)
             co_return QStringList{};
-        QCoro::Task<BatchResult> deleting = q->bulkDelete(ids, deleteFiles);
+        QCoro::Task<BatchResult> deleting = q->bulk().bulkDelete(ids, deleteFiles);
         const BatchResult result = co_await std::move(deleting);
         QStringList errors = result.errors;
         while (errors.size() < result.failed)
@@ -352,12 +352,12 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
         const auto q = weakQueue.lock();
         if (!q)
             co_return QSet<qint64>{};
-        QCoro::Task<QSet<qint64>> retrying = q->bulkRetryAcceptedIds(ids);
+        QCoro::Task<QSet<qint64>> retrying = q->bulk().bulkRetryAcceptedIds(ids);
         co_return co_await std::move(retrying);
     };
     downloads.hasPendingAutomaticFailureRecovery = [weakQueue](qint64 id) {
         const auto q = weakQueue.lock();
-        return q && q->hasPendingAutomaticFailureRecovery(id);
+        return q && q->retries().hasPendingAutomaticFailureRecovery(id);
     };
     downloads.downloads = [weakQueue] {
         const auto q = weakQueue.lock();

@@ -67,20 +67,20 @@ HomeBatchSessions batchSessionsFor(std::shared_ptr<DownloadsNotifier> queue)
         return active && active->isActive;
     };
     sessions.start = [queue](QString id, int total, QString groupId, QString title) {
-        return queue->startPlaylistSession(id, total, groupId, title);
+        return queue->playlistSessions().startPlaylistSession(id, total, groupId, title);
     };
-    sessions.isActive = [queue](QString id) { return queue->isPlaylistSessionActive(id); };
-    sessions.completed = [queue](QString id) { queue->incrementPlaylistCompleted(id); };
-    sessions.skipped = [queue](QString id) { queue->incrementPlaylistSkipped(id); };
-    sessions.queueing = [queue](QString id) { queue->updatePlaylistPhase(id); };
+    sessions.isActive = [queue](QString id) { return queue->playlistSessions().isPlaylistSessionActive(id); };
+    sessions.completed = [queue](QString id) { queue->playlistSessions().incrementPlaylistCompleted(id); };
+    sessions.skipped = [queue](QString id) { queue->playlistSessions().incrementPlaylistSkipped(id); };
+    sessions.queueing = [queue](QString id) { queue->playlistSessions().updatePlaylistPhase(id); };
     sessions.current = [queue](QString id) -> std::optional<PlaylistSession> {
         const std::optional<PlaylistSession>& session = queue->state().activePlaylist;
         if (session && session->id == id)
             return session;
         return std::nullopt;
     };
-    sessions.failed = [queue](QString id, std::optional<qint64> failure) { queue->incrementPlaylistFailed(id, failure); };
-    sessions.end = [queue](QString id) { queue->endPlaylistSession(id); };
+    sessions.failed = [queue](QString id, std::optional<qint64> failure) { queue->playlistSessions().incrementPlaylistFailed(id, failure); };
+    sessions.end = [queue](QString id) { queue->playlistSessions().endPlaylistSession(id); };
     return sessions;
 }
 
@@ -263,7 +263,7 @@ HomeStartServices homeStartServicesOf(ProviderContainer& container, const QuickS
     std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
     start.recordExtractionFailure = [queue](QString error, std::optional<QString> thumbnail, std::optional<QString> title,
                                             std::optional<QString> uploader, QString url) {
-        return queue->recordExtractionFailure(error, thumbnail, title, uploader, url);
+        return queue->failedAnalyses().recordExtractionFailure(error, thumbnail, title, uploader, url);
     };
     if (std::shared_ptr<VaultGate> vault = container.readShared(vaultGateProvider)) {
         start.ensureVaultUnlocked = [vault](QWidget* context) { return vault->ensureUnlocked(context); };
@@ -367,11 +367,11 @@ HomeRecoveryServices homeRecoveryServicesOf(ProviderContainer& container)
         return (*dialog)(QApplication::activeWindow(), std::move(loginUrl), platform);
     };
     std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
-    recovery.retryDownload = [queue](qint64 id) { QCoro::connect(queue->retryDownload(id), queue.get(), [] {}); };
-    recovery.hasPendingAutomaticFailureRecovery = [queue](qint64 id) { return queue->hasPendingAutomaticFailureRecovery(id); };
+    recovery.retryDownload = [queue](qint64 id) { QCoro::connect(queue->retries().retryDownload(id), queue.get(), [] {}); };
+    recovery.hasPendingAutomaticFailureRecovery = [queue](qint64 id) { return queue->retries().hasPendingAutomaticFailureRecovery(id); };
     recovery.enrichFailedExtractionMetadata = [queue](std::optional<QString> thumbnail, std::optional<QString> title,
                                                       std::optional<QString> uploader, QString url) {
-        return queue->enrichFailedExtractionMetadata(thumbnail, title, uploader, url);
+        return queue->failedAnalyses().enrichFailedExtractionMetadata(thumbnail, title, uploader, url);
     };
     std::shared_ptr<BinaryManager> binaries = container.readShared(binaryManagerProvider);
     recovery.repairJsRuntime = [binaries] { return binaries->triggerRepair(BinaryType::deno); };

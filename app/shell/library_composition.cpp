@@ -197,7 +197,7 @@ libraryPlaylistOrganization(ProviderContainer& container)
 {
     PlaylistOrganizationServices services;
     services.library = container.readShared(libraryRepositoryProvider);
-    services.downloads = container.readShared(downloadRepositoryProvider);
+    services.downloads = container.readShared(userCollectionRepositoryProvider);
     std::shared_ptr<PlaylistOrganizationSuggestions> suggestions =
         container.readShared(playlistOrganizationSuggestionsProvider);
     services.disableSuggestions = [suggestions]() -> QCoro::Task<> {
@@ -240,8 +240,9 @@ QWidget* createPlaylistWorkspace(ProviderContainer& container, QWidget* parent)
 {
     PlaylistWorkspaceServices services;
     services.database = container.readShared(db::databaseProvider);
-    std::shared_ptr<DownloadRepository> downloads = container.readShared(downloadRepositoryProvider);
-    services.downloads = downloads;
+    services.downloads = container.readShared(downloadRecordsProvider);
+    std::shared_ptr<UserCollectionRepository> downloads = container.readShared(userCollectionRepositoryProvider);
+    services.playlists = downloads;
     services.clock = container.readShared(clockProvider);
     ProviderContainer* root = &container;
     services.setQueue = [root](QList<DownloadEntity> queue, int start) {
@@ -308,7 +309,7 @@ QWidget* createLibraryDestination(ProviderContainer& container, int destination,
         QCoro::connect(std::move(revealing), qApp, [](const ProcessResult&) {});
     };
     std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
-    services.revalidateCompletedFiles = [downloads]() -> QCoro::Task<> { return downloads->revalidateCompletedFiles(); };
+    services.revalidateCompletedFiles = [downloads]() -> QCoro::Task<> { return downloads->files().revalidateCompletedFiles(); };
     std::shared_ptr<db::AppDatabase> database = container.readShared(db::databaseProvider);
     services.relinkMedia = [database](QString mediaItemId, QString folder, QString filename, qint64 size) -> QCoro::Task<> {
         return [](std::shared_ptr<db::AppDatabase> db, QString id, QString path, QString name, qint64 bytes) -> QCoro::Task<> {
@@ -316,9 +317,9 @@ QWidget* createLibraryDestination(ProviderContainer& container, int destination,
             co_await writing;
         }(database, std::move(mediaItemId), std::move(folder), std::move(filename), size);
     };
-    std::shared_ptr<DownloadRepository> playlistWrites = container.readShared(downloadRepositoryProvider);
+    std::shared_ptr<UserCollectionRepository> playlistWrites = container.readShared(userCollectionRepositoryProvider);
     services.addToPlaylist = [playlistWrites, database](QWidget* context, QStringList mediaItemIds) {
-        return [](QPointer<QWidget> context, std::shared_ptr<DownloadRepository> downloads,
+        return [](QPointer<QWidget> context, std::shared_ptr<UserCollectionRepository> downloads,
                   std::shared_ptr<db::AppDatabase> db,
                   QStringList ids) -> QCoro::Task<std::optional<LibraryScreenServices::PlaylistAddition>> {
             AddToPlaylistServices dialog;

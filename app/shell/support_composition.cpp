@@ -107,7 +107,7 @@ void bindSupport(ProviderContainer& root)
         };
         host->retry = [weakQueue](qint64 id) {
             if (const auto held = weakQueue.lock())
-                QCoro::connect(held->retryDownload(id), held.get(), [] {});
+                QCoro::connect(held->retries().retryDownload(id), held.get(), [] {});
         };
         QObject::connect(queue.get(), &DownloadsNotifier::stateChanged, host.get(), &SupportHost::announceDownloadsChanged);
         std::shared_ptr<SettingsNotifier> settings = ref.readShared(settingsProvider);

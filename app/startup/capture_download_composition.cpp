@@ -208,7 +208,7 @@ CaptureDownloadServices captureDownloadServicesOf(ProviderContainer& container)
         return root->read(floatingWindowProvider).setActionResult(std::move(result));
     };
     services.releaseRetry = [root](QString url) { root->read(captureServiceProvider).allowDownloadRetry(url); };
-    services.pendingRecovery = [queue](qint64 id) { return queue->hasPendingAutomaticFailureRecovery(id); };
+    services.pendingRecovery = [queue](qint64 id) { return queue->retries().hasPendingAutomaticFailureRecovery(id); };
     return services;
 }
 

@@ -72,7 +72,7 @@ QCoro::Task<std::optional<QDateTime>> DueWorkTick::runHeld(std::shared_ptr<DueWo
     QFuture<SourceExecutionRecoveryResult> recovery = self->m_recovery;
     co_await recovery;
 
-    QCoro::Task<> starting = downloads->checkAndStartScheduledDownloads();
+    QCoro::Task<> starting = downloads->schedules().checkAndStartScheduledDownloads();
     co_await starting;
 
     SourceExecutionDueWork& executions = *deps.executions;
@@ -88,7 +88,7 @@ QCoro::Task<std::optional<QDateTime>> DueWorkTick::runHeld(std::shared_ptr<DueWo
     // Several probes due at once run back to back, not one per fallback delay.
     if (probed && probeAt && *probeAt <= deps.clock->now() && deps.wake)
         deps.wake();
-    co_return earlierDueTime(downloads->earliestScheduledDownloadAt(), probeAt);
+    co_return earlierDueTime(downloads->schedules().earliestScheduledDownloadAt(), probeAt);
 }
 
 std::optional<QDateTime> DueWorkTick::earlierDueTime(const std::optional<QDateTime>& download,

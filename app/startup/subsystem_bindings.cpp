@@ -164,7 +164,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         auto environment = std::make_shared<VaultEnvironment>();
         environment->engineTempRoot = YtDlpWorkspace::root();
         environment->stopDownload = [root](qint64 downloadId) -> QCoro::Task<bool> {
-            QCoro::Task<Result<void>> cancelling = root->read(downloadRepositoryProvider).cancelDownload(downloadId);
+            QCoro::Task<Result<void>> cancelling = root->read(downloadEngineControlProvider).cancelDownload(downloadId);
             const Result<void> cancelled = co_await cancelling;
             co_return cancelled.isSuccess();
         };
@@ -298,7 +298,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
 
     // The download list and history: the watch filter's progress comes from the player.
     container.overrideWith(playerDownloadRepositoryProvider,
-                           [](ProviderRef& ref) { return ref.readShared(downloadRepositoryProvider); });
+                           [](ProviderRef& ref) { return ref.readShared(downloadRecordUpdatesProvider); });
     container.overrideWith(watchProgressProvider, [](ProviderRef& ref) {
         auto progress = std::make_shared<WatchProgressBinding>();
         ProviderContainer* root = &ref.container();

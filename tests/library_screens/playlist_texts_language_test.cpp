@@ -156,6 +156,7 @@ TEST_F(PlaylistTextsLanguageTest, ASwitchToArabicLeavesNoEnglishInTheWorkspaceOr
     PlaylistWorkspaceServices s;
     s.database = database;
     s.downloads = downloads;
+    s.playlists = downloads;
     s.clock = clock;
     s.setQueue = [](QList<DownloadEntity>, int) {};
     s.openPlayer = [](DownloadEntity) -> QCoro::Task<> { co_return; };

@@ -58,6 +58,7 @@ protected:
         PlaylistWorkspaceServices s;
         s.database = database;
         s.downloads = downloads;
+        s.playlists = downloads;
         s.clock = clock;
         s.setQueue = [this](QList<DownloadEntity> list, int start) {
             queue = std::move(list);

@@ -31,7 +31,7 @@ protected:
     {
         Localization::instance().load(QStringLiteral("en"));
         container.overrideWithValue(sharedPreferencesProvider, std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs.json"))));
-        container.overrideWithValue(playerDownloadRepositoryProvider, std::shared_ptr<DownloadRepository>());
+        container.overrideWithValue(playerDownloadRepositoryProvider, std::shared_ptr<DownloadRecordUpdates>());
         container.overrideWithValue(playerManagerProvider, registry);
         container.overrideWithValue(mediaPlayerFactoryProvider, std::make_shared<MediaPlayerFactory>([] {
             return std::make_shared<MpvPlayer>(MpvPlayerOptions{QStringLiteral("null"), QStringLiteral("null")});

@@ -244,7 +244,7 @@ TEST_F(BatchFileOperationsTest, TheHolderShowsWhatFailed)
         if (s.error)
             shown << *s.error;
     });
-    const BatchResult result = awaitTask(holder->bulkMove({running.id, 777}, env.path("dest")));
+    const BatchResult result = awaitTask(holder->bulk().bulkMove({running.id, 777}, env.path("dest")));
     EXPECT_EQ(result.failed, 2);
     EXPECT_EQ(shown, QStringList{QStringLiteral("Move #%1: download_active_operation_unsupported; Download #777 not found")
                                      .arg(running.id)});

@@ -282,7 +282,7 @@ TEST_F(QueueThumbnailsTest, ACompletedDownloadGetsAFrameThatLeavesWithIt)
     ASSERT_TRUE(settle([&] { return read(d.id).localThumbnailPath == frame; }));
     EXPECT_TRUE(QFileInfo(frame).isFile());
 
-    awaitTask(holder->deleteDownload(d.id));
+    awaitTask(holder->control().deleteDownload(d.id));
     EXPECT_TRUE(settle([&] { return !QFileInfo::exists(frame); }));
     thumbnails->dispose();
 }

@@ -214,7 +214,7 @@ TEST_F(QueueCompletionProgramTest, AServerThatNeverRecoversIsRetriedThreeTimesTh
     EXPECT_GE(gaps[2], 124.0);
     EXPECT_LT(gaps[2], 128.0);
     EXPECT_TRUE(queue->holder()->pending().retryTimers.isEmpty());
-    EXPECT_FALSE(queue->holder()->hasPendingAutomaticFailureRecovery(id));
+    EXPECT_FALSE(queue->holder()->retries().hasPendingAutomaticFailureRecovery(id));
     // One notice, after the last retry: none for the failures that were retried.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !notices().isEmpty(); }, 10000));
     ASSERT_EQ(notices().size(), 1);

@@ -74,16 +74,16 @@ TEST_F(QueueCompletionTest, AFailureIsEitherScheduledForRetryOrAnnouncedOnce)
         ASSERT_TRUE(settle([&] { return holderSees(d.id, DownloadStatus::failed); }));
         ASSERT_TRUE(idle());
         EXPECT_EQ(holder->pending().retryTimers.contains(d.id), c.scheduled);
-        EXPECT_EQ(holder->hasPendingAutomaticFailureRecovery(d.id), c.scheduled);
+        EXPECT_EQ(holder->retries().hasPendingAutomaticFailureRecovery(d.id), c.scheduled);
         EXPECT_EQ(announcedFor(d.id), c.scheduled ? 0 : 1);
         // The same list again, and a change of progress only, announce nothing more.
         setColumn(d.id, QStringLiteral("downloaded_bytes"), 10);
         ASSERT_TRUE(idle());
         EXPECT_EQ(announcedFor(d.id), c.scheduled ? 0 : 1);
         // Cancelling during the back-off leaves no timer behind.
-        awaitTask(holder->cancelDownload(d.id));
+        awaitTask(holder->control().cancelDownload(d.id));
         EXPECT_FALSE(holder->pending().retryTimers.contains(d.id));
-        EXPECT_FALSE(holder->hasPendingAutomaticFailureRecovery(d.id));
+        EXPECT_FALSE(holder->retries().hasPendingAutomaticFailureRecovery(d.id));
     }
     bool errorEvent = false;
     for (const auto& [event, data] : events)
@@ -343,7 +343,7 @@ TEST_F(QueueCompletionTest, AnExplicitRetryRunsTheRepositoryRetryAtOnce)
     setStatus(other.id, DownloadStatus::completed);
     makeHolder();
     ASSERT_TRUE(idle());
-    const DownloadsNotifier::BulkCount count = awaitTask(holder->bulkRetry({d.id, other.id}));
+    const DownloadBulkOperations::BulkCount count = awaitTask(holder->bulk().bulkRetry({d.id, other.id}));
     EXPECT_EQ(count.accepted, 1);
     EXPECT_EQ(count.notAccepted, 0) << "a completed download is not eligible";
     ASSERT_TRUE(settle([&] { return read(d.id).status == DownloadStatus::downloading; }));
@@ -379,7 +379,7 @@ TEST(CdnRefreshQualityTest, TheSameLabelElseTheTallestNotAbove)
     for (const auto& c : cases) {
         DownloadEntity d;
         d.qualityLabel = c.label;
-        const std::optional<Quality> match = DownloadsNotifier::matchCdnRefreshQuality(d, c.qualities);
+        const std::optional<Quality> match = DownloadRetries::matchCdnRefreshQuality(d, c.qualities);
         EXPECT_EQ(match ? std::optional<QString>(match->qualityText) : std::nullopt, c.expected) << c.name;
     }
 }

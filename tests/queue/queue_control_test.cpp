@@ -47,7 +47,7 @@ TEST_F(QueueControlTest, PauseRefusesWhatIsNotRunningAndSaysWhy)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool paused = true;
-        const QList<QString> shown = shownDuring([&] { paused = awaitTask(holder->pauseDownload(c.id)); });
+        const QList<QString> shown = shownDuring([&] { paused = awaitTask(holder->control().pauseDownload(c.id)); });
         EXPECT_FALSE(paused);
         ASSERT_EQ(shown.size(), 1);
         EXPECT_TRUE(shown.first().contains(c.shown)) << shown.first().toStdString();
@@ -65,14 +65,14 @@ TEST_F(QueueControlTest, ResumingAQueuedDownloadWithAutomaticStartOffStartsItOrK
     const qint64 second = queued(QStringLiteral("second.mp4")).id;
     makeHolder();
     ASSERT_TRUE(idle());
-    EXPECT_TRUE(awaitTask(holder->resumeDownload(first)));
+    EXPECT_TRUE(awaitTask(holder->control().resumeDownload(first)));
     EXPECT_EQ(launcher->started, QList<qint64>{first});
-    EXPECT_TRUE(awaitTask(holder->resumeDownload(second)));
+    EXPECT_TRUE(awaitTask(holder->control().resumeDownload(second)));
     EXPECT_EQ(launcher->started, QList<qint64>{first}) << "no slot for the second";
     EXPECT_EQ(holder->pending().retainedExplicitStarts, QSet<qint64>{second});
 
     // Cancelling it releases the request: no later pass starts it.
-    awaitTask(holder->cancelDownload(second));
+    awaitTask(holder->control().cancelDownload(second));
     EXPECT_TRUE(holder->pending().retainedExplicitStarts.isEmpty());
     setStatus(first, DownloadStatus::completed);
     ASSERT_TRUE(idle());
@@ -87,7 +87,7 @@ TEST_F(QueueControlTest, ResumingWhileTheGateIsClosedForAnUpdateIsRefusedAndTheD
     makeHolder();
     ASSERT_TRUE(idle());
     gate->setUpdateRequired(true);
-    EXPECT_FALSE(awaitTask(holder->resumeDownload(id)));
+    EXPECT_FALSE(awaitTask(holder->control().resumeDownload(id)));
     EXPECT_EQ(read(id).status, DownloadStatus::queued);
     EXPECT_TRUE(launcher->started.isEmpty());
 }
@@ -98,18 +98,18 @@ TEST_F(QueueControlTest, AResumeWithAPendingReplayLeavesItToTheReplay)
     makeHolder();
     ASSERT_TRUE(idle());
     int replays = 0;
-    holder->queueRecoveryReplay(id, [&replays]() -> QCoro::Task<bool> {
+    holder->dispatch().queueRecoveryReplay(id, [&replays]() -> QCoro::Task<bool> {
         ++replays;
         co_return false;
     }, DownloadStatus::paused);
-    EXPECT_TRUE(awaitTask(holder->resumeDownload(id)));
+    EXPECT_TRUE(awaitTask(holder->control().resumeDownload(id)));
     gate->setUpdateRequired(true);
-    EXPECT_FALSE(awaitTask(holder->resumeDownload(id)));
+    EXPECT_FALSE(awaitTask(holder->control().resumeDownload(id)));
     EXPECT_EQ(replays, 0);
     EXPECT_EQ(holder->pending().pendingRecoveryReplays, QSet<qint64>{id});
     // Acting on the download drops it.
     gate->setUpdateRequired(false);
-    awaitTask(holder->cancelDownload(id));
+    awaitTask(holder->control().cancelDownload(id));
     EXPECT_TRUE(holder->pending().pendingRecoveryReplays.isEmpty());
 }
 
@@ -134,7 +134,7 @@ TEST_F(QueueControlTest, ANoteKeepsItsFirst200UnitsWithoutTrailingSpaceAndNeverH
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Result<void> saved = awaitTask(holder->saveUserNote(id, c.note));
+        const Result<void> saved = awaitTask(holder->control().saveUserNote(id, c.note));
         ASSERT_TRUE(saved.isSuccess());
         EXPECT_EQ(read(id).userNote, c.stored);
     }
@@ -146,8 +146,8 @@ TEST_F(QueueControlTest, PriorityShowsAtOnceAndIsStored)
     setSettings([](SettingsState& s) { s.autoStartDownloads = false; });
     makeHolder();
     ASSERT_TRUE(idle());
-    EXPECT_FALSE(awaitTask(holder->setPriority(987654, DownloadPriority::high)));
-    auto task = holder->setPriority(id, DownloadPriority::high);
+    EXPECT_FALSE(awaitTask(holder->control().setPriority(987654, DownloadPriority::high)));
+    auto task = holder->control().setPriority(id, DownloadPriority::high);
     EXPECT_EQ(holder->state().downloads.first().priority, 1) << "published before the store finishes";
     EXPECT_TRUE(awaitTask(std::move(task)));
     EXPECT_EQ(read(id).priority, 1);
@@ -176,7 +176,7 @@ TEST_F(QueueControlTest, FileMarksFollowTheDisk)
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         published.clear();
-        holder->revalidateFile(s.id, folder, s.file);
+        holder->files().revalidateFile(s.id, folder, s.file);
         EXPECT_EQ(holder->state().fileMissingIds, s.missing);
         EXPECT_EQ(published.size(), s.publishes);
     }
@@ -189,12 +189,12 @@ TEST_F(QueueControlTest, BulkOperationsActOnEligibleDownloadsInListOrder)
     setSettings([](SettingsState& s) { s.autoStartDownloads = false; });
     makeHolder();
     ASSERT_TRUE(idle());
-    const DownloadsNotifier::BulkCount paused1 = awaitTask(holder->bulkPause({paused, running, 424242}));
+    const DownloadBulkOperations::BulkCount paused1 = awaitTask(holder->bulk().bulkPause({paused, running, 424242}));
     EXPECT_EQ(paused1.accepted, 1);
     EXPECT_EQ(paused1.notAccepted, 0);
     EXPECT_EQ(read(running).status, DownloadStatus::paused);
     ASSERT_TRUE(idle());
-    awaitTask(holder->pauseAllDownloads());  // nothing downloading any more: counts 0
+    awaitTask(holder->bulk().pauseAllDownloads());  // nothing downloading any more: counts 0
 
     // The database itself refuses to let this row go.
     const qint64 failing = createWithStatus(DownloadStatus::failed, QStringLiteral("locked.mp4")).id;
@@ -208,7 +208,7 @@ TEST_F(QueueControlTest, BulkOperationsActOnEligibleDownloadsInListOrder)
     }));
     ASSERT_TRUE(idle());
     const QList<QString> shown = shownDuring([&] {
-        const BatchResult result = awaitTask(holder->bulkDelete({paused, failing}, false));
+        const BatchResult result = awaitTask(holder->bulk().bulkDelete({paused, failing}, false));
         EXPECT_EQ(result.succeeded, 1);
         EXPECT_EQ(result.failed, 1);
         ASSERT_EQ(result.errors.size(), 1);
@@ -231,7 +231,7 @@ TEST_F(QueueControlTest, ClearingCompletedLeavesFailedAndPausedAlone)
     const qint64 paused = createWithStatus(DownloadStatus::paused, QStringLiteral("p.mp4")).id;
     makeHolder();
     ASSERT_TRUE(idle());
-    awaitTask(holder->deleteCompletedDownloads());
+    awaitTask(holder->bulk().deleteCompletedDownloads());
     ASSERT_TRUE(settle([&] { return holder->state().downloads.size() == 2; }));
     EXPECT_FALSE(holderSees(done, DownloadStatus::completed));
     EXPECT_TRUE(holderSees(failed, DownloadStatus::failed));

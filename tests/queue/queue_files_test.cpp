@@ -125,7 +125,7 @@ TEST_F(QueueFilesTest, ADeletedFileIsMarkedAfterTheListWasQuietAndUnmarkedWhenRe
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("media");
     file.close();
-    awaitTask(holder->revalidateCompletedFiles());
+    awaitTask(holder->files().revalidateCompletedFiles());
     EXPECT_FALSE(holder->state().isFileMissing(d.id));
 }
 

@@ -65,7 +65,7 @@ TEST_F(QueueHolderBehaviourTest, StartNowStartsAPendingDownloadThatAutomaticDisp
     ASSERT_TRUE(idle());
     EXPECT_TRUE(launcher->started.isEmpty()) << "automatic dispatch starts queued downloads only";
 
-    awaitTask(holder->startNow(pending));
+    awaitTask(holder->dispatch().startNow(pending));
     EXPECT_EQ(launcher->started, QList<qint64>{pending});
     EXPECT_EQ(read(pending).status, DownloadStatus::downloading);
     EXPECT_TRUE(holder->pending().retainedExplicitStarts.isEmpty());
@@ -79,9 +79,9 @@ TEST_F(QueueHolderBehaviourTest, StartNowIgnoresWhatItMustNotStart)
     setSettings([](SettingsState& s) { s.autoStartDownloads = false; });
     makeHolder();
     ASSERT_TRUE(settle([&] { return holder->state().downloads.size() == 2; }));
-    awaitTask(holder->startNow(completed));
-    awaitTask(holder->startNow(owned));
-    awaitTask(holder->startNow(987654));
+    awaitTask(holder->dispatch().startNow(completed));
+    awaitTask(holder->dispatch().startNow(owned));
+    awaitTask(holder->dispatch().startNow(987654));
     EXPECT_TRUE(launcher->started.isEmpty());
     EXPECT_TRUE(holder->pending().retainedExplicitStarts.isEmpty());
     EXPECT_EQ(read(owned).status, DownloadStatus::queued);
@@ -98,8 +98,8 @@ TEST_F(QueueHolderBehaviourTest, AStartNowWaitingForASlotStaysRetainedUntilItCan
     const qint64 second = queued(QStringLiteral("second.mp4")).id;
     makeHolder();
     ASSERT_TRUE(settle([&] { return holder->state().downloads.size() == 3; }));
-    awaitTask(holder->startNow(first));
-    awaitTask(holder->startNow(second));
+    awaitTask(holder->dispatch().startNow(first));
+    awaitTask(holder->dispatch().startNow(second));
     EXPECT_EQ(holder->pending().retainedExplicitStarts, (QSet<qint64>{first, second}));
 
     awaitTask(repository->cancelDownload(second));
@@ -173,7 +173,7 @@ TEST_F(QueueHolderBehaviourTest, StartFailuresAreSettledByTheirKind)
                                               if (state.error)
                                                   shown << state.error;
                                           });
-        awaitTask(holder->startNow(d.id));
+        awaitTask(holder->dispatch().startNow(d.id));
         QObject::disconnect(spy);
         const DownloadEntity after = read(d.id);
         EXPECT_EQ(after.status, c.status);
@@ -204,7 +204,7 @@ TEST_F(QueueHolderBehaviourTest, WifiOnlyHoldsTheQueueSilentlyUntilWifiIsBack)
     makeHolder();
     ASSERT_TRUE(settle([&] { return holder->state().downloads.size() == 2; }));
     ASSERT_TRUE(idle());
-    awaitTask(holder->startNow(asked));
+    awaitTask(holder->dispatch().startNow(asked));
     ASSERT_TRUE(idle());
     EXPECT_TRUE(launcher->started.isEmpty());
     EXPECT_FALSE(holder->state().error.has_value());
@@ -226,7 +226,7 @@ TEST_F(QueueHolderBehaviourTest, ConnectivityReturningRetriesWaitingDownloadsOnc
     // replay (which, unlike a real one, does not register itself again) and so drop it.
     ASSERT_TRUE(idle());
     ASSERT_EQ(holder->state().downloads.size(), 2);
-    holder->queueRecoveryReplay(replayed, [] { return [](void) -> QCoro::Task<bool> { co_return false; }(); },
+    holder->dispatch().queueRecoveryReplay(replayed, [] { return [](void) -> QCoro::Task<bool> { co_return false; }(); },
                                 DownloadStatus::waitingForNetwork);
 
     for (int i = 0; i < 3; ++i) {
@@ -281,19 +281,19 @@ TEST_F(QueueHolderBehaviourTest, AProgressOnlyListPublishesNothingAndArmsNoPass)
 TEST_F(QueueHolderBehaviourTest, AnAutomaticDispatchHoldDefersEveryPassUntilItEnds)
 {
     makeHolder();
-    EXPECT_EQ(holder->beginAutomaticDispatchHold(), 0);
-    EXPECT_EQ(holder->beginAutomaticDispatchHold(), 1);
+    EXPECT_EQ(holder->dispatch().beginAutomaticDispatchHold(), 0);
+    EXPECT_EQ(holder->dispatch().beginAutomaticDispatchHold(), 1);
     const qint64 a = queued(QStringLiteral("a.mp4")).id;
     ASSERT_TRUE(settle([&] { return holder->state().downloads.size() == 1; }));
     ASSERT_TRUE(idle());
-    awaitTask(holder->startNow(a));
+    awaitTask(holder->dispatch().startNow(a));
     EXPECT_TRUE(launcher->started.isEmpty());
-    holder->endAutomaticDispatchHold();
+    holder->dispatch().endAutomaticDispatchHold();
     ASSERT_TRUE(idle());
     EXPECT_TRUE(launcher->started.isEmpty());
-    holder->endAutomaticDispatchHold();
+    holder->dispatch().endAutomaticDispatchHold();
     ASSERT_TRUE(settle([&] { return launcher->started == QList<qint64>{a}; }, 10ms));
-    holder->endAutomaticDispatchHold();  // at zero: nothing
+    holder->dispatch().endAutomaticDispatchHold();  // at zero: nothing
 }
 
 TEST_F(QueueHolderBehaviourTest, AfterDisposeNoTimerOrLateEventStartsAnything)
@@ -309,7 +309,7 @@ TEST_F(QueueHolderBehaviourTest, AfterDisposeNoTimerOrLateEventStartsAnything)
     setSettings([](SettingsState& s) { s.maxConcurrentDownloads = 5; });
     network->notifyOnline(false);
     network->notifyOnline(true);
-    awaitTask(holder->processQueue());
+    awaitTask(holder->dispatch().processQueue());
     clock->advance(10s);
     ASSERT_TRUE(idle());
     EXPECT_EQ(readControl->ownershipLookups, lookups);
@@ -333,11 +333,11 @@ TEST_F(QueueHolderBehaviourTest, PlaylistSessionOperations)
 {
     makeHolder();
     const QString id = QStringLiteral("session-1");
-    EXPECT_TRUE(holder->startPlaylistSession(id, 4, QStringLiteral("batch_abc"), QStringLiteral("Batch")));
+    EXPECT_TRUE(holder->playlistSessions().startPlaylistSession(id, 4, QStringLiteral("batch_abc"), QStringLiteral("Batch")));
     EXPECT_EQ(events.size(), 1);
     EXPECT_EQ(events.first().first, QStringLiteral("batch_download_started"));
     EXPECT_EQ(events.first().second.value(QStringLiteral("total")).toInt(), 4);
-    EXPECT_FALSE(holder->startPlaylistSession(QStringLiteral("other"), 2, QStringLiteral("batch_x"), QStringLiteral("X")))
+    EXPECT_FALSE(holder->playlistSessions().startPlaylistSession(QStringLiteral("other"), 2, QStringLiteral("batch_x"), QStringLiteral("X")))
         << "one batch at a time";
 
     struct Step {
@@ -346,12 +346,12 @@ TEST_F(QueueHolderBehaviourTest, PlaylistSessionOperations)
         bool accepted;
     };
     const QList<Step> steps{
-        {"phase", [&] { return holder->updatePlaylistPhase(id); }, true},
-        {"completed", [&] { return holder->incrementPlaylistCompleted(id); }, true},
-        {"skipped", [&] { return holder->incrementPlaylistSkipped(id); }, true},
-        {"failed with its row", [&] { return holder->incrementPlaylistFailed(id, 42); }, true},
-        {"failed without a row", [&] { return holder->incrementPlaylistFailed(id); }, true},
-        {"another batch's id", [&] { return holder->incrementPlaylistCompleted(QStringLiteral("other")); }, false},
+        {"phase", [&] { return holder->playlistSessions().updatePlaylistPhase(id); }, true},
+        {"completed", [&] { return holder->playlistSessions().incrementPlaylistCompleted(id); }, true},
+        {"skipped", [&] { return holder->playlistSessions().incrementPlaylistSkipped(id); }, true},
+        {"failed with its row", [&] { return holder->playlistSessions().incrementPlaylistFailed(id, 42); }, true},
+        {"failed without a row", [&] { return holder->playlistSessions().incrementPlaylistFailed(id); }, true},
+        {"another batch's id", [&] { return holder->playlistSessions().incrementPlaylistCompleted(QStringLiteral("other")); }, false},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -365,13 +365,13 @@ TEST_F(QueueHolderBehaviourTest, PlaylistSessionOperations)
     expected.failureDownloadIds = {42};
     EXPECT_EQ(holder->state().activePlaylist, expected);
 
-    holder->cancelPlaylistSession(id);
-    EXPECT_FALSE(holder->isPlaylistSessionActive(id));
+    holder->playlistSessions().cancelPlaylistSession(id);
+    EXPECT_FALSE(holder->playlistSessions().isPlaylistSessionActive(id));
     EXPECT_EQ(holder->state().activePlaylist->phase, PlaylistSessionPhase::queueing);
-    EXPECT_FALSE(holder->incrementPlaylistCompleted(id)) << "an ended batch counts nothing";
-    holder->endPlaylistSession(id);
+    EXPECT_FALSE(holder->playlistSessions().incrementPlaylistCompleted(id)) << "an ended batch counts nothing";
+    holder->playlistSessions().endPlaylistSession(id);
     EXPECT_EQ(holder->state().activePlaylist->phase, PlaylistSessionPhase::finished);
-    EXPECT_TRUE(holder->startPlaylistSession(QStringLiteral("session-2"), 1, QStringLiteral("batch_b"),
+    EXPECT_TRUE(holder->playlistSessions().startPlaylistSession(QStringLiteral("session-2"), 1, QStringLiteral("batch_b"),
                                              QStringLiteral("Next")));
     EXPECT_EQ(holder->state().activePlaylist->id, QStringLiteral("session-2"));
 }

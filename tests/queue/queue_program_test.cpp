@@ -232,12 +232,12 @@ TEST_F(QueueProgramTest, AScheduledDownloadStartsAtItsTimeThroughTheScheduler)
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime when = now.addMSecs(3000 - now.time().msec());
     // No automatic pass may take the download while it waits for its time.
-    holder.beginAutomaticDispatchHold();
+    holder.dispatch().beginAutomaticDispatchHold();
     ASSERT_TRUE(awaitTask(container.read(downloadRepositoryProvider).updateDownloadStatus(id, DownloadStatus::pending))
                     .isSuccess());
-    awaitTask(holder.scheduleFor(id, when, RecurrenceRule{}));
-    holder.endAutomaticDispatchHold();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.earliestScheduledDownloadAt() == when; }, 10000));
+    awaitTask(holder.schedules().scheduleFor(id, when, RecurrenceRule{}));
+    holder.dispatch().endAutomaticDispatchHold();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.schedules().earliestScheduledDownloadAt() == when; }, 10000));
 
     // When the download first leaves its wait, on the same clock the schedule was set with; a busy
     // machine may start it late, never early.
@@ -328,7 +328,7 @@ TEST_F(QueueProgramTest, TwentyQueuedDownloadsRunThreeAtATimeInPriorityOrder)
     StartDownloadRequest r = request(QStringLiteral("/media/clip.mp4"));
     r.startPaused = true;
     // All wait before any starts, so that the order is the queue's alone.
-    holder.beginAutomaticDispatchHold();
+    holder.dispatch().beginAutomaticDispatchHold();
     QList<qint64> ids;
     for (int i = 0; i < 20; ++i) {
         ids << record(r);
@@ -338,9 +338,9 @@ TEST_F(QueueProgramTest, TwentyQueuedDownloadsRunThreeAtATimeInPriorityOrder)
     const QSet<qint64> high{ids[5], ids[12]};
     const QSet<qint64> low{ids[0], ids[1], ids[2]};
     for (qint64 id : high)
-        ASSERT_TRUE(awaitTask(holder.setPriority(id, DownloadPriority::high)));
+        ASSERT_TRUE(awaitTask(holder.control().setPriority(id, DownloadPriority::high)));
     for (qint64 id : low)
-        ASSERT_TRUE(awaitTask(holder.setPriority(id, DownloadPriority::low)));
+        ASSERT_TRUE(awaitTask(holder.control().setPriority(id, DownloadPriority::low)));
     // Two of the normal ones hold a place in the queue, the older one the first place.
     const QList<qint64> placed{ids[3], ids[8]};
     db::AppDatabase& database = container.read(db::databaseProvider);
@@ -382,7 +382,7 @@ TEST_F(QueueProgramTest, TwentyQueuedDownloadsRunThreeAtATimeInPriorityOrder)
     QTimer sample;
     QObject::connect(&sample, &QTimer::timeout, [&] { mostProcesses = std::max(mostProcesses, liveYtDlpRuns()); });
     sample.start(50);
-    holder.endAutomaticDispatchHold();
+    holder.dispatch().endAutomaticDispatchHold();
 
     const bool ended = QTest::qWaitFor([&] {
         for (qint64 id : ids)
@@ -420,17 +420,17 @@ TEST_F(QueueProgramTest, ARunGetsThePagesCookiesInAPrivateFileThatGoesWithTheRun
 
     for (const bool retry : {false, true}) {
         SCOPED_TRACE(retry ? "a retry" : "a queued start");
-        holder.beginAutomaticDispatchHold();
+        holder.dispatch().beginAutomaticDispatchHold();
         const qint64 id = record(r);
         ASSERT_GT(id, 0);
         if (retry) {
-            awaitTask(holder.cancelDownload(id));
+            awaitTask(holder.control().cancelDownload(id));
             ASSERT_TRUE(QTest::qWaitFor([&] { return read(id).status == DownloadStatus::cancelled; }, 30000));
         }
         server.clearRequests();
-        holder.endAutomaticDispatchHold();
+        holder.dispatch().endAutomaticDispatchHold();
         if (retry)
-            awaitTask(holder.retryDownload(id));
+            awaitTask(holder.retries().retryDownload(id));
 
         QStringList seen;
         ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -470,7 +470,7 @@ TEST_F(QueueProgramTest, ARaisedLimitStartsMoreAndALoweredOneNoneUntilTheRunning
     ASSERT_TRUE(QTest::qWaitFor([&] { return holder.pending().startupRecoveryDone; }, 180000));
     StartDownloadRequest r = request(QStringLiteral("/media/long.mp4"));
     r.startPaused = true;
-    holder.beginAutomaticDispatchHold();
+    holder.dispatch().beginAutomaticDispatchHold();
     QList<qint64> ids;
     for (int i = 0; i < 8; ++i) {
         ids << record(r);
@@ -492,7 +492,7 @@ TEST_F(QueueProgramTest, ARaisedLimitStartsMoreAndALoweredOneNoneUntilTheRunning
             if (waitingWhenLowered.contains(d.id) && occupiesDownloadSlot(d.status))
                 mostRunningAtALaterStart = std::max(mostRunningAtALaterStart, running(state));
     });
-    holder.endAutomaticDispatchHold();
+    holder.dispatch().endAutomaticDispatchHold();
     ASSERT_TRUE(QTest::qWaitFor([&] { return running(holder.state()) == 1; }, 60000));
 
     awaitTask(settings.updateMaxConcurrentDownloads(3));

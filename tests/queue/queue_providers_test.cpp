@@ -36,10 +36,10 @@ TEST_F(QueueProvidersTest, TheComposedHolderFollowsTheSettingsHolder)
     ASSERT_TRUE(idle());
     EXPECT_TRUE(holder->pending().startupRecoveryDone);
     // Held while the records are written: each is created pending before it gets its status.
-    holder->beginAutomaticDispatchHold();
+    holder->dispatch().beginAutomaticDispatchHold();
     const qint64 running = createWithStatus(DownloadStatus::downloading, QStringLiteral("run.mp4")).id;
     const qint64 waiting = queued(QStringLiteral("wait.mp4")).id;
-    holder->endAutomaticDispatchHold();
+    holder->dispatch().endAutomaticDispatchHold();
     ASSERT_TRUE(idle());
     EXPECT_TRUE(launcher->started.isEmpty());
 

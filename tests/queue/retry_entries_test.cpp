@@ -37,7 +37,7 @@ protected:
 // attempt keeps of the stopped run.
 TEST_F(RetryEntriesTest, EachEntryRetriesWithItsOwnBudgetAndRestartRules)
 {
-    using Entry = QCoro::Task<bool> (DownloadsNotifier::*)(qint64);
+    using Entry = QCoro::Task<bool> (DownloadRetries::*)(qint64);
     struct Case {
         const char* name;
         Entry entry;
@@ -48,11 +48,11 @@ TEST_F(RetryEntriesTest, EachEntryRetriesWithItsOwnBudgetAndRestartRules)
         bool keepsWorkspace;
     };
     const QList<Case> cases{
-        {"a retry uses an attempt and resumes", &DownloadsNotifier::retryDownloadAccepted, DownloadStatus::failed, true, 2, 500, true},
-        {"a cancelled download may be retried by hand", &DownloadsNotifier::retryDownloadAccepted, DownloadStatus::cancelled, true, 2, 500, true},
-        {"a complete download is not retried", &DownloadsNotifier::retryDownloadAccepted, DownloadStatus::completed, false, 1, 500, true},
-        {"a missing file starts from nothing", &DownloadsNotifier::redownloadMissingFileAccepted, DownloadStatus::completed, true, 2, 0, false},
-        {"a deferred live start uses no attempt", &DownloadsNotifier::resumeDeferredLiveDownload, DownloadStatus::failed, true, 1, 500, true},
+        {"a retry uses an attempt and resumes", &DownloadRetries::retryDownloadAccepted, DownloadStatus::failed, true, 2, 500, true},
+        {"a cancelled download may be retried by hand", &DownloadRetries::retryDownloadAccepted, DownloadStatus::cancelled, true, 2, 500, true},
+        {"a complete download is not retried", &DownloadRetries::retryDownloadAccepted, DownloadStatus::completed, false, 1, 500, true},
+        {"a missing file starts from nothing", &DownloadRetries::redownloadMissingFileAccepted, DownloadStatus::completed, true, 2, 0, false},
+        {"a deferred live start uses no attempt", &DownloadRetries::resumeDeferredLiveDownload, DownloadStatus::failed, true, 1, 500, true},
     };
     makeHolder();
     ASSERT_TRUE(idle());
@@ -62,7 +62,7 @@ TEST_F(RetryEntriesTest, EachEntryRetriesWithItsOwnBudgetAndRestartRules)
         SCOPED_TRACE(c.name);
         const DownloadEntity d = stopped(c.from, QStringLiteral("entry%1.mp4").arg(n++));
         ASSERT_TRUE(idle());
-        const bool accepted = awaitTask((holder.get()->*c.entry)(d.id));
+        const bool accepted = awaitTask((holder->retries().*c.entry)(d.id));
         EXPECT_EQ(accepted, c.accepted);
         if (accepted) {
             ASSERT_TRUE(settle([&] { return read(d.id).status == DownloadStatus::downloading; }));
@@ -92,14 +92,14 @@ TEST_F(RetryEntriesTest, ARetryWaitsForASlotAndTheUsersLaterActionWins)
     makeHolder();
     ASSERT_TRUE(idle());
 
-    const DownloadsNotifier::BulkCount count = awaitTask(holder->bulkRetry({dropped.id, waiting.id, running.id}));
+    const DownloadBulkOperations::BulkCount count = awaitTask(holder->bulk().bulkRetry({dropped.id, waiting.id, running.id}));
     EXPECT_EQ(count.accepted, 2);
     EXPECT_EQ(count.notAccepted, 0) << "the running download is not eligible";
     EXPECT_EQ(holder->pending().pendingRecoveryReplays, (QSet<qint64>{waiting.id, dropped.id}));
     EXPECT_EQ(read(waiting.id).status, DownloadStatus::failed);
     EXPECT_EQ(read(waiting.id).retryCount, 1) << "no attempt is used before the start";
 
-    awaitTask(holder->deleteDownload(dropped.id));
+    awaitTask(holder->control().deleteDownload(dropped.id));
     EXPECT_EQ(holder->pending().pendingRecoveryReplays, QSet<qint64>{waiting.id});
 
     setStatus(running.id, DownloadStatus::completed);
@@ -112,7 +112,7 @@ TEST_F(RetryEntriesTest, ARetryWaitsForASlotAndTheUsersLaterActionWins)
     setSettings([](SettingsState& s) { s.wifiOnlyMode = true; });
     onWifi = false;
     ASSERT_TRUE(idle());
-    EXPECT_FALSE(awaitTask(holder->retryDownloadAccepted(waiting.id)));
+    EXPECT_FALSE(awaitTask(holder->retries().retryDownloadAccepted(waiting.id)));
     EXPECT_EQ(read(waiting.id).status, DownloadStatus::failed);
     EXPECT_TRUE(holder->state().error.has_value());
 }

@@ -34,9 +34,9 @@ protected:
             const auto h = weak.lock();
             if (!h)
                 co_return std::nullopt;
-            QCoro::Task<> check = h->checkAndStartScheduledDownloads();
+            QCoro::Task<> check = h->schedules().checkAndStartScheduledDownloads();
             co_await check;
-            co_return h->earliestScheduledDownloadAt();
+            co_return h->schedules().earliestScheduledDownloadAt();
         });
     }
     std::shared_ptr<DownloadSchedulerService> scheduler;
@@ -89,7 +89,7 @@ TEST_F(ScheduledDownloadsTest, ARecurringDownloadMovesToItsNextTimeBeforeItStart
         const DownloadEntity d = scheduledPending(QStringLiteral("r%1.mp4").arg(++n), c.at, 0, c.rule);
         ASSERT_TRUE(idle());
         clock->setNow(c.at);
-        awaitTask(holder->checkAndStartScheduledDownloads());
+        awaitTask(holder->schedules().checkAndStartScheduledDownloads());
         EXPECT_EQ(launcher->started, QList<qint64>{d.id});
         EXPECT_EQ(read(d.id).scheduledAt, c.next);
         EXPECT_EQ(read(d.id).recurrenceRule(), c.rule);
@@ -130,7 +130,7 @@ TEST_F(ScheduledDownloadsTest, AStartThatCannotRunNowIsNeverLost)
         launcher->failStart = [&c](qint64) { return c.failure; };
         ASSERT_TRUE(idle());
         clock->advance(5s);
-        awaitTask(holder->checkAndStartScheduledDownloads());
+        awaitTask(holder->schedules().checkAndStartScheduledDownloads());
         const DownloadEntity after = read(d.id);
         EXPECT_EQ(after.status, c.status);
         EXPECT_EQ(after.scheduledAt.has_value(), c.scheduleKept);
@@ -176,7 +176,7 @@ TEST_F(ScheduledDownloadsTest, AStartGetsItsPriorityShareOfTheLimit)
         ASSERT_TRUE(idle());
         clock->advance(1s);
         launcher->options.clear();
-        awaitTask(holder->checkAndStartScheduledDownloads());
+        awaitTask(holder->schedules().checkAndStartScheduledDownloads());
         ASSERT_EQ(launcher->options.size(), 1);
         EXPECT_EQ(launcher->options.first().maxSpeedBytes, c.share);
         awaitTask(repository->cancelDownload(d.id));
@@ -189,7 +189,7 @@ TEST_F(ScheduledDownloadsTest, APastTimeIsRefused)
     const qint64 id = createWithStatus(DownloadStatus::pending, QStringLiteral("a.mp4")).id;
     makeHolder();
     ASSERT_TRUE(idle());
-    awaitTask(holder->scheduleFor(id, clock->now(), RecurrenceRule{}));
+    awaitTask(holder->schedules().scheduleFor(id, clock->now(), RecurrenceRule{}));
     EXPECT_EQ(holder->state().error, QStringLiteral("Scheduled time must be in the future."));
     EXPECT_FALSE(read(id).scheduledAt.has_value());
 }

@@ -38,7 +38,7 @@ protected:
         TempEnvTest::SetUp();
         store = std::make_shared<PreferencesStore>(env.path(QStringLiteral("preferences.json")));
         container.overrideWithValue(sharedPreferencesProvider, store);
-        container.overrideWith(playerDownloadRepositoryProvider, [](ProviderRef&) { return std::shared_ptr<DownloadRepository>(); });
+        container.overrideWith(playerDownloadRepositoryProvider, [](ProviderRef&) { return std::shared_ptr<DownloadRecordUpdates>(); });
         container.overrideWithValue(playerManagerProvider, manager);
         // Headless engine: the screens' logic, not the picture (the program test draws it).
         container.overrideWithValue(mediaPlayerFactoryProvider, std::make_shared<MediaPlayerFactory>([] {

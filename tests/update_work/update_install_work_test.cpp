@@ -265,7 +265,7 @@ TEST_F(UpdateInstallWorkTest, ResumingFromTheJournalKeepsOnlyWhatIsStillOwed)
 
     const qint64 id = startDownload();
     ASSERT_GT(id, 0);
-    ASSERT_TRUE(awaitTask(queue->holder()->pauseDownload(id)));
+    ASSERT_TRUE(awaitTask(queue->holder()->control().pauseDownload(id)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return read(id).status == DownloadStatus::paused; }, 30000));
     const qint64 done = awaitFuture(container.read(db::databaseProvider).run<qint64>([](db::SqliteConnection& c) {
         c.execute(QStringLiteral("INSERT INTO downloads (url, filename, save_path, status) VALUES ('https://a.invalid/d', 'd.mp4', '/tmp', 'completed')"));

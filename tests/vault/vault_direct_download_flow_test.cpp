@@ -284,7 +284,7 @@ TEST_F(VaultDirectDownloadFlow, AFailedDownloadGivesItsReservationBackAndARetryT
     EXPECT_FALSE(QFileInfo::exists(inbox));
 
     server.routeFile(QStringLiteral("/later.mp4"), media, "video/mp4");
-    EXPECT_TRUE(awaitTask(queue->retryDownloadAccepted(id)));
+    EXPECT_TRUE(awaitTask(queue->retries().retryDownloadAccepted(id)));
     ASSERT_TRUE(eventually([&] {
         return textOf(QStringLiteral("SELECT url FROM downloads WHERE id = ?"), id).startsWith(QStringLiteral("vault://"));
     })) << "status " << toDbString(statusOf(id)).toStdString();

@@ -848,7 +848,7 @@ QCoro::Task<> PlaylistLibraryWorkspace::createPlaylist()
     const std::optional<QString> name = m_services.askName(this, wx(QStringLiteral("newPlaylist")), QString());
     if (!name || !self)
         co_return;
-    QCoro::Task<Result<UserPlaylistWriteResult>> creating = m_services.downloads->createUserPlaylist(*name);
+    QCoro::Task<Result<UserPlaylistWriteResult>> creating = m_services.playlists->createUserPlaylist(*name);
     const Result<UserPlaylistWriteResult> created = co_await creating;
     if (!self)
         co_return;
@@ -871,7 +871,7 @@ QCoro::Task<> PlaylistLibraryWorkspace::renamePlaylist(PlaylistOverviewItem item
     const std::optional<QString> name = m_services.askName(this, wx(QStringLiteral("renamePlaylist")), item.title);
     if (!name || !self)
         co_return;
-    QCoro::Task<Result<void>> renaming = m_services.downloads->renameUserPlaylist(item.playlistId, *name);
+    QCoro::Task<Result<void>> renaming = m_services.playlists->renameUserPlaylist(item.playlistId, *name);
     const Result<void> renamed = co_await renaming;
     if (!self)
         co_return;
@@ -895,7 +895,7 @@ QCoro::Task<> PlaylistLibraryWorkspace::deletePlaylist(PlaylistOverviewItem item
     if (!m_services.confirm(this, wx(QStringLiteral("deletePlaylistTitle")), message, l10n(QStringLiteral("common.delete"))) ||
         !self)
         co_return;
-    QCoro::Task<Result<void>> deleting = m_services.downloads->deleteUserPlaylist(item.playlistId);
+    QCoro::Task<Result<void>> deleting = m_services.playlists->deleteUserPlaylist(item.playlistId);
     const Result<void> deleted = co_await deleting;
     if (!self)
         co_return;
@@ -916,7 +916,7 @@ QCoro::Task<QList<DownloadEntity>> PlaylistLibraryWorkspace::loadPlaylistQueue(Q
 {
     QPointer<PlaylistLibraryWorkspace> self(this);
     std::shared_ptr<db::AppDatabase> database = m_services.database;
-    std::shared_ptr<DownloadRepository> downloads = m_services.downloads;
+    std::shared_ptr<DownloadRecords> downloads = m_services.downloads;
     QList<PlaylistDetailItem> playable;
     db::UserPlaylistDetailPageQuery query;
     query.playlistId = playlistId;
@@ -985,7 +985,7 @@ QCoro::Task<> PlaylistLibraryWorkspace::removeItems(QList<PlaylistDetailItem> it
     for (const PlaylistDetailItem& item : items) {
         if (!item.downloadId)
             continue;
-        QCoro::Task<Result<void>> removing = m_services.downloads->removeFromUserPlaylist(*item.downloadId, playlistId);
+        QCoro::Task<Result<void>> removing = m_services.playlists->removeFromUserPlaylist(*item.downloadId, playlistId);
         const Result<void> removed = co_await removing;
         if (!self)
             co_return;

@@ -36,7 +36,9 @@ QString playlistMetadataText(const PlaylistOverviewItem& item);
 // What the workspace reaches outside the library; the shell fills it.
 struct PlaylistWorkspaceServices {
     std::shared_ptr<db::AppDatabase> database;
-    std::shared_ptr<DownloadRepository> downloads;
+    // The records a playlist plays, and the user playlists it changes.
+    std::shared_ptr<DownloadRecords> downloads;
+    std::shared_ptr<UserCollectionRepository> playlists;
     std::shared_ptr<Clock> clock;
     // Replaces the play queue and makes the entry at the index current.
     std::function<void(QList<DownloadEntity>, int startIndex)> setQueue;

@@ -75,7 +75,7 @@ private:
 
 struct PlaylistOrganizationServices {
     std::shared_ptr<LibraryRepository> library;
-    std::shared_ptr<DownloadRepository> downloads;
+    std::shared_ptr<UserCollectionRepository> downloads;
     std::function<QCoro::Task<>()> disableSuggestions;
 };
 

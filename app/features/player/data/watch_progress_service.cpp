@@ -26,7 +26,7 @@ std::optional<qint64> progressInteger(const QJsonObject& object, const char* key
 
 constexpr qint64 kLatestValidMs = 8640000000000000LL; // the range of a calendar time
 
-QCoro::Task<> markWatchedInRepository(std::shared_ptr<DownloadRepository> repository, qint64 downloadId)
+QCoro::Task<> markWatchedInRepository(std::shared_ptr<DownloadRecordUpdates> repository, qint64 downloadId)
 {
     // The repository answers failures as a value; nobody waits for this one.
     QCoro::Task<Result<void>> marking = repository->updateIsWatched(downloadId, true);
@@ -35,7 +35,7 @@ QCoro::Task<> markWatchedInRepository(std::shared_ptr<DownloadRepository> reposi
 
 } // namespace
 
-WatchProgressService::WatchProgressService(std::shared_ptr<PreferencesStore> store, std::shared_ptr<DownloadRepository> repository,
+WatchProgressService::WatchProgressService(std::shared_ptr<PreferencesStore> store, std::shared_ptr<DownloadRecordUpdates> repository,
                                            TimeSource now)
     : m_store(std::move(store)), m_repository(std::move(repository)), m_now(std::move(now))
 {

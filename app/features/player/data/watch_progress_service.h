@@ -12,7 +12,7 @@
 
 namespace tarvo {
 
-class DownloadRepository;
+class DownloadRecordUpdates;
 class PreferencesStore;
 
 // Per download, where playback stopped ("watch_progress_<id>" in the preferences store), offered
@@ -21,7 +21,7 @@ class PreferencesStore;
 // every few seconds never waits for the file.
 class WatchProgressService : public WatchProgressSource {
 public:
-    WatchProgressService(std::shared_ptr<PreferencesStore> store, std::shared_ptr<DownloadRepository> repository,
+    WatchProgressService(std::shared_ptr<PreferencesStore> store, std::shared_ptr<DownloadRecordUpdates> repository,
                          TimeSource now = systemTimeSource());
 
     void savePosition(qint64 downloadId, std::chrono::microseconds position, std::chrono::microseconds duration);
@@ -39,7 +39,7 @@ public:
 
 private:
     std::shared_ptr<PreferencesStore> m_store;
-    std::shared_ptr<DownloadRepository> m_repository;
+    std::shared_ptr<DownloadRecordUpdates> m_repository;
     TimeSource m_now;
 };
 

@@ -42,8 +42,8 @@ MediaPlayerFactory defaultMediaPlayerFactory()
     };
 }
 
-const Provider<DownloadRepository> playerDownloadRepositoryProvider{
-    [](ProviderRef&) -> std::shared_ptr<DownloadRepository> {
+const Provider<DownloadRecordUpdates> playerDownloadRepositoryProvider{
+    [](ProviderRef&) -> std::shared_ptr<DownloadRecordUpdates> {
         throw std::runtime_error("the player's download repository is not bound");
     },
     "playerDownloadRepositoryProvider"};

@@ -21,7 +21,7 @@
 
 namespace tarvo {
 
-class DownloadRepository;
+class DownloadRecordUpdates;
 class PlaybackCoreImpl;
 
 // The registry; the process-wide one unless a test hands in its own.
@@ -37,8 +37,8 @@ inline const Provider<MediaPlayerFactory> mediaPlayerFactoryProvider{
     [](ProviderRef&) { return std::make_shared<MediaPlayerFactory>(defaultMediaPlayerFactory()); }, "mediaPlayerFactoryProvider"};
 MediaPlayerFactory defaultMediaPlayerFactory();
 
-// The download repository the player marks watched downloads in; the composition root binds it.
-extern const Provider<DownloadRepository> playerDownloadRepositoryProvider;
+// The download records the player marks watched downloads in; the composition root binds it.
+extern const Provider<DownloadRecordUpdates> playerDownloadRepositoryProvider;
 
 inline const Provider<HardwareDecodeNotifier> hardwareDecodeEnabledProvider{
     [](ProviderRef& ref) { return std::make_shared<HardwareDecodeNotifier>(ref.readShared(sharedPreferencesProvider)); },

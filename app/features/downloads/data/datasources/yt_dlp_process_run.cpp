@@ -5,6 +5,7 @@
 #include "bridge/native_download_operations.h"
 #include "core/errors/result.h"
 #include "core/logging/app_logger.h"
+#include "core/logging/redacted_log.h"
 #include "core/services/user_agent_service.h"
 #include "core/storage/app_paths.h"
 #include "core/utils/no_replace_promotion.h"
@@ -217,8 +218,9 @@ QCoro::Task<void> YtDlpProcessRun::execute()
         co_return;
     if (failure) {
         const YtDlpException error = asYtDlpException(failure);
-        appLogger().warning(m_request.contentBlind ? QStringLiteral("[yt-dlp] Vault run failed")
-                                                   : QStringLiteral("[yt-dlp] Run failed: ") + error.message());
+        RedactedLog(m_request.contentBlind)
+            .warning(QStringLiteral("[yt-dlp] Run failed: ") + error.message(),
+                     QStringLiteral("[yt-dlp] Vault run failed"));
         end(YtDlpDownloadError{error});
     }
 }

@@ -4,6 +4,7 @@
 
 #include "core/database/queries/query_errors.h"
 #include "core/logging/app_logger.h"
+#include "core/logging/redacted_log.h"
 #include "core/utils/file_system_exception.h"
 #include "core/utils/file_utils.h"
 #include "features/downloads/domain/entities/download_mapper.h"
@@ -208,7 +209,8 @@ QCoro::Task<T> DownloadRepositoryImpl::withTransientSqliteRetry(QString label, s
 
 QString DownloadRepositoryImpl::storedDownloadFailure(bool vaultBound, DownloadErrorCode code, const QString& message)
 {
-    return DownloadErrorCodeX::toStoredMessage(code, vaultBound ? QStringLiteral("vault_download_failed") : message);
+    return DownloadErrorCodeX::toStoredMessage(
+        code, RedactedLog(vaultBound).text(message, QStringLiteral("vault_download_failed")));
 }
 
 // ---- reads and watches ---------------------------------------------------------------------
@@ -279,14 +281,15 @@ QCoro::Task<DownloadEntity> DownloadRepositoryImpl::createBody(CreateDownloadReq
     try {
         FileUtils::ensureDirectoryExists(request.savePath);
     } catch (const FileSystemException& e) {
-        AppException::permission(vault ? QStringLiteral("vault_staging_unavailable")
-                                       : QStringLiteral("Cannot access download folder: ") + e.message(),
-                                 request.savePath)
+        AppException::permission(
+            RedactedLog(vault).text(QStringLiteral("Cannot access download folder: ") + e.message(),
+                                    QStringLiteral("vault_staging_unavailable")),
+            request.savePath)
             .raise();
     }
     if (!FileUtils::canWriteToDirectory(request.savePath))
-        AppException::permission(vault ? QStringLiteral("vault_staging_unavailable")
-                                       : QStringLiteral("No write permission to download folder"),
+        AppException::permission(RedactedLog(vault).text(QStringLiteral("No write permission to download folder"),
+                                                         QStringLiteral("vault_staging_unavailable")),
                                  request.savePath)
             .raise();
 
@@ -326,14 +329,9 @@ QCoro::Task<DownloadEntity> DownloadRepositoryImpl::createBody(CreateDownloadReq
         m_deps.playlistContext->consume(request.url, request.playlistScope);
     if (!created)
         downloadFailure(QStringLiteral("Failed to create download"));
-    if (vault)
-        appLogger().info(QStringLiteral("Download created: %1 (Vault target, method: %2)")
-                             .arg(id)
-                             .arg(request.downloadMethod));
-    else
-        appLogger().info(QStringLiteral("Download created: %1 - %2 (method: %3)")
-                             .arg(id)
-                             .arg(request.filename, request.downloadMethod));
+    RedactedLog(vault).info(
+        QStringLiteral("Download created: %1 - %2 (method: %3)").arg(id).arg(request.filename, request.downloadMethod),
+        QStringLiteral("Download created: %1 (Vault target, method: %2)").arg(id).arg(request.downloadMethod));
     co_return DownloadMapper::toDomain(*created);
 }
 

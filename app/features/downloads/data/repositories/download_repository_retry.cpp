@@ -5,6 +5,7 @@
 #include "features/downloads/data/repositories/download_repository_impl.h"
 
 #include "core/logging/app_logger.h"
+#include "core/logging/redacted_log.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_detector.h"
 #include "features/downloads/data/datasources/youtube_promotion_receipt.h"
@@ -411,8 +412,8 @@ QCoro::Task<void> DownloadRepositoryImpl::runRetryDetached(YtDlpRetryArguments a
         error = readableMessage(e);
     }
     if (error)
-        appLogger().error(vault ? QStringLiteral("Vault yt-dlp retry monitor failed: vault_retry_monitor_error")
-                                : QStringLiteral("yt-dlp retry monitoring failed: ") + *error);
+        RedactedLog(vault).error(QStringLiteral("yt-dlp retry monitoring failed: ") + *error,
+                                 QStringLiteral("Vault yt-dlp retry monitor failed: vault_retry_monitor_error"));
     if (runs->value(id) <= 1)
         runs->remove(id);
     else
@@ -569,12 +570,12 @@ QCoro::Task<void> DownloadRepositoryImpl::runRetryFollowUp(const YtDlpRetryArgum
             cleanupError = readableMessage(e);
         }
         if (cleanupError)
-            appLogger().warning(vault ? QStringLiteral("[YtDlp retry] Vault partial cleanup failed for #%1: workspace_cleanup_failed")
-                                            .arg(id)
-                                      : QStringLiteral("[YtDlp retry] could not clear authenticated partial files for #%1 "
-                                                       "before public fallback: %2")
-                                            .arg(id)
-                                            .arg(*cleanupError));
+            RedactedLog(vault).warning(
+                QStringLiteral("[YtDlp retry] could not clear authenticated partial files for #%1 "
+                               "before public fallback: %2")
+                    .arg(id)
+                    .arg(*cleanupError),
+                QStringLiteral("[YtDlp retry] Vault partial cleanup failed for #%1: workspace_cleanup_failed").arg(id));
     }
     co_await m_local.updateTempDirPath(id, std::nullopt);
     co_await m_local.updateDownloadStatus(id, DownloadStatus::downloading);
@@ -684,12 +685,13 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
         folderError = e.message();
     }
     if (folderError) {
-        appLogger().error(vault ? QStringLiteral("[DL-001 retry-folder] Vault staging unavailable for retry #%1: "
-                                                 "vault_staging_unavailable")
-                                      .arg(id)
-                                : QStringLiteral("❌ [DL-001 retry-folder] Save folder unavailable for retry #%1: %2 at %3")
-                                      .arg(id)
-                                      .arg(*folderError, a.savePath));
+        RedactedLog(vault).error(
+            QStringLiteral("❌ [DL-001 retry-folder] Save folder unavailable for retry #%1: %2 at %3")
+                .arg(id)
+                .arg(*folderError, a.savePath),
+            QStringLiteral("[DL-001 retry-folder] Vault staging unavailable for retry #%1: "
+                           "vault_staging_unavailable")
+                .arg(id));
         co_await m_local.updateDownloadStatus(id, DownloadStatus::failed,
                                               QStringLiteral("Cannot save the download — the destination folder is missing "
                                                              "and could not be recreated. Choose a new download folder and "
@@ -697,10 +699,11 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
         co_return;
     }
     if (!FileUtils::canWriteToDirectory(a.savePath)) {
-        appLogger().error(vault ? QStringLiteral("[DL-001 retry-folder] Vault staging is not writable for retry #%1").arg(id)
-                                : QStringLiteral("❌ [DL-001 retry-folder] Save folder not writable for retry #%1 at %2")
-                                      .arg(id)
-                                      .arg(a.savePath));
+        RedactedLog(vault).error(
+            QStringLiteral("❌ [DL-001 retry-folder] Save folder not writable for retry #%1 at %2")
+                .arg(id)
+                .arg(a.savePath),
+            QStringLiteral("[DL-001 retry-folder] Vault staging is not writable for retry #%1").arg(id));
         co_await m_local.updateDownloadStatus(id, DownloadStatus::failed,
                                               QStringLiteral("Cannot save the download — no write permission to the "
                                                              "destination folder. Choose a new download folder and try "
@@ -842,8 +845,9 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
     if (const auto* failed = std::get_if<YtDlpDownloadError>(&*terminal)) {
         const YtDlpException& error = failed->error;
         const DownloadErrorCode code = error.effectiveDownloadErrorCode();
-        const QString stored = vault ? storedDownloadFailure(false, code, QStringLiteral("vault_retry_engine_error"))
-                                     : storedDownloadFailure(false, code, error.message());
+        const QString stored
+            = RedactedLog(vault).text(storedDownloadFailure(false, code, error.message()),
+                                      storedDownloadFailure(false, code, QStringLiteral("vault_retry_engine_error")));
         if (attempt && youtube.policy) {
             const YouTubeRecoveryDetails details = YouTubeRecoveryDetails::read(error.details());
             outcomeBase.partialBytes = follower.highestDownloadedBytes();
@@ -898,13 +902,12 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
         }
         co_await m_local.updateDownloadStatus(id, DownloadStatus::failed, stored);
         if (follower.timedOut())
-            appLogger().error(vault ? QStringLiteral("yt-dlp Vault retry failed for #%1 (post-process timeout)").arg(id)
-                                    : QStringLiteral("❌ yt-dlp retry failed for #%1 (post-process timeout): %2")
-                                          .arg(id)
-                                          .arg(error.message()));
+            RedactedLog(vault).error(
+                QStringLiteral("❌ yt-dlp retry failed for #%1 (post-process timeout): %2").arg(id).arg(error.message()),
+                QStringLiteral("yt-dlp Vault retry failed for #%1 (post-process timeout)").arg(id));
         else
-            appLogger().error(vault ? QStringLiteral("yt-dlp Vault retry failed for #%1 (%2)").arg(id).arg(name(code))
-                                    : QStringLiteral("❌ yt-dlp retry failed for #%1: %2").arg(id).arg(error.message()));
+            RedactedLog(vault).error(QStringLiteral("❌ yt-dlp retry failed for #%1: %2").arg(id).arg(error.message()),
+                                     QStringLiteral("yt-dlp Vault retry failed for #%1 (%2)").arg(id).arg(name(code)));
         co_return;
     }
 
@@ -920,11 +923,12 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
     const QFileInfo info(path);
     if (!info.exists() || info.size() <= 0) {
         const bool empty = info.exists();
-        appLogger().error(vault ? QStringLiteral("[DL-001 retry-finalize] Vault payload is missing for #%1").arg(id)
-                                : QStringLiteral("❌ [DL-001 retry-finalize] yt-dlp reported complete but the output file is "
-                                                 "%1 at %2 for #%3 — marking failed (no monitor throw).")
-                                      .arg(empty ? QStringLiteral("empty") : QStringLiteral("missing"), path)
-                                      .arg(id));
+        RedactedLog(vault).error(
+            QStringLiteral("❌ [DL-001 retry-finalize] yt-dlp reported complete but the output file is "
+                           "%1 at %2 for #%3 — marking failed (no monitor throw).")
+                .arg(empty ? QStringLiteral("empty") : QStringLiteral("missing"), path)
+                .arg(id),
+            QStringLiteral("[DL-001 retry-finalize] Vault payload is missing for #%1").arg(id));
         co_await m_local.updateTempDirPath(id, std::nullopt);
         const QString detail =
             empty ? QStringLiteral("Download could not be finalized — the saved file is empty. Please try again.")
@@ -940,16 +944,19 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
         const std::optional<FileIntegrityResult> verdict =
             co_await m_deps.fileIntegrity->verifyFileAgainstSource(path, requireAudioStream, a.url);
         if (verdict && !verdict->valid && verdict->fatalIssue) {
-            appLogger().error(vault ? QStringLiteral("[FileIntegrity retry] Vault payload failed integrity validation")
-                                    : QStringLiteral("❌ [FileIntegrity retry] yt-dlp retry output failed FATAL integrity "
-                                                     "check: %1 (file: %2 bytes at %3)")
-                                          .arg(verdict->message.value_or(QString()))
-                                          .arg(length)
-                                          .arg(path));
+            RedactedLog(vault).error(
+                QStringLiteral("❌ [FileIntegrity retry] yt-dlp retry output failed FATAL integrity "
+                               "check: %1 (file: %2 bytes at %3)")
+                    .arg(verdict->message.value_or(QString()))
+                    .arg(length)
+                    .arg(path),
+                QStringLiteral("[FileIntegrity retry] Vault payload failed integrity validation"));
             if (QFileInfo::exists(path) && !QFile::remove(path))
-                appLogger().warning(vault ? QStringLiteral("[FileIntegrity retry] Vault orphan cleanup failed: removal_refused")
-                                          : QStringLiteral("⚠️ [FileIntegrity retry] Could not delete orphan failed file "
-                                                           "(removal refused) at ") + path);
+                RedactedLog(vault).warning(
+                    QStringLiteral("⚠️ [FileIntegrity retry] Could not delete orphan failed file "
+                                   "(removal refused) at ")
+                        + path,
+                    QStringLiteral("[FileIntegrity retry] Vault orphan cleanup failed: removal_refused"));
             co_await m_local.updateTempDirPath(id, std::nullopt);
             co_await m_local.updateDownloadStatus(
                 id, DownloadStatus::failed,
@@ -958,19 +965,21 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
             co_return;
         }
         if (verdict && !verdict->valid)
-            appLogger().warning(vault ? QStringLiteral("[FileIntegrity retry] Vault payload has a non-fatal integrity warning")
-                                      : QStringLiteral("⚠️ [FileIntegrity retry] yt-dlp retry output has integrity warning: %1 "
-                                                       "— completing anyway (file: %2 bytes)")
-                                            .arg(verdict->message.value_or(QString()))
-                                            .arg(length));
+            RedactedLog(vault).warning(
+                QStringLiteral("⚠️ [FileIntegrity retry] yt-dlp retry output has integrity warning: %1 "
+                               "— completing anyway (file: %2 bytes)")
+                    .arg(verdict->message.value_or(QString()))
+                    .arg(length),
+                QStringLiteral("[FileIntegrity retry] Vault payload has a non-fatal integrity warning"));
     }
     if (const std::optional<ExtensionMismatch> mismatch =
             detectFinalExtensionMismatch(plan.audioFormat, plan.extractAudio, path, plan.videoFormat)) {
-        appLogger().error(vault ? QStringLiteral("[C3 retry-path guard] Vault payload container mismatch for #%1").arg(id)
-                                : QStringLiteral("❌ [C3 retry-path guard] expected .%1 but got .%2 at %3 for #%4. Marking "
-                                                 "retry failed instead of completing wrong container.")
-                                      .arg(mismatch->expected, mismatch->actual, path)
-                                      .arg(id));
+        RedactedLog(vault).error(
+            QStringLiteral("❌ [C3 retry-path guard] expected .%1 but got .%2 at %3 for #%4. Marking "
+                           "retry failed instead of completing wrong container.")
+                .arg(mismatch->expected, mismatch->actual, path)
+                .arg(id),
+            QStringLiteral("[C3 retry-path guard] Vault payload container mismatch for #%1").arg(id));
         co_await m_local.updateTempDirPath(id, std::nullopt);
         co_await m_local.updateDownloadStatus(id, DownloadStatus::failed,
                                               QStringLiteral("Container mismatch on retry — expected .%1 but output is .%2.")
@@ -994,8 +1003,8 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
     } else if (co_await m_deps.ytDlp->discardTempDownload(id, *folder)) {
         co_await m_local.updateTempDirPath(id, std::nullopt);
     }
-    appLogger().info(vault ? QStringLiteral("yt-dlp Vault retry completed for #%1").arg(id)
-                           : QStringLiteral("✅ yt-dlp retry completed for #%1: %2").arg(id).arg(path));
+    RedactedLog(vault).info(QStringLiteral("✅ yt-dlp retry completed for #%1: %2").arg(id).arg(path),
+                            QStringLiteral("yt-dlp Vault retry completed for #%1").arg(id));
 }
 
 // ---- start-up recovery -----------------------------------------------------------------------

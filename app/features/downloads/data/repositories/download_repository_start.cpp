@@ -4,6 +4,7 @@
 #include "features/downloads/data/repositories/download_repository_impl.h"
 
 #include "core/logging/app_logger.h"
+#include "core/logging/redacted_log.h"
 #include "core/utils/file_utils.h"
 #include "features/downloads/data/datasources/direct_download_workspace.h"
 #include "features/downloads/domain/entities/download_mapper.h"
@@ -332,7 +333,7 @@ QCoro::Task<void> DownloadRepositoryImpl::startNative(DownloadEntity download, D
     }
     if (startFailure) {
         // A conditional's temporary inside a co_await expression is destroyed twice by g++ 12.
-        const QString stored = vault ? QStringLiteral("vault_download_failed") : *startFailure;
+        const QString stored = RedactedLog(vault).text(*startFailure, QStringLiteral("vault_download_failed"));
         co_await failBody(downloadId, stored, std::nullopt, std::nullopt);
         std::rethrow_exception(thrown);
     }
@@ -349,13 +350,12 @@ QCoro::Task<void> DownloadRepositoryImpl::startNative(DownloadEntity download, D
         appLogger().info(QStringLiteral("Cancel won while download %1 was starting.").arg(downloadId));
         co_return;
     }
-    if (vault)
-        appLogger().info(QStringLiteral("Download %1 started on the native engine").arg(downloadId));
-    else
-        appLogger().info(QStringLiteral("Download %1 started on the native engine (job %2)%3")
-                             .arg(downloadId)
-                             .arg(nativeId)
-                             .arg(resumeOffset ? QStringLiteral(" (resuming from %1 bytes)").arg(*resumeOffset) : QString()));
+    RedactedLog(vault).info(
+        QStringLiteral("Download %1 started on the native engine (job %2)%3")
+            .arg(downloadId)
+            .arg(nativeId)
+            .arg(resumeOffset ? QStringLiteral(" (resuming from %1 bytes)").arg(*resumeOffset) : QString()),
+        QStringLiteral("Download %1 started on the native engine").arg(downloadId));
     QCoro::Task<void> follower = followNativeProgress(downloadId, nativeId, vault, *workspaceFolder, transferFile);
     Q_UNUSED(follower);
 }
@@ -411,12 +411,11 @@ QCoro::Task<void> DownloadRepositoryImpl::followNativeProgress(qint64 downloadId
         error = readableMessage(e);
     }
     if (error) {
-        appLogger().error(vault ? QStringLiteral("Native progress monitoring failed for a Vault download")
-                                : QStringLiteral("Native progress monitoring failed for download %1").arg(downloadId),
-                          vault ? QString() : *error);
+        RedactedLog(vault).error(QStringLiteral("Native progress monitoring failed for download %1").arg(downloadId),
+                                 QStringLiteral("Native progress monitoring failed for a Vault download"), *error);
         try {
-            const QString stored =
-                vault ? QStringLiteral("vault_download_failed") : QStringLiteral("Progress monitoring failed: ") + *error;
+            const QString stored = RedactedLog(vault).text(QStringLiteral("Progress monitoring failed: ") + *error,
+                                                           QStringLiteral("vault_download_failed"));
             co_await failBody(downloadId, stored, std::nullopt, std::nullopt);
         } catch (...) {
             // Recording the failure failed too; the record stays as it was.
@@ -450,8 +449,8 @@ QCoro::Task<void> DownloadRepositoryImpl::completeNative(qint64 downloadId, QStr
     }
     const QFileInfo transfer(transferFile);
     if (!transfer.exists() || transfer.size() <= 0) {
-        appLogger().error(vault ? QStringLiteral("Native download output is missing or empty")
-                                : QStringLiteral("Native download output is missing or empty: ") + transferFile);
+        RedactedLog(vault).error(QStringLiteral("Native download output is missing or empty: ") + transferFile,
+                                 QStringLiteral("Native download output is missing or empty"));
         const DownloadErrorCode code = transfer.exists() ? DownloadErrorCode::ffmpegError : DownloadErrorCode::pathNotFound;
         co_await m_local.failDownload(downloadId,
                                       storedDownloadFailure(vault, code,

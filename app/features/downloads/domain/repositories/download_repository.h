@@ -106,13 +106,12 @@ struct RetryDownloadOptions {
     bool restartFromBeginning = false;
 };
 
-// The one way the rest of the application creates, reads, watches, changes, controls and deletes
-// download records. Every operation but the two watches returns a Result and never throws.
-class DownloadRepository {
+// The reads and queries of download records. Every operation but the watch returns a Result and
+// never throws.
+class DownloadRecords {
 public:
-    virtual ~DownloadRepository() = default;
+    virtual ~DownloadRecords() = default;
 
-    // ---- reads and watches
     virtual QCoro::Task<Result<QList<DownloadEntity>>> getAllDownloads() = 0;
     // The downloads of getAllDownloads that hold a concurrent-download slot (an engine runs for
     // them), read fresh.
@@ -123,8 +122,13 @@ public:
     virtual QCoro::Task<Result<QSet<qint64>>> getDaemonOwnedDownloadIds() = 0;
     virtual QCoro::Task<Result<bool>> isDaemonOwned(qint64 id) = 0;
     virtual std::unique_ptr<DownloadListWatch> watchAllDownloads() = 0;
+};
 
-    // ---- records
+// Creating a download record and changing its fields; returns a Result and never throws.
+class DownloadRecordUpdates {
+public:
+    virtual ~DownloadRecordUpdates() = default;
+
     virtual QCoro::Task<Result<DownloadEntity>> createDownload(CreateDownloadRequest request) = 0;
     virtual QCoro::Task<Result<void>> updateDownloadStatus(qint64 id, DownloadStatus status,
                                                            std::optional<QString> errorMessage = std::nullopt) = 0;
@@ -137,10 +141,14 @@ public:
     virtual QCoro::Task<Result<void>> updateRecurrenceRuleJson(qint64 id, std::optional<QString> json) = 0;
     virtual QCoro::Task<Result<void>> updateDownloadMetadata(qint64 id, DownloadMetadataUpdate metadata) = 0;
     virtual QCoro::Task<Result<void>> updateIsWatched(qint64 id, bool isWatched) = 0;
-    virtual QCoro::Task<Result<void>> saveUserNote(qint64 id, QString note) = 0;
     virtual QCoro::Task<Result<void>> updatePriority(qint64 id, int priority) = 0;
+};
 
-    // ---- user playlists
+// What the user keeps about downloads beside the records: playlists of their own and notes.
+class UserCollectionRepository {
+public:
+    virtual ~UserCollectionRepository() = default;
+
     virtual QCoro::Task<Result<QList<UserPlaylistSummary>>> getUserPlaylists() = 0;
     virtual QCoro::Task<Result<QList<UserPlaylistMembership>>> getUserPlaylistMemberships() = 0;
     virtual std::unique_ptr<UserPlaylistChangesWatch> watchUserPlaylistChanges() = 0;
@@ -152,8 +160,15 @@ public:
     virtual QCoro::Task<Result<void>> reorderUserPlaylist(QList<qint64> orderedDownloadIds, QString playlistId) = 0;
     virtual QCoro::Task<Result<void>> removeFromUserPlaylist(qint64 downloadId, QString playlistId) = 0;
     virtual QCoro::Task<Result<void>> deleteUserPlaylist(QString playlistId) = 0;
+    virtual QCoro::Task<Result<void>> saveUserNote(qint64 id, QString note) = 0;
+};
 
-    // ---- control
+// Control of downloads on their engines, their outcomes and their removal; returns a Result and
+// never throws (but the engine-run queries).
+class DownloadEngineControl {
+public:
+    virtual ~DownloadEngineControl() = default;
+
     virtual QCoro::Task<Result<void>> cancelDownload(qint64 id) = 0;
     virtual QCoro::Task<Result<void>> pauseDownload(qint64 id) = 0;
     virtual QCoro::Task<Result<void>> resumeDownload(qint64 id) = 0;
@@ -169,7 +184,6 @@ public:
     virtual QCoro::Task<Result<qint64>> deleteFailedDownloads(bool deleteFiles) = 0;
     virtual QCoro::Task<Result<qint64>> deleteCompletedDownloads(bool deleteFiles) = 0;
 
-    // ---- runs
     // Starts an existing native direct or gallery-dl record on its engine and answers once the
     // engine runs it; yt-dlp records start through the start use case or retryDownload.
     virtual QCoro::Task<Result<void>> startDownload(qint64 id, DownloadStartOptions options = {}) = 0;
@@ -183,7 +197,6 @@ public:
     // on; answers how many were re-queued or completed.
     virtual QCoro::Task<Result<qint64>> recoverDownloadsOnStartup() = 0;
 
-    // ---- engine processes
     // The engine runs whose process may still be alive. A cancel stores its status before the
     // engine has stopped, so a record can have left the running statuses while its process lives.
     virtual QList<LiveEngineRun> liveEngineRuns() const { return {}; }
@@ -194,6 +207,16 @@ public:
         Q_UNUSED(limit)
         co_return true;
     }
+};
+
+// The store of download records as one implementation provides it (the composition root and test
+// stores build one); callers take only the part they use, from its provider.
+class DownloadRepository : public DownloadRecords,
+                           public DownloadRecordUpdates,
+                           public UserCollectionRepository,
+                           public DownloadEngineControl {
+public:
+    ~DownloadRepository() override = default;
 };
 
 } // namespace tarvo

@@ -50,7 +50,7 @@ bool isFailedAnalysisRowFor(const DownloadEntity& download, const QString& link)
         && UrlNormalizer::same(download.browserUrl(), link);
 }
 
-QCoro::Task<std::optional<DownloadEntity>> record(DownloadRepository& repository, DownloadList downloads,
+QCoro::Task<std::optional<DownloadEntity>> record(DownloadRecordUpdates& repository, DownloadList downloads,
                                                   QString link, QString errorMessage, FailedAnalysisDetails details,
                                                   QString savePath)
 {
@@ -102,7 +102,7 @@ QCoro::Task<std::optional<DownloadEntity>> record(DownloadRepository& repository
     co_return std::nullopt;
 }
 
-QCoro::Task<> enrich(DownloadRepository& repository, DownloadList downloads, QString link, FailedAnalysisDetails details)
+QCoro::Task<> enrich(DownloadRecordUpdates& repository, DownloadList downloads, QString link, FailedAnalysisDetails details)
 {
     DownloadMetadataUpdate update;
     update.title = nonEmpty(details.title);

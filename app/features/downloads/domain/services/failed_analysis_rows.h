@@ -11,7 +11,7 @@
 
 namespace tarvo {
 
-class DownloadRepository;
+class DownloadRecordUpdates;
 
 // A link whose analysis failed is kept as a failed download row (file name "<host>.url"), so the
 // user sees it in the list and can retry it; a later preview of the link fills its title, uploader
@@ -34,11 +34,11 @@ bool isFailedAnalysisRowFor(const DownloadEntity& download, const QString& link)
 
 // Creates the row, or refreshes the one the link already has among downloads; none only when the
 // row could not be created.
-QCoro::Task<std::optional<DownloadEntity>> record(DownloadRepository& repository, DownloadList downloads,
+QCoro::Task<std::optional<DownloadEntity>> record(DownloadRecordUpdates& repository, DownloadList downloads,
                                                   QString link, QString errorMessage, FailedAnalysisDetails details,
                                                   QString savePath);
 // Gives every failed analysis row of the link among downloads the details that are known.
-QCoro::Task<> enrich(DownloadRepository& repository, DownloadList downloads, QString link,
+QCoro::Task<> enrich(DownloadRecordUpdates& repository, DownloadList downloads, QString link,
                      FailedAnalysisDetails details);
 
 } // namespace failed_analysis_rows

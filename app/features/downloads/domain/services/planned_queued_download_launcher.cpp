@@ -6,7 +6,7 @@
 
 namespace tarvo {
 
-PlannedQueuedDownloadLauncher::PlannedQueuedDownloadLauncher(std::shared_ptr<DownloadRepository> repository,
+PlannedQueuedDownloadLauncher::PlannedQueuedDownloadLauncher(std::shared_ptr<DownloadEngineControl> repository,
                                                              std::shared_ptr<RetryPlanBuilder> plans,
                                                              std::function<std::optional<QString>()> nextProxy)
     : m_repository(std::move(repository)), m_plans(std::move(plans)), m_nextProxy(std::move(nextProxy))
@@ -16,7 +16,7 @@ PlannedQueuedDownloadLauncher::PlannedQueuedDownloadLauncher(std::shared_ptr<Dow
 QCoro::Task<QueuedDownloadLaunch> PlannedQueuedDownloadLauncher::prepare(DownloadEntity download,
                                                                          QueuedLaunchOptions options)
 {
-    const std::shared_ptr<DownloadRepository> repository = m_repository;
+    const std::shared_ptr<DownloadEngineControl> repository = m_repository;
     const qint64 id = download.id;
     const QString method = download.downloadMethod;
     QueuedDownloadLaunch launch;

@@ -17,13 +17,13 @@ namespace tarvo {
 // plan. A share of the bandwidth limit caps the run.
 class PlannedQueuedDownloadLauncher : public QueuedDownloadLauncher {
 public:
-    PlannedQueuedDownloadLauncher(std::shared_ptr<DownloadRepository> repository, std::shared_ptr<RetryPlanBuilder> plans,
+    PlannedQueuedDownloadLauncher(std::shared_ptr<DownloadEngineControl> repository, std::shared_ptr<RetryPlanBuilder> plans,
                                   std::function<std::optional<QString>()> nextProxy);
 
     QCoro::Task<QueuedDownloadLaunch> prepare(DownloadEntity download, QueuedLaunchOptions options) override;
 
 private:
-    std::shared_ptr<DownloadRepository> m_repository;
+    std::shared_ptr<DownloadEngineControl> m_repository;
     std::shared_ptr<RetryPlanBuilder> m_plans;
     std::function<std::optional<QString>()> m_nextProxy;
 };

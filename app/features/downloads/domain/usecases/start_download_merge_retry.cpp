@@ -5,6 +5,7 @@
 
 #include "core/errors/general_errors.h"
 #include "core/logging/app_logger.h"
+#include "core/logging/redacted_log.h"
 #include "core/process/process_helper.h"
 #include "core/utils/no_replace_promotion.h"
 
@@ -32,8 +33,9 @@ QStringList StartDownloadUseCase::findDashOriginals(const QString& folder, const
 void StartDownloadUseCase::deleteIncompleteMergeOutput(const QString& path, bool contentBlind)
 {
     if (QFileInfo::exists(path) && !QFile::remove(path))
-        appLogger().warning(contentBlind ? QStringLiteral("[FFmpeg] Vault incomplete merge cleanup failed")
-                                         : QStringLiteral("⚠️ [FFmpeg] Could not delete incomplete merge output: ") + path);
+        RedactedLog(contentBlind)
+            .warning(QStringLiteral("⚠️ [FFmpeg] Could not delete incomplete merge output: ") + path,
+                     QStringLiteral("[FFmpeg] Vault incomplete merge cleanup failed"));
 }
 
 void StartDownloadUseCase::cleanupDashOriginals(const QString& completedOutput, bool contentBlind)
@@ -42,11 +44,13 @@ void StartDownloadUseCase::cleanupDashOriginals(const QString& completedOutput, 
     for (const QString& path : findDashOriginals(output.absolutePath(), output.completeBaseName())) {
         const QString name = QFileInfo(path).fileName();
         if (QFile::remove(path))
-            appLogger().debug(contentBlind ? QStringLiteral("Cleaned up Vault DASH intermediate")
-                                           : QStringLiteral("🗑️ Cleaned up DASH original: ") + name);
+            RedactedLog(contentBlind)
+                .debug(QStringLiteral("🗑️ Cleaned up DASH original: ") + name,
+                       QStringLiteral("Cleaned up Vault DASH intermediate"));
         else
-            appLogger().debug(contentBlind ? QStringLiteral("Vault DASH intermediate cleanup failed")
-                                           : QStringLiteral("⚠️ Failed to cleanup: ") + name + QStringLiteral(" — removal refused"));
+            RedactedLog(contentBlind)
+                .debug(QStringLiteral("⚠️ Failed to cleanup: ") + name + QStringLiteral(" — removal refused"),
+                       QStringLiteral("Vault DASH intermediate cleanup failed"));
     }
 }
 
@@ -100,8 +104,9 @@ StartDownloadUseCase::retryMergeWithFFmpeg(std::shared_ptr<const StartDownloadDe
         co_return std::nullopt;
     }
     if (failed) {
-        appLogger().error(contentBlind ? QStringLiteral("[FFmpeg] Vault merge retry failed")
-                                       : QStringLiteral("❌ [FFmpeg] Retry merge exception: ") + *failed);
+        RedactedLog(contentBlind)
+            .error(QStringLiteral("❌ [FFmpeg] Retry merge exception: ") + *failed,
+                   QStringLiteral("[FFmpeg] Vault merge retry failed"));
         co_return std::nullopt;
     }
     QFileInfo merged(output);
@@ -119,31 +124,34 @@ StartDownloadUseCase::retryMergeWithFFmpeg(std::shared_ptr<const StartDownloadDe
         try {
             output = NoReplacePromotion::promote(output, saveFolder, stem + QLatin1Char('.') + extension);
         } catch (const std::exception& e) {
-            appLogger().error(contentBlind ? QStringLiteral("[FFmpeg] Vault merge retry failed")
-                                           : QStringLiteral("❌ [FFmpeg] Retry merge exception: ") + readableMessage(e));
+            RedactedLog(contentBlind)
+                .error(QStringLiteral("❌ [FFmpeg] Retry merge exception: ") + readableMessage(e),
+                       QStringLiteral("[FFmpeg] Vault merge retry failed"));
             co_return std::nullopt;
         }
         promotedName = QFileInfo(output).fileName();
     }
     const FileIntegrityResult verdict = co_await deps->fileIntegrity->verifyFile(output, true);
     if (!verdict.valid && verdict.fatalIssue) {
-        appLogger().error(contentBlind ? QStringLiteral("[FileIntegrity] Vault merge output failed integrity validation")
-                                       : QStringLiteral("❌ [FileIntegrity] Merged output failed integrity: ")
-                                             + verdict.message.value_or(QString()));
+        RedactedLog(contentBlind)
+            .error(QStringLiteral("❌ [FileIntegrity] Merged output failed integrity: ")
+                       + verdict.message.value_or(QString()),
+                   QStringLiteral("[FileIntegrity] Vault merge output failed integrity validation"));
         const QString message = verdict.message.value_or(QStringLiteral("File integrity check failed"));
         // Named first: g++ 12 destroys a conditional's temporary inside a co_await expression twice.
-        const QString stored = contentBlind ? QStringLiteral("vault_merge_integrity_failed") : message;
+        const QString stored = RedactedLog(contentBlind).text(message, QStringLiteral("vault_merge_integrity_failed"));
         const Result<void> recorded = co_await deps->repository->failDownload(
             downloadId, stored, std::nullopt, verdict.errorCode.value_or(DownloadErrorCode::ffmpegError));
         Q_UNUSED(recorded);
-        co_return Result<DownloadEntity>::failure(DownloadException(
-            AppException::download(contentBlind ? QStringLiteral("Vault merge integrity validation failed") : message)));
+        co_return Result<DownloadEntity>::failure(DownloadException(AppException::download(
+            RedactedLog(contentBlind).text(message, QStringLiteral("Vault merge integrity validation failed")))));
     }
     if (!verdict.valid)
-        appLogger().warning(contentBlind ? QStringLiteral("[FileIntegrity] Vault merge output has a non-fatal integrity warning")
-                                         : QStringLiteral("⚠️ [FileIntegrity] Merged output has a non-fatal integrity warning: %1; "
-                                                          "completing anyway.")
-                                               .arg(verdict.message.value_or(QString())));
+        RedactedLog(contentBlind)
+            .warning(QStringLiteral("⚠️ [FileIntegrity] Merged output has a non-fatal integrity warning: %1; "
+                                    "completing anyway.")
+                         .arg(verdict.message.value_or(QString())),
+                     QStringLiteral("[FileIntegrity] Vault merge output has a non-fatal integrity warning"));
     const Result<void> completed = co_await deps->repository->completeDownload(downloadId, length, length, promotedName);
     if (completed.isFailure())
         co_return Result<DownloadEntity>::failure(completed.exceptionPtr());

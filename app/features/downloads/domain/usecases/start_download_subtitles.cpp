@@ -4,6 +4,7 @@
 #include "features/downloads/domain/usecases/start_download_use_case.h"
 
 #include "core/logging/app_logger.h"
+#include "core/logging/redacted_log.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_detector.h"
 #include "features/downloads/domain/entities/retry_download_plan.h"
@@ -167,14 +168,12 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::downloadSubtitleOnly(S
     } catch (const std::exception& e) {
         failure = readableMessage(e);
     }
-    if (vault) {
-        appLogger().error(QStringLiteral("[yt-dlp] Vault subtitle failed: subtitle_start_failed"));
-        co_return Result<DownloadEntity>::failure(
-            DownloadException(AppException::download(QStringLiteral("Vault subtitle failed: subtitle_start_failed"))));
-    }
-    appLogger().error(QStringLiteral("❌ [yt-dlp] Subtitle download failed"), *failure);
-    co_return Result<DownloadEntity>::failure(
-        DownloadException(AppException::download(QStringLiteral("Subtitle download failed: ") + *failure)));
+    const RedactedLog log(vault);
+    log.error(QStringLiteral("❌ [yt-dlp] Subtitle download failed"),
+              QStringLiteral("[yt-dlp] Vault subtitle failed: subtitle_start_failed"), *failure);
+    co_return Result<DownloadEntity>::failure(DownloadException(
+        AppException::download(log.text(QStringLiteral("Subtitle download failed: ") + *failure,
+                                        QStringLiteral("Vault subtitle failed: subtitle_start_failed")))));
 }
 
 QCoro::Task<void> StartDownloadUseCase::runSubtitleDownload(std::shared_ptr<const StartDownloadDependencies> deps,
@@ -217,12 +216,12 @@ QCoro::Task<void> StartDownloadUseCase::runSubtitleDownload(std::shared_ptr<cons
             }
             if (const auto* e = std::get_if<YtDlpDownloadError>(&*terminal)) {
                 error = e->error;
-                appLogger().error(vault ? QStringLiteral("[yt-dlp] Vault subtitle engine error")
-                                        : QStringLiteral("❌ [yt-dlp] Subtitle error: ") + e->error.message());
+                RedactedLog(vault).error(QStringLiteral("❌ [yt-dlp] Subtitle error: ") + e->error.message(),
+                                         QStringLiteral("[yt-dlp] Vault subtitle engine error"));
             } else if (const auto* done = std::get_if<YtDlpDownloadComplete>(&*terminal)) {
                 completedPath = done->outputPath;
-                appLogger().info(vault ? QStringLiteral("[yt-dlp] Vault subtitle payload completed")
-                                       : QStringLiteral("✅ [yt-dlp] Subtitle downloaded: ") + done->outputPath);
+                RedactedLog(vault).info(QStringLiteral("✅ [yt-dlp] Subtitle downloaded: ") + done->outputPath,
+                                        QStringLiteral("[yt-dlp] Vault subtitle payload completed"));
             } else if (std::holds_alternative<YtDlpDownloadCancelled>(*terminal)) {
                 cancelSeen = true;
             }
@@ -231,8 +230,9 @@ QCoro::Task<void> StartDownloadUseCase::runSubtitleDownload(std::shared_ptr<cons
             const QFileInfo info(file);
             const Result<void> moved = co_await repository.updateLocation(id, info.fileName(), info.absolutePath());
             if (moved.isFailure()) {
-                const QString stored = vault ? QStringLiteral("vault_subtitle_location_update_failed")
-                                             : QStringLiteral("Could not save the completed subtitle file location");
+                const QString stored
+                    = RedactedLog(vault).text(QStringLiteral("Could not save the completed subtitle file location"),
+                                              QStringLiteral("vault_subtitle_location_update_failed"));
                 const Result<void> failed = co_await repository.failDownload(id, stored);
                 Q_UNUSED(failed);
                 co_return;
@@ -264,20 +264,20 @@ QCoro::Task<void> StartDownloadUseCase::runSubtitleDownload(std::shared_ptr<cons
             Q_UNUSED(cancelled);
             co_return;
         }
-        const QString message = !error ? QStringLiteral("Subtitle download ended unexpectedly")
-                                : vault ? QStringLiteral("vault_subtitle_engine_error")
-                                        : error->message();
+        const QString message
+            = !error ? QStringLiteral("Subtitle download ended unexpectedly")
+                     : RedactedLog(vault).text(error->message(), QStringLiteral("vault_subtitle_engine_error"));
         const Result<void> failed = co_await repository.failDownload(id, message);
         Q_UNUSED(failed);
     } catch (const std::exception& e) {
         monitorError = readableMessage(e);
     }
     if (monitorError) {
-        appLogger().error(vault ? QStringLiteral("[yt-dlp] Vault subtitle monitor failed: subtitle_monitor_error")
-                                : QStringLiteral("❌ [yt-dlp] Subtitle background monitoring failed"),
-                          vault ? QString() : *monitorError);
-        const QString stored = vault ? QStringLiteral("vault_subtitle_failed_subtitle_monitor_error")
-                                     : QStringLiteral("Subtitle download failed: ") + *monitorError;
+        RedactedLog(vault).error(QStringLiteral("❌ [yt-dlp] Subtitle background monitoring failed"),
+                                 QStringLiteral("[yt-dlp] Vault subtitle monitor failed: subtitle_monitor_error"),
+                                 *monitorError);
+        const QString stored = RedactedLog(vault).text(QStringLiteral("Subtitle download failed: ") + *monitorError,
+                                                       QStringLiteral("vault_subtitle_failed_subtitle_monitor_error"));
         const Result<void> failed = co_await repository.failDownload(id, stored);
         Q_UNUSED(failed);
     }

@@ -2,6 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
+#include "core/logging/redacted_log.h"
 #include "core/network/network_target_policy.h"
 #include "core/services/disk_space_service.h"
 #include "core/utils/file_utils.h"
@@ -149,12 +150,10 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::call(StartDownloadRequ
     } catch (const StartRefusal& refusal) {
         co_return Result<DownloadEntity>::failure(refusal.error);
     } catch (const std::exception& e) {
-        if (vault) {
-            appLogger().error(QStringLiteral("Vault download failed"));
-            co_return downloadFailure(QStringLiteral("Vault download failed: download_start_failed"));
-        }
-        appLogger().error(QStringLiteral("❌ Download failed"), readableMessage(e));
-        co_return downloadFailure(QStringLiteral("Download failed: ") + readableMessage(e));
+        const RedactedLog log(vault);
+        log.error(QStringLiteral("❌ Download failed"), QStringLiteral("Vault download failed"), readableMessage(e));
+        co_return downloadFailure(log.text(QStringLiteral("Download failed: ") + readableMessage(e),
+                                           QStringLiteral("Vault download failed: download_start_failed")));
     }
 }
 
@@ -204,10 +203,9 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::callAdmitted(StartDown
         if (!request.subtitlesEnabled || request.quality.mediaType != MediaType::video || !language)
             raiseValidation(QStringLiteral("Required subtitles need a subtitle-enabled video job and language"));
     }
-    if (vault) {
-        appLogger().info(QStringLiteral("Starting Vault download"));
-    } else {
-        appLogger().info(QStringLiteral("🚀 Starting download for: ") + request.videoInfo.title);
+    RedactedLog(vault).info(QStringLiteral("🚀 Starting download for: ") + request.videoInfo.title,
+                            QStringLiteral("Starting Vault download"));
+    if (!vault) {
         appLogger().debug(QStringLiteral("🔧 Quality: ") + request.quality.qualityText);
         appLogger().debug(QStringLiteral("🔧 Codec: %1, Container: %2")
                               .arg(videoCodecDisplayName(request.videoCodecPreference),
@@ -224,8 +222,8 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::callAdmitted(StartDown
     }
 
     if (!Validators::isValidPath(request.savePath)) {
-        appLogger().error(vault ? QStringLiteral("Vault save path rejected by path validation")
-                                : QStringLiteral("Save path rejected by path validation: ") + request.savePath);
+        RedactedLog(vault).error(QStringLiteral("Save path rejected by path validation: ") + request.savePath,
+                                 QStringLiteral("Vault save path rejected by path validation"));
         raiseValidation(QStringLiteral("Invalid save path"));
     }
 
@@ -640,12 +638,11 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::downloadWithYtdlp(Star
     } catch (const StartRefusal& refusal) {
         co_return Result<DownloadEntity>::failure(refusal.error);
     } catch (const std::exception& e) {
-        if (vault) {
-            appLogger().error(QStringLiteral("[yt-dlp] Vault download failed"));
-            co_return downloadFailure(QStringLiteral("Vault download failed: download_start_failed"));
-        }
-        appLogger().error(QStringLiteral("❌ [yt-dlp] Download failed"), readableMessage(e));
-        co_return downloadFailure(QStringLiteral("yt-dlp download failed: ") + readableMessage(e));
+        const RedactedLog log(vault);
+        log.error(QStringLiteral("❌ [yt-dlp] Download failed"), QStringLiteral("[yt-dlp] Vault download failed"),
+                  readableMessage(e));
+        co_return downloadFailure(log.text(QStringLiteral("yt-dlp download failed: ") + readableMessage(e),
+                                           QStringLiteral("Vault download failed: download_start_failed")));
     }
 }
 
@@ -750,11 +747,12 @@ StartDownloadUseCase::downloadWithYtdlpBody(StartDownloadRequest request, Cookie
     const std::optional<QString> bounded = FileUtils::boundFilenameToPathLimit(
         {request.savePath, m_deps->ytDlp->worstCaseIsolatedTempDir()}, baseName, suffix);
     if (!bounded) {
-        appLogger().warning(vault ? QStringLiteral("Preflight: Vault staging path exceeds the OS limit")
-                                  : QStringLiteral("🛑 Preflight: save folder path is too long for the OS limit. savePath=%1 "
-                                                   "(len=%2)")
-                                        .arg(request.savePath)
-                                        .arg(request.savePath.toUtf8().size()));
+        RedactedLog(vault).warning(
+            QStringLiteral("🛑 Preflight: save folder path is too long for the OS limit. savePath=%1 "
+                           "(len=%2)")
+                .arg(request.savePath)
+                .arg(request.savePath.toUtf8().size()),
+            QStringLiteral("Preflight: Vault staging path exceeds the OS limit"));
         raiseDownload(QStringLiteral("The save folder path is too long for this system (file names of at most 255 bytes, "
                                      "paths of at most 4096 bytes). Choose a shorter folder, or move it closer to the root "
                                      "folder, then try again."));
@@ -952,8 +950,8 @@ StartDownloadUseCase::downloadWithYtdlpBody(StartDownloadRequest request, Cookie
         }
         if (policyFailure) {
             // The record already runs; without its monitor it must not stay downloading.
-            const QString stored =
-                vault ? QStringLiteral("vault_download_failed") : QStringLiteral("yt-dlp download failed: ") + *policyFailure;
+            const QString stored = RedactedLog(vault).text(QStringLiteral("yt-dlp download failed: ") + *policyFailure,
+                                                           QStringLiteral("vault_download_failed"));
             const Result<void> failed = co_await m_deps->repository->failDownload(record.id, stored);
             Q_UNUSED(failed);
             raiseDownload(QStringLiteral("yt-dlp download failed: ") + *policyFailure);
@@ -990,8 +988,9 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::prepareNewDownload(Dow
         admitNewDownload(std::move(record), bypassSlotAdmission, startPaused, contentBlind);
     const Result<DownloadEntity> prepared = co_await admitting;
     if (prepared.isFailure()) {
-        const QString reason =
-            contentBlind ? QStringLiteral("vault_download_failed") : readableMessage(*prepared.exceptionOrNull());
+        const QString reason
+            = RedactedLog(contentBlind)
+                  .text(readableMessage(*prepared.exceptionOrNull()), QStringLiteral("vault_download_failed"));
         const Result<void> failed = co_await m_deps->repository->failDownload(id, reason);
         Q_UNUSED(failed);
     }
@@ -1018,8 +1017,9 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::parkInQueue(DownloadEn
     const Result<void> written = co_await m_deps->repository->updateDownloadStatus(record.id, DownloadStatus::queued);
     if (written.isFailure())
         co_return Result<DownloadEntity>::failure(written.exceptionPtr());
-    appLogger().info(contentBlind ? QStringLiteral("Auto-start is off - Vault download queued (id=%1)").arg(record.id)
-                                  : QStringLiteral("⏸️ Auto-start is off - queued instead of started: ") + record.filename);
+    RedactedLog(contentBlind)
+        .info(QStringLiteral("⏸️ Auto-start is off - queued instead of started: ") + record.filename,
+              QStringLiteral("Auto-start is off - Vault download queued (id=%1)").arg(record.id));
     record.status = DownloadStatus::queued;
     co_return Result<DownloadEntity>::success(record);
 }

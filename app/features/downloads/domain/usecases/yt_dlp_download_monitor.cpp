@@ -1,6 +1,7 @@
 #include "features/downloads/domain/usecases/yt_dlp_download_monitor.h"
 
 #include "core/logging/app_logger.h"
+#include "core/logging/redacted_log.h"
 #include "features/downloads/domain/engines/yt_dlp_policies.h"
 #include "features/downloads/domain/recovery/youtube_follow_up.h"
 #include "features/downloads/domain/recovery/youtube_recovery_details.h"
@@ -48,7 +49,7 @@ struct YtDlpDownloadMonitor::Attempt {
 };
 
 YtDlpDownloadMonitor::YtDlpDownloadMonitor(std::shared_ptr<const StartDownloadDependencies> deps, YtDlpDownloadJob job)
-    : m_deps(std::move(deps)), m_job(std::move(job))
+    : m_deps(std::move(deps)), m_job(std::move(job)), m_record(m_deps->repository, m_job.record.id)
 {
     m_currentAttempt = m_job.initialAttempt;
     m_allowCookieSnapshot = m_currentAttempt ? m_currentAttempt->usesCookies() : true;
@@ -58,14 +59,13 @@ YtDlpDownloadMonitor::YtDlpDownloadMonitor(std::shared_ptr<const StartDownloadDe
     options.clock = m_deps->clock;
     options.registry = m_deps->progressRegistry;
     options.logTag = QStringLiteral("[yt-dlp]");
-    const std::shared_ptr<DownloadRepository> repository = m_deps->repository;
     const qint64 id = m_job.record.id;
-    options.writes.progress = [repository, id](qint64 downloaded, qint64 speed, qint64 total) -> QCoro::Task<void> {
-        const Result<void> written = co_await repository->updateDownloadProgress(id, downloaded, speed, total);
+    options.writes.progress = [record = m_record](qint64 downloaded, qint64 speed, qint64 total) -> QCoro::Task<void> {
+        const Result<void> written = co_await record.updateProgress(downloaded, speed, total);
         require(written);
     };
-    options.writes.status = [repository, id](DownloadStatus status) -> QCoro::Task<void> {
-        const Result<void> written = co_await repository->updateDownloadStatus(id, status);
+    options.writes.status = [record = m_record](DownloadStatus status) -> QCoro::Task<void> {
+        const Result<void> written = co_await record.updateStatus(status);
         require(written);
     };
     options.budget = [this](std::optional<qint64> size, bool conversionSeen) { return budgetFor(size, conversionSeen); };
@@ -139,18 +139,17 @@ QCoro::Task<void> YtDlpDownloadMonitor::run()
     if (!error)
         co_return;
     if (m_committed) {
-        appLogger().warning(blind ? QStringLiteral("[yt-dlp] Vault post-completion error after terminal commit")
-                                  : QStringLiteral("⚠️ [yt-dlp] Post-completion error after terminal commit — keeping "
-                                                   "committed status: %1")
-                                        .arg(*error));
+        RedactedLog(blind).warning(
+            QStringLiteral("⚠️ [yt-dlp] Post-completion error after terminal commit — keeping "
+                           "committed status: %1")
+                .arg(*error),
+            QStringLiteral("[yt-dlp] Vault post-completion error after terminal commit"));
     } else {
-        if (blind)
-            appLogger().error(QStringLiteral("[yt-dlp] Vault background monitoring failed"));
-        else
-            appLogger().error(QStringLiteral("❌ [yt-dlp] Background monitoring failed"), *error);
-        const QString message =
-            blind ? QStringLiteral("vault_download_failed_monitor") : QStringLiteral("yt-dlp download failed: ") + *error;
-        const Result<void> failed = co_await m_deps->repository->failDownload(m_job.record.id, message);
+        RedactedLog(blind).error(QStringLiteral("❌ [yt-dlp] Background monitoring failed"),
+                                 QStringLiteral("[yt-dlp] Vault background monitoring failed"), *error);
+        const QString message = RedactedLog(blind).text(QStringLiteral("yt-dlp download failed: ") + *error,
+                                                        QStringLiteral("vault_download_failed_monitor"));
+        const Result<void> failed = co_await m_record.fail(message);
         Q_UNUSED(failed);
     }
     release();
@@ -168,13 +167,11 @@ YtDlpDownloadRequest YtDlpDownloadMonitor::attemptRequest()
     } else {
         request.outputTemplate = m_job.filenameTemplate;
     }
-    const std::shared_ptr<DownloadRepository> repository = m_deps->repository;
-    const qint64 id = m_job.record.id;
     std::weak_ptr<YtDlpDownloadMonitor> weak = weak_from_this();
-    request.onTempDir = [repository, id, weak](QString workspace) -> QCoro::Task<void> {
+    request.onTempDir = [record = m_record, weak](QString workspace) -> QCoro::Task<void> {
         if (auto self = weak.lock())
             self->m_workspace = workspace;
-        const Result<void> written = co_await repository->updateTempDirPath(id, workspace);
+        const Result<void> written = co_await record.updateTempDirPath(workspace);
         require(written);
     };
     if (request.extractAudio) {
@@ -226,12 +223,12 @@ QCoro::Task<void> YtDlpDownloadMonitor::runBody()
                             attempt.qualityLabelOverride = event.hlsFallbackHeight
                                                                ? QStringLiteral("%1p (HLS fallback)").arg(*event.hlsFallbackHeight)
                                                                : QStringLiteral("HLS fallback");
-                        appLogger().info(blind ? QStringLiteral("[yt-dlp] Vault payload completed")
-                                               : QStringLiteral("✅ [yt-dlp] Completed: ") + event.outputPath);
+                        RedactedLog(blind).info(QStringLiteral("✅ [yt-dlp] Completed: ") + event.outputPath,
+                                                QStringLiteral("[yt-dlp] Vault payload completed"));
                     } else if constexpr (std::is_same_v<E, YtDlpDownloadError>) {
                         attempt.lastError = event.error;
-                        appLogger().error(blind ? QStringLiteral("[yt-dlp] Vault engine error")
-                                                : QStringLiteral("❌ [yt-dlp] Error: ") + event.error.message());
+                        RedactedLog(blind).error(QStringLiteral("❌ [yt-dlp] Error: ") + event.error.message(),
+                                                 QStringLiteral("[yt-dlp] Vault engine error"));
                     } else if constexpr (std::is_same_v<E, YtDlpDownloadCancelled>) {
                         appLogger().warning(QStringLiteral("🛑 [yt-dlp] Cancelled"));
                         attempt.cancelSeen = true;
@@ -278,26 +275,25 @@ void YtDlpDownloadMonitor::reportAttemptOutcome(const Attempt& attempt)
 
 QCoro::Task<bool> YtDlpDownloadMonitor::isDownloadPaused()
 {
-    const Result<DownloadEntity> now = co_await m_deps->repository->getDownloadById(m_job.record.id);
+    const Result<DownloadEntity> now = co_await m_record.read();
     co_return now.isSuccess() && now.dataOrNull()->status == DownloadStatus::paused;
 }
 
 QCoro::Task<void> YtDlpDownloadMonitor::finishAttempt(Attempt& attempt, bool& again)
 {
     const qint64 id = m_job.record.id;
-    DownloadRepository& repository = *m_deps->repository;
     if (attempt.pauseSeen || attempt.interruptionSeen) {
         release();
         co_return;
     }
     if (attempt.liveDeferralSeen) {
-        require(co_await repository.updateTempDirPath(id, std::nullopt));
+        require(co_await m_record.updateTempDirPath(std::nullopt));
         bool requeued = false;
         if (m_deps->onLiveStartupDeferred)
             requeued = co_await m_deps->onLiveStartupDeferred(id);
         if (!requeued) {
-            const Result<void> failed = co_await repository.failDownload(
-                id, QStringLiteral("Live stream did not begin within the startup grace. Try again when the stream is available."));
+            const Result<void> failed = co_await m_record.fail(
+                QStringLiteral("Live stream did not begin within the startup grace. Try again when the stream is available."));
             require(failed);
         }
         release();
@@ -321,11 +317,10 @@ QCoro::Task<void> YtDlpDownloadMonitor::finishAttempt(Attempt& attempt, bool& ag
             co_return;
         }
         if (!m_follower->timedOut()) {
-            require(co_await repository.updateTempDirPath(id, std::nullopt));
-            require(co_await repository.updateDownloadStatus(id, DownloadStatus::cancelled));
+            require(co_await m_record.updateTempDirPath(std::nullopt));
+            require(co_await m_record.updateStatus(DownloadStatus::cancelled));
         } else {
-            const Result<void> failed = co_await repository.failDownload(
-                id,
+            const Result<void> failed = co_await m_record.fail(
                 QStringLiteral("FFmpeg post-processing exceeded %1 during audio extraction.")
                     .arg(YtDlpRunFollower::formatDurationForLog(m_follower->lastBudget())),
                 std::nullopt, DownloadErrorCode::ffmpegError);
@@ -335,7 +330,7 @@ QCoro::Task<void> YtDlpDownloadMonitor::finishAttempt(Attempt& attempt, bool& ag
         co_return;
     }
     if (!attempt.lastError) {
-        require(co_await repository.failDownload(id, QStringLiteral("Download ended unexpectedly")));
+        require(co_await m_record.fail(QStringLiteral("Download ended unexpectedly")));
         release();
         co_return;
     }
@@ -380,7 +375,7 @@ QCoro::Task<bool> YtDlpDownloadMonitor::recoverYouTubeAttempt(const YtDlpExcepti
                                 .arg(observed)
                                 .arg(m_locatorRefreshesUsed)
                                 .arg(kMaxYouTubeLocatorRefreshes));
-        require(co_await m_deps->repository->updateDownloadStatus(id, DownloadStatus::downloading));
+        require(co_await m_record.updateStatus(DownloadStatus::downloading));
         m_recoveryReason = QStringLiteral("locator_refresh");
         co_return true;
     }
@@ -393,7 +388,7 @@ QCoro::Task<bool> YtDlpDownloadMonitor::recoverYouTubeAttempt(const YtDlpExcepti
         m_job.request.resolvedMediaInfoJson.reset();
         appLogger().warning(QStringLiteral("[yt-dlp] YouTube locator refresh failed; advancing once to isolated HLS while "
                                            "retaining the DASH checkpoint."));
-        require(co_await m_deps->repository->updateDownloadStatus(id, DownloadStatus::downloading));
+        require(co_await m_record.updateStatus(DownloadStatus::downloading));
         m_recoveryReason = QStringLiteral("hls_fallback");
         m_hlsFallbackUsed = true;
         co_return true;
@@ -421,13 +416,13 @@ QCoro::Task<bool> YtDlpDownloadMonitor::recoverYouTubeAttempt(const YtDlpExcepti
             removed = false;
         }
         if (!removed)
-            appLogger().warning(blind ? QStringLiteral("[yt-dlp] Vault auth-mode partial cleanup failed")
-                                      : QStringLiteral("[yt-dlp] Could not clear partial files before YouTube auth-mode "
-                                                       "retry: the workspace could not be removed"));
+            RedactedLog(blind).warning(QStringLiteral("[yt-dlp] Could not clear partial files before YouTube auth-mode "
+                                                      "retry: the workspace could not be removed"),
+                                       QStringLiteral("[yt-dlp] Vault auth-mode partial cleanup failed"));
     }
     m_workspace.reset();
-    require(co_await m_deps->repository->updateTempDirPath(id, std::nullopt));
-    require(co_await m_deps->repository->updateDownloadStatus(id, DownloadStatus::downloading));
+    require(co_await m_record.updateTempDirPath(std::nullopt));
+    require(co_await m_record.updateStatus(DownloadStatus::downloading));
     m_recoveryReason = QStringLiteral("auth_switch");
     co_return true;
 }
@@ -454,8 +449,9 @@ QCoro::Task<void> YtDlpDownloadMonitor::failTerminally(const YtDlpException& err
                              .arg(name(m_rememberedFailure->code), name(thisCode), name(code)));
     if (!blind)
         emitFailureTelemetry(code, message, details);
-    const QString stored = blind ? QStringLiteral("vault_download_engine_error_") + name(code) : message;
-    const Result<void> failed = co_await m_deps->repository->failDownload(m_job.record.id, stored, std::nullopt, code);
+    const QString stored
+        = RedactedLog(blind).text(message, QStringLiteral("vault_download_engine_error_") + name(code));
+    const Result<void> failed = co_await m_record.fail(stored, std::nullopt, code);
     require(failed);
     release();
 }
@@ -501,8 +497,8 @@ QCoro::Task<void> YtDlpDownloadMonitor::failStalled()
         co_return;
     }
     // The workspace stays with the record: the next attempt resumes from the bytes it holds.
-    const Result<void> failed = co_await m_deps->repository->failDownload(
-        m_job.record.id, YtDlpRunFollower::stalledMessage(), std::nullopt, DownloadErrorCode::networkTimeout);
+    const Result<void> failed = co_await m_record.fail(
+        YtDlpRunFollower::stalledMessage(), std::nullopt, DownloadErrorCode::networkTimeout);
     require(failed);
     release();
 }
@@ -514,8 +510,7 @@ QCoro::Task<void> YtDlpDownloadMonitor::onTimedOut(const Attempt&)
     if (m_job.request.recodeVideo) {
         appLogger().info(QStringLiteral("⏰ [FFmpeg] Recode exceeded %1 — not attempting merge retry.").arg(duration));
         const QString target = m_job.videoFormat.value_or(m_job.request.recodeVideo.value_or(QStringLiteral("video"))).toUpper();
-        const Result<void> failed = co_await m_deps->repository->failDownload(
-            id,
+        const Result<void> failed = co_await m_record.fail(
             QStringLiteral("FFmpeg post-processing exceeded %1 while converting to %2. Try MKV/WebM for high-resolution "
                            "YouTube videos to avoid a slow full conversion.")
                 .arg(duration, target),
@@ -535,8 +530,8 @@ QCoro::Task<void> YtDlpDownloadMonitor::onTimedOut(const Attempt&)
         release();
         co_return;
     }
-    const Result<void> failed = co_await m_deps->repository->failDownload(
-        id, QStringLiteral("FFmpeg merge exceeded ") + duration, std::nullopt, DownloadErrorCode::ffmpegError);
+    const Result<void> failed = co_await m_record.fail(
+        QStringLiteral("FFmpeg merge exceeded ") + duration, std::nullopt, DownloadErrorCode::ffmpegError);
     require(failed);
     release();
 }
@@ -545,15 +540,15 @@ QCoro::Task<void> YtDlpDownloadMonitor::completeWithOutput(Attempt& attempt)
 {
     const bool blind = m_job.request.contentBlind;
     const qint64 id = m_job.record.id;
-    DownloadRepository& repository = *m_deps->repository;
     QString path = *attempt.outputPath;
     QFileInfo info(path);
     if (!info.exists() || info.size() == 0) {
         info.refresh();
         if (info.exists() && info.size() >= 1) {
-            appLogger().info(blind ? QStringLiteral("[yt-dlp] Vault payload appeared at its exact path")
-                                   : QStringLiteral("🔄 [yt-dlp] Output file not found at parsed path, and it became "
-                                                    "available on exact recheck: ") + path);
+            RedactedLog(blind).info(QStringLiteral("🔄 [yt-dlp] Output file not found at parsed path, and it became "
+                                                   "available on exact recheck: ")
+                                        + path,
+                                    QStringLiteral("[yt-dlp] Vault payload appeared at its exact path"));
         } else {
             co_await failMissingOutput(path, info.exists());
             co_return;
@@ -565,45 +560,49 @@ QCoro::Task<void> YtDlpDownloadMonitor::completeWithOutput(Attempt& attempt)
         co_await m_deps->fileIntegrity->verifyFileAgainstSource(path, m_job.request.requireAudioStream, source);
     if (integrity && !integrity->valid) {
         if (integrity->fatalIssue) {
-            if (blind)
-                appLogger().error(QStringLiteral("[FileIntegrity] Vault payload failed integrity validation"));
-            else
-                appLogger().error(QStringLiteral("❌ [FileIntegrity] yt-dlp output failed FATAL integrity check: %1 — marking "
-                                                 "download failed (file: %2 bytes at %3)")
-                                      .arg(integrity->message.value_or(QString()))
-                                      .arg(length)
-                                      .arg(path));
+            RedactedLog(blind).error(
+                QStringLiteral("❌ [FileIntegrity] yt-dlp output failed FATAL integrity check: %1 — "
+                               "marking download failed (file: %2 bytes at %3)")
+                    .arg(integrity->message.value_or(QString()))
+                    .arg(length)
+                    .arg(path),
+                QStringLiteral("[FileIntegrity] Vault payload failed integrity validation"));
             if (QFileInfo::exists(path) && !QFile::remove(path))
-                appLogger().warning(blind ? QStringLiteral("[FileIntegrity] Vault orphan cleanup failed")
-                                          : QStringLiteral("⚠️ [FileIntegrity] Could not delete orphan failed file (removal "
-                                                           "refused) at ") + path);
-            require(co_await repository.updateTempDirPath(id, std::nullopt));
-            const QString message = blind ? QStringLiteral("vault_download_integrity_failed")
-                                          : integrity->message.value_or(QStringLiteral("Downloaded file failed integrity check"));
-            const Result<void> failed = co_await repository.failDownload(
-                id, message, std::nullopt, integrity->errorCode.value_or(DownloadErrorCode::ffmpegError));
+                RedactedLog(blind).warning(
+                    QStringLiteral("⚠️ [FileIntegrity] Could not delete orphan failed file (removal "
+                                   "refused) at ")
+                        + path,
+                    QStringLiteral("[FileIntegrity] Vault orphan cleanup failed"));
+            require(co_await m_record.updateTempDirPath(std::nullopt));
+            const QString message = RedactedLog(blind).text(
+                integrity->message.value_or(QStringLiteral("Downloaded file failed integrity check")),
+                QStringLiteral("vault_download_integrity_failed"));
+            const Result<void> failed = co_await m_record.fail(
+                message, std::nullopt, integrity->errorCode.value_or(DownloadErrorCode::ffmpegError));
             require(failed);
             release();
             co_return;
         }
-        appLogger().warning(blind ? QStringLiteral("[FileIntegrity] Vault payload has a non-fatal integrity warning")
-                                  : QStringLiteral("⚠️ [FileIntegrity] yt-dlp output has integrity warning: %1 — completing "
-                                                   "download anyway (file: %2 bytes)")
-                                        .arg(integrity->message.value_or(QString()))
-                                        .arg(length));
+        RedactedLog(blind).warning(
+            QStringLiteral("⚠️ [FileIntegrity] yt-dlp output has integrity warning: %1 — completing "
+                           "download anyway (file: %2 bytes)")
+                .arg(integrity->message.value_or(QString()))
+                .arg(length),
+            QStringLiteral("[FileIntegrity] Vault payload has a non-fatal integrity warning"));
     }
-    appLogger().info(blind ? QStringLiteral("[yt-dlp] Vault payload validated")
-                           : QStringLiteral("✅ [yt-dlp] Output validated: %1 (%2 bytes)").arg(path).arg(length));
+    RedactedLog(blind).info(QStringLiteral("✅ [yt-dlp] Output validated: %1 (%2 bytes)").arg(path).arg(length),
+                            QStringLiteral("[yt-dlp] Vault payload validated"));
 
     if (const std::optional<ExtensionMismatch> mismatch =
             detectFinalExtensionMismatch(m_job.audioFormat, m_job.request.extractAudio, path, m_job.videoFormat)) {
-        appLogger().error(blind ? QStringLiteral("[C3 fresh-path guard] Vault payload container mismatch")
-                                : QStringLiteral("❌ [C3 fresh-path guard] expected .%1 but got .%2 at %3. Marking download "
-                                                 "failed instead of completing with wrong container.")
-                                      .arg(mismatch->expected, mismatch->actual, path));
-        require(co_await repository.updateTempDirPath(id, std::nullopt));
-        const Result<void> failed = co_await repository.failDownload(
-            id, QStringLiteral("Container mismatch — expected .%1 but output is .%2. The source may not provide a %1-native stream.")
+        RedactedLog(blind).error(
+            QStringLiteral("❌ [C3 fresh-path guard] expected .%1 but got .%2 at %3. Marking download "
+                           "failed instead of completing with wrong container.")
+                .arg(mismatch->expected, mismatch->actual, path),
+            QStringLiteral("[C3 fresh-path guard] Vault payload container mismatch"));
+        require(co_await m_record.updateTempDirPath(std::nullopt));
+        const Result<void> failed = co_await m_record.fail(
+            QStringLiteral("Container mismatch — expected .%1 but output is .%2. The source may not provide a %1-native stream.")
                     .arg(mismatch->expected, mismatch->actual));
         require(failed);
         release();
@@ -613,27 +612,28 @@ QCoro::Task<void> YtDlpDownloadMonitor::completeWithOutput(Attempt& attempt)
     const QString bareName = QFileInfo(path).fileName();
     const std::optional<QString> newName =
         bareName == m_job.record.filename ? std::nullopt : std::optional<QString>(bareName);
-    require(co_await repository.completeDownload(id, length, length, newName));
+    require(co_await m_record.complete(length, length, newName));
     m_committed = true;
 
     if (attempt.qualityLabelOverride) {
         DownloadMetadataUpdate update;
         update.qualityLabel = attempt.qualityLabelOverride;
-        require(co_await repository.updateDownloadMetadata(id, update));
+        require(co_await m_record.updateMetadata(update));
     }
     try {
         if (m_workspace) {
             const QString workspace = *m_workspace;
             if (co_await m_deps->ytDlp->discardTempDownload(id, workspace))
-                require(co_await repository.updateTempDirPath(id, std::nullopt));
+                require(co_await m_record.updateTempDirPath(std::nullopt));
         } else {
-            require(co_await repository.updateTempDirPath(id, std::nullopt));
+            require(co_await m_record.updateTempDirPath(std::nullopt));
         }
     } catch (const std::exception& e) {
-        appLogger().debug(blind ? QStringLiteral("Vault recovery checkpoint retirement failed after commit")
-                                : QStringLiteral("[YouTube recovery] checkpoint retirement failed after completion for #%1: %2")
-                                      .arg(id)
-                                      .arg(readableMessage(e)));
+        RedactedLog(blind).debug(
+            QStringLiteral("[YouTube recovery] checkpoint retirement failed after completion for #%1: %2")
+                .arg(id)
+                .arg(readableMessage(e)),
+            QStringLiteral("Vault recovery checkpoint retirement failed after commit"));
     }
     if (!m_job.request.extractAudio)
         StartDownloadUseCase::cleanupDashOriginals(path, blind);
@@ -644,10 +644,10 @@ QCoro::Task<void> YtDlpDownloadMonitor::failMissingOutput(const QString& path, b
 {
     const bool blind = m_job.request.contentBlind;
     const qint64 size = exists ? QFileInfo(path).size() : 0;
-    appLogger().error(blind ? QStringLiteral("[yt-dlp] Vault payload missing or empty")
-                            : QStringLiteral("❌ [yt-dlp] Output file missing or empty! Path: %1, exists: %2, size: %3")
-                                  .arg(path, exists ? QStringLiteral("true") : QStringLiteral("false"))
-                                  .arg(size));
+    RedactedLog(blind).error(QStringLiteral("❌ [yt-dlp] Output file missing or empty! Path: %1, exists: %2, size: %3")
+                                 .arg(path, exists ? QStringLiteral("true") : QStringLiteral("false"))
+                                 .arg(size),
+                             QStringLiteral("[yt-dlp] Vault payload missing or empty"));
     if (!m_job.request.extractAudio) {
         const QFileInfo reported(path);
         QCoro::Task<std::optional<Result<DownloadEntity>>> merge = StartDownloadUseCase::retryMergeWithFFmpeg(
@@ -661,12 +661,12 @@ QCoro::Task<void> YtDlpDownloadMonitor::failMissingOutput(const QString& path, b
     }
     Result<void> failed;
     if (exists)
-        failed = co_await m_deps->repository->failDownload(
-            m_job.record.id, QStringLiteral("Download produced an empty file (merge may have failed)"), std::nullopt,
+        failed = co_await m_record.fail(
+            QStringLiteral("Download produced an empty file (merge may have failed)"), std::nullopt,
             DownloadErrorCode::ffmpegError);
     else
-        failed = co_await m_deps->repository->failDownload(
-            m_job.record.id, QStringLiteral("Output file not found after download (merge may have failed)"), std::nullopt,
+        failed = co_await m_record.fail(
+            QStringLiteral("Output file not found after download (merge may have failed)"), std::nullopt,
             DownloadErrorCode::pathNotFound);
     require(failed);
     release();
@@ -680,8 +680,9 @@ void YtDlpDownloadMonitor::release()
         const QString file = *m_job.ownedCookiesFile;
         m_job.ownedCookiesFile.reset();
         if (QFileInfo::exists(file) && !QFile::remove(file))
-            appLogger().debug(m_job.request.contentBlind ? QStringLiteral("[yt-dlp] Vault cookie cleanup failed: removal refused")
-                                                         : QStringLiteral("[yt-dlp] Cookie cleanup skipped: could not remove ") + file);
+            RedactedLog(m_job.request.contentBlind)
+                .debug(QStringLiteral("[yt-dlp] Cookie cleanup skipped: could not remove ") + file,
+                       QStringLiteral("[yt-dlp] Vault cookie cleanup failed: removal refused"));
     }
 }
 

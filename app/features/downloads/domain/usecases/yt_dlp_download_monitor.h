@@ -3,6 +3,7 @@
 #include "features/downloads/domain/engines/yt_dlp_download_request.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/recovery/youtube_attempt_policy.h"
+#include "features/downloads/domain/repositories/download_record_handle.h"
 #include "features/downloads/domain/usecases/start_download_dependencies.h"
 #include "features/downloads/domain/usecases/yt_dlp_run_follower.h"
 
@@ -79,6 +80,8 @@ private:
 
     std::shared_ptr<const StartDownloadDependencies> m_deps;
     YtDlpDownloadJob m_job;
+    // The record this monitor writes, and only it.
+    DownloadRecordHandle m_record;
     std::unique_ptr<YtDlpRunFollower> m_follower;
 
     std::optional<QString> m_workspace;

@@ -34,6 +34,7 @@
 #include "features/downloads/domain/services/retry_plan_builder.h"
 #include "features/downloads/domain/services/planned_queued_download_launcher.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
+#include "features/downloads/presentation/providers/download_record_providers.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 
 #include <QCoroFuture>
@@ -50,7 +51,6 @@ inline const Provider<PlaylistContextHolder> playlistContextHolderProvider{
     [](ProviderRef&) { return std::make_shared<PlaylistContextHolder>(); }, "playlistContextHolderProvider"};
 
 // Composed at the root (app/startup), which sees the settings holder and every engine.
-extern const Provider<DownloadRepository> downloadRepositoryProvider;
 extern const Provider<DownloadQueueSettings> downloadQueueSettingsProvider;
 // The engine start of an existing record that the queue and the native direct restarts use.
 extern const Provider<DownloadStarter> downloadStarterProvider;
@@ -262,5 +262,56 @@ inline const Provider<DownloadsNotifier> downloadsNotifierProvider{
         return notifier;
     },
     "downloadsNotifierProvider"};
+
+// The parts of the queue holder that serve their callers directly; each shares the holder's
+// lifetime (a weak pointer to a part expires with the holder).
+inline const Provider<DownloadBulkOperations> downloadBulkOperationsProvider{
+    [](ProviderRef& ref) {
+        std::shared_ptr<DownloadsNotifier> queue = ref.readShared(downloadsNotifierProvider);
+        return std::shared_ptr<DownloadBulkOperations>(queue, &queue->bulk());
+    },
+    "downloadBulkOperationsProvider"};
+inline const Provider<DownloadSchedules> downloadSchedulesProvider{
+    [](ProviderRef& ref) {
+        std::shared_ptr<DownloadsNotifier> queue = ref.readShared(downloadsNotifierProvider);
+        return std::shared_ptr<DownloadSchedules>(queue, &queue->schedules());
+    },
+    "downloadSchedulesProvider"};
+inline const Provider<PlaylistSessionTracker> playlistSessionTrackerProvider{
+    [](ProviderRef& ref) {
+        std::shared_ptr<DownloadsNotifier> queue = ref.readShared(downloadsNotifierProvider);
+        return std::shared_ptr<PlaylistSessionTracker>(queue, &queue->playlistSessions());
+    },
+    "playlistSessionTrackerProvider"};
+inline const Provider<FailedAnalysisRowKeeper> failedAnalysisRowKeeperProvider{
+    [](ProviderRef& ref) {
+        std::shared_ptr<DownloadsNotifier> queue = ref.readShared(downloadsNotifierProvider);
+        return std::shared_ptr<FailedAnalysisRowKeeper>(queue, &queue->failedAnalyses());
+    },
+    "failedAnalysisRowKeeperProvider"};
+inline const Provider<DownloadDispatcher> downloadDispatcherProvider{
+    [](ProviderRef& ref) {
+        std::shared_ptr<DownloadsNotifier> queue = ref.readShared(downloadsNotifierProvider);
+        return std::shared_ptr<DownloadDispatcher>(queue, &queue->dispatch());
+    },
+    "downloadDispatcherProvider"};
+inline const Provider<DownloadItemControl> downloadItemControlProvider{
+    [](ProviderRef& ref) {
+        std::shared_ptr<DownloadsNotifier> queue = ref.readShared(downloadsNotifierProvider);
+        return std::shared_ptr<DownloadItemControl>(queue, &queue->control());
+    },
+    "downloadItemControlProvider"};
+inline const Provider<DownloadRetries> downloadRetriesProvider{
+    [](ProviderRef& ref) {
+        std::shared_ptr<DownloadsNotifier> queue = ref.readShared(downloadsNotifierProvider);
+        return std::shared_ptr<DownloadRetries>(queue, &queue->retries());
+    },
+    "downloadRetriesProvider"};
+inline const Provider<DownloadFileChecks> downloadFileChecksProvider{
+    [](ProviderRef& ref) {
+        std::shared_ptr<DownloadsNotifier> queue = ref.readShared(downloadsNotifierProvider);
+        return std::shared_ptr<DownloadFileChecks>(queue, &queue->files());
+    },
+    "downloadFileChecksProvider"};
 
 } // namespace tarvo

@@ -17,27 +17,12 @@
 
 namespace tarvo {
 
-namespace {
-
-// Lists shorter than this are freed where they are: handing them over costs more.
-constexpr qsizetype kListReleasedInBackground = 1000;
-
-} // namespace
-
 using namespace std::chrono_literals;
 
 namespace {
 
-// A pass nobody awaits: its failure is logged here instead of being lost.
-QCoro::Task<> runDetachedPass(std::shared_ptr<DownloadsNotifier> self)
-{
-    try {
-        QCoro::Task<> pass = self->processQueue();
-        co_await pass;
-    } catch (const std::exception& e) {
-        appLogger().error(QStringLiteral("Queue pass failed"), readableMessage(e));
-    }
-}
+// Lists shorter than this are freed where they are: handing them over costs more.
+constexpr qsizetype kListReleasedInBackground = 1000;
 
 QCoro::Task<> runDetachedNetworkRetry(std::shared_ptr<DownloadsNotifier> self)
 {
@@ -53,7 +38,7 @@ QCoro::Task<> runDetachedNetworkRetry(std::shared_ptr<DownloadsNotifier> self)
 QCoro::Task<> runDetachedScheduledCheck(std::shared_ptr<DownloadsNotifier> self)
 {
     try {
-        QCoro::Task<> check = self->checkAndStartScheduledDownloads();
+        QCoro::Task<> check = self->schedules().checkAndStartScheduledDownloads();
         co_await check;
     } catch (const std::exception& e) {
         appLogger().error(QStringLiteral("Scheduled download check failed"), readableMessage(e));
@@ -65,13 +50,22 @@ QCoro::Task<> runDetachedScheduledCheck(std::shared_ptr<DownloadsNotifier> self)
 DownloadsNotifier::DownloadsNotifier(DownloadsNotifierDependencies dependencies)
     : m_deps(std::move(dependencies)),
       m_retryScheduler(std::make_unique<RetrySchedulerService>(m_deps.clock)),
-      m_retryPlans(m_deps.retryPlans ? m_deps.retryPlans : std::make_shared<StoredRetryPlanBuilder>())
+      m_retryPlans(m_deps.retryPlans ? m_deps.retryPlans : std::make_shared<StoredRetryPlanBuilder>()),
+      m_bulk(std::make_unique<DownloadBulkOperations>(*this)),
+      m_schedules(std::make_unique<DownloadSchedules>(*this)),
+      m_playlistSessions(std::make_unique<PlaylistSessionTracker>(*this)),
+      m_failedAnalyses(std::make_unique<FailedAnalysisRowKeeper>(*this)),
+      m_dispatch(std::make_unique<DownloadDispatcher>(*this)),
+      m_control(std::make_unique<DownloadItemControl>(*this)),
+      m_retries(std::make_unique<DownloadRetries>(*this)),
+      m_files(std::make_unique<DownloadFileChecks>(*this)),
+      m_followUp(std::make_unique<DownloadOutcomeFollowUp>(*this))
 {
     if (m_deps.notifications) {
         DownloadNotificationCoordinator::Dependencies notices = *m_deps.notifications;
         notices.clock = m_deps.clock;
         // The coordinator is the holder's own: it never outlives these captures.
-        notices.hasPendingRecovery = [this](qint64 id) { return hasPendingAutomaticFailureRecovery(id); };
+        notices.hasPendingRecovery = [this](qint64 id) { return retries().hasPendingAutomaticFailureRecovery(id); };
         notices.notificationsEnabled = [this] { return !m_disposed && settings().notificationsEnabled; };
         m_coordinator = std::make_unique<DownloadNotificationCoordinator>(std::move(notices));
     }
@@ -149,22 +143,6 @@ int DownloadsNotifier::effectiveMaxConcurrent() const
     return tarvo::effectiveMaxConcurrent(settings().maxConcurrentDownloads);
 }
 
-void DownloadsNotifier::kickQueue()
-{
-    if (m_disposed)
-        return;
-    QCoro::Task<> pass = runDetachedPass(shared_from_this());
-    Q_UNUSED(pass);
-}
-
-void DownloadsNotifier::armQueueKick(std::chrono::milliseconds delay)
-{
-    m_queueKickTimer = m_deps.clock->callAfter(delay, this, [this] {
-        if (!m_disposed)
-            kickQueue();
-    });
-}
-
 // ---- sources ---------------------------------------------------------------------------------
 
 void DownloadsNotifier::onDownloadsChanged(const DownloadList& downloads)
@@ -191,7 +169,7 @@ void DownloadsNotifier::onDownloadsChanged(const DownloadList& downloads)
         // Files are checked once the list has been quiet for a while.
         m_fileValidationTimer = m_deps.clock->callAfter(30s, this, [this] {
             if (!m_disposed)
-                validateFilesDetached(m_state.downloads);
+                files().validateFilesDetached(m_state.downloads);
         });
     }
     if (!m_firstListSeen) {
@@ -210,7 +188,7 @@ void DownloadsNotifier::onSettingsChanged(const SettingsState& previous, const S
     const bool autoStartTurnedOn = !previous.autoStartDownloads && next.autoStartDownloads;
     const bool limitRose = after > before;
     if (autoStartTurnedOn || (limitRose && (next.autoStartDownloads || !m_pendingRecoveryReplays.empty())))
-        kickQueue();
+        dispatch().kickQueue();
 }
 
 void DownloadsNotifier::onWorkAdmissionChanged()
@@ -222,7 +200,7 @@ void DownloadsNotifier::onWorkAdmissionChanged()
     QTimer::singleShot(0, this, [this] {
         if (m_disposed)
             return;
-        kickQueue();
+        dispatch().kickQueue();
         QCoro::Task<> check = runDetachedScheduledCheck(shared_from_this());
         Q_UNUSED(check);
     });
@@ -232,7 +210,7 @@ void DownloadsNotifier::onVaultUnlocked()
 {
     if (m_disposed)
         return;
-    kickQueue();
+    dispatch().kickQueue();
     QCoro::Task<> check = runDetachedScheduledCheck(shared_from_this());
     Q_UNUSED(check);
 }
@@ -280,7 +258,7 @@ QCoro::Task<> DownloadsNotifier::retryWaitingForNetworkDownloads()
         }
     }
     if (!m_disposed)
-        kickQueue();
+        dispatch().kickQueue();
 }
 
 void DownloadsNotifier::applySmartQueuePriority(const DownloadEntity& download)
@@ -299,94 +277,6 @@ void DownloadsNotifier::applySmartQueuePriority(const DownloadEntity& download)
     } catch (const std::exception& e) {
         appLogger().debug(QStringLiteral("Smart queue priority check skipped: ") + readableMessage(e));
     }
-}
-
-// ---- the tracked batch -----------------------------------------------------------------------
-
-bool DownloadsNotifier::startPlaylistSession(const QString& id, int total, const QString& groupId,
-                                             const QString& title)
-{
-    if (m_state.activePlaylist && m_state.activePlaylist->isActive)
-        return false;
-    DownloadsState next = m_state.copyWith();
-    next.activePlaylist = PlaylistSession::begin(id, title, groupId, total);
-    publish(std::move(next));
-    if (m_deps.track)
-        m_deps.track(QStringLiteral("batch_download_started"), QVariantMap{{QStringLiteral("total"), total}});
-    return true;
-}
-
-namespace {
-bool isLive(const std::optional<PlaylistSession>& session, const QString& id)
-{
-    return session && session->id == id && session->isActive;
-}
-} // namespace
-
-bool DownloadsNotifier::isPlaylistSessionActive(const QString& id) const
-{
-    return isLive(m_state.activePlaylist, id);
-}
-
-bool DownloadsNotifier::updatePlaylistPhase(const QString& id)
-{
-    if (!isLive(m_state.activePlaylist, id))
-        return false;
-    DownloadsState next = m_state.copyWith();
-    next.activePlaylist->phase = PlaylistSessionPhase::queueing;
-    publish(std::move(next));
-    return true;
-}
-
-bool DownloadsNotifier::incrementPlaylistCompleted(const QString& id)
-{
-    if (!isLive(m_state.activePlaylist, id))
-        return false;
-    DownloadsState next = m_state.copyWith();
-    ++next.activePlaylist->completed;
-    publish(std::move(next));
-    return true;
-}
-
-bool DownloadsNotifier::incrementPlaylistSkipped(const QString& id)
-{
-    if (!isLive(m_state.activePlaylist, id))
-        return false;
-    DownloadsState next = m_state.copyWith();
-    ++next.activePlaylist->skipped;
-    publish(std::move(next));
-    return true;
-}
-
-bool DownloadsNotifier::incrementPlaylistFailed(const QString& id, std::optional<qint64> downloadId)
-{
-    if (!isLive(m_state.activePlaylist, id))
-        return false;
-    DownloadsState next = m_state.copyWith();
-    ++next.activePlaylist->failed;
-    if (downloadId)
-        next.activePlaylist->failureDownloadIds.insert(*downloadId);
-    publish(std::move(next));
-    return true;
-}
-
-void DownloadsNotifier::endPlaylistSession(const QString& id)
-{
-    if (!m_state.activePlaylist || m_state.activePlaylist->id != id)
-        return;
-    DownloadsState next = m_state.copyWith();
-    next.activePlaylist->phase = PlaylistSessionPhase::finished;
-    next.activePlaylist->isActive = false;
-    publish(std::move(next));
-}
-
-void DownloadsNotifier::cancelPlaylistSession(const QString& id)
-{
-    if (!m_state.activePlaylist || m_state.activePlaylist->id != id)
-        return;
-    DownloadsState next = m_state.copyWith();
-    next.activePlaylist->isActive = false;
-    publish(std::move(next));
 }
 
 // ---- lifetime --------------------------------------------------------------------------------

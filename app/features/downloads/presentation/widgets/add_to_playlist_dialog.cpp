@@ -137,7 +137,7 @@ void AddToPlaylistDialog::setBusy(bool busy)
 QCoro::Task<> AddToPlaylistDialog::loadPlaylists()
 {
     QPointer<AddToPlaylistDialog> self(this);
-    std::shared_ptr<DownloadRepository> repository = m_services.repository;
+    std::shared_ptr<UserCollectionRepository> repository = m_services.repository;
     QCoro::Task<Result<QList<UserPlaylistSummary>>> read = repository->getUserPlaylists();
     const Result<QList<UserPlaylistSummary>> playlists = co_await read;
     if (self)
@@ -211,7 +211,7 @@ QCoro::Task<> AddToPlaylistDialog::createNew()
     QPointer<AddToPlaylistDialog> self(this);
     setBusy(true);
     setError(std::nullopt);
-    std::shared_ptr<DownloadRepository> repository = m_services.repository;
+    std::shared_ptr<UserCollectionRepository> repository = m_services.repository;
     Result<UserPlaylistWriteResult> written = Result<UserPlaylistWriteResult>::success();
     if (m_mediaItemIds.isEmpty()) {
         QCoro::Task<Result<UserPlaylistWriteResult>> add = repository->addToUserPlaylist(m_downloadIds, std::nullopt, name);
@@ -235,7 +235,7 @@ QCoro::Task<> AddToPlaylistDialog::addToExisting(UserPlaylistSummary summary)
         co_return;
     QPointer<AddToPlaylistDialog> self(this);
     setBusy(true);
-    std::shared_ptr<DownloadRepository> repository = m_services.repository;
+    std::shared_ptr<UserCollectionRepository> repository = m_services.repository;
     Result<UserPlaylistWriteResult> written = Result<UserPlaylistWriteResult>::success();
     if (m_mediaItemIds.isEmpty()) {
         QCoro::Task<Result<UserPlaylistWriteResult>> add = repository->addToUserPlaylist(m_downloadIds, summary.playlistId);
@@ -434,7 +434,7 @@ QCoro::Task<> AddDownloadsToPlaylistDialog::confirm()
     m_busy = true;
     m_error.reset();
     rebuild();
-    std::shared_ptr<DownloadRepository> repository = m_services.repository;
+    std::shared_ptr<UserCollectionRepository> repository = m_services.repository;
     QCoro::Task<Result<UserPlaylistWriteResult>> add = repository->addToUserPlaylist(m_selection, m_playlistId);
     const Result<UserPlaylistWriteResult> written = co_await add;
     if (!self || !isVisible())
@@ -457,7 +457,7 @@ QCoro::Task<std::optional<qint64>> AddDownloadsToPlaylistDialog::show(QWidget* c
 {
     QPointer<AddDownloadsToPlaylistDialog> dialog = new AddDownloadsToPlaylistDialog(
         std::move(playlistId), std::move(playlistName), services, std::move(downloads), context ? context->window() : nullptr);
-    std::shared_ptr<DownloadRepository> repository = services.repository;
+    std::shared_ptr<UserCollectionRepository> repository = services.repository;
     QCoro::Task<Result<QList<UserPlaylistMembership>>> read = repository->getUserPlaylistMemberships();
     QPointer<AddDownloadsToPlaylistDialog> target = dialog;
     QCoro::connect(std::move(read), dialog.data(), [target](const Result<QList<UserPlaylistMembership>>& memberships) {

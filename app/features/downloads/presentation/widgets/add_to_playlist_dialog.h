@@ -25,7 +25,7 @@ struct AddToPlaylistResult {
 };
 
 struct AddToPlaylistServices {
-    std::shared_ptr<DownloadRepository> repository;
+    std::shared_ptr<UserCollectionRepository> repository;
     // Adds library media items to a user playlist and answers how many were new; needed only
     // for media items.
     std::function<QCoro::Task<Result<qint64>>(QStringList mediaItemIds, QString playlistId)> addMediaItems;

@@ -67,7 +67,7 @@ struct DownloadManagerPorts {
 // What the user's playlists are changed through. Only user playlists change; batches and sources
 // are refused by every operation. The questions are replaceable (tests answer them).
 struct DownloadManagerPlaylistServices {
-    std::shared_ptr<DownloadRepository> repository;
+    std::shared_ptr<UserCollectionRepository> repository;
     // The name dialog: none when cancelled, else the trimmed, non-empty name.
     std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString confirmLabel, QString initialText, QString title)> askName;
     std::function<QCoro::Task<bool>(QWidget* context, QString title, QString message, QString confirmLabel)> confirm;

@@ -641,7 +641,7 @@ QCoro::Task<bool> HomeBatchController::recordBatchDecision(BatchDownloadDecision
         co_return true;
     }
     // The batch is over: a row that no longer belongs to it is taken back.
-    std::shared_ptr<DownloadRepository> repository = m_context.services().repository;
+    std::shared_ptr<DownloadEngineControl> repository = m_context.services().repository;
     if (newRow && repository) {
         QCoro::Task<Result<void>> remove = repository->deleteDownload(written->id);
         co_await remove;

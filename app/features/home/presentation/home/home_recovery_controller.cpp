@@ -149,7 +149,7 @@ QCoro::Task<> HomeRecoveryController::enrichFailedDownloadFromPreview(VideoPrevi
         co_await enriching;
         co_return;
     }
-    const std::shared_ptr<DownloadRepository> repository = m_context.services().repository;
+    const std::shared_ptr<DownloadRecordUpdates> repository = m_context.services().repository;
     if (!repository)
         co_return;
     QCoro::Task<> enriching = failed_analysis_rows::enrich(*repository, m_context.downloads(), preview.rawUrl,

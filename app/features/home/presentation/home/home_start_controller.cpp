@@ -513,7 +513,7 @@ QCoro::Task<std::optional<DownloadEntity>> HomeStartController::recordDownloadEx
         QCoro::Task<std::optional<DownloadEntity>> recording =
             m_services.recordExtractionFailure(errorMessage, details.thumbnail, details.title, details.uploader, url);
         row = co_await recording;
-    } else if (std::shared_ptr<DownloadRepository> repository = m_context.services().repository) {
+    } else if (std::shared_ptr<DownloadRecordUpdates> repository = m_context.services().repository) {
         // Without the queue the screen keeps the row itself, the same way, over its own list.
         const QString folder = QDir::cleanPath(resolveBaseFolder(std::nullopt, m_context.currentSettings().downloadPath));
         QCoro::Task<std::optional<DownloadEntity>> recording =

@@ -1,4 +1,5 @@
-#include "features/downloads/presentation/providers/downloads_notifier.h"
+#include "features/downloads/presentation/providers/download_schedules.h"
+
 
 #include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
@@ -9,6 +10,7 @@
 #include "features/downloads/domain/services/queued_download_launcher.h"
 #include "features/settings/domain/entities/quiet_hours_service.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
+#include "features/downloads/presentation/providers/downloads_notifier.h"
 
 #include <QCoroFuture>
 #include <QPromise>
@@ -31,24 +33,24 @@ QString timeText(const QDateTime& t)
 
 } // namespace
 
-QCoro::Task<> DownloadsNotifier::scheduleFor(qint64 id, QDateTime when, RecurrenceRule rule)
+QCoro::Task<> DownloadSchedules::scheduleFor(qint64 id, QDateTime when, RecurrenceRule rule)
 {
-    const Running running(*this);
-    if (when <= m_deps.clock->now()) {
-        setError(QStringLiteral("Scheduled time must be in the future."));
+    const DownloadsNotifier::Running running(m_queue);
+    if (when <= m_queue.m_deps.clock->now()) {
+        m_queue.setError(QStringLiteral("Scheduled time must be in the future."));
         co_return;
     }
     const std::optional<QString> json =
         rule.type == RecurrenceType::none ? std::nullopt : std::optional<QString>(rule.toJson());
-    QCoro::Task<Result<void>> storeRule = m_deps.repository->updateRecurrenceRuleJson(id, json);
+    QCoro::Task<Result<void>> storeRule = m_queue.m_deps.repository->updateRecurrenceRuleJson(id, json);
     const Result<void> ruleStored = co_await storeRule;
     if (ruleStored.isFailure()) {
         appLogger().error(QStringLiteral("Failed to set recurrence for download %1").arg(id),
                           ruleStored.exceptionOrNull()->toString());
-        setError(readableMessage(*ruleStored.exceptionOrNull()));
+        m_queue.setError(readableMessage(*ruleStored.exceptionOrNull()));
         co_return;
     }
-    QCoro::Task<Result<void>> storeTime = m_deps.repository->updateScheduledAt(id, when);
+    QCoro::Task<Result<void>> storeTime = m_queue.m_deps.repository->updateScheduledAt(id, when);
     const Result<void> timeStored = co_await storeTime;
     if (timeStored.isFailure())
         appLogger().error(QStringLiteral("Failed to schedule download %1").arg(id),
@@ -59,10 +61,10 @@ QCoro::Task<> DownloadsNotifier::scheduleFor(qint64 id, QDateTime when, Recurren
         appLogger().info(QStringLiteral("🔁 Recurrence set for download %1: %2").arg(id).arg(toDbString(rule.type)));
 }
 
-QCoro::Task<> DownloadsNotifier::cancelSchedule(qint64 id)
+QCoro::Task<> DownloadSchedules::cancelSchedule(qint64 id)
 {
-    const Running running(*this);
-    QCoro::Task<Result<void>> clear = m_deps.repository->updateScheduledAt(id, std::nullopt);
+    const DownloadsNotifier::Running running(m_queue);
+    QCoro::Task<Result<void>> clear = m_queue.m_deps.repository->updateScheduledAt(id, std::nullopt);
     const Result<void> cleared = co_await clear;
     if (cleared.isFailure())
         appLogger().error(QStringLiteral("Failed to clear schedule for download %1").arg(id),
@@ -71,16 +73,16 @@ QCoro::Task<> DownloadsNotifier::cancelSchedule(qint64 id)
         appLogger().info(QStringLiteral("🗑 Cleared schedule for download %1").arg(id));
 }
 
-std::optional<QDateTime> DownloadsNotifier::earliestScheduledDownloadAt() const
+std::optional<QDateTime> DownloadSchedules::earliestScheduledDownloadAt() const
 {
     std::optional<QDateTime> earliest;
-    for (const DownloadEntity& d : std::as_const(m_state.downloads))
+    for (const DownloadEntity& d : std::as_const(m_queue.m_state.downloads))
         if (d.status == DownloadStatus::pending && d.scheduledAt && (!earliest || *d.scheduledAt < *earliest))
             earliest = d.scheduledAt;
     return earliest;
 }
 
-QCoro::Task<> DownloadsNotifier::checkAndStartScheduledDownloads()
+QCoro::Task<> DownloadSchedules::checkAndStartScheduledDownloads()
 {
     // One check at a time: two overlapping checks (the due-work scheduler's and the one that follows
     // the work gate reopening) would both read a due download as still pending and start it twice.
@@ -103,29 +105,29 @@ QCoro::Task<> DownloadsNotifier::checkAndStartScheduledDownloads()
         } catch (...) {
             failure = std::current_exception();
         }
-    } while (!failure && m_scheduledCheckAgain && !m_disposed);
+    } while (!failure && m_scheduledCheckAgain && !m_queue.m_disposed);
     m_scheduledCheck.reset();
     done->finish();
     if (failure)
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> DownloadsNotifier::runScheduledCheck()
+QCoro::Task<> DownloadSchedules::runScheduledCheck()
 {
-    const Running running(*this);
-    if (!workGateOpen() || m_disposed)
+    const DownloadsNotifier::Running running(m_queue);
+    if (!m_queue.workGateOpen() || m_queue.m_disposed)
         co_return;
-    const QDateTime now = m_deps.clock->now();
+    const QDateTime now = m_queue.m_deps.clock->now();
     QList<DownloadEntity> due;
-    for (const DownloadEntity& d : std::as_const(m_state.downloads))
+    for (const DownloadEntity& d : std::as_const(m_queue.m_state.downloads))
         if (isDue(d, now))
             due << d;
     if (due.isEmpty())
         co_return;
-    QCoro::Task<bool> network = networkAllowsDispatch(QStringLiteral("scheduled downloads"));
+    QCoro::Task<bool> network = m_queue.dispatch().networkAllowsDispatch(QStringLiteral("scheduled downloads"));
     if (!co_await network)
         co_return;
-    const SettingsState& s = settings();
+    const SettingsState& s = m_queue.settings();
     const int limit = QuietHoursService::getEffectiveLimitKbps(s.quietHoursEnabled, s.quietHoursEnd,
                                                                 s.globalBandwidthLimit, now,
                                                                 s.quietHoursBandwidthKbps, s.quietHoursStart);
@@ -134,7 +136,7 @@ QCoro::Task<> DownloadsNotifier::runScheduledCheck()
                                              s.quietHoursEnd))
         appLogger().info(QStringLiteral("🌙 Quiet hours active — capping at %1 KB/s").arg(limit));
     QList<int> priorities;
-    for (const DownloadEntity& d : std::as_const(m_state.downloads))
+    for (const DownloadEntity& d : std::as_const(m_queue.m_state.downloads))
         if (d.status == DownloadStatus::downloading)
             priorities << d.priority;
     for (const DownloadEntity& d : due)
@@ -143,12 +145,12 @@ QCoro::Task<> DownloadsNotifier::runScheduledCheck()
 
     for (const DownloadEntity& listed : due) {
         const qint64 id = listed.id;
-        QCoro::Task<Result<DownloadEntity>> read = m_deps.repository->getDownloadById(id);
+        QCoro::Task<Result<DownloadEntity>> read = m_queue.m_deps.repository->getDownloadById(id);
         const Result<DownloadEntity> current = co_await read;
         if (current.isFailure() || !isDue(*current.dataOrNull(), now))
             continue;
         const DownloadEntity download = *current.dataOrNull();
-        QCoro::Task<bool> allowed = networkAllowsDispatch(QStringLiteral("scheduled download %1").arg(id));
+        QCoro::Task<bool> allowed = m_queue.dispatch().networkAllowsDispatch(QStringLiteral("scheduled download %1").arg(id));
         if (!co_await allowed)
             co_return;
         const qint64 share = BandwidthRateLimiter::shareBytesPerSecond(download.priority, limit, totalWeight);
@@ -156,16 +158,16 @@ QCoro::Task<> DownloadsNotifier::runScheduledCheck()
         QueuedLaunchOptions options;
         if (share >= 1)
             options.maxSpeedBytes = share;
-        QCoro::Task<PreparedLaunch> prepare = prepareLaunch(download, options);
-        const PreparedLaunch prepared = co_await prepare;
-        if (prepared.refusal == PreparedLaunch::Refusal::cookieTimeout) {
+        QCoro::Task<DownloadDispatcher::PreparedLaunch> prepare = m_queue.dispatch().prepareLaunch(download, options);
+        const DownloadDispatcher::PreparedLaunch prepared = co_await prepare;
+        if (prepared.refusal == DownloadDispatcher::PreparedLaunch::Refusal::cookieTimeout) {
             // The schedule stays; the next check tries again.
             appLogger().info(QStringLiteral("Cookie refresh timed out for scheduled download %1: ").arg(id)
                              + prepared.refusalText);
             continue;
         }
-        if (prepared.refusal == PreparedLaunch::Refusal::incompatiblePlan) {
-            QCoro::Task<> reject = rejectIncompatibleSavedPlan(download, false);
+        if (prepared.refusal == DownloadDispatcher::PreparedLaunch::Refusal::incompatiblePlan) {
+            QCoro::Task<> reject = m_queue.dispatch().rejectIncompatibleSavedPlan(download, false);
             co_await reject;
             continue;
         }
@@ -187,21 +189,21 @@ QCoro::Task<> DownloadsNotifier::runScheduledCheck()
             QCoro::Task<> move = scheduleFor(id, next, *rule);
             co_await move;
         }
-        if (m_disposed)
+        if (m_queue.m_disposed)
             co_return;
 
         // A scheduled start goes through the slot admission as a queued one does: without a free
         // slot it waits in the queue as an explicit start rather than being lost.
         QCoro::Task<Result<bool>> admission =
-            m_deps.slotAdmission->runIfSlotAvailable(download, limitReader(), m_state.downloads, prepared.launch.start);
+            m_queue.m_deps.slotAdmission->runIfSlotAvailable(download, m_queue.dispatch().limitReader(), m_queue.m_state.downloads, prepared.launch.start);
         const Result<bool> admitted = co_await admission;
         if (admitted.isSuccess()) {
             if (*admitted.dataOrNull())
                 continue;
-            QCoro::Task<Result<void>> enqueue = m_deps.repository->updateDownloadStatus(id, DownloadStatus::queued);
+            QCoro::Task<Result<void>> enqueue = m_queue.m_deps.repository->updateDownloadStatus(id, DownloadStatus::queued);
             co_await enqueue;
-            if (!m_retainedExplicitStarts.contains(id))
-                m_retainedExplicitStarts << id;
+            if (!m_queue.m_retainedExplicitStarts.contains(id))
+                m_queue.m_retainedExplicitStarts << id;
             appLogger().info(QStringLiteral("⏳ [Queue] Scheduled download %1 is waiting for a slot.").arg(id));
             continue;
         }
@@ -210,14 +212,14 @@ QCoro::Task<> DownloadsNotifier::runScheduledCheck()
         if (app && app->kind() == AppException::Kind::Download
             && app->message() == QLatin1String("process_work_admission_closed_for_update")) {
             // An update began meanwhile: the download keeps the schedule it had.
-            QCoro::Task<Result<void>> ruleBack = m_deps.repository->updateRecurrenceRuleJson(id, download.recurrenceRuleJson);
+            QCoro::Task<Result<void>> ruleBack = m_queue.m_deps.repository->updateRecurrenceRuleJson(id, download.recurrenceRuleJson);
             co_await ruleBack;
-            QCoro::Task<Result<void>> timeBack = m_deps.repository->updateScheduledAt(id, download.scheduledAt);
+            QCoro::Task<Result<void>> timeBack = m_queue.m_deps.repository->updateScheduledAt(id, download.scheduledAt);
             co_await timeBack;
             continue;
         }
         appLogger().error(QStringLiteral("❌ [Queue] Failed to start scheduled download %1").arg(id), failure.toString());
-        QCoro::Task<Result<void>> fail = m_deps.repository->failDownload(id, readableMessage(failure));
+        QCoro::Task<Result<void>> fail = m_queue.m_deps.repository->failDownload(id, readableMessage(failure));
         co_await fail;
     }
 }

@@ -1,5 +1,8 @@
+#include "features/downloads/presentation/providers/failed_analysis_row_keeper.h"
+
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 
+#include "features/downloads/domain/repositories/download_repository.h"
 #include "features/downloads/domain/services/failed_analysis_rows.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
 #include "features/settings/domain/entities/settings_state.h"
@@ -9,27 +12,27 @@
 
 namespace tarvo {
 
-QCoro::Task<std::optional<DownloadEntity>> DownloadsNotifier::recordExtractionFailure(QString errorMessage,
+QCoro::Task<std::optional<DownloadEntity>> FailedAnalysisRowKeeper::recordExtractionFailure(QString errorMessage,
                                                                                       std::optional<QString> thumbnail,
                                                                                       std::optional<QString> title,
                                                                                       std::optional<QString> uploader, QString url)
 {
-    const Running running(*this);
-    const std::shared_ptr<DownloadRepository> repository = m_deps.repository;
-    const QString setting = settings().downloadPath.trimmed();
+    const DownloadsNotifier::Running running(m_queue);
+    const std::shared_ptr<DownloadRepository> repository = m_queue.m_deps.repository;
+    const QString setting = m_queue.settings().downloadPath.trimmed();
     const QString folder =
         QDir::cleanPath(setting.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) : setting);
     QCoro::Task<std::optional<DownloadEntity>> recording = failed_analysis_rows::record(
-        *repository, m_state.downloads, url, errorMessage, {thumbnail, title, uploader}, folder);
+        *repository, m_queue.m_state.downloads, url, errorMessage, {thumbnail, title, uploader}, folder);
     co_return co_await recording;
 }
 
-QCoro::Task<> DownloadsNotifier::enrichFailedExtractionMetadata(std::optional<QString> thumbnail, std::optional<QString> title,
+QCoro::Task<> FailedAnalysisRowKeeper::enrichFailedExtractionMetadata(std::optional<QString> thumbnail, std::optional<QString> title,
                                                                 std::optional<QString> uploader, QString url)
 {
-    const Running running(*this);
-    const std::shared_ptr<DownloadRepository> repository = m_deps.repository;
-    QCoro::Task<> enriching = failed_analysis_rows::enrich(*repository, m_state.downloads, url, {thumbnail, title, uploader});
+    const DownloadsNotifier::Running running(m_queue);
+    const std::shared_ptr<DownloadRepository> repository = m_queue.m_deps.repository;
+    QCoro::Task<> enriching = failed_analysis_rows::enrich(*repository, m_queue.m_state.downloads, url, {thumbnail, title, uploader});
     co_await enriching;
 }
 
