@@ -9,7 +9,7 @@
 #include "features/downloads/domain/services/download_control_rules.h"
 #include "features/downloads/domain/services/download_error_classifier.h"
 #include "features/downloads/domain/services/failure_recovery_rules.h"
-#include "features/downloads/domain/services/quality_resolution_parser.h"
+#include "features/settings/domain/entities/quality_resolution_parser.h"
 #include "features/downloads/domain/services/queued_download_launcher.h"
 #include "features/downloads/domain/services/retry_plan_builder.h"
 #include "features/downloads/domain/services/retry_scheduler_service.h"

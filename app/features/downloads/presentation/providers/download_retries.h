@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_entity.h"
-#include "features/downloads/domain/entities/quality.h"
+#include "features/settings/domain/entities/quality.h"
 
 #include <QCoroTask>
 #include <QList>
