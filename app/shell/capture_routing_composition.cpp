@@ -24,7 +24,7 @@ CaptureRequestRouting* composeCaptureRequestRouting(ProviderContainer& container
     };
     frame.downloads = [root] { return root->readShared(downloadsNotifierProvider)->state().downloads; };
     frame.revalidateFile = [root](const DownloadEntity& download) {
-        root->readShared(downloadsNotifierProvider)->revalidateFile(download.id, download.savePath, download.filename);
+        root->readShared(downloadsNotifierProvider)->files().revalidateFile(download.id, download.savePath, download.filename);
     };
     frame.clearSelection = [root] { root->read(batchSelectionProvider).set({}); };
     return new CaptureRequestRouting(container, std::move(frame), parent);
@@ -39,7 +39,7 @@ HomeCaptureServices homeCaptureServicesOf(ProviderContainer& container)
     };
     services.releaseRetry = [root](QString url) { root->read(captureServiceProvider).allowDownloadRetry(url); };
     std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
-    services.pendingRecovery = [queue](qint64 id) { return queue->hasPendingAutomaticFailureRecovery(id); };
+    services.pendingRecovery = [queue](qint64 id) { return queue->retries().hasPendingAutomaticFailureRecovery(id); };
     return services;
 }
 

@@ -84,8 +84,8 @@ UpdateInstallWorkDependencies UpdateInstallWorkParts::bind() const
 
     if (const std::shared_ptr<DownloadsNotifier> queue = downloads) {
         deps.downloads.current = [queue] { return workDownloads(queue->state().downloads); };
-        deps.downloads.pause = [queue](QList<qint64> ids) { return queue->bulkPauseAcceptedIds(std::move(ids)); };
-        deps.downloads.resume = [queue](qint64 id) { return queue->resumeDownload(id); };
+        deps.downloads.pause = [queue](QList<qint64> ids) { return queue->bulk().bulkPauseAcceptedIds(std::move(ids)); };
+        deps.downloads.resume = [queue](qint64 id) { return queue->control().resumeDownload(id); };
     }
     if (const std::shared_ptr<DownloadRepository> stored = repository) {
         deps.downloads.stored = [stored]() -> QCoro::Task<QList<UpdateWorkDownload>> {
