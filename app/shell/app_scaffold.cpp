@@ -26,6 +26,7 @@
 #include "features/assistant/presentation/assistant_screen.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "shell/home_screen_composition.h"
+#include "shell/website_link_lookahead.h"
 #include "shell/history_drawer_wrapper.h"
 #include "shell/home_download_list_composition.h"
 #include "shell/left_nav_rail.h"
@@ -326,6 +327,7 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
         },
         this);
     connect(m_home, &HomeDestination::startRoadStateChanged, m_deepLinks, &WebsiteDeepLinkQueue::roadChanged);
+    analyseWebsiteLinksAhead(*m_deepLinks, m_container);
     auto& pending = m_container.read(pendingWebsiteDownloadDeepLinkProvider);
     connect(&pending, &PendingWebsiteDownloadDeepLink::published, this, [this] { consumePendingDeepLink(); },
             Qt::QueuedConnection);

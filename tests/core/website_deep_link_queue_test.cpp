@@ -1,5 +1,6 @@
 // Website download requests handed over faster than home starts them: the queue runs them one at
-// a time in arrival order, holds them while the start road is busy, and goes on past a failure.
+// a time in arrival order, holds them while the start road is busy, goes on past a failure, and
+// has those at the front of the line analysed ahead of their turn.
 #include "core/navigation/pending_website_download_deep_link.h"
 #include "core/navigation/website_deep_link_queue.h"
 #include "support/temp_environment.h"
@@ -75,4 +76,57 @@ TEST_F(WebsiteDeepLinkQueueTest, RunsEachRequestInTurnOnceTheRoadIsFree)
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return !queue.isRunning() && queue.waiting() == 0; }, 10000));
     EXPECT_EQ(road.mostAtOnce, 1);
+}
+
+TEST_F(WebsiteDeepLinkQueueTest, PreparesThoseWaitingAtTheFrontOfTheLineEachOnce)
+{
+    Road road;
+    QStringList prepared;
+    int ahead = 2;
+    auto numbers = [](const QStringList& urls) {
+        QStringList n;
+        for (const QString& url : urls)
+            n << url.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
+        return n.join(QLatin1Char(','));
+    };
+    WebsiteDeepLinkQueue queue([&road] { return !road.busy; },
+                               [&road](WebsiteDownloadDeepLinkRequest request) -> QCoro::Task<> {
+                                   road.started << request.url.value_or(QString());
+                                   while (!*road.release) {
+                                       QCoro::Task<> tick = QCoro::sleepFor(std::chrono::milliseconds(5));
+                                       co_await tick;
+                                   }
+                                   *road.release = false;
+                               });
+    queue.setLookAhead([&ahead] { return ahead; },
+                       [&prepared](const WebsiteDownloadDeepLinkRequest& request) { prepared << *request.url; });
+    for (int n = 1; n <= 5; ++n)
+        queue.enqueue(requestFor(n));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return road.started.size() == 1; }, 10000));
+    // The one running is not prepared; the two behind it are.
+    EXPECT_EQ(numbers(prepared), QStringLiteral("2,3"));
+
+    *road.release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return road.started.size() == 2; }, 10000));
+    EXPECT_EQ(numbers(prepared), QStringLiteral("2,3,4"));
+
+    // A road busy with something else still lets the line's front be prepared; none twice.
+    road.busy = true;
+    *road.release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue.isRunning(); }, 10000));
+    ahead = 3;
+    queue.roadChanged();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prepared.size() == 4; }, 10000));
+    EXPECT_EQ(numbers(prepared), QStringLiteral("2,3,4,5"));
+    ahead = 0;
+    queue.enqueue(requestFor(6));
+    road.busy = false;
+    queue.roadChanged();
+    for (int n = 3; n <= 6; ++n) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return road.started.size() == n; }, 10000)) << n;
+        *road.release = true;
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !queue.isRunning() && queue.waiting() == 0; }, 10000));
+    EXPECT_EQ(numbers(prepared), QStringLiteral("2,3,4,5"));
+    EXPECT_EQ(numbers(road.started), QStringLiteral("1,2,3,4,5,6"));
 }

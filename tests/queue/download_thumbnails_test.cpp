@@ -104,6 +104,40 @@ TEST_F(DownloadThumbnailsTest, AFrameOfTheVideoBecomesItsThumbnail)
     EXPECT_EQ(thumbnailFiles(), QStringList{QStringLiteral("%1.jpg").arg(d.id)}) << "no staging file is left";
 }
 
+// The image yt-dlp wrote beside the media is copied, by its content, before any fetch or ffmpeg
+// run; a file of that name that is no image is passed over, and the user's files stay.
+TEST_F(DownloadThumbnailsTest, TheThumbnailWrittenBesideTheMediaIsTakenFirst)
+{
+    int fetches = 0;
+    server.route("GET", "/remote.jpg", [&fetches](const HttpRequest&) {
+        ++fetches;
+        return HttpResponse::text(404, "no");
+    });
+    const QString calls = env.path("ffmpeg-calls");
+    ffmpeg = script("ffmpeg.sh", "echo run >> '" + calls.toUtf8() + "'\nexit 1\n");
+    makeService();
+    const QByteArray png = bytesOf(TestMedia::png());
+    const DownloadEntity d = finished("Clip [abc].mp4", TestMedia::mp4(1, QSize(160, 90)), server.url("/remote.jpg").toString());
+    const QDir media(d.savePath);
+    QFile notAnImage(media.filePath("Clip [abc].jpg"));
+    ASSERT_TRUE(notAnImage.open(QIODevice::WriteOnly));
+    notAnImage.write("<html>not an image</html>");
+    notAnImage.close();
+    QFile written(media.filePath("Clip [abc].png"));
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    written.write(png);
+    written.close();
+
+    awaitTask(service->ensureThumbnail(d));
+    const QString expected = QDir(folder).filePath(QStringLiteral("%1.png").arg(d.id));
+    EXPECT_EQ(stored(d.id), expected);
+    EXPECT_EQ(bytesOf(expected), png);
+    EXPECT_EQ(fetches, 0);
+    EXPECT_FALSE(QFileInfo::exists(calls)) << "ffmpeg ran";
+    EXPECT_TRUE(QFileInfo::exists(media.filePath("Clip [abc].png")));
+    EXPECT_EQ(thumbnailFiles(), QStringList{QStringLiteral("%1.png").arg(d.id)});
+}
+
 // The remote image is kept byte for byte under the extension its content shows; refused bodies
 // leave nothing, and without media the download keeps no thumbnail.
 TEST_F(DownloadThumbnailsTest, RemoteImagesAreTakenByContentAndCapped)
@@ -290,10 +324,10 @@ TEST_F(QueueThumbnailsTest, ACompletedDownloadGetsAFrameThatLeavesWithIt)
 TEST(DownloadThumbnailArgumentsTest, SeekGoesBeforeTheInput)
 {
     EXPECT_EQ(DownloadThumbnailService::buildFfmpegThumbnailArguments("in.mp4", "out.part.jpg", QStringLiteral("1")),
-              (QStringList{"-hide_banner", "-loglevel", "error", "-ss", "1", "-i", "in.mp4", "-frames:v", "1", "-vf",
-                           "scale=640:-2", "-q:v", "3", "-y", "out.part.jpg"}));
-    EXPECT_EQ(DownloadThumbnailService::buildFfmpegThumbnailArguments("in.jpg", "out.part.jpg", std::nullopt).mid(3, 2),
-              (QStringList{"-i", "in.jpg"}));
+              (QStringList{"-hide_banner", "-loglevel", "error", "-filter_threads", "1", "-ss", "1", "-threads", "1", "-i",
+                           "in.mp4", "-frames:v", "1", "-vf", "scale=640:-2", "-q:v", "3", "-y", "out.part.jpg"}));
+    EXPECT_EQ(DownloadThumbnailService::buildFfmpegThumbnailArguments("in.jpg", "out.part.jpg", std::nullopt).mid(5, 4),
+              (QStringList{"-threads", "1", "-i", "in.jpg"}));
 }
 
 } // namespace

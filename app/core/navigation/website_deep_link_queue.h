@@ -23,6 +23,12 @@ public:
     // and completes when its start has returned.
     WebsiteDeepLinkQueue(std::function<bool()> roadFree, Runner run, QObject* parent = nullptr);
 
+    // Starts the analysis of a waiting request ahead of its turn, so that many handed over at
+    // once are analysed side by side rather than one after another; `count` answers how many
+    // of those at the front of the line may be analysed so. Each is prepared once.
+    using Prepare = std::function<void(const WebsiteDownloadDeepLinkRequest&)>;
+    void setLookAhead(std::function<int()> count, Prepare prepare);
+
     void enqueue(WebsiteDownloadDeepLinkRequest request);
     // Looks again at the road: called whenever it may have become free.
     void roadChanged();
@@ -37,11 +43,18 @@ Q_SIGNALS:
 private:
     void schedulePump();
     void pump();
+    void lookAhead();
     static QCoro::Task<> runOne(Runner run, WebsiteDownloadDeepLinkRequest request);
 
     std::function<bool()> m_roadFree;
     Runner m_run;
-    std::deque<WebsiteDownloadDeepLinkRequest> m_waiting;
+    struct Waiting {
+        WebsiteDownloadDeepLinkRequest request;
+        bool prepared = false;
+    };
+    std::function<int()> m_aheadCount;
+    Prepare m_prepare;
+    std::deque<Waiting> m_waiting;
     bool m_running = false;
     bool m_pumpScheduled = false;
 };

@@ -97,11 +97,14 @@ void DownloadThumbnailService::dispose()
 QStringList DownloadThumbnailService::buildFfmpegThumbnailArguments(const QString& inputPath, const QString& outputPath,
                                                                     const std::optional<QString>& seek)
 {
-    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error")};
+    // One frame wants no pool of decoder and filter threads: setting them up costs ffmpeg more
+    // CPU than the frame itself.
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                     QStringLiteral("-filter_threads"), QStringLiteral("1")};
     if (seek)
         args << QStringLiteral("-ss") << *seek;
-    args << QStringLiteral("-i") << inputPath << QStringLiteral("-frames:v") << QStringLiteral("1") << QStringLiteral("-vf")
-         << QStringLiteral("scale=640:-2") << QStringLiteral("-q:v") << QStringLiteral("3") << QStringLiteral("-y") << outputPath;
+    args << QStringLiteral("-threads") << QStringLiteral("1") << QStringLiteral("-i") << inputPath << QStringLiteral("-frames:v")
+         << QStringLiteral("1") << QStringLiteral("-vf") << QStringLiteral("scale=640:-2") << QStringLiteral("-q:v") << QStringLiteral("3") << QStringLiteral("-y") << outputPath;
     return args;
 }
 
@@ -173,6 +176,45 @@ QCoro::Task<QString> DownloadThumbnailService::thumbnailDirectory()
     co_return folder;
 }
 
+namespace {
+
+// A copy of the image yt-dlp wrote beside the media (its name with an image's extension, as
+// --write-thumbnail leaves it), taken by its content; the user's file stays.
+std::optional<QString> copyWrittenThumbnail(qint64 id, const QString& mediaPath, const QString& folder)
+{
+    const QFileInfo media(mediaPath);
+    for (const QString& extension : {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")}) {
+        const QFileInfo written(media.dir().filePath(media.completeBaseName() + QLatin1Char('.') + extension));
+        if (!written.isFile() || written.size() > DownloadThumbnailService::kMaxImageBytes)
+            continue;
+        QFile file(written.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.read(DownloadThumbnailService::kMaxImageBytes + 1);
+        const QString kind = imageExtension(bytes);
+        if (kind.isEmpty() || bytes.size() > DownloadThumbnailService::kMaxImageBytes)
+            continue;
+        const QString target = QDir(folder).filePath(QStringLiteral("%1.%2").arg(id).arg(kind));
+        const QString staging = target + QStringLiteral(".part");
+        try {
+            QFile out(staging);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush())
+                throw std::runtime_error("cannot write " + staging.toStdString());
+            ::fsync(out.handle());
+            out.close();
+            replaceAtomically(staging, target);
+            return target;
+        } catch (const std::exception& e) {
+            QFile::remove(staging);
+            appLogger().debug(kTag + QStringLiteral("written thumbnail not kept for #%1: %2").arg(id).arg(QString::fromUtf8(e.what())));
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QCoro::Task<> DownloadThumbnailService::runJob(DownloadEntity d)
 {
     const qint64 id = d.id;
@@ -190,6 +232,9 @@ QCoro::Task<> DownloadThumbnailService::runJob(DownloadEntity d)
         QCoro::Task<std::optional<QString>> frame = generateMediaThumbnail(id, media, folder, {std::nullopt});
         produced = co_await frame;
     }
+    // What the download already has comes first: no fetch and no ffmpeg run for it.
+    if (!produced && !photo && !m_disposed)
+        produced = copyWrittenThumbnail(id, media, folder);
     if (!produced && !m_disposed) {
         QCoro::Task<std::optional<QString>> remote = persistRemoteThumbnail(id, d.thumbnail, folder);
         produced = co_await remote;

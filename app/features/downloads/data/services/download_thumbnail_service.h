@@ -22,9 +22,10 @@ class QNetworkAccessManager;
 namespace tarvo {
 
 // Gives each finished video download (and each photo of a TikTok photo post) a thumbnail file of
-// its own, "<id>.<ext>" in an application-private folder, from the remote thumbnail the analysis
-// stored or from a frame ffmpeg cuts out of the media, and records its path on the download. Jobs
-// run one at a time in the order asked; no failure reaches the caller.
+// its own, "<id>.<ext>" in an application-private folder, from the image yt-dlp wrote beside the
+// media, else the remote thumbnail the analysis stored, else a frame ffmpeg cuts out of the media,
+// and records its path on the download. Jobs run one at a time in the order asked; no failure
+// reaches the caller.
 class DownloadThumbnailService : public QObject, public std::enable_shared_from_this<DownloadThumbnailService> {
     Q_OBJECT
 public:

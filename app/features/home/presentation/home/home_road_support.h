@@ -2,6 +2,7 @@
 
 // Small pieces the home screen's roads share: what a web link is, the engine and cookie sources an
 // analysis runs with, and a flag held while a step runs.
+#include "core/utils/platform_detector.h"
 #include "core/utils/url_normalizer.h"
 #include "core/utils/validators.h"
 #include "features/downloads/domain/entities/video_info.h"
@@ -58,6 +59,19 @@ void fillAnalysisSources(Target& target, const SettingsState& settings,
         target.cookiesFromBrowserFallback = cookies.fallback;
         target.cookiesFromBrowserFallbackChain = cookies.fallbackChain;
     }
+}
+
+// The single link's analysis, into a request or options alike: its sources, and whether it stops
+// at a sign-in wall instead of trying every fallback (a first YouTube analysis without any
+// cookies: the user is asked to sign in). Whoever analyses a link ahead of the road fills its
+// options here too, so that both ask for the very same analysis.
+template <class Target>
+void fillSingleLinkAnalysis(Target& target, const QString& url, const SettingsState& settings,
+                            const std::function<ExtractionCookieSources()>& cookieSources, bool withCookiesFile = false)
+{
+    fillAnalysisSources(target, settings, cookieSources);
+    target.stopOnLoginRequired = PlatformDetector::detectPlatform(url) == VideoPlatform::youtube && !withCookiesFile &&
+                                 !target.cookiesFromBrowser;
 }
 
 // The offer that takes every image of a gallery whose offers are all images; none otherwise.

@@ -360,11 +360,8 @@ QCoro::Task<bool> HomeStartController::analyseAndDecide(QString text, Submission
     appLogger().info(QStringLiteral("⚙️ [Settings] Engine: ") + displayName(settings.downloadEngine));
     ExtractionStartRequest request;
     request.url = text;
-    home_road::fillAnalysisSources(request, settings, m_context.services().cookieSources);
-    // A first YouTube analysis without any cookies stops at a sign-in wall instead of trying
-    // every fallback: the user is asked to sign in.
-    request.stopOnLoginRequired = PlatformDetector::detectPlatform(text) == VideoPlatform::youtube &&
-                                  !request.cookiesFile && !request.cookiesFromBrowser;
+    home_road::fillSingleLinkAnalysis(request, text, settings, m_context.services().cookieSources,
+                                      request.cookiesFile.has_value());
     m_context.view().showStatus(l10n(QStringLiteral("home.extractionInProgress")));
     // The road waits for the analysis, or for the request to be cancelled from its row: a
     // cancelled analysis may run on to its end, but no one waits for it.
