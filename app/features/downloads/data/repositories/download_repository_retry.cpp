@@ -975,11 +975,11 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
     if (const std::optional<ExtensionMismatch> mismatch =
             detectFinalExtensionMismatch(plan.audioFormat, plan.extractAudio, path, plan.videoFormat)) {
         RedactedLog(vault).error(
-            QStringLiteral("❌ [C3 retry-path guard] expected .%1 but got .%2 at %3 for #%4. Marking "
+            QStringLiteral("❌ [container guard, retry] expected .%1 but got .%2 at %3 for #%4. Marking "
                            "retry failed instead of completing wrong container.")
                 .arg(mismatch->expected, mismatch->actual, path)
                 .arg(id),
-            QStringLiteral("[C3 retry-path guard] Vault payload container mismatch for #%1").arg(id));
+            QStringLiteral("[container guard, retry] Vault payload container mismatch for #%1").arg(id));
         co_await m_local.updateTempDirPath(id, std::nullopt);
         co_await m_local.updateDownloadStatus(id, DownloadStatus::failed,
                                               QStringLiteral("Container mismatch on retry — expected .%1 but output is .%2.")

@@ -596,10 +596,10 @@ QCoro::Task<void> YtDlpDownloadMonitor::completeWithOutput(Attempt& attempt)
     if (const std::optional<ExtensionMismatch> mismatch =
             detectFinalExtensionMismatch(m_job.audioFormat, m_job.request.extractAudio, path, m_job.videoFormat)) {
         RedactedLog(blind).error(
-            QStringLiteral("❌ [C3 fresh-path guard] expected .%1 but got .%2 at %3. Marking download "
+            QStringLiteral("❌ [container guard, first run] expected .%1 but got .%2 at %3. Marking download "
                            "failed instead of completing with wrong container.")
                 .arg(mismatch->expected, mismatch->actual, path),
-            QStringLiteral("[C3 fresh-path guard] Vault payload container mismatch"));
+            QStringLiteral("[container guard, first run] Vault payload container mismatch"));
         require(co_await m_record.updateTempDirPath(std::nullopt));
         const Result<void> failed = co_await m_record.fail(
             QStringLiteral("Container mismatch — expected .%1 but output is .%2. The source may not provide a %1-native stream.")
