@@ -172,7 +172,7 @@ Exception ytDlpNotFound()
 
 namespace detail {
 
-QCoro::Task<YtDlpTools> awaitYtDlpTools(std::shared_ptr<QCoro::Task<std::optional<QString>>> ytdlp,
+QCoro::Task<YtDlpRepositoryTools> awaitYtDlpTools(std::shared_ptr<QCoro::Task<std::optional<QString>>> ytdlp,
                                         std::shared_ptr<AsyncValue<std::optional<QString>>> deno)
 {
     QCoro::Task<std::optional<QString>> waiting = std::move(*ytdlp);
@@ -181,7 +181,7 @@ QCoro::Task<YtDlpTools> awaitYtDlpTools(std::shared_ptr<QCoro::Task<std::optiona
         throw ytDlpNotFound();
     QCoro::Task<std::optional<QString>> denoWaiting = deno->get();
     const std::optional<QString> denoPath = co_await denoWaiting;
-    YtDlpTools tools;
+    YtDlpRepositoryTools tools;
     tools.ytdlp = *path;
     tools.deno = denoPath;
     co_return tools;

@@ -16,24 +16,24 @@ namespace tarvo {
 Exception ytDlpNotFound();
 
 // The tools one yt-dlp repository runs: yt-dlp itself and deno when it is there.
-struct YtDlpTools {
+struct YtDlpRepositoryTools {
     QString ytdlp;
     std::optional<QString> deno;
 };
 
 namespace detail {
 // Both paths once yt-dlp's has appeared; fails with "yt-dlp binary not found" when it never does.
-QCoro::Task<YtDlpTools> awaitYtDlpTools(std::shared_ptr<QCoro::Task<std::optional<QString>>> ytdlp,
+QCoro::Task<YtDlpRepositoryTools> awaitYtDlpTools(std::shared_ptr<QCoro::Task<std::optional<QString>>> ytdlp,
                                         std::shared_ptr<AsyncValue<std::optional<QString>>> deno);
 
 template <class Repository>
 QCoro::Task<std::shared_ptr<Repository>>
 buildYtDlpRepository(std::shared_ptr<QCoro::Task<std::optional<QString>>> ytdlp,
                      std::shared_ptr<AsyncValue<std::optional<QString>>> deno,
-                     std::function<std::shared_ptr<Repository>(const YtDlpTools&)> make)
+                     std::function<std::shared_ptr<Repository>(const YtDlpRepositoryTools&)> make)
 {
-    QCoro::Task<YtDlpTools> waiting = awaitYtDlpTools(std::move(ytdlp), std::move(deno));
-    const YtDlpTools tools = co_await waiting;
+    QCoro::Task<YtDlpRepositoryTools> waiting = awaitYtDlpTools(std::move(ytdlp), std::move(deno));
+    const YtDlpRepositoryTools tools = co_await waiting;
     co_return make(tools);
 }
 } // namespace detail
@@ -43,7 +43,7 @@ buildYtDlpRepository(std::shared_ptr<QCoro::Task<std::optional<QString>>> ytdlp,
 // awaitBinaryPath for the wait).
 template <class Repository>
 std::shared_ptr<AsyncValue<std::shared_ptr<Repository>>>
-ytDlpRepositoryValue(ProviderRef& ref, std::function<std::shared_ptr<Repository>(const YtDlpTools&)> make)
+ytDlpRepositoryValue(ProviderRef& ref, std::function<std::shared_ptr<Repository>(const YtDlpRepositoryTools&)> make)
 {
     auto deno = ref.readShared(binaryPathProvider(BinaryType::deno));
     auto ytdlp = std::make_shared<QCoro::Task<std::optional<QString>>>(awaitBinaryPath(ref));

@@ -14,7 +14,7 @@ namespace {
 std::shared_ptr<AsyncValue<std::shared_ptr<YouTubeChannelRepository>>> followingChannelRepositoryValue(ProviderRef& ref)
 {
     std::shared_ptr<Clock> clock = ref.readShared(clockProvider);
-    return ytDlpRepositoryValue<YouTubeChannelRepository>(ref, [clock](const YtDlpTools& tools) {
+    return ytDlpRepositoryValue<YouTubeChannelRepository>(ref, [clock](const YtDlpRepositoryTools& tools) {
         return std::make_shared<YouTubeChannelRepository>(tools.ytdlp, std::nullopt, tools.deno, clock);
     });
 }

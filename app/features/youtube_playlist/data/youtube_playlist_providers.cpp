@@ -19,7 +19,7 @@ std::shared_ptr<db::WatchQuery> ytplStarted(std::unique_ptr<db::WatchQuery> quer
 const Provider<AsyncValue<std::shared_ptr<YouTubePlaylistRepository>>> youtubePlaylistRepositoryProvider{
     [](ProviderRef& ref) {
         const std::optional<QString> cookies = ref.read(playlistListingCookiesFromBrowserProvider);
-        return ytDlpRepositoryValue<YouTubePlaylistRepository>(ref, [cookies](const YtDlpTools& tools) {
+        return ytDlpRepositoryValue<YouTubePlaylistRepository>(ref, [cookies](const YtDlpRepositoryTools& tools) {
             return std::make_shared<YouTubePlaylistRepository>(tools.ytdlp, cookies, tools.deno);
         });
     },

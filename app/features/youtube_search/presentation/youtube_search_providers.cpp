@@ -19,7 +19,7 @@ const Provider<YouTubeSearchServices> youtubeSearchServicesProvider{
 const Provider<AsyncValue<std::shared_ptr<YouTubeSearchRepository>>> youtubeSearchRepositoryProvider{
     [](ProviderRef& ref) {
         std::shared_ptr<Clock> clock = ref.readShared(clockProvider);
-        return ytDlpRepositoryValue<YouTubeSearchRepository>(ref, [clock](const YtDlpTools& tools) {
+        return ytDlpRepositoryValue<YouTubeSearchRepository>(ref, [clock](const YtDlpRepositoryTools& tools) {
             return std::make_shared<YouTubeSearchRepository>(tools.ytdlp, tools.deno, clock);
         });
     },
