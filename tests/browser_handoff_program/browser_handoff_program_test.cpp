@@ -75,7 +75,8 @@ TEST_F(BrowserHandoffProgram, ASecondStartHandsOverAnInboxDownloadThatShowsInThe
 
         EXPECT_TRUE(QTest::qWaitFor([&] { return !answerIn(inbox, id).isEmpty(); }, 60000)) << program.readAll().toStdString();
         EXPECT_EQ(answerIn(inbox, id), QStringLiteral("accepted/queue_created")) << program.readAll().toStdString();
-        EXPECT_FALSE(QFile::exists(inbox + QLatin1Char('/') + id + QStringLiteral(".claimed")));
+        // The claim goes once the answer is written, a moment later on a loaded machine.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(inbox + QLatin1Char('/') + id + QStringLiteral(".claimed")); }, 20000));
         // The home list's row of the download, completed.
         const auto rows = [&] {
             return runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, environment).output;
