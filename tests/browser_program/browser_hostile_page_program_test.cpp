@@ -166,10 +166,13 @@ TEST_F(BrowserHostilePageProgram, APagesRequestsForTheNeverRangesAndWithAGuessed
     // home list, not a button of the same name: else the rows below are empty whatever was queued.
     ASSERT_EQ(drive(environment, {QStringLiteral("as"), QStringLiteral("check box"), QStringLiteral("click"), l10n.tr(QStringLiteral("navigation.home"))}), 0)
         << texts(environment).toStdString();
-    ASSERT_EQ(drive(environment, {QStringLiteral("as"), QStringLiteral("list"), QStringLiteral("wait"), QStringLiteral("Downloads"), QStringLiteral("30")}), 0)
+    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), l10n.tr(QStringLiteral("home.urlLabel")), QStringLiteral("30")}), 0)
         << texts(environment).toStdString();
+    // An empty home shows its empty state instead of the list; a list, when shown, holds no clip.
     const QString rows = runAtspiDriver({QStringLiteral("as"), QStringLiteral("list"), QStringLiteral("rows"), QStringLiteral("Downloads")}, environment).output;
     EXPECT_FALSE(rows.contains(QStringLiteral("Clip"))) << rows.toStdString();
+    EXPECT_TRUE(!rows.trimmed().isEmpty() || texts(environment).contains(l10n.tr(QStringLiteral("downloads.emptyTitle"))))
+        << texts(environment).toStdString();
     EXPECT_FALSE(rows.contains(QStringLiteral("clip"))) << rows.toStdString();
     ASSERT_EQ(drive(environment, {QStringLiteral("click"), browser}), 0) << texts(environment).toStdString();
     ASSERT_EQ(drive(environment, {QStringLiteral("wait"), address, QStringLiteral("20")}), 0) << texts(environment).toStdString();

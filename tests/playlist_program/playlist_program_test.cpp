@@ -59,7 +59,9 @@ protected:
         const QString items = runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Three clips")}, programEnvironment()).output;
         for (const QString& title : {QStringLiteral("Clip A"), QStringLiteral("Clip B"), QStringLiteral("Clip C")})
             EXPECT_TRUE(items.contains(title)) << items.toStdString();
-        EXPECT_EQ(items.count(QStringLiteral(".mp4")), 3) << items.toStdString();
+        // Rows are read by their titles, never by file names.
+        EXPECT_EQ(items.count(QStringLiteral("Completed")), 3) << items.toStdString();
+        EXPECT_EQ(items.count(QStringLiteral(".mp4")), 0) << items.toStdString();
     }
 
     // Types the playlist link into the home field, named as the language on show names it, and

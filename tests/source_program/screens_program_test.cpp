@@ -97,7 +97,9 @@ protected:
     bool openFromRail(const QString& entry)
     {
         const QString before = texts();
-        if (driveHere({QStringLiteral("click"), entry}) != 0)
+        // The rail's entry (a check box to a screen reader), not a page's title or button of the
+        // same name.
+        if (driveHere({QStringLiteral("as"), QStringLiteral("check box"), QStringLiteral("click"), entry}) != 0)
             return false;
         return QTest::qWaitFor([&] { return texts() != before; }, 20000);
     }
