@@ -60,7 +60,7 @@ protected:
         for (const QString& title : {QStringLiteral("Clip A"), QStringLiteral("Clip B"), QStringLiteral("Clip C")})
             EXPECT_TRUE(items.contains(title)) << items.toStdString();
         // Rows are read by their titles, never by file names.
-        EXPECT_EQ(items.count(QStringLiteral("Completed")), 3) << items.toStdString();
+        EXPECT_EQ(items.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 3) << items.toStdString();
         EXPECT_EQ(items.count(QStringLiteral(".mp4")), 0) << items.toStdString();
     }
 

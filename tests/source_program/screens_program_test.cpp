@@ -33,6 +33,9 @@ protected:
     {
         QProcessEnvironment e = environment();
         e.insert(QStringLiteral("TARVO_BACKEND_URL"), backend.baseUrl().toString());
+        // The support screen's help pages open the web engine, which refuses to start as root in
+        // its sandbox and ends the program.
+        e.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
         return e;
     }
     int driveHere(const QStringList& arguments) { return runAtspiDriver(arguments, withBackend()).exitCode; }
