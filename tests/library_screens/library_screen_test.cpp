@@ -12,6 +12,7 @@
 #include "features/library/presentation/library_screen.h"
 #include "features/library/presentation/library_compact_inspector.h"
 
+#include "support/character_position.h"
 #include "support/fake_clock.h"
 #include "support/test_media.h"
 
@@ -874,25 +875,6 @@ void answerImportModeDialog(const QString& button, ImportModeDialogSeen& seen)
     poll->start();
 }
 
-// Where the character at `index` of a label's text is drawn, laid out as the label lays it out: a
-// right-to-left paragraph in Arabic.
-qreal lsdCharacterX(const QString& text, qsizetype index, Qt::LayoutDirection direction)
-{
-    QTextLayout layout(text, QApplication::font());
-    QTextOption option;
-    option.setTextDirection(direction);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    // The middle of the glyphs drawn for that one character: a cursor position between two runs
-    // of different directions would be ambiguous.
-    QRectF drawn;
-    for (const QGlyphRun& run : layout.glyphRuns(int(index), 1))
-        drawn |= run.boundingRect();
-    return drawn.center().x();
-}
-
 } // namespace
 
 TEST_F(LibraryScreenTest, AddingFilesOrAFolderAsksWhetherToCopyOrMoveAndDoesWhatWasChosen)
@@ -999,7 +981,7 @@ TEST_F(LibraryScreenTest, NamesSizesAndPathsReadLeftToRightInsideArabic)
                 continue;
             const qsizetype first = shown.indexOf(plain.front());
             const qsizetype last = shown.lastIndexOf(plain.back());
-            EXPECT_LT(lsdCharacterX(shown, first, Qt::RightToLeft), lsdCharacterX(shown, last, Qt::RightToLeft));
+            EXPECT_LT(tarvo::test::drawnCharacterX(shown, first, Qt::RightToLeft), tarvo::test::drawnCharacterX(shown, last, Qt::RightToLeft));
             ++checked;
         }
     }
@@ -1037,8 +1019,8 @@ TEST_F(LibraryScreenTest, NamesSizesAndPathsReadLeftToRightInsideArabic)
     const QString resolution = *std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.contains(QStringLiteral("320 x 240")); });
     const qsizetype digits = resolution.indexOf(QStringLiteral("320"));
     // The label's Arabic word stands right of the number, as Arabic reads.
-    EXPECT_GT(lsdCharacterX(resolution, 0, Qt::RightToLeft), lsdCharacterX(resolution, digits, Qt::RightToLeft));
-    EXPECT_LT(lsdCharacterX(resolution, digits, Qt::RightToLeft), lsdCharacterX(resolution, digits + 8, Qt::RightToLeft));
+    EXPECT_GT(tarvo::test::drawnCharacterX(resolution, 0, Qt::RightToLeft), tarvo::test::drawnCharacterX(resolution, digits, Qt::RightToLeft));
+    EXPECT_LT(tarvo::test::drawnCharacterX(resolution, digits, Qt::RightToLeft), tarvo::test::drawnCharacterX(resolution, digits + 8, Qt::RightToLeft));
 
     const QString inspectorTitle = screen->findChild<QLabel*>(QStringLiteral("library_inspector_title"))->accessibleName();
     EXPECT_EQ(inspectorTitle, dashed.displayTitle());

@@ -3,6 +3,8 @@
 #include "core/l10n/bidi_text.h"
 #include "core/widgets/app_icon.h"
 
+#include "support/character_position.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QGlyphRun>
@@ -21,24 +23,6 @@ protected:
 };
 
 QImage rdDrawn(const QIcon& icon, QIcon::Mode mode = QIcon::Normal) { return icon.pixmap(QSize(24, 24), 1.0, mode).toImage(); }
-
-// Where the character at `index` of text stands in a paragraph of the given direction.
-qreal rdCharacterX(const QString& text, qsizetype index, Qt::LayoutDirection direction)
-{
-    QTextLayout layout(text, QApplication::font());
-    QTextOption option;
-    option.setTextDirection(direction);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    // The middle of the glyphs drawn for that one character: a cursor position between two runs
-    // of different directions would be ambiguous.
-    QRectF drawn;
-    for (const QGlyphRun& run : layout.glyphRuns(int(index), 1))
-        drawn |= run.boundingRect();
-    return drawn.center().x();
-}
 
 } // namespace
 
@@ -95,8 +79,8 @@ TEST_F(ReadingDirection, NamesSizesAndPathsStayOneLeftToRightRunInsideArabic)
         const qsizetype last = first + run.size() - 1;
         // Read left to right: the run's first character stands left of its last, and the whole
         // run left of the Arabic label that comes before it.
-        EXPECT_LT(rdCharacterX(shown, first, Qt::RightToLeft), rdCharacterX(shown, last, Qt::RightToLeft));
-        EXPECT_LT(rdCharacterX(shown, last + 1, Qt::RightToLeft), rdCharacterX(shown, 0, Qt::RightToLeft));
+        EXPECT_LT(tarvo::test::drawnCharacterX(shown, first, Qt::RightToLeft), tarvo::test::drawnCharacterX(shown, last, Qt::RightToLeft));
+        EXPECT_LT(tarvo::test::drawnCharacterX(shown, last + 1, Qt::RightToLeft), tarvo::test::drawnCharacterX(shown, 0, Qt::RightToLeft));
     }
     EXPECT_EQ(leftToRightRun(QString()), QString());
 }
