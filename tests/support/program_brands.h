@@ -12,8 +12,16 @@ namespace tarvo::test {
 // hero. Corvanta and Norpeqx differ from Tarvo there only in colours, fonts and corner radii,
 // which the widget gallery and the screens' offscreen picture tests draw for every brand in both
 // themes; a program start for each of them would check nothing that their brand changes.
-inline auto programBrandsWithRoadsOfTheirOwn() { return ::testing::Values("tarvo", "tarvo-pelkin"); }
+inline constexpr const char* kProgramBrandsWithRoadsOfTheirOwn[] = {"tarvo", "tarvo-pelkin"};
+
+inline auto programBrandsWithRoadsOfTheirOwn() { return ::testing::ValuesIn(kProgramBrandsWithRoadsOfTheirOwn); }
 // The same brands as program names, for a tour that starts each brand's program in turn.
-inline QStringList programBrandsWithRoadsOfTheirOwnList() { return {QStringLiteral("tarvo"), QStringLiteral("tarvo-pelkin")}; }
+inline QStringList programBrandsWithRoadsOfTheirOwnList()
+{
+    QStringList brands;
+    for (const char* brand : kProgramBrandsWithRoadsOfTheirOwn)
+        brands << QString::fromLatin1(brand);
+    return brands;
+}
 
 } // namespace tarvo::test
