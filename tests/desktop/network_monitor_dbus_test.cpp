@@ -1,3 +1,4 @@
+#include "core/network/network_manager_client.h"
 #include "core/network/network_monitor_service.h"
 #include "session_bus_fixture.h"
 #include "support/await.h"
@@ -161,6 +162,39 @@ TEST_F(NetworkManagerMonitor, HandsOverToTheRoutingTableWhileItIsGone)
     ASSERT_TRUE(setGlobalState(bus.bus(), machine ? kDisconnected : kConnectedGlobal));
     ASSERT_TRUE(waitForKnownAnswer(monitor, !machine));
     EXPECT_EQ(changes.last().at(0).toBool(), !machine);
+}
+
+// A manager that holds its name before its objects are up fails the question asked when the name
+// appears, and its name does not change again: a loaded machine gives the same order when the
+// answer comes after the question's time-out. Its first signal is what says it is up.
+TEST(NetworkManagerStartingUp, AManagerThatFailedTheFirstQuestionIsHeardOnceItSignals)
+{
+    PrivateSessionBus bus;
+    if (!bus.isUp())
+        GTEST_SKIP() << "no private bus";
+    // Up on the bus, but without the manager's interface on its object yet.
+    if (!bus.startMock({kService, kPath, QStringLiteral("org.freedesktop.NetworkManagerStartingUp")}, kService))
+        GTEST_SKIP() << "no python3-dbusmock";
+
+    NetworkManagerClient client(bus.bus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.presence() == NetworkManagerClient::Presence::Absent; },
+                                kBusEventGuardMs));
+
+    const auto call = [&](const QString& method, const QVariantList& args) {
+        QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kMock, method);
+        message.setArguments(args);
+        const QDBusMessage reply = bus.bus().call(message, QDBus::Block, kBusEventGuardMs);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << method.toStdString() << ": " << reply.errorMessage().toStdString();
+    };
+    // The interface comes up, disconnected, and says so with its change signal.
+    call(QStringLiteral("AddProperties"),
+         {kService, QVariantMap{{QStringLiteral("State"), QVariant::fromValue(kDisconnected)}}});
+    call(QStringLiteral("EmitSignal"),
+         {kService, QStringLiteral("StateChanged"), QStringLiteral("u"), QVariantList{QVariant::fromValue(kDisconnected)}});
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.presence() == NetworkManagerClient::Presence::Present; },
+                                kBusEventGuardMs));
+    EXPECT_EQ(client.online(), std::optional<bool>(false));
 }
 
 TEST(SystemConnectivityWithoutNetworkManager, AnswersFromTheRoutingTable)

@@ -60,6 +60,13 @@ public:
     // of system services find this bus too: it stands in for the system bus as well.
     bool startTemplate(const QString& templateName, const QString& busName, const QStringList& extra = {})
     {
+        return startMock(QStringList{QStringLiteral("--template"), templateName} + extra, busName);
+    }
+
+    // Starts "python3 -m dbusmock <arguments>" (a plain mock: name, object path, interface) and
+    // waits until busName is taken.
+    bool startMock(const QStringList& arguments, const QString& busName)
+    {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
@@ -68,9 +75,7 @@ public:
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // Debian's interpreter: the module is installed for it, not for other pythons on PATH.
         process->setProgram(QStringLiteral("/usr/bin/python3"));
-        process->setArguments(QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-                                          templateName} +
-                              extra);
+        process->setArguments(QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock")} + arguments);
         process->start();
         if (!process->waitForStarted(kBusEventGuardMs))
             return false;

@@ -209,7 +209,9 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return engine->liveRuns().isEmpty(); }));
     }
 
-    // A running download whose engine process has started: its pid.
+    // A running download whose engine has heard from its process: its pid. The pid file alone says
+    // the process runs, not that the engine holds it yet; a pause before that ends the run instead
+    // of holding the process.
     qint64 runStubborn(const DownloadEntity& download)
     {
         QFile::remove(pidFile);
@@ -218,8 +220,10 @@ protected:
         request.url = QStringLiteral("https://media.test/stubborn");
         request.outputDir = env.path(QStringLiteral("videos"));
         runs << engine->downloadWithProgress(std::move(request));
+        auto heard = std::make_shared<bool>(false);
+        QObject::connect(runs.last().get(), &YtDlpDownloadRun::progress, runs.last().get(), [heard] { *heard = true; });
         runs.last()->start();
-        EXPECT_TRUE(waitUntil([&] { return readPidFile(pidFile).has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return *heard && readPidFile(pidFile).has_value(); }));
         return readPidFile(pidFile).value_or(0);
     }
 

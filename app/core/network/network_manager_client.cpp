@@ -101,6 +101,7 @@ std::optional<bool> NetworkManagerClient::onlineInState(uint state)
 void NetworkManagerClient::ask()
 {
     const quint64 generation = ++m_generation;
+    m_pendingAsk = generation;
     QDBusMessage call = QDBusMessage::createMethodCall(kNmService, kNmPath, kNmPropertiesInterface,
                                                        QStringLiteral("GetAll"));
     call.setArguments({kNmInterface});
@@ -112,6 +113,8 @@ void NetworkManagerClient::ask()
 void NetworkManagerClient::onAnswer(QDBusPendingCallWatcher* call, quint64 generation)
 {
     call->deleteLater();
+    if (generation == m_pendingAsk)
+        m_pendingAsk = 0;
     if (generation != m_generation)
         return;
     const QDBusMessage reply = call->reply();
@@ -150,9 +153,23 @@ bool NetworkManagerClient::fromManager(const QDBusMessage& message) const
     return m_presence == Presence::Present && !m_owner.isEmpty() && message.service() == m_owner;
 }
 
+void NetworkManagerClient::askAgainIfAbsent()
+{
+    // A manager that has taken its name before its objects were up (or answered too slowly on a
+    // loaded machine) failed the question asked when the name appeared; its name does not change
+    // again, so without a new question its word would be lost until it restarts. Its signals say it
+    // is up now; what they carry is read from its answer, whose sender is checked as always.
+    if (m_presence == Presence::Absent && m_pendingAsk == 0)
+        ask();
+}
+
 void NetworkManagerClient::onStateChanged(uint state, const QDBusMessage& message)
 {
-    if (!fromManager(message) || m_state == state)
+    if (!fromManager(message)) {
+        askAgainIfAbsent();
+        return;
+    }
+    if (m_state == state)
         return;
     m_state = state;
     Q_EMIT changed();
@@ -162,8 +179,12 @@ void NetworkManagerClient::onPropertiesChanged(const QString& interface, const Q
                                                const QStringList& invalidated, const QDBusMessage& message)
 {
     Q_UNUSED(invalidated);
-    if (interface != kNmInterface || !fromManager(message))
+    if (interface != kNmInterface)
         return;
+    if (!fromManager(message)) {
+        askAgainIfAbsent();
+        return;
+    }
     const std::optional<uint> state = m_state;
     const QString primary = m_primary;
     applyProperties(properties);

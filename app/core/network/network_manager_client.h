@@ -48,6 +48,7 @@ private:
     void ask();
     void onAnswer(QDBusPendingCallWatcher* call, quint64 generation);
     void leave();
+    void askAgainIfAbsent();
     void followPrimary(const QString& path);
     void applyProperties(const QVariantMap& properties);
     bool fromManager(const QDBusMessage& message) const;
@@ -64,6 +65,8 @@ private:
     // are dropped.
     quint64 m_generation = 0;
     quint64 m_primaryGeneration = 0;
+    // The generation of the question still waiting for its answer; 0 when none waits.
+    quint64 m_pendingAsk = 0;
     bool m_loggedFailure = false;
 };
 
