@@ -446,9 +446,14 @@ TEST_F(MixedBatchDialogTest, ARefusedAcceptanceKeepsTheDraftAndAnAcceptedOneClos
     QDialog* skip = waitForDialog("mixed-batch-skip-confirmation");
     ASSERT_NE(skip, nullptr);
     bool listed = false;
-    for (QLabel* label : skip->findChildren<QLabel*>())
+    bool counted = false;
+    for (QLabel* label : skip->findChildren<QLabel*>()) {
         listed |= label->text() == QStringLiteral("\u2022  https://fail.example/x");
+        // The skipped links are counted, not the items that are ready.
+        counted |= label->text() == QStringLiteral("1 link was skipped.");
+    }
     EXPECT_TRUE(listed);
+    EXPECT_TRUE(counted);
     click(skip, "mixed-batch-skip-cancel");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isSubmitting(); }));
     EXPECT_TRUE(submissions.isEmpty());

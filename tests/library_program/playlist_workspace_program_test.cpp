@@ -79,7 +79,7 @@ TEST_F(PlaylistWorkspaceProgram, ThePlaylistEntryListsAndOpensAStoredPlaylist)
     screenshot(QStringLiteral("pelkin-playlists-2-detail"));
     EXPECT_TRUE(opened) << runAtspiDriver({QStringLiteral("texts")}, programEnvironment()).output.toStdString();
     EXPECT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Play all"), QStringLiteral("5")}), 0);
-    EXPECT_EQ(drive({QStringLiteral("wait"), QStringLiteral("1 items  ·  00:00"), QStringLiteral("5")}), 0);
+    EXPECT_EQ(drive({QStringLiteral("wait"), QStringLiteral("1 item  ·  00:00"), QStringLiteral("5")}), 0);
 
     // The folders entry's tree has a playlists node that leads back to the workspace.
     ASSERT_EQ(drive({QStringLiteral("click"), folders}), 0);

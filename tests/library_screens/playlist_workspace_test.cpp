@@ -125,9 +125,9 @@ TEST(PlaylistWorkspaceFormats, DurationsUpdatesAndMetadata)
     PlaylistOverviewItem item;
     item.itemCount = 1;
     item.totalDurationSeconds = 65;
-    EXPECT_EQ(playlistMetadataText(item), QStringLiteral("1 items  ·  01:05"));
+    EXPECT_EQ(playlistMetadataText(item), QStringLiteral("1 item  ·  01:05"));
     item.unavailableCount = 2;
-    EXPECT_EQ(playlistMetadataText(item), QStringLiteral("1 items  ·  01:05  ·  2 unavailable"));
+    EXPECT_EQ(playlistMetadataText(item), QStringLiteral("1 item  ·  01:05  ·  2 unavailable"));
 }
 
 TEST_F(PlaylistWorkspaceTest, TheOverviewPagesByFiftyAndSearchesAfterAQuarterSecond)

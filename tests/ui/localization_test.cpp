@@ -141,6 +141,12 @@ TEST_F(LocalizationTest, ACountReadThroughTrTakesItsFormForThatNumber)
         {"fr", "assistant.messageCount", "1", false, "1 message"},
         {"pt", "batchOps.successMove", "1", false, "1 download movido"},
         {"ja", "youtubePlaylist.videosCount", "1", false, "動画 1 本"},
+        {"en", "playlistExecution.cancelRemainingPosts", "1", false, "1 post remains."},
+        {"en", "converter.studio.transcribe.etaMinutes", "1", false, "About 1 minute"},
+        {"en", "converter.studio.transcribe.etaMinutes", "4", false, "About 4 minutes"},
+        {"fr", "playlist.manage.addItemsConfirm", "1", false, "Ajouter 1 élément"},
+        {"ar", "studioLibrarySurface.searchFiles", "2", false, "البحث في ملفين"},
+        {"ru", "settings.concurrentDownloadsSubtitle", "1", false, "Не более 1 загрузки одновременно"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(c.language)));

@@ -192,13 +192,36 @@ TEST_F(TranslationsTest, EveryLanguageHasEveryKeyWithEnglishPlaceholdersAndPlura
             // Counts 0, 1, 2 and many each read as a text of the language with the count in it where
             // the form shows one.
             for (qint64 n : {0, 1, 2, 7}) {
-                const QString shown = Localization::instance().plural(key, n, {{QStringLiteral("count"), QString::number(n)}});
+                // The other named values of the text ("{name}") are given too, as every caller gives them.
+                TrNamedArgs named{{QStringLiteral("count"), QString::number(n)}};
+                for (const QString& hole : englishOther)
+                    if (hole != QLatin1String("{count}") && hole.size() > 2)
+                        named.push_back({hole.mid(1, hole.size() - 2), QStringLiteral("x")});
+                const QString shown = Localization::instance().plural(key, n, named);
                 EXPECT_FALSE(shown.contains(QLatin1Char('{'))) << where << " n=" << n << ": " << shown.toStdString();
                 EXPECT_FALSE(shown.endsWith(QStringLiteral(".other"))) << where << " n=" << n;
             }
         });
         EXPECT_GT(keys, 1400);
     }
+}
+
+// A count of things in English ("{count} files", "About {count} minutes") reads "1 files" for one
+// unless the text has its form for one; the few that never show a count of one say why here.
+TEST_F(TranslationsTest, EveryEnglishCountOfThingsHasItsFormForOne)
+{
+    const QSet<QString> neverOne{
+        // Shown only for a choice of several: one file has a text of its own.
+        QStringLiteral("studioLibrarySurface.deleteManyBody"), QStringLiteral("studioLibrarySurface.deleteManyTitle"),
+        // A failure pattern is told only from its third failure on.
+        QStringLiteral("diagnostics.patternSummary")};
+    const QRegularExpression countOfThings(QStringLiteral("\\{count\\} (?:[a-z]+ )?[a-z]+s\\b"));
+    QStringList lacking;
+    forEachText(readLanguage(QStringLiteral("en")), QString(), [&](const QString& key, const QJsonValue& value) {
+        if (value.isString() && countOfThings.match(value.toString()).hasMatch() && !neverOne.contains(key))
+            lacking << key + QStringLiteral(": ") + value.toString();
+    });
+    EXPECT_TRUE(lacking.isEmpty()) << lacking.join(QLatin1Char('\n')).toStdString();
 }
 
 // A text made of its key's words ("Search placeholder", "Quick failed body") names where it sits

@@ -568,7 +568,7 @@ QCoro::Task<bool> MixedBatchImportDialog::confirmSkippedEntries(BatchDraftSessio
     body->setFixedWidth(520);
     auto* column = new QVBoxLayout(body);
     column->addWidget(wrappedText(Localization::instance().tr(QStringLiteral("mixedBatch.skippedLinksBody"), {},
-                                                              {{QStringLiteral("count"), QString::number(snapshot.readyItemCount)}})));
+                                                              {{QStringLiteral("count"), QString::number(skipped.size())}})));
     column->addSpacing(12);
     for (const QString& link : skipped) {
         QLabel* line = wrappedText(QStringLiteral("\u2022  ") + link);
