@@ -5,10 +5,12 @@
 #include "features/browser/presentation/providers/browser_media_providers.h"
 #include "features/browser/presentation/widgets/media_sniff_panel.h"
 #include "features/downloads/domain/services/download_progress_registry.h"
+#include "support/drawn_ink.h"
 #include "support/shown_label_text.h"
 #include "support/test_paths.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QJsonObject>
 #include <QLabel>
@@ -194,4 +196,37 @@ TEST_F(MediaSniffPanelTest, ACardShowsAMarkupTitleAsWritten)
     QLabel* title = panel.findChild<QLabel*>(QStringLiteral("media_sniff_card_title"));
     ASSERT_NE(title, nullptr);
     EXPECT_TRUE(tarvo::test::showsAsWritten(title, tarvo::test::markupName())) << tarvo::test::shownLabelText(title).toStdString();
+}
+
+// A card's title, a Latin one too, starts where the screen's language starts its lines: at the
+// left in English, at the right in Arabic, also when the language turns while the card shows.
+TEST_F(MediaSniffPanelTest, ACardsTitleStartsAtTheReadingStartOfTheScreensLanguage)
+{
+    container.read(sniffPanelOpenProvider).set(true);
+    container.read(browserPageUrlProvider).set(QStringLiteral("http://127.0.0.1:9/article"));
+    report(QStringLiteral("http://127.0.0.1:9/clip.mp4"), {{"pageTitle", QStringLiteral("Short clip")}});
+    const struct {
+        Qt::LayoutDirection built;
+        Qt::LayoutDirection shown;
+    } cases[] = {{Qt::LeftToRight, Qt::LeftToRight}, {Qt::RightToLeft, Qt::RightToLeft}, {Qt::LeftToRight, Qt::RightToLeft},
+                 {Qt::RightToLeft, Qt::LeftToRight}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "built " << c.built << ", shown " << c.shown);
+        QGuiApplication::setLayoutDirection(c.built);
+        MediaSniffPanel panel(container, services);
+        panel.resize(420, 700);
+        panel.show();
+        settle();
+        QGuiApplication::setLayoutDirection(c.shown);
+        settle();
+        QLabel* title = panel.findChild<QLabel*>(QStringLiteral("media_sniff_card_title"));
+        ASSERT_NE(title, nullptr);
+        const auto drawn = tarvo::test::drawnColumns(title);
+        ASSERT_TRUE(drawn.has_value());
+        if (c.shown == Qt::RightToLeft)
+            EXPECT_GT(drawn->first, title->width() / 2) << "drawn from " << drawn->first << " to " << drawn->second;
+        else
+            EXPECT_LT(drawn->second, title->width() / 2) << "drawn from " << drawn->first << " to " << drawn->second;
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }

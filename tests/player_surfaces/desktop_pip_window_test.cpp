@@ -13,9 +13,11 @@
 #include "startup/desktop_secondary_windows.h"
 #include "startup/program_startup_subsystems.h"
 #include "support/fake_clock.h"
+#include "support/drawn_ink.h"
 #include "support/inner_session.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 
@@ -287,6 +289,46 @@ TEST_F(DesktopPipWindows, EachWayOutReachesTheShellOnlyOnceTheWindowIsGone)
         const QVariant again = awaitTask(MethodChannel(kDesktopPipChannel, ChannelSide::secondaryWindow)
                                              .invokeMethod(QStringLiteral("pipClose"), desktopPipPlaybackStateToJson(terminalEvents.first().state).toVariantMap()));
         EXPECT_EQ(again, QVariant(false));
+    }
+}
+
+// A language chosen while the window is open reaches it as it reaches the main window: its
+// buttons are named in that language, the play button's name too, and in Arabic the window reads
+// from the right, the file's Latin name starting there; back in English all returns.
+TEST_F(DesktopPipWindows, AnOpenWindowFollowsALanguageChosenWhileItShows)
+{
+    if (runInside())
+        return;
+    build();
+    ASSERT_TRUE(openReady(request(clip(QStringLiteral("Clip.mp4")))));
+    SystemPipView* view = child()->view();
+    ASSERT_NE(view, nullptr);
+    Localization& l10n = Localization::instance();
+    for (const QString& language : {QStringLiteral("ar"), QStringLiteral("de"), QStringLiteral("en")}) {
+        SCOPED_TRACE(language.toStdString());
+        l10n.setLanguage(language, nullptr);
+        QCoreApplication::processEvents();
+        const std::pair<QToolButton*, QString> named[] = {{view->backButton(), l10n.tr(QStringLiteral("player.pipBackToApp"))},
+                                                          {view->openButton(), l10n.tr(QStringLiteral("player.pipOpenPlayer"))},
+                                                          {view->closeButton(), l10n.tr(QStringLiteral("common.close"))}};
+        for (const auto& [button, text] : named) {
+            EXPECT_EQ(button->accessibleName(), text);
+            EXPECT_EQ(button->toolTip(), text);
+        }
+        const QString playName = view->playButton()->accessibleName();
+        EXPECT_TRUE(playName == l10n.tr(QStringLiteral("player.play")) || playName == l10n.tr(QStringLiteral("player.pause")))
+            << playName.toStdString();
+        const bool arabic = language == QLatin1String("ar");
+        EXPECT_EQ(child()->isRightToLeft(), arabic);
+        EXPECT_EQ(view->backButton()->accessibleName() == QStringLiteral("Back to App"), language == QLatin1String("en"));
+        QLabel* title = view->findChild<QLabel*>(QStringLiteral("system_pip_title"));
+        ASSERT_NE(title, nullptr);
+        const auto drawn = drawnColumns(title);
+        ASSERT_TRUE(drawn.has_value());
+        if (arabic)
+            EXPECT_GT(drawn->first, title->width() / 2) << "drawn from " << drawn->first << " to " << drawn->second;
+        else
+            EXPECT_LT(drawn->second, title->width() / 2) << "drawn from " << drawn->first << " to " << drawn->second;
     }
 }
 

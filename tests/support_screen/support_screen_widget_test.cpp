@@ -222,6 +222,59 @@ TEST_F(SupportScreenWidgets, TheQuickHelpArrowsPointTheReadingWayAfterALiveSwitc
         EXPECT_EQ(arrows[i]->pixmap().toImage(), upright[i]) << "and back again " << i;
 }
 
+// A failure's title that is longer than its card ends with an ellipsis where the header's buttons
+// begin, and no button lies over it, in either reading direction, in the card and the Pelkin row,
+// wide and narrow; the buttons keep their square and are named for readers.
+TEST_F(SupportScreenWidgets, AFailuresLongTitleGivesWayToItsHeaderButtonsInBothDirections)
+{
+    const QString longTitle = QStringLiteral("A clip whose title runs on and on, far past the end of any card it is shown in, "
+                                             "and then some more words besides, and after them still more, which no screen of this size holds on one line");
+    setDownloads({supportFailure(1, QStringLiteral("youtube"), QStringLiteral("networkOffline:no route"), longTitle, kAt)});
+    AppTheme::install(*qApp, AppTheme::darkTheme());
+    const struct {
+        Brand brand;
+        Qt::LayoutDirection direction;
+        int width;
+    } cases[] = {{Brand::tarvo, Qt::LeftToRight, 1100}, {Brand::tarvo, Qt::RightToLeft, 1100}, {Brand::tarvo, Qt::LeftToRight, 420},
+                 {Brand::tarvo, Qt::RightToLeft, 420},  {Brand::pelkin, Qt::LeftToRight, 1100}, {Brand::pelkin, Qt::RightToLeft, 420}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << brandName(c.brand).toStdString() << " " << c.width
+                                        << (c.direction == Qt::RightToLeft ? " right to left" : " left to right"));
+        QGuiApplication::setLayoutDirection(c.direction);
+        SupportScreen screen(*container, c.brand);
+        screen.resize(c.width, 800);
+        screen.show();
+        QCoreApplication::processEvents();
+        QLabel* title = screen.findChild<QLabel*>(QStringLiteral("support-failure-title"));
+        ASSERT_NE(title, nullptr);
+        const QRect titleBox(title->mapTo(&screen, QPoint()), title->size());
+        const QString shown = title->text();
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(shown), title->contentsRect().width()) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        int headerButtons = 0;
+        for (const char* name : {"support-dismiss-problem", "support-failure-expand"})
+            for (QPushButton* b : screen.findChildren<QPushButton*>(QString::fromLatin1(name))) {
+                if (!b->isVisibleTo(&screen))
+                    continue;
+                ++headerButtons;
+                SCOPED_TRACE(name);
+                const QRect box(b->mapTo(&screen, QPoint()), b->size());
+                EXPECT_FALSE(box.intersects(titleBox)) << "button at " << box.x() << ".." << box.right() << ", title at "
+                                                       << titleBox.x() << ".." << titleBox.right();
+                EXPECT_EQ(b->size(), QSize(32, 32));
+                EXPECT_FALSE(b->accessibleName().isEmpty());
+            }
+        EXPECT_EQ(headerButtons, c.brand == Brand::pelkin ? 2 : 1);
+        // Whatever else shares the header line stays clear of the title too.
+        for (QPushButton* b : screen.findChildren<QPushButton*>()) {
+            if (b->isVisibleTo(&screen) && b->objectName().startsWith(QStringLiteral("support-action-"))) {
+                EXPECT_FALSE(QRect(b->mapTo(&screen, QPoint()), b->size()).intersects(titleBox)) << b->objectName().toStdString();
+            }
+        }
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST_F(SupportScreenWidgets, BothLooksAreDrawnLightAndDark)
 {
     threeGroups();

@@ -10,6 +10,7 @@
 #include "core/utils/video_platform.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/elided_label.h"
 #include "features/downloads/domain/services/download_error_classifier.h"
 #include "features/support/presentation/create_ticket_dialog.h"
 #include "features/support/presentation/support_flow_layout.h"
@@ -51,14 +52,25 @@ QLabel* plainLabel(const QString& text, QWidget* parent, bool bold = false)
     return label;
 }
 
-QPushButton* dismissButton(QWidget* parent)
+// A square icon button of the card's header line. The theme's least button width would widen it
+// past the room the header's layout keeps for it, over the title beside it.
+QPushButton* headerIconButton(const QString& name, const QString& tooltip, QWidget* parent)
 {
     auto* button = new QPushButton(parent);
-    button->setObjectName(QStringLiteral("support-dismiss-problem"));
+    button->setObjectName(name);
     button->setProperty("variant", QStringLiteral("text"));
-    button->setToolTip(l10n(QStringLiteral("support.dismissProblem")));
-    button->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), QColor::fromRgba(AppTheme::installed().roles.textMuted), 18));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { min-width: 32px; max-width: 32px; min-height: 32px; max-height: 32px; padding: 0; }"));
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
     button->setFixedSize(32, 32);
+    return button;
+}
+
+QPushButton* dismissButton(QWidget* parent)
+{
+    QPushButton* button = headerIconButton(QStringLiteral("support-dismiss-problem"), l10n(QStringLiteral("support.dismissProblem")), parent);
+    button->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), QColor::fromRgba(AppTheme::installed().roles.textMuted), 18));
     return button;
 }
 
@@ -292,7 +304,12 @@ void RecentProblems::addFailureTitles(QHBoxLayout* header, const FailureGroupVie
     header->addWidget(problemIcon(QStringLiteral("error_outline"), 0xFFDC2626, 20, parent), 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    QLabel* title = plainLabel(view.titleLine, parent, true);
+    // Cut with an ellipsis where the buttons' room begins, not mid-letter, and started at the
+    // screen's reading start whatever script the title is in.
+    auto* title = new ElidedLabel(view.titleLine, 1, parent);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
     title->setObjectName(QStringLiteral("support-failure-title"));
     titles->addWidget(title);
     QLabel* summary = supportMutedLabel(view.summaryLine, parent);
@@ -359,13 +376,10 @@ QWidget* RecentProblems::pelkinRow(const FailureGroup& group, const FailureGroup
     column->setContentsMargins(0, 12, 0, 0);
     column->setSpacing(0);
     addFailureTitles(header, view, row);
-    auto* expand = new QPushButton(row);
-    expand->setObjectName(QStringLiteral("support-failure-expand"));
-    expand->setProperty("variant", QStringLiteral("text"));
-    expand->setToolTip(l10n(expanded ? QStringLiteral("common.collapse") : QStringLiteral("common.expand")));
+    QPushButton* expand = headerIconButton(QStringLiteral("support-failure-expand"),
+                                           l10n(expanded ? QStringLiteral("common.collapse") : QStringLiteral("common.expand")), row);
     expand->setIcon(AppIcon::icon(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
                                   QColor::fromRgba(theme.roles.textMuted), 18));
-    expand->setFixedSize(32, 32);
     QPointer<RecentProblems> self(this);
     connect(expand, &QPushButton::clicked, this, [self, id] {
         if (!self)

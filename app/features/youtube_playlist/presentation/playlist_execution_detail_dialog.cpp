@@ -8,6 +8,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/label_direction.h"
 #include "core/logging/app_logger.h"
 #include "features/youtube_playlist/presentation/playlist_icon_button.h"
 #include "features/youtube_playlist/presentation/playlist_execution_actions_menu.h"
@@ -78,6 +79,10 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     m_subtitle = new QLabel(header);
     m_subtitle->setObjectName(QStringLiteral("playlist-execution-detail-subtitle"));
     m_subtitle->setTextFormat(Qt::PlainText);
+    // A source's title and uploader are often Latin inside an Arabic screen: they start at the
+    // screen's reading start, not where their letters would put them.
+    followLayoutDirection(m_title);
+    followLayoutDirection(m_subtitle);
     titles->addWidget(m_subtitle);
     headerRow->addLayout(titles, 1);
     m_retry = playlistIconButton(QStringLiteral("playlist-execution-retry-failed"), QStringLiteral("refresh"),

@@ -6,6 +6,7 @@
 #include "core/utils/url_normalizer.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/image_cache.h"
+#include "core/widgets/label_direction.h"
 #include "core/widgets/turning_ring.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
 #include "features/downloads/domain/entities/download_status.h"
@@ -372,6 +373,8 @@ QWidget* MediaSniffPanel::buildCard(const UnifiedMediaItem& entry, const std::op
     title->setMaximumHeight(metrics.lineSpacing() * 2 + 2);
     title->setText(metrics.elidedText(entry.title, Qt::ElideRight, (widthFor(window() ? window()->width() : 1000) - 40) * 2 - 20));
     title->setToolTip(entry.title);
+    // A page's title is often Latin inside an Arabic screen: it starts at the screen's reading start.
+    followLayoutDirection(title);
     column->addWidget(title);
 
     if (entry.platform != VideoPlatform::unknown || entry.mimeType) {

@@ -2,11 +2,13 @@
 
 #include "core/config/brand_config.h"
 #include "core/errors/app_exception.h"
+#include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/services/player_manager.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/adaptive_video_output.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/label_direction.h"
 #include "core/widgets/video_output_controller.h"
 #include "features/player/presentation/surfaces/desktop_pip_protocol.h"
 
@@ -104,7 +106,7 @@ protected:
     }
 };
 
-QToolButton* systemPipTitleButton(QWidget* parent, const QString& name, const QString& icon, const QString& text)
+QToolButton* systemPipTitleButton(QWidget* parent, const QString& name, const QString& icon)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
@@ -112,8 +114,6 @@ QToolButton* systemPipTitleButton(QWidget* parent, const QString& name, const QS
     button->setIconSize(QSize(15, 15));
     button->setFixedSize(30, 30);
     button->setCursor(Qt::PointingHandCursor);
-    button->setToolTip(text);
-    button->setAccessibleName(text);
     const int radius = BrandConfig::current().brand() == Brand::tarvo ? 3 : 12;
     button->setStyleSheet(QStringLiteral("QToolButton { background: rgba(255,255,255,20); border: 1px solid rgba(255,255,255,36); "
                                          "border-radius: %1px; }")
@@ -184,10 +184,12 @@ SystemPipView::SystemPipView(std::shared_ptr<ShellMediaPlayer> player, VideoOutp
     m_title->setTextFormat(Qt::PlainText);
     m_title->setStyleSheet(QStringLiteral("color: white; font-size: 14px; font-weight: 500;"));
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A file's Latin name starts at the reading start of the language shown.
+    followLayoutDirection(m_title);
     top->addWidget(m_title, 1);
-    m_back = systemPipTitleButton(m_titleBar, QStringLiteral("system_pip_back"), QStringLiteral("open_in_new"), QStringLiteral("Back to App"));
-    m_open = systemPipTitleButton(m_titleBar, QStringLiteral("system_pip_open"), QStringLiteral("open_in_full"), QStringLiteral("Open Player"));
-    m_close = systemPipTitleButton(m_titleBar, QStringLiteral("system_pip_close"), QStringLiteral("close_rounded"), QStringLiteral("Close"));
+    m_back = systemPipTitleButton(m_titleBar, QStringLiteral("system_pip_back"), QStringLiteral("open_in_new"));
+    m_open = systemPipTitleButton(m_titleBar, QStringLiteral("system_pip_open"), QStringLiteral("open_in_full"));
+    m_close = systemPipTitleButton(m_titleBar, QStringLiteral("system_pip_close"), QStringLiteral("close_rounded"));
     for (QToolButton* b : {m_back, m_open, m_close})
         top->addWidget(b);
     connect(m_back, &QToolButton::clicked, this, [this] { QCoro::connect(finish(m_actions.backToApp), this, [] {}); });
@@ -239,6 +241,9 @@ SystemPipView::SystemPipView(std::shared_ptr<ShellMediaPlayer> player, VideoOutp
     m_grip->setObjectName(QStringLiteral("system_pip_grip"));
 
     setTitle(title);
+    retranslate();
+    // The window stays open while the main window's language changes: its names follow.
+    connect(&Localization::instance(), &Localization::languageChanged, this, &SystemPipView::retranslate);
     ShellMediaPlayer* raw = m_player.get();
     connect(raw, &ShellMediaPlayer::playingChanged, this, &SystemPipView::refresh);
     connect(raw, &ShellMediaPlayer::positionChanged, this, &SystemPipView::refresh);
@@ -263,6 +268,18 @@ void SystemPipView::setTitle(const QString& title)
     m_title->setText(m_title->fontMetrics().elidedText(title, Qt::ElideRight, std::max(40, width() - 150)));
 }
 
+void SystemPipView::retranslate()
+{
+    const std::pair<QToolButton*, QString> named[] = {{m_back, l10n(QStringLiteral("player.pipBackToApp"))},
+                                                      {m_open, l10n(QStringLiteral("player.pipOpenPlayer"))},
+                                                      {m_close, l10n(QStringLiteral("common.close"))}};
+    for (const auto& [button, text] : named) {
+        button->setToolTip(text);
+        button->setAccessibleName(text);
+    }
+    refresh();
+}
+
 void SystemPipView::refresh()
 {
     const auto read = [this](auto reader, auto fallback) {
@@ -277,7 +294,7 @@ void SystemPipView::refresh()
     const qint64 position = read([](const ShellMediaPlayer& pl) { return pl.positionMs(); }, qint64(0));
     const qint64 duration = read([](const ShellMediaPlayer& pl) { return pl.durationMs(); }, qint64(0));
     m_play->setIcon(AppIcon::icon(playing ? QStringLiteral("pause") : QStringLiteral("play_arrow"), Qt::white, 32));
-    m_play->setAccessibleName(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+    m_play->setAccessibleName(l10n(playing ? QStringLiteral("player.pause") : QStringLiteral("player.play")));
     static_cast<SystemPipProgressStrip*>(m_strip)->setFraction(systemPipProgress(position, duration));
     m_elapsed->setText(systemPipDuration(position));
     m_total->setText(systemPipDuration(duration));

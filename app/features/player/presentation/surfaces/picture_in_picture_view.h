@@ -74,6 +74,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void retranslate();
     void refresh();
     void relayout();
     void setControlsVisible(bool visible);

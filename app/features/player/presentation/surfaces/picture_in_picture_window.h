@@ -27,7 +27,8 @@ class VideoOutputController;
 // requested file on a player of its own (registered nowhere), shows it in the picture-in-picture
 // view, reports its state and bounds to the main window, answers the main window's calls on its
 // controller channel and ends the session by one of the three ways out. Nothing else of the
-// application runs for it: its texts are fixed English ones.
+// application runs for it; its texts and reading direction follow the main window's language,
+// also when that changes while the window is open.
 class PictureInPictureWindow : public QWidget {
     Q_OBJECT
 public:
