@@ -2,8 +2,11 @@
 // window dimmed behind them while they show; other kinds of window are left as they are.
 #include "core/widgets/modal_dialog_shell.h"
 
+#include "core/theme/app_theme.h"
+
 #include <QApplication>
 #include <QDialog>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -96,6 +99,67 @@ TEST_F(ModalDialogShellTest, AModalDialogOpensInsideItsWindowFramedOverADimmedBa
         EXPECT_TRUE(QTest::qWaitFor([&] { return host.findChildren<QWidget*>(QStringLiteral("modal_backdrop")).isEmpty(); }))
             << c.name;
     }
+}
+
+// What the screen shows: the pixel of the window's backing store, which only a repaint changes.
+QColor shownPixel(QWidget* window, QPoint at)
+{
+    return window->screen()->grabWindow(window->winId(), at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
+}
+
+TEST_F(ModalDialogShellTest, AThemeSwitchedWhileADialogIsOpenRepaintsItsFrameAndTheBackdropInTheNewColours)
+{
+    struct ThemeReset {
+        ~ThemeReset()
+        {
+            AppTheme::resetInstalled();
+            qApp->setStyleSheet(QString());
+        }
+    } reset;
+    // The dialog's left edge, and a corner of the window well away from the dialog's shadow.
+    const QPoint edge(0, 100), corner(4, 4);
+    struct Shown {
+        QColor frame, backdrop;
+        bool operator==(const Shown&) const = default;
+    };
+    auto shown = [&](QDialog* dialog) { return Shown{shownPixel(dialog, edge), shownPixel(&host, corner)}; };
+    auto open = [&]() {
+        auto* dialog = new QDialog(&host);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->resize(300, 200);
+        dialog->open();
+        return dialog;
+    };
+    auto close = [&](QDialog* dialog) {
+        QPointer<QDialog> guard(dialog);
+        dialog->accept();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }));
+    };
+
+    // Opened under the dark theme: what the dialog looks like when nothing stale can show.
+    AppTheme::install(*qApp, AppTheme::darkTheme());
+    QDialog* first = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ModalDialogShell::backdropOf(first) != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(first).frame == QColor::fromRgb(AppTheme::darkTheme().scheme.outline); }))
+        << "the dialog's edge shows " << shown(first).frame.name().toStdString();
+    const Shown dark = shown(first);
+    close(first);
+
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QDialog* second = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(second).frame == QColor::fromRgb(AppTheme::lightTheme().scheme.outline); }));
+    const Shown light = shown(second);
+    ASSERT_NE(light.frame, dark.frame);
+    ASSERT_NE(light.backdrop, dark.backdrop);
+
+    AppTheme::install(*qApp, AppTheme::darkTheme());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(second) == dark; }))
+        << "frame " << shown(second).frame.name().toStdString() << " (want " << dark.frame.name().toStdString()
+        << "), backdrop " << shown(second).backdrop.name(QColor::HexArgb).toStdString() << " (want "
+        << dark.backdrop.name(QColor::HexArgb).toStdString() << ")";
+    close(second);
 }
 
 TEST_F(ModalDialogShellTest, ANonModalDialogAPopupAndAWindowOfItsOwnAreLeftAsTheyAre)

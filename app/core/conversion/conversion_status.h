@@ -15,5 +15,11 @@ inline bool isActiveConversionStatus(ConversionStatus status)
 {
     return status == ConversionStatus::probing || status == ConversionStatus::converting;
 }
+// Nothing more happens to the job: its input and output files are free.
+inline bool isFinishedConversionStatus(ConversionStatus status)
+{
+    return status == ConversionStatus::completed || status == ConversionStatus::failed
+        || status == ConversionStatus::cancelled;
+}
 
 } // namespace tarvo

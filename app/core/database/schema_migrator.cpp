@@ -1,5 +1,6 @@
 #include "core/database/schema_migrator.h"
 
+#include "core/database/download_statuses.h"
 #include "core/database/schema_tables.h"
 #include "core/database/transaction.h"
 #include "core/logging/app_logger.h"
@@ -232,7 +233,7 @@ QString SchemaMigrator::historyGroupedSql() { return groupedPredicate(); }
 
 QString SchemaMigrator::historyActiveStatusSql()
 {
-    return QStringLiteral("status NOT IN ('completed', 'failed', 'cancelled')");
+    return QStringLiteral("status NOT IN ") + statusSqlList(DownloadStatusSet::finished);
 }
 
 QString SchemaMigrator::historyExecutionGroupIdSql(const QString& prefix)

@@ -22,17 +22,27 @@ QColor themeColor(QRgb rgb, int alpha)
     return c;
 }
 
+// What the shell lays over a window or a dialog: it lets the pointer and the focus through to what
+// lies under it. It paints from the installed theme, and a theme switch reaches it as a palette and
+// a style change, on which QWidget repaints by itself: that repaint is all a part needs.
+class ShellPart : public QWidget {
+public:
+    ShellPart(QWidget* parent, const QString& name) : QWidget(parent)
+    {
+        setObjectName(name);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+};
+
 // The window behind an open dialog: dimmed, with a soft shadow around the dialog's place so that
 // its edge stands out on either theme.
-class DialogBackdrop : public QWidget {
+class DialogBackdrop : public ShellPart {
 public:
     static constexpr int kShadow = 14;
 
-    DialogBackdrop(QDialog* dialog, QWidget* host) : QWidget(host), m_dialog(dialog)
+    DialogBackdrop(QDialog* dialog, QWidget* host) : ShellPart(host, QStringLiteral("modal_backdrop")), m_dialog(dialog)
     {
-        setObjectName(QStringLiteral("modal_backdrop"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
         setGeometry(host->rect());
         host->installEventFilter(this);
         dialog->installEventFilter(this);
@@ -63,13 +73,6 @@ protected:
         }
         return false;
     }
-    void changeEvent(QEvent* event) override
-    {
-        // A theme switched while the dialog is open repaints it in the new colours.
-        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-            update();
-        QWidget::changeEvent(event);
-    }
     void paintEvent(QPaintEvent*) override
     {
         const AppThemeData theme = AppTheme::installed();
@@ -93,16 +96,15 @@ private:
 
 // The dialog's own border, drawn over its edge: the one thing that outlines it where no window
 // manager frames it.
-class DialogFrame : public QWidget {
+class DialogFrame : public ShellPart {
 public:
-    explicit DialogFrame(QDialog* dialog) : QWidget(dialog)
+    explicit DialogFrame(QDialog* dialog) : ShellPart(dialog, QStringLiteral("modal_dialog_frame"))
     {
-        setObjectName(QStringLiteral("modal_dialog_frame"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
-        setFocusPolicy(Qt::NoFocus);
         setGeometry(dialog->rect());
         dialog->installEventFilter(this);
+        // Made while the dialog shows, so not shown with it.
+        show();
     }
 
 protected:
@@ -113,12 +115,6 @@ protected:
             raise();
         }
         return false;
-    }
-    void changeEvent(QEvent* event) override
-    {
-        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-            update();
-        QWidget::changeEvent(event);
     }
     void paintEvent(QPaintEvent*) override
     {

@@ -1,5 +1,6 @@
 #include "core/database/queries/library_queries.h"
 
+#include "core/database/download_statuses.h"
 #include "core/database/queries/media_identity_queries.h"
 #include "core/database/queries/query_errors.h"
 #include "core/database/queries/query_support.h"
@@ -384,10 +385,10 @@ void rewriteRootPaths(SqliteConnection& c, const QList<std::pair<qint64, QString
                       const QList<std::pair<QString, QString>>& assetFolders)
 {
     const qint64 now = nowSeconds();
+    const QString update = QStringLiteral("UPDATE downloads SET save_path = ?, updated_at = ? WHERE id = ? AND status IN ")
+                           + statusSqlList(DownloadStatusSet::finished);
     for (const auto& [id, folder] : downloadFolders)
-        c.execute(QStringLiteral("UPDATE downloads SET save_path = ?, updated_at = ? WHERE id = ? "
-                                 "AND status IN ('completed', 'failed', 'cancelled')"),
-                  {folder, now, id});
+        c.execute(update, {folder, now, id});
     for (const auto& [id, folder] : assetFolders)
         c.execute(QStringLiteral("UPDATE physical_assets SET path = ?, updated_at = ? WHERE id = ?"), {folder, now, id});
 }

@@ -1,6 +1,7 @@
 #include "features/source_execution/data/source_execution_repository.h"
 
 #include "core/database/app_database.h"
+#include "core/database/download_statuses.h"
 #include "core/database/queries/query_support.h"
 #include "core/database/sqlite_connection.h"
 #include "core/errors/general_errors.h"
@@ -35,18 +36,21 @@ QSet<qint64> linkedDownloadIds(const db::ResultRow& row)
 const QString kTerminalStates =
     QStringLiteral("('completed', 'completed_with_errors', 'needs_attention', 'cancelled', 'failed')");
 
-const QString kActiveSessions = QStringLiteral(
-    "SELECT s.id FROM playlist_execution_sessions s "
-    "WHERE s.state IN ('enumerating', 'preparing', 'queueing', 'active') AND s.control_intent = 'run' "
-    "AND s.organization_state <> 'needs_attention' "
-    "AND EXISTS (SELECT 1 FROM playlist_execution_items i WHERE i.execution_id = s.id "
-    "  AND i.state IN ('skeleton', 'enriching', 'extracting', 'queued', 'downloading', 'post_processing') "
-    "  AND (i.state NOT IN ('queued', 'downloading', 'post_processing') "
-    "    OR EXISTS (SELECT 1 FROM downloads d WHERE d.status NOT IN ('completed', 'failed', 'cancelled') "
-    "      AND (d.id = i.download_id OR (json_valid(i.download_ids_json) "
-    "        AND json_type(i.download_ids_json) = 'array' "
-    "        AND d.id IN (SELECT value FROM json_each(i.download_ids_json))))))) "
-    "ORDER BY s.created_at, s.id");
+const QString kActiveSessions =
+    QStringLiteral(
+        "SELECT s.id FROM playlist_execution_sessions s "
+        "WHERE s.state IN ('enumerating', 'preparing', 'queueing', 'active') AND s.control_intent = 'run' "
+        "AND s.organization_state <> 'needs_attention' "
+        "AND EXISTS (SELECT 1 FROM playlist_execution_items i WHERE i.execution_id = s.id "
+        "  AND i.state IN ('skeleton', 'enriching', 'extracting', 'queued', 'downloading', 'post_processing') "
+        "  AND (i.state NOT IN ('queued', 'downloading', 'post_processing') "
+        "    OR EXISTS (SELECT 1 FROM downloads d WHERE d.status NOT IN ")
+    + statusSqlList(DownloadStatusSet::finished)
+    + QStringLiteral(
+        "      AND (d.id = i.download_id OR (json_valid(i.download_ids_json) "
+        "        AND json_type(i.download_ids_json) = 'array' "
+        "        AND d.id IN (SELECT value FROM json_each(i.download_ids_json))))))) "
+        "ORDER BY s.created_at, s.id");
 
 QStringList activeIds(db::SqliteConnection& c)
 {

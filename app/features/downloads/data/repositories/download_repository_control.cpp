@@ -27,16 +27,6 @@ namespace {
 
 QString id(qint64 v) { return QString::number(v); }
 
-const QList<DownloadStatus>& cancellableStatuses()
-{
-    static const QList<DownloadStatus> s{DownloadStatus::pending,     DownloadStatus::queued,
-                                         DownloadStatus::downloading, DownloadStatus::postProcessing,
-                                         DownloadStatus::merging,     DownloadStatus::remuxing,
-                                         DownloadStatus::converting,  DownloadStatus::paused,
-                                         DownloadStatus::waitingForNetwork};
-    return s;
-}
-
 constexpr int kQueueRetryLimit = 3;
 
 } // namespace
@@ -57,8 +47,8 @@ QCoro::Task<void> DownloadRepositoryImpl::cancelBody(qint64 downloadId)
     }
     const DownloadEntity& download = *found;
     // The status moves first, so an engine finishing meanwhile finds the record cancelled.
-    if (!co_await m_local.transitionDownloadStatusIfCurrent(cancellableStatuses(), downloadId,
-                                                            DownloadStatus::cancelled)) {
+    const QList<DownloadStatus> cancellable = statusesIn(DownloadStatusSet::cancellable);
+    if (!co_await m_local.transitionDownloadStatusIfCurrent(cancellable, downloadId, DownloadStatus::cancelled)) {
         const std::optional<DownloadEntity> now = co_await findDownload(downloadId);
         if (!now || now->status != DownloadStatus::cancelled)
             downloadFailure(QStringLiteral("This download can no longer be cancelled."));

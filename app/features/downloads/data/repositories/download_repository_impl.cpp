@@ -225,9 +225,7 @@ QCoro::Task<Result<QList<DownloadEntity>>> DownloadRepositoryImpl::getAllDownloa
 QCoro::Task<Result<QList<DownloadEntity>>> DownloadRepositoryImpl::getSlotHoldingDownloads()
 {
     return runCatching<QList<DownloadEntity>>([this]() -> QCoro::Task<QList<DownloadEntity>> {
-        static const QList<DownloadStatus> holding{DownloadStatus::downloading, DownloadStatus::postProcessing,
-                                                   DownloadStatus::merging, DownloadStatus::remuxing,
-                                                   DownloadStatus::converting};
+        const QList<DownloadStatus> holding = statusesIn(DownloadStatusSet::running);
         co_return DownloadMapper::toDomainList(co_await m_local.getVisibleDownloadsByStatuses(holding));
     });
 }
@@ -345,9 +343,7 @@ QCoro::Task<Result<void>> DownloadRepositoryImpl::updateDownloadStatus(qint64 id
             co_await m_local.updateDownloadStatus(id, status, errorMessage);
             co_return;
         }
-        const QList<DownloadStatus> startable{DownloadStatus::pending, DownloadStatus::queued,
-                                              DownloadStatus::downloading, DownloadStatus::paused,
-                                              DownloadStatus::waitingForNetwork};
+        const QList<DownloadStatus> startable = statusesIn(DownloadStatusSet::startable);
         const bool moved = co_await m_local.transitionDownloadStatusIfCurrent(startable, id, status, errorMessage);
         if (!moved)
             downloadFailure(QStringLiteral("The download changed state before it could start."));

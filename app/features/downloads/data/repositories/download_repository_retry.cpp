@@ -1016,11 +1016,7 @@ QCoro::Task<Result<qint64>> DownloadRepositoryImpl::recoverDownloadsOnStartup()
 
 QCoro::Task<qint64> DownloadRepositoryImpl::recoverBody()
 {
-    static const QList<DownloadStatus> stale{DownloadStatus::downloading, DownloadStatus::paused,
-                                             DownloadStatus::pending,     DownloadStatus::queued,
-                                             DownloadStatus::postProcessing, DownloadStatus::merging,
-                                             DownloadStatus::remuxing,    DownloadStatus::converting};
-    QFuture<db::Downloads> read = m_local.getDownloadsByStatuses(stale);
+    QFuture<db::Downloads> read = m_local.getDownloadsByStatuses(statusesIn(DownloadStatusSet::interrupted));
     const db::Downloads rows = co_await read;
     QList<DownloadEntity> snapshot;
     for (const db::Download& row : rows)

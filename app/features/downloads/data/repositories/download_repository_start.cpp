@@ -38,13 +38,6 @@ QString galleryItemTitle(const QString& title, qint64 n, qint64 of)
     return title + QStringLiteral(" (") + QString::number(n) + QLatin1Char('/') + QString::number(of) + QLatin1Char(')');
 }
 
-const QList<DownloadStatus>& startableStatuses()
-{
-    static const QList<DownloadStatus> s{DownloadStatus::pending, DownloadStatus::queued, DownloadStatus::downloading,
-                                         DownloadStatus::paused, DownloadStatus::waitingForNetwork};
-    return s;
-}
-
 // The item numbers a browser selection names: "all", or "browser-items:" with ascending numbers
 // inside the expected count; none for anything else.
 std::optional<QList<int>> browserSelection(const GalleryDownloadPlan& plan)
@@ -184,8 +177,8 @@ QCoro::Task<void> DownloadRepositoryImpl::startAdmitted(qint64 downloadId, Downl
 
 QCoro::Task<bool> DownloadRepositoryImpl::claimDirectStart(qint64 downloadId)
 {
-    co_return co_await m_local.transitionDownloadStatusIfCurrent(startableStatuses(), downloadId,
-                                                                 DownloadStatus::downloading);
+    const QList<DownloadStatus> startable = statusesIn(DownloadStatusSet::startable);
+    co_return co_await m_local.transitionDownloadStatusIfCurrent(startable, downloadId, DownloadStatus::downloading);
 }
 
 bool DownloadRepositoryImpl::canClaimDaemonDirectDownload(const DownloadEntity& download,
@@ -505,8 +498,9 @@ QCoro::Task<void> DownloadRepositoryImpl::startGalleryDownload(DownloadEntity do
     bool claimed = false;
     try {
         // The claim keeps the record's message: a retry's first failure stays on it.
-        claimed = co_await m_local.transitionDownloadStatusIfCurrent(startableStatuses(), downloadId,
-                                                                     DownloadStatus::downloading, download.errorMessage);
+        const QList<DownloadStatus> startable = statusesIn(DownloadStatusSet::startable);
+        claimed = co_await m_local.transitionDownloadStatusIfCurrent(startable, downloadId, DownloadStatus::downloading,
+                                                                     download.errorMessage);
     } catch (...) {
         m_gallery->activeMonitors.remove(downloadId);
         throw;

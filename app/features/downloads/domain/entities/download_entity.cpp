@@ -69,20 +69,7 @@ double DownloadEntity::progress() const
     return std::clamp(double(downloadedBytes) / double(totalBytes), 0.0, 1.0);
 }
 
-bool DownloadEntity::isActive() const
-{
-    switch (status) {
-    case DownloadStatus::downloading:
-    case DownloadStatus::pending:
-    case DownloadStatus::postProcessing:
-    case DownloadStatus::merging:
-    case DownloadStatus::remuxing:
-    case DownloadStatus::converting:
-        return true;
-    default:
-        return false;
-    }
-}
+bool DownloadEntity::isActive() const { return isIn(status, DownloadStatusSet::underway); }
 
 bool DownloadEntity::isOneShotBrowserPost() const
 {
@@ -107,39 +94,11 @@ bool DownloadEntity::canResume() const
     return status == DownloadStatus::paused || status == DownloadStatus::failed || status == DownloadStatus::pending;
 }
 
-bool DownloadEntity::canCancel() const
-{
-    switch (status) {
-    case DownloadStatus::completed:
-    case DownloadStatus::failed:
-    case DownloadStatus::cancelled:
-        return false;
-    default:
-        return true;
-    }
-}
+bool DownloadEntity::canCancel() const { return isIn(status, DownloadStatusSet::cancellable); }
 
-bool DownloadEntity::canRetry() const
-{
-    return !isOneShotBrowserPost()
-        && (status == DownloadStatus::failed || status == DownloadStatus::waitingForNetwork
-            || status == DownloadStatus::cancelled);
-}
+bool DownloadEntity::canRetry() const { return !isOneShotBrowserPost() && isIn(status, DownloadStatusSet::retryable); }
 
-bool DownloadEntity::canDelete() const
-{
-    switch (status) {
-    case DownloadStatus::downloading:
-    case DownloadStatus::paused:
-    case DownloadStatus::postProcessing:
-    case DownloadStatus::merging:
-    case DownloadStatus::remuxing:
-    case DownloadStatus::converting:
-        return false;
-    default:
-        return true;
-    }
-}
+bool DownloadEntity::canDelete() const { return !isIn(status, DownloadStatusSet::busy); }
 
 bool DownloadEntity::canStopAndSaveLiveRecording() const
 {

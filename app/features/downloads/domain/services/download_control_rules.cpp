@@ -23,51 +23,22 @@ bool isYtDlpMethod(const QString& method)
         || method == download_method::ytdlpPostOnce;
 }
 
-bool isCancellable(DownloadStatus status)
-{
-    return status != DownloadStatus::completed && status != DownloadStatus::failed
-        && status != DownloadStatus::cancelled;
-}
+bool isCancellable(DownloadStatus status) { return isIn(status, DownloadStatusSet::cancellable); }
 
-bool wasBusy(DownloadStatus status)
-{
-    switch (status) {
-    case DownloadStatus::downloading:
-    case DownloadStatus::postProcessing:
-    case DownloadStatus::merging:
-    case DownloadStatus::remuxing:
-    case DownloadStatus::converting:
-    case DownloadStatus::paused:
-        return true;
-    default:
-        return false;
-    }
-}
+bool wasBusy(DownloadStatus status) { return isIn(status, DownloadStatusSet::busy); }
 
 StatusWriteGuard statusWriteGuard(DownloadStatus status)
 {
     if (status != DownloadStatus::cancelled)
         return {std::nullopt, {DownloadStatus::cancelled}};
-    return {QList<DownloadStatus>{DownloadStatus::pending, DownloadStatus::queued, DownloadStatus::downloading,
-                                  DownloadStatus::postProcessing, DownloadStatus::merging, DownloadStatus::remuxing,
-                                  DownloadStatus::converting, DownloadStatus::paused,
-                                  DownloadStatus::waitingForNetwork, DownloadStatus::cancelled},
-            {}};
+    QList<DownloadStatus> cancelWritable = statusesIn(DownloadStatusSet::cancellable);
+    cancelWritable.append(DownloadStatus::cancelled);
+    return {cancelWritable, {}};
 }
 
-QList<DownloadStatus> progressWritableStatuses()
-{
-    return {DownloadStatus::pending,  DownloadStatus::queued,   DownloadStatus::downloading,
-            DownloadStatus::postProcessing, DownloadStatus::merging, DownloadStatus::remuxing,
-            DownloadStatus::converting, DownloadStatus::waitingForNetwork};
-}
+QList<DownloadStatus> progressWritableStatuses() { return statusesIn(DownloadStatusSet::progressWritable); }
 
-QList<DownloadStatus> completableStatuses()
-{
-    return {DownloadStatus::pending, DownloadStatus::downloading, DownloadStatus::postProcessing,
-            DownloadStatus::merging, DownloadStatus::remuxing,    DownloadStatus::converting,
-            DownloadStatus::paused};
-}
+QList<DownloadStatus> completableStatuses() { return statusesIn(DownloadStatusSet::completable); }
 
 bool looksLikeVaultInboxPath(const QString& path)
 {

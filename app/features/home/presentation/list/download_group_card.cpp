@@ -598,21 +598,8 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
     // The line under it: missing badge, then the TikTok line or the status text.
     double mx = l.metadata.left();
     const QColor muted = QColor::fromRgba(AppColors::metaText(b));
-    if (state.fileMissing) {
-        const QFont font = listPixelFont(12, QFont::DemiBold);
-        const QString missing = l10n(QStringLiteral("downloads.fileMissing"));
-        const double w = cachedFontMetrics(font).horizontalAdvance(missing) + 28;
-        const QColor failed = QColor::fromRgba(AppColors::statusFailed(b));
-        const QRectF pill(mx, l.metadata.top(), std::min(w, l.metadata.width()), l.metadata.height());
-        p.setPen(QPen(withAlpha(failed, 0.40), 1));
-        p.setBrush(withAlpha(failed, 0.12));
-        p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-        paintCachedIcon(p, QRectF(pill.left() + 6, pill.center().y() - 6, 12, 12), QStringLiteral("broken_image"), failed);
-        p.setFont(font);
-        p.setPen(failed);
-        drawUprightText(p, pill.adjusted(22, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, missing);
-        mx = pill.right() + 8;
-    }
+    if (state.fileMissing)
+        mx = paintFileMissingPill(p, l.metadata, b);
     const QFont lineFont = listPixelFont(state.compact ? 12 : 14, QFont::Normal);
     const QFontMetricsF& lineMetrics = cachedFontMetrics(lineFont);
     if (group.kind == GroupedItemKind::tiktokPost && mx < l.metadata.right()) {

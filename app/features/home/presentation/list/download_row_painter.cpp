@@ -534,6 +534,22 @@ void paintDownloadProgressBar(QPainter& p, const QRectF& rect, double value, con
     p.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 
+double paintFileMissingPill(QPainter& p, const QRectF& line, Brightness b)
+{
+    const QString missing = l10n(QStringLiteral("downloads.fileMissing"));
+    const double w = cachedFontMetrics(statusFont()).horizontalAdvance(missing) + 28;
+    const QColor failed = QColor::fromRgba(AppColors::statusFailed(b));
+    const QRectF pill(line.left(), line.top(), std::min(w, line.width()), line.height());
+    p.setPen(QPen(withAlpha(failed, 0.40), 1));
+    p.setBrush(withAlpha(failed, 0.12));
+    p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    paintCachedIcon(p, QRectF(pill.left() + 6, pill.center().y() - 6, 12, 12), QStringLiteral("broken_image"), failed);
+    p.setFont(statusFont());
+    p.setPen(failed);
+    drawUprightText(p, pill.adjusted(22, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, missing);
+    return pill.right() + 8;
+}
+
 namespace {
 
 void paintCheckbox(QPainter& p, const QRectF& lane, bool selected, Brightness b)
@@ -659,18 +675,7 @@ void DownloadRowPainter::paint(QPainter& p, const QRectF& rect, const DownloadLi
                cachedFontMetrics(tf).elidedText(titleOf(item), Qt::ElideRight, l.title.width()));
     double mx = l.metadata.left();
     if (single && state.fileMissing) {
-        p.setFont(statusFont());
-        const QString missing = l10n(QStringLiteral("downloads.fileMissing"));
-        const double w = cachedFontMetrics(statusFont()).horizontalAdvance(missing) + 28;
-        const QColor failed = QColor::fromRgba(AppColors::statusFailed(b));
-        const QRectF pill(mx, l.metadata.top(), std::min(w, l.metadata.width()), l.metadata.height());
-        p.setPen(QPen(withAlpha(failed, 0.40), 1));
-        p.setBrush(withAlpha(failed, 0.12));
-        p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-        paintCachedIcon(p, QRectF(pill.left() + 6, pill.center().y() - 6, 12, 12), QStringLiteral("broken_image"), failed);
-        p.setPen(failed);
-        drawUprightText(p, pill.adjusted(22, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, missing);
-        mx = pill.right() + 8;
+        mx = paintFileMissingPill(p, l.metadata, b);
     } else if (single && !table && single->status == DownloadStatus::completed) {
         paintCachedIcon(p, QRectF(mx, l.metadata.center().y() - 7.5, 15, 15), QStringLiteral("check_circle_outline"),
                        QColor::fromRgba(AppColors::success(b)));

@@ -101,5 +101,8 @@ QFont listPixelFont(int pixelSize, QFont::Weight weight);
 // outline drawn last.
 void paintDownloadProgressBar(QPainter& painter, const QRectF& rect, double value, const QColor& fill,
                               const QColor& track, const QColor& outline);
+// The "file missing" pill at the start of a metadata line, no wider than the line; answers where
+// the rest of the line begins.
+double paintFileMissingPill(QPainter& painter, const QRectF& line, Brightness brightness);
 
 } // namespace tarvo

@@ -1,5 +1,6 @@
 #include "features/library/data/services/library_file_usage_policy.h"
 
+#include "core/conversion/conversion_status.h"
 #include "core/database/queries/library_queries.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/gallery_download_plan.h"
@@ -46,8 +47,7 @@ bool LibraryFileUsagePolicy::samePath(const QString& a, const QString& b)
 
 bool LibraryFileUsagePolicy::isInactiveConversionStatus(const QString& status)
 {
-    return status == QLatin1String("completed") || status == QLatin1String("failed")
-           || status == QLatin1String("cancelled");
+    return isFinishedConversionStatus(conversionStatusFromString(status));
 }
 
 std::optional<QString> LibraryFileUsagePolicy::currentMediaPath() const

@@ -1,5 +1,6 @@
 #include "features/library/data/services/library_root_service.h"
 
+#include "core/database/download_statuses.h"
 #include "core/database/queries/library_queries.h"
 #include "core/database/queries/settings_queries.h"
 #include "features/library/data/services/library_file_operations.h"
@@ -166,7 +167,7 @@ bool sameCopiedEntity(const QString& copy, const QString& source)
 
 bool isTerminal(const QString& status)
 {
-    return status == QLatin1String("completed") || status == QLatin1String("failed") || status == QLatin1String("cancelled");
+    return isIn(downloadStatusFromDbString(status), DownloadStatusSet::finished);
 }
 
 } // namespace
