@@ -198,6 +198,49 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     connect(&m_container.read(unifiedMediaProvider), &UnifiedMediaNotifier::stateChanged, this, &BrowserScreen::refreshSniffPill);
     connect(&m_container.read(sniffPanelOpenProvider), &ValueHolderBase::changed, this, &BrowserScreen::refreshSniffPill);
 
+    bindTabsAndKeys();
+
+    BrowserAddressAutocomplete::Sources sources;
+    sources.history = [this] { return m_container.read(browserHistoryServiceProvider).entries(); };
+    sources.bookmarks = [this] { return m_container.read(browserBookmarkServiceProvider).bookmarks(); };
+    sources.committedUrl = [this]() -> std::optional<QString> {
+        return m_pageUrl && !shownAddress(*m_pageUrl).isEmpty() ? m_pageUrl : std::nullopt;
+    };
+    sources.submit = [this](const QString& text) { navigateToUrl(text); };
+    m_autocomplete = new BrowserAddressAutocomplete(m_address, this, std::move(sources));
+
+    m_container.read(browserShortcutControllerProvider)
+        .attach(this, {[this] { toggleFindBar(); }, [this] { closeActiveTab(); }});
+    const std::optional<BrowserNavigationRequest> seen = m_container.read(browserNavigationRequestProvider).value();
+    m_lastRequestSequence = seen ? seen->sequence : 0;
+    connect(&m_container.read(browserNavigationRequestProvider), &ValueHolderBase::changed, this, &BrowserScreen::onNavigationRequested);
+    // A screen built again in the same run picks up the tabs where the last one left them.
+    if (const std::optional<BrowserTab> active = m_tabs.activeTab(); active && !shownAddress(active->url).isEmpty()) {
+        m_address->setText(shownAddress(active->url));
+        setPageUrl(active->url);
+    }
+    // An address another feature asked for before the browser was first shown opens in the
+    // active tab.
+    BrowserInitialUrlHolder& initial = m_container.read(browserInitialUrlProvider);
+    if (const std::optional<BrowserTab> active = m_tabs.activeTab();
+        active && initial.value() != u"about:blank" && isLoadableBrowserAddress(initial.value().trimmed())) {
+        m_tabs.updateTabInfo(active->id, initial.value().trimmed(), std::nullopt);
+        m_address->setText(initial.value().trimmed());
+        setPageUrl(std::nullopt);
+        QPointer<BrowserInitialUrlHolder> initialGuard(&initial);
+        const QString opened = initial.value();
+        QTimer::singleShot(0, this, [initialGuard, opened] {
+            if (initialGuard && initialGuard->value() == opened)
+                initialGuard->set(QStringLiteral("about:blank"));
+        });
+    }
+    rebuildTabBar();
+    refreshToolbar();
+}
+
+// The tab bar's clicks and the window's keys: tabs, the address, reload, history steps and full screen.
+void BrowserScreen::bindTabsAndKeys()
+{
     connect(m_newTab, &QToolButton::clicked, this, &BrowserScreen::newTab);
     connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
         if (m_rebuildingTabs || index < 0 || index >= m_tabs.tabs.size())
@@ -254,43 +297,6 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
         if (c && c->canGoForward())
             c->goForward();
     });
-
-    BrowserAddressAutocomplete::Sources sources;
-    sources.history = [this] { return m_container.read(browserHistoryServiceProvider).entries(); };
-    sources.bookmarks = [this] { return m_container.read(browserBookmarkServiceProvider).bookmarks(); };
-    sources.committedUrl = [this]() -> std::optional<QString> {
-        return m_pageUrl && !shownAddress(*m_pageUrl).isEmpty() ? m_pageUrl : std::nullopt;
-    };
-    sources.submit = [this](const QString& text) { navigateToUrl(text); };
-    m_autocomplete = new BrowserAddressAutocomplete(m_address, this, std::move(sources));
-
-    m_container.read(browserShortcutControllerProvider)
-        .attach(this, {[this] { toggleFindBar(); }, [this] { closeActiveTab(); }});
-    const std::optional<BrowserNavigationRequest> seen = m_container.read(browserNavigationRequestProvider).value();
-    m_lastRequestSequence = seen ? seen->sequence : 0;
-    connect(&m_container.read(browserNavigationRequestProvider), &ValueHolderBase::changed, this, &BrowserScreen::onNavigationRequested);
-    // A screen built again in the same run picks up the tabs where the last one left them.
-    if (const std::optional<BrowserTab> active = m_tabs.activeTab(); active && !shownAddress(active->url).isEmpty()) {
-        m_address->setText(shownAddress(active->url));
-        setPageUrl(active->url);
-    }
-    // An address another feature asked for before the browser was first shown opens in the
-    // active tab.
-    BrowserInitialUrlHolder& initial = m_container.read(browserInitialUrlProvider);
-    if (const std::optional<BrowserTab> active = m_tabs.activeTab();
-        active && initial.value() != u"about:blank" && isLoadableBrowserAddress(initial.value().trimmed())) {
-        m_tabs.updateTabInfo(active->id, initial.value().trimmed(), std::nullopt);
-        m_address->setText(initial.value().trimmed());
-        setPageUrl(std::nullopt);
-        QPointer<BrowserInitialUrlHolder> initialGuard(&initial);
-        const QString opened = initial.value();
-        QTimer::singleShot(0, this, [initialGuard, opened] {
-            if (initialGuard && initialGuard->value() == opened)
-                initialGuard->set(QStringLiteral("about:blank"));
-        });
-    }
-    rebuildTabBar();
-    refreshToolbar();
 }
 
 BrowserScreen::~BrowserScreen()
