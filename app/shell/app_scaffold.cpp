@@ -127,6 +127,16 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
         page->raise();
     });
 
+    buildHistoryDrawer();
+    buildStatusBanners();
+    buildDropOverlay();
+    wireTrayAndKeys();
+    followPowerAndWindowState();
+    takeIncomingRequests();
+}
+
+void AppScaffold::buildHistoryDrawer()
+{
     // The history drawer lies over everything below the strip, the rail included; its entries go to
     // the home screen, which asks for it with its header.
     QPointer<AppScaffold> host(this);
@@ -157,7 +167,10 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
     auto& panel = m_container.read(rightPanelProvider);
     m_lastPanelState = panel.current();
     connect(&panel, &RightPanelNotifier::stateChanged, this, &AppScaffold::followRightPanel);
+}
 
+void AppScaffold::buildStatusBanners()
+{
     // Missing tools and a lost connection are told along the bottom edge, over everything but the
     // drop overlay.
     m_banners = new AppGlobalStatusBannerStack(this);
@@ -179,7 +192,10 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
             }
         });
     }
+}
 
+void AppScaffold::buildDropOverlay()
+{
     // Links and text files dropped anywhere on the window.
     setAcceptDrops(true);
     m_dropOverlay = new QWidget(this);
@@ -193,7 +209,11 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
     m_dropCard->setMinimumSize(320, 160);
     overlayColumn->addWidget(m_dropCard, 0, Qt::AlignCenter);
     m_dropOverlay->hide();
+}
 
+// The tray's menu and the keyboard shortcuts act on the shell while it lives.
+void AppScaffold::wireTrayAndKeys()
+{
     installQuit([] { hardExit(); });
     TrayService& tray = TrayService::instance();
     QPointer<AppScaffold> self(this);
@@ -283,7 +303,11 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
         if (self)
             self->navigateToAllDownloads();
     };
+}
 
+void AppScaffold::followPowerAndWindowState()
+{
+    QPointer<AppScaffold> self(this);
     PowerEventService::instance().start([self](PowerEvent event) -> QCoro::Task<> {
         if (self)
             self->handlePowerEvent(event);
@@ -313,7 +337,10 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
         QCoro::Task<> blurring = players.onWindowBlurred();
         Q_UNUSED(blurring);
     });
+}
 
+void AppScaffold::takeIncomingRequests()
+{
     // Requests parked before the shell existed are taken once; later ones as they arrive. Each
     // waits its turn in the queue until home can start it.
     QPointer<AppScaffold> owner(this);

@@ -114,6 +114,12 @@ private:
     // The frame with the rail, the strip, the destinations and the right panel.
     void applyScaffoldSheet(Brightness brightness);
     void buildChrome();
+    void buildHistoryDrawer();
+    void buildStatusBanners();
+    void buildDropOverlay();
+    void wireTrayAndKeys();
+    void followPowerAndWindowState();
+    void takeIncomingRequests();
     void scheduleChromeRebuild();
     void rebuildChrome();
     void showDestination(int previous, int next);

@@ -45,20 +45,12 @@ QCoro::Task<> loadUserPlaylists(std::shared_ptr<UserCollectionRepository> reposi
     list->setMemberships(m.isSuccess() ? *m.dataOrNull() : QList<UserPlaylistMembership>{});
 }
 
-} // namespace
-
-DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeScreen& screen)
+// What the panel asks of the filter, the queue, the settings, the history and the list's actions.
+DownloadManagerPorts downloadManagerPorts(ProviderContainer& container, HomeScreen& screen,
+                                          const std::shared_ptr<FilterNotifier>& filter,
+                                          const std::shared_ptr<DownloadsNotifier>& downloads,
+                                          const std::shared_ptr<SettingsNotifier>& settings, DownloadHistoryController* history)
 {
-    std::shared_ptr<FilterNotifier> filter = container.readShared(filterProvider);
-    std::shared_ptr<DownloadListNotifier> list = container.readShared(downloadListProvider);
-    std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
-    std::shared_ptr<UserCollectionRepository> repository = container.readShared(userCollectionRepositoryProvider);
-    // The player's watch progress narrows the list under the watch filter.
-    std::shared_ptr<const WatchProgressSource> watchProgress = container.read(watchProgressProvider).fractions;
-    if (watchProgress)
-        list->setWatchProgress(watchProgress);
-    const DownloadManagerLayout layout = downloadManagerLayoutFor(BrandConfig::current().brand());
-
     std::weak_ptr<FilterNotifier> weakFilter = filter;
     std::weak_ptr<DownloadsNotifier> weakQueue = downloads;
     auto onFilter = [weakFilter](auto change) {
@@ -109,13 +101,11 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
     ports.clearCompleted = clearWith(DownloadStatus::completed);
     ports.clearFailed = clearWith(DownloadStatus::failed);
 
-    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
     std::weak_ptr<SettingsNotifier> weakSettings = settings;
     ports.setViewMode = [weakSettings](QString mode) {
         if (const auto holder = weakSettings.lock())
             QCoro::connect(holder->updateDownloadsViewMode(mode), holder.get(), [] {});
     };
-    DownloadHistoryController* history = &container.read(downloadHistoryControllerProvider);
     QPointer<DownloadHistoryController> historyGuard(history);
     ports.refreshHistory = [historyGuard]() -> QCoro::Task<> {
         if (historyGuard) {
@@ -135,7 +125,6 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
             co_await retry;
         }
     };
-    DownloadsList* rows = screen.downloadList();
     auto* actions = screen.findChild<DownloadListActions*>();
     QPointer<DownloadListActions> actionsGuard(actions);
     // Without a player of our own the first playable download opens as a row's does; the rest
@@ -161,23 +150,22 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
         if (actionsGuard)
             attachDownloadListActions(list, *actionsGuard);
     };
-    std::shared_ptr<ExtractionNotifier> extraction = container.readShared(extractionProvider);
+    return ports;
+}
+
+// The panel's inputs, pushed again whenever the filtered list, the executions, the analysis's busy
+// flag, the view mode or (in the layout that pages) the history changes.
+void feedDownloadManager(ProviderContainer& container, DownloadManagerPanel* panel, DownloadManagerLayout layout,
+                         DownloadListNotifier* derived, const std::shared_ptr<DownloadsNotifier>& downloads,
+                         const std::shared_ptr<SettingsNotifier>& settings, const std::shared_ptr<ExtractionNotifier>& extraction,
+                         DownloadHistoryController* history, std::shared_ptr<const WatchProgressSource> watchProgress,
+                         DownloadsList* rows)
+{
+    std::weak_ptr<DownloadsNotifier> weakQueue = downloads;
+    std::weak_ptr<SettingsNotifier> weakSettings = settings;
     std::weak_ptr<ExtractionNotifier> weakExtraction = extraction;
-
-    auto* column = qobject_cast<QBoxLayout*>(screen.layout());
-    const int index = column ? column->indexOf(rows) : -1;
-    auto* panel = new DownloadManagerPanel(layout, std::move(ports), rows, systemClock(), &screen);
-    if (column)
-        column->insertWidget(index >= 0 ? index : column->count(), panel, 1);
-    // The manager feeds the list from the filtered downloads; the queue's own order no longer.
-    if (layout == DownloadManagerLayout::standard)
-        screen.setDownloadListFedElsewhere(true);
-    // The batch operations take the controls' place while something is selected.
-    if (auto* bar = rows->findChild<BatchOperationsBar*>(QString(), Qt::FindDirectChildrenOnly))
-        panel->setSelectionBar(bar);
-
+    QPointer<DownloadHistoryController> historyGuard(history);
     QPointer<DownloadManagerPanel> target(panel);
-    DownloadListNotifier* derived = list.get();
     // The executions, so that a search that finds only an execution still shows its row.
     QPointer<db::WatchQuery> executionSessions(&container.read(playlistExecutionSessionsProvider));
     // The layout that pages lists an execution only once the history holds it: until then (a live
@@ -279,7 +267,14 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
     if (layout == DownloadManagerLayout::pelkin)
         QObject::connect(history, &DownloadHistoryController::stateChanged, panel, push);
     push();
+}
 
+// The user playlists the list files downloads under, loaded again whenever they change, and the
+// panel's playlist dialogs.
+void serveDownloadManagerPlaylists(DownloadManagerPanel* panel, DownloadListNotifier* derived,
+                                   const std::shared_ptr<UserCollectionRepository>& repository,
+                                   const std::shared_ptr<DownloadsNotifier>& downloads)
+{
     QPointer<DownloadListNotifier> guardList(derived);
     QCoro::connect(loadUserPlaylists(repository, guardList), panel, [] {});
     std::shared_ptr<UserPlaylistChangesWatch> watch(repository->watchUserPlaylistChanges().release());
@@ -308,7 +303,13 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
         return AddDownloadsToPlaylistDialog::show(context, services, playlistId, title, queue ? queue->state().downloads : DownloadList{});
     };
     panel->setPlaylistServices(std::move(playlists));
+}
 
+// A TikTok post's detail: retry, copy its link, open its folder; and the quick start it returns to.
+void serveDownloadManagerPosts(ProviderContainer& container, HomeScreen& screen, DownloadManagerPanel* panel,
+                               const std::shared_ptr<DownloadsNotifier>& downloads)
+{
+    std::weak_ptr<DownloadsNotifier> queueForDialog = downloads;
     RightPanelNotifier* pane = &container.read(rightPanelProvider);
     TikTokPostDetailView::Callbacks post;
     post.retry = [queueForDialog](qint64 id) {
@@ -330,6 +331,43 @@ DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeS
         };
     }
     panel->setPostServices([pane] { pane->showQuickStart(); }, post);
+}
+
+} // namespace
+
+DownloadManagerPanel* composeDownloadManager(ProviderContainer& container, HomeScreen& screen)
+{
+    std::shared_ptr<FilterNotifier> filter = container.readShared(filterProvider);
+    std::shared_ptr<DownloadListNotifier> list = container.readShared(downloadListProvider);
+    std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
+    std::shared_ptr<UserCollectionRepository> repository = container.readShared(userCollectionRepositoryProvider);
+    // The player's watch progress narrows the list under the watch filter.
+    std::shared_ptr<const WatchProgressSource> watchProgress = container.read(watchProgressProvider).fractions;
+    if (watchProgress)
+        list->setWatchProgress(watchProgress);
+    const DownloadManagerLayout layout = downloadManagerLayoutFor(BrandConfig::current().brand());
+
+    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
+    DownloadHistoryController* history = &container.read(downloadHistoryControllerProvider);
+    DownloadManagerPorts ports = downloadManagerPorts(container, screen, filter, downloads, settings, history);
+    DownloadsList* rows = screen.downloadList();
+    std::shared_ptr<ExtractionNotifier> extraction = container.readShared(extractionProvider);
+
+    auto* column = qobject_cast<QBoxLayout*>(screen.layout());
+    const int index = column ? column->indexOf(rows) : -1;
+    auto* panel = new DownloadManagerPanel(layout, std::move(ports), rows, systemClock(), &screen);
+    if (column)
+        column->insertWidget(index >= 0 ? index : column->count(), panel, 1);
+    // The manager feeds the list from the filtered downloads; the queue's own order no longer.
+    if (layout == DownloadManagerLayout::standard)
+        screen.setDownloadListFedElsewhere(true);
+    // The batch operations take the controls' place while something is selected.
+    if (auto* bar = rows->findChild<BatchOperationsBar*>(QString(), Qt::FindDirectChildrenOnly))
+        panel->setSelectionBar(bar);
+
+    feedDownloadManager(container, panel, layout, list.get(), downloads, settings, extraction, history, watchProgress, rows);
+    serveDownloadManagerPlaylists(panel, list.get(), repository, downloads);
+    serveDownloadManagerPosts(container, screen, panel, downloads);
     return panel;
 }
 

@@ -241,6 +241,123 @@ std::shared_ptr<TikTokExecutionMaterializer> tiktokExecutionMaterializerOf(Provi
     return std::make_shared<TikTokExecutionMaterializer>(std::move(deps));
 }
 
+// Downloads change often; one reconciliation runs at a time, then once more with the newest list.
+struct ExecutionReconcileLoop {
+    bool running = false;
+    std::optional<DownloadList> next;
+};
+
+std::shared_ptr<std::function<void(DownloadList)>> reconcilingLoopOf(QPointer<HomeExecutionRuntime> live)
+{
+    auto loop = std::make_shared<ExecutionReconcileLoop>();
+    auto reconcile = std::make_shared<std::function<void(DownloadList)>>();
+    *reconcile = [live, loop, weak = std::weak_ptr<std::function<void(DownloadList)>>(reconcile)](DownloadList list) {
+        if (!live || !live->recovered())
+            return;
+        if (loop->running) {
+            loop->next = std::move(list);
+            return;
+        }
+        loop->running = true;
+        QCoro::Task<> reconciling = live->reconcile(std::move(list));
+        QCoro::connect(std::move(reconciling), live.data(), [loop, weak] {
+            loop->running = false;
+            if (loop->next)
+                if (const auto again = weak.lock())
+                    (*again)(*std::exchange(loop->next, std::nullopt));
+        });
+    };
+    return reconcile;
+}
+
+// What an execution does to its downloads, through the queue while it lives.
+ExecutionDownloadQueue executionDownloadQueueOf(std::weak_ptr<DownloadsNotifier> weakQueue)
+{
+    ExecutionDownloadQueue downloads;
+    downloads.pause = [weakQueue](qint64 id) -> QCoro::Task<> {
+        if (const auto q = weakQueue.lock()) {
+            QCoro::Task<bool> pausing = q->control().pauseDownload(id);
+            co_await std::move(pausing);
+        }
+    };
+    downloads.resume = [weakQueue](qint64 id) -> QCoro::Task<> {
+        if (const auto q = weakQueue.lock()) {
+            QCoro::Task<bool> resuming = q->control().resumeDownload(id);
+            co_await std::move(resuming);
+        }
+    };
+    downloads.cancel = [weakQueue](qint64 id) -> QCoro::Task<> {
+        if (const auto q = weakQueue.lock()) {
+            QCoro::Task<> cancelling = q->control().cancelDownload(id);
+            co_await std::move(cancelling);
+        }
+    };
+    downloads.bulkPause = [weakQueue](QList<qint64> ids) -> QCoro::Task<> {
+        if (const auto q = weakQueue.lock()) {
+            QCoro::Task<DownloadBulkOperations::BulkCount> pausing = q->bulk().bulkPause(ids);
+            co_await std::move(pausing);
+        }
+    };
+    downloads.bulkResume = [weakQueue](QList<qint64> ids) -> QCoro::Task<> {
+        if (const auto q = weakQueue.lock()) {
+            QCoro::Task<DownloadBulkOperations::BulkCount> resuming = q->bulk().bulkResume(ids);
+            co_await std::move(resuming);
+        }
+    };
+    downloads.bulkDelete = [weakQueue](QList<qint64> ids, bool deleteFiles) -> QCoro::Task<QStringList> {
+        const auto q = weakQueue.lock();
+        if (!q)
+            co_return QStringList{};
+        QCoro::Task<BatchResult> deleting = q->bulk().bulkDelete(ids, deleteFiles);
+        const BatchResult result = co_await std::move(deleting);
+        QStringList errors = result.errors;
+        while (errors.size() < result.failed)
+            errors << QStringLiteral("not deleted");
+        co_return errors;
+    };
+    downloads.bulkRetryAcceptedIds = [weakQueue](QList<qint64> ids) -> QCoro::Task<QSet<qint64>> {
+        const auto q = weakQueue.lock();
+        if (!q)
+            co_return QSet<qint64>{};
+        QCoro::Task<QSet<qint64>> retrying = q->bulk().bulkRetryAcceptedIds(ids);
+        co_return co_await std::move(retrying);
+    };
+    downloads.hasPendingAutomaticFailureRecovery = [weakQueue](qint64 id) {
+        const auto q = weakQueue.lock();
+        return q && q->retries().hasPendingAutomaticFailureRecovery(id);
+    };
+    downloads.downloads = [weakQueue] {
+        const auto q = weakQueue.lock();
+        return q ? q->state().downloads : DownloadList{};
+    };
+    return downloads;
+}
+
+// The download list's execution rows: they open where they belong, their menu and their retry
+// carry out the runtime's commands.
+void serveExecutionRows(ProviderContainer& container, DownloadsList& list, HomeExecutionViews* views,
+                        QPointer<HomeExecutionRuntime> live)
+{
+    DownloadsList::Callbacks callbacks = list.callbacks();
+    QPointer<HomeExecutionViews> viewing(views);
+    callbacks.openExecution = [viewing](PlaylistExecutionSession session) {
+        if (viewing)
+            QCoro::connect(viewing->openExecution(std::move(session)), viewing.data(), [] {});
+    };
+    callbacks.executionAction = [viewing](PlaylistExecutionSession session, PlaylistExecutionAction action) {
+        if (viewing)
+            QCoro::connect(viewing->handleAction(std::move(session), action), viewing.data(), [] {});
+    };
+    callbacks.retryExecution = [live](PlaylistExecutionSession session) -> QCoro::Task<> {
+        if (!live)
+            co_return;
+        QCoro::Task<> retrying = live->retryFailedItems(session.id);
+        co_await std::move(retrying);
+    };
+    list.setCallbacks(callbacks);
+    feedLiveListExecutions(container, list);
+}
+
 } // namespace
 
 HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeScreen& screen)
@@ -306,63 +423,7 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
     };
     deps.maxConcurrentDownloads = [mounted] { return mounted ? mounted->currentSettings().maxConcurrentDownloads : 1; };
 
-    ExecutionDownloadQueue& downloads = deps.downloads;
-    downloads.pause = [weakQueue](qint64 id) -> QCoro::Task<> {
-        if (const auto q = weakQueue.lock()) {
-            QCoro::Task<bool> pausing = q->control().pauseDownload(id);
-            co_await std::move(pausing);
-        }
-    };
-    downloads.resume = [weakQueue](qint64 id) -> QCoro::Task<> {
-        if (const auto q = weakQueue.lock()) {
-            QCoro::Task<bool> resuming = q->control().resumeDownload(id);
-            co_await std::move(resuming);
-        }
-    };
-    downloads.cancel = [weakQueue](qint64 id) -> QCoro::Task<> {
-        if (const auto q = weakQueue.lock()) {
-            QCoro::Task<> cancelling = q->control().cancelDownload(id);
-            co_await std::move(cancelling);
-        }
-    };
-    downloads.bulkPause = [weakQueue](QList<qint64> ids) -> QCoro::Task<> {
-        if (const auto q = weakQueue.lock()) {
-            QCoro::Task<DownloadBulkOperations::BulkCount> pausing = q->bulk().bulkPause(ids);
-            co_await std::move(pausing);
-        }
-    };
-    downloads.bulkResume = [weakQueue](QList<qint64> ids) -> QCoro::Task<> {
-        if (const auto q = weakQueue.lock()) {
-            QCoro::Task<DownloadBulkOperations::BulkCount> resuming = q->bulk().bulkResume(ids);
-            co_await std::move(resuming);
-        }
-    };
-    downloads.bulkDelete = [weakQueue](QList<qint64> ids, bool deleteFiles) -> QCoro::Task<QStringList> {
-        const auto q = weakQueue.lock();
-        if (!q)
-            co_return QStringList{};
-        QCoro::Task<BatchResult> deleting = q->bulk().bulkDelete(ids, deleteFiles);
-        const BatchResult result = co_await std::move(deleting);
-        QStringList errors = result.errors;
-        while (errors.size() < result.failed)
-            errors << QStringLiteral("not deleted");
-        co_return errors;
-    };
-    downloads.bulkRetryAcceptedIds = [weakQueue](QList<qint64> ids) -> QCoro::Task<QSet<qint64>> {
-        const auto q = weakQueue.lock();
-        if (!q)
-            co_return QSet<qint64>{};
-        QCoro::Task<QSet<qint64>> retrying = q->bulk().bulkRetryAcceptedIds(ids);
-        co_return co_await std::move(retrying);
-    };
-    downloads.hasPendingAutomaticFailureRecovery = [weakQueue](qint64 id) {
-        const auto q = weakQueue.lock();
-        return q && q->retries().hasPendingAutomaticFailureRecovery(id);
-    };
-    downloads.downloads = [weakQueue] {
-        const auto q = weakQueue.lock();
-        return q ? q->state().downloads : DownloadList{};
-    };
+    deps.downloads = executionDownloadQueueOf(weakQueue);
 
     const std::shared_ptr<SourceExecutionDueWork> dueWork = container.readShared(sourceExecutionDueWorkProvider);
     deps.publishPendingNotifications = [dueWork]() -> QCoro::Task<int> {
@@ -400,29 +461,7 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
                            live.data(), [] {});
     });
 
-    // Downloads change often; one reconciliation runs at a time, then once more with the newest list.
-    struct ReconcileLoop {
-        bool running = false;
-        std::optional<DownloadList> next;
-    };
-    auto loop = std::make_shared<ReconcileLoop>();
-    auto reconcile = std::make_shared<std::function<void(DownloadList)>>();
-    *reconcile = [live, loop, weak = std::weak_ptr<std::function<void(DownloadList)>>(reconcile)](DownloadList list) {
-        if (!live || !live->recovered())
-            return;
-        if (loop->running) {
-            loop->next = std::move(list);
-            return;
-        }
-        loop->running = true;
-        QCoro::Task<> reconciling = live->reconcile(std::move(list));
-        QCoro::connect(std::move(reconciling), live.data(), [loop, weak] {
-            loop->running = false;
-            if (loop->next)
-                if (const auto again = weak.lock())
-                    (*again)(*std::exchange(loop->next, std::nullopt));
-        });
-    };
+    const std::shared_ptr<std::function<void(DownloadList)>> reconcile = reconcilingLoopOf(live);
     QObject::connect(queue.get(), &DownloadsNotifier::stateChanged, runtime,
                      [reconcile](const DownloadsState& state) { (*reconcile)(state.downloads); });
 
@@ -441,29 +480,9 @@ HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeSc
             });
         });
     }
-    // The download list's execution rows: they open where they belong, their menu and their retry
-    // carry out the runtime's commands.
     auto* views = composeHomeExecutionViews(container, screen, runtime, chooser);
-    if (DownloadsList* list = screen.downloadList()) {
-        DownloadsList::Callbacks callbacks = list->callbacks();
-        QPointer<HomeExecutionViews> viewing(views);
-        callbacks.openExecution = [viewing](PlaylistExecutionSession session) {
-            if (viewing)
-                QCoro::connect(viewing->openExecution(std::move(session)), viewing.data(), [] {});
-        };
-        callbacks.executionAction = [viewing](PlaylistExecutionSession session, PlaylistExecutionAction action) {
-            if (viewing)
-                QCoro::connect(viewing->handleAction(std::move(session), action), viewing.data(), [] {});
-        };
-        callbacks.retryExecution = [live](PlaylistExecutionSession session) -> QCoro::Task<> {
-            if (!live)
-                co_return;
-            QCoro::Task<> retrying = live->retryFailedItems(session.id);
-            co_await std::move(retrying);
-        };
-        list->setCallbacks(callbacks);
-        feedLiveListExecutions(container, *list);
-    }
+    if (DownloadsList* list = screen.downloadList())
+        serveExecutionRows(container, *list, views, live);
 
     QObject::connect(runtime, &QObject::destroyed, [source = std::weak_ptr<SourceExecutionDueWork>(dueWork)] {
         if (const auto runtimeOwner = std::dynamic_pointer_cast<SourceExecutionRuntime>(source.lock())) {

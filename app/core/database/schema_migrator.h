@@ -89,6 +89,12 @@ private:
     void keepCopyOfNewerFile(int version);
     void runStep(int version, const std::function<void()>& body);
     void step(int version);
+    void stepUpToV27(int version);
+    void stepFromV28(int version);
+    // "v<version>.<name>", the label a step's failure is logged under.
+    static QString stepLabel(int version, const char* name);
+    // The current time in seconds, as SQL, for rows that a step fills in.
+    static QString nowSecondsSql();
     void v28PreStep();
     void safeCreateTable(const QString& label, const TableDef& table);
     void safeAddColumn(const QString& label, const TableDef& table, std::string_view column);

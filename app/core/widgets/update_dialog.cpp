@@ -298,7 +298,6 @@ void UpdateDialog::rebuild()
     const AppSemanticColors roles = AppTheme::installed().roles;
     const UpdateStatus status = m_state.status;
     const UpdateStatus effective = effectiveStatus();
-    const bool canDownloadInApp = !m_offer.downloadUrl.value_or(QString()).isEmpty();
 
     if (m_content) {
         m_column->removeWidget(m_content);
@@ -319,7 +318,35 @@ void UpdateDialog::rebuild()
     m_bar = nullptr;
     m_focusTarget = nullptr;
 
-    // Title row: a live region with the status icon and title.
+    addStatusHeader(body, effective, roles);
+    addReleaseNotes(body, status);
+    addProgressOrNotice(body, status, effective, roles);
+    if (m_websiteOpenFailed)
+        addNotice(QStringLiteral("update-dialog-external-error"), l10n(QStringLiteral("update.websiteOpenFailed")),
+                  roles.danger, QStringLiteral("open_in_new_off"));
+
+    body->addLayout(buildActions(status));
+
+    m_column = outer;
+    m_column->addWidget(m_content);
+    // Styled now, so that the sizes below already count the style's fonts and paddings.
+    m_content->ensurePolished();
+    m_content->show();
+    // The scroll area does not hear of its content's new size by itself; the dialog (or the gate
+    // that hosts it) sizes to the new content.
+    m_column->activate();
+    m_scroll->updateGeometry();
+    if (isWindow() && isVisible())
+        adjustSize();
+    else
+        updateGeometry();
+    if (m_focusTarget && m_focusTarget->isEnabled())
+        m_focusTarget->setFocus(Qt::OtherFocusReason);
+}
+
+// The title row, a live region with the status icon and title, and the version panel under it.
+void UpdateDialog::addStatusHeader(QVBoxLayout* body, UpdateStatus effective, const AppSemanticColors& roles)
+{
     const StatusLook look = lookFor(effective);
     const QRgb color = statusColor(effective, roles);
     auto* titleRow = new QWidget(m_content);
@@ -347,8 +374,11 @@ void UpdateDialog::rebuild()
     versionRow->addWidget(iconLabel(QStringLiteral("arrow_forward"), roles.textMuted, 18, versions));
     versionRow->addWidget(versionBlock(QStringLiteral("update.latest"), m_offer.latestVersion, true, versions), 1);
     body->addWidget(versions);
+}
 
-    // Release notes, only while nothing has started.
+// The release notes, only while nothing has started.
+void UpdateDialog::addReleaseNotes(QVBoxLayout* body, UpdateStatus status)
+{
     const QString notes = m_offer.releaseNotes.value_or(QString()).trimmed();
     if (status == UpdateStatus::idle && !notes.isEmpty()) {
         auto* divider = new QFrame(m_content);
@@ -374,7 +404,13 @@ void UpdateDialog::rebuild()
         notesRow->addWidget(text, 1);
         body->addLayout(notesRow);
     }
+}
 
+void UpdateDialog::addProgressOrNotice(QVBoxLayout* body, UpdateStatus status, UpdateStatus effective,
+                                       const AppSemanticColors& roles)
+{
+    const StatusLook look = lookFor(effective);
+    const QRgb color = statusColor(effective, roles);
     if (status == UpdateStatus::downloading || status == UpdateStatus::verifying) {
         auto* progress = new QWidget(m_content);
         progress->setObjectName(QStringLiteral("update-dialog-progress"));
@@ -409,11 +445,12 @@ void UpdateDialog::rebuild()
         else if (status == UpdateStatus::failed)
             addNotice(key, l10n(QStringLiteral("update.prepareFailedHint")), color, look.icon);
     }
-    if (m_websiteOpenFailed)
-        addNotice(QStringLiteral("update-dialog-external-error"), l10n(QStringLiteral("update.websiteOpenFailed")),
-                  roles.danger, QStringLiteral("open_in_new_off"));
+}
 
-    // Actions, right-aligned.
+// The actions, right-aligned.
+QHBoxLayout* UpdateDialog::buildActions(UpdateStatus status)
+{
+    const bool canDownloadInApp = !m_offer.downloadUrl.value_or(QString()).isEmpty();
     auto* actions = new QHBoxLayout();
     actions->addStretch(1);
     if (m_offer.isMandatory && status != UpdateStatus::installing) {
@@ -498,23 +535,7 @@ void UpdateDialog::rebuild()
         }
         break;
     }
-    body->addLayout(actions);
-
-    m_column = outer;
-    m_column->addWidget(m_content);
-    // Styled now, so that the sizes below already count the style's fonts and paddings.
-    m_content->ensurePolished();
-    m_content->show();
-    // The scroll area does not hear of its content's new size by itself; the dialog (or the gate
-    // that hosts it) sizes to the new content.
-    m_column->activate();
-    m_scroll->updateGeometry();
-    if (isWindow() && isVisible())
-        adjustSize();
-    else
-        updateGeometry();
-    if (m_focusTarget && m_focusTarget->isEnabled())
-        m_focusTarget->setFocus(Qt::OtherFocusReason);
+    return actions;
 }
 
 void UpdateDialog::startDownload(bool automatic, bool openWebsiteFallback)

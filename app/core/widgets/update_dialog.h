@@ -20,6 +20,8 @@ class QHBoxLayout;
 
 namespace tarvo {
 
+struct AppSemanticColors;
+
 // What the dialog offers: the installed and the offered version and the artifact to download.
 struct UpdateDialogOffer {
     QString currentVersion;
@@ -71,6 +73,10 @@ protected:
 private:
     void onStateChanged();
     void rebuild();
+    void addStatusHeader(QVBoxLayout* body, UpdateStatus effective, const AppSemanticColors& roles);
+    void addReleaseNotes(QVBoxLayout* body, UpdateStatus status);
+    void addProgressOrNotice(QVBoxLayout* body, UpdateStatus status, UpdateStatus effective, const AppSemanticColors& roles);
+    QHBoxLayout* buildActions(UpdateStatus status);
     void updateProgress();
     void startDownload(bool automatic, bool openWebsiteFallback);
     void openWebsiteDownload();

@@ -236,40 +236,13 @@ std::optional<QString> BrowserDownloadRecipe::header(const QString& lowerName) c
     return std::nullopt;
 }
 
-BrowserDownloadEnvelope BrowserDownloadEnvelope::fromJson(const QJsonObject& json, int handoffVersion,
-                                                          std::optional<qint64> encodedBytes)
+namespace {
+
+// The selection of the intent: video or audio, the container, the operation, the codecs and the
+// trim; the audio options it names go to audioOptionIds.
+BrowserDownloadSelection readEnvelopeSelection(const QJsonObject& intent, QStringList& audioOptionIds)
 {
-    const qint64 size =
-        encodedBytes ? *encodedBytes : QJsonDocument(json).toJson(QJsonDocument::Compact).size();
-    if (size < 1 || size > kMaxEncodedBytes)
-        envelopeFault("envelope_size_invalid");
-    if (!hasExactKeys(json, {QStringLiteral("intent"), QStringLiteral("recipe")}))
-        envelopeFault("envelope_shape_invalid");
-
-    BrowserDownloadEnvelope envelope;
-    envelope.handoffVersion = handoffVersion;
-
-    // The intent.
-    const QJsonValue intentValue = json.value(QStringLiteral("intent"));
-    const QJsonObject intent = intentValue.toObject();
-    if (!intentValue.isObject()
-        || !hasExactKeys(intent, {QStringLiteral("schemaVersion"), QStringLiteral("type"), QStringLiteral("intentId"),
-                                  QStringLiteral("analysisId"), QStringLiteral("candidateId"),
-                                  QStringLiteral("catalogRevision"), QStringLiteral("selection"),
-                                  QStringLiteral("recipeCompatibility"), QStringLiteral("userGestureId")}))
-        envelopeFault("intent_shape_invalid");
-    if (integerIn(intent.value(QStringLiteral("schemaVersion")), 1, 1) != 1
-        || intent.value(QStringLiteral("type")) != QJsonValue(QStringLiteral("DownloadIntent"))
-        || !matchesId(intent.value(QStringLiteral("intentId")), QStringLiteral("intent"))
-        || !matchesId(intent.value(QStringLiteral("analysisId")), QStringLiteral("analysis"))
-        || !matchesId(intent.value(QStringLiteral("candidateId")), QStringLiteral("candidate"))
-        || !matchesId(intent.value(QStringLiteral("userGestureId")), QStringLiteral("gesture"))
-        || !integerIn(intent.value(QStringLiteral("catalogRevision")), 1, 1000000))
-        envelopeFault("intent_identity_invalid");
-    envelope.intentId = intent.value(QStringLiteral("intentId")).toString();
-    envelope.analysisId = intent.value(QStringLiteral("analysisId")).toString();
-
-    // The selection.
+    BrowserDownloadSelection chosen;
     const QJsonValue selectionValue = intent.value(QStringLiteral("selection"));
     const QJsonObject selection = selectionValue.toObject();
     if (!selectionValue.isObject()
@@ -281,12 +254,12 @@ BrowserDownloadEnvelope BrowserDownloadEnvelope::fromJson(const QJsonObject& jso
         envelopeFault("selection_shape_invalid");
     const QJsonValue mode = selection.value(QStringLiteral("mode"));
     if (mode == QJsonValue(QStringLiteral("video")))
-        envelope.selection.mode = BrowserSelectionMode::video;
+        chosen.mode = BrowserSelectionMode::video;
     else if (mode == QJsonValue(QStringLiteral("audio")))
-        envelope.selection.mode = BrowserSelectionMode::audio;
+        chosen.mode = BrowserSelectionMode::audio;
     else
         envelopeFault("selection_policy_invalid");
-    if (envelope.selection.mode == BrowserSelectionMode::video) {
+    if (chosen.mode == BrowserSelectionMode::video) {
         if (!matchesId(selection.value(QStringLiteral("videoOptionId")), QStringLiteral("opt")))
             envelopeFault("selection_policy_invalid");
     } else if (!isNullOrAbsent(selection, QStringLiteral("videoOptionId"))) {
@@ -297,19 +270,19 @@ BrowserDownloadEnvelope BrowserDownloadEnvelope::fromJson(const QJsonObject& jso
                                         QStringLiteral("mp3"), QStringLiteral("m4a")};
     if (!isToken(container, 16) || !containers.contains(container.toString()))
         envelopeFault("selection_policy_invalid");
-    envelope.selection.container = container.toString();
+    chosen.container = container.toString();
     const QJsonValue operation = selection.value(QStringLiteral("operation"));
     if (operation == QJsonValue(QStringLiteral("remux")))
-        envelope.selection.operation = BrowserDownloadOperation::remux;
+        chosen.operation = BrowserDownloadOperation::remux;
     else if (operation == QJsonValue(QStringLiteral("transcode")))
-        envelope.selection.operation = BrowserDownloadOperation::transcode;
+        chosen.operation = BrowserDownloadOperation::transcode;
     else
         envelopeFault("selection_policy_invalid");
-    envelope.selection.targetVideoCodec =
+    chosen.targetVideoCodec =
         optionalToken(selection, QStringLiteral("targetVideoCodec"), 80, "selection_policy_invalid");
-    envelope.selection.targetAudioCodec =
+    chosen.targetAudioCodec =
         optionalToken(selection, QStringLiteral("targetAudioCodec"), 80, "selection_policy_invalid");
-    const QStringList audioOptionIds =
+    audioOptionIds =
         tokenArray(selection.value(QStringLiteral("audioOptionIds")), 16, 80, false, "audio_options_invalid");
     const QJsonValue trimValue = selection.value(QStringLiteral("trim"));
     if (!trimValue.isNull()) {
@@ -329,10 +302,15 @@ BrowserDownloadEnvelope BrowserDownloadEnvelope::fromJson(const QJsonObject& jso
             parsed.accuracy = BrowserTrimAccuracy::exact;
         else
             envelopeFault("trim_invalid");
-        envelope.selection.trim = parsed;
+        chosen.trim = parsed;
     }
+    return chosen;
+}
 
-    // The compatibility block.
+// The recipe's schema from the intent's compatibility block (checked against the recipe's kind
+// later); the downloader capabilities it requires go to capabilities.
+int readEnvelopeCompatibility(const QJsonObject& intent, QStringList& capabilities)
+{
     const QJsonValue compatibilityValue = intent.value(QStringLiteral("recipeCompatibility"));
     const QJsonObject compatibility = compatibilityValue.toObject();
     if (!compatibilityValue.isObject()
@@ -346,21 +324,16 @@ BrowserDownloadEnvelope BrowserDownloadEnvelope::fromJson(const QJsonObject& jso
     if (!recipeSchema || !isToken(compatibility.value(QStringLiteral("analyzerId")), 128) || !analyzerVersion.isString()
         || analyzerVersion.toString().size() > 64 || !versionPattern.match(analyzerVersion.toString()).hasMatch())
         envelopeFault("recipe_compatibility_invalid");
-    envelope.requiredDownloaderCapabilities =
+    capabilities =
         tokenArray(compatibility.value(QStringLiteral("requiredDownloaderCapabilities")), 32, 128, false,
                    "recipe_compatibility_invalid");
+    return *recipeSchema;
+}
 
-    // The recipe.
-    const QJsonValue recipeValue = json.value(QStringLiteral("recipe"));
-    const QJsonObject recipe = recipeValue.toObject();
-    if (!recipeValue.isObject()
-        || !hasExactKeys(recipe, {QStringLiteral("kind"), QStringLiteral("sourceUrl"), QStringLiteral("mimeType")},
-                         {QStringLiteral("pageUrl"), QStringLiteral("headers"), QStringLiteral("videoFormatId"),
-                          QStringLiteral("audioFormatIds"), QStringLiteral("audioSourceUrls"),
-                          QStringLiteral("audioLanguage"), QStringLiteral("videoCodec"), QStringLiteral("audioCodec"),
-                          QStringLiteral("audioMimeType"), QStringLiteral("title"), QStringLiteral("qualityLabel")}))
-        envelopeFault("recipe_shape_invalid");
-    BrowserDownloadRecipe& r = envelope.recipe;
+// The recipe's fields, each checked on its own; the mime type is read after the checks of its kind.
+BrowserDownloadRecipe readEnvelopeRecipe(const QJsonObject& recipe)
+{
+    BrowserDownloadRecipe r;
     r.headers = parseHeaders(recipe.value(QStringLiteral("headers")));
     r.kind = parseKind(recipe.value(QStringLiteral("kind")));
     r.videoFormatId = optionalToken(recipe, QStringLiteral("videoFormatId"), 80, "recipe_format_invalid");
@@ -395,15 +368,20 @@ BrowserDownloadEnvelope BrowserDownloadEnvelope::fromJson(const QJsonObject& jso
             envelopeFault("recipe_page_invalid");
         r.pageUrl = page.toString();
     }
+    return r;
+}
 
-    // What each kind allows.
-    const bool video = envelope.selection.mode == BrowserSelectionMode::video;
+// What each kind of recipe allows of the fields beside it.
+void checkEnvelopeRecipeKind(const BrowserDownloadRecipe& r, const BrowserDownloadSelection& selection, int recipeSchema,
+                             const QStringList& audioOptionIds)
+{
+    const bool video = selection.mode == BrowserSelectionMode::video;
     const bool adaptive = r.kind == BrowserRecipeKind::ytdlp || r.kind == BrowserRecipeKind::dash
                           || r.kind == BrowserRecipeKind::resolved;
     if (r.pageUrl && isYouTubeHost(QUrl(*r.pageUrl).host().toLower()) && r.kind != BrowserRecipeKind::ytdlp
         && r.kind != BrowserRecipeKind::resolved)
         envelopeFault("recipe_invalid");
-    if (*recipeSchema != (adaptive ? 2 : 1))
+    if (recipeSchema != (adaptive ? 2 : 1))
         envelopeFault("recipe_compatibility_invalid");
     if (r.kind == BrowserRecipeKind::ytdlp) {
         if (!r.headers.isEmpty())
@@ -431,12 +409,64 @@ BrowserDownloadEnvelope BrowserDownloadEnvelope::fromJson(const QJsonObject& jso
         && (r.videoFormatId || r.audioLanguage || r.videoCodec || r.audioCodec || r.audioMimeType
             || !r.audioFormatIds.isEmpty() || !r.audioSourceUrls.isEmpty()))
         envelopeFault("recipe_format_invalid");
+}
+
+} // namespace
+
+BrowserDownloadEnvelope BrowserDownloadEnvelope::fromJson(const QJsonObject& json, int handoffVersion,
+                                                          std::optional<qint64> encodedBytes)
+{
+    const qint64 size =
+        encodedBytes ? *encodedBytes : QJsonDocument(json).toJson(QJsonDocument::Compact).size();
+    if (size < 1 || size > kMaxEncodedBytes)
+        envelopeFault("envelope_size_invalid");
+    if (!hasExactKeys(json, {QStringLiteral("intent"), QStringLiteral("recipe")}))
+        envelopeFault("envelope_shape_invalid");
+
+    BrowserDownloadEnvelope envelope;
+    envelope.handoffVersion = handoffVersion;
+
+    // The intent.
+    const QJsonValue intentValue = json.value(QStringLiteral("intent"));
+    const QJsonObject intent = intentValue.toObject();
+    if (!intentValue.isObject()
+        || !hasExactKeys(intent, {QStringLiteral("schemaVersion"), QStringLiteral("type"), QStringLiteral("intentId"),
+                                  QStringLiteral("analysisId"), QStringLiteral("candidateId"),
+                                  QStringLiteral("catalogRevision"), QStringLiteral("selection"),
+                                  QStringLiteral("recipeCompatibility"), QStringLiteral("userGestureId")}))
+        envelopeFault("intent_shape_invalid");
+    if (integerIn(intent.value(QStringLiteral("schemaVersion")), 1, 1) != 1
+        || intent.value(QStringLiteral("type")) != QJsonValue(QStringLiteral("DownloadIntent"))
+        || !matchesId(intent.value(QStringLiteral("intentId")), QStringLiteral("intent"))
+        || !matchesId(intent.value(QStringLiteral("analysisId")), QStringLiteral("analysis"))
+        || !matchesId(intent.value(QStringLiteral("candidateId")), QStringLiteral("candidate"))
+        || !matchesId(intent.value(QStringLiteral("userGestureId")), QStringLiteral("gesture"))
+        || !integerIn(intent.value(QStringLiteral("catalogRevision")), 1, 1000000))
+        envelopeFault("intent_identity_invalid");
+    envelope.intentId = intent.value(QStringLiteral("intentId")).toString();
+    envelope.analysisId = intent.value(QStringLiteral("analysisId")).toString();
+
+    QStringList audioOptionIds;
+    envelope.selection = readEnvelopeSelection(intent, audioOptionIds);
+    const int recipeSchema = readEnvelopeCompatibility(intent, envelope.requiredDownloaderCapabilities);
+
+    const QJsonValue recipeValue = json.value(QStringLiteral("recipe"));
+    const QJsonObject recipe = recipeValue.toObject();
+    if (!recipeValue.isObject()
+        || !hasExactKeys(recipe, {QStringLiteral("kind"), QStringLiteral("sourceUrl"), QStringLiteral("mimeType")},
+                         {QStringLiteral("pageUrl"), QStringLiteral("headers"), QStringLiteral("videoFormatId"),
+                          QStringLiteral("audioFormatIds"), QStringLiteral("audioSourceUrls"),
+                          QStringLiteral("audioLanguage"), QStringLiteral("videoCodec"), QStringLiteral("audioCodec"),
+                          QStringLiteral("audioMimeType"), QStringLiteral("title"), QStringLiteral("qualityLabel")}))
+        envelopeFault("recipe_shape_invalid");
+    envelope.recipe = readEnvelopeRecipe(recipe);
+    checkEnvelopeRecipeKind(envelope.recipe, envelope.selection, recipeSchema, audioOptionIds);
 
     const QJsonValue mime = recipe.value(QStringLiteral("mimeType"));
     if (!mime.isNull()) {
         if (!mime.isString() || !isMimeType(mime.toString()))
             envelopeFault("recipe_invalid");
-        r.mimeType = mime.toString();
+        envelope.recipe.mimeType = mime.toString();
     }
     return envelope;
 }

@@ -198,6 +198,49 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     connect(&m_container.read(unifiedMediaProvider), &UnifiedMediaNotifier::stateChanged, this, &BrowserScreen::refreshSniffPill);
     connect(&m_container.read(sniffPanelOpenProvider), &ValueHolderBase::changed, this, &BrowserScreen::refreshSniffPill);
 
+    bindTabsAndKeys();
+
+    BrowserAddressAutocomplete::Sources sources;
+    sources.history = [this] { return m_container.read(browserHistoryServiceProvider).entries(); };
+    sources.bookmarks = [this] { return m_container.read(browserBookmarkServiceProvider).bookmarks(); };
+    sources.committedUrl = [this]() -> std::optional<QString> {
+        return m_pageUrl && !shownAddress(*m_pageUrl).isEmpty() ? m_pageUrl : std::nullopt;
+    };
+    sources.submit = [this](const QString& text) { navigateToUrl(text); };
+    m_autocomplete = new BrowserAddressAutocomplete(m_address, this, std::move(sources));
+
+    m_container.read(browserShortcutControllerProvider)
+        .attach(this, {[this] { toggleFindBar(); }, [this] { closeActiveTab(); }});
+    const std::optional<BrowserNavigationRequest> seen = m_container.read(browserNavigationRequestProvider).value();
+    m_lastRequestSequence = seen ? seen->sequence : 0;
+    connect(&m_container.read(browserNavigationRequestProvider), &ValueHolderBase::changed, this, &BrowserScreen::onNavigationRequested);
+    // A screen built again in the same run picks up the tabs where the last one left them.
+    if (const std::optional<BrowserTab> active = m_tabs.activeTab(); active && !shownAddress(active->url).isEmpty()) {
+        m_address->setText(shownAddress(active->url));
+        setPageUrl(active->url);
+    }
+    // An address another feature asked for before the browser was first shown opens in the
+    // active tab.
+    BrowserInitialUrlHolder& initial = m_container.read(browserInitialUrlProvider);
+    if (const std::optional<BrowserTab> active = m_tabs.activeTab();
+        active && initial.value() != u"about:blank" && isLoadableBrowserAddress(initial.value().trimmed())) {
+        m_tabs.updateTabInfo(active->id, initial.value().trimmed(), std::nullopt);
+        m_address->setText(initial.value().trimmed());
+        setPageUrl(std::nullopt);
+        QPointer<BrowserInitialUrlHolder> initialGuard(&initial);
+        const QString opened = initial.value();
+        QTimer::singleShot(0, this, [initialGuard, opened] {
+            if (initialGuard && initialGuard->value() == opened)
+                initialGuard->set(QStringLiteral("about:blank"));
+        });
+    }
+    rebuildTabBar();
+    refreshToolbar();
+}
+
+// The tab bar's clicks and the window's keys: tabs, the address, reload, history steps and full screen.
+void BrowserScreen::bindTabsAndKeys()
+{
     connect(m_newTab, &QToolButton::clicked, this, &BrowserScreen::newTab);
     connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
         if (m_rebuildingTabs || index < 0 || index >= m_tabs.tabs.size())
@@ -254,43 +297,6 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
         if (c && c->canGoForward())
             c->goForward();
     });
-
-    BrowserAddressAutocomplete::Sources sources;
-    sources.history = [this] { return m_container.read(browserHistoryServiceProvider).entries(); };
-    sources.bookmarks = [this] { return m_container.read(browserBookmarkServiceProvider).bookmarks(); };
-    sources.committedUrl = [this]() -> std::optional<QString> {
-        return m_pageUrl && !shownAddress(*m_pageUrl).isEmpty() ? m_pageUrl : std::nullopt;
-    };
-    sources.submit = [this](const QString& text) { navigateToUrl(text); };
-    m_autocomplete = new BrowserAddressAutocomplete(m_address, this, std::move(sources));
-
-    m_container.read(browserShortcutControllerProvider)
-        .attach(this, {[this] { toggleFindBar(); }, [this] { closeActiveTab(); }});
-    const std::optional<BrowserNavigationRequest> seen = m_container.read(browserNavigationRequestProvider).value();
-    m_lastRequestSequence = seen ? seen->sequence : 0;
-    connect(&m_container.read(browserNavigationRequestProvider), &ValueHolderBase::changed, this, &BrowserScreen::onNavigationRequested);
-    // A screen built again in the same run picks up the tabs where the last one left them.
-    if (const std::optional<BrowserTab> active = m_tabs.activeTab(); active && !shownAddress(active->url).isEmpty()) {
-        m_address->setText(shownAddress(active->url));
-        setPageUrl(active->url);
-    }
-    // An address another feature asked for before the browser was first shown opens in the
-    // active tab.
-    BrowserInitialUrlHolder& initial = m_container.read(browserInitialUrlProvider);
-    if (const std::optional<BrowserTab> active = m_tabs.activeTab();
-        active && initial.value() != u"about:blank" && isLoadableBrowserAddress(initial.value().trimmed())) {
-        m_tabs.updateTabInfo(active->id, initial.value().trimmed(), std::nullopt);
-        m_address->setText(initial.value().trimmed());
-        setPageUrl(std::nullopt);
-        QPointer<BrowserInitialUrlHolder> initialGuard(&initial);
-        const QString opened = initial.value();
-        QTimer::singleShot(0, this, [initialGuard, opened] {
-            if (initialGuard && initialGuard->value() == opened)
-                initialGuard->set(QStringLiteral("about:blank"));
-        });
-    }
-    rebuildTabBar();
-    refreshToolbar();
 }
 
 BrowserScreen::~BrowserScreen()
@@ -987,108 +993,6 @@ QMenu* BrowserScreen::buildContextMenu(QWidget* parent)
     return menu;
 }
 
-void BrowserScreen::toggleFindBar()
-{
-    if (m_findVisible) {
-        closeFindBar();
-        return;
-    }
-    m_findVisible = true;
-    m_findBar->show();
-    QPointer<FindInPageBar> bar(m_findBar);
-    QTimer::singleShot(0, this, [bar] {
-        if (bar)
-            bar->field()->setFocus(Qt::ShortcutFocusReason);
-    });
-    Q_EMIT findChanged();
-}
-
-void BrowserScreen::closeFindBar()
-{
-    AppWebViewController* controller = m_findController ? m_findController.data() : controllerFor(m_tabs.activeTabId);
-    ++m_findGeneration;
-    m_findController = nullptr;
-    if (controller)
-        controller->runJavaScript(m_find.generateClearScript());
-    m_findVisible = false;
-    m_findIndex = 0;
-    m_findTotal = 0;
-    m_findBar->clear();
-    m_findBar->setCounts(0, 0);
-    m_findBar->hide();
-    Q_EMIT findChanged();
-}
-
-bool BrowserScreen::acceptsFindResult(AppWebViewController* controller, quint64 generation) const
-{
-    return generation == m_findGeneration && controller && controller == m_findController.data() &&
-           controller == controllerFor(m_tabs.activeTabId);
-}
-
-void BrowserScreen::onFindSearch(const QString& query)
-{
-    AppWebViewController* controller = controllerFor(m_tabs.activeTabId);
-    if (!controller)
-        return;
-    const quint64 generation = ++m_findGeneration;
-    m_findController = controller;
-    if (query.isEmpty()) {
-        controller->runJavaScript(m_find.generateClearScript());
-        m_findIndex = 0;
-        m_findTotal = 0;
-        m_findBar->setCounts(0, 0);
-        Q_EMIT findChanged();
-        return;
-    }
-    QPointer<BrowserScreen> self(this);
-    QPointer<AppWebViewController> asked(controller);
-    // Read from a world of the program's own: the page cannot wrap the DOM calls or forge the count.
-    controller->runIsolatedJavaScriptReturningResult(m_find.generateFindScript(query), [self, asked, generation](QVariant answer) {
-        if (!self || !self->acceptsFindResult(asked.data(), generation))
-            return;
-        self->m_findTotal = FindInPageService::readCount(answer);
-        self->m_findIndex = 0;
-        self->m_findBar->setCounts(0, self->m_findTotal);
-        Q_EMIT self->findChanged();
-    });
-}
-
-void BrowserScreen::moveFind(bool forward)
-{
-    AppWebViewController* controller = controllerFor(m_tabs.activeTabId);
-    if (m_findTotal <= 0 || !controller || controller != m_findController.data())
-        return;
-    const quint64 generation = m_findGeneration;
-    QPointer<BrowserScreen> self(this);
-    QPointer<AppWebViewController> asked(controller);
-    controller->runIsolatedJavaScriptReturningResult(m_find.generateNavigateScript(m_findIndex, forward, m_findTotal),
-                                                     [self, asked, generation](QVariant answer) {
-                                                         if (!self || !self->acceptsFindResult(asked.data(), generation))
-                                                             return;
-                                                         self->m_findIndex = FindInPageService::readCount(answer);
-                                                         self->m_findBar->setCounts(self->m_findIndex, self->m_findTotal);
-                                                         Q_EMIT self->findChanged();
-                                                     });
-}
-
-void BrowserScreen::onFindNext() { moveFind(true); }
-
-void BrowserScreen::onFindPrevious() { moveFind(false); }
-
-void BrowserScreen::resetFindForPageChange()
-{
-    AppWebViewController* controller = m_findController.data();
-    ++m_findGeneration;
-    m_findController = nullptr;
-    if (controller)
-        controller->runJavaScript(m_find.generateClearScript());
-    m_findBar->clear();
-    m_findIndex = 0;
-    m_findTotal = 0;
-    m_findBar->setCounts(0, 0);
-    Q_EMIT findChanged();
-}
-
 void BrowserScreen::toggleFullscreen()
 {
     m_fullscreen = !m_fullscreen;
@@ -1271,90 +1175,6 @@ QCoro::Task<bool> BrowserScreen::onBrowserDownloadTarget(BrowserDownloadTarget t
         co_return false;
     auto started = m_downloadTarget(std::move(target));
     co_return co_await started;
-}
-
-BrowserDestination::BrowserDestination(ProviderContainer& container, MediaSniffPanelServices panelServices, QWidget* parent)
-    : QWidget(parent), m_container(container), m_panelServices(std::move(panelServices))
-{
-    setObjectName(QStringLiteral("browser_destination"));
-    m_stack = new QStackedLayout(this);
-    m_waiting = new QWidget(this);
-    auto* centre = new QVBoxLayout(m_waiting);
-    auto* ring = new TurningRing(2.5, 2.5, m_waiting);
-    ring->setFixedSize(24, 24);
-    centre->addWidget(ring, 0, Qt::AlignCenter);
-    m_stack->addWidget(m_waiting);
-    openEnvironment();
-}
-
-void BrowserDestination::openEnvironment()
-{
-    if (m_opening)
-        return;
-    m_opening = true;
-    m_stack->setCurrentWidget(m_waiting);
-    QPointer<BrowserDestination> self(this);
-    auto opening = [](QPointer<BrowserDestination> destination) -> QCoro::Task<> {
-        WebViewFactory* factory = nullptr;
-        try {
-            WebViewEnvironmentService& environments = WebViewEnvironmentService::instance();
-            QCoro::Task<> init = environments.init();
-            co_await init;
-            std::shared_ptr<WebViewEnvironment> environment = environments.environment();
-            factory = environment ? environment->viewFactory() : nullptr;
-        } catch (const std::exception& e) {
-            appLogger().warning(QStringLiteral("[Browser] The web-view environment did not open: ") + QString::fromUtf8(e.what()));
-        }
-        if (!destination)
-            co_return;
-        destination->m_opening = false;
-        if (!factory) {
-            destination->showError();
-            co_return;
-        }
-        destination->m_screen = new BrowserScreen(destination->m_container, *factory, destination->m_panelServices, destination);
-        destination->m_stack->addWidget(destination->m_screen);
-        destination->m_stack->setCurrentWidget(destination->m_screen);
-        destination->m_screen->setActive(destination->isVisible());
-        Q_EMIT destination->screenReady(destination->m_screen);
-    };
-    QCoro::connect(opening(self), this, [] {});
-}
-
-void BrowserDestination::showError()
-{
-    if (m_errorView) {
-        m_stack->setCurrentWidget(m_errorView);
-        return;
-    }
-    auto* retry = new QPushButton(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18),
-                                  l10n(QStringLiteral("common.retry")));
-    retry->setObjectName(QStringLiteral("browser-initialization-retry"));
-    connect(retry, &QPushButton::clicked, this, [this] {
-        if (m_errorView) {
-            m_stack->removeWidget(m_errorView);
-            m_errorView->deleteLater();
-        }
-        openEnvironment();
-    });
-    m_errorView = new AppStateView(AppStateViewType::error, QStringLiteral("error_outline"), l10n(QStringLiteral("browser.errorLoading")),
-                                   QString(), retry, this);
-    m_stack->addWidget(m_errorView);
-    m_stack->setCurrentWidget(m_errorView);
-}
-
-void BrowserDestination::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_screen)
-        m_screen->setActive(true);
-}
-
-void BrowserDestination::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    if (m_screen)
-        m_screen->setActive(false);
 }
 
 } // namespace tarvo

@@ -147,6 +147,7 @@ private:
     void showAddress(const QString& url);
     void showActivePage();
     QWidget* buildToolbar();
+    void bindTabsAndKeys();
     void setPageUrl(std::optional<QString> url);
     BrowserMediaController::Screen mediaScreenHooks();
     void refreshSniffPill();

@@ -248,15 +248,7 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
         co_return;
     }
 
-    if (!YtDlpArguments::isAcceptableUrl(r.url))
-        throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("The download address is not an absolute http(s) URL"));
-    if (!YtDlpArguments::isAcceptableOutputTemplate(r.outputTemplate))
-        throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("The output template must be a relative name"));
-    if (r.requireWebViewSnapshot && !(deps.hasWebViewSnapshot && deps.hasWebViewSnapshot(r.url)))
-        throw YtDlpException(YtDlpErrorType::browserContextRequired,
-                             QStringLiteral("Open the video in the built-in browser and play it, then try again."));
-    if (r.resolvedMediaInfoJson && !YtDlpInfoJson::isAcceptableResolvedMediaInfo(*r.resolvedMediaInfoJson))
-        throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("The resolved media information was refused"));
+    checkRunRequest(r, deps);
 
     const QString ytDlpPath = co_await engine->locateYtDlp();
     auto pathOf = deps.tools.path;
@@ -281,25 +273,8 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
         co_return;
     }
     if (YouTubeWorkspaceRecovery::appliesTo(r)) {
-        // Checkpoint copies can be large: the file work runs off the event loop.
-        using Began = std::pair<std::optional<YouTubeWorkspaceRecovery>, std::optional<YtDlpException>>;
-        QFuture<Began> beginning = QtConcurrent::run([request = r, workspace = m_workspace, reused]() -> Began {
-            try {
-                return {YouTubeWorkspaceRecovery::begin(request, workspace, reused), std::nullopt};
-            } catch (const YtDlpException& e) {
-                return {std::nullopt, e};
-            }
-        });
-        Began began = co_await beginning;
-        if (began.second)
-            throw *began.second;
-        m_recovery = std::move(began.first);
-        m_runDir = m_recovery->runDir();
-        engine->chainWorkspaces.insert(m_recovery->recoveryChainId(), m_workspace);
-        if (const auto refresh = m_recovery->refreshNumber(); refresh && deps.httpRecovery) {
-            m_recoveryActive = true;
-            deps.httpRecovery->setActive(r.downloadId, *refresh);
-        }
+        QCoro::Task<void> beginning = beginWorkspaceRecovery(engine, reused);
+        co_await beginning;
     }
 
     // Secrets for this run only, removed when the run ends on any road.
@@ -398,10 +373,61 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
         end(*event);
         co_return;
     }
-    if (stream->error()) {
-        const std::shared_ptr<const Exception> error = stream->error();
-        throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("yt-dlp output was lost: ") + readableMessage(*error));
+    QCoro::Task<void> concluding = concludeRun(engine, stream->error());
+    co_await concluding;
+}
+
+// A request the run refuses before anything starts: an address or output name yt-dlp must not get, a
+// page the built-in browser has not played, resolved media information that does not hold.
+void YtDlpProcessRun::checkRunRequest(const YtDlpDownloadRequest& r, const YtDlpDataSourceDependencies& deps)
+{
+    if (!YtDlpArguments::isAcceptableUrl(r.url))
+        throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("The download address is not an absolute http(s) URL"));
+    if (!YtDlpArguments::isAcceptableOutputTemplate(r.outputTemplate))
+        throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("The output template must be a relative name"));
+    if (r.requireWebViewSnapshot && !(deps.hasWebViewSnapshot && deps.hasWebViewSnapshot(r.url)))
+        throw YtDlpException(YtDlpErrorType::browserContextRequired,
+                             QStringLiteral("Open the video in the built-in browser and play it, then try again."));
+    if (r.resolvedMediaInfoJson && !YtDlpInfoJson::isAcceptableResolvedMediaInfo(*r.resolvedMediaInfoJson))
+        throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("The resolved media information was refused"));
+}
+
+QCoro::Task<void> YtDlpProcessRun::beginWorkspaceRecovery(std::shared_ptr<YtDlpEngineState> engine, bool reused)
+{
+    auto self = shared_from_this();
+    const YtDlpDownloadRequest& r = m_request;
+    const YtDlpDataSourceDependencies& deps = engine->deps;
+    // Checkpoint copies can be large: the file work runs off the event loop.
+    using Began = std::pair<std::optional<YouTubeWorkspaceRecovery>, std::optional<YtDlpException>>;
+    QFuture<Began> beginning = QtConcurrent::run([request = r, workspace = m_workspace, reused]() -> Began {
+        try {
+            return {YouTubeWorkspaceRecovery::begin(request, workspace, reused), std::nullopt};
+        } catch (const YtDlpException& e) {
+            return {std::nullopt, e};
+        }
+    });
+    Began began = co_await beginning;
+    if (began.second)
+        throw *began.second;
+    m_recovery = std::move(began.first);
+    m_runDir = m_recovery->runDir();
+    engine->chainWorkspaces.insert(m_recovery->recoveryChainId(), m_workspace);
+    if (const auto refresh = m_recovery->refreshNumber(); refresh && deps.httpRecovery) {
+        m_recoveryActive = true;
+        deps.httpRecovery->setActive(r.downloadId, *refresh);
     }
+}
+
+// What the finished process left: its lost output, a format that drifted from the checkpoint's, a
+// failure with the formats it chose, or the promoted result.
+QCoro::Task<void> YtDlpProcessRun::concludeRun(std::shared_ptr<YtDlpEngineState> engine,
+                                              std::shared_ptr<const Exception> lostOutput)
+{
+    auto self = shared_from_this();
+    const YtDlpDownloadRequest& r = m_request;
+    const YtDlpDataSourceDependencies& deps = engine->deps;
+    if (lostOutput)
+        throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("yt-dlp output was lost: ") + readableMessage(*lostOutput));
     const auto [chosenIds, chosenProtocols] = chosenFormats(m_workspace);
     if (m_recovery) {
         if (const auto drift = m_recovery->formatDrift(chosenIds)) {

@@ -14,6 +14,7 @@
 
 namespace tarvo {
 
+struct YtDlpDataSourceDependencies;
 struct YtDlpEngineState;
 class YtDlpAdaptiveRelay;
 
@@ -48,6 +49,9 @@ public:
 private:
     QCoro::Task<void> execute();
     QCoro::Task<void> runProcess();
+    static void checkRunRequest(const YtDlpDownloadRequest& r, const YtDlpDataSourceDependencies& deps);
+    QCoro::Task<void> beginWorkspaceRecovery(std::shared_ptr<YtDlpEngineState> engine, bool reused);
+    QCoro::Task<void> concludeRun(std::shared_ptr<YtDlpEngineState> engine, std::shared_ptr<const Exception> lostOutput);
     void onOutput(const ContainedProcessOutput& line);
     QCoro::Task<void> pumpProgress();
     QCoro::Task<YtDlpDownloadComplete> promote(QString workspace);

@@ -627,6 +627,362 @@ std::chrono::seconds StartDownloadUseCase::resolvePostProcessingTimeout(bool ext
 
 // ---- the yt-dlp path -------------------------------------------------------------------------
 
+namespace {
+
+// What a yt-dlp start asks for: the selectors yt-dlp picks its streams by, the files it writes and
+// the container steps after them.
+struct YtdlpStartFormats {
+    YtDlpFormatParse parse;
+    bool isAudio = false;
+    std::optional<int> targetHeight;
+    std::optional<QString> format;
+    std::optional<QString> sortOptions;
+    std::optional<QString> audioFormat;
+    std::optional<QString> videoFormat;
+    std::optional<QString> mergeFormatPriority;
+    std::optional<QString> remux;
+    std::optional<QString> recode;
+    QString outputQualityLabel;
+};
+
+// A video's container: the planner's remux or recode, the recodes some platforms' streams force,
+// or the universal playback profile in place of them all.
+void planYtdlpVideoContainer(YtdlpStartFormats& f, const StartDownloadRequest& request, VideoPlatform platform)
+{
+    const Quality& quality = request.quality;
+    const bool isYouTube = platform == VideoPlatform::youtube;
+    const QString platformName = videoPlatformName(platform);
+    const ContainerPlan plan = ContainerPlanner::plan(containerExtension(request.containerFormatPreference),
+                                                      quality.acodec, quality.vcodec);
+    f.mergeFormatPriority = plan.mergeFormatPriority;
+    f.remux = plan.remuxTarget;
+    f.recode = plan.recodeTarget;
+    if (ContainerPlanner::shouldForceWebmOutputRecode(platformName, f.recode, f.remux, quality.acodec, quality.vcodec,
+                                                      f.videoFormat)) {
+        f.recode = QStringLiteral("webm");
+        f.remux.reset();
+        f.mergeFormatPriority = QStringLiteral("webm/mkv/mp4");
+    }
+    if (f.recode && f.recode->toLower() == QLatin1String("webm")) {
+        f.format = ContainerPlanner::buildWebmRecodeSourceSelector(std::nullopt, f.targetHeight);
+        f.sortOptions = f.targetHeight ? QStringLiteral("res:%1,ext:webm:opus").arg(*f.targetHeight)
+                                   : QStringLiteral("res,ext:webm:opus");
+    }
+    if (ContainerPlanner::shouldForceMp4OutputRecode(platformName, f.recode, f.remux, quality.vcodec, f.videoFormat)) {
+        f.recode = QStringLiteral("mp4");
+        f.remux.reset();
+        f.mergeFormatPriority = QStringLiteral("mp4/mkv/webm");
+    }
+    if (request.enforceUniversalPlaybackProfile) {
+        f.recode.reset();
+        f.remux.reset();
+        f.mergeFormatPriority = QStringLiteral("mp4/mkv/webm");
+        f.format = ContainerPlanner::buildPlaybackProfileSourceSelector(request.audioLanguage, std::nullopt, isYouTube,
+                                                                     f.targetHeight);
+        f.sortOptions = FormatSelectorService::buildSortOptions(AudioCodecPreference::auto_, ContainerFormatPreference::mp4,
+                                                              request.fpsPreference, f.targetHeight,
+                                                              VideoCodecPreference::auto_);
+    }
+}
+
+YtdlpStartFormats chooseYtdlpStartFormats(const StartDownloadRequest& request, VideoPlatform platform)
+{
+    const Quality& quality = request.quality;
+    const bool isYouTube = platform == VideoPlatform::youtube;
+    YtdlpStartFormats f;
+    f.isAudio = quality.mediaType == MediaType::audio;
+    f.targetHeight = QualityResolutionParser::heightForQuality(quality);
+    f.parse = StartDownloadUseCase::parseYtdlpFormat(quality.encryptedUrl, request.audioCodecPreference, request.audioLanguage,
+                                              request.containerFormatPreference, request.fpsPreference, std::nullopt,
+                                              isYouTube, f.targetHeight, request.videoCodecPreference);
+    f.format = f.parse.format;
+    f.sortOptions = f.parse.sortOptions;
+    f.audioFormat = f.parse.audioFormat;
+    f.videoFormat = f.parse.videoFormat;
+    f.mergeFormatPriority = f.parse.mergeFormatPriority;
+    if (f.isAudio) {
+        if (const std::optional<QString> wanted = StartDownloadUseCase::normalizeAudioOutputFormat(request.audioOutputFormat))
+            f.audioFormat = wanted;
+        if (!f.audioFormat && quality.encryptedUrl.startsWith(QLatin1String("ytdlp:raw:")))
+            f.audioFormat = StartDownloadUseCase::inferRawAudioFormat(quality);
+    }
+    f.outputQualityLabel = StartDownloadUseCase::outputQualityLabelFor(request.audioBitrateKbps, f.audioFormat, quality);
+    if (!f.isAudio)
+        planYtdlpVideoContainer(f, request, platform);
+    const QString withLive = StartDownloadUseCase::appendLiveSingleFileFallback(f.isAudio, request.videoInfo.isLiveStream(),
+                                                                                f.targetHeight, f.format);
+    f.format = withLive.isEmpty() ? std::nullopt : std::optional<QString>(withLive);
+    return f;
+}
+
+// Media that yt-dlp merges or transcodes needs FFmpeg: a missing one is repaired first, and a start
+// it cannot repair is refused before any record exists.
+QCoro::Task<void> requireFfmpegForYtdlp(std::shared_ptr<YtDlpDataSource> ytDlp, const Quality& quality,
+                                        std::optional<QString> format, bool vault)
+{
+    const bool hadFfmpeg = ytDlp->ffmpegPath().has_value();
+    if (!hadFfmpeg)
+        appLogger().warning(QStringLiteral("🔧 [Download] FFmpeg missing for requested media processing — attempting "
+                                           "auto-repair before user-visible failure..."));
+    const bool repaired = co_await ytDlp->ensureFFmpegOrRepair();
+    const bool hasNow = ytDlp->ffmpegPath().has_value();
+    auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
+    if (vault)
+        appLogger().info(QStringLiteral("[Download] Vault FFmpeg gate: repairSucceeded=") + flag(repaired));
+    else
+        appLogger().info(QStringLiteral("[Download] FFmpeg gate diagnostic: selectedEncryptedUrl=%1, qualityLabel=%2, "
+                                        "ytdlpFormat_preGate=%3, hasFFmpeg_preGate=%4, diskValidationAttempted=true, "
+                                        "repairSucceeded=%5, hasFFmpeg_postGate=%6")
+                             .arg(quality.encryptedUrl, quality.qualityText, format.value_or(QString()), flag(hadFfmpeg),
+                                  flag(repaired), flag(hasNow)));
+    if (!repaired)
+        raiseDownload(QStringLiteral("Media tools (FFmpeg) unavailable on this machine. This download needs FFmpeg to "
+                                     "merge or transcode media. Open Settings → yt-dlp Engine to reinstall, then retry."));
+}
+
+// The output's name in the save folder: the title with the quality beside it, bounded by the
+// system's name and path limits (refused when the folder leaves no room) and unique there.
+QCoro::Task<QString> ytdlpOutputFilename(std::shared_ptr<YtDlpDataSource> ytDlp, const StartDownloadRequest& request,
+                                         QString outputQualityLabel, QString extension)
+{
+    const VideoInfo& info = request.videoInfo;
+    const bool vault = request.isVaultDownload();
+    QString baseName = FileUtils::sanitizeFilename(info.title);
+    if (!baseName.endsWith(QLatin1Char('.') + extension))
+        baseName += QLatin1Char('.') + extension;
+    const QString suffix = outputQualityLabel.isEmpty()
+                               ? QString()
+                               : QStringLiteral(" [") + FileUtils::sanitizeFilename(outputQualityLabel) + QLatin1Char(']');
+    const std::optional<QString> bounded = FileUtils::boundFilenameToPathLimit(
+        {request.savePath, ytDlp->worstCaseIsolatedTempDir()}, baseName, suffix);
+    if (!bounded) {
+        RedactedLog(vault).warning(
+            QStringLiteral("🛑 Preflight: save folder path is too long for the OS limit. savePath=%1 "
+                           "(len=%2)")
+                .arg(request.savePath)
+                .arg(request.savePath.toUtf8().size()),
+            QStringLiteral("Preflight: Vault staging path exceeds the OS limit"));
+        raiseDownload(QStringLiteral("The save folder path is too long for this system (file names of at most 255 bytes, "
+                                     "paths of at most 4096 bytes). Choose a shorter folder, or move it closer to the root "
+                                     "folder, then try again."));
+    }
+    const QString savePath = request.savePath;
+    const QString boundedName = *bounded;
+    auto unique = [savePath, boundedName] { return FileUtils::getUniqueFilename(savePath, boundedName); };
+    QFuture<QString> uniqueName = QtConcurrent::run(unique);
+    co_return co_await uniqueName;
+}
+
+void preferRedditHlsStreams(YtdlpStartFormats& f)
+{
+    f.format = QStringLiteral("bestvideo[format_id^=hls]+bestaudio[format_id^=hls]/")
+               + f.format.value_or(QStringLiteral("bestvideo+bestaudio/best"));
+    f.sortOptions = QStringLiteral("proto:m3u8_native,") + f.sortOptions.value_or(QStringLiteral("res,ext:mp4:m4a"));
+    const ContainerPlanner::RecodeRemux promoted =
+        ContainerPlanner::promoteWebMRemuxToRecodeForPlatformFallback(f.recode, f.remux, f.videoFormat);
+    f.recode = promoted.recode;
+    f.remux = promoted.remux;
+}
+
+// What a retry of this download runs again, stored with its record.
+RetryDownloadPlan ytdlpRetryPlan(const StartDownloadRequest& request, const YtdlpStartFormats& f)
+{
+    const VideoInfo& info = request.videoInfo;
+    RetryDownloadPlan plan;
+    plan.format = f.format;
+    plan.sortOptions = f.sortOptions;
+    plan.videoFormat = f.videoFormat;
+    plan.audioFormat = f.audioFormat;
+    plan.audioBitrateKbps = f.isAudio ? request.audioBitrateKbps : std::nullopt;
+    plan.mergeFormatPriority = f.mergeFormatPriority;
+    plan.remuxVideo = f.remux;
+    plan.recodeVideo = f.recode;
+    plan.extractAudio = f.isAudio;
+    plan.enforceUniversalPlaybackProfile = request.enforceUniversalPlaybackProfile;
+    plan.targetVideoHeight = f.isAudio ? std::nullopt : f.targetHeight;
+    plan.forceKeyframesAtCuts = request.forceKeyframesAtCuts;
+    plan.youtubeAvailability = info.availability;
+    plan.subtitlesEnabled = request.subtitlesEnabled;
+    plan.subtitlesLanguages = request.subtitlesLanguages;
+    plan.subtitlesFormat = request.subtitlesFormat;
+    plan.embedSubtitles = request.embedSubtitles;
+    plan.includeAutoSubs = request.includeAutoSubs;
+    plan.autoSubsOnly = request.autoSubsOnly;
+    plan.requireSubtitles = request.requireSubtitles;
+    plan.writeThumbnail = request.writeThumbnail;
+    plan.embedThumbnail = request.embedThumbnail;
+    plan.embedMetadata = request.embedMetadata;
+    plan.embedChapters = request.embedChapters;
+    plan.sponsorBlockEnabled = request.sponsorBlockEnabled;
+    plan.sponsorBlockAction = request.sponsorBlockAction;
+    plan.sponsorBlockCategories = request.sponsorBlockCategories;
+    plan.forceRemux = request.forceRemux;
+    plan.splitChapters = f.parse.splitChapters;
+    plan.isLiveStream = info.isLiveStream();
+    plan.requireProcessTreeContainment = request.requireProcessTreeContainment;
+    plan.tiktokRemoveWatermark = request.tiktokRemoveWatermark;
+    plan.proxyUrl = request.proxyUrl;
+    plan.geoBypass = request.geoBypass;
+    plan.geoBypassCountry = request.geoBypassCountry;
+    plan.archiveEnabled = request.archiveEnabled;
+    plan.archiveFile = request.archiveFile;
+    plan.dateAfter = request.dateAfter;
+    plan.dateBefore = request.dateBefore;
+    plan.minDuration = request.minDuration;
+    plan.maxDuration = request.maxDuration;
+    plan.socketTimeout = request.socketTimeout;
+    plan.maxRetries = request.maxRetries;
+    plan.httpChunkSizeMb = request.httpChunkSizeMb;
+    plan.numSegments = request.numSegments;
+    plan.speedLimitBytes = request.speedLimitBytes;
+    plan.customPostprocessorArgs = request.customPostprocessorArgs;
+    plan.selectedChapterRanges = request.selectedChapterRanges;
+    return plan;
+}
+
+CreateDownloadRequest ytdlpCreateRequest(const StartDownloadRequest& request, const YtdlpStartFormats& f,
+                                         const RetryDownloadPlan& plan, VideoPlatform platform, const QString& targetUrl,
+                                         const std::optional<QString>& pageUrl, const QString& filename,
+                                         std::optional<milliseconds> requestedDuration)
+{
+    const VideoInfo& info = request.videoInfo;
+    CreateDownloadRequest create;
+    create.url = targetUrl;
+    create.title = info.title;
+    create.filename = filename;
+    create.savePath = request.savePath;
+    create.platform = videoPlatformName(platform);
+    create.downloadMethod = request.adaptiveOneShotRequest ? download_method::ytdlpPostOnce : download_method::ytdlp;
+    create.sourceUrl = pageUrl.value_or(QString());
+    create.thumbnail = info.thumbnail;
+    create.uploader = info.uploader ? info.uploader : (info.author ? std::optional<QString>(info.author->username) : std::nullopt);
+    if (requestedDuration)
+        create.duration = requestedDuration->count() / 1000;
+    create.viewCount = info.viewCount;
+    if (info.uploadDate)
+        create.uploadDate = info.uploadDate->date().toString(QStringLiteral("yyyyMMdd"));
+    create.qualityLabel = f.outputQualityLabel;
+    create.chaptersJson = chaptersJson(info);
+    if (request.sectionStartTime)
+        create.sectionStartMs = request.sectionStartTime->count();
+    if (request.sectionEndTime)
+        create.sectionEndMs = request.sectionEndTime->count();
+    create.browserIntentId = request.browserIntentId;
+    create.executionPlanJson = plan.toJsonString();
+    create.vaultReservationId = request.vaultReservationId;
+    create.sourceIdentity = request.callContext.sourceIdentity;
+    create.organization = request.callContext.organization;
+    return create;
+}
+
+// The monitor's job but for the cookie choice, which the caller adds.
+YtDlpDownloadJob ytdlpDownloadJob(const StartDownloadRequest& request, const YtdlpStartFormats& f, const DownloadEntity& record,
+                                  const QString& targetUrl, const std::optional<QString>& pageUrl, const QString& filename,
+                                  const QString& extension)
+{
+    const VideoInfo& info = request.videoInfo;
+    const Quality& quality = request.quality;
+    YtDlpDownloadJob job;
+    job.record = record;
+    job.sourceUrl = pageUrl.value_or(QString());
+    job.uniqueFilename = filename;
+    job.outputExtension = extension;
+    job.filenameTemplate = request.filenameTemplate;
+    job.audioFormat = f.audioFormat;
+    job.videoFormat = f.videoFormat;
+    job.qualityLabel = f.outputQualityLabel;
+    if (info.duration)
+        job.mediaDurationSeconds = std::chrono::duration_cast<std::chrono::seconds>(*info.duration).count();
+    if (request.ownsCookiesFile)
+        job.ownedCookiesFile = request.cookiesFile;
+
+    YtDlpDownloadRequest& r = job.request;
+    r.url = targetUrl;
+    r.outputDir = request.savePath;
+    r.contentBlind = request.isVaultDownload();
+    r.requireProcessTreeContainment = request.requireProcessTreeContainment;
+    r.cookiesFile = request.cookiesFile;
+    r.cookiesNetscapeContent = request.cookiesNetscapeContent;
+    r.subtitlesEnabled = request.subtitlesEnabled;
+    r.subtitleLanguages = request.subtitlesLanguages;
+    r.subtitleFormat = request.subtitlesFormat;
+    r.requireSubtitles = request.requireSubtitles;
+    r.includeAutoSubs = request.includeAutoSubs;
+    r.autoSubsOnly = request.autoSubsOnly;
+    r.format = f.format;
+    r.sortOptions = f.sortOptions;
+    r.audioBitrateKbps = request.audioBitrateKbps;
+    r.mergeFormatPriority = f.mergeFormatPriority;
+    r.remuxVideo = f.remux;
+    r.recodeVideo = f.recode;
+    r.extractAudio = f.isAudio;
+    r.enforceUniversalPlaybackProfile = request.enforceUniversalPlaybackProfile;
+    r.requireAudioStream = !quality.isVideoOnly;
+    r.targetVideoHeight = f.isAudio ? std::nullopt : f.targetHeight;
+    r.sectionStartTime = seconds(request.sectionStartTime);
+    r.sectionEndTime = seconds(request.sectionEndTime);
+    r.forceKeyframesAtCuts = request.forceKeyframesAtCuts;
+    r.requireWebViewSnapshot = request.requireWebViewSnapshot;
+    r.resolvedMediaInfoJson = request.resolvedMediaInfoJson;
+    r.adaptiveOneShotRequest = request.adaptiveOneShotRequest;
+    r.embedSubtitles = request.embedSubtitles;
+    r.writeThumbnail = request.writeThumbnail;
+    r.embedThumbnail = request.embedThumbnail;
+    r.embedMetadata = request.embedMetadata;
+    r.embedChapters = request.embedChapters;
+    r.sponsorBlockEnabled = request.sponsorBlockEnabled;
+    r.sponsorBlockAction = request.sponsorBlockAction;
+    r.sponsorBlockCategories = request.sponsorBlockCategories;
+    r.forceRemux = request.forceRemux;
+    r.splitChapters = f.parse.splitChapters;
+    r.tiktokRemoveWatermark = request.tiktokRemoveWatermark;
+    r.proxyUrl = request.proxyUrl;
+    r.geoBypass = request.geoBypass;
+    r.geoBypassCountry = request.geoBypassCountry;
+    r.archiveEnabled = request.archiveEnabled;
+    r.archiveFile = request.archiveFile;
+    r.dateAfter = request.dateAfter;
+    r.dateBefore = request.dateBefore;
+    r.minDuration = request.minDuration;
+    r.maxDuration = request.maxDuration;
+    r.socketTimeout = request.socketTimeout;
+    r.maxRetries = request.maxRetries;
+    r.httpChunkSizeMb = request.httpChunkSizeMb;
+    r.numSegments = request.numSegments;
+    r.speedLimitBytes = request.speedLimitBytes;
+    r.customPostprocessorArgs = nonEmpty(request.customPostprocessorArgs);
+    r.selectedChapterRanges = StartDownloadUseCase::engineChapterRanges(request.selectedChapterRanges);
+    r.youtubeGvsPoToken = request.youtubeGvsPoToken;
+    r.youtubeRefreshFormat = request.youtubeRefreshFormat;
+    r.callContext = request.callContext;
+    return job;
+}
+
+// A YouTube run starts from the attempt its policy names.
+QCoro::Task<void> applyYouTubeAttemptPolicy(std::shared_ptr<const StartDownloadDependencies> deps, YtDlpDownloadJob& job,
+                                            const StartDownloadRequest& request, bool vault)
+{
+    std::optional<QString> policyFailure;
+    try {
+        const YouTubeAttemptPolicy policy = co_await deps->ytDlp->resolveYouTubeAttemptPolicy();
+        job.youtubePolicy = policy;
+        job.initialAttempt = policy.initialAttempt(request.requireWebViewSnapshot, request.videoInfo.availability);
+        job.recoveryChainId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    } catch (const std::exception& e) {
+        policyFailure = readableMessage(e);
+    }
+    if (policyFailure) {
+        // The record already runs; without its monitor it must not stay downloading.
+        const QString stored = RedactedLog(vault).text(QStringLiteral("yt-dlp download failed: ") + *policyFailure,
+                                                       QStringLiteral("vault_download_failed"));
+        const Result<void> failed = co_await deps->repository->failDownload(job.record.id, stored);
+        Q_UNUSED(failed);
+        raiseDownload(QStringLiteral("yt-dlp download failed: ") + *policyFailure);
+    }
+}
+
+} // namespace
+
 QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::downloadWithYtdlp(StartDownloadRequest request,
                                                                             CookieChoice cookies,
                                                                             std::optional<milliseconds> requestedDuration,
@@ -652,205 +1008,29 @@ StartDownloadUseCase::downloadWithYtdlpBody(StartDownloadRequest request, Cookie
 {
     const bool vault = request.isVaultDownload();
     const VideoInfo& info = request.videoInfo;
-    const Quality& quality = request.quality;
-    const bool isAudio = quality.mediaType == MediaType::audio;
-    const bool isYouTube = platform == VideoPlatform::youtube;
-    const std::optional<int> targetHeight = QualityResolutionParser::heightForQuality(quality);
-
-    YtDlpFormatParse parse = parseYtdlpFormat(quality.encryptedUrl, request.audioCodecPreference, request.audioLanguage,
-                                              request.containerFormatPreference, request.fpsPreference, std::nullopt,
-                                              isYouTube, targetHeight, request.videoCodecPreference);
-    std::optional<QString> format = parse.format;
-    std::optional<QString> sortOptions = parse.sortOptions;
-    std::optional<QString> audioFormat = parse.audioFormat;
-    std::optional<QString> videoFormat = parse.videoFormat;
-    std::optional<QString> mergeFormatPriority = parse.mergeFormatPriority;
-    if (isAudio) {
-        if (const std::optional<QString> wanted = normalizeAudioOutputFormat(request.audioOutputFormat))
-            audioFormat = wanted;
-        if (!audioFormat && quality.encryptedUrl.startsWith(QLatin1String("ytdlp:raw:")))
-            audioFormat = inferRawAudioFormat(quality);
-    }
-    const QString outputQualityLabel = outputQualityLabelFor(request.audioBitrateKbps, audioFormat, quality);
-
-    std::optional<QString> remux;
-    std::optional<QString> recode;
-    const QString platformName = videoPlatformName(platform);
-    if (!isAudio) {
-        const ContainerPlan plan = ContainerPlanner::plan(containerExtension(request.containerFormatPreference),
-                                                          quality.acodec, quality.vcodec);
-        mergeFormatPriority = plan.mergeFormatPriority;
-        remux = plan.remuxTarget;
-        recode = plan.recodeTarget;
-        if (ContainerPlanner::shouldForceWebmOutputRecode(platformName, recode, remux, quality.acodec, quality.vcodec,
-                                                          videoFormat)) {
-            recode = QStringLiteral("webm");
-            remux.reset();
-            mergeFormatPriority = QStringLiteral("webm/mkv/mp4");
-        }
-        if (recode && recode->toLower() == QLatin1String("webm")) {
-            format = ContainerPlanner::buildWebmRecodeSourceSelector(std::nullopt, targetHeight);
-            sortOptions = targetHeight ? QStringLiteral("res:%1,ext:webm:opus").arg(*targetHeight)
-                                       : QStringLiteral("res,ext:webm:opus");
-        }
-        if (ContainerPlanner::shouldForceMp4OutputRecode(platformName, recode, remux, quality.vcodec, videoFormat)) {
-            recode = QStringLiteral("mp4");
-            remux.reset();
-            mergeFormatPriority = QStringLiteral("mp4/mkv/webm");
-        }
-        if (request.enforceUniversalPlaybackProfile) {
-            recode.reset();
-            remux.reset();
-            mergeFormatPriority = QStringLiteral("mp4/mkv/webm");
-            format = ContainerPlanner::buildPlaybackProfileSourceSelector(request.audioLanguage, std::nullopt, isYouTube,
-                                                                         targetHeight);
-            sortOptions = FormatSelectorService::buildSortOptions(AudioCodecPreference::auto_, ContainerFormatPreference::mp4,
-                                                                  request.fpsPreference, targetHeight,
-                                                                  VideoCodecPreference::auto_);
-        }
-    }
-    const QString withLive = appendLiveSingleFileFallback(isAudio, info.isLiveStream(), targetHeight, format);
-    format = withLive.isEmpty() ? std::nullopt : std::optional<QString>(withLive);
-
-    if (!request.startPaused && ytdlpRequestRequiresFfmpeg(isAudio, format.value_or(QString()))) {
-        const bool hadFfmpeg = m_deps->ytDlp->ffmpegPath().has_value();
-        if (!hadFfmpeg)
-            appLogger().warning(QStringLiteral("🔧 [Download] FFmpeg missing for requested media processing — attempting "
-                                               "auto-repair before user-visible failure..."));
-        const bool repaired = co_await m_deps->ytDlp->ensureFFmpegOrRepair();
-        const bool hasNow = m_deps->ytDlp->ffmpegPath().has_value();
-        auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
-        if (vault)
-            appLogger().info(QStringLiteral("[Download] Vault FFmpeg gate: repairSucceeded=") + flag(repaired));
-        else
-            appLogger().info(QStringLiteral("[Download] FFmpeg gate diagnostic: selectedEncryptedUrl=%1, qualityLabel=%2, "
-                                            "ytdlpFormat_preGate=%3, hasFFmpeg_preGate=%4, diskValidationAttempted=true, "
-                                            "repairSucceeded=%5, hasFFmpeg_postGate=%6")
-                                 .arg(quality.encryptedUrl, quality.qualityText, format.value_or(QString()), flag(hadFfmpeg),
-                                      flag(repaired), flag(hasNow)));
-        if (!repaired)
-            raiseDownload(QStringLiteral("Media tools (FFmpeg) unavailable on this machine. This download needs FFmpeg to "
-                                         "merge or transcode media. Open Settings → yt-dlp Engine to reinstall, then retry."));
+    YtdlpStartFormats formats = chooseYtdlpStartFormats(request, platform);
+    if (!request.startPaused && ytdlpRequestRequiresFfmpeg(formats.isAudio, formats.format.value_or(QString()))) {
+        QCoro::Task<void> gate = requireFfmpegForYtdlp(m_deps->ytDlp, request.quality, formats.format, vault);
+        co_await gate;
     }
 
     const QString targetUrl = info.downloadTargetUrl();
     const std::optional<QString> pageUrl = info.url != targetUrl ? std::optional<QString>(info.url) : std::nullopt;
 
     appLogger().info(QStringLiteral("🔍 [yt-dlp] Starting download..."));
-    const QString extension = isAudio ? audioFormat.value_or(QStringLiteral("mp3")) : videoFormat.value_or(QStringLiteral("mp4"));
-    QString baseName = FileUtils::sanitizeFilename(info.title);
-    if (!baseName.endsWith(QLatin1Char('.') + extension))
-        baseName += QLatin1Char('.') + extension;
-    const QString suffix = outputQualityLabel.isEmpty()
-                               ? QString()
-                               : QStringLiteral(" [") + FileUtils::sanitizeFilename(outputQualityLabel) + QLatin1Char(']');
-    const std::optional<QString> bounded = FileUtils::boundFilenameToPathLimit(
-        {request.savePath, m_deps->ytDlp->worstCaseIsolatedTempDir()}, baseName, suffix);
-    if (!bounded) {
-        RedactedLog(vault).warning(
-            QStringLiteral("🛑 Preflight: save folder path is too long for the OS limit. savePath=%1 "
-                           "(len=%2)")
-                .arg(request.savePath)
-                .arg(request.savePath.toUtf8().size()),
-            QStringLiteral("Preflight: Vault staging path exceeds the OS limit"));
-        raiseDownload(QStringLiteral("The save folder path is too long for this system (file names of at most 255 bytes, "
-                                     "paths of at most 4096 bytes). Choose a shorter folder, or move it closer to the root "
-                                     "folder, then try again."));
-    }
-    const QString savePath = request.savePath;
-    const QString boundedName = *bounded;
-    auto unique = [savePath, boundedName] { return FileUtils::getUniqueFilename(savePath, boundedName); };
-    QFuture<QString> uniqueName = QtConcurrent::run(unique);
-    const QString filename = co_await uniqueName;
+    const QString extension = formats.isAudio ? formats.audioFormat.value_or(QStringLiteral("mp3"))
+                                              : formats.videoFormat.value_or(QStringLiteral("mp4"));
+    QCoro::Task<QString> naming = ytdlpOutputFilename(m_deps->ytDlp, request, formats.outputQualityLabel, extension);
+    const QString filename = co_await naming;
 
     // The page link when it differs from the media's, else the media's: the request's link either way.
     const VideoPlatform recordPlatform = platform;
-    if (recordPlatform == VideoPlatform::reddit && !isAudio) {
-        format = QStringLiteral("bestvideo[format_id^=hls]+bestaudio[format_id^=hls]/")
-                 + format.value_or(QStringLiteral("bestvideo+bestaudio/best"));
-        sortOptions = QStringLiteral("proto:m3u8_native,") + sortOptions.value_or(QStringLiteral("res,ext:mp4:m4a"));
-        const ContainerPlanner::RecodeRemux promoted =
-            ContainerPlanner::promoteWebMRemuxToRecodeForPlatformFallback(recode, remux, videoFormat);
-        recode = promoted.recode;
-        remux = promoted.remux;
-    }
+    if (recordPlatform == VideoPlatform::reddit && !formats.isAudio)
+        preferRedditHlsStreams(formats);
 
-    RetryDownloadPlan plan;
-    plan.format = format;
-    plan.sortOptions = sortOptions;
-    plan.videoFormat = videoFormat;
-    plan.audioFormat = audioFormat;
-    plan.audioBitrateKbps = isAudio ? request.audioBitrateKbps : std::nullopt;
-    plan.mergeFormatPriority = mergeFormatPriority;
-    plan.remuxVideo = remux;
-    plan.recodeVideo = recode;
-    plan.extractAudio = isAudio;
-    plan.enforceUniversalPlaybackProfile = request.enforceUniversalPlaybackProfile;
-    plan.targetVideoHeight = isAudio ? std::nullopt : targetHeight;
-    plan.forceKeyframesAtCuts = request.forceKeyframesAtCuts;
-    plan.youtubeAvailability = info.availability;
-    plan.subtitlesEnabled = request.subtitlesEnabled;
-    plan.subtitlesLanguages = request.subtitlesLanguages;
-    plan.subtitlesFormat = request.subtitlesFormat;
-    plan.embedSubtitles = request.embedSubtitles;
-    plan.includeAutoSubs = request.includeAutoSubs;
-    plan.autoSubsOnly = request.autoSubsOnly;
-    plan.requireSubtitles = request.requireSubtitles;
-    plan.writeThumbnail = request.writeThumbnail;
-    plan.embedThumbnail = request.embedThumbnail;
-    plan.embedMetadata = request.embedMetadata;
-    plan.embedChapters = request.embedChapters;
-    plan.sponsorBlockEnabled = request.sponsorBlockEnabled;
-    plan.sponsorBlockAction = request.sponsorBlockAction;
-    plan.sponsorBlockCategories = request.sponsorBlockCategories;
-    plan.forceRemux = request.forceRemux;
-    plan.splitChapters = parse.splitChapters;
-    plan.isLiveStream = info.isLiveStream();
-    plan.requireProcessTreeContainment = request.requireProcessTreeContainment;
-    plan.tiktokRemoveWatermark = request.tiktokRemoveWatermark;
-    plan.proxyUrl = request.proxyUrl;
-    plan.geoBypass = request.geoBypass;
-    plan.geoBypassCountry = request.geoBypassCountry;
-    plan.archiveEnabled = request.archiveEnabled;
-    plan.archiveFile = request.archiveFile;
-    plan.dateAfter = request.dateAfter;
-    plan.dateBefore = request.dateBefore;
-    plan.minDuration = request.minDuration;
-    plan.maxDuration = request.maxDuration;
-    plan.socketTimeout = request.socketTimeout;
-    plan.maxRetries = request.maxRetries;
-    plan.httpChunkSizeMb = request.httpChunkSizeMb;
-    plan.numSegments = request.numSegments;
-    plan.speedLimitBytes = request.speedLimitBytes;
-    plan.customPostprocessorArgs = request.customPostprocessorArgs;
-    plan.selectedChapterRanges = request.selectedChapterRanges;
-
-    CreateDownloadRequest create;
-    create.url = targetUrl;
-    create.title = info.title;
-    create.filename = filename;
-    create.savePath = request.savePath;
-    create.platform = videoPlatformName(recordPlatform);
-    create.downloadMethod = request.adaptiveOneShotRequest ? download_method::ytdlpPostOnce : download_method::ytdlp;
-    create.sourceUrl = pageUrl.value_or(QString());
-    create.thumbnail = info.thumbnail;
-    create.uploader = info.uploader ? info.uploader : (info.author ? std::optional<QString>(info.author->username) : std::nullopt);
-    if (requestedDuration)
-        create.duration = requestedDuration->count() / 1000;
-    create.viewCount = info.viewCount;
-    if (info.uploadDate)
-        create.uploadDate = info.uploadDate->date().toString(QStringLiteral("yyyyMMdd"));
-    create.qualityLabel = outputQualityLabel;
-    create.chaptersJson = chaptersJson(info);
-    if (request.sectionStartTime)
-        create.sectionStartMs = request.sectionStartTime->count();
-    if (request.sectionEndTime)
-        create.sectionEndMs = request.sectionEndTime->count();
-    create.browserIntentId = request.browserIntentId;
-    create.executionPlanJson = plan.toJsonString();
-    create.vaultReservationId = request.vaultReservationId;
-    create.sourceIdentity = request.callContext.sourceIdentity;
-    create.organization = request.callContext.organization;
+    const RetryDownloadPlan plan = ytdlpRetryPlan(request, formats);
+    CreateDownloadRequest create =
+        ytdlpCreateRequest(request, formats, plan, recordPlatform, targetUrl, pageUrl, filename, requestedDuration);
     const Result<DownloadEntity> created = co_await m_deps->repository->createDownload(std::move(create));
     if (created.isFailure())
         co_return created;
@@ -861,108 +1041,20 @@ StartDownloadUseCase::downloadWithYtdlpBody(StartDownloadRequest request, Cookie
     if (prepared.isFailure() || prepared.dataOrNull()->status == DownloadStatus::queued)
         co_return prepared;
 
-    YtDlpDownloadJob job;
-    job.record = record;
-    job.sourceUrl = pageUrl.value_or(QString());
-    job.uniqueFilename = filename;
-    job.outputExtension = extension;
-    job.filenameTemplate = request.filenameTemplate;
-    job.audioFormat = audioFormat;
-    job.videoFormat = videoFormat;
-    job.qualityLabel = outputQualityLabel;
-    if (info.duration)
-        job.mediaDurationSeconds = std::chrono::duration_cast<std::chrono::seconds>(*info.duration).count();
-    if (request.ownsCookiesFile)
-        job.ownedCookiesFile = request.cookiesFile;
+    YtDlpDownloadJob job = ytdlpDownloadJob(request, formats, record, targetUrl, pageUrl, filename, extension);
     job.cookieFallbackChain = cookies.fallbackChain;
     job.cookieSourceInherited = cookies.inherited;
-
-    YtDlpDownloadRequest& r = job.request;
-    r.url = targetUrl;
-    r.outputDir = request.savePath;
-    r.contentBlind = vault;
-    r.requireProcessTreeContainment = request.requireProcessTreeContainment;
-    r.cookiesFile = request.cookiesFile;
-    r.cookiesFromBrowser = cookies.browser;
-    r.cookiesNetscapeContent = request.cookiesNetscapeContent;
-    r.subtitlesEnabled = request.subtitlesEnabled;
-    r.subtitleLanguages = request.subtitlesLanguages;
-    r.subtitleFormat = request.subtitlesFormat;
-    r.requireSubtitles = request.requireSubtitles;
-    r.includeAutoSubs = request.includeAutoSubs;
-    r.autoSubsOnly = request.autoSubsOnly;
-    r.format = format;
-    r.sortOptions = sortOptions;
-    r.audioBitrateKbps = request.audioBitrateKbps;
-    r.mergeFormatPriority = mergeFormatPriority;
-    r.remuxVideo = remux;
-    r.recodeVideo = recode;
-    r.extractAudio = isAudio;
-    r.enforceUniversalPlaybackProfile = request.enforceUniversalPlaybackProfile;
-    r.requireAudioStream = !quality.isVideoOnly;
-    r.targetVideoHeight = isAudio ? std::nullopt : targetHeight;
-    r.sectionStartTime = seconds(request.sectionStartTime);
-    r.sectionEndTime = seconds(request.sectionEndTime);
-    r.forceKeyframesAtCuts = request.forceKeyframesAtCuts;
-    r.requireWebViewSnapshot = request.requireWebViewSnapshot;
-    r.resolvedMediaInfoJson = request.resolvedMediaInfoJson;
-    r.adaptiveOneShotRequest = request.adaptiveOneShotRequest;
-    r.embedSubtitles = request.embedSubtitles;
-    r.writeThumbnail = request.writeThumbnail;
-    r.embedThumbnail = request.embedThumbnail;
-    r.embedMetadata = request.embedMetadata;
-    r.embedChapters = request.embedChapters;
-    r.sponsorBlockEnabled = request.sponsorBlockEnabled;
-    r.sponsorBlockAction = request.sponsorBlockAction;
-    r.sponsorBlockCategories = request.sponsorBlockCategories;
-    r.forceRemux = request.forceRemux;
-    r.splitChapters = parse.splitChapters;
-    r.tiktokRemoveWatermark = request.tiktokRemoveWatermark;
-    r.proxyUrl = request.proxyUrl;
-    r.geoBypass = request.geoBypass;
-    r.geoBypassCountry = request.geoBypassCountry;
-    r.archiveEnabled = request.archiveEnabled;
-    r.archiveFile = request.archiveFile;
-    r.dateAfter = request.dateAfter;
-    r.dateBefore = request.dateBefore;
-    r.minDuration = request.minDuration;
-    r.maxDuration = request.maxDuration;
-    r.socketTimeout = request.socketTimeout;
-    r.maxRetries = request.maxRetries;
-    r.httpChunkSizeMb = request.httpChunkSizeMb;
-    r.numSegments = request.numSegments;
-    r.speedLimitBytes = request.speedLimitBytes;
-    r.customPostprocessorArgs = nonEmpty(request.customPostprocessorArgs);
-    r.selectedChapterRanges = engineChapterRanges(request.selectedChapterRanges);
-    r.youtubeGvsPoToken = request.youtubeGvsPoToken;
-    r.youtubeRefreshFormat = request.youtubeRefreshFormat;
-    r.callContext = request.callContext;
-
-    if (isYouTube) {
-        std::optional<QString> policyFailure;
-        try {
-            const YouTubeAttemptPolicy policy = co_await m_deps->ytDlp->resolveYouTubeAttemptPolicy();
-            job.youtubePolicy = policy;
-            job.initialAttempt = policy.initialAttempt(request.requireWebViewSnapshot, info.availability);
-            job.recoveryChainId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        } catch (const std::exception& e) {
-            policyFailure = readableMessage(e);
-        }
-        if (policyFailure) {
-            // The record already runs; without its monitor it must not stay downloading.
-            const QString stored = RedactedLog(vault).text(QStringLiteral("yt-dlp download failed: ") + *policyFailure,
-                                                           QStringLiteral("vault_download_failed"));
-            const Result<void> failed = co_await m_deps->repository->failDownload(record.id, stored);
-            Q_UNUSED(failed);
-            raiseDownload(QStringLiteral("yt-dlp download failed: ") + *policyFailure);
-        }
+    job.request.cookiesFromBrowser = cookies.browser;
+    if (platform == VideoPlatform::youtube) {
+        QCoro::Task<void> choosing = applyYouTubeAttemptPolicy(m_deps, job, request, vault);
+        co_await choosing;
     }
     if (pageUrl) {
         SniffStampOptions stamp;
         stamp.isHlsManifest = isAdaptiveManifestUrl(targetUrl);
         stamp.thumbnail = info.thumbnail;
         if (const std::optional<SniffContext> context = DownloadRefererHolder::stamp(targetUrl, *pageUrl, info.title, stamp))
-            r.callContext = r.callContext.withSniffContext(targetUrl, *context);
+            job.request.callContext = job.request.callContext.withSniffContext(targetUrl, *context);
     }
 
     launchMonitor(std::make_shared<YtDlpDownloadMonitor>(m_deps, std::move(job)));

@@ -364,16 +364,26 @@ void AdvancedDownloadDefaultsDialog::rebuildNow()
 QWidget* AdvancedDownloadDefaultsDialog::buildForm(const ActivePresetView& view, const SettingsState& settings, bool ffmpeg)
 {
     const FormatPresetExtended& config = view.config;
-    const bool audio = config.audioOnly;
-    const QString format = normalizedFormat(config);
     const bool compact = Band::isCompact(BrandConfig::current().brand() == Brand::pelkin,
                                          window() ? std::optional<double>(window()->height()) : std::nullopt);
     auto* form = new QWidget();
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(buildOutputBand(config, settings, ffmpeg, compact));
+    column->addWidget(buildCodecBand(config, compact));
+    column->addWidget(buildSubtitlesBand(config, settings, ffmpeg, compact));
+    // Missing data, only in automatic mode.
+    if (!view.useManualMode)
+        column->addWidget(buildFallbackBand(config, compact));
+    return form;
+}
 
-    // Output.
+QWidget* AdvancedDownloadDefaultsDialog::buildOutputBand(const FormatPresetExtended& config, const SettingsState& settings,
+                                                         bool ffmpeg, bool compact)
+{
+    const bool audio = config.audioOnly;
+    const QString format = normalizedFormat(config);
     auto* media = new MediaTypeControl(audio, l10n(QStringLiteral("configDialog.video")),
                                        l10n(QStringLiteral("configDialog.audio")),
                                        [this](bool audioOnly) { run(m_preset->setMediaType(audioOnly)); });
@@ -462,10 +472,15 @@ QWidget* AdvancedDownloadDefaultsDialog::buildForm(const ActivePresetView& view,
         outputColumn->addWidget(inlineAlert(QStringLiteral("advanced-defaults-audio-conversion-alert"), t("conversionUnavailable")));
     if (m_locationMissing)
         outputColumn->addWidget(inlineAlert(QStringLiteral("advanced-defaults-location-missing-alert"), t("saveLocationMissing")));
-    column->addWidget(new Band(QStringLiteral("advanced-defaults-output-band"), QStringLiteral("cloud_download"), t("output"),
-                               std::nullopt, outputBox, compact));
+    return new Band(QStringLiteral("advanced-defaults-output-band"), QStringLiteral("cloud_download"), t("output"),
+                    std::nullopt, outputBox, compact);
+}
 
-    // Codec and audio.
+QWidget* AdvancedDownloadDefaultsDialog::buildCodecBand(const FormatPresetExtended& config, bool compact)
+{
+    const bool audio = config.audioOnly;
+    const QString format = normalizedFormat(config);
+    const auto languageLabel = [this](const QString& code) { return m_languages.label(code); };
     QList<QWidget*> codecControls;
     const auto codecLabels = [](const QStringList& codecs, QString (*label)(const QString&)) {
         QStringList labels;
@@ -506,7 +521,6 @@ QWidget* AdvancedDownloadDefaultsDialog::buildForm(const ActivePresetView& view,
         codecControls << new DirectSelect(QStringLiteral("advanced-defaults-audio-codec"), t("outputCodec"), {fixed}, {fixed},
                                           fixed, {}, false);
     }
-    const auto languageLabel = [this](const QString& code) { return m_languages.label(code); };
     auto* audioTrack = new LanguagePreferenceField(QStringLiteral("advanced-defaults-audio-policy"), [this](std::optional<QString> code) {
         update([code](FormatPresetExtended& c) {
             if (code) {
@@ -521,10 +535,15 @@ QWidget* AdvancedDownloadDefaultsDialog::buildForm(const ActivePresetView& view,
                            m_languages.sortedCodes(), m_languages.featured(), languageLabel, t("useDefault"),
                            t("ifAvailable"), true});
     codecControls << audioTrack;
-    column->addWidget(new Band(QStringLiteral("advanced-defaults-codec-band"), QStringLiteral("tv"), t("codecAndAudio"),
-                               std::nullopt, new ResponsiveGrid(codecControls), compact));
+    return new Band(QStringLiteral("advanced-defaults-codec-band"), QStringLiteral("tv"), t("codecAndAudio"),
+                    std::nullopt, new ResponsiveGrid(codecControls), compact);
+}
 
-    // Subtitles and embedded.
+QWidget* AdvancedDownloadDefaultsDialog::buildSubtitlesBand(const FormatPresetExtended& config, const SettingsState& settings,
+                                                            bool ffmpeg, bool compact)
+{
+    const bool audio = config.audioOnly;
+    const auto languageLabel = [this](const QString& code) { return m_languages.label(code); };
     const bool subtitlesOn = !audio && config.subtitlesEnabled.value_or(settings.subtitlesEnabled);
     auto* subtitles = new QWidget();
     auto* subtitleColumn = new QVBoxLayout(subtitles);
@@ -606,45 +625,44 @@ QWidget* AdvancedDownloadDefaultsDialog::buildForm(const ActivePresetView& view,
     subtitlesLayout->setSpacing(16);
     subtitlesLayout->addWidget(subtitles, 1, Qt::AlignTop);
     subtitlesLayout->addWidget(embedding, 1, Qt::AlignTop);
-    column->addWidget(new Band(QStringLiteral("advanced-defaults-subtitles-band"), QStringLiteral("comment"),
-                               t("subtitlesAndEmbedded"), std::nullopt, subtitlesBox, compact));
+    return new Band(QStringLiteral("advanced-defaults-subtitles-band"), QStringLiteral("comment"),
+                    t("subtitlesAndEmbedded"), std::nullopt, subtitlesBox, compact);
+}
 
-    // Missing data, only in automatic mode.
-    if (!view.useManualMode) {
-        QList<QWidget*> fallbacks;
-        fallbacks << new DirectSelect(QStringLiteral("advanced-defaults-quality-fallback"), t("qualityMissing"),
-                                      {"nearest", "higher", "block"}, {t("useNearestQuality"), t("preferHigherQuality"), t("stopDownload")},
-                                      toDbString(config.fallbackBehavior), [this](const QVariant& value) {
-                                          const auto chosen = enumFromName(kFormatPresetFallbackNames, value.toString());
-                                          if (chosen)
-                                              update([v = *chosen](FormatPresetExtended& c) { c.fallbackBehavior = v; });
-                                      });
-        fallbacks << new DirectSelect(QStringLiteral("advanced-defaults-audio-fallback"), t("audioMissing"),
-                                      {"original", "any", "block"}, {t("useOriginalTrack"), t("useAnyTrack"), t("stopDownload")},
-                                      toDbString(config.audioTrackFallback), [this](const QVariant& value) {
-                                          const auto chosen = enumFromName(kAudioTrackFallbackNames, value.toString());
-                                          if (chosen)
-                                              update([v = *chosen](FormatPresetExtended& c) { c.audioTrackFallback = v; });
-                                      });
-        fallbacks << new DirectSelect(QStringLiteral("advanced-defaults-subtitle-fallback"), t("subtitleMissing"),
-                                      {"skip", "automatic", "block"},
-                                      {t("skipSubtitles"), t("useAutomaticSubtitles"), t("stopDownload")},
-                                      toDbString(config.subtitleTrackFallback), [this](const QVariant& value) {
-                                          const auto chosen = enumFromName(kSubtitleTrackFallbackNames, value.toString());
-                                          if (chosen)
-                                              update([v = *chosen](FormatPresetExtended& c) { c.subtitleTrackFallback = v; });
-                                      });
-        fallbacks << new DirectSelect(QStringLiteral("advanced-defaults-conversion-fallback"), t("conversionMissing"),
-                                      {"compatible", "block"}, {t("useCompatibleFormat"), t("stopDownload")},
-                                      toDbString(config.conversionFallback), [this](const QVariant& value) {
-                                          const auto chosen = enumFromName(kConversionFallbackNames, value.toString());
-                                          if (chosen)
-                                              update([v = *chosen](FormatPresetExtended& c) { c.conversionFallback = v; });
-                                      });
-        column->addWidget(new Band(QStringLiteral("advanced-defaults-fallback-band"), QStringLiteral("video_collection"),
-                                   t("missingData"), t("missingDataNote"), new ResponsiveGrid(fallbacks), compact));
-    }
-    return form;
+QWidget* AdvancedDownloadDefaultsDialog::buildFallbackBand(const FormatPresetExtended& config, bool compact)
+{
+    QList<QWidget*> fallbacks;
+    fallbacks << new DirectSelect(QStringLiteral("advanced-defaults-quality-fallback"), t("qualityMissing"),
+                                  {"nearest", "higher", "block"}, {t("useNearestQuality"), t("preferHigherQuality"), t("stopDownload")},
+                                  toDbString(config.fallbackBehavior), [this](const QVariant& value) {
+                                      const auto chosen = enumFromName(kFormatPresetFallbackNames, value.toString());
+                                      if (chosen)
+                                          update([v = *chosen](FormatPresetExtended& c) { c.fallbackBehavior = v; });
+                                  });
+    fallbacks << new DirectSelect(QStringLiteral("advanced-defaults-audio-fallback"), t("audioMissing"),
+                                  {"original", "any", "block"}, {t("useOriginalTrack"), t("useAnyTrack"), t("stopDownload")},
+                                  toDbString(config.audioTrackFallback), [this](const QVariant& value) {
+                                      const auto chosen = enumFromName(kAudioTrackFallbackNames, value.toString());
+                                      if (chosen)
+                                          update([v = *chosen](FormatPresetExtended& c) { c.audioTrackFallback = v; });
+                                  });
+    fallbacks << new DirectSelect(QStringLiteral("advanced-defaults-subtitle-fallback"), t("subtitleMissing"),
+                                  {"skip", "automatic", "block"},
+                                  {t("skipSubtitles"), t("useAutomaticSubtitles"), t("stopDownload")},
+                                  toDbString(config.subtitleTrackFallback), [this](const QVariant& value) {
+                                      const auto chosen = enumFromName(kSubtitleTrackFallbackNames, value.toString());
+                                      if (chosen)
+                                          update([v = *chosen](FormatPresetExtended& c) { c.subtitleTrackFallback = v; });
+                                  });
+    fallbacks << new DirectSelect(QStringLiteral("advanced-defaults-conversion-fallback"), t("conversionMissing"),
+                                  {"compatible", "block"}, {t("useCompatibleFormat"), t("stopDownload")},
+                                  toDbString(config.conversionFallback), [this](const QVariant& value) {
+                                      const auto chosen = enumFromName(kConversionFallbackNames, value.toString());
+                                      if (chosen)
+                                          update([v = *chosen](FormatPresetExtended& c) { c.conversionFallback = v; });
+                                  });
+    return new Band(QStringLiteral("advanced-defaults-fallback-band"), QStringLiteral("video_collection"),
+                    t("missingData"), t("missingDataNote"), new ResponsiveGrid(fallbacks), compact);
 }
 
 QWidget* AdvancedDownloadDefaultsDialog::buildSummary(const ActivePresetView& view, const SettingsState& settings)

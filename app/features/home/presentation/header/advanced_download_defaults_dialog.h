@@ -85,6 +85,10 @@ protected:
 private:
     void scheduleRebuild();
     QWidget* buildForm(const ActivePresetView& view, const SettingsState& settings, bool ffmpeg);
+    QWidget* buildOutputBand(const FormatPresetExtended& config, const SettingsState& settings, bool ffmpeg, bool compact);
+    QWidget* buildCodecBand(const FormatPresetExtended& config, bool compact);
+    QWidget* buildSubtitlesBand(const FormatPresetExtended& config, const SettingsState& settings, bool ffmpeg, bool compact);
+    QWidget* buildFallbackBand(const FormatPresetExtended& config, bool compact);
     QWidget* buildSummary(const ActivePresetView& view, const SettingsState& settings);
     void arrange();
     void update(std::function<void(FormatPresetExtended&)> change);

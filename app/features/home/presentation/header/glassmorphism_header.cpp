@@ -443,6 +443,51 @@ GlassmorphismHeader::GlassmorphismHeader(QLineEdit* urlField, Brand brand, Glass
     column->addWidget(m_clipboardRead);
 
     m_bar = new CommandBar(this, this);
+    buildUrlField();
+
+    buildActionButtons(metrics);
+    column->addWidget(m_bar);
+
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("home-url-error"));
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    QPalette errorPalette = m_error->palette();
+    errorPalette.setColor(QPalette::WindowText, QColor::fromRgba(AppTheme::installed().scheme.error));
+    m_error->setPalette(errorPalette);
+    m_error->hide();
+    column->addWidget(m_error);
+
+    buildAnimations();
+
+    connect(m_url, &QLineEdit::textChanged, this, [this] {
+        if (m_callbacks.onUrlChanged)
+            m_callbacks.onUrlChanged();
+        refresh();
+    });
+    connect(m_url, &QLineEdit::returnPressed, this, &GlassmorphismHeader::submitFromField);
+    connect(m_clear, &QToolButton::clicked, this, &GlassmorphismHeader::clearUrlInput);
+    connect(m_pastePill, &QToolButton::clicked, this, [this] {
+        if (m_callbacks.onPaste)
+            m_callbacks.onPaste();
+    });
+    connect(m_download, &QPushButton::clicked, this, &GlassmorphismHeader::onDownloadPressed);
+    connect(m_history, &QToolButton::clicked, this, [this] {
+        if (m_callbacks.onHistoryTap)
+            m_callbacks.onHistoryTap();
+    });
+    connect(static_cast<QToolButton*>(batchButton()), &QToolButton::clicked, this, [this] {
+        if (!m_inputs.isLoading && m_callbacks.onBatchDownload)
+            m_callbacks.onBatchDownload();
+    });
+    m_history->setTapEnabled(static_cast<bool>(m_callbacks.onHistoryTap));
+    refresh();
+}
+
+// The field's row: the leading icon, the link field, the preview spinner, clear and paste.
+void GlassmorphismHeader::buildUrlField()
+{
+    const Brand brand = m_brand;
     m_field = new CommandFieldFrame(m_bar);
     auto* row = new QHBoxLayout(m_field);
     row->setContentsMargins(16, 0, 8, 0);
@@ -490,7 +535,12 @@ GlassmorphismHeader::GlassmorphismHeader(QLineEdit* urlField, Brand brand, Glass
     m_pastePill->installEventFilter(this);
     row->addWidget(m_pastePill);
     row->addSpacing(8);
+}
 
+// The download button in the accent colour, the clipboard button and the batch button.
+void GlassmorphismHeader::buildActionButtons(const CommandBarMetrics& metrics)
+{
+    const Brand brand = m_brand;
     m_download = new LeadingIconButton(m_bar);
     m_download->setObjectName(QStringLiteral("home-download-primary"));
     m_download->setCursor(Qt::PointingHandCursor);
@@ -529,18 +579,12 @@ GlassmorphismHeader::GlassmorphismHeader(QLineEdit* urlField, Brand brand, Glass
                                        l10n(QStringLiteral("home.batchButtonTooltip")), m_bar);
         m_batch->setAccessibleName(l10n(QStringLiteral("home.batchButtonTooltip")));
     }
-    column->addWidget(m_bar);
+}
 
-    m_error = new QLabel(this);
-    m_error->setObjectName(QStringLiteral("home-url-error"));
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
-    QPalette errorPalette = m_error->palette();
-    errorPalette.setColor(QPalette::WindowText, QColor::fromRgba(AppTheme::installed().scheme.error));
-    m_error->setPalette(errorPalette);
-    m_error->hide();
-    column->addWidget(m_error);
-
+// The analysis's phase texts, the field's glow while it runs, the shake of a refused link and the
+// flash of an automatic paste.
+void GlassmorphismHeader::buildAnimations()
+{
     m_phaseTimer = new QTimer(this);
     m_phaseTimer->setInterval(3000);
     connect(m_phaseTimer, &QTimer::timeout, this, &GlassmorphismHeader::advanceExtractionPhase);
@@ -595,29 +639,6 @@ GlassmorphismHeader::GlassmorphismHeader(QLineEdit* urlField, Brand brand, Glass
         if (m_callbacks.onAutoPasteAnimationDone)
             m_callbacks.onAutoPasteAnimationDone();
     });
-
-    connect(m_url, &QLineEdit::textChanged, this, [this] {
-        if (m_callbacks.onUrlChanged)
-            m_callbacks.onUrlChanged();
-        refresh();
-    });
-    connect(m_url, &QLineEdit::returnPressed, this, &GlassmorphismHeader::submitFromField);
-    connect(m_clear, &QToolButton::clicked, this, &GlassmorphismHeader::clearUrlInput);
-    connect(m_pastePill, &QToolButton::clicked, this, [this] {
-        if (m_callbacks.onPaste)
-            m_callbacks.onPaste();
-    });
-    connect(m_download, &QPushButton::clicked, this, &GlassmorphismHeader::onDownloadPressed);
-    connect(m_history, &QToolButton::clicked, this, [this] {
-        if (m_callbacks.onHistoryTap)
-            m_callbacks.onHistoryTap();
-    });
-    connect(static_cast<QToolButton*>(batchButton()), &QToolButton::clicked, this, [this] {
-        if (!m_inputs.isLoading && m_callbacks.onBatchDownload)
-            m_callbacks.onBatchDownload();
-    });
-    m_history->setTapEnabled(static_cast<bool>(m_callbacks.onHistoryTap));
-    refresh();
 }
 
 void GlassmorphismHeader::setAutomationSection(QWidget* section)

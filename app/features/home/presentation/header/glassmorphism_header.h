@@ -168,6 +168,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void buildUrlField();
+    void buildActionButtons(const CommandBarMetrics& metrics);
+    void buildAnimations();
     friend class CommandBar;
     static constexpr int kCornerRadius = 20;
     // Where the border is drawn: all that the loading glow changes.

@@ -53,13 +53,22 @@ DownloadManagerPanel::DownloadManagerPanel(DownloadManagerLayout layout, Downloa
     setObjectName(QStringLiteral("download_manager_panel"));
     if (m_brand == Brand::pelkin)
         m_layout = DownloadManagerLayout::pelkin;
-    const bool pelkin = m_layout == DownloadManagerLayout::pelkin;
-    const int controlHeight = toolbarControlHeight(m_brand);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // Toolbar: the tab row and the controls, side by side while they fit, else stacked.
+    buildToolbar(column);
+    buildFilterStrip(column);
+    buildPlaylistHeader(column);
+    buildBody(column);
+    connectList();
+    refresh();
+}
+
+// The toolbar: the tab row and the controls, side by side while they fit, else stacked, and the
+// row of batch operations that takes the controls' place while downloads are selected.
+void DownloadManagerPanel::buildToolbar(QVBoxLayout* column)
+{
     auto* toolbar = new QWidget(this);
     m_toolbar = toolbar;
     toolbar->setObjectName(QStringLiteral("download_manager_toolbar"));
@@ -76,6 +85,26 @@ DownloadManagerPanel::DownloadManagerPanel(DownloadManagerLayout layout, Downloa
     tabsLayout->setContentsMargins(0, 0, 0, 0);
     tabsLayout->setSpacing(4);
 
+    buildToolbarControls();
+    m_controlsScroll = new DownloadManagerControlsScroll(m_controls, m_toolbarParts);
+    parts->setParts(m_tabsRow, m_controlsScroll);
+    toolbarColumn->addWidget(m_toolbarParts);
+
+    // While downloads are selected the batch operations take the controls' place.
+    m_selectionRow = new QWidget(toolbar);
+    m_selectionRow->setObjectName(QStringLiteral("selection_toolbar"));
+    auto* selectionLayout = new QHBoxLayout(m_selectionRow);
+    selectionLayout->setContentsMargins(0, 0, 0, 0);
+    selectionLayout->setSpacing(8);
+    m_selectionRow->hide();
+    toolbarColumn->addWidget(m_selectionRow);
+    column->addWidget(toolbar);
+}
+
+void DownloadManagerPanel::buildToolbarControls()
+{
+    const bool pelkin = m_layout == DownloadManagerLayout::pelkin;
+    const int controlHeight = toolbarControlHeight(m_brand);
     m_controls = new QWidget;
     m_controls->setObjectName(QStringLiteral("download_manager_controls"));
     auto* controlRow = new QHBoxLayout(m_controls);
@@ -177,20 +206,11 @@ DownloadManagerPanel::DownloadManagerPanel(DownloadManagerLayout layout, Downloa
     for (QWidget* w : std::initializer_list<QWidget*>{m_createPlaylist, m_search, m_sort, m_filterToggle, m_clearAll, m_pauseAll, m_resumeAll,
                                                       m_batchActions, m_viewMode, m_overflow, m_selectVisible})
         controlRow->addWidget(w);
-    m_controlsScroll = new DownloadManagerControlsScroll(m_controls, m_toolbarParts);
-    parts->setParts(m_tabsRow, m_controlsScroll);
-    toolbarColumn->addWidget(m_toolbarParts);
+}
 
-    // While downloads are selected the batch operations take the controls' place.
-    m_selectionRow = new QWidget(toolbar);
-    m_selectionRow->setObjectName(QStringLiteral("selection_toolbar"));
-    auto* selectionLayout = new QHBoxLayout(m_selectionRow);
-    selectionLayout->setContentsMargins(0, 0, 0, 0);
-    selectionLayout->setSpacing(8);
-    m_selectionRow->hide();
-    toolbarColumn->addWidget(m_selectionRow);
-    column->addWidget(toolbar);
-
+// The rule under the toolbar, the folding filter panel and the results announcer.
+void DownloadManagerPanel::buildFilterStrip(QVBoxLayout* column)
+{
     auto* rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Plain);
@@ -212,7 +232,10 @@ DownloadManagerPanel::DownloadManagerPanel(DownloadManagerLayout layout, Downloa
 
     m_announcer = new DownloadResultsAnnouncer(m_clock, this);
     column->addWidget(m_announcer);
+}
 
+void DownloadManagerPanel::buildPlaylistHeader(QVBoxLayout* column)
+{
     // The open playlist's header: back, title over its kind and count, and its actions (beside
     // the title from 720 of width, else on a row of their own).
     m_playlistHeader = new QWidget(this);
@@ -290,7 +313,12 @@ DownloadManagerPanel::DownloadManagerPanel(DownloadManagerLayout layout, Downloa
     m_playlistHeaderGrid->addWidget(m_playlistActions, 0, 2, Qt::AlignTop);
     m_playlistHeader->hide();
     column->addWidget(m_playlistHeader);
+}
 
+// The pages the body switches between: the list with its footer, the state panel, the loading
+// page and the playlist library.
+void DownloadManagerPanel::buildBody(QVBoxLayout* column)
+{
     m_body = new QStackedWidget(this);
     m_body->setObjectName(QStringLiteral("download_manager_body"));
     m_listPage = new QWidget(m_body);
@@ -309,6 +337,37 @@ DownloadManagerPanel::DownloadManagerPanel(DownloadManagerLayout layout, Downloa
     listColumn->addWidget(m_footer);
     m_body->addWidget(m_listPage);
 
+    m_body->addWidget(buildStatePage());
+    applyStateCompactness();
+
+    m_loadingPage = new QWidget(m_body);
+    m_loadingPage->setObjectName(QStringLiteral("download_history_loading"));
+    auto* loadingColumn = new QVBoxLayout(m_loadingPage);
+    loadingColumn->setContentsMargins(32, 32, 32, 32);
+    auto* spinner = new QProgressBar(m_loadingPage);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(32, 4);
+    loadingColumn->addWidget(spinner, 0, Qt::AlignCenter);
+    m_body->addWidget(m_loadingPage);
+
+    m_library = new PlaylistLibraryView(m_body);
+    m_library->setObjectName(QStringLiteral("playlist_library_view"));
+    connect(m_library, &PlaylistLibraryView::openRequested, this, [this](const PlaylistLibraryItem& item) {
+        // The card carries the filtered copy; open the library's own item.
+        for (const PlaylistLibraryItem& p : std::as_const(m_region.libraryPlaylists))
+            if (p.key() == item.key()) {
+                openPlaylist(p);
+                return;
+            }
+    });
+    connect(m_library, &PlaylistLibraryView::playRequested, this, [this](const PlaylistLibraryItem& item) { playPlaylist(item); });
+    m_body->addWidget(m_library);
+    column->addWidget(m_body, 1);
+}
+
+QWidget* DownloadManagerPanel::buildStatePage()
+{
     // The shared state panel: icon, title, message and an optional action, at most 420 wide,
     // centred; compact and scrolling when the height left is below 260.
     m_statePage = new QScrollArea(m_body);
@@ -341,34 +400,11 @@ DownloadManagerPanel::DownloadManagerPanel(DownloadManagerLayout layout, Downloa
     stateColumn->addWidget(m_stateAction, 0, Qt::AlignHCenter);
     stateColumn->addStretch(1);
     stateScroll->setWidget(m_stateBox);
-    m_body->addWidget(m_statePage);
-    applyStateCompactness();
+    return m_statePage;
+}
 
-    m_loadingPage = new QWidget(m_body);
-    m_loadingPage->setObjectName(QStringLiteral("download_history_loading"));
-    auto* loadingColumn = new QVBoxLayout(m_loadingPage);
-    loadingColumn->setContentsMargins(32, 32, 32, 32);
-    auto* spinner = new QProgressBar(m_loadingPage);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(32, 4);
-    loadingColumn->addWidget(spinner, 0, Qt::AlignCenter);
-    m_body->addWidget(m_loadingPage);
-
-    m_library = new PlaylistLibraryView(m_body);
-    m_library->setObjectName(QStringLiteral("playlist_library_view"));
-    connect(m_library, &PlaylistLibraryView::openRequested, this, [this](const PlaylistLibraryItem& item) {
-        // The card carries the filtered copy; open the library's own item.
-        for (const PlaylistLibraryItem& p : std::as_const(m_region.libraryPlaylists))
-            if (p.key() == item.key()) {
-                openPlaylist(p);
-                return;
-            }
-    });
-    connect(m_library, &PlaylistLibraryView::playRequested, this, [this](const PlaylistLibraryItem& item) { playPlaylist(item); });
-    m_body->addWidget(m_library);
-    column->addWidget(m_body, 1);
-
+void DownloadManagerPanel::connectList()
+{
     if (m_list) {
         DownloadsList::Callbacks callbacks = m_list->callbacks();
         callbacks.openTikTokPost = [this](const GroupedItem& post) { openTikTokPost(post); };
@@ -380,7 +416,6 @@ DownloadManagerPanel::DownloadManagerPanel(DownloadManagerLayout layout, Downloa
             rebuildControls();
             schedulePrune();
         });
-    refresh();
 }
 
 DownloadManagerPanel::~DownloadManagerPanel() = default;

@@ -188,6 +188,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildToolbar(QVBoxLayout* column);
+    void buildToolbarControls();
+    void buildFilterStrip(QVBoxLayout* column);
+    void buildPlaylistHeader(QVBoxLayout* column);
+    void buildBody(QVBoxLayout* column);
+    QWidget* buildStatePage();
+    void connectList();
     void refresh();
     void rebuildTabs();
     void rebuildControls();

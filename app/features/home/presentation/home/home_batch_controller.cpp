@@ -60,18 +60,15 @@
 
 namespace tarvo {
 
-namespace {
-
-
 // One link of a batch after its analysis.
-struct BatchAnalysis {
+struct HomeBatchController::BatchAnalysis {
     QString url;
     std::optional<VideoInfo> info;
     QString failure;
 };
 
 // One link of a batch after planning: a plan, or the message of its failed analysis.
-struct BatchPlannedItem {
+struct HomeBatchController::BatchPlannedItem {
     QString url;
     std::optional<VideoInfo> info;
     std::optional<BatchDownloadPlan> plan;
@@ -79,11 +76,13 @@ struct BatchPlannedItem {
 };
 
 // The user's choice that the batch's later links take over.
-struct BatchReuse {
+struct HomeBatchController::BatchReuse {
     Quality quality;
     std::optional<DownloadConfig> config;
     std::optional<QString> basePath;
 };
+
+namespace {
 
 TrNamedArgs progressArgs(qsizetype done, qsizetype total)
 {
@@ -378,12 +377,60 @@ QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls, Downloa
     const SettingsState settings = m_context.currentSettings();
     ExtractVideoInfoOptions options;
     home_road::fillAnalysisSources(options, settings, m_context.services().cookieSources);
-    const auto analyseWith = m_services.analyseWith;
-    const auto analyse = m_context.services().analyse;
     appLogger().info(QStringLiteral("🎬 [Batch] Starting parallel extraction for %1 videos").arg(total));
     AppSnackBar::progress(m_context.surface(), toastKey, l10n(QStringLiteral("home.preparingBatch"), {{QStringLiteral("count"), QString::number(total)}}), 0);
 
-    // Analysis, two links at a time.
+    QCoro::Task<std::optional<QList<BatchAnalysis>>> analysing = analyseBatchLinks(links, toastKey, options, ours, sessionActive);
+    const std::optional<QList<BatchAnalysis>> results = co_await analysing;
+    if (!results)
+        co_return;
+    appLogger().info(QStringLiteral("✅ [Batch] Extraction complete: %1 results").arg(results->size()));
+    const QString basePath = resolveBatchDownloadBasePath();
+    if (sessions.queueing)
+        sessions.queueing(sessionId);
+    AppSnackBar::progress(m_context.surface(), toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(0, results->size())), 0.5);
+
+    QCoro::Task<std::optional<QList<BatchPlannedItem>>> planning =
+        planBatchLinks(*results, total, basePath, toastKey, ours, sessionActive, canContinue, stopAfterAnalysis);
+    const std::optional<QList<BatchPlannedItem>> planned = co_await planning;
+    if (!planned)
+        co_return;
+    QCoro::Task<bool> executing =
+        executeBatchPlans(*planned, sessionId, toastKey, settings, callContext, ours, canContinue, stopAfterAnalysis);
+    const bool executed = co_await executing;
+    if (!executed)
+        co_return;
+
+    if (context)
+        context->clearForUrls(links, groupId);
+    unstamp.context.reset();
+    const std::optional<PlaylistSession> figures = sessions.current ? sessions.current(sessionId) : std::nullopt;
+    if (sessions.end)
+        sessions.end(sessionId);
+    const int completed = figures ? figures->completed : 0;
+    const int skipped = figures ? figures->skipped : 0;
+    const int failed = figures ? figures->failed : 0;
+    const int summaryTotal = figures ? figures->total : static_cast<int>(total);
+    AppSnackBar::completeProgress(m_context.surface(), toastKey,
+                                  l10n(QStringLiteral("playlist.batchSummary"),
+                                       {{QStringLiteral("total"), QString::number(summaryTotal)},
+                                        {QStringLiteral("started"), QString::number(completed)},
+                                        {QStringLiteral("completed"), QString::number(completed)},
+                                        {QStringLiteral("skipped"), QString::number(skipped)},
+                                        {QStringLiteral("failed"), QString::number(failed)}}),
+                                  failed == 0);
+    appLogger().info(QStringLiteral("[Batch] Completed: %1 started, %2 skipped, %3 failed").arg(completed).arg(skipped).arg(failed));
+}
+
+// The links' analyses, two at a time, in the links' order; none when the batch stopped meanwhile.
+QCoro::Task<std::optional<QList<HomeBatchController::BatchAnalysis>>>
+HomeBatchController::analyseBatchLinks(QStringList links, QString toastKey, ExtractVideoInfoOptions options,
+                                       std::function<bool()> ours, std::function<bool()> sessionActive)
+{
+    QPointer<HomeBatchController> self(this);
+    const qsizetype total = links.size();
+    const auto analyseWith = m_services.analyseWith;
+    const auto analyse = m_context.services().analyse;
     QList<BatchAnalysis> results;
     for (qsizetype first = 0; first < total; first += 2) {
         bool go = ours();
@@ -402,7 +449,7 @@ QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls, Downloa
         if (!go) {
             if (self)
                 AppSnackBar::dismiss(m_context.surface());
-            co_return;
+            co_return std::nullopt;
         }
         appLogger().info(QStringLiteral("🎬 [Batch] Extracting batch %1: %2 videos").arg(first / 2 + 1).arg(pair.size()));
         // Both analyses run at once; their results keep the links' order.
@@ -443,7 +490,7 @@ QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls, Downloa
         if (!ours()) {
             if (self)
                 AppSnackBar::dismiss(m_context.surface());
-            co_return;
+            co_return std::nullopt;
         }
         AppSnackBar::progress(m_context.surface(), toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(results.size(), total)),
                               double(results.size()) / double(total) * 0.45);
@@ -453,23 +500,27 @@ QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls, Downloa
             if (!ours()) {
                 if (self)
                     AppSnackBar::dismiss(m_context.surface());
-                co_return;
+                co_return std::nullopt;
             }
         }
     }
-    appLogger().info(QStringLiteral("✅ [Batch] Extraction complete: %1 results").arg(results.size()));
-    std::optional<BatchReuse> reuse;
-    const QString basePath = resolveBatchDownloadBasePath();
-    if (sessions.queueing)
-        sessions.queueing(sessionId);
-    AppSnackBar::progress(m_context.surface(), toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(0, results.size())), 0.5);
+    co_return results;
+}
 
-    // Planning, one link at a time: a choice the user makes may serve the links after it.
+// A plan for each analysed link, one link at a time: a choice the user makes may serve the links
+// after it. None when the batch stopped meanwhile.
+QCoro::Task<std::optional<QList<HomeBatchController::BatchPlannedItem>>>
+HomeBatchController::planBatchLinks(QList<BatchAnalysis> results, qsizetype total, QString basePath, QString toastKey,
+                                    std::function<bool()> ours, std::function<bool()> sessionActive,
+                                    std::function<bool()> canContinue, std::function<void()> stopAfterAnalysis)
+{
+    QPointer<HomeBatchController> self(this);
+    std::optional<BatchReuse> reuse;
     QList<BatchPlannedItem> planned;
     for (qsizetype k = 0; k < results.size(); ++k) {
         if (!ours()) {
             stopAfterAnalysis();
-            co_return;
+            co_return std::nullopt;
         }
         const BatchAnalysis& analysed = results.at(k);
         if (!analysed.info) {
@@ -527,10 +578,10 @@ QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls, Downloa
                     planBatchDownloadDecision(info, canContinue, static_cast<int>(total - k));
                 const BatchDownloadPlan chosen = co_await asked;
                 if (!self)
-                    co_return;
+                    co_return std::nullopt;
                 if (!sessionActive() || chosen.outcome == BatchDownloadPlanOutcome::cancelled) {
                     stopAfterAnalysis();
-                    co_return;
+                    co_return std::nullopt;
                 }
                 if (chosen.outcome == BatchDownloadPlanOutcome::ready && chosen.reuseForRemaining && chosen.quality) {
                     reuse = BatchReuse{*chosen.quality, chosen.config, chosen.basePathOverride};
@@ -542,17 +593,25 @@ QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls, Downloa
         }
         if (!ours()) {
             stopAfterAnalysis();
-            co_return;
+            co_return std::nullopt;
         }
         AppSnackBar::progress(m_context.surface(), toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(k + 1, results.size())),
                               0.5 + double(k + 1) / double(results.size()) * 0.2);
     }
+    co_return planned;
+}
 
-    // Execution, one planned link at a time.
+// Starts the planned links one at a time and counts each; false when the batch stopped meanwhile.
+QCoro::Task<bool> HomeBatchController::executeBatchPlans(QList<BatchPlannedItem> planned, QString sessionId, QString toastKey,
+                                                        SettingsState settings, DownloadCallContext callContext,
+                                                        std::function<bool()> ours, std::function<bool()> canContinue,
+                                                        std::function<void()> stopAfterAnalysis)
+{
+    QPointer<HomeBatchController> self(this);
     for (qsizetype j = 0; j < planned.size(); ++j) {
         if (!ours()) {
             stopAfterAnalysis();
-            co_return;
+            co_return false;
         }
         const BatchPlannedItem& item = planned.at(j);
         BatchDownloadDecision decision;
@@ -564,39 +623,20 @@ QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls, Downloa
         }
         if (!ours()) {
             stopAfterAnalysis();
-            co_return;
+            co_return false;
         }
         QCoro::Task<bool> record = recordBatchDecision(decision, sessionId, item.url);
         const bool goesOn = co_await record;
         if (!self)
-            co_return;
+            co_return false;
         if (!goesOn) {
             stopAfterAnalysis();
-            co_return;
+            co_return false;
         }
         AppSnackBar::progress(m_context.surface(), toastKey, l10n(QStringLiteral("home.startingBatchProgress"), progressArgs(j + 1, planned.size())),
                               0.7 + double(j + 1) / double(planned.size()) * 0.3);
     }
-
-    if (context)
-        context->clearForUrls(links, groupId);
-    unstamp.context.reset();
-    const std::optional<PlaylistSession> figures = sessions.current ? sessions.current(sessionId) : std::nullopt;
-    if (sessions.end)
-        sessions.end(sessionId);
-    const int completed = figures ? figures->completed : 0;
-    const int skipped = figures ? figures->skipped : 0;
-    const int failed = figures ? figures->failed : 0;
-    const int summaryTotal = figures ? figures->total : static_cast<int>(total);
-    AppSnackBar::completeProgress(m_context.surface(), toastKey,
-                                  l10n(QStringLiteral("playlist.batchSummary"),
-                                       {{QStringLiteral("total"), QString::number(summaryTotal)},
-                                        {QStringLiteral("started"), QString::number(completed)},
-                                        {QStringLiteral("completed"), QString::number(completed)},
-                                        {QStringLiteral("skipped"), QString::number(skipped)},
-                                        {QStringLiteral("failed"), QString::number(failed)}}),
-                                  failed == 0);
-    appLogger().info(QStringLiteral("[Batch] Completed: %1 started, %2 skipped, %3 failed").arg(completed).arg(skipped).arg(failed));
+    co_return true;
 }
 
 QCoro::Task<bool> HomeBatchController::recordBatchDecision(BatchDownloadDecision decision, QString sessionId, QString url)

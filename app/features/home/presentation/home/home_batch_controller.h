@@ -133,6 +133,20 @@ public:
     bool isRunning() const { return m_batchRunning; }
 
 private:
+    struct BatchAnalysis;
+    struct BatchPlannedItem;
+    struct BatchReuse;
+    QCoro::Task<std::optional<QList<BatchAnalysis>>> analyseBatchLinks(QStringList links, QString toastKey,
+                                                                       ExtractVideoInfoOptions options,
+                                                                       std::function<bool()> ours,
+                                                                       std::function<bool()> sessionActive);
+    QCoro::Task<std::optional<QList<BatchPlannedItem>>>
+    planBatchLinks(QList<BatchAnalysis> results, qsizetype total, QString basePath, QString toastKey,
+                   std::function<bool()> ours, std::function<bool()> sessionActive, std::function<bool()> canContinue,
+                   std::function<void()> stopAfterAnalysis);
+    QCoro::Task<bool> executeBatchPlans(QList<BatchPlannedItem> planned, QString sessionId, QString toastKey,
+                                        SettingsState settings, DownloadCallContext callContext, std::function<bool()> ours,
+                                        std::function<bool()> canContinue, std::function<void()> stopAfterAnalysis);
     static QCoro::Task<MixedBatchAcceptanceResult> acceptMixedBatch(QPointer<HomeBatchController> batches,
                                                                     MixedBatchDownloadSubmission submission);
     // Counts what became of one batch link; false when the batch stops.

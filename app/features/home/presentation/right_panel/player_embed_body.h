@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/player/presentation/providers/playback_host.h"
+#include "core/theme/color_scheme.h"
 #include "core/utils/clock.h"
 #include "features/downloads/domain/entities/download_entity.h"
 
@@ -36,6 +37,8 @@ struct PlayerEmbedInputs {
     int viewportHeight = 0;
 };
 
+// Light or dark, from the widget's window colour: the controls and the cards take their colours by it.
+Brightness playerEmbedBrightness(const QWidget* widget);
 // The speed box's text: whole rates without decimals, others with two ("1×", "1.50×").
 QString playerEmbedSpeedLabel(double rate);
 // The six speed choices in menu order.

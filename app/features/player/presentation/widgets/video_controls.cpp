@@ -121,6 +121,61 @@ void VideoControls::build()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    column->addWidget(buildTopBar(bandStyle));
+
+    column->addStretch(1);
+    auto* centerRow = new QHBoxLayout;
+    m_center = iconButton(QStringLiteral("▶"), QString(), QStringLiteral("video_player_center_play_pause"));
+    m_center->setFixedSize(56, 56);
+    m_center->setStyleSheet(QStringLiteral("QToolButton{color:white;font-size:28px;border:none;border-radius:28px;background:rgba(0,0,0,140);}"));
+    connect(m_center, &QToolButton::clicked, this, &VideoControls::togglePlayPause);
+    centerRow->addStretch(1);
+    centerRow->addWidget(m_center);
+    centerRow->addStretch(1);
+    column->addLayout(centerRow);
+    column->addStretch(1);
+
+    m_bottom = new QWidget(this);
+    m_bottom->setObjectName(QStringLiteral("video_player_bottom_bar"));
+    m_bottom->setAttribute(Qt::WA_StyledBackground);
+    m_bottom->setStyleSheet(bandStyle);
+    auto* bottom = new QVBoxLayout(m_bottom);
+    bottom->setContentsMargins(12, 6, 12, 8);
+    m_chapterTitle = new QLabel(m_bottom);
+    m_chapterTitle->setTextFormat(Qt::PlainText);
+    m_chapterTitle->setStyleSheet(QStringLiteral("color:#DDDDDD;font-style:italic;background:transparent;"));
+    bottom->addWidget(m_chapterTitle);
+    auto* timeRow = new QHBoxLayout;
+    m_positionText = new QLabel(m_bottom);
+    m_durationText = new QLabel(m_bottom);
+    for (QLabel* label : {m_positionText, m_durationText})
+        label->setStyleSheet(QStringLiteral("color:white;background:transparent;"));
+    m_seekBar = new PlayerSeekBar(m_bottom);
+    m_seekBar->setChapters(m_download.chapters());
+    connect(m_seekBar, &PlayerSeekBar::dragMoved, this,
+            [this](qint64 ms) { m_container.read(playerPositionProvider).set(std::chrono::milliseconds(ms)); });
+    connect(m_seekBar, &PlayerSeekBar::seekRequested, this, &VideoControls::seek);
+    buildSeekPreview();
+    timeRow->addWidget(m_positionText);
+    timeRow->addWidget(m_seekBar, 1);
+    timeRow->addWidget(m_durationText);
+    bottom->addLayout(timeRow);
+    buildTrimToolbar(m_bottom);
+    bottom->addWidget(m_trimBar);
+
+    bottom->addLayout(buildButtonRow());
+    column->addWidget(m_bottom);
+
+    m_feedback = new QLabel(this);
+    m_feedback->setObjectName(QStringLiteral("video_player_seek_feedback"));
+    m_feedback->setAlignment(Qt::AlignCenter);
+    m_feedback->setStyleSheet(QStringLiteral("color:white;font-size:22px;font-weight:700;background:rgba(0,0,0,160);border-radius:12px;padding:10px 18px;"));
+    m_feedback->hide();
+}
+
+// Close, the title and size, and the screenshot, mini player, picture-in-picture, settings and more buttons.
+QWidget* VideoControls::buildTopBar(const QString& bandStyle)
+{
     m_top = new QWidget(this);
     m_top->setObjectName(QStringLiteral("video_player_top_bar"));
     m_top->setAttribute(Qt::WA_StyledBackground);
@@ -168,77 +223,45 @@ void VideoControls::build()
     QToolButton* more = iconButton(QStringLiteral("⋮"), QStringLiteral("common.more"), QStringLiteral("video_player_more_button"));
     connect(more, &QToolButton::clicked, this, &VideoControls::showOverflowMenu);
     top->addWidget(more);
-    column->addWidget(m_top);
+    return m_top;
+}
 
-    column->addStretch(1);
-    auto* centerRow = new QHBoxLayout;
-    m_center = iconButton(QStringLiteral("▶"), QString(), QStringLiteral("video_player_center_play_pause"));
-    m_center->setFixedSize(56, 56);
-    m_center->setStyleSheet(QStringLiteral("QToolButton{color:white;font-size:28px;border:none;border-radius:28px;background:rgba(0,0,0,140);}"));
-    connect(m_center, &QToolButton::clicked, this, &VideoControls::togglePlayPause);
-    centerRow->addStretch(1);
-    centerRow->addWidget(m_center);
-    centerRow->addStretch(1);
-    column->addLayout(centerRow);
-    column->addStretch(1);
-
-    m_bottom = new QWidget(this);
-    m_bottom->setObjectName(QStringLiteral("video_player_bottom_bar"));
-    m_bottom->setAttribute(Qt::WA_StyledBackground);
-    m_bottom->setStyleSheet(bandStyle);
-    auto* bottom = new QVBoxLayout(m_bottom);
-    bottom->setContentsMargins(12, 6, 12, 8);
-    m_chapterTitle = new QLabel(m_bottom);
-    m_chapterTitle->setTextFormat(Qt::PlainText);
-    m_chapterTitle->setStyleSheet(QStringLiteral("color:#DDDDDD;font-style:italic;background:transparent;"));
-    bottom->addWidget(m_chapterTitle);
-    auto* timeRow = new QHBoxLayout;
-    m_positionText = new QLabel(m_bottom);
-    m_durationText = new QLabel(m_bottom);
-    for (QLabel* label : {m_positionText, m_durationText})
-        label->setStyleSheet(QStringLiteral("color:white;background:transparent;"));
-    m_seekBar = new PlayerSeekBar(m_bottom);
-    m_seekBar->setChapters(m_download.chapters());
-    connect(m_seekBar, &PlayerSeekBar::dragMoved, this,
-            [this](qint64 ms) { m_container.read(playerPositionProvider).set(std::chrono::milliseconds(ms)); });
-    connect(m_seekBar, &PlayerSeekBar::seekRequested, this, &VideoControls::seek);
-    {
-        const QString path = m_download.savePath.isEmpty() || m_download.filename.isEmpty()
-                                 ? QString()
-                                 : QDir(m_download.savePath).filePath(m_download.filename);
-        // A player that lists only "no" for video has no picture; a list not yet known counts as video.
-        bool hasVideo = true;
-        if (m_player && !m_player->isDisposed()) {
-            const QList<MediaTrack> video = m_player->tracks(TrackKind::video);
-            hasVideo = !(video.size() == 1 && video.first().id == QStringLiteral("no"));
-        } else {
-            hasVideo = false;
-        }
-        m_preview = new SeekPreviewLoader(m_container.readShared(ffmpegDatasourceProvider), path, hasVideo, this);
-        connect(m_seekBar, &PlayerSeekBar::hoverMoved, m_preview, &SeekPreviewLoader::hover);
-        connect(m_seekBar, &PlayerSeekBar::hoverLeft, m_preview, &SeekPreviewLoader::leave);
-        connect(m_preview, &SeekPreviewLoader::thumbnailReady, this, [this](const QImage& image) {
-            m_hoverImage = image;
-            m_seekBar->setHoverThumbnail(image);
-            updateHoverTip();
-        });
-        connect(m_seekBar, &PlayerSeekBar::hoverMoved, this, [this](qint64 ms) {
-            m_hoverMs = ms;
-            updateHoverTip();
-        });
-        connect(m_seekBar, &PlayerSeekBar::hoverLeft, this, [this] {
-            m_hoverMs.reset();
-            m_hoverImage = QImage();
-            updateHoverTip();
-        });
+// The seek bar's hover preview: a frame of the file under the pointer and the time it shows.
+void VideoControls::buildSeekPreview()
+{
+    const QString path = m_download.savePath.isEmpty() || m_download.filename.isEmpty()
+                             ? QString()
+                             : QDir(m_download.savePath).filePath(m_download.filename);
+    // A player that lists only "no" for video has no picture; a list not yet known counts as video.
+    bool hasVideo = true;
+    if (m_player && !m_player->isDisposed()) {
+        const QList<MediaTrack> video = m_player->tracks(TrackKind::video);
+        hasVideo = !(video.size() == 1 && video.first().id == QStringLiteral("no"));
+    } else {
+        hasVideo = false;
     }
-    timeRow->addWidget(m_positionText);
-    timeRow->addWidget(m_seekBar, 1);
-    timeRow->addWidget(m_durationText);
-    bottom->addLayout(timeRow);
-    buildTrimToolbar(m_bottom);
-    bottom->addWidget(m_trimBar);
+    m_preview = new SeekPreviewLoader(m_container.readShared(ffmpegDatasourceProvider), path, hasVideo, this);
+    connect(m_seekBar, &PlayerSeekBar::hoverMoved, m_preview, &SeekPreviewLoader::hover);
+    connect(m_seekBar, &PlayerSeekBar::hoverLeft, m_preview, &SeekPreviewLoader::leave);
+    connect(m_preview, &SeekPreviewLoader::thumbnailReady, this, [this](const QImage& image) {
+        m_hoverImage = image;
+        m_seekBar->setHoverThumbnail(image);
+        updateHoverTip();
+    });
+    connect(m_seekBar, &PlayerSeekBar::hoverMoved, this, [this](qint64 ms) {
+        m_hoverMs = ms;
+        updateHoverTip();
+    });
+    connect(m_seekBar, &PlayerSeekBar::hoverLeft, this, [this] {
+        m_hoverMs.reset();
+        m_hoverImage = QImage();
+        updateHoverTip();
+    });
+}
 
+// Skip, play, step, volume, subtitles, speed and full screen.
+QHBoxLayout* VideoControls::buildButtonRow()
+{
     auto* buttons = new QHBoxLayout;
     if (m_callbacks.onSkipPrevious) {
         QToolButton* previous = iconButton(QStringLiteral("⏮"), QStringLiteral("playbackQueue.skipPrevious"), QStringLiteral("video_player_previous_button"));
@@ -306,14 +329,7 @@ void VideoControls::build()
         showControls();
     });
     buttons->addWidget(m_fullscreenButton);
-    bottom->addLayout(buttons);
-    column->addWidget(m_bottom);
-
-    m_feedback = new QLabel(this);
-    m_feedback->setObjectName(QStringLiteral("video_player_seek_feedback"));
-    m_feedback->setAlignment(Qt::AlignCenter);
-    m_feedback->setStyleSheet(QStringLiteral("color:white;font-size:22px;font-weight:700;background:rgba(0,0,0,160);border-radius:12px;padding:10px 18px;"));
-    m_feedback->hide();
+    return buttons;
 }
 
 bool VideoControls::barsShown() const

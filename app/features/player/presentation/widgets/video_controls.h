@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -93,6 +94,9 @@ protected:
 
 private:
     void build();
+    QWidget* buildTopBar(const QString& bandStyle);
+    void buildSeekPreview();
+    QHBoxLayout* buildButtonRow();
     void refresh();
     void startHideTimer();
     void onPosition(qint64 positionMs);
