@@ -7,7 +7,6 @@
 #include "features/library/presentation/library_root_watch.h"
 #include "features/library/presentation/library_screen_shared.h"
 
-#include <QComboBox>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -165,44 +164,12 @@ void LibraryScreen::retranslate()
     m_unavailableText->setText(lx(QStringLiteral("collectionFolderUnavailable")));
     m_recreateButton->setText(lx(QStringLiteral("recreateFolder")));
     m_folderFilter->setPlaceholderText(lx(QStringLiteral("filterFolders")));
-    m_foldersToggle->setText(lx(QStringLiteral("folders")));
-    m_back->setToolTip(l10n(QStringLiteral("common.back")));
-    m_up->setToolTip(lx(QStringLiteral("upOneLevel")));
-    m_moveSelection->setToolTip(lx(QStringLiteral("moveSelected")));
-    m_addSelectionToPlaylist->setToolTip(lx(QStringLiteral("addSelectedToPlaylist")));
-    m_addSelectionToPlaylist->setAccessibleName(lx(QStringLiteral("addSelectedToPlaylist")));
-    m_search->setPlaceholderText(lx(QStringLiteral("searchLibrary")));
-    m_scope->clear();
-    m_scope->addItems({lx(QStringLiteral("currentFolder")), lx(QStringLiteral("allFolders"))});
-    m_scope->setToolTip(lx(QStringLiteral("searchScope")));
-    m_refresh->setToolTip(lx(QStringLiteral("refreshLibrary")));
-    m_filter->clear();
-    m_filter->addItems({lx(QStringLiteral("allMedia")), lx(QStringLiteral("video")), lx(QStringLiteral("audio")),
-                        l10n(QStringLiteral("navigation.image")), lx(QStringLiteral("available")),
-                        lx(QStringLiteral("missing"))});
-    m_filter->setToolTip(lx(QStringLiteral("filterMedia")));
-    m_sort->clear();
-    m_sort->addItems({lx(QStringLiteral("recentlyModified")), lx(QStringLiteral("nameAscending")),
-                      lx(QStringLiteral("largestFirst"))});
-    m_sort->setToolTip(lx(QStringLiteral("sortLibrary")));
-    m_newFolder->setText(lx(QStringLiteral("newFolder")));
-    m_newFolder->setToolTip(lx(QStringLiteral("newFolder")));
+    retranslateToolbar();
     for (const auto& [button, key] : {std::pair{m_prevPage, QStringLiteral("playlistExecution.previousPage")},
                                       std::pair{m_nextPage, QStringLiteral("playlistExecution.nextPage")}}) {
         button->setToolTip(l10n(key));
         button->setAccessibleName(l10n(key));
     }
-    m_add->setToolTip(lx(QStringLiteral("addToLibrary")));
-    QMenu* addMenu = m_add->menu();
-    addMenu->clear();
-    addMenu->addAction(lx(QStringLiteral("addFiles")), this, [this] {
-        QCoro::Task<> importing = importMedia(false, std::nullopt);
-        QCoro::connect(std::move(importing), this, [] {});
-    });
-    addMenu->addAction(lx(QStringLiteral("addFolder")), this, [this] {
-        QCoro::Task<> importing = importMedia(true, std::nullopt);
-        QCoro::connect(std::move(importing), this, [] {});
-    });
     m_table->setHorizontalHeaderLabels({lx(QStringLiteral("name")), lx(QStringLiteral("type")),
                                         lx(QStringLiteral("size")), lx(QStringLiteral("modified"))});
     m_inspectorOpenButton->setText(lx(QStringLiteral("open")));
@@ -211,15 +178,14 @@ void LibraryScreen::retranslate()
     m_inspectorLocateButton->setText(lx(QStringLiteral("locateFile")));
     m_inspectorPlaylistButton->setText(lx(QStringLiteral("addToPlaylist")));
     m_inspectorClose->setToolTip(lx(QStringLiteral("closeInspector")));
-    m_scope->setCurrentIndex(int(m_state->scope()));
-    m_filter->setCurrentIndex(int(m_state->filter()));
-    m_sort->setCurrentIndex(int(m_state->sort()));
     setLayoutDirection(QGuiApplication::layoutDirection());
     rebuildTree();
     rebuildBreadcrumb();
     rebuildContents();
     refreshToolbar();
     refreshInspector();
+    // The texts of another language take other widths.
+    applyLayout();
 }
 
 // ---- data
@@ -294,7 +260,7 @@ void LibraryScreen::restorePreferences()
     m_inspectorWidth = prefs.inspectorWidth;
     if (m_state->sort() != prefs.sort)
         m_state->setSort(prefs.sort);
-    m_sort->setCurrentIndex(int(prefs.sort));
+    showToolbarChoices();
     const std::optional<QString> last = prefs.lastCollectionId;
     if (last && m_mode == LibraryScreenMode::folders) {
         QCoro::Task<> reopening = reopenCollection(*last);
@@ -402,14 +368,23 @@ void LibraryScreen::applyLayout()
         m_treePane->setFixedWidth(int(m_treeWidth));
         m_treePane->show();
     }
-    // The compact inspector holds the panel while it is open.
+    // The compact inspector holds the panel while it is open, at the end side of the screen: the
+    // contents give up that room rather than lie under it.
     if (!m_compactInspector->isOpen()) {
         m_inspector->setFixedWidth(int(m_inspectorWidth));
         m_inspector->setVisible(m_layout.showInspector);
     }
+    const int underPanel =
+        m_compactInspector->isOpen() ? std::max(0, LibraryCompactInspector::panelWidth(width()) - padding + 8) : 0;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    m_contentsBox->layout()->setContentsMargins(rtl ? underPanel : 0, 8, rtl ? 0 : underPanel, 0);
     m_search->setMaximumWidth(m_layout.compactToolbar ? 220 : 280);
-    // A narrow toolbar keeps the new-folder command as an icon with its tooltip.
-    m_newFolder->setText(m_layout.compactToolbar ? QString() : lx(QStringLiteral("newFolder")));
+    int column = width() - 2 * padding;
+    if (!m_layout.compact)
+        column -= int(m_treeWidth) + 6;
+    if (m_layout.showInspector && !m_compactInspector->isOpen())
+        column -= int(m_inspectorWidth) + 6;
+    fitToolbar(column);
     const bool writable = !m_state->storageOffline();
     m_tree->setAcceptDrops(writable);
     m_tree->viewport()->setAcceptDrops(writable);
@@ -419,6 +394,14 @@ void LibraryScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     applyLayout();
+}
+
+void LibraryScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Another theme or font gives the texts other widths.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        applyLayout();
 }
 
 bool LibraryScreen::eventFilter(QObject* watched, QEvent* event)

@@ -117,6 +117,7 @@ QWidget* LibraryScreen::buildTreePane()
 QWidget* LibraryScreen::buildContents()
 {
     auto* box = new QWidget(m_column);
+    m_contentsBox = box;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(6);

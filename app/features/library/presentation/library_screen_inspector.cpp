@@ -195,6 +195,7 @@ void LibraryScreen::showCompactInspector(const QString& mediaId)
     m_inspector->setMinimumWidth(0);
     m_inspector->setMaximumWidth(QWIDGETSIZE_MAX);
     m_compactInspector->open(m_inspector);
+    applyLayout();
 }
 
 void LibraryScreen::closeInspector()

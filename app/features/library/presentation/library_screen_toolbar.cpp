@@ -2,9 +2,10 @@
 // the commands over the contents.
 #include "features/library/presentation/library_screen.h"
 
+#include "core/l10n/every_language.h"
 #include "features/library/presentation/library_screen_shared.h"
 
-#include <QComboBox>
+#include <QActionGroup>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,9 +15,63 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarvo {
 
 using namespace library_screen;
+
+namespace {
+
+// The search field gives up its room first, down to this.
+constexpr int kSearchMinimumWidth = 140;
+
+QToolButton* libraryChoiceButton(QWidget* parent, const QString& objectName, QStyle::StandardPixmap icon)
+{
+    QToolButton* button = libraryIconButton(parent, objectName, icon);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setMenu(new QMenu(button));
+    return button;
+}
+
+// The button's menu lists the values in their order, a check mark on the current one; choosing
+// one calls back with its index. The button is named by what it chooses.
+void fillLibraryChoices(QToolButton* button, const QString& name, const QStringList& values,
+                        const std::function<void(int)>& chosen)
+{
+    button->setToolTip(name);
+    button->setAccessibleName(name);
+    QMenu* menu = button->menu();
+    menu->clear();
+    qDeleteAll(menu->findChildren<QActionGroup*>(QString(), Qt::FindDirectChildrenOnly));
+    auto* group = new QActionGroup(menu);
+    for (int i = 0; i < values.size(); ++i) {
+        QAction* value = menu->addAction(values[i]);
+        value->setCheckable(true);
+        group->addAction(value);
+        QObject::connect(value, &QAction::triggered, button, [chosen, i] { chosen(i); });
+    }
+}
+
+void checkLibraryChoice(QToolButton* button, int index)
+{
+    const QList<QAction*> values = button->menu()->actions();
+    if (index >= 0 && index < values.size())
+        values[index]->setChecked(true);
+}
+
+// A button's width with the widest of its text in any language: no language cuts it, and a
+// switch of language does not move the controls beside it. `hint` is its width for `shown`.
+int widthInEveryLanguage(const QWidget* control, int hint, const QString& shown, const QString& key)
+{
+    const QFontMetrics metrics = control->fontMetrics();
+    int widest = metrics.horizontalAdvance(shown);
+    for (const QString& text : textsInEveryLanguage(key))
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    return hint - metrics.horizontalAdvance(shown) + widest;
+}
+
+} // namespace
 
 QWidget* LibraryScreen::buildToolbar()
 {
@@ -63,6 +118,7 @@ QWidget* LibraryScreen::buildToolbar()
 
     auto* second = new QHBoxLayout();
     second->setSpacing(6);
+    m_commandRow = second;
     m_addSelectionToPlaylist =
         libraryIconButton(bar, QStringLiteral("library_add_selection_to_playlist"), QStyle::SP_FileDialogNewFolder);
     m_addSelectionToPlaylist->setText(QStringLiteral("+"));
@@ -81,6 +137,7 @@ QWidget* LibraryScreen::buildToolbar()
     m_search->setObjectName(QStringLiteral("library_search"));
     m_search->setClearButtonEnabled(true);
     m_search->setMaximumWidth(280);
+    m_search->setMinimumWidth(kSearchMinimumWidth);
     m_search->setFixedHeight(40);
     m_search->setText(m_state->search());
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -89,14 +146,9 @@ QWidget* LibraryScreen::buildToolbar()
         m_state->setSearch(text);
     });
     second->addWidget(m_search);
-    m_scope = new QComboBox(bar);
-    m_scope->setObjectName(QStringLiteral("library_search_scope"));
-    m_scope->setFixedHeight(40);
-    connect(m_scope, &QComboBox::activated, this, [this](int index) {
-        clearSelection();
-        m_state->setPage(0);
-        m_state->setScope(index == 1 ? LibrarySearchScope::allFolders : LibrarySearchScope::currentFolder);
-    });
+    // The scope, filter and sort are menus behind 40 by 40 buttons: their values in every language
+    // take no room from the row.
+    m_scope = libraryChoiceButton(bar, QStringLiteral("library_search_scope"), QStyle::SP_DirOpenIcon);
     second->addWidget(m_scope);
     second->addStretch(1);
     m_refresh = libraryIconButton(bar, QStringLiteral("library_refresh"), QStyle::SP_BrowserReload);
@@ -105,25 +157,9 @@ QWidget* LibraryScreen::buildToolbar()
         QCoro::connect(std::move(refreshing), this, [] {});
     });
     second->addWidget(m_refresh);
-    m_filter = new QComboBox(bar);
-    m_filter->setObjectName(QStringLiteral("library_media_filter"));
-    m_filter->setFixedHeight(40);
-    connect(m_filter, &QComboBox::activated, this, [this](int index) {
-        clearSelection();
-        m_state->setPage(0);
-        m_state->setFilter(LibraryMediaFilter(index));
-    });
+    m_filter = libraryChoiceButton(bar, QStringLiteral("library_media_filter"), QStyle::SP_FileDialogContentsView);
     second->addWidget(m_filter);
-    m_sort = new QComboBox(bar);
-    m_sort->setObjectName(QStringLiteral("library_sort"));
-    m_sort->setFixedHeight(40);
-    connect(m_sort, &QComboBox::activated, this, [this](int index) {
-        clearSelection();
-        m_state->setPage(0);
-        m_state->setSort(LibrarySort(index));
-        if (m_services.preferences)
-            saveLibrarySort(*m_services.preferences, LibrarySort(index));
-    });
+    m_sort = libraryChoiceButton(bar, QStringLiteral("library_sort"), QStyle::SP_ArrowDown);
     second->addWidget(m_sort);
     m_viewToggle = libraryIconButton(bar, QStringLiteral("library_view_toggle"), QStyle::SP_FileDialogListView);
     connect(m_viewToggle, &QToolButton::clicked, this, [this] { setGridView(!m_gridView); });
@@ -195,6 +231,81 @@ void LibraryScreen::rebuildBreadcrumb()
         m_breadcrumbRow->addWidget(entry);
     }
     m_breadcrumbRow->addStretch(1);
+}
+
+void LibraryScreen::retranslateToolbar()
+{
+    m_foldersToggle->setText(lx(QStringLiteral("folders")));
+    m_back->setToolTip(l10n(QStringLiteral("common.back")));
+    m_up->setToolTip(lx(QStringLiteral("upOneLevel")));
+    m_moveSelection->setToolTip(lx(QStringLiteral("moveSelected")));
+    m_addSelectionToPlaylist->setToolTip(lx(QStringLiteral("addSelectedToPlaylist")));
+    m_addSelectionToPlaylist->setAccessibleName(lx(QStringLiteral("addSelectedToPlaylist")));
+    m_search->setPlaceholderText(lx(QStringLiteral("searchLibrary")));
+    fillLibraryChoices(m_scope, lx(QStringLiteral("searchScope")),
+                       {lx(QStringLiteral("currentFolder")), lx(QStringLiteral("allFolders"))}, [this](int index) {
+                           clearSelection();
+                           m_state->setPage(0);
+                           m_state->setScope(index == 1 ? LibrarySearchScope::allFolders : LibrarySearchScope::currentFolder);
+                       });
+    m_refresh->setToolTip(lx(QStringLiteral("refreshLibrary")));
+    fillLibraryChoices(m_filter, lx(QStringLiteral("filterMedia")),
+                       {lx(QStringLiteral("allMedia")), lx(QStringLiteral("video")), lx(QStringLiteral("audio")),
+                        l10n(QStringLiteral("navigation.image")), lx(QStringLiteral("available")),
+                        lx(QStringLiteral("missing"))},
+                       [this](int index) {
+                           clearSelection();
+                           m_state->setPage(0);
+                           m_state->setFilter(LibraryMediaFilter(index));
+                       });
+    fillLibraryChoices(m_sort, lx(QStringLiteral("sortLibrary")),
+                       {lx(QStringLiteral("recentlyModified")), lx(QStringLiteral("nameAscending")),
+                        lx(QStringLiteral("largestFirst"))},
+                       [this](int index) {
+                           clearSelection();
+                           m_state->setPage(0);
+                           m_state->setSort(LibrarySort(index));
+                           if (m_services.preferences)
+                               saveLibrarySort(*m_services.preferences, LibrarySort(index));
+                       });
+    m_newFolder->setToolTip(lx(QStringLiteral("newFolder")));
+    // Named also while it shows only its icon.
+    m_newFolder->setAccessibleName(lx(QStringLiteral("newFolder")));
+    m_add->setToolTip(lx(QStringLiteral("addToLibrary")));
+    QMenu* addMenu = m_add->menu();
+    addMenu->clear();
+    addMenu->addAction(lx(QStringLiteral("addFiles")), this, [this] {
+        QCoro::Task<> importing = importMedia(false, std::nullopt);
+        QCoro::connect(std::move(importing), this, [] {});
+    });
+    addMenu->addAction(lx(QStringLiteral("addFolder")), this, [this] {
+        QCoro::Task<> importing = importMedia(true, std::nullopt);
+        QCoro::connect(std::move(importing), this, [] {});
+    });
+    showToolbarChoices();
+}
+
+void LibraryScreen::showToolbarChoices()
+{
+    checkLibraryChoice(m_scope, int(m_state->scope()));
+    checkLibraryChoice(m_filter, int(m_state->filter()));
+    checkLibraryChoice(m_sort, int(m_state->sort()));
+}
+
+void LibraryScreen::fitToolbar(int columnWidth)
+{
+    m_newFolder->setMinimumWidth(0);
+    m_newFolder->setText(lx(QStringLiteral("newFolder")));
+    m_newFolder->setMinimumWidth(widthInEveryLanguage(m_newFolder, m_newFolder->sizeHint().width(), m_newFolder->text(),
+                                                      QStringLiteral("library.newFolder")));
+    // The row's controls never go below their own texts' widths; only the search field and the
+    // stretch give way, so the command drops its text where the row would not hold it whole.
+    m_commandRow->invalidate();
+    const QMargins margins = m_commandRow->parentWidget()->layout()->contentsMargins();
+    if (m_commandRow->minimumSize().width() > columnWidth - margins.left() - margins.right()) {
+        m_newFolder->setMinimumWidth(0);
+        m_newFolder->setText(QString());
+    }
 }
 
 void LibraryScreen::refreshToolbar()
