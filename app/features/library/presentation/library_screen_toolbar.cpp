@@ -2,7 +2,7 @@
 // the commands over the contents.
 #include "features/library/presentation/library_screen.h"
 
-#include "core/l10n/every_language.h"
+#include "core/widgets/every_language_width.h"
 #include "features/library/presentation/library_screen_shared.h"
 
 #include <QActionGroup>
@@ -58,17 +58,6 @@ void checkLibraryChoice(QToolButton* button, int index)
     const QList<QAction*> values = button->menu()->actions();
     if (index >= 0 && index < values.size())
         values[index]->setChecked(true);
-}
-
-// A button's width with the widest of its text in any language: no language cuts it, and a
-// switch of language does not move the controls beside it. `hint` is its width for `shown`.
-int widthInEveryLanguage(const QWidget* control, int hint, const QString& shown, const QString& key)
-{
-    const QFontMetrics metrics = control->fontMetrics();
-    int widest = metrics.horizontalAdvance(shown);
-    for (const QString& text : textsInEveryLanguage(key))
-        widest = std::max(widest, metrics.horizontalAdvance(text));
-    return hint - metrics.horizontalAdvance(shown) + widest;
 }
 
 } // namespace
