@@ -48,11 +48,6 @@ Texts textsIn(const QString& language)
 
 class DefaultSizeProgram : public PelkinProgramTest {
 protected:
-    static void copyInto(const QString& source, const QString& path)
-    {
-        QDir().mkpath(QFileInfo(path).path());
-        ASSERT_TRUE(QFile::copy(source, path)) << path.toStdString();
-    }
     // Where the widget of that name lies on the screen; empty when it is not found.
     QRect extents(const QString& name, const QString& role = QString())
     {
@@ -142,10 +137,7 @@ TEST_F(DefaultSizeProgram, TheLibraryAndTheStudioKeepTheirTextsWholeInLightDarkA
     confirmRootAfterAFirstRun();
 
     QProcess pelkin;
-    pelkin.setProcessEnvironment(programEnvironment());
-    pelkin.setProcessChannelMode(QProcess::MergedChannels);
-    pelkin.start(program(), {});
-    ASSERT_TRUE(pelkin.waitForStarted(30000));
+    startProgram(pelkin);
     ASSERT_EQ(drive({QStringLiteral("wait"), english.folders, QStringLiteral("60")}), 0) << pelkin.readAll().toStdString();
     ASSERT_EQ(drive({QStringLiteral("click"), english.folders}), 0);
     const bool startsDark = drive({QStringLiteral("wait"), english.lightTheme, QStringLiteral("1")}) == 0;
