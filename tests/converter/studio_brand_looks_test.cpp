@@ -30,9 +30,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -239,6 +243,93 @@ TEST_F(StudioBrandLooks, AFinishedClipsRowShowsItsStudioButtonBeforeItsFolderBut
             EXPECT_TRUE(image.save(file)) << file.toStdString();
         }
     }
+}
+
+// Where the ink of a label's text lies across the label, as drawn in its tile: the first and the
+// last column of pixels that differ from the label's most common colour.
+std::pair<int, int> inkColumns(QWidget* tile, QLabel* label)
+{
+    const QImage image = tile->grab(label->geometry()).toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(background))
+            background = it.key();
+    int first = image.width();
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first, last};
+}
+
+// The studio in Arabic at the room a window of the default 1200x800 leaves it: every tool's name
+// shows whole in the sidebar, and a finished result's card starts each of its texts (the file's
+// name, the status, the sizes) at the right, where the language reads from.
+TEST_F(StudioBrandLooks, InArabicEveryToolNameShowsWholeAndAResultsTextsStartAtTheRight)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("ar")));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    build(QStringLiteral("arabic"));
+    screen->resize(1200 - 240, 800 - 40);
+    QCoreApplication::processEvents();
+    // The scroll area that lists the tools.
+    QScrollArea* sidebar = nullptr;
+    for (QScrollArea* area : screen->findChildren<QScrollArea*>())
+        for (QPushButton* button : area->findChildren<QPushButton*>())
+            if (button->property("studioTool").isValid())
+                sidebar = area;
+    ASSERT_NE(sidebar, nullptr);
+    int tools = 0;
+    for (QPushButton* tool : sidebar->findChildren<QPushButton*>()) {
+        if (!tool->property("studioTool").isValid())
+            continue;
+        ++tools;
+        SCOPED_TRACE(tool->text().toStdString());
+        EXPECT_GE(tool->width(), tool->sizeHint().width());
+        const QRect inView(tool->mapTo(sidebar->viewport(), QPoint(0, 0)), tool->size());
+        EXPECT_GE(inView.left(), 0);
+        EXPECT_LE(inView.right(), sidebar->viewport()->width() - 1);
+    }
+    EXPECT_GT(tools, 10);
+
+    const QString input = env.path(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(1), input));
+    ConversionConfig config;
+    config.outputFormat = OutputFormat::mp3;
+    awaitTask(queue->addToQueue(config, input));
+    QWidget* tile = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (queue->jobs().isEmpty() || queue->jobs().front().status != ConversionStatus::completed)
+            return false;
+        for (QWidget* w : screen->findChildren<QWidget*>(QStringLiteral("studio-job-tile")))
+            if (w->isVisibleTo(screen.get()))
+                tile = w;
+        return tile != nullptr;
+    }, 60000));
+    QCoreApplication::processEvents();
+    int texts = 0;
+    for (QLabel* label : tile->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(tile) || label->text().isEmpty())
+            continue;
+        ++texts;
+        SCOPED_TRACE(label->text().toStdString());
+        const auto [first, last] = inkColumns(tile, label);
+        ASSERT_GE(last, 0) << "nothing drawn";
+        EXPECT_GE(last, label->width() - 1 - 4) << "ink from " << first << " to " << last << " of " << label->width();
+    }
+    EXPECT_EQ(texts, 3);
+    const QString folder = buildDir() + QStringLiteral("/screenshots/studio_brand_looks");
+    QDir().mkpath(folder);
+    save(folder, QStringLiteral("arabic-default-size-result"));
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 } // namespace

@@ -20,14 +20,7 @@ namespace {
 
 using namespace tarvo::test;
 
-class LibraryScreenProgram : public PelkinProgramTest {
-protected:
-    static void copyInto(const QString& source, const QString& path)
-    {
-        QDir().mkpath(QFileInfo(path).path());
-        ASSERT_TRUE(QFile::copy(source, path)) << path.toStdString();
-    }
-};
+using LibraryScreenProgram = PelkinProgramTest;
 
 TEST_F(LibraryScreenProgram, TheFoldersEntryOpensTheLibraryAndAFileCopiedIntoTheRootShows)
 {
@@ -51,10 +44,7 @@ TEST_F(LibraryScreenProgram, TheFoldersEntryOpensTheLibraryAndAFileCopiedIntoThe
     confirmRootAfterAFirstRun();
 
     QProcess pelkin;
-    pelkin.setProcessEnvironment(programEnvironment());
-    pelkin.setProcessChannelMode(QProcess::MergedChannels);
-    pelkin.start(program(), {});
-    ASSERT_TRUE(pelkin.waitForStarted(30000));
+    startProgram(pelkin);
     ASSERT_EQ(drive({QStringLiteral("wait"), folders, QStringLiteral("60")}), 0) << pelkin.readAll().toStdString();
     ASSERT_EQ(drive({QStringLiteral("click"), folders}), 0);
     // The root's own file, and its folder in the tree.

@@ -11,6 +11,7 @@
 #include "support/test_paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -45,6 +46,20 @@ protected:
     QString databaseFile() const { return home() + QStringLiteral("/Documents/pelkin.db"); }
     QProcessEnvironment programEnvironment() const { return programEnvironmentInside(home()); }
     int drive(const QStringList& arguments) { return runAtspiDriver(arguments, programEnvironment()).exitCode; }
+    // The program started as a user starts it, its output kept for a failure's message.
+    void startProgram(QProcess& pelkin)
+    {
+        pelkin.setProcessEnvironment(programEnvironment());
+        pelkin.setProcessChannelMode(QProcess::MergedChannels);
+        pelkin.start(program(), {});
+        ASSERT_TRUE(pelkin.waitForStarted(30000));
+    }
+    // A file put in place, its folders made first.
+    static void copyInto(const QString& source, const QString& path)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_TRUE(QFile::copy(source, path)) << path.toStdString();
+    }
     QString value(const QString& sql)
     {
         db::SqliteConnection c;

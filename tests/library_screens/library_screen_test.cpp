@@ -11,6 +11,7 @@
 #include "features/library/presentation/library_root_watch.h"
 #include "features/library/presentation/library_screen.h"
 #include "features/library/presentation/library_compact_inspector.h"
+#include "shell/shell_layout.h"
 
 #include "support/character_position.h"
 #include "support/fake_clock.h"
@@ -1067,4 +1068,80 @@ TEST_F(LibraryScreenTest, TheKindSizeAndDateColumnsShowTheirWholeTextInEitherLan
     }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     Localization::instance().load(QStringLiteral("en"));
+}
+
+namespace {
+
+// The language switched live, as the rail's menu switches it.
+void switchLibraryLanguage(const QString& language)
+{
+    Localization::instance().load(language);
+    QGuiApplication::setLayoutDirection(Localization::layoutDirection(language));
+    Q_EMIT Localization::instance().languageChanged(language);
+    // The posted layout requests of the switch, then those that the new widths post in turn.
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// The library in the room a window of the default 1200x800 leaves it beside the expanded rail, in
+// each of the languages switched live: no control of the toolbar is squeezed below its text or
+// pushed past the toolbar's edge, every column of the list lies inside the list's view with its
+// dates whole, and the compact inspector opens beside the list, never over its rows.
+TEST_F(LibraryScreenTest, AtTheDefaultWindowSizeNoTextIsCutAndTheInspectorLeavesTheListWhole)
+{
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    auto screen = makeScreen();
+    screen->resize(1200 - shell_layout::kRailExpandedWidth, 800 - shell_layout::kStripHeight);
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    auto* toolbar = screen->findChild<QWidget*>(QStringLiteral("library-toolbar"));
+    auto* table = screen->findChild<QTableWidget*>(QStringLiteral("library_contents_table"));
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_NE(table, nullptr);
+    for (const QString& language : Localization::supportedLanguages()) {
+        SCOPED_TRACE(language.toStdString());
+        switchLibraryLanguage(language);
+        for (QWidget* control : toolbar->findChildren<QWidget*>()) {
+            auto* button = qobject_cast<QAbstractButton*>(control);
+            if (!button || !button->isVisible())
+                continue;
+            SCOPED_TRACE((button->objectName() + QStringLiteral(" \"") + button->text() + QLatin1Char('"')).toStdString());
+            if (!button->text().isEmpty()) {
+                EXPECT_GE(button->width(), button->sizeHint().width());
+            }
+            const QRect inToolbar(control->mapTo(toolbar, QPoint(0, 0)), control->size());
+            EXPECT_TRUE(toolbar->rect().contains(inToolbar)) << inToolbar.x() << "+" << inToolbar.width() << " in "
+                                                             << toolbar->width();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() == 2 && table->item(1, 3); }, 10000));
+        QHeaderView* header = table->horizontalHeader();
+        EXPECT_LE(header->length(), table->viewport()->width());
+        const int cellMargins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+        for (int row = 0; row < table->rowCount(); ++row) {
+            EXPECT_GE(header->sectionSize(3), table->fontMetrics().horizontalAdvance(table->item(row, 3)->text()) + cellMargins)
+                << table->item(row, 3)->text().toStdString();
+        }
+
+        screen->revealItemDetails(screen->items().front().id);
+        ASSERT_TRUE(screen->compactInspector()->isOpen());
+        QWidget* panel = screen->findChild<QWidget*>(QStringLiteral("library_compact_inspector"));
+        ASSERT_NE(panel, nullptr);
+        const bool rtl = screen->isRightToLeft();
+        // Slid in to the end side of the reading direction.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return panel->x() == (rtl ? 0 : screen->width() - panel->width()); }, 5000))
+            << panel->x();
+        QCoreApplication::processEvents();
+        const QRect panelArea(panel->mapTo(screen.get(), QPoint(0, 0)), panel->size());
+        const QRect listArea(table->viewport()->mapTo(screen.get(), QPoint(0, 0)), table->viewport()->size());
+        EXPECT_FALSE(panelArea.intersects(listArea)) << "panel " << panelArea.x() << "+" << panelArea.width()
+                                                     << ", list " << listArea.x() << "+" << listArea.width();
+        EXPECT_LE(header->length(), table->viewport()->width());
+        screen->compactInspector()->close();
+        EXPECT_FALSE(screen->compactInspector()->isOpen());
+    }
+    switchLibraryLanguage(QStringLiteral("en"));
 }

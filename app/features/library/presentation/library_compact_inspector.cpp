@@ -84,13 +84,15 @@ void LibraryCompactInspector::place(bool animate)
     QWidget* screen = parentWidget();
     setGeometry(screen->rect());
     const int w = panelWidth(width());
-    const QRect end(width() - w, 0, w, height());
-    // The panel lies at the right edge in either reading direction, as the inline one does.
+    // The panel lies at the end side of the reading direction, where the inline one lies, and
+    // slides in from that edge.
+    const bool rtl = isRightToLeft();
+    const QRect end(rtl ? 0 : width() - w, 0, w, height());
     m_surface->resize(end.size());
     m_surface->setPalette(palette());
     if (animate) {
         m_slide->stop();
-        m_slide->setStartValue(QPoint(width(), 0));
+        m_slide->setStartValue(QPoint(rtl ? -w : width(), 0));
         m_slide->setEndValue(end.topLeft());
         m_slide->start();
     } else if (m_slide->state() != QAbstractAnimation::Running) {

@@ -8,7 +8,7 @@ class QPropertyAnimation;
 namespace tarvo {
 
 // The inspector over a window too narrow for it beside the contents: a dark barrier over the whole
-// screen that a click does not dismiss, and the panel sliding in at the right edge. The panel is
+// screen that a click does not dismiss, and the panel sliding in at the end edge. The panel is
 // borrowed and handed back through `closed`; the focus goes back where it was when it opened.
 class LibraryCompactInspector : public QWidget {
     Q_OBJECT

@@ -32,7 +32,6 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QHBoxLayout;
 class QVBoxLayout;
-class QComboBox;
 
 namespace tarvo {
 
@@ -157,6 +156,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -170,7 +170,13 @@ private:
     void rebuildTree();
     void rebuildBreadcrumb();
     void rebuildContents();
+    void retranslateToolbar();
+    // The scope, filter and sort of the explorer's state, checked in the toolbar's menus.
+    void showToolbarChoices();
     void refreshToolbar();
+    // The toolbar in a column that wide: the new-folder command at the width of its widest text in
+    // any language, or an icon alone where that does not fit beside the other controls.
+    void fitToolbar(int columnWidth);
     void refreshInspector();
     void applyFolderFilter();
     void subscribeCollections();
@@ -246,18 +252,20 @@ private:
     QWidget* m_breadcrumb = nullptr;
     QHBoxLayout* m_breadcrumbRow = nullptr;
     QLabel* m_selectionCount = nullptr;
+    QHBoxLayout* m_commandRow = nullptr;
     QToolButton* m_back = nullptr;
     QToolButton* m_up = nullptr;
     QLineEdit* m_search = nullptr;
-    QComboBox* m_scope = nullptr;
+    QToolButton* m_scope = nullptr;
     QToolButton* m_refresh = nullptr;
-    QComboBox* m_filter = nullptr;
-    QComboBox* m_sort = nullptr;
+    QToolButton* m_filter = nullptr;
+    QToolButton* m_sort = nullptr;
     QToolButton* m_viewToggle = nullptr;
     QPushButton* m_newFolder = nullptr;
     QToolButton* m_add = nullptr;
     QToolButton* m_moveSelection = nullptr;
     QToolButton* m_addSelectionToPlaylist = nullptr;
+    QWidget* m_contentsBox = nullptr;
     QStackedWidget* m_contentsStack = nullptr;
     QTableWidget* m_table = nullptr;
     QListWidget* m_grid = nullptr;

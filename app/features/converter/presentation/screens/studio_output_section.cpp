@@ -1,6 +1,7 @@
 #include "features/converter/presentation/screens/studio_output_section.h"
 
 #include "core/l10n/localization.h"
+#include "core/widgets/label_direction.h"
 #include "features/converter/domain/entities/conversion_error_text.h"
 #include "features/converter/presentation/kit/studio_panel_kit.h"
 
@@ -80,7 +81,8 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
     tile->setStyleSheet(QStringLiteral("#studio-job-tile { border: 1px solid palette(mid); border-radius: 10px; }"));
     auto* column = new QVBoxLayout(tile);
     column->setContentsMargins(12, 10, 12, 10);
-    column->addWidget(StudioPanelKit::plainLabel(job.outputFilename, tile));
+    auto* name = StudioPanelKit::plainLabel(job.outputFilename, tile);
+    column->addWidget(name);
     auto* status = StudioPanelKit::plainLabel(outputStatusText(job), tile);
     status->setAccessibleName(job.outputFilename + QStringLiteral(", ") + outputStatusText(job));
     column->addWidget(status);
@@ -93,6 +95,9 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
         line = conversion_error_text::shown(*job.errorMessage);
     }
     auto* lineLabel = StudioPanelKit::plainLabel(line, tile);
+    // A Latin file name or size line would stick to the left beside an Arabic status.
+    for (QLabel* label : {name, status, lineLabel})
+        followLayoutDirection(label);
     lineLabel->setVisible(!line.isEmpty() || isActiveConversionStatus(job.status));
     column->addWidget(lineLabel);
     m_lines.insert(job.id, lineLabel);

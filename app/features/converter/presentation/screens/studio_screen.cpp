@@ -9,6 +9,7 @@
 #include "features/player/presentation/providers/player_screens.h"
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/every_language_width.h"
 #include "features/converter/domain/services/conversion_playback_adapter.h"
 #include "features/converter/domain/services/studio_formatting.h"
 #include "features/converter/domain/services/studio_recipes.h"
@@ -43,6 +44,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tarvo {
@@ -53,6 +55,9 @@ QString studioText(const QString& key, const TrNamedArgs& named = {})
 {
     return StudioPanelKit::studioText(key, named);
 }
+
+// The sidebar's width where every tool name fits it.
+constexpr int kSidebarWidth = 240;
 
 QLabel* studioPlainLabel(const QString& text, QWidget* parent)
 {
@@ -229,7 +234,8 @@ void StudioScreen::run(QCoro::Task<> task)
 QWidget* StudioScreen::buildSidebar()
 {
     auto* sidebar = new QScrollArea(this);
-    sidebar->setFixedWidth(240);
+    sidebar->setObjectName(QStringLiteral("studio-sidebar"));
+    sidebar->setFixedWidth(kSidebarWidth);
     sidebar->setWidgetResizable(true);
     sidebar->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(sidebar);
@@ -245,7 +251,9 @@ QWidget* StudioScreen::buildSidebar()
         heading->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 600; margin-top: 10px;"));
         column->addWidget(heading);
         for (StudioToolId tool : category.tools) {
-            auto* button = new QPushButton(l10n(QStringLiteral("converter.") + studioTool(tool).nameKey()), content);
+            const QString nameKey = QStringLiteral("converter.") + studioTool(tool).nameKey();
+            auto* button = new QPushButton(l10n(nameKey), content);
+            button->setProperty("studioNameKey", nameKey);
             button->setCheckable(true);
             button->setFlat(true);
             button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 10px;"));
@@ -258,6 +266,15 @@ QWidget* StudioScreen::buildSidebar()
     }
     column->addStretch(1);
     sidebar->setWidget(content);
+    // As wide as the widest tool name in any language needs, beside a scroll bar: a switch of
+    // language builds the studio again, and no language cuts a name.
+    int widest = 0;
+    for (QPushButton* button : std::as_const(m_toolButtons))
+        widest = std::max(widest, widthInEveryLanguage(button, button->sizeHint().width(), button->text(),
+                                                       button->property("studioNameKey").toString()));
+    const QMargins margins = column->contentsMargins();
+    sidebar->setFixedWidth(std::max(kSidebarWidth, widest + margins.left() + margins.right() +
+                                                       sidebar->style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
     return sidebar;
 }
 

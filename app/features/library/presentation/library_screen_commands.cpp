@@ -1,0 +1,545 @@
+// The library screen's commands over folders and items, as the toolbar, menus and keys start
+// them: each writes only once the Library Root may be written.
+#include "features/library/presentation/library_screen.h"
+
+#include "core/errors/app_exception.h"
+#include "core/logging/app_logger.h"
+#include "core/utils/file_utils.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/library/presentation/library_compact_inspector.h"
+#include "features/library/presentation/library_refusal_text.h"
+#include "features/library/presentation/library_screen_shared.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+namespace tarvo {
+
+using namespace library_screen;
+
+namespace {
+
+// "Process exited with code N", then the trimmed error output (else the standard output) when
+// either says something.
+QString libraryProcessErrorMessage(const ProcessResult& result)
+{
+    QString text = QStringLiteral("Process exited with code %1").arg(result.exitCode);
+    const QString detail =
+        result.stderrText.trimmed().isEmpty() ? result.stdoutText.trimmed() : result.stderrText.trimmed();
+    if (!detail.isEmpty())
+        text += QStringLiteral(": ") + detail;
+    return text;
+}
+
+} // namespace
+
+template <class T> QCoro::Task<std::optional<T>> LibraryScreen::runOperation(QCoro::Task<Result<T>> task)
+{
+    QPointer<LibraryScreen> self(this);
+    m_operationRunning = true;
+    applyLayout();
+    const Result<T> result = co_await task;
+    if (!self)
+        co_return std::nullopt;
+    m_operationRunning = false;
+    applyLayout();
+    if (result.isFailure()) {
+        showError(libraryFailureText(*result.exceptionOrNull()));
+        co_return std::nullopt;
+    }
+    co_return *result.dataOrNull();
+}
+
+QCoro::Task<bool> LibraryScreen::runVoidOperation(QCoro::Task<Result<void>> task)
+{
+    QPointer<LibraryScreen> self(this);
+    m_operationRunning = true;
+    applyLayout();
+    const Result<void> result = co_await task;
+    if (!self)
+        co_return false;
+    m_operationRunning = false;
+    applyLayout();
+    if (result.isFailure()) {
+        showError(libraryFailureText(*result.exceptionOrNull()));
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> LibraryScreen::refreshLibrary()
+{
+    if (m_operationRunning)
+        co_return;
+    QPointer<LibraryScreen> self(this);
+    m_operationRunning = true;
+    applyLayout();
+    QCoro::Task<> reconciling = reconcileLibrary(true);
+    try {
+        co_await reconciling;
+    } catch (const std::exception& e) {
+        if (self)
+            showError(dynamic_cast<const Exception*>(&e) ? libraryFailureText(static_cast<const Exception&>(e))
+                                                         : exceptionText(e));
+    }
+    if (!self)
+        co_return;
+    m_operationRunning = false;
+    applyLayout();
+}
+
+QCoro::Task<bool> LibraryScreen::ensureWritableLibraryRoot()
+{
+    if (m_operationRunning)
+        co_return false;
+    if (m_state->storageOffline()) {
+        showError(lx(QStringLiteral("storageOfflineBody")));
+        co_return false;
+    }
+    QPointer<LibraryScreen> self(this);
+    QCoro::Task<bool> checking = m_services.roots->isConfirmed(root());
+    const bool wasConfirmed = co_await checking;
+    if (!self)
+        co_return false;
+    // The full confirmation also settles a post-download move that would take files away.
+    if (m_services.confirmLibraryRoot) {
+        QCoro::Task<bool> confirming = m_services.confirmLibraryRoot(this);
+        if (!co_await confirming || !self)
+            co_return false;
+    } else if (!wasConfirmed) {
+        co_return false;
+    }
+    if (!wasConfirmed) {
+        QCoro::Task<> watching = watchLibraryRoot(root());
+        QCoro::connect(std::move(watching), this, [] {});
+    }
+    co_return true;
+}
+
+QCoro::Task<> LibraryScreen::createCollection(std::optional<QString> parentId)
+{
+    QPointer<LibraryScreen> self(this);
+    QCoro::Task<bool> gate = ensureWritableLibraryRoot();
+    if (!co_await gate || !self)
+        co_return;
+    if (!parentId) {
+        if (const auto* c = std::get_if<LibraryCollectionSelection>(&m_state->selection()))
+            parentId = c->collectionId;
+    }
+    const std::optional<QString> name = m_services.prompts.askName(this, lx(QStringLiteral("newFolder")), QString());
+    if (!self || !name || name->trimmed().isEmpty())
+        co_return;
+    QCoro::Task<Result<LibraryCollection>> task = m_services.repository->createCollection(root(), *name, parentId);
+    const Result<LibraryCollection> created = co_await task;
+    if (!self)
+        co_return;
+    if (created.isFailure())
+        showError(libraryFailureText(*created.exceptionOrNull()));
+    else if (parentId)
+        m_expanded.insert(*parentId);
+}
+
+QCoro::Task<std::optional<LibraryCollection>> LibraryScreen::writableCollection(QString collectionId)
+{
+    QPointer<LibraryScreen> self(this);
+    const std::optional<LibraryCollection> collection = collectionById(collectionId);
+    if (!collection)
+        co_return std::nullopt;
+    QCoro::Task<bool> gate = ensureWritableLibraryRoot();
+    if (!co_await gate || !self)
+        co_return std::nullopt;
+    co_return collection;
+}
+
+QCoro::Task<> LibraryScreen::renameCollection(QString collectionId)
+{
+    QPointer<LibraryScreen> self(this);
+    QCoro::Task<std::optional<LibraryCollection>> gated = writableCollection(collectionId);
+    const std::optional<LibraryCollection> collection = co_await gated;
+    if (!collection || !self)
+        co_return;
+    const std::optional<QString> name =
+        m_services.prompts.askName(this, lx(QStringLiteral("renameFolder")), collection->name);
+    if (!self || !name || name->trimmed().isEmpty() || *name == collection->name)
+        co_return;
+    QCoro::Task<Result<LibraryCollection>> task = m_services.repository->renameCollection(collectionId, root(), *name);
+    const Result<LibraryCollection> renamed = co_await task;
+    if (self && renamed.isFailure())
+        showError(libraryFailureText(*renamed.exceptionOrNull()));
+}
+
+QCoro::Task<> LibraryScreen::deleteCollection(QString collectionId)
+{
+    if (!m_services.deletion)
+        co_return;
+    QPointer<LibraryScreen> self(this);
+    QCoro::Task<std::optional<LibraryCollection>> gated = writableCollection(collectionId);
+    const std::optional<LibraryCollection> collection = co_await gated;
+    if (!collection || !self)
+        co_return;
+    QCoro::Task<Result<LibraryFolderDeleteImpact>> measuring = m_services.deletion->measure(collectionId, root());
+    const Result<LibraryFolderDeleteImpact> impact = co_await measuring;
+    if (!self)
+        co_return;
+    if (impact.isFailure()) {
+        showError(libraryFailureText(*impact.exceptionOrNull()));
+        co_return;
+    }
+    const LibraryFolderDeleteImpact& measured = *impact.dataOrNull();
+    const std::optional<LibraryFolderDeleteMode> mode = m_services.prompts.chooseDeleteMode(
+        this, lx(QStringLiteral("deleteFolderTitle"), {{QStringLiteral("name"), collection->name}}),
+        lx(QStringLiteral("deleteFolderBody"), {{QStringLiteral("count"), QString::number(measured.itemCount)},
+                                                {QStringLiteral("size"), FileUtils::formatBytes(measured.totalBytes)}}));
+    if (!self || !mode)
+        co_return;
+    // Everything in it goes: asked a second time.
+    if (*mode == LibraryFolderDeleteMode::deleteContents &&
+        !m_services.prompts.confirm(this, lx(QStringLiteral("deleteFilesPermanentlyTitle")),
+                                    lx(QStringLiteral("deleteFolderPermanentBody"),
+                                       {{QStringLiteral("name"), collection->name}})))
+        co_return;
+    if (!self)
+        co_return;
+    QCoro::Task<Result<void>> deleting = m_services.deletion->deleteCollection(*collection, root(), *mode);
+    QCoro::Task<bool> running = runVoidOperation(std::move(deleting));
+    const bool deleted = co_await running;
+    if (!self || !deleted)
+        co_return;
+    selectNode(LibrarySystemSelection{LibrarySystemNode::allFiles}, false);
+}
+
+QCoro::Task<> LibraryScreen::moveCollection(QString collectionId)
+{
+    QPointer<LibraryScreen> self(this);
+    QCoro::Task<std::optional<LibraryCollection>> gated = writableCollection(collectionId);
+    const std::optional<LibraryCollection> collection = co_await gated;
+    if (!collection || !self)
+        co_return;
+    // The folder and everything below it, found in passes until one adds nothing.
+    QSet<QString> excluded{collectionId};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const LibraryCollection& c : std::as_const(m_collections)) {
+            if (c.parentId && excluded.contains(*c.parentId) && !excluded.contains(c.id)) {
+                excluded.insert(c.id);
+                grew = true;
+            }
+        }
+    }
+    QList<std::pair<QString, QString>> choices{{QString(), lx(QStringLiteral("libraryRoot"))}};
+    for (const LibraryCollection& c : std::as_const(m_collections)) {
+        if (!excluded.contains(c.id))
+            choices.push_back({c.id, c.name});
+    }
+    const std::optional<QString> target = m_services.prompts.chooseTarget(
+        this, lx(QStringLiteral("moveFolderTitle"), {{QStringLiteral("name"), collection->name}}), choices);
+    if (!self || !target)
+        co_return;
+    QCoro::Task<Result<LibraryCollection>> moving = m_services.repository->moveCollection(
+        collectionId, root(), target->isEmpty() ? std::nullopt : std::optional<QString>(*target), std::nullopt);
+    const Result<LibraryCollection> moved = co_await moving;
+    if (!self)
+        co_return;
+    if (moved.isFailure())
+        showError(libraryFailureText(*moved.exceptionOrNull()));
+    else
+        clearSelection();
+}
+
+QCoro::Task<> LibraryScreen::importMedia(bool folder, std::optional<QString> collectionId)
+{
+    QPointer<LibraryScreen> self(this);
+    QCoro::Task<bool> gate = ensureWritableLibraryRoot();
+    if (!co_await gate || !self)
+        co_return;
+    QString pickedFolder;
+    QStringList pickedFiles;
+    if (folder) {
+        pickedFolder = m_services.prompts.pickFolder(this);
+        if (!self || pickedFolder.isEmpty())
+            co_return;
+    } else {
+        for (const QString& path : m_services.prompts.pickFiles(this))
+            if (!path.isEmpty())
+                pickedFiles << path;
+        if (!self || pickedFiles.isEmpty())
+            co_return;
+    }
+    const std::optional<LibraryImportMode> mode = m_services.prompts.chooseImportMode(
+        this, lx(folder ? QStringLiteral("addFolderToLibrary") : QStringLiteral("addFilesToLibrary")),
+        lx(QStringLiteral("copyMoveExplanation")));
+    if (!self || !mode)
+        co_return;
+    if (!collectionId) {
+        if (const auto* c = std::get_if<LibraryCollectionSelection>(&m_state->selection()))
+            collectionId = c->collectionId;
+    }
+    std::optional<LibraryImportReport> report;
+    if (folder) {
+        QCoro::Task<Result<LibraryImportReport>> task =
+            m_services.importer->importFolder(collectionId, root(), *mode, pickedFolder);
+        QCoro::Task<std::optional<LibraryImportReport>> running = runOperation(std::move(task));
+        report = co_await running;
+    } else {
+        QCoro::Task<Result<LibraryImportReport>> task =
+            m_services.importer->importFiles(collectionId, root(), *mode, pickedFiles);
+        QCoro::Task<std::optional<LibraryImportReport>> running = runOperation(std::move(task));
+        report = co_await running;
+    }
+    if (!self || !report)
+        co_return;
+    QCoro::Task<> reconciling = reconcileLibrary(false);
+    co_await reconciling;
+    if (!self)
+        co_return;
+    if (report->notImported.isEmpty()) {
+        AppSnackBar::success(this, lxp(QStringLiteral("filesImported"), report->importedCount));
+        co_return;
+    }
+    // What stayed behind is said by name, never left out without a word.
+    constexpr int kNamedSkips = 5;
+    QStringList said{lxp(QStringLiteral("filesImported"), report->importedCount),
+                     lxp(QStringLiteral("filesNotImported"), report->notImported.size())};
+    for (qsizetype i = 0; i < report->notImported.size() && i < kNamedSkips; ++i) {
+        const LibraryImportSkip& skip = report->notImported.at(i);
+        said << skip.path + QStringLiteral(": ") +
+                (skip.reason == LibraryImportSkip::Reason::nameNotText ? lx(QStringLiteral("nameNotText")) : skip.detail);
+    }
+    if (report->notImported.size() > kNamedSkips)
+        said << QStringLiteral("…");
+    showError(said.join(QLatin1Char('\n')));
+}
+
+QCoro::Task<> LibraryScreen::moveItems(QStringList mediaIds, std::optional<QString> targetCollectionId)
+{
+    QPointer<LibraryScreen> self(this);
+    QList<LibraryMediaItem> moving;
+    for (const QString& id : mediaIds) {
+        if (const std::optional<LibraryMediaItem> item = itemById(id))
+            moving << *item;
+    }
+    if (moving.isEmpty() || !m_services.mover)
+        co_return;
+    QCoro::Task<bool> gate = ensureWritableLibraryRoot();
+    if (!co_await gate || !self)
+        co_return;
+    QCoro::Task<Result<void>> task = m_services.mover->move(targetCollectionId, moving, root());
+    QCoro::Task<bool> running = runVoidOperation(std::move(task));
+    if (co_await running && self)
+        clearSelection();
+}
+
+QCoro::Task<> LibraryScreen::moveSelectedItems()
+{
+    QPointer<LibraryScreen> self(this);
+    const QStringList ids = selectedItemIds();
+    if (ids.isEmpty())
+        co_return;
+    QList<std::pair<QString, QString>> choices{{QString(), libraryRootLabel(root())}};
+    for (const LibraryCollection& c : m_collections) {
+        const QList<LibraryBreadcrumbSegment> chain = libraryBreadcrumbSegments(
+            m_collections, LibraryCollectionSelection{c.id}, QString(), QString(), systemNodeLabel);
+        QStringList names;
+        for (qsizetype i = 1; i < chain.size(); ++i)
+            names << chain[i].label;
+        choices.push_back({c.id, names.join(QStringLiteral(" / "))});
+    }
+    const std::optional<QString> target = m_services.prompts.chooseTarget(this, lx(QStringLiteral("moveSelected")), choices);
+    if (!self || !target)
+        co_return;
+    QCoro::Task<> moving = moveItems(ids, target->isEmpty() ? std::nullopt : std::optional<QString>(*target));
+    co_await moving;
+}
+
+void LibraryScreen::openItem(const QString& mediaId)
+{
+    QCoro::Task<> opening = openItemFile(mediaId);
+    QCoro::connect(std::move(opening), this, [] {});
+}
+
+QCoro::Task<> LibraryScreen::openItemFile(QString mediaId)
+{
+    const std::optional<LibraryMediaItem> item = itemById(mediaId);
+    if (!item || !m_services.openFile)
+        co_return;
+    // A stored name that climbs out of its folder is never opened.
+    const std::optional<QString> path = FileUtils::resolvePathWithinRoot(item->filename, item->path);
+    if (!path || item->filename.isEmpty() || item->path.isEmpty() || QDir::isAbsolutePath(item->filename)) {
+        appLogger().warning(QStringLiteral("Refused to open library item outside its save directory: ") + item->id);
+        co_return;
+    }
+    // The list may be older than the disk: the file is looked for again.
+    if (!QFileInfo(*path).isFile()) {
+        showError(lx(QStringLiteral("fileMissingAtSavedLocation")));
+        co_return;
+    }
+    QPointer<LibraryScreen> self(this);
+    try {
+        QCoro::Task<ProcessResult> running = m_services.openFile(*path);
+        const ProcessResult result = co_await running;
+        if (self && result.exitCode != 0)
+            showError(lx(QStringLiteral("openFileFailed"), {{QStringLiteral("error"), libraryProcessErrorMessage(result)}}));
+    } catch (const std::exception& error) {
+        if (self)
+            showError(lx(QStringLiteral("openFileFailed"), {{QStringLiteral("error"), QString::fromUtf8(error.what())}}));
+    }
+}
+
+QCoro::Task<bool> LibraryScreen::relinkItem(QString mediaId)
+{
+    const std::optional<LibraryMediaItem> item = itemById(mediaId);
+    if (!item || !m_services.relinkMedia)
+        co_return false;
+    const QString picked = m_services.prompts.pickRelinkFile(this);
+    if (picked.isEmpty())
+        co_return false;
+    // Only a regular media file inside the Library Root, links resolved, may take the item's place.
+    const QFileInfo file(picked);
+    const QString realRoot = QFileInfo(root()).canonicalFilePath();
+    const QString realFile = file.canonicalFilePath();
+    const QString extension = QLatin1Char('.') + file.suffix().toLower();
+    if (file.isSymLink() || !file.isFile() || realRoot.isEmpty() || realFile.isEmpty() ||
+        !realFile.startsWith(realRoot + QLatin1Char('/')) ||
+        !LibraryDiscoveryService::mediaExtensions().contains(extension)) {
+        showError(lx(QStringLiteral("relinkInsideLibrary")));
+        co_return false;
+    }
+    QPointer<LibraryScreen> self(this);
+    const QFileInfo resolved(realFile);
+    try {
+        QCoro::Task<> relinking =
+            m_services.relinkMedia(item->id, resolved.absolutePath(), resolved.fileName(), resolved.size());
+        co_await relinking;
+    } catch (const std::exception& error) {
+        if (self)
+            showError(lx(QStringLiteral("relinkFailed"), {{QStringLiteral("error"), readableMessage(error)}}));
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    AppSnackBar::success(this, lx(QStringLiteral("fileRelinked")));
+    refreshInspector();
+    co_return true;
+}
+
+QCoro::Task<> LibraryScreen::addItemsToPlaylist(QStringList mediaIds)
+{
+    if (!m_services.addToPlaylist)
+        co_return;
+    static const QSet<QString> playable{QStringLiteral(".aac"), QStringLiteral(".avi"), QStringLiteral(".flac"),
+                                        QStringLiteral(".m4a"), QStringLiteral(".mkv"), QStringLiteral(".mov"),
+                                        QStringLiteral(".mp3"), QStringLiteral(".mp4"), QStringLiteral(".ogg"),
+                                        QStringLiteral(".opus"), QStringLiteral(".wav"), QStringLiteral(".webm"),
+                                        QStringLiteral(".wma")};
+    QStringList kept;
+    for (const QString& id : mediaIds) {
+        const std::optional<LibraryMediaItem> item = itemById(id);
+        if (item && playable.contains(item->fileExtension()) && QFileInfo(item->fullPath()).isFile())
+            kept << id;
+    }
+    if (kept.isEmpty()) {
+        showError(lx(QStringLiteral("selectPlayableMedia")));
+        co_return;
+    }
+    QPointer<LibraryScreen> self(this);
+    QCoro::Task<std::optional<LibraryScreenServices::PlaylistAddition>> asking = m_services.addToPlaylist(this, kept);
+    const std::optional<LibraryScreenServices::PlaylistAddition> added = co_await asking;
+    if (!self || !added)
+        co_return;
+    const qint64 skipped = mediaIds.size() - kept.size();
+    const QString suffix = skipped == 0 ? QString() : lxp(QStringLiteral("itemsSkippedSuffix"), skipped);
+    AppSnackBar::success(this, lx(QStringLiteral("itemsAddedToPlaylist"),
+                                  {{QStringLiteral("items"), lxp(QStringLiteral("itemsAddedCount"), added->addedCount)},
+                                   {QStringLiteral("name"), added->title},
+                                   {QStringLiteral("suffix"), suffix}}));
+    clearSelection();
+}
+
+void LibraryScreen::revealItem(const QString& mediaId)
+{
+    const std::optional<LibraryMediaItem> item = itemById(mediaId);
+    if (!item)
+        return;
+    if (!FileUtils::resolvePathWithinRoot(item->filename, item->path)) {
+        appLogger().warning(QStringLiteral("Refused to reveal library item outside its save directory: ") + item->id);
+        return;
+    }
+    if (m_services.revealItem)
+        m_services.revealItem(*item);
+}
+
+void LibraryScreen::copyItemPath(const QString& mediaId)
+{
+    if (const std::optional<LibraryMediaItem> item = itemById(mediaId)) {
+        QGuiApplication::clipboard()->setText(item->fullPath());
+        AppSnackBar::info(this, lx(QStringLiteral("pathCopied")));
+    }
+}
+
+void LibraryScreen::showTreeMenu(const QPoint& position)
+{
+    QTreeWidgetItem* item = m_tree->itemAt(position);
+    if (!item)
+        return;
+    const QString id = item->data(0, kNodeRole).toString();
+    if (id.startsWith(kSystemPrefix))
+        return;
+    const bool isCollection = id != kRootNodeId;
+    QMenu menu(this);
+    menu.addAction(lx(QStringLiteral("newFolder")), this, [this, id, isCollection] {
+        QCoro::Task<> creating = isCollection ? createCollection(id) : createCollection(std::nullopt);
+        QCoro::connect(std::move(creating), this, [] {});
+    });
+    menu.addAction(lx(QStringLiteral("addFiles")), this, [this, id, isCollection] {
+        QCoro::Task<> importing = importMedia(false, isCollection ? std::optional<QString>(id) : std::nullopt);
+        QCoro::connect(std::move(importing), this, [] {});
+    });
+    if (isCollection) {
+        menu.addAction(lx(QStringLiteral("renameFolder")), this, [this, id] {
+            QCoro::Task<> renaming = renameCollection(id);
+            QCoro::connect(std::move(renaming), this, [] {});
+        });
+        menu.addAction(lx(QStringLiteral("moveFolder")), this, [this, id] {
+            QCoro::Task<> moving = moveCollection(id);
+            QCoro::connect(std::move(moving), this, [] {});
+        });
+        menu.addAction(lx(QStringLiteral("deleteFolder")), this, [this, id] {
+            QCoro::Task<> deleting = deleteCollection(id);
+            QCoro::connect(std::move(deleting), this, [] {});
+        });
+    }
+    menu.exec(m_tree->viewport()->mapToGlobal(position));
+}
+
+void LibraryScreen::showContentsMenu(const QPoint& position)
+{
+    const QStringList ids = selectedItemIds();
+    if (ids.isEmpty())
+        return;
+    QMenu menu(this);
+    if (ids.size() == 1) {
+        const QString id = ids.front();
+        menu.addAction(lx(QStringLiteral("open")), this, [this, id] { openItem(id); });
+        menu.addAction(lx(QStringLiteral("showInFolder")), this, [this, id] { revealItem(id); });
+        menu.addAction(lx(QStringLiteral("copyPath")), this, [this, id] { copyItemPath(id); });
+        menu.addAction(lx(QStringLiteral("fileDetails")), this, [this, id] { revealItemDetails(id); });
+    }
+    menu.addAction(lx(QStringLiteral("moveSelected")), this, [this] {
+        QCoro::Task<> moving = moveSelectedItems();
+        QCoro::connect(std::move(moving), this, [] {});
+    });
+    if (m_services.addToPlaylist)
+        menu.addAction(lx(QStringLiteral("addToPlaylist")), this, [this, ids] {
+            QCoro::connect(addItemsToPlaylist(ids), this, [] {});
+        });
+    QWidget* view = m_gridView ? static_cast<QWidget*>(m_grid->viewport()) : m_table->viewport();
+    menu.exec(view->mapToGlobal(position));
+}
+
+} // namespace tarvo

@@ -1,0 +1,136 @@
+// The modal dialogs through which the library screen asks its questions by default.
+#include "features/library/presentation/library_screen.h"
+
+#include "features/library/presentation/library_screen_shared.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tarvo {
+
+using namespace library_screen;
+
+namespace {
+
+// The file dialogs' filter: every media file the library takes.
+QString mediaFileFilter()
+{
+    QStringList patterns;
+    for (const QString& ext : LibraryDiscoveryService::mediaExtensions())
+        patterns << QLatin1Char('*') + ext;
+    patterns.sort();
+    return lx(QStringLiteral("mediaFiles")) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+} // namespace
+
+LibraryScreenPrompts LibraryScreenPrompts::dialogs()
+{
+    LibraryScreenPrompts p;
+    p.askName = [](QWidget* parent, QString title, QString initial) -> std::optional<QString> {
+        bool ok = false;
+        const QString name = QInputDialog::getText(parent, title, lx(QStringLiteral("folderName")), QLineEdit::Normal,
+                                                   initial, &ok);
+        if (!ok)
+            return std::nullopt;
+        return name;
+    };
+    p.confirm = [](QWidget* parent, QString title, QString message) {
+        return QMessageBox::question(parent, title, message) == QMessageBox::Yes;
+    };
+    p.chooseDeleteMode = [](QWidget* parent, QString title, QString message) -> std::optional<LibraryFolderDeleteMode> {
+        QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::NoButton, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.addButton(l10n(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
+        QPushButton* toParent = box.addButton(lx(QStringLiteral("moveContentsToParent")), QMessageBox::ActionRole);
+        QPushButton* ifEmpty = box.addButton(lx(QStringLiteral("deleteIfEmpty")), QMessageBox::ActionRole);
+        QPushButton* everything = box.addButton(lx(QStringLiteral("deleteEverything")), QMessageBox::DestructiveRole);
+        box.exec();
+        if (box.clickedButton() == toParent)
+            return LibraryFolderDeleteMode::moveContentsToParent;
+        if (box.clickedButton() == ifEmpty)
+            return LibraryFolderDeleteMode::emptyOnly;
+        if (box.clickedButton() == everything)
+            return LibraryFolderDeleteMode::deleteContents;
+        return std::nullopt;
+    };
+    p.chooseTarget = [](QWidget* parent, QString title,
+                        QList<std::pair<QString, QString>> choices) -> std::optional<QString> {
+        QStringList labels;
+        for (const auto& [id, label] : choices)
+            labels << label;
+        bool ok = false;
+        const QString chosen = QInputDialog::getItem(parent, title, title, labels, 0, false, &ok);
+        if (!ok)
+            return std::nullopt;
+        const qsizetype index = labels.indexOf(chosen);
+        return index >= 0 ? std::optional<QString>(choices[index].first) : std::nullopt;
+    };
+    p.chooseImportMode = [](QWidget* parent, QString title, QString message) -> std::optional<LibraryImportMode> {
+        QDialog dialog(parent);
+        dialog.setObjectName(QStringLiteral("library_import_mode_dialog"));
+        dialog.setWindowTitle(title);
+        dialog.setModal(true);
+        auto* column = new QVBoxLayout(&dialog);
+        column->setContentsMargins(24, 24, 16, 16);
+        column->setSpacing(16);
+        auto* heading = new QLabel(title, &dialog);
+        heading->setTextFormat(Qt::PlainText);
+        QFont headingFont = heading->font();
+        headingFont.setBold(true);
+        heading->setFont(headingFont);
+        column->addWidget(heading);
+        auto* text = new QLabel(message, &dialog);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        column->addWidget(text);
+        auto* actions = new QHBoxLayout();
+        actions->addStretch(1);
+        auto* cancel = new QPushButton(l10n(QStringLiteral("common.cancel")), &dialog);
+        cancel->setObjectName(QStringLiteral("library_import_cancel"));
+        cancel->setProperty("variant", QStringLiteral("text"));
+        cancel->setAutoDefault(false);
+        auto* move = new QPushButton(lx(QStringLiteral("move")), &dialog);
+        move->setObjectName(QStringLiteral("library_import_move"));
+        move->setProperty("variant", QStringLiteral("outlined"));
+        move->setAutoDefault(false);
+        auto* copy = new QPushButton(lx(QStringLiteral("copy")), &dialog);
+        copy->setObjectName(QStringLiteral("library_import_copy"));
+        copy->setProperty("variant", QStringLiteral("filled"));
+        copy->setDefault(true);
+        actions->addWidget(cancel);
+        actions->addWidget(move);
+        actions->addWidget(copy);
+        column->addLayout(actions);
+        std::optional<LibraryImportMode> answer;
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+        QObject::connect(move, &QPushButton::clicked, &dialog, [&dialog, &answer] {
+            answer = LibraryImportMode::move;
+            dialog.accept();
+        });
+        QObject::connect(copy, &QPushButton::clicked, &dialog, [&dialog, &answer] {
+            answer = LibraryImportMode::copy;
+            dialog.accept();
+        });
+        copy->setFocus(Qt::OtherFocusReason);
+        dialog.exec();
+        return answer;
+    };
+    p.pickFiles = [](QWidget* parent) {
+        return QFileDialog::getOpenFileNames(parent, lx(QStringLiteral("addFiles")), QString(), mediaFileFilter());
+    };
+    p.pickFolder = [](QWidget* parent) { return QFileDialog::getExistingDirectory(parent, lx(QStringLiteral("addFolder"))); };
+    p.pickRelinkFile = [](QWidget* parent) {
+        return QFileDialog::getOpenFileName(parent, lx(QStringLiteral("locateFile")), QString(), mediaFileFilter());
+    };
+    return p;
+}
+
+} // namespace tarvo

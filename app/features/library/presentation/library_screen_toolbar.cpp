@@ -1,0 +1,312 @@
+// The library screen's toolbar: the breadcrumb with back and up, the search, the filters and
+// the commands over the contents.
+#include "features/library/presentation/library_screen.h"
+
+#include "core/widgets/every_language_width.h"
+#include "features/library/presentation/library_screen_shared.h"
+
+#include <QActionGroup>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tarvo {
+
+using namespace library_screen;
+
+namespace {
+
+// The search field gives up its room first, down to this.
+constexpr int kSearchMinimumWidth = 140;
+
+QToolButton* libraryChoiceButton(QWidget* parent, const QString& objectName, QStyle::StandardPixmap icon)
+{
+    QToolButton* button = libraryIconButton(parent, objectName, icon);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setMenu(new QMenu(button));
+    return button;
+}
+
+// The button's menu lists the values in their order, a check mark on the current one; choosing
+// one calls back with its index. The button is named by what it chooses.
+void fillLibraryChoices(QToolButton* button, const QString& name, const QStringList& values,
+                        const std::function<void(int)>& chosen)
+{
+    button->setToolTip(name);
+    button->setAccessibleName(name);
+    QMenu* menu = button->menu();
+    menu->clear();
+    qDeleteAll(menu->findChildren<QActionGroup*>(QString(), Qt::FindDirectChildrenOnly));
+    auto* group = new QActionGroup(menu);
+    for (int i = 0; i < values.size(); ++i) {
+        QAction* value = menu->addAction(values[i]);
+        value->setCheckable(true);
+        group->addAction(value);
+        QObject::connect(value, &QAction::triggered, button, [chosen, i] { chosen(i); });
+    }
+}
+
+void checkLibraryChoice(QToolButton* button, int index)
+{
+    const QList<QAction*> values = button->menu()->actions();
+    if (index >= 0 && index < values.size())
+        values[index]->setChecked(true);
+}
+
+} // namespace
+
+QWidget* LibraryScreen::buildToolbar()
+{
+    auto* bar = new QWidget(m_column);
+    bar->setObjectName(QStringLiteral("library-toolbar"));
+    bar->setMinimumHeight(70);
+    auto* rows = new QVBoxLayout(bar);
+    rows->setContentsMargins(16, 8, 16, 8);
+    rows->setSpacing(6);
+
+    auto* first = new QHBoxLayout();
+    first->setSpacing(6);
+    m_foldersToggle = new QPushButton(bar);
+    m_foldersToggle->setObjectName(QStringLiteral("library_collections_toggle"));
+    m_foldersToggle->setIcon(style()->standardIcon(QStyle::SP_DirIcon));
+    connect(m_foldersToggle, &QPushButton::clicked, this, [this] {
+        m_collectionsPaneOpen = !m_collectionsPaneOpen;
+        applyLayout();
+    });
+    first->addWidget(m_foldersToggle);
+    m_breadcrumb = new QWidget(bar);
+    m_breadcrumb->setObjectName(QStringLiteral("library_breadcrumb"));
+    m_breadcrumbRow = new QHBoxLayout(m_breadcrumb);
+    m_breadcrumbRow->setContentsMargins(0, 0, 0, 0);
+    m_breadcrumbRow->setSpacing(2);
+    first->addWidget(m_breadcrumb, 1);
+    m_selectionCount = new QLabel(bar);
+    m_selectionCount->setObjectName(QStringLiteral("library_selection_count"));
+    m_selectionCount->setStyleSheet(QStringLiteral("font-weight: 500;"));
+    first->addWidget(m_selectionCount, 1);
+    m_back = libraryIconButton(bar, QStringLiteral("library_back"), QStyle::SP_ArrowBack);
+    connect(m_back, &QToolButton::clicked, this, [this] {
+        if (m_navigator.goBack())
+            clearSelection();
+    });
+    first->addWidget(m_back);
+    m_up = libraryIconButton(bar, QStringLiteral("library_up"), QStyle::SP_ArrowUp);
+    connect(m_up, &QToolButton::clicked, this, [this] {
+        m_navigator.goUp(m_collections);
+        clearSelection();
+    });
+    first->addWidget(m_up);
+    rows->addLayout(first);
+
+    auto* second = new QHBoxLayout();
+    second->setSpacing(6);
+    m_commandRow = second;
+    m_addSelectionToPlaylist =
+        libraryIconButton(bar, QStringLiteral("library_add_selection_to_playlist"), QStyle::SP_FileDialogNewFolder);
+    m_addSelectionToPlaylist->setText(QStringLiteral("+"));
+    m_addSelectionToPlaylist->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    connect(m_addSelectionToPlaylist, &QToolButton::clicked, this, [this] {
+        QCoro::connect(addItemsToPlaylist(selectedItemIds()), this, [] {});
+    });
+    second->addWidget(m_addSelectionToPlaylist);
+    m_moveSelection = libraryIconButton(bar, QStringLiteral("library_move_selection"), QStyle::SP_FileDialogToParent);
+    connect(m_moveSelection, &QToolButton::clicked, this, [this] {
+        QCoro::Task<> moving = moveSelectedItems();
+        QCoro::connect(std::move(moving), this, [] {});
+    });
+    second->addWidget(m_moveSelection);
+    m_search = new QLineEdit(bar);
+    m_search->setObjectName(QStringLiteral("library_search"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setMaximumWidth(280);
+    m_search->setMinimumWidth(kSearchMinimumWidth);
+    m_search->setFixedHeight(40);
+    m_search->setText(m_state->search());
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        clearSelection();
+        m_state->setPage(0);
+        m_state->setSearch(text);
+    });
+    second->addWidget(m_search);
+    // The scope, filter and sort are menus behind 40 by 40 buttons: their values in every language
+    // take no room from the row.
+    m_scope = libraryChoiceButton(bar, QStringLiteral("library_search_scope"), QStyle::SP_DirOpenIcon);
+    second->addWidget(m_scope);
+    second->addStretch(1);
+    m_refresh = libraryIconButton(bar, QStringLiteral("library_refresh"), QStyle::SP_BrowserReload);
+    connect(m_refresh, &QToolButton::clicked, this, [this] {
+        QCoro::Task<> refreshing = refreshLibrary();
+        QCoro::connect(std::move(refreshing), this, [] {});
+    });
+    second->addWidget(m_refresh);
+    m_filter = libraryChoiceButton(bar, QStringLiteral("library_media_filter"), QStyle::SP_FileDialogContentsView);
+    second->addWidget(m_filter);
+    m_sort = libraryChoiceButton(bar, QStringLiteral("library_sort"), QStyle::SP_ArrowDown);
+    second->addWidget(m_sort);
+    m_viewToggle = libraryIconButton(bar, QStringLiteral("library_view_toggle"), QStyle::SP_FileDialogListView);
+    connect(m_viewToggle, &QToolButton::clicked, this, [this] { setGridView(!m_gridView); });
+    second->addWidget(m_viewToggle);
+    m_newFolder = new QPushButton(bar);
+    m_newFolder->setObjectName(QStringLiteral("library_new_folder"));
+    m_newFolder->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    m_newFolder->setFixedHeight(40);
+    connect(m_newFolder, &QPushButton::clicked, this, [this] {
+        QCoro::Task<> creating = createCollection(std::nullopt);
+        QCoro::connect(std::move(creating), this, [] {});
+    });
+    second->addWidget(m_newFolder);
+    m_add = libraryIconButton(bar, QStringLiteral("library_add_media"), QStyle::SP_FileIcon);
+    m_add->setPopupMode(QToolButton::InstantPopup);
+    auto* addMenu = new QMenu(m_add);
+    m_add->setMenu(addMenu);
+    second->addWidget(m_add);
+    rows->addLayout(second);
+    return bar;
+}
+
+void LibraryScreen::rebuildBreadcrumb()
+{
+    while (QLayoutItem* child = m_breadcrumbRow->takeAt(0)) {
+        delete child->widget();
+        delete child;
+    }
+    const QList<LibraryBreadcrumbSegment> segments = libraryBreadcrumbSegments(
+        m_collections, m_state->selection(), libraryRootLabel(root()), l10n(QStringLiteral("navigation.library")),
+        systemNodeLabel);
+    const QList<int> shown = libraryBreadcrumbShownPositions(int(segments.size()));
+    bool firstShown = true;
+    for (int position : shown) {
+        if (!firstShown) {
+            // The chevron points the way the path is read.
+            const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+            auto* chevron = new QLabel(rtl ? QStringLiteral("‹") : QStringLiteral("›"), m_breadcrumb);
+            m_breadcrumbRow->addWidget(chevron);
+        }
+        firstShown = false;
+        if (position < 0) {
+            auto* overflow = new QToolButton(m_breadcrumb);
+            overflow->setObjectName(QStringLiteral("library_breadcrumb_overflow"));
+            overflow->setText(QStringLiteral("…"));
+            overflow->setToolTip(lx(QStringLiteral("moreFolders")));
+            overflow->setPopupMode(QToolButton::InstantPopup);
+            auto* menu = new QMenu(overflow);
+            for (int i = 1; i <= int(segments.size()) - 3; ++i) {
+                const LibraryNodeSelection target = segments[i].selection;
+                menu->addAction(segments[i].label, this, [this, target] { selectNode(target, false); });
+            }
+            overflow->setMenu(menu);
+            m_breadcrumbRow->addWidget(overflow);
+            continue;
+        }
+        const LibraryBreadcrumbSegment& segment = segments[position];
+        auto* entry = new QToolButton(m_breadcrumb);
+        entry->setObjectName(QStringLiteral("library_breadcrumb_%1").arg(position));
+        entry->setText(segment.label);
+        entry->setAutoRaise(true);
+        const bool last = position == int(segments.size()) - 1;
+        entry->setStyleSheet(last ? QStringLiteral("font-weight: 600;") : QStringLiteral("color: palette(link);"));
+        if (!last) {
+            entry->setCursor(Qt::PointingHandCursor);
+            const LibraryNodeSelection target = segment.selection;
+            connect(entry, &QToolButton::clicked, this, [this, target] { selectNode(target, false); });
+        }
+        m_breadcrumbRow->addWidget(entry);
+    }
+    m_breadcrumbRow->addStretch(1);
+}
+
+void LibraryScreen::retranslateToolbar()
+{
+    m_foldersToggle->setText(lx(QStringLiteral("folders")));
+    m_back->setToolTip(l10n(QStringLiteral("common.back")));
+    m_up->setToolTip(lx(QStringLiteral("upOneLevel")));
+    m_moveSelection->setToolTip(lx(QStringLiteral("moveSelected")));
+    m_addSelectionToPlaylist->setToolTip(lx(QStringLiteral("addSelectedToPlaylist")));
+    m_addSelectionToPlaylist->setAccessibleName(lx(QStringLiteral("addSelectedToPlaylist")));
+    m_search->setPlaceholderText(lx(QStringLiteral("searchLibrary")));
+    fillLibraryChoices(m_scope, lx(QStringLiteral("searchScope")),
+                       {lx(QStringLiteral("currentFolder")), lx(QStringLiteral("allFolders"))}, [this](int index) {
+                           clearSelection();
+                           m_state->setPage(0);
+                           m_state->setScope(index == 1 ? LibrarySearchScope::allFolders : LibrarySearchScope::currentFolder);
+                       });
+    m_refresh->setToolTip(lx(QStringLiteral("refreshLibrary")));
+    fillLibraryChoices(m_filter, lx(QStringLiteral("filterMedia")),
+                       {lx(QStringLiteral("allMedia")), lx(QStringLiteral("video")), lx(QStringLiteral("audio")),
+                        l10n(QStringLiteral("navigation.image")), lx(QStringLiteral("available")),
+                        lx(QStringLiteral("missing"))},
+                       [this](int index) {
+                           clearSelection();
+                           m_state->setPage(0);
+                           m_state->setFilter(LibraryMediaFilter(index));
+                       });
+    fillLibraryChoices(m_sort, lx(QStringLiteral("sortLibrary")),
+                       {lx(QStringLiteral("recentlyModified")), lx(QStringLiteral("nameAscending")),
+                        lx(QStringLiteral("largestFirst"))},
+                       [this](int index) {
+                           clearSelection();
+                           m_state->setPage(0);
+                           m_state->setSort(LibrarySort(index));
+                           if (m_services.preferences)
+                               saveLibrarySort(*m_services.preferences, LibrarySort(index));
+                       });
+    m_newFolder->setToolTip(lx(QStringLiteral("newFolder")));
+    // Named also while it shows only its icon.
+    m_newFolder->setAccessibleName(lx(QStringLiteral("newFolder")));
+    m_add->setToolTip(lx(QStringLiteral("addToLibrary")));
+    QMenu* addMenu = m_add->menu();
+    addMenu->clear();
+    addMenu->addAction(lx(QStringLiteral("addFiles")), this, [this] {
+        QCoro::Task<> importing = importMedia(false, std::nullopt);
+        QCoro::connect(std::move(importing), this, [] {});
+    });
+    addMenu->addAction(lx(QStringLiteral("addFolder")), this, [this] {
+        QCoro::Task<> importing = importMedia(true, std::nullopt);
+        QCoro::connect(std::move(importing), this, [] {});
+    });
+    showToolbarChoices();
+}
+
+void LibraryScreen::showToolbarChoices()
+{
+    checkLibraryChoice(m_scope, int(m_state->scope()));
+    checkLibraryChoice(m_filter, int(m_state->filter()));
+    checkLibraryChoice(m_sort, int(m_state->sort()));
+}
+
+void LibraryScreen::fitToolbar(int columnWidth)
+{
+    m_newFolder->setMinimumWidth(0);
+    m_newFolder->setText(lx(QStringLiteral("newFolder")));
+    m_newFolder->setMinimumWidth(widthInEveryLanguage(m_newFolder, m_newFolder->sizeHint().width(), m_newFolder->text(),
+                                                      QStringLiteral("library.newFolder")));
+    // The row's controls never go below their own texts' widths; only the search field and the
+    // stretch give way, so the command drops its text where the row would not hold it whole.
+    m_commandRow->invalidate();
+    const QMargins margins = m_commandRow->parentWidget()->layout()->contentsMargins();
+    if (m_commandRow->minimumSize().width() > columnWidth - margins.left() - margins.right()) {
+        m_newFolder->setMinimumWidth(0);
+        m_newFolder->setText(QString());
+    }
+}
+
+void LibraryScreen::refreshToolbar()
+{
+    const qint64 selected = selectedItemIds().size();
+    m_breadcrumb->setVisible(selected == 0);
+    m_selectionCount->setVisible(selected > 0);
+    m_selectionCount->setText(lxp(QStringLiteral("selectedPlain"), selected));
+    m_moveSelection->setVisible(selected > 0);
+    m_addSelectionToPlaylist->setVisible(selected > 0 && m_services.addToPlaylist);
+    m_back->setEnabled(m_navigator.canGoBack());
+    m_up->setEnabled(m_navigator.canGoUp());
+}
+
+} // namespace tarvo
