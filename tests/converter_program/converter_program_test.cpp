@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 
 namespace {
 
@@ -94,7 +96,21 @@ protected:
         xdotool.setProcessEnvironment(programEnvironment(brand));
         xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
         xdotool.waitForFinished(20000);
-        QTest::qWait(250);
+    }
+    // Keys typed in one go: the widget that holds the keyboard takes them in the order sent.
+    void pressKeys(const QString& brand, const QStringList& keys)
+    {
+        xdotool(brand, QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys);
+    }
+    // A menu's popup is a window of its own that the accessibility tree lacks: the count of the
+    // program's shown windows tells that it opened or went.
+    bool windowsBecome(const QString& brand, qint64 processId, const std::function<bool(qsizetype)>& holds)
+    {
+        return QTest::qWaitFor([&] { return holds(shownWindowsOf(programEnvironment(brand), processId)); }, 20000);
+    }
+    qsizetype windowsShown(const QString& brand, qint64 processId)
+    {
+        return shownWindowsOf(programEnvironment(brand), processId);
     }
     void xdotool(const QString& brand, const QStringList& arguments)
     {
@@ -103,14 +119,28 @@ protected:
         run.start(QStringLiteral("xdotool"), arguments);
         run.waitForFinished(20000);
     }
-    // The studio's page turned down by the wheel over a text it shows, as a user scrolls.
-    void scrollPageDown(const QString& brand, const QString& over)
+    // The widget's place on the screen: x, y, width, height.
+    QList<int> extents(const QString& brand, const QString& name)
+    {
+        QList<int> values;
+        for (const QString& part : runAtspiDriver({QStringLiteral("extents"), name}, programEnvironment(brand)).output.split(QLatin1Char(' ')))
+            values << part.trimmed().toInt();
+        return values;
+    }
+    // The wheel turned over a widget (button 4 up, 5 down), as a user scrolls, where its page can
+    // move. The program has taken the turns once the widget moved with its page: the next step
+    // reads where things stand after them.
+    void turnWheelOver(const QString& brand, const QString& over, int button, int notches)
     {
         ASSERT_EQ(drive(brand, {QStringLiteral("hover"), over}), 0);
-        for (int notch = 0; notch < 8; ++notch)
-            xdotool(brand, {QStringLiteral("click"), QStringLiteral("5")});
-        QTest::qWait(400);
+        const QList<int> before = extents(brand, over);
+        xdotool(brand, {QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(notches), QStringLiteral("--delay"),
+                        QStringLiteral("30"), QString::number(button)});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return extents(brand, over) != before; }, 20000))
+            << "the wheel over " << over.toStdString() << " moved nothing";
     }
+    // The studio's page turned down by the wheel over a text it shows.
+    void scrollPageDown(const QString& brand, const QString& over) { turnWheelOver(brand, over, 5, 8); }
     // Shows the converter from the rail, in light and then in dark.
     void lightAndDark(const QString& brand, const QString& step)
     {
@@ -184,12 +214,14 @@ TEST_F(ConverterProgram, ARowOpensTheConverterAndAQueuedJobOutlivesACancelledQui
     // The finished download's menu offers Convert, which opens the converter.
     const QString row = QStringLiteral("Sample clip, ") + l10n.tr(QStringLiteral("downloadStatus.completed"));
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), row, QStringLiteral("30")}), 0) << shownTexts(brand).toStdString();
+    const qsizetype windows = windowsShown(brand, tarvo.processId());
     ASSERT_EQ(drive(brand, {QStringLiteral("menu"), row}), 0);
     // The menu's popups are not in the accessibility tree: the keyboard walks it, as a user may.
     // File is its second entry; Convert follows Show in folder there.
-    QTest::qWait(500);
-    for (const char* key : {"Down", "Down", "Right", "Down"})
-        pressKey(brand, QString::fromLatin1(key));
+    ASSERT_TRUE(windowsBecome(brand, tarvo.processId(), [&](qsizetype shown) { return shown > windows; }));
+    pressKeys(brand, {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Right")});
+    ASSERT_TRUE(windowsBecome(brand, tarvo.processId(), [&](qsizetype shown) { return shown > windows + 1; }));
+    pressKey(brand, QStringLiteral("Down"));
     screenshot(brand, QStringLiteral("row-menu"));
     pressKey(brand, QStringLiteral("Return"));
     // The studio opens on the row's file with its Convert tool.
@@ -340,22 +372,11 @@ protected:
         ASSERT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("Sample clip")}), 0);
         ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.picker.choose"))}), 0);
     }
-    // The widget's place on the screen: x, y, width, height.
-    QList<int> extents(const QString& brand, const QString& name)
-    {
-        QList<int> values;
-        for (const QString& part : runAtspiDriver({QStringLiteral("extents"), name}, programEnvironment(brand)).output.split(QLatin1Char(' ')))
-            values << part.trimmed().toInt();
-        return values;
-    }
     // The sidebar's last tools sit below its fold: its wheel brings them up, as a user scrolls.
     void scrollSidebarDown(const QString& brand)
     {
         const tarvo::Localization& l10n = tarvo::Localization::instance();
-        ASSERT_EQ(drive(brand, {QStringLiteral("hover"), l10n.tr(QStringLiteral("converter.studio.tool.merge.name"))}), 0);
-        for (int notch = 0; notch < 10; ++notch)
-            xdotool(brand, {QStringLiteral("click"), QStringLiteral("5")});
-        QTest::qWait(300);
+        turnWheelOver(brand, l10n.tr(QStringLiteral("converter.studio.tool.merge.name")), 5, 10);
     }
     // The page turned down to the overlay or blur panel under the stage; on the overlay panel a
     // caption is added and typed, as a user types, and the page turned back up to see it placed.
@@ -376,10 +397,7 @@ protected:
         xdotool(brand, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Hello studio")});
         QTest::qWait(400);
         screenshot(brand, shot + QStringLiteral("-lower"));
-        ASSERT_EQ(drive(brand, {QStringLiteral("hover"), add}), 0);
-        for (int notch = 0; notch < 8; ++notch)
-            xdotool(brand, {QStringLiteral("click"), QStringLiteral("4")});
-        QTest::qWait(400);
+        turnWheelOver(brand, add, 4, 8);
         screenshot(brand, shot + QStringLiteral("-caption"));
     }
     // The stage's time once the engine has opened the seeded clip.
@@ -387,7 +405,7 @@ protected:
     static QString stageTime() { return QStringLiteral("0:00 / 0:%1").arg(kClipSeconds, 2, 10, QLatin1Char('0')); }
     bool stagePlaysClip(const QString& brand)
     {
-        return QTest::qWaitFor([&] { return shownTexts(brand).contains(stageTime()); }, 30000);
+        return drive(brand, {QStringLiteral("wait"), stageTime(), QStringLiteral("30")}) == 0;
     }
     void studioTour(const QString& brand);
     void rowStudioButtonOpensTheStage(const QString& brand, QProcess& app);
@@ -416,10 +434,7 @@ TEST_F(StudioPanelsProgram, TheTrimToolsEndThumbDraggedToHalfTheClipGivesThatMuc
     const QString range = l10n.tr(QStringLiteral("converter.panels.trim.range"));
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), range, QStringLiteral("30")}), 0) << shownTexts(brand).toStdString();
     // The clip's preview stands above the panel: the wheel brings the range up, as a user scrolls.
-    ASSERT_EQ(drive(brand, {QStringLiteral("hover"), l10n.tr(QStringLiteral("converter.studio.tool.trim.desc"))}), 0);
-    for (int notch = 0; notch < 6; ++notch)
-        xdotool(brand, {QStringLiteral("click"), QStringLiteral("5")});
-    QTest::qWait(400);
+    turnWheelOver(brand, l10n.tr(QStringLiteral("converter.studio.tool.trim.desc")), 5, 6);
     const QList<int> box = extents(brand, range);
     ASSERT_EQ(box.size(), 4);
     // The slider keeps 12 pixels at each end; its thumbs stand on a line below the middle.
@@ -518,6 +533,7 @@ void StudioPanelsProgram::studioTour(const QString& brand)
     if (HasFatalFailure())
         return;
     showConvertAndCompressInArabic(brand, QStringLiteral("dark"));
+    scrollSidebarDown(brand);
     for (const auto& step : {&StudioPanelsProgram::showOverlayAndBlur, &StudioPanelsProgram::subtitleTour}) {
         if (HasFatalFailure())
             return;
@@ -545,23 +561,25 @@ void StudioPanelsProgram::rowStudioButtonOpensTheStage(const QString& brand, QPr
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), row, QStringLiteral("60")}), 0) << app.readAll().toStdString();
     // The row's controls show for the row that holds the focus: the list takes the keyboard with
     // a right click (whose menu Escape closes), and Down focuses the first row.
+    const qsizetype windows = windowsShown(brand, app.processId());
     ASSERT_EQ(drive(brand, {QStringLiteral("menu"), row}), 0);
-    QTest::qWait(400);
+    ASSERT_TRUE(windowsBecome(brand, app.processId(), [&](qsizetype shown) { return shown > windows; }));
     pressKey(brand, QStringLiteral("Escape"));
+    ASSERT_TRUE(windowsBecome(brand, app.processId(), [&](qsizetype shown) { return shown == windows; }));
     pressKey(brand, QStringLiteral("Down"));
     const QString folder = l10n.tr(QStringLiteral("contextMenu.showInFolder"));
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), folder, QStringLiteral("20")}), 0)
         << runAtspiDriver({QStringLiteral("dump")}, programEnvironment(brand)).output.toStdString();
     // The row's buttons follow the list in the keyboard's order, left to right: the studio button
     // comes first on a finished row, before the folder button.
-    pressKey(brand, QStringLiteral("Tab"));
-    pressKey(brand, QStringLiteral("space"));
-    QTest::qWait(500);
+    pressKeys(brand, {QStringLiteral("Tab"), QStringLiteral("space")});
+    ASSERT_TRUE(windowsBecome(brand, app.processId(), [&](qsizetype shown) { return shown > windows; }));
     screenshot(brand, QStringLiteral("row-studio-menu"));
     // The menu lists the clip's tools in the studio's order: Rotate & crop is the tenth.
+    QStringList keys;
     for (int step = 0; step < 10; ++step)
-        pressKey(brand, QStringLiteral("Down"));
-    pressKey(brand, QStringLiteral("Return"));
+        keys << QStringLiteral("Down");
+    pressKeys(brand, keys << QStringLiteral("Return"));
     const QString turnDesc = l10n.tr(QStringLiteral("converter.studio.tool.transform.desc"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownTexts(brand).contains(turnDesc); }, 30000)) << shownTexts(brand).toStdString();
     ASSERT_TRUE(stagePlaysClip(brand)) << shownTexts(brand).toStdString();
@@ -645,7 +663,6 @@ void StudioPanelsProgram::showConvertAndCompressInArabic(const QString& brand, c
 void StudioPanelsProgram::showOverlayAndBlur(const QString& brand, const QString& look)
 {
     const tarvo::Localization& l10n = tarvo::Localization::instance();
-    scrollSidebarDown(brand);
     for (const char* tool : {"overlay", "blur"}) {
         EXPECT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.%1.name").arg(QLatin1String(tool)))}), 0)
             << shownTexts(brand).toStdString();
@@ -664,7 +681,6 @@ void StudioPanelsProgram::subtitleTour(const QString& brand, const QString& look
 {
     const tarvo::Localization& l10n = tarvo::Localization::instance();
     const auto text = [&](const char* key) { return l10n.tr(QStringLiteral("converter.panels.subtitles.") + QLatin1String(key)); };
-    scrollSidebarDown(brand);
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.subtitles.name"))}), 0)
         << shownTexts(brand).toStdString();
     EXPECT_TRUE(stagePlaysClip(brand)) << shownTexts(brand).toStdString();
