@@ -29,7 +29,6 @@
 
 #include <functional>
 
-
 namespace {
 
 using namespace tarvo::test;
