@@ -95,7 +95,21 @@ protected:
         xdotool.setProcessEnvironment(programEnvironment(brand));
         xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
         xdotool.waitForFinished(20000);
-        QTest::qWait(250);
+    }
+    // Keys typed in one go: the widget that holds the keyboard takes them in the order sent.
+    void pressKeys(const QString& brand, const QStringList& keys)
+    {
+        xdotool(brand, QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys);
+    }
+    // A menu's popup is a window of its own that the accessibility tree lacks: the count of the
+    // program's shown windows tells that it opened or went.
+    bool windowsBecome(const QString& brand, qint64 processId, const std::function<bool(qsizetype)>& holds)
+    {
+        return QTest::qWaitFor([&] { return holds(shownWindowsOf(programEnvironment(brand), processId)); }, 20000);
+    }
+    qsizetype windowsShown(const QString& brand, qint64 processId)
+    {
+        return shownWindowsOf(programEnvironment(brand), processId);
     }
     void xdotool(const QString& brand, const QStringList& arguments)
     {
@@ -104,14 +118,28 @@ protected:
         run.start(QStringLiteral("xdotool"), arguments);
         run.waitForFinished(20000);
     }
-    // The studio's page turned down by the wheel over a text it shows, as a user scrolls.
-    void scrollPageDown(const QString& brand, const QString& over)
+    // The widget's place on the screen: x, y, width, height.
+    QList<int> extents(const QString& brand, const QString& name)
+    {
+        QList<int> values;
+        for (const QString& part : runAtspiDriver({QStringLiteral("extents"), name}, programEnvironment(brand)).output.split(QLatin1Char(' ')))
+            values << part.trimmed().toInt();
+        return values;
+    }
+    // The wheel turned over a widget (button 4 up, 5 down), as a user scrolls, where its page can
+    // move. The program has taken the turns once the widget moved with its page: the next step
+    // reads where things stand after them.
+    void turnWheelOver(const QString& brand, const QString& over, int button, int notches)
     {
         ASSERT_EQ(drive(brand, {QStringLiteral("hover"), over}), 0);
-        for (int notch = 0; notch < 8; ++notch)
-            xdotool(brand, {QStringLiteral("click"), QStringLiteral("5")});
-        QTest::qWait(400);
+        const QList<int> before = extents(brand, over);
+        xdotool(brand, {QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(notches), QStringLiteral("--delay"),
+                        QStringLiteral("30"), QString::number(button)});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return extents(brand, over) != before; }, 20000))
+            << "the wheel over " << over.toStdString() << " moved nothing";
     }
+    // The studio's page turned down by the wheel over a text it shows.
+    void scrollPageDown(const QString& brand, const QString& over) { turnWheelOver(brand, over, 5, 8); }
     // Shows the converter from the rail, in light and then in dark.
     void lightAndDark(const QString& brand, const QString& step)
     {
@@ -185,12 +213,14 @@ TEST_F(ConverterProgram, ARowOpensTheConverterAndAQueuedJobOutlivesACancelledQui
     // The finished download's menu offers Convert, which opens the converter.
     const QString row = QStringLiteral("Sample clip, ") + l10n.tr(QStringLiteral("downloadStatus.completed"));
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), row, QStringLiteral("30")}), 0) << shownTexts(brand).toStdString();
+    const qsizetype windows = windowsShown(brand, tarvo.processId());
     ASSERT_EQ(drive(brand, {QStringLiteral("menu"), row}), 0);
     // The menu's popups are not in the accessibility tree: the keyboard walks it, as a user may.
     // File is its second entry; Convert follows Show in folder there.
-    QTest::qWait(500);
-    for (const char* key : {"Down", "Down", "Right", "Down"})
-        pressKey(brand, QString::fromLatin1(key));
+    ASSERT_TRUE(windowsBecome(brand, tarvo.processId(), [&](qsizetype shown) { return shown > windows; }));
+    pressKeys(brand, {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Right")});
+    ASSERT_TRUE(windowsBecome(brand, tarvo.processId(), [&](qsizetype shown) { return shown > windows + 1; }));
+    pressKey(brand, QStringLiteral("Down"));
     screenshot(brand, QStringLiteral("row-menu"));
     pressKey(brand, QStringLiteral("Return"));
     // The studio opens on the row's file with its Convert tool.
@@ -208,33 +238,6 @@ TEST_F(ConverterProgram, ARowOpensTheConverterAndAQueuedJobOutlivesACancelledQui
     const QJsonObject probed = TestMedia::probe(output);
     EXPECT_FALSE(probed.isEmpty());
     EXPECT_GT(probed.value(QLatin1String("format")).toObject().value(QLatin1String("duration")).toString().toDouble(), 59.0);
-}
-
-// The library brand's program opens the converter from its rail too; the studio's looks of every
-// brand in both themes are drawn offscreen by the studio's brand pictures.
-TEST_F(ConverterProgram, TheLibraryBrandShowsTheConverterInLightAndDark)
-{
-    if (runInside())
-        return;
-    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
-    const tarvo::Localization& l10n = tarvo::Localization::instance();
-    for (const QString& brand : {QStringLiteral("pelkin")}) {
-        if (!QFileInfo::exists(program(brand)))
-            continue;
-        QProcess app;
-        app.setProcessEnvironment(programEnvironment(brand));
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(program(brand), {});
-        ASSERT_TRUE(app.waitForStarted(30000));
-        const QString converter = l10n.tr(QStringLiteral("navigation.converter"));
-        EXPECT_EQ(drive(brand, {QStringLiteral("wait"), converter, QStringLiteral("60")}), 0)
-            << brand.toStdString() << app.readAll().toStdString();
-        EXPECT_EQ(drive(brand, {QStringLiteral("click"), converter}), 0) << brand.toStdString();
-        QTest::qWait(800);
-        lightAndDark(brand, QStringLiteral("converter"));
-        app.kill();
-        app.waitForFinished();
-    }
 }
 
 TEST_F(ConverterProgram, TheRailOpensTheStudioAndADownloadPickedThereBecomesAnMp3)
@@ -368,22 +371,11 @@ protected:
         ASSERT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("Sample clip")}), 0);
         ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.picker.choose"))}), 0);
     }
-    // The widget's place on the screen: x, y, width, height.
-    QList<int> extents(const QString& brand, const QString& name)
-    {
-        QList<int> values;
-        for (const QString& part : runAtspiDriver({QStringLiteral("extents"), name}, programEnvironment(brand)).output.split(QLatin1Char(' ')))
-            values << part.trimmed().toInt();
-        return values;
-    }
     // The sidebar's last tools sit below its fold: its wheel brings them up, as a user scrolls.
     void scrollSidebarDown(const QString& brand)
     {
         const tarvo::Localization& l10n = tarvo::Localization::instance();
-        ASSERT_EQ(drive(brand, {QStringLiteral("hover"), l10n.tr(QStringLiteral("converter.studio.tool.merge.name"))}), 0);
-        for (int notch = 0; notch < 10; ++notch)
-            xdotool(brand, {QStringLiteral("click"), QStringLiteral("5")});
-        QTest::qWait(300);
+        turnWheelOver(brand, l10n.tr(QStringLiteral("converter.studio.tool.merge.name")), 5, 10);
     }
     // The page turned down to the overlay or blur panel under the stage; on the overlay panel a
     // caption is added and typed, as a user types, and the page turned back up to see it placed.
@@ -391,7 +383,7 @@ protected:
     {
         const tarvo::Localization& l10n = tarvo::Localization::instance();
         // The stage's time stands in view under its picture.
-        scrollPageDown(brand, QStringLiteral("0:00 / 0:02"));
+        scrollPageDown(brand, stageTime());
         if (tool != QLatin1String("overlay")) {
             screenshot(brand, shot + QStringLiteral("-lower"));
             return;
@@ -404,18 +396,23 @@ protected:
         xdotool(brand, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Hello studio")});
         QTest::qWait(400);
         screenshot(brand, shot + QStringLiteral("-lower"));
-        ASSERT_EQ(drive(brand, {QStringLiteral("hover"), add}), 0);
-        for (int notch = 0; notch < 8; ++notch)
-            xdotool(brand, {QStringLiteral("click"), QStringLiteral("4")});
-        QTest::qWait(400);
+        turnWheelOver(brand, add, 4, 8);
         screenshot(brand, shot + QStringLiteral("-caption"));
     }
-    void showEachPanel(const QString& brand);
-    void showOverlayAndBlur(const QString& brand);
-    void rowStudioButtonRoad(const QString& brand);
-    void showPanelsInArabic(const QString& brand, qint64 processId);
-    void showSubtitleTool(const QString& brand);
-    void inEachLook(const QString& brand, int seconds, const std::function<void(const QString&)>& tour);
+    // The stage's time once the engine has opened the seeded clip.
+    static constexpr int kClipSeconds = 3;
+    static QString stageTime() { return QStringLiteral("0:00 / 0:%1").arg(kClipSeconds, 2, 10, QLatin1Char('0')); }
+    bool stagePlaysClip(const QString& brand)
+    {
+        return drive(brand, {QStringLiteral("wait"), stageTime(), QStringLiteral("30")}) == 0;
+    }
+    void studioTour(const QString& brand);
+    void rowStudioButtonOpensTheStage(const QString& brand, QProcess& app);
+    void reopenStage(const QString& brand, const QString& shot);
+    void railOpensTheStudio(const QString& brand);
+    void showEachPanel(const QString& brand, const QString& theme);
+    void showConvertAndCompressInArabic(const QString& brand, const QString& theme);
+    void showOverlayAndBlur(const QString& brand, const QString& look);
     void subtitleTour(const QString& brand, const QString& look);
 };
 
@@ -436,10 +433,7 @@ TEST_F(StudioPanelsProgram, TheTrimToolsEndThumbDraggedToHalfTheClipGivesThatMuc
     const QString range = l10n.tr(QStringLiteral("converter.panels.trim.range"));
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), range, QStringLiteral("30")}), 0) << shownTexts(brand).toStdString();
     // The clip's preview stands above the panel: the wheel brings the range up, as a user scrolls.
-    ASSERT_EQ(drive(brand, {QStringLiteral("hover"), l10n.tr(QStringLiteral("converter.studio.tool.trim.desc"))}), 0);
-    for (int notch = 0; notch < 6; ++notch)
-        xdotool(brand, {QStringLiteral("click"), QStringLiteral("5")});
-    QTest::qWait(400);
+    turnWheelOver(brand, l10n.tr(QStringLiteral("converter.studio.tool.trim.desc")), 5, 6);
     const QList<int> box = extents(brand, range);
     ASSERT_EQ(box.size(), 4);
     // The slider keeps 12 pixels at each end; its thumbs stand on a line below the middle.
@@ -480,178 +474,216 @@ TEST_F(StudioPanelsProgram, TheTrimToolsEndThumbDraggedToHalfTheClipGivesThatMuc
     EXPECT_NEAR(seconds, 1.5, 0.1) << outputs.first().toStdString();
 }
 
-// Every tool's panel on the clip in light, then in dark; one brand a test, so each fits its session.
-void StudioPanelsProgram::showEachPanel(const QString& brand)
+// The stage's tools shown on one program of the brand, in turn, as a user goes through them: the
+// row's studio button opens the stage on the clip, every tool's panel shows, the overlay and blur
+// panels under their stage and the subtitle tool with its dialogs; in light, then in dark, then
+// after a live switch to Arabic in dark and in light. Each switch builds the studio anew, without
+// its file, so the clip is picked again after each.
+void StudioPanelsProgram::studioTour(const QString& brand)
 {
-    const tarvo::Localization& l10n = tarvo::Localization::instance();
+    tarvo::Localization& l10n = tarvo::Localization::instance();
     if (!QFileInfo::exists(program(brand)))
         GTEST_SKIP() << "no program of the brand " << brand.toStdString();
-    seedClip(brand, 2);
+    seedClip(brand, kClipSeconds);
     QProcess app;
     app.setProcessEnvironment(programEnvironment(brand));
     app.setProcessChannelMode(QProcess::MergedChannels);
     app.start(program(brand), {});
     ASSERT_TRUE(app.waitForStarted(30000));
-    openToolOnClip(brand, QStringLiteral("converter.studio.tool.compress.name"));
+
+    rowStudioButtonOpensTheStage(brand, app);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.compress.name"))}), 0);
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("converter.panels.compress.action")), QStringLiteral("30")}), 0)
         << shownTexts(brand).toStdString();
-    const char* const tools[] = {"compress", "convert", "denoise", "volume", "desilence", "vocals", "music", "trim",
-                                 "speed", "transform", "resize", "loop", "merge", "subtitles"};
-    for (const char* theme : {"light", "dark"}) {
-        if (QLatin1String(theme) == QLatin1String("dark")) {
-            ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("settings.themeDark"))}), 0);
-            ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("settings.themeLight")), QStringLiteral("20")}), 0);
-            // The theme switch builds the studio anew, without its file: the clip is picked again.
-            pickClip(brand);
-        }
-        for (const char* tool : tools) {
-            const QString name = l10n.tr(QStringLiteral("converter.studio.tool.%1.name").arg(QLatin1String(tool)));
-            // The last tools sit below the sidebar's fold: its wheel brings them up, as a user scrolls.
-            if (QLatin1String(tool) == QLatin1String("subtitles"))
-                scrollSidebarDown(brand);
-            EXPECT_EQ(drive(brand, {QStringLiteral("click"), name}), 0) << brand.toStdString() << " " << tool;
-            QTest::qWait(400);
-            screenshot(brand, QStringLiteral("panel-%1-%2").arg(QLatin1String(tool), QLatin1String(theme)));
-            // The animated image's range shows under the convert panel once GIF is chosen.
-            if (QLatin1String(tool) == QLatin1String("convert")) {
-                EXPECT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("GIF")}), 0);
-                EXPECT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("converter.panels.gif.roughSize")), QStringLiteral("20")}), 0)
-                    << shownTexts(brand).toStdString();
-                scrollPageDown(brand, QStringLiteral("GIF"));
-                screenshot(brand, QStringLiteral("panel-convert-gif-%1").arg(QLatin1String(theme)));
-            }
-        }
+    for (const auto& step : {&StudioPanelsProgram::showEachPanel, &StudioPanelsProgram::showOverlayAndBlur,
+                             &StudioPanelsProgram::subtitleTour}) {
+        (this->*step)(brand, QStringLiteral("light"));
+        if (HasFatalFailure())
+            return;
     }
-    // Every tool of the sidebar had a panel: none said its settings were still to come.
-    EXPECT_FALSE(shownTexts(brand).contains(l10n.tr(QStringLiteral("converter.studio.comingSoon"))));
-    showPanelsInArabic(brand, app.processId());
-    app.kill();
-    app.waitForFinished();
-}
+    railOpensTheStudio(brand);
+    if (HasFatalFailure())
+        return;
 
-// After a live switch to Arabic the studio is shown anew: the clip is picked again and the
-// convert panel with its animated range and the compress panel are shown, in dark and in light.
-void StudioPanelsProgram::showPanelsInArabic(const QString& brand, qint64 processId)
-{
-    tarvo::Localization& l10n = tarvo::Localization::instance();
-    const qsizetype arabic = tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"));
-    ASSERT_GE(arabic, 0);
-    ASSERT_TRUE(chooseRailLanguage(programEnvironment(brand), processId, QStringLiteral("English"), arabic));
-    ASSERT_TRUE(l10n.load(QStringLiteral("ar")));
-    for (const char* theme : {"dark", "light"}) {
-        if (QLatin1String(theme) == QLatin1String("light")) {
-            ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("settings.themeLight"))}), 0);
-            ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("settings.themeDark")), QStringLiteral("20")}), 0);
-        }
-        pickClip(brand);
-        ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.convert.name"))}), 0)
-            << shownTexts(brand).toStdString();
-        EXPECT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("GIF")}), 0);
-        EXPECT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("converter.panels.gif.roughSize")), QStringLiteral("20")}), 0)
-            << shownTexts(brand).toStdString();
-        scrollPageDown(brand, QStringLiteral("GIF"));
-        screenshot(brand, QStringLiteral("arabic-convert-gif-%1").arg(QLatin1String(theme)));
-        EXPECT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.compress.name"))}), 0);
-        QTest::qWait(400);
-        screenshot(brand, QStringLiteral("arabic-compress-%1").arg(QLatin1String(theme)));
-    }
-    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
-}
-
-// The overlay and blur panels under their stage, with a caption typed and placed, in light, in
-// dark and after a live switch to Arabic.
-// The program on a clip of the given length, its tour made in light, in dark and after a live
-// switch to Arabic; each switch builds the studio anew, so the clip is picked again before each.
-void StudioPanelsProgram::inEachLook(const QString& brand, int seconds, const std::function<void(const QString&)>& tour)
-{
-    tarvo::Localization& l10n = tarvo::Localization::instance();
-    if (!QFileInfo::exists(program(brand)))
-        GTEST_SKIP() << "no program of the brand " << brand.toStdString();
-    seedClip(brand, seconds);
-    QProcess app;
-    app.setProcessEnvironment(programEnvironment(brand));
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(program(brand), {});
-    ASSERT_TRUE(app.waitForStarted(30000));
-    openToolOnClip(brand, QStringLiteral("converter.studio.tool.compress.name"));
-    tour(QStringLiteral("light"));
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("settings.themeDark"))}), 0);
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("settings.themeLight")), QStringLiteral("20")}), 0);
-    pickClip(brand);
-    tour(QStringLiteral("dark"));
+    screenshot(brand, QStringLiteral("converter-dark"));
+    reopenStage(brand, QStringLiteral("stage-dark"));
+    if (HasFatalFailure())
+        return;
+    showEachPanel(brand, QStringLiteral("dark"));
+    if (HasFatalFailure())
+        return;
+    // Every tool of the sidebar had a panel: none said its settings were still to come.
+    EXPECT_FALSE(shownTexts(brand).contains(l10n.tr(QStringLiteral("converter.studio.comingSoon"))));
+    for (const auto& step : {&StudioPanelsProgram::showOverlayAndBlur, &StudioPanelsProgram::subtitleTour}) {
+        (this->*step)(brand, QStringLiteral("dark"));
+        if (HasFatalFailure())
+            return;
+    }
+
     const qsizetype arabic = tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"));
     ASSERT_GE(arabic, 0);
     ASSERT_TRUE(chooseRailLanguage(programEnvironment(brand), app.processId(), QStringLiteral("English"), arabic));
     ASSERT_TRUE(l10n.load(QStringLiteral("ar")));
     pickClip(brand);
-    tour(QStringLiteral("arabic-dark"));
-    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
+    if (HasFatalFailure())
+        return;
+    showConvertAndCompressInArabic(brand, QStringLiteral("dark"));
+    scrollSidebarDown(brand);
+    for (const auto& step : {&StudioPanelsProgram::showOverlayAndBlur, &StudioPanelsProgram::subtitleTour}) {
+        if (HasFatalFailure())
+            return;
+        (this->*step)(brand, QStringLiteral("arabic-dark"));
+    }
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("settings.themeLight"))}), 0);
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("settings.themeDark")), QStringLiteral("20")}), 0);
+    reopenStage(brand, QStringLiteral("stage-ar"));
+    if (HasFatalFailure())
+        return;
+    showConvertAndCompressInArabic(brand, QStringLiteral("light"));
     app.kill();
     app.waitForFinished();
+    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
 }
 
-void StudioPanelsProgram::showOverlayAndBlur(const QString& brand)
+// A finished download's studio button: its menu lists the clip's tools, and Rotate & crop opens
+// the converter on the clip, whose stage plays it.
+void StudioPanelsProgram::rowStudioButtonOpensTheStage(const QString& brand, QProcess& app)
 {
-    inEachLook(brand, 2, [&](const QString& look) {
-        const tarvo::Localization& l10n = tarvo::Localization::instance();
-        scrollSidebarDown(brand);
-        for (const char* tool : {"overlay", "blur"}) {
-            EXPECT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.%1.name").arg(QLatin1String(tool)))}), 0)
+    const tarvo::Localization& l10n = tarvo::Localization::instance();
+    const QString row = QStringLiteral("Sample clip, ") + l10n.tr(QStringLiteral("downloadStatus.completed"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), row, QStringLiteral("60")}), 0) << app.readAll().toStdString();
+    // The row's controls show for the row that holds the focus: the list takes the keyboard with
+    // a right click (whose menu Escape closes), and Down focuses the first row.
+    const qsizetype windows = windowsShown(brand, app.processId());
+    ASSERT_EQ(drive(brand, {QStringLiteral("menu"), row}), 0);
+    ASSERT_TRUE(windowsBecome(brand, app.processId(), [&](qsizetype shown) { return shown > windows; }));
+    pressKey(brand, QStringLiteral("Escape"));
+    ASSERT_TRUE(windowsBecome(brand, app.processId(), [&](qsizetype shown) { return shown == windows; }));
+    pressKey(brand, QStringLiteral("Down"));
+    const QString folder = l10n.tr(QStringLiteral("contextMenu.showInFolder"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), folder, QStringLiteral("20")}), 0)
+        << runAtspiDriver({QStringLiteral("dump")}, programEnvironment(brand)).output.toStdString();
+    // The row's buttons follow the list in the keyboard's order, left to right: the studio button
+    // comes first on a finished row, before the folder button.
+    pressKeys(brand, {QStringLiteral("Tab"), QStringLiteral("space")});
+    ASSERT_TRUE(windowsBecome(brand, app.processId(), [&](qsizetype shown) { return shown > windows; }));
+    screenshot(brand, QStringLiteral("row-studio-menu"));
+    // The menu lists the clip's tools in the studio's order: Rotate & crop is the tenth.
+    QStringList keys;
+    for (int step = 0; step < 10; ++step)
+        keys << QStringLiteral("Down");
+    pressKeys(brand, keys << QStringLiteral("Return"));
+    const QString turnDesc = l10n.tr(QStringLiteral("converter.studio.tool.transform.desc"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownTexts(brand).contains(turnDesc); }, 30000)) << shownTexts(brand).toStdString();
+    ASSERT_TRUE(stagePlaysClip(brand)) << shownTexts(brand).toStdString();
+    EXPECT_TRUE(shownTexts(brand).contains(QStringLiteral("Sample clip.mp4")));
+    QTest::qWait(500);
+    screenshot(brand, QStringLiteral("stage-light"));
+}
+
+// After a theme or language switch: the tool and the clip are chosen again, and the stage plays it.
+void StudioPanelsProgram::reopenStage(const QString& brand, const QString& shot)
+{
+    const tarvo::Localization& l10n = tarvo::Localization::instance();
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("converter.studio.fileZone.fromDownloads")), QStringLiteral("30")}), 0)
+        << shownTexts(brand).toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.transform.name"))}), 0);
+    pickClip(brand);
+    ASSERT_TRUE(stagePlaysClip(brand)) << shownTexts(brand).toStdString();
+    QTest::qWait(500);
+    screenshot(brand, shot);
+}
+
+// The studio left for another page of the rail and opened again from the rail's converter entry.
+void StudioPanelsProgram::railOpensTheStudio(const QString& brand)
+{
+    const tarvo::Localization& l10n = tarvo::Localization::instance();
+    const QString settings = l10n.tr(QStringLiteral("navigation.settings"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), settings}), 0) << shownTexts(brand).toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("settingsSection.filesStorage")), QStringLiteral("20")}), 0)
+        << shownTexts(brand).toStdString();
+    const QString converter = l10n.tr(QStringLiteral("navigation.converter"));
+    EXPECT_EQ(drive(brand, {QStringLiteral("wait"), converter, QStringLiteral("60")}), 0);
+    EXPECT_EQ(drive(brand, {QStringLiteral("click"), converter}), 0);
+    EXPECT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("converter.studio.tool.compress.name")), QStringLiteral("20")}), 0)
+        << shownTexts(brand).toStdString();
+    QTest::qWait(400);
+    screenshot(brand, QStringLiteral("converter-light"));
+}
+
+// Every tool's panel on the clip, in the sidebar's order.
+void StudioPanelsProgram::showEachPanel(const QString& brand, const QString& theme)
+{
+    const tarvo::Localization& l10n = tarvo::Localization::instance();
+    const char* const tools[] = {"compress", "convert", "denoise", "volume", "desilence", "vocals", "music", "trim",
+                                 "speed", "transform", "resize", "loop", "merge", "subtitles"};
+    for (const char* tool : tools) {
+        const QString name = l10n.tr(QStringLiteral("converter.studio.tool.%1.name").arg(QLatin1String(tool)));
+        // The last tools sit below the sidebar's fold: its wheel brings them up, as a user scrolls.
+        if (QLatin1String(tool) == QLatin1String("subtitles"))
+            scrollSidebarDown(brand);
+        EXPECT_EQ(drive(brand, {QStringLiteral("click"), name}), 0) << brand.toStdString() << " " << tool;
+        QTest::qWait(400);
+        screenshot(brand, QStringLiteral("panel-%1-%2").arg(QLatin1String(tool), theme));
+        // The animated image's range shows under the convert panel once GIF is chosen.
+        if (QLatin1String(tool) == QLatin1String("convert")) {
+            EXPECT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("GIF")}), 0);
+            EXPECT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("converter.panels.gif.roughSize")), QStringLiteral("20")}), 0)
                 << shownTexts(brand).toStdString();
-            // The stage shows its layer once the engine has opened the clip.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return shownTexts(brand).contains(QStringLiteral("0:00 / 0:02")); }, 30000)) << shownTexts(brand).toStdString();
-            QTest::qWait(400);
-            const QString shot = QStringLiteral("panel-%1-%2").arg(QLatin1String(tool), look);
-            screenshot(brand, shot);
-            showLowerPanel(brand, QLatin1String(tool), shot);
+            scrollPageDown(brand, QStringLiteral("GIF"));
+            screenshot(brand, QStringLiteral("panel-convert-gif-%1").arg(theme));
         }
-    });
+    }
 }
 
-TEST_F(StudioPanelsProgram, TarvoShowsTheOverlayAndBlurPanelsOnTheirStage)
+// In Arabic the convert panel with its animated range and the compress panel.
+void StudioPanelsProgram::showConvertAndCompressInArabic(const QString& brand, const QString& theme)
 {
-    if (runInside())
-        return;
-    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
-    showOverlayAndBlur(QStringLiteral("tarvo"));
+    const tarvo::Localization& l10n = tarvo::Localization::instance();
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.convert.name"))}), 0)
+        << shownTexts(brand).toStdString();
+    EXPECT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("GIF")}), 0);
+    EXPECT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("converter.panels.gif.roughSize")), QStringLiteral("20")}), 0)
+        << shownTexts(brand).toStdString();
+    scrollPageDown(brand, QStringLiteral("GIF"));
+    screenshot(brand, QStringLiteral("arabic-convert-gif-%1").arg(theme));
+    EXPECT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.compress.name"))}), 0);
+    QTest::qWait(400);
+    screenshot(brand, QStringLiteral("arabic-compress-%1").arg(theme));
 }
 
-TEST_F(StudioPanelsProgram, PelkinShowsTheOverlayAndBlurPanelsOnTheirStage)
+// The overlay and blur panels under their stage, with a caption typed and placed.
+void StudioPanelsProgram::showOverlayAndBlur(const QString& brand, const QString& look)
 {
-    if (runInside())
-        return;
-    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
-    showOverlayAndBlur(QStringLiteral("pelkin"));
-}
-
-TEST_F(StudioPanelsProgram, TarvoShowsEachToolsPanelInLightAndDark)
-{
-    if (runInside())
-        return;
-    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
-    showEachPanel(QStringLiteral("tarvo"));
-}
-
-TEST_F(StudioPanelsProgram, PelkinShowsEachToolsPanelInLightAndDark)
-{
-    if (runInside())
-        return;
-    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
-    showEachPanel(QStringLiteral("pelkin"));
+    const tarvo::Localization& l10n = tarvo::Localization::instance();
+    for (const char* tool : {"overlay", "blur"}) {
+        EXPECT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.%1.name").arg(QLatin1String(tool)))}), 0)
+            << shownTexts(brand).toStdString();
+        // The stage shows its layer once the engine has opened the clip.
+        EXPECT_TRUE(stagePlaysClip(brand)) << shownTexts(brand).toStdString();
+        QTest::qWait(400);
+        const QString shot = QStringLiteral("panel-%1-%2").arg(QLatin1String(tool), look);
+        screenshot(brand, shot);
+        showLowerPanel(brand, QLatin1String(tool), shot);
+    }
 }
 
 // The subtitle tool under its stage: the empty track list, the add-track dialog, the language
-// picker before and after a search for "de", and a German track opened with a typed line; in
-// light, in dark and after a live switch to Arabic.
+// picker before and after a search for "de", and a German track opened with a typed line.
 void StudioPanelsProgram::subtitleTour(const QString& brand, const QString& look)
 {
     const tarvo::Localization& l10n = tarvo::Localization::instance();
     const auto text = [&](const char* key) { return l10n.tr(QStringLiteral("converter.panels.subtitles.") + QLatin1String(key)); };
-    scrollSidebarDown(brand);
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.subtitles.name"))}), 0)
         << shownTexts(brand).toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownTexts(brand).contains(QStringLiteral("0:00 / 0:03")); }, 30000)) << shownTexts(brand).toStdString();
-    scrollPageDown(brand, QStringLiteral("0:00 / 0:03"));
+    EXPECT_TRUE(stagePlaysClip(brand)) << shownTexts(brand).toStdString();
+    scrollPageDown(brand, stageTime());
     const QString shot = QStringLiteral("subtitles-%1-").arg(look);
     screenshot(brand, shot + QStringLiteral("list"));
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), text("addTrack")}), 0) << shownTexts(brand).toStdString();
@@ -688,111 +720,20 @@ void StudioPanelsProgram::subtitleTour(const QString& brand, const QString& look
     screenshot(brand, shot + QStringLiteral("one-track"));
 }
 
-void StudioPanelsProgram::showSubtitleTool(const QString& brand)
-{
-    inEachLook(brand, 3, [&](const QString& look) { subtitleTour(brand, look); });
-}
-
-TEST_F(StudioPanelsProgram, TarvoShowsTheSubtitleToolAndItsDialogs)
+TEST_F(StudioPanelsProgram, TarvoShowsEveryToolsPanelTheRowsStudioButtonAndTheSubtitleDialogsInEachLook)
 {
     if (runInside())
         return;
     ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
-    showSubtitleTool(QStringLiteral("tarvo"));
+    studioTour(QStringLiteral("tarvo"));
 }
 
-TEST_F(StudioPanelsProgram, PelkinShowsTheSubtitleToolAndItsDialogs)
+TEST_F(StudioPanelsProgram, PelkinShowsEveryToolsPanelTheRowsStudioButtonAndTheSubtitleDialogsInEachLook)
 {
     if (runInside())
         return;
     ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
-    showSubtitleTool(QStringLiteral("pelkin"));
-}
-
-// A finished download's studio button: its menu lists the clip's tools, and Rotate & crop opens
-// the converter on the clip, whose stage plays it; the stage in light, in dark and in Arabic.
-void StudioPanelsProgram::rowStudioButtonRoad(const QString& brand)
-{
-    tarvo::Localization& l10n = tarvo::Localization::instance();
-    if (!QFileInfo::exists(program(brand)))
-        GTEST_SKIP() << "no program of the brand " << brand.toStdString();
-    seedClip(brand, 3);
-    QProcess app;
-    app.setProcessEnvironment(programEnvironment(brand));
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(program(brand), {});
-    ASSERT_TRUE(app.waitForStarted(30000));
-    const QString row = QStringLiteral("Sample clip, ") + l10n.tr(QStringLiteral("downloadStatus.completed"));
-    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), row, QStringLiteral("60")}), 0) << app.readAll().toStdString();
-    // The row's controls show for the row that holds the focus: the list takes the keyboard with
-    // a right click (whose menu Escape closes), and Down focuses the first row.
-    ASSERT_EQ(drive(brand, {QStringLiteral("menu"), row}), 0);
-    QTest::qWait(400);
-    pressKey(brand, QStringLiteral("Escape"));
-    pressKey(brand, QStringLiteral("Down"));
-    const QString folder = l10n.tr(QStringLiteral("contextMenu.showInFolder"));
-    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), folder, QStringLiteral("20")}), 0)
-        << runAtspiDriver({QStringLiteral("dump")}, programEnvironment(brand)).output.toStdString();
-    // The row's buttons follow the list in the keyboard's order, left to right: the studio button
-    // comes first on a finished row, before the folder button.
-    pressKey(brand, QStringLiteral("Tab"));
-    pressKey(brand, QStringLiteral("space"));
-    QTest::qWait(500);
-    screenshot(brand, QStringLiteral("row-studio-menu"));
-    // The menu lists the clip's tools in the studio's order: Rotate & crop is the tenth.
-    for (int step = 0; step < 10; ++step)
-        pressKey(brand, QStringLiteral("Down"));
-    pressKey(brand, QStringLiteral("Return"));
-    const QString turnDesc = l10n.tr(QStringLiteral("converter.studio.tool.transform.desc"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownTexts(brand).contains(turnDesc); }, 30000)) << shownTexts(brand).toStdString();
-    // The stage's time reads the clip's length once the engine opened it.
-    const auto stagePlaysClip = [&] { return QTest::qWaitFor([&] { return shownTexts(brand).contains(QStringLiteral("0:00 / 0:03")); }, 30000); };
-    ASSERT_TRUE(stagePlaysClip()) << shownTexts(brand).toStdString();
-    EXPECT_TRUE(shownTexts(brand).contains(QStringLiteral("Sample clip.mp4")));
-    QTest::qWait(500);
-    screenshot(brand, QStringLiteral("stage-light"));
-
-    // The theme switch builds the studio anew: the tool and the clip are chosen again.
-    const auto reopen = [&] {
-        ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("converter.studio.fileZone.fromDownloads")), QStringLiteral("30")}), 0)
-            << shownTexts(brand).toStdString();
-        ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.transform.name"))}), 0);
-        pickClip(brand);
-        ASSERT_TRUE(stagePlaysClip()) << shownTexts(brand).toStdString();
-        QTest::qWait(500);
-    };
-    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("settings.themeDark"))}), 0);
-    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("settings.themeLight")), QStringLiteral("20")}), 0);
-    reopen();
-    screenshot(brand, QStringLiteral("stage-dark"));
-    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("settings.themeLight"))}), 0);
-    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("settings.themeDark")), QStringLiteral("20")}), 0);
-
-    const qsizetype arabic = tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"));
-    ASSERT_GE(arabic, 0);
-    ASSERT_TRUE(chooseRailLanguage(programEnvironment(brand), app.processId(), QStringLiteral("English"), arabic));
-    ASSERT_TRUE(l10n.load(QStringLiteral("ar")));
-    reopen();
-    screenshot(brand, QStringLiteral("stage-ar"));
-    app.kill();
-    app.waitForFinished();
-    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
-}
-
-TEST_F(StudioPanelsProgram, TheRowsStudioButtonOpensTheStageOnItsClipInLightDarkAndArabic)
-{
-    if (runInside())
-        return;
-    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
-    rowStudioButtonRoad(QStringLiteral("tarvo"));
-}
-
-TEST_F(StudioPanelsProgram, PelkinsRowStudioButtonOpensTheStage)
-{
-    if (runInside())
-        return;
-    ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
-    rowStudioButtonRoad(QStringLiteral("pelkin"));
+    studioTour(QStringLiteral("pelkin"));
 }
 
 // Settings, Files: the studio's folder row opens the folder dialog, and the folder typed and

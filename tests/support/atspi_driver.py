@@ -115,6 +115,15 @@ def find_in_view(name):
     return shown if shown is not None else label
 
 
+def move_pointer(x, y, then):
+    # With --sync xdotool waits until the pointer has moved, and where it stands on that spot
+    # already (a second click on one widget) it waits some fifteen seconds in vain.
+    here = subprocess.run(["xdotool", "getmouselocation"], capture_output=True, text=True, check=True).stdout.split()
+    move = [] if here[:2] == ["x:%d" % x, "y:%d" % y] else ["mousemove", "--sync", str(x), str(y)]
+    if move or then:
+        subprocess.run(["xdotool"] + move + then, check=True)
+
+
 def text_of(node):
     try:
         t = node.queryText()
@@ -222,7 +231,7 @@ def main(argv):
                 if named(node, argv[3]) and node.getRole() != pyatspi.ROLE_LABEL \
                         and node.getState().contains(pyatspi.STATE_SHOWING):
                     x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                    subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
+                    move_pointer(x + w // 2, y + h // 2, ["click", "1"])
                     return 0
                 stack.extend(node.getChildAtIndex(i) for i in range(min(node.childCount, 500)))
             except Exception:
@@ -242,15 +251,15 @@ def main(argv):
         # A right click in the node, dy pixels below its top when given (a list's first row).
         x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         at_y = y + int(argv[3]) if len(argv) > 3 else y + h // 2
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(at_y), "click", "3"], check=True)
+        move_pointer(x + w // 2, at_y, ["click", "3"])
         return 0
     if command in ("click", "hover"):
         x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         click = ["click", "1"] if command == "click" else []
         if command == "hover":
             # From outside, so that the widget sees the pointer enter even when it was there.
-            subprocess.run(["xdotool", "mousemove", "--sync", "0", "0"], check=True)
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2)] + click, check=True)
+            move_pointer(0, 0, [])
+        move_pointer(x + w // 2, y + h // 2, click)
         return 0
     if command == "extents":
         print("%d %d %d %d" % tuple(node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)))
