@@ -502,7 +502,7 @@ TEST_P(PlayerScreensProgram, FromHomesListAVideoASongAndAPictureOpenInTheirScree
 }
 
 // The player's screens after live switches of language and theme, each switch made with the
-// program running; two runs, so that each stays well within the inner session's time.
+// program running, one start a brand.
 class PlayerSwitchProgram : public PlayerListProgram, public ::testing::WithParamInterface<const char*> {
 protected:
     struct Marks {
@@ -600,8 +600,9 @@ protected:
 };
 
 // Arabic chosen in the rail's language menu with the program running: the video, the song and the
-// picture open in their screens in Arabic and close back to the list.
-TEST_P(PlayerSwitchProgram, AfterALiveSwitchToArabicTheScreensOpenInArabic)
+// picture open in their screens in Arabic and close back to the list; the dark theme from the rail:
+// they open in the dark look; then English again, and the video screen follows the language back.
+TEST_P(PlayerSwitchProgram, AfterLiveSwitchesToArabicToTheDarkThemeAndBackToEnglishTheScreensFollow)
 {
     if (runInside())
         return;
@@ -615,23 +616,6 @@ TEST_P(PlayerSwitchProgram, AfterALiveSwitchToArabicTheScreensOpenInArabic)
     if (HasFatalFailure())
         return;
     openEach(arabic, QStringLiteral("ar-light"), true);
-    if (HasFatalFailure())
-        return;
-    quit(program, environment);
-}
-
-// In Arabic, the dark theme from the rail: the screens open in the dark look; then English again,
-// and the video screen follows the language back.
-TEST_P(PlayerSwitchProgram, AfterALiveSwitchOfTheThemeAndBackToEnglishTheScreensFollow)
-{
-    if (runInside())
-        return;
-    SCOPED_TRACE(brand.toStdString());
-    QProcess program;
-    startWithMedia(program);
-    if (HasFatalFailure() || IsSkipped())
-        return;
-    chooseLanguage(program, QStringLiteral("English"), QStringLiteral("ar"), arabic);
     if (HasFatalFailure())
         return;
     ASSERT_EQ(drive(environment, {QStringLiteral("click"), arabic.dark}), 0);
