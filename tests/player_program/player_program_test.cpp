@@ -108,6 +108,15 @@ protected:
         }
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
     }
+    // A clip of 180 s at few frames a second, so that the program, drawing it, still answers the
+    // reader quickly on a busy machine.
+    static QString fewFramesClip()
+    {
+        return TestMedia::make(QStringLiteral("program_clip_180s_8fps.mp4"),
+                               {"-f", "lavfi", "-i", "testsrc2=size=480x270:rate=8:duration=180", "-f", "lavfi", "-i",
+                                "sine=frequency=440:duration=180", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                "-g", "16", "-c:a", "aac", "-b:a", "32k"});
+    }
     // The stored switch, as the program left it in its preferences file.
     std::optional<bool> storedSwitch(const QString& home)
     {
@@ -224,7 +233,7 @@ TEST_P(PlayerPanelProgram, AChosenFinishedDownloadPlaysAndPausesInTheRightPanel)
     const QString light = l10n.tr(QStringLiteral("settings.themeLight"));
     TestHttpServer media;
     ASSERT_TRUE(media.start());
-    media.routeFile(QStringLiteral("/clip.mp4"), TestMedia::mp4(20, QSize(320, 180)), "video/mp4");
+    media.routeFile(QStringLiteral("/clip.mp4"), fewFramesClip(), "video/mp4");
 
     const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
     const QString brand = QString::fromLatin1(GetParam());
@@ -256,15 +265,15 @@ TEST_P(PlayerPanelProgram, AChosenFinishedDownloadPlaysAndPausesInTheRightPanel)
         ASSERT_FALSE(row.isEmpty()) << rows().join(QLatin1Char('\n')).toStdString();
         ASSERT_EQ(drive(environment, {QStringLiteral("click"), row}), 0) << row.toStdString();
 
-        // The panel's own player: paused or already playing, it answers its button.
-        const bool shown = drive(environment, {QStringLiteral("wait"), play, QStringLiteral("30")}) == 0 ||
-                           drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("1")}) == 0;
+        // The panel's own player: paused, it plays from its button; one that started by itself
+        // shows its pause button.
+        const bool shown = QTest::qWaitFor([&] {
+            return drive(environment, {QStringLiteral("click"), play}) == 0 ||
+                   drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("0.3")}) == 0;
+        }, 30000);
         if (!shown)
             screenshot(environment, brand + QStringLiteral("-panel-0-no-player"));
         ASSERT_TRUE(shown) << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
-        if (drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("1")}) != 0) {
-            ASSERT_EQ(drive(environment, {QStringLiteral("click"), play}), 0);
-        }
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("20")}), 0) << "playing";
         // Away from the button, so that its tooltip does not stand under the next click.
         tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
@@ -280,7 +289,11 @@ TEST_P(PlayerPanelProgram, AChosenFinishedDownloadPlaysAndPausesInTheRightPanel)
         ASSERT_EQ(drive(environment, {QStringLiteral("click"), startsDark ? light : dark}), 0);
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), startsDark ? dark : light, QStringLiteral("20")}), 0);
         tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
-        const bool redrawn = drive(environment, {QStringLiteral("wait"), play, QStringLiteral("30")}) == 0;
+        // Built anew, it may take up the clip again by itself: either of its buttons shows it drawn.
+        const bool redrawn = QTest::qWaitFor([&] {
+            return drive(environment, {QStringLiteral("wait"), play, QStringLiteral("0.3")}) == 0 ||
+                   drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("0.3")}) == 0;
+        }, 30000);
         QTest::qWait(1000);
         screenshot(environment, brand + (startsDark ? QStringLiteral("-panel-3-light") : QStringLiteral("-panel-3-dark")));
         EXPECT_TRUE(redrawn) << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
@@ -323,15 +336,6 @@ protected:
         EXPECT_TRUE(up) << first.readAll().toStdString();
         quit(first, environment);
         return up && seed(homeDir, media);
-    }
-    // A clip of 180 s at few frames a second, so that the program, drawing it, still answers the
-    // reader quickly on a busy machine.
-    static QString fewFramesClip()
-    {
-        return TestMedia::make(QStringLiteral("program_clip_180s_8fps.mp4"),
-                               {"-f", "lavfi", "-i", "testsrc2=size=480x270:rate=8:duration=180", "-f", "lavfi", "-i",
-                                "sine=frequency=440:duration=180", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
-                                "-g", "16", "-c:a", "aac", "-b:a", "32k"});
     }
     // A row's menu, then its open entry.
     bool openFromMenu(const QProcessEnvironment& environment, const QString& row, const QString& openEntry)
