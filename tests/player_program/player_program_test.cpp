@@ -108,6 +108,15 @@ protected:
         }
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
     }
+    // A clip of 180 s at few frames a second, so that the program, drawing it, still answers the
+    // reader quickly on a busy machine.
+    static QString fewFramesClip()
+    {
+        return TestMedia::make(QStringLiteral("program_clip_180s_8fps.mp4"),
+                               {"-f", "lavfi", "-i", "testsrc2=size=480x270:rate=8:duration=180", "-f", "lavfi", "-i",
+                                "sine=frequency=440:duration=180", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                "-g", "16", "-c:a", "aac", "-b:a", "32k"});
+    }
     // The stored switch, as the program left it in its preferences file.
     std::optional<bool> storedSwitch(const QString& home)
     {
@@ -224,7 +233,7 @@ TEST_P(PlayerPanelProgram, AChosenFinishedDownloadPlaysAndPausesInTheRightPanel)
     const QString light = l10n.tr(QStringLiteral("settings.themeLight"));
     TestHttpServer media;
     ASSERT_TRUE(media.start());
-    media.routeFile(QStringLiteral("/clip.mp4"), TestMedia::mp4(20, QSize(320, 180)), "video/mp4");
+    media.routeFile(QStringLiteral("/clip.mp4"), fewFramesClip(), "video/mp4");
 
     const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
     const QString brand = QString::fromLatin1(GetParam());
@@ -256,15 +265,15 @@ TEST_P(PlayerPanelProgram, AChosenFinishedDownloadPlaysAndPausesInTheRightPanel)
         ASSERT_FALSE(row.isEmpty()) << rows().join(QLatin1Char('\n')).toStdString();
         ASSERT_EQ(drive(environment, {QStringLiteral("click"), row}), 0) << row.toStdString();
 
-        // The panel's own player: paused or already playing, it answers its button.
-        const bool shown = drive(environment, {QStringLiteral("wait"), play, QStringLiteral("30")}) == 0 ||
-                           drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("1")}) == 0;
+        // The panel's own player: paused, it plays from its button; one that started by itself
+        // shows its pause button.
+        const bool shown = QTest::qWaitFor([&] {
+            return drive(environment, {QStringLiteral("click"), play}) == 0 ||
+                   drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("0.3")}) == 0;
+        }, 30000);
         if (!shown)
             screenshot(environment, brand + QStringLiteral("-panel-0-no-player"));
         ASSERT_TRUE(shown) << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
-        if (drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("1")}) != 0) {
-            ASSERT_EQ(drive(environment, {QStringLiteral("click"), play}), 0);
-        }
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("20")}), 0) << "playing";
         // Away from the button, so that its tooltip does not stand under the next click.
         tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
@@ -280,7 +289,11 @@ TEST_P(PlayerPanelProgram, AChosenFinishedDownloadPlaysAndPausesInTheRightPanel)
         ASSERT_EQ(drive(environment, {QStringLiteral("click"), startsDark ? light : dark}), 0);
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), startsDark ? dark : light, QStringLiteral("20")}), 0);
         tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
-        const bool redrawn = drive(environment, {QStringLiteral("wait"), play, QStringLiteral("30")}) == 0;
+        // Built anew, it may take up the clip again by itself: either of its buttons shows it drawn.
+        const bool redrawn = QTest::qWaitFor([&] {
+            return drive(environment, {QStringLiteral("wait"), play, QStringLiteral("0.3")}) == 0 ||
+                   drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("0.3")}) == 0;
+        }, 30000);
         QTest::qWait(1000);
         screenshot(environment, brand + (startsDark ? QStringLiteral("-panel-3-light") : QStringLiteral("-panel-3-dark")));
         EXPECT_TRUE(redrawn) << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
@@ -323,15 +336,6 @@ protected:
         EXPECT_TRUE(up) << first.readAll().toStdString();
         quit(first, environment);
         return up && seed(homeDir, media);
-    }
-    // A clip of 180 s at few frames a second, so that the program, drawing it, still answers the
-    // reader quickly on a busy machine.
-    static QString fewFramesClip()
-    {
-        return TestMedia::make(QStringLiteral("program_clip_180s_8fps.mp4"),
-                               {"-f", "lavfi", "-i", "testsrc2=size=480x270:rate=8:duration=180", "-f", "lavfi", "-i",
-                                "sine=frequency=440:duration=180", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
-                                "-g", "16", "-c:a", "aac", "-b:a", "32k"});
     }
     // A row's menu, then its open entry.
     bool openFromMenu(const QProcessEnvironment& environment, const QString& row, const QString& openEntry)
@@ -502,7 +506,7 @@ TEST_P(PlayerScreensProgram, FromHomesListAVideoASongAndAPictureOpenInTheirScree
 }
 
 // The player's screens after live switches of language and theme, each switch made with the
-// program running; two runs, so that each stays well within the inner session's time.
+// program running, one start a brand.
 class PlayerSwitchProgram : public PlayerListProgram, public ::testing::WithParamInterface<const char*> {
 protected:
     struct Marks {
@@ -600,8 +604,9 @@ protected:
 };
 
 // Arabic chosen in the rail's language menu with the program running: the video, the song and the
-// picture open in their screens in Arabic and close back to the list.
-TEST_P(PlayerSwitchProgram, AfterALiveSwitchToArabicTheScreensOpenInArabic)
+// picture open in their screens in Arabic and close back to the list; the dark theme from the rail:
+// they open in the dark look; then English again, and the video screen follows the language back.
+TEST_P(PlayerSwitchProgram, AfterLiveSwitchesToArabicToTheDarkThemeAndBackToEnglishTheScreensFollow)
 {
     if (runInside())
         return;
@@ -615,23 +620,6 @@ TEST_P(PlayerSwitchProgram, AfterALiveSwitchToArabicTheScreensOpenInArabic)
     if (HasFatalFailure())
         return;
     openEach(arabic, QStringLiteral("ar-light"), true);
-    if (HasFatalFailure())
-        return;
-    quit(program, environment);
-}
-
-// In Arabic, the dark theme from the rail: the screens open in the dark look; then English again,
-// and the video screen follows the language back.
-TEST_P(PlayerSwitchProgram, AfterALiveSwitchOfTheThemeAndBackToEnglishTheScreensFollow)
-{
-    if (runInside())
-        return;
-    SCOPED_TRACE(brand.toStdString());
-    QProcess program;
-    startWithMedia(program);
-    if (HasFatalFailure() || IsSkipped())
-        return;
-    chooseLanguage(program, QStringLiteral("English"), QStringLiteral("ar"), arabic);
     if (HasFatalFailure())
         return;
     ASSERT_EQ(drive(environment, {QStringLiteral("click"), arabic.dark}), 0);
@@ -650,10 +638,10 @@ TEST_P(PlayerSwitchProgram, AfterALiveSwitchOfTheThemeAndBackToEnglishTheScreens
 }
 
 // A finished video plays in the right panel, goes on in the video mini player and moves into the
-// desktop picture-in-picture window; from there Back to App brings it back to the card, or the
-// window's own Close ends it. One brand and theme a run, one way out of the window each, so that
-// each stays well within the inner session's time.
-class PictureInPictureProgram : public PlayerListProgram, public ::testing::WithParamInterface<std::tuple<const char*, bool>> {
+// desktop picture-in-picture window; from there Back to App brings it back to the card, and from
+// the card into the window again, the window's own Close ends it. One tour a brand, in its first
+// theme and again after a live switch to the other.
+class PictureInPictureProgram : public PlayerListProgram, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
@@ -663,44 +651,96 @@ protected:
         settings = l10n.tr(QStringLiteral("navigation.settings"));
         card = l10n.tr(QStringLiteral("player_surfaces.videoMiniPlayer"));
         pictureInPicture = l10n.tr(QStringLiteral("player.pictureInPicture"));
-        brand = QString::fromLatin1(std::get<0>(GetParam()));
-        dark = std::get<1>(GetParam());
-        theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        brand = QString::fromLatin1(GetParam());
         clock.start();
     }
     // Where the run stands, for reading a slow or failed run.
-    void mark(const char* step) { std::cerr << "[pip " << clock.elapsed() / 1000.0 << " s] " << step << std::endl; }
+    void mark(const char* step) { std::cerr << "[pip " << clock.elapsed() / 1000.0 << " s] " << theme.toStdString() << ": " << step << std::endl; }
     void shot(const QString& step) { screenshot(environment, brand + QStringLiteral("-pip-") + step + QLatin1Char('-') + theme); }
     void away() { tool(environment, QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}); }
+    // The pointer onto the card from outside, so that the card sees it enter. Found by where the
+    // card stands rather than by a search that wants the widget in its parents' view: the card
+    // floats over the window, and that search walks the whole tree past it first.
+    bool hoverTheCard()
+    {
+        const QRect box = extents(environment, card);
+        if (box.isEmpty())
+            return false;
+        away();
+        tool(environment, QStringLiteral("xdotool"),
+             {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(box.center().x()), QString::number(box.center().y())});
+        return true;
+    }
+    std::optional<double> cardPerMille()
+    {
+        const DriverRun run = runAtspiDriver({QStringLiteral("value"), card}, environment);
+        if (run.exitCode != 0)
+            return std::nullopt;
+        return run.output.trimmed().toDouble();
+    }
 
-    // The program up in the run's theme on home's list, the clip among its finished downloads.
+    // The program up on home's list, the clip among its finished downloads.
     void startOnTheList(QProcess& program)
     {
         const QString bin = tarvo::test::buildDir() + QStringLiteral("/bin/");
         if (!QFileInfo::exists(bin + brand))
             GTEST_SKIP() << "no " << brand.toStdString() << " in this build";
-        SCOPED_TRACE(brand.toStdString());
-        const QString homeDir = QStringLiteral("pip-") + brand + QLatin1Char('-') + theme;
+        const QString homeDir = QStringLiteral("pip-") + brand;
         environment = programEnvironmentInside(env.path(homeDir));
         ASSERT_TRUE(prepareFinishedMedia(bin + brand, homeDir, environment, fewFramesClip()));
         mark("prepared");
         ASSERT_TRUE(start(program, bin + brand, environment));
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), settings, QStringLiteral("60")}), 0) << program.readAll().toStdString();
-        if (dark) {
-            tarvo::Localization& l10n = tarvo::Localization::instance();
-            ASSERT_EQ(drive(environment, {QStringLiteral("click"), settings}), 0);
-            ASSERT_EQ(drive(environment, {QStringLiteral("wait"), l10n.tr(QStringLiteral("settings.themeDark")), QStringLiteral("30")}), 0);
-            ASSERT_EQ(drive(environment, {QStringLiteral("click"), l10n.tr(QStringLiteral("settings.themeDark"))}), 0);
-            ASSERT_EQ(drive(environment, {QStringLiteral("wait"), l10n.tr(QStringLiteral("settings.themeLight")), QStringLiteral("20")}), 0);
-            ASSERT_EQ(drive(environment, {QStringLiteral("click"), l10n.tr(QStringLiteral("navigation.home"))}), 0);
-        }
+        findTheClip();
+    }
+    void findTheClip()
+    {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !(clipRow = rowNamed(environment, QStringLiteral("Clip"))).isEmpty(); }, 30000))
             << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
         mark("on the list");
     }
+    // The other theme from the settings screen, with the program running, and home's list again.
+    // The clip's row, pressed again, first closes the panel left on it: the panel, built anew in
+    // the other theme, would come back playing, and the round in that theme starts from the list
+    // alone, as one in a program just started does.
+    void switchTheme()
+    {
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), clipRow}), 0);
+        ASSERT_TRUE(waitGone(environment, tarvo::Localization::instance().tr(QStringLiteral("player.play")))) << "the panel closes";
+        tarvo::Localization& l10n = tarvo::Localization::instance();
+        const QString darkTheme = l10n.tr(QStringLiteral("settings.themeDark"));
+        const QString lightTheme = l10n.tr(QStringLiteral("settings.themeLight"));
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), settings}), 0);
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), theme == QStringLiteral("dark") ? lightTheme : darkTheme, QStringLiteral("30")}), 0);
+        const bool toDark = drive(environment, {QStringLiteral("wait"), darkTheme, QStringLiteral("1")}) == 0;
+        ASSERT_EQ(toDark, theme == QStringLiteral("light"));
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), toDark ? darkTheme : lightTheme}), 0);
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), toDark ? lightTheme : darkTheme, QStringLiteral("20")}), 0);
+        theme = toDark ? QStringLiteral("dark") : QStringLiteral("light");
+        // The screens are built anew meanwhile: the rail's home entry is pressed until it takes.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("click"), l10n.tr(QStringLiteral("navigation.home"))}) == 0; }, 30000));
+        findTheClip();
+    }
+    // The card comes into the window: it shows once its first frame is there, and the card gives way.
+    void intoTheWindow(QProcess& program, const QString& step)
+    {
+        // The card's buttons show while the pointer is over it.
+        ASSERT_TRUE(hoverTheCard());
+        shot(step);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("click"), pictureInPicture}) == 0; }, 10000))
+            << runAtspiDriver({QStringLiteral("dump")}, environment).output.toStdString();
+        mark("picture-in-picture pressed");
+        const bool windowShown = drive(environment, {QStringLiteral("wait"), backToApp, QStringLiteral("30")}) == 0;
+        if (!windowShown)
+            shot(QStringLiteral("2-no-window"));
+        ASSERT_TRUE(windowShown) << program.readAll().toStdString();
+        mark("window shown");
+        EXPECT_TRUE(waitGone(environment, card)) << "the card gives way to the window";
+        mark("card gone");
+    }
     // The panel plays the clip (it may start by itself: the pause button first, then the play
     // button); on in the video mini player, whose picture is the video's, not a black box; into the
-    // picture-in-picture window, which shows once its first frame is there.
+    // picture-in-picture window.
     void playInTheWindow(QProcess& program)
     {
         tarvo::Localization& l10n = tarvo::Localization::instance();
@@ -716,7 +756,6 @@ protected:
         mark(startedByItself ? "panel started by itself" : "panel play pressed");
         const bool playing = drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("20")}) == 0;
         away();
-        QTest::qWait(500);
         shot(QStringLiteral("0-panel"));
         ASSERT_TRUE(playing) << runAtspiDriver({QStringLiteral("dump")}, environment).output.toStdString();
         mark("panel playing");
@@ -737,118 +776,118 @@ protected:
         }, 10000);
         EXPECT_TRUE(lighted) << "the card shows the video: " << lit;
         mark("mini player");
-        // The card's buttons show while the pointer is over it.
-        ASSERT_EQ(drive(environment, {QStringLiteral("hover"), card}), 0);
-        shot(QStringLiteral("1-mini"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("click"), pictureInPicture}) == 0; }, 10000))
+        intoTheWindow(program, QStringLiteral("1-mini"));
+    }
+    // Paused in the window, Back to App: the window goes and the card goes on at the window's place.
+    void backToTheCard(QProcess& program)
+    {
+        // The window's controls show while the pointer is over it.
+        ASSERT_EQ(drive(environment, {QStringLiteral("hover"), backToApp}), 0);
+        shot(QStringLiteral("2-window"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("click"), QStringLiteral("Pause")}) == 0; }, 10000));
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Play"), QStringLiteral("10")}), 0);
+        // The window's elapsed time, paused: the place the card must come back at. The play button
+        // and the clock are set together, so the clock read now is the paused one.
+        std::optional<int> windowSeconds;
+        const QStringList shownTexts = runAtspiDriver({QStringLiteral("texts")}, environment).output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        static const QRegularExpression clockText(QStringLiteral("^(\\d+):(\\d\\d)$"));
+        for (const QString& text : shownTexts)
+            if (const QRegularExpressionMatch m = clockText.match(text.trimmed()); m.hasMatch()) {
+                const int seconds = m.captured(1).toInt() * 60 + m.captured(2).toInt();
+                if (seconds != 180) { // not the clip's length beside it
+                    windowSeconds = seconds;
+                    break;
+                }
+            }
+        ASSERT_TRUE(windowSeconds) << shownTexts.join(QLatin1Char('|')).toStdString();
+        shot(QStringLiteral("2-window-paused"));
+        EXPECT_GE(*windowSeconds, 2) << "the video played on before and in the window";
+        mark("paused in the window");
+
+        ASSERT_EQ(drive(environment, {QStringLiteral("click"), backToApp}), 0);
+        ASSERT_TRUE(waitGone(environment, backToApp));
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), card, QStringLiteral("20")}), 0) << program.readAll().toStdString();
+        away();
+        const std::optional<double> perMille = cardPerMille();
+        ASSERT_TRUE(perMille);
+        // Whole seconds in the window, per mille of the 180 s on the card's bar.
+        EXPECT_NEAR(*perMille / 1000.0 * 180.0, *windowSeconds + 0.5, 1.5) << "card at " << *perMille;
+        shot(QStringLiteral("3-back"));
+        mark("back on the card");
+    }
+    // Played on from the card and into the window again; out with the window's own Close: the
+    // window goes, no card comes back, nothing plays on, and the shell stays up on home's list
+    // with the clip in it.
+    void closeTheWindow(QProcess& program)
+    {
+        const std::optional<double> pausedAt = cardPerMille();
+        ASSERT_TRUE(pausedAt);
+        ASSERT_TRUE(hoverTheCard());
+        // The card's own play button: the panel's bears the same name.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("click-within"), card, QStringLiteral("Play")}) == 0; }, 10000))
             << runAtspiDriver({QStringLiteral("dump")}, environment).output.toStdString();
-        mark("picture-in-picture pressed");
-        const bool windowShown = drive(environment, {QStringLiteral("wait"), backToApp, QStringLiteral("30")}) == 0;
-        if (!windowShown)
-            shot(QStringLiteral("2-no-window"));
-        ASSERT_TRUE(windowShown) << program.readAll().toStdString();
-        mark("window shown");
-        EXPECT_TRUE(waitGone(environment, card)) << "the card gives way to the window";
-        mark("card gone");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cardPerMille().value_or(0) > *pausedAt; }, 20000)) << "the card plays on";
+        mark("card playing");
+        intoTheWindow(program, QStringLiteral("3-mini-again"));
+        if (HasFatalFailure())
+            return;
+        // (Its title bar's buttons show while the pointer is over it.)
+        ASSERT_EQ(drive(environment, {QStringLiteral("hover"), backToApp}), 0);
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Pause"), QStringLiteral("10")}), 0) << "the window plays";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("click"), QStringLiteral("Close")}) == 0; }, 10000));
+        ASSERT_TRUE(waitGone(environment, backToApp)) << "Close ends the window";
+        mark("window closed");
+        // Nothing to wait for: a card or a player that came back would do so within this time.
+        QTest::qWait(1000);
+        EXPECT_NE(drive(environment, {QStringLiteral("wait"), card, QStringLiteral("1")}), 0) << "no card comes back";
+        EXPECT_NE(drive(environment, {QStringLiteral("wait"), tarvo::Localization::instance().tr(QStringLiteral("player.pause")), QStringLiteral("1")}), 0)
+            << "nothing plays on";
+        EXPECT_EQ(program.state(), QProcess::Running) << program.readAll().toStdString();
+        EXPECT_FALSE(rowNamed(environment, QStringLiteral("Clip")).isEmpty()) << "the shell is on home's list";
+        away();
+        shot(QStringLiteral("4-closed"));
     }
 
     // The window's own texts are fixed English ones.
     const QString backToApp = QStringLiteral("Back to App");
-    QString settings, card, pictureInPicture, brand, theme, clipRow;
-    bool dark = false;
+    QString settings, card, pictureInPicture, brand, theme = QStringLiteral("light"), clipRow;
     QProcessEnvironment environment;
     QElapsedTimer clock;
 };
 
-// Paused in the window, Back to App: the window goes and the card goes on at the window's place.
-TEST_P(PictureInPictureProgram, AFinishedVideoGoesFromThePanelToTheMiniPlayerToPictureInPictureAndBack)
+TEST_P(PictureInPictureProgram, AFinishedVideoGoesFromThePanelToTheMiniPlayerToPictureInPictureAndBackAndEndsWithTheWindowsOwnClose)
 {
     if (runInside())
         return;
+    SCOPED_TRACE(brand.toStdString());
     QProcess program;
     startOnTheList(program);
     if (HasFatalFailure() || IsSkipped())
         return;
-    playInTheWindow(program);
-    if (HasFatalFailure())
-        return;
-    QTest::qWait(1000);
-    shot(QStringLiteral("2-window"));
-    // (Its controls show while the pointer is over it.)
-    ASSERT_EQ(drive(environment, {QStringLiteral("hover"), backToApp}), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("click"), QStringLiteral("Pause")}) == 0; }, 10000));
-    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Play"), QStringLiteral("10")}), 0);
-    QTest::qWait(500);
-    // The window's elapsed time, paused: the place the card must come back at.
-    std::optional<int> windowSeconds;
-    const QStringList shownTexts = runAtspiDriver({QStringLiteral("texts")}, environment).output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    static const QRegularExpression clockText(QStringLiteral("^(\\d+):(\\d\\d)$"));
-    for (const QString& text : shownTexts)
-        if (const QRegularExpressionMatch m = clockText.match(text.trimmed()); m.hasMatch()) {
-            const int seconds = m.captured(1).toInt() * 60 + m.captured(2).toInt();
-            if (seconds != 180) { // not the clip's length beside it
-                windowSeconds = seconds;
-                break;
-            }
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            switchTheme();
+            if (HasFatalFailure())
+                return;
         }
-    shot(QStringLiteral("2-window-paused"));
-    ASSERT_TRUE(windowSeconds) << shownTexts.join(QLatin1Char('|')).toStdString();
-    EXPECT_GE(*windowSeconds, 2) << "the video played on before and in the window";
-    mark("paused in the window");
-
-    ASSERT_EQ(drive(environment, {QStringLiteral("click"), backToApp}), 0);
-    ASSERT_TRUE(waitGone(environment, backToApp));
-    ASSERT_EQ(drive(environment, {QStringLiteral("wait"), card, QStringLiteral("20")}), 0) << program.readAll().toStdString();
-    away();
-    const double perMille = runAtspiDriver({QStringLiteral("value"), card}, environment).output.trimmed().toDouble();
-    // Whole seconds in the window, per mille of the 180 s on the card's bar.
-    EXPECT_NEAR(perMille / 1000.0 * 180.0, *windowSeconds + 0.5, 1.5) << "card at " << perMille;
-    QTest::qWait(500);
-    shot(QStringLiteral("3-back"));
-    mark("back on the card");
-    quit(program, environment);
-}
-
-// Into the window as above, and out with the window's own Close: the window goes, no card comes
-// back, and the shell stays up on home's list with the clip in it.
-TEST_P(PictureInPictureProgram, AVideoInPictureInPictureEndsWithTheWindowsOwnClose)
-{
-    if (runInside())
-        return;
-    QProcess program;
-    startOnTheList(program);
-    if (HasFatalFailure() || IsSkipped())
-        return;
-    playInTheWindow(program);
-    if (HasFatalFailure())
-        return;
-    // (Its title bar's buttons show while the pointer is over it.)
-    ASSERT_EQ(drive(environment, {QStringLiteral("hover"), backToApp}), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("click"), QStringLiteral("Close")}) == 0; }, 10000));
-    ASSERT_TRUE(waitGone(environment, backToApp)) << "Close ends the window";
-    mark("window closed");
-    QTest::qWait(1000);
-    EXPECT_NE(drive(environment, {QStringLiteral("wait"), card, QStringLiteral("1")}), 0) << "no card comes back";
-    EXPECT_NE(drive(environment, {QStringLiteral("wait"), tarvo::Localization::instance().tr(QStringLiteral("player.pause")), QStringLiteral("1")}), 0)
-        << "nothing plays on";
-    EXPECT_EQ(program.state(), QProcess::Running) << program.readAll().toStdString();
-    EXPECT_FALSE(rowNamed(environment, QStringLiteral("Clip")).isEmpty()) << "the shell is on home's list";
-    away();
-    QTest::qWait(300);
-    shot(QStringLiteral("4-closed"));
+        SCOPED_TRACE(theme.toStdString());
+        playInTheWindow(program);
+        if (HasFatalFailure())
+            return;
+        backToTheCard(program);
+        if (HasFatalFailure())
+            return;
+        closeTheWindow(program);
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_EQ(theme, QStringLiteral("dark")) << "both themes were seen";
     quit(program, environment);
 }
 
 INSTANTIATE_TEST_SUITE_P(Brands, PlayerPanelProgram, tarvo::test::programBrandsWithRoadsOfTheirOwn());
 INSTANTIATE_TEST_SUITE_P(Brands, PlayerScreensProgram, tarvo::test::programBrandsWithRoadsOfTheirOwn());
 INSTANTIATE_TEST_SUITE_P(Brands, PlayerSwitchProgram, tarvo::test::programBrandsWithRoadsOfTheirOwn());
-INSTANTIATE_TEST_SUITE_P(BrandsAndThemes, PictureInPictureProgram,
-                         ::testing::Combine(tarvo::test::programBrandsWithRoadsOfTheirOwn(), ::testing::Bool()),
-                         // Named by brand and theme, not by where the brand's text lies in memory.
-                         [](const ::testing::TestParamInfo<std::tuple<const char*, bool>>& info) {
-                             std::string name = std::get<0>(info.param);
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name + (std::get<1>(info.param) ? "_dark" : "_light");
-                         });
+INSTANTIATE_TEST_SUITE_P(Brands, PictureInPictureProgram, tarvo::test::programBrandsWithRoadsOfTheirOwn());
 
 } // namespace
