@@ -96,20 +96,6 @@ protected:
                            QDirIterator::Subdirectories);
         return files.hasNext() ? files.next() : QString();
     }
-    // Ctrl+Q pressed on the main window; true when the program ended within half a minute. The
-    // session has no window manager to hand the keyboard back to the main window when a dialog
-    // closes (a user's click into it would): it is given the focus first, or the keys go nowhere.
-    bool quitFromTheKeyboard(QProcess& tarvo)
-    {
-        const QString window = tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                QStringLiteral("--name"), QLatin1Char('^') + brand->displayName() + QLatin1Char('$')})
-                                   .section(QLatin1Char('\n'), 0, 0)
-                                   .trimmed();
-        if (!window.isEmpty())
-            tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-        return tarvo.waitForFinished(30000);
-    }
     const BrandConfig* brand = &BrandConfig::current();
     QString program = kTarvoProgram;
 
@@ -235,7 +221,7 @@ TEST_F(VaultProgram, AStartIntoTheVaultAsksForItsPassphraseAndGoesOnOnceItOpens)
                      .output.contains(QStringLiteral("kept")));
     screenshot(QStringLiteral("3-opened"));
 
-    EXPECT_TRUE(quitFromTheKeyboard(tarvo)) << "Ctrl+Q ends the program";
+    EXPECT_TRUE(quitFromTheKeyboard(programEnvironment(), tarvo)) << "Ctrl+Q ends the program";
     if (tarvo.state() != QProcess::NotRunning) {
         tarvo.terminate();
         tarvo.waitForFinished(10000);
@@ -376,7 +362,7 @@ protected:
     }
     void quit(QProcess& tarvo)
     {
-        EXPECT_TRUE(quitFromTheKeyboard(tarvo)) << "Ctrl+Q ends the program";
+        EXPECT_TRUE(quitFromTheKeyboard(programEnvironment(), tarvo)) << "Ctrl+Q ends the program";
         if (tarvo.state() != QProcess::NotRunning) {
             tarvo.terminate();
             tarvo.waitForFinished(10000);
