@@ -1,10 +1,11 @@
 // The program's one way of opening a web page, as the real `tarvo` runs it: a download's "Open in
-// browser" opens the in-app browser on the download's page (the shipped experience), in every
-// brand, light and dark; a companion browser's tarvo://browser-update?id= is claimed and
-// handled without anything being installed.
+// browser" opens the in-app browser on the download's page (the shipped experience), in Tarvo and
+// in Pelkin, light and dark; in the same Tarvo run a companion browser's
+// tarvo://browser-update?id= is claimed and handled without anything being installed.
 #include "core/database/sqlite_connection.h"
 #include "core/l10n/localization.h"
 #include "support/inner_session.h"
+#include "support/program_brands.h"
 #include "support/program_database.h"
 #include "support/program_session_steps.h"
 #include "support/temp_environment.h"
@@ -46,16 +47,17 @@ protected:
             GTEST_SKIP() << unavailable.toStdString();
     }
     QString home(const QString& brand) const { return env.path(QStringLiteral("home-") + brand); }
+    // The single-instance hand-over meets in the session's runtime folder.
+    QString runtime() const { return env.path(QStringLiteral("runtime")); }
     QProcessEnvironment environmentOf(const QString& brand) const
     {
         QProcessEnvironment environment = programEnvironmentInside(home(brand));
         environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
         return environment;
     }
-    static QString program(const QString& brand)
-    {
-        return buildDir() + QStringLiteral("/bin/") + (brand == QLatin1String("tarvo") ? QStringLiteral("tarvo") : QStringLiteral("tarvo-") + brand);
-    }
+    // A brand's program as the brands' list names it ("tarvo", "tarvo-pelkin").
+    static QString program(const QString& brand) { return buildDir() + QStringLiteral("/bin/") + brand; }
     int drive(const QString& brand, const QStringList& arguments) { return runAtspiDriver(arguments, environmentOf(brand)).exitCode; }
     QString texts(const QString& brand) { return runAtspiDriver({QStringLiteral("texts")}, environmentOf(brand)).output; }
     void key(const QString& brand, const QString& name)
@@ -65,6 +67,8 @@ protected:
     }
     bool start(QProcess& tarvo, const QString& brand, const QStringList& arguments = {})
     {
+        QDir().mkpath(runtime());
+        QFile::setPermissions(runtime(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         tarvo.setProcessEnvironment(environmentOf(brand));
         tarvo.setProcessChannelMode(QProcess::MergedChannels);
         tarvo.start(program(brand), arguments);
@@ -72,16 +76,16 @@ protected:
     }
     void quit(QProcess& tarvo, const QString& brand)
     {
-        key(brand, QStringLiteral("ctrl+q"));
-        if (!tarvo.waitForFinished(30000)) {
+        EXPECT_TRUE(quitFromTheKeyboard(environmentOf(brand), tarvo)) << "Ctrl+Q ends the program";
+        if (tarvo.state() != QProcess::NotRunning) {
             tarvo.terminate();
             tarvo.waitForFinished(10000);
         }
     }
 
     // One brand: a finished download of the site's page; its row's menu opens the page in the
-    // program's browser, seen light and dark.
-    void openDownloadPage(const QString& brand, const TestHttpServer& site)
+    // program's browser, seen light and dark. The program runs on afterwards.
+    void openDownloadPage(QProcess& tarvo, const QString& brand, const TestHttpServer& site)
     {
         SCOPED_TRACE(brand.toStdString());
         const Localization& l10n = Localization::instance();
@@ -97,7 +101,6 @@ protected:
             c.execute(QStringLiteral("INSERT INTO downloads (url, title, filename, save_path, status) VALUES (?, 'Page clip', 'Page clip.mp4', ?, 'completed')"),
                       {page, media});
         }
-        QProcess tarvo;
         ASSERT_TRUE(start(tarvo, brand));
         const QString row = QStringLiteral("Page clip, ") + l10n.tr(QStringLiteral("downloadStatus.completed"));
         ASSERT_EQ(drive(brand, {QStringLiteral("wait"), row, QStringLiteral("90")}), 0) << tarvo.readAll().toStdString();
@@ -123,7 +126,6 @@ protected:
         QTest::qWait(800);
         grabSessionScreen(environmentOf(brand), QStringLiteral("browser_companion_program"),
                           brand + QStringLiteral("-browser-") + (startsDark ? QStringLiteral("light") : QStringLiteral("dark")));
-        quit(tarvo, brand);
     }
     void serve(TestHttpServer& site)
     {
@@ -136,66 +138,17 @@ protected:
     }
 };
 
-TEST_F(CompanionProgram, OpenInBrowserShowsTheDownloadsPageInTheInAppBrowserTarvo)
+// Tarvo: the download's page in the in-app browser, and then, in the same run, a companion
+// browser's update link handed over by a second start is claimed and handled.
+TEST_F(CompanionProgram, OpenInBrowserShowsTheDownloadsPageAndABrowserUpdateLinkIsClaimedWithNothingInstalled)
 {
     if (runCurrentTestInside(session()))
         return;
     TestHttpServer site;
     serve(site);
-    if (QFileInfo::exists(program(QStringLiteral("tarvo"))))
-        openDownloadPage(QStringLiteral("tarvo"), site);
-}
-
-TEST_F(CompanionProgram, OpenInBrowserShowsTheDownloadsPageInTheInAppBrowserCorvanta)
-{
-    if (runCurrentTestInside(session()))
-        return;
-    TestHttpServer site;
-    serve(site);
-    if (QFileInfo::exists(program(QStringLiteral("corvanta"))))
-        openDownloadPage(QStringLiteral("corvanta"), site);
-}
-
-TEST_F(CompanionProgram, OpenInBrowserShowsTheDownloadsPageInTheInAppBrowserNorpeqx)
-{
-    if (runCurrentTestInside(session()))
-        return;
-    TestHttpServer site;
-    serve(site);
-    if (QFileInfo::exists(program(QStringLiteral("norpeqx"))))
-        openDownloadPage(QStringLiteral("norpeqx"), site);
-}
-
-TEST_F(CompanionProgram, OpenInBrowserShowsTheDownloadsPageInTheInAppBrowserPelkin)
-{
-    if (runCurrentTestInside(session()))
-        return;
-    TestHttpServer site;
-    serve(site);
-    if (QFileInfo::exists(program(QStringLiteral("pelkin"))))
-        openDownloadPage(QStringLiteral("pelkin"), site);
-}
-
-TEST_F(CompanionProgram, ABrowserUpdateLinkIsClaimedAndHandledAndNothingIsInstalled)
-{
-    if (runCurrentTestInside(session()))
-        return;
-    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
     const QString brand = QStringLiteral("tarvo");
     QProcess tarvo;
-    // The single-instance hand-over meets in the session's runtime folder.
-    const QString runtime = env.path(QStringLiteral("runtime"));
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment environment = environmentOf(brand);
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    tarvo.setProcessEnvironment(environment);
-    tarvo.setProcessChannelMode(QProcess::MergedChannels);
-    tarvo.start(program(brand), {});
-    ASSERT_TRUE(tarvo.waitForStarted(30000));
-    const QString homeLabel = Localization::instance().tr(QStringLiteral("navigation.home"));
-    ASSERT_EQ(runAtspiDriver({QStringLiteral("wait"), homeLabel, QStringLiteral("90")}, environment).exitCode, 0)
-        << tarvo.readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openDownloadPage(tarvo, brand, site));
 
     QString support;
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -215,7 +168,7 @@ TEST_F(CompanionProgram, ABrowserUpdateLinkIsClaimedAndHandledAndNothingIsInstal
                           .toJson(QJsonDocument::Compact));
     }
     QProcess second;
-    second.setProcessEnvironment(environment);
+    second.setProcessEnvironment(environmentOf(brand));
     second.start(program(brand), {QStringLiteral("tarvo://browser-update?id=") + id});
     ASSERT_TRUE(second.waitForFinished(60000));
 
@@ -225,7 +178,7 @@ TEST_F(CompanionProgram, ABrowserUpdateLinkIsClaimedAndHandledAndNothingIsInstal
                !QFileInfo::exists(inbox + QLatin1Char('/') + id + QStringLiteral(".claimed"));
     }, 60000)) << QDir(inbox).entryList().join(' ').toStdString();
     QTest::qWait(1500);
-    grabSessionScreen(environment, QStringLiteral("browser_companion_program"), QStringLiteral("tarvo-browser-update"));
+    grabSessionScreen(environmentOf(brand), QStringLiteral("browser_companion_program"), QStringLiteral("tarvo-browser-update"));
     // The shipped build offers no release: no install folder appears, nothing failed.
     EXPECT_FALSE(QFileInfo::exists(home(brand) + QStringLiteral("/.local/share/halvern")));
     quit(tarvo, brand);
@@ -237,6 +190,22 @@ TEST_F(CompanionProgram, ABrowserUpdateLinkIsClaimedAndHandledAndNothingIsInstal
     }
     EXPECT_FALSE(log.contains(QStringLiteral("tarvo://browser-update request failed"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("inbox file missing"))) << log.toStdString();
+}
+
+// Each other brand whose screens take a road of their own: the download's page in its browser.
+TEST_F(CompanionProgram, OpenInBrowserShowsTheDownloadsPageInTheInAppBrowserOfTheOtherBrands)
+{
+    if (runCurrentTestInside(session()))
+        return;
+    TestHttpServer site;
+    serve(site);
+    for (const QString& brand : programBrandsWithRoadsOfTheirOwnList()) {
+        if (brand == QLatin1String("tarvo") || !QFileInfo::exists(program(brand)))
+            continue;
+        QProcess tarvo;
+        openDownloadPage(tarvo, brand, site);
+        quit(tarvo, brand);
+    }
 }
 
 } // namespace

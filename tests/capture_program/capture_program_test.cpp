@@ -292,11 +292,11 @@ protected:
         script.write(QStringLiteral("#!/bin/sh\n"
                                     "for a in \"$@\"; do\n"
                                     "  shift\n"
-                                    "  case \"$a\" in %1*) a=\"%2\" ;; esac\n"
+                                    "  case \"$a\" in %1*|%3*) a=\"%2\" ;; esac\n"
                                     "  set -- \"$@\" \"$a\"\n"
                                     "done\n"
                                     "exec /usr/bin/yt-dlp \"$@\"\n")
-                         .arg(kLink, vimeo.url(QStringLiteral("/clip.mp4")).toString())
+                         .arg(kLink, vimeo.url(QStringLiteral("/clip.mp4")).toString(), kOtherLink)
                          .toUtf8());
         script.close();
         ASSERT_TRUE(QFile::setPermissions(ytDlp, QFile::permissions(ytDlp) | QFileDevice::ExeOwner | QFileDevice::ExeUser));
@@ -359,9 +359,9 @@ protected:
         // The program hears a moment later that its window lost the focus.
         QTest::qWait(1500);
     }
-    void showCopiedFilm(const QString& step)
+    void showCopiedFilm(const QString& step, const QString& link)
     {
-        copy(kLink);
+        copy(link);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !visiblePopup().isEmpty(); }, 30000)) << log().toStdString();
         ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("A Copied Film"), QStringLiteral("30")}), 0) << log().toStdString();
         EXPECT_GE(vimeo.requestCount(QStringLiteral("/api/oembed.json")), 1);
@@ -369,6 +369,8 @@ protected:
     }
 
     const QString kLink = QStringLiteral("https://vimeo.com/76979871");
+    // A second film the stand-in yt-dlp answers, for a popup that must not spend the first.
+    const QString kOtherLink = QStringLiteral("https://vimeo.com/90509568");
     QString brand;
     QString program;
     QString displayName;
@@ -379,12 +381,43 @@ protected:
     QByteArray m_hostOutput;
 };
 
-TEST_P(CaptureBrandProgram, TheCardUnderSettingsAndALinkCopiedWhileTheWindowIsInTheTrayDownloadsFromThePopup)
+// The card and the popup over the tray in the dark look, after a live switch of the theme, whose
+// More options bring the main window back; then, in the light look again, the card, a copied link
+// left alone while the main window has the focus, and a link copied while the window is in the
+// tray downloaded from the popup.
+TEST_P(CaptureBrandProgram, TheCardAndThePopupInBothLooksAndALinkCopiedWhileTheWindowIsInTheTrayDownloadsFromThePopup)
 {
     if (runCurrentTestInside(session()))
         return;
     ASSERT_NO_FATAL_FAILURE(prepare());
     ASSERT_NO_FATAL_FAILURE(startUnderTray());
+    ASSERT_EQ(drive({QStringLiteral("click"), text("navigation.settings")}), 0);
+    ASSERT_EQ(drive({QStringLiteral("wait"), text("settings.themeDark"), QStringLiteral("30")}), 0);
+    ASSERT_EQ(drive({QStringLiteral("click"), text("settings.themeDark")}), 0);
+    ASSERT_EQ(drive({QStringLiteral("wait"), text("settings.themeLight"), QStringLiteral("30")}), 0);
+    ASSERT_NO_FATAL_FAILURE(showCaptureCard());
+    brandScreenshot(QStringLiteral("4-settings-card-dark"));
+    expectWatching();
+    ASSERT_NO_FATAL_FAILURE(closeIntoTray());
+    ASSERT_NO_FATAL_FAILURE(showCopiedFilm(QStringLiteral("5-popup-dark"), kOtherLink));
+
+    // More options bring the main window back with the link's download options.
+    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("More options\u2026")}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !mainWindow().isEmpty(); }, 30000)) << log().toStdString();
+    ASSERT_EQ(drive({QStringLiteral("wait"), text("configDialog.videoFormat"), QStringLiteral("60")}), 0)
+        << runAtspiDriver({QStringLiteral("texts")}, programEnvironment).output.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return visiblePopup().isEmpty(); }, 20000));
+    brandScreenshot(QStringLiteral("6-more-options-dark"));
+
+    // The options the popup opened are closed, and the light look is back.
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return drive({QStringLiteral("wait"), text("configDialog.videoFormat"), QStringLiteral("0.3")}) != 0; }, 20000));
+    ASSERT_EQ(drive({QStringLiteral("click"), text("navigation.settings")}), 0);
+    ASSERT_EQ(drive({QStringLiteral("wait"), text("settings.themeLight"), QStringLiteral("30")}), 0);
+    ASSERT_EQ(drive({QStringLiteral("click"), text("settings.themeLight")}), 0);
+    ASSERT_EQ(drive({QStringLiteral("wait"), text("settings.themeDark"), QStringLiteral("30")}), 0);
+
     ASSERT_NO_FATAL_FAILURE(showCaptureCard());
     brandScreenshot(QStringLiteral("1-settings-card-light"));
     expectWatching();
@@ -399,7 +432,7 @@ TEST_P(CaptureBrandProgram, TheCardUnderSettingsAndALinkCopiedWhileTheWindowIsIn
     EXPECT_TRUE(visiblePopup().isEmpty());
 
     ASSERT_NO_FATAL_FAILURE(closeIntoTray());
-    ASSERT_NO_FATAL_FAILURE(showCopiedFilm(QStringLiteral("2-popup-from-the-tray")));
+    ASSERT_NO_FATAL_FAILURE(showCopiedFilm(QStringLiteral("2-popup-from-the-tray"), kLink));
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Download now"), QStringLiteral("30")}), 0);
     ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Download now")}), 0);
     const bool completed = QTest::qWaitFor(
@@ -436,32 +469,6 @@ TEST_P(CaptureBrandProgram, TheCardUnderSettingsAndALinkCopiedWhileTheWindowIsIn
     copy(kLink);
     QTest::qWait(4000);
     EXPECT_TRUE(visiblePopup().isEmpty());
-}
-
-// The card and the popup over the tray in the dark look, after a live switch of the theme.
-TEST_P(CaptureBrandProgram, TheCardAndThePopupInTheDarkLook)
-{
-    if (runCurrentTestInside(session()))
-        return;
-    ASSERT_NO_FATAL_FAILURE(prepare());
-    ASSERT_NO_FATAL_FAILURE(startUnderTray());
-    ASSERT_EQ(drive({QStringLiteral("click"), text("navigation.settings")}), 0);
-    ASSERT_EQ(drive({QStringLiteral("wait"), text("settings.themeDark"), QStringLiteral("30")}), 0);
-    ASSERT_EQ(drive({QStringLiteral("click"), text("settings.themeDark")}), 0);
-    ASSERT_EQ(drive({QStringLiteral("wait"), text("settings.themeLight"), QStringLiteral("30")}), 0);
-    ASSERT_NO_FATAL_FAILURE(showCaptureCard());
-    brandScreenshot(QStringLiteral("4-settings-card-dark"));
-    expectWatching();
-    ASSERT_NO_FATAL_FAILURE(closeIntoTray());
-    ASSERT_NO_FATAL_FAILURE(showCopiedFilm(QStringLiteral("5-popup-dark")));
-
-    // More options bring the main window back with the link's download options.
-    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("More options\u2026")}), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !mainWindow().isEmpty(); }, 30000)) << log().toStdString();
-    ASSERT_EQ(drive({QStringLiteral("wait"), text("configDialog.videoFormat"), QStringLiteral("60")}), 0)
-        << runAtspiDriver({QStringLiteral("texts")}, programEnvironment).output.toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return visiblePopup().isEmpty(); }, 20000));
-    brandScreenshot(QStringLiteral("6-more-options-dark"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Brands, CaptureBrandProgram, tarvo::test::programBrandsWithRoadsOfTheirOwn());

@@ -242,7 +242,10 @@ protected:
     }
 };
 
-TEST_F(FollowingProgram, TheRailOpensFollowedChannelsWithTheirNewUploads)
+// The rail's Following shows the followed channels with their new uploads; its Follow source opens
+// the search sheet on channels, whose Instagram tab finds a typed profile and offers to follow it.
+// In light, in dark, and in Arabic after a live switch of the language.
+TEST_F(FollowingProgram, TheRailOpensFollowedChannelsWithTheirNewUploadsAndFollowSourceOffersAnInstagramProfile)
 {
     if (runInside())
         return;
@@ -250,6 +253,9 @@ TEST_F(FollowingProgram, TheRailOpensFollowedChannelsWithTheirNewUploads)
     Localization& l10n = Localization::instance();
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));
     const QString following = l10n.tr(QStringLiteral("navigation.following"));
+    const QString followSource = QStringLiteral("+  ") + l10n.tr(QStringLiteral("followingWorkspace.followSource"));
+    const QString sheetField = l10n.tr(QStringLiteral("youtubeSearch.searchChannelsPlaceholder"));
+    const QString follow = l10n.tr(QStringLiteral("youtubeSearch.follow"));
     const QString dark = l10n.tr(QStringLiteral("settings.themeDark"));
     const QString light = l10n.tr(QStringLiteral("settings.themeLight"));
     ASSERT_TRUE(l10n.load(QStringLiteral("ar")));
@@ -274,42 +280,6 @@ TEST_F(FollowingProgram, TheRailOpensFollowedChannelsWithTheirNewUploads)
     EXPECT_TRUE(texts.contains(QStringLiteral("Skyline Films — episode s4"))) << texts.toStdString();
     screenshot(QStringLiteral("pelkin-1-light"));
 
-    ASSERT_EQ(drive({QStringLiteral("click"), dark}), 0);
-    EXPECT_EQ(drive({QStringLiteral("wait"), light, QStringLiteral("30")}), 0) << shownTexts().toStdString();
-    EXPECT_TRUE(shownTexts().contains(QStringLiteral("Skyline Films")));
-    screenshot(QStringLiteral("pelkin-2-dark"));
-
-    ASSERT_TRUE(chooseRailLanguage(programEnvironment(), program.processId(), QStringLiteral("English"), arabic));
-    EXPECT_EQ(drive({QStringLiteral("wait"), arabicSources, QStringLiteral("30")}), 0) << shownTexts().toStdString();
-    screenshot(QStringLiteral("pelkin-3-arabic-dark"));
-
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-    if (!program.waitForFinished(30000)) {
-        program.terminate();
-        program.waitForFinished(10000);
-    }
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
-}
-
-// Follow source opens the search sheet on channels, whose Instagram tab finds a typed profile and
-// offers to follow it; in light and in dark.
-TEST_F(FollowingProgram, FollowSourceOpensTheSheetWhoseInstagramProfileOffersFollow)
-{
-    if (runInside())
-        return;
-    Localization& l10n = Localization::instance();
-    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
-    const QString following = l10n.tr(QStringLiteral("navigation.following"));
-    const QString followSource = QStringLiteral("+  ") + l10n.tr(QStringLiteral("followingWorkspace.followSource"));
-    const QString sheetField = l10n.tr(QStringLiteral("youtubeSearch.searchChannelsPlaceholder"));
-    const QString dark = l10n.tr(QStringLiteral("settings.themeDark"));
-    const QString light = l10n.tr(QStringLiteral("settings.themeLight"));
-    const QString follow = l10n.tr(QStringLiteral("youtubeSearch.follow"));
-
-    std::unique_ptr<QProcess> program(startProgram());
-    ASSERT_TRUE(program);
-    ASSERT_EQ(drive({QStringLiteral("wait"), following, QStringLiteral("60")}), 0) << program->readAll().toStdString();
-    ASSERT_EQ(drive({QStringLiteral("click"), following}), 0);
     const auto findProfile = [&](const QString& step) {
         ASSERT_EQ(drive({QStringLiteral("wait"), followSource, QStringLiteral("30")}), 0) << shownTexts().toStdString();
         ASSERT_EQ(drive({QStringLiteral("click"), followSource}), 0);
@@ -325,15 +295,23 @@ TEST_F(FollowingProgram, FollowSourceOpensTheSheetWhoseInstagramProfileOffersFol
         ASSERT_TRUE(QTest::qWaitFor([&] { return drive({QStringLiteral("wait"), sheetField, QStringLiteral("0.5")}) != 0; }, 30000));
     };
     ASSERT_NO_FATAL_FAILURE(findProfile(QStringLiteral("pelkin-6-sheet-instagram-light")));
+
     ASSERT_EQ(drive({QStringLiteral("click"), dark}), 0);
-    ASSERT_EQ(drive({QStringLiteral("wait"), light, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+    EXPECT_EQ(drive({QStringLiteral("wait"), light, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("Skyline Films")));
+    screenshot(QStringLiteral("pelkin-2-dark"));
     ASSERT_NO_FATAL_FAILURE(findProfile(QStringLiteral("pelkin-7-sheet-instagram-dark")));
 
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-    if (!program->waitForFinished(30000)) {
-        program->terminate();
-        program->waitForFinished(10000);
+    ASSERT_TRUE(chooseRailLanguage(programEnvironment(), program.processId(), QStringLiteral("English"), arabic));
+    EXPECT_EQ(drive({QStringLiteral("wait"), arabicSources, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+    screenshot(QStringLiteral("pelkin-3-arabic-dark"));
+
+    EXPECT_TRUE(quitFromTheKeyboard(programEnvironment(), program)) << "Ctrl+Q ends the program";
+    if (program.state() != QProcess::NotRunning) {
+        program.terminate();
+        program.waitForFinished(10000);
     }
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
 }
 
 TEST_F(FollowingProgram, AScheduledScanDownloadsNewUploadsByItselfAndAnnouncesThemOnce)
@@ -387,8 +365,7 @@ TEST_F(FollowingProgram, AScheduledScanDownloadsNewUploadsByItselfAndAnnouncesTh
         << shownTexts().toStdString();
     screenshot(QStringLiteral("pelkin-4-downloaded-by-itself"));
 
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-    if (!program.waitForFinished(30000)) {
+    if (!quitFromTheKeyboard(programEnvironment(), program)) {
         program.terminate();
         program.waitForFinished(10000);
     }
@@ -451,8 +428,7 @@ TEST_F(FollowingProgram, KilledDuringAnAdmissionTheProgramRecoversItOnceAtTheNex
     EXPECT_FALSE(probe.value(QStringLiteral("streams")).toArray().isEmpty());
     screenshot(QStringLiteral("pelkin-5-after-restart"));
 
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-    if (!second->waitForFinished(30000)) {
+    if (!quitFromTheKeyboard(programEnvironment(), *second)) {
         second->terminate();
         second->waitForFinished(10000);
     }

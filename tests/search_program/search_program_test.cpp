@@ -97,12 +97,27 @@ protected:
             found << it.next();
         return found;
     }
-    bool waitForAPlayableVideo()
+    bool waitForAPlayableVideo() { return waitForPlayableVideos(1); }
+    // Until that many videos have landed, each one whole.
+    bool waitForPlayableVideos(qsizetype count)
     {
-        if (!QTest::qWaitFor([&] { return !landed().isEmpty(); }, 120000))
+        if (!QTest::qWaitFor([&] { return landed().size() >= count; }, 120000))
             return false;
         return QTest::qWaitFor(
-            [&] { return !TestMedia::probe(landed().first()).value(QStringLiteral("streams")).toArray().isEmpty(); }, 60000);
+            [&] {
+                for (const QString& video : landed())
+                    if (TestMedia::probe(video).value(QStringLiteral("streams")).toArray().isEmpty())
+                        return false;
+                return true;
+            },
+            60000);
+    }
+    // How many push buttons of that name show.
+    qsizetype shownButtons(const QString& name)
+    {
+        return runAtspiDriver({QStringLiteral("dump")}, programEnvironment())
+            .output.split(QLatin1Char('\n'))
+            .count(QStringLiteral("push button|") + name + QStringLiteral("|True"));
     }
     // The Norpeqx program started, its rail's YouTube entry opened (grabbed at that step when one is
     // named) and "harbour walk" searched until its results show.
@@ -137,67 +152,11 @@ protected:
     }
 };
 
-TEST_F(SearchProgram, TheRailOpensExploreWhereTypedWordsListResultsThatDownload)
-{
-    if (runInside())
-        return;
-    TestHttpServer media;
-    ASSERT_TRUE(media.start());
-    serveSearch(media);
-    if (HasFatalFailure())
-        return;
-
-    Localization& l10n = Localization::instance();
-    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
-    const QString download = l10n.tr(QStringLiteral("youtubeSearch.download"));
-    const QString play = l10n.tr(QStringLiteral("youtubeSearch.play"));
-    const QString dark = l10n.tr(QStringLiteral("settings.themeDark"));
-    const QString light = l10n.tr(QStringLiteral("settings.themeLight"));
-    ASSERT_TRUE(l10n.load(QStringLiteral("ar")));
-    const QString arabicDownload = l10n.tr(QStringLiteral("youtubeSearch.download"));
-    ASSERT_TRUE(l10n.load(QStringLiteral("en")));
-    const qsizetype arabic = tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"));
-    ASSERT_GE(arabic, 0);
-
-    QProcess program;
-    ASSERT_NO_FATAL_FAILURE(searchFromTheRail(program, QStringLiteral("norpeqx-1-discovery-light")));
-    const QString texts = shownTexts();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Harbour walk 6"))) << texts.toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("6 results"))) << texts.toStdString();
-    screenshot(QStringLiteral("norpeqx-2-results-light"));
-
-    ASSERT_EQ(drive({QStringLiteral("click"), download + QStringLiteral(" Harbour walk 2")}), 0) << shownTexts().toStdString();
-    const bool arrived = waitForAPlayableVideo();
-    if (!arrived)
-        screenshot(QStringLiteral("norpeqx-download-not-landed"));
-    ASSERT_TRUE(arrived) << shownTexts().toStdString() << program.readAll().toStdString();
-    // The row follows its download to the end: play and its menu in place of Download, and the
-    // file's type under the facts.
-    EXPECT_EQ(drive({QStringLiteral("wait"), play, QStringLiteral("60")}), 0) << shownTexts().toStdString();
-    EXPECT_TRUE(shownTexts().contains(QStringLiteral("MP4"))) << shownTexts().toStdString();
-    screenshot(QStringLiteral("norpeqx-2b-downloaded-row-light"));
-
-    ASSERT_EQ(drive({QStringLiteral("click"), dark}), 0);
-    EXPECT_EQ(drive({QStringLiteral("wait"), light, QStringLiteral("30")}), 0) << shownTexts().toStdString();
-    screenshot(QStringLiteral("norpeqx-3-results-dark"));
-
-    ASSERT_TRUE(chooseRailLanguage(programEnvironment(), program.processId(), QStringLiteral("English"), arabic));
-    EXPECT_EQ(drive({QStringLiteral("wait"), arabicDownload + QStringLiteral(" Harbour walk 1"), QStringLiteral("30")}), 0)
-        << shownTexts().toStdString();
-    screenshot(QStringLiteral("norpeqx-4-results-arabic-dark"));
-
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-    if (!program.waitForFinished(30000)) {
-        program.terminate();
-        program.waitForFinished(10000);
-    }
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-}
-
-// The row on its way: a server that answers the video's first request (the analysis) only after
-// a while and sends the rest slowly shows the row preparing, then its percentage, in light, dark
-// and Arabic, before play takes its place.
-TEST_F(SearchProgram, AResultsDownloadShowsItsRowPreparingThenItsProgressUntilPlay)
+// The rail opens explore, where typed words list results. A result served at once lands whole
+// and its row shows play; another, whose server answers the video's first request (the analysis)
+// only after a while and sends the rest slowly, shows its row preparing, then its percentage, in
+// light, dark and Arabic, before play takes its place.
+TEST_F(SearchProgram, TheRailOpensExploreWhereTypedWordsListResultsWhoseDownloadsShowTheirRowsUntilPlay)
 {
     if (runInside())
         return;
@@ -225,6 +184,7 @@ TEST_F(SearchProgram, AResultsDownloadShowsItsRowPreparingThenItsProgressUntilPl
     Localization& l10n = Localization::instance();
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));
     const QString download = l10n.tr(QStringLiteral("youtubeSearch.download"));
+    const QString play = l10n.tr(QStringLiteral("youtubeSearch.play"));
     const QString preparing = l10n.tr(QStringLiteral("youtubeSearch.preparing"));
     const QString dark = l10n.tr(QStringLiteral("settings.themeDark"));
     const QString light = l10n.tr(QStringLiteral("settings.themeLight"));
@@ -236,7 +196,22 @@ TEST_F(SearchProgram, AResultsDownloadShowsItsRowPreparingThenItsProgressUntilPl
     ASSERT_GE(arabic, 0);
 
     QProcess program;
-    ASSERT_NO_FATAL_FAILURE(searchFromTheRail(program));
+    ASSERT_NO_FATAL_FAILURE(searchFromTheRail(program, QStringLiteral("norpeqx-1-discovery-light")));
+    const QString texts = shownTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Harbour walk 6"))) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("6 results"))) << texts.toStdString();
+    screenshot(QStringLiteral("norpeqx-2-results-light"));
+
+    ASSERT_EQ(drive({QStringLiteral("click"), download + QStringLiteral(" Harbour walk 3")}), 0) << shownTexts().toStdString();
+    const bool arrived = waitForAPlayableVideo();
+    if (!arrived)
+        screenshot(QStringLiteral("norpeqx-download-not-landed"));
+    ASSERT_TRUE(arrived) << shownTexts().toStdString() << program.readAll().toStdString();
+    // The row follows its download to the end: play and its menu in place of Download, and the
+    // file's type under the facts.
+    EXPECT_EQ(drive({QStringLiteral("wait"), play, QStringLiteral("60")}), 0) << shownTexts().toStdString();
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("MP4"))) << shownTexts().toStdString();
+    screenshot(QStringLiteral("norpeqx-2b-downloaded-row-light"));
 
     ASSERT_EQ(drive({QStringLiteral("click"), download + QStringLiteral(" Harbour walk 2")}), 0) << shownTexts().toStdString();
     ASSERT_EQ(drive({QStringLiteral("wait"), preparing, QStringLiteral("30")}), 0) << shownTexts().toStdString();
@@ -250,22 +225,24 @@ TEST_F(SearchProgram, AResultsDownloadShowsItsRowPreparingThenItsProgressUntilPl
     ASSERT_EQ(drive({QStringLiteral("click"), dark}), 0);
     EXPECT_EQ(drive({QStringLiteral("wait"), light, QStringLiteral("30")}), 0) << shownTexts().toStdString();
     EXPECT_TRUE(inProgress()) << shownTexts().toStdString();
-    screenshot(QStringLiteral("norpeqx-7-row-progress-dark"));
+    screenshot(QStringLiteral("norpeqx-3-results-dark"));
     ASSERT_TRUE(chooseRailLanguage(programEnvironment(), program.processId(), QStringLiteral("English"), arabic));
     EXPECT_EQ(drive({QStringLiteral("wait"), arabicDownload + QStringLiteral(" Harbour walk 1"), QStringLiteral("30")}), 0)
         << shownTexts().toStdString();
     EXPECT_TRUE(inProgress()) << "still on its way after the switches: " << shownTexts().toStdString();
-    screenshot(QStringLiteral("norpeqx-8-row-progress-arabic-dark"));
+    screenshot(QStringLiteral("norpeqx-4-results-arabic-dark"));
 
-    ASSERT_TRUE(waitForAPlayableVideo()) << shownTexts().toStdString() << program.readAll().toStdString();
-    EXPECT_EQ(drive({QStringLiteral("wait"), arabicPlay, QStringLiteral("60")}), 0) << shownTexts().toStdString();
+    ASSERT_TRUE(waitForPlayableVideos(2)) << shownTexts().toStdString() << program.readAll().toStdString();
+    // Play in both finished rows.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownButtons(arabicPlay) == 2; }, 60000)) << shownTexts().toStdString();
     screenshot(QStringLiteral("norpeqx-9-row-played-arabic-dark"));
 
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-    if (!program.waitForFinished(30000)) {
+    EXPECT_TRUE(quitFromTheKeyboard(programEnvironment(), program)) << "Ctrl+Q ends the program";
+    if (program.state() != QProcess::NotRunning) {
         program.terminate();
         program.waitForFinished(10000);
     }
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
 }
 
 TEST_F(SearchProgram, WordsTypedIntoHomesLinkFieldOpenTheSearchSheetWhoseChoiceDownloads)
@@ -322,8 +299,7 @@ TEST_F(SearchProgram, WordsTypedIntoHomesLinkFieldOpenTheSearchSheetWhoseChoiceD
         << landed().join(',').toStdString();
     screenshot(QStringLiteral("tarvo-2-home-after-choice-light"));
 
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-    if (!program.waitForFinished(30000)) {
+    if (!quitFromTheKeyboard(programEnvironment(), program)) {
         program.terminate();
         program.waitForFinished(10000);
     }

@@ -1,8 +1,9 @@
-// The real program of each brand: a link to a media file on 127.0.0.1 typed on home and started
-// with the header's button becomes, in one click, an execution of its own ("hero-") whose one
-// download lands an ffprobe-valid file and stands in the list as one row; Norpeqx, which always
-// takes the start road, downloads it without an execution. Each brand is looked at light in
-// English, then dark in Arabic after both were switched from the rail while it ran.
+// The real program of each brand whose road differs here: a link to a media file on 127.0.0.1
+// typed on home and started with the header's button becomes, in one click, an execution of its
+// own ("hero-") whose one download lands an ffprobe-valid file and stands in the list as one row;
+// Norpeqx, which always takes the start road, downloads it without an execution. Each brand is
+// looked at light in English, then dark in Arabic after both were switched from the rail while it
+// ran. Corvanta takes Tarvo's road and differs from it only in colours, fonts and corner radii.
 #include "source_program_fixture.h"
 
 #include "core/l10n/localization.h"
@@ -143,7 +144,7 @@ TEST_P(HeroStartProgram, AMediaLinkStartedOnHomeLandsThroughItsOwnExecution)
         EXPECT_TRUE(ffprobeReads(file)) << file.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Brands, HeroStartProgram, ::testing::Values("", "corvanta", "norpeqx", "pelkin"),
+INSTANTIATE_TEST_SUITE_P(Brands, HeroStartProgram, ::testing::Values("", "norpeqx", "pelkin"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(*info.param ? info.param : "tarvo");
                          });

@@ -38,6 +38,38 @@ qsizetype shownWindowsOf(const QProcessEnvironment& environment, qint64 processI
         .size();
 }
 
+bool quitFromTheKeyboard(const QProcessEnvironment& environment, QProcess& program)
+{
+    QString largest;
+    qint64 largestArea = -1;
+    const QStringList windows = runSessionTool(environment, QStringLiteral("xdotool"),
+                                               {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--pid"), QString::number(program.processId())})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& window : windows) {
+        // "WIDTH=..." and "HEIGHT=..." lines among others.
+        qint64 width = 0;
+        qint64 height = 0;
+        const QStringList lines = runSessionTool(environment, QStringLiteral("xdotool"),
+                                                 {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& line : lines) {
+            if (line.startsWith(QLatin1String("WIDTH=")))
+                width = line.mid(6).toLongLong();
+            else if (line.startsWith(QLatin1String("HEIGHT=")))
+                height = line.mid(7).toLongLong();
+        }
+        if (width * height > largestArea) {
+            largestArea = width * height;
+            largest = window.trimmed();
+        }
+    }
+    if (!largest.isEmpty())
+        runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), largest});
+    runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    return program.waitForFinished(30000);
+}
+
 bool chooseRailLanguage(const QProcessEnvironment& environment, qint64 processId, const QString& languageShown,
                         qsizetype index)
 {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+
 namespace tarvo::test {
 
 // Steps that program tests take inside their inner session (see inner_session.h), beside the
@@ -17,6 +19,12 @@ void grabSessionScreen(const QProcessEnvironment& environment, const QString& ar
 
 // How many windows of that process are shown.
 qsizetype shownWindowsOf(const QProcessEnvironment& environment, qint64 processId);
+
+// Ctrl+Q pressed on the program's main window (the largest of its shown windows); true when the
+// program ended within half a minute. The session has no window manager to give the keyboard back
+// to the main window when a dialog or sheet closes, as a user's click into it would: the window is
+// given the focus first, or the keys would go nowhere.
+bool quitFromTheKeyboard(const QProcessEnvironment& environment, QProcess& program);
 
 // The rail's language menu, a window of its own, opened from its entry (named after the language
 // on show) and walked by the keyboard to the language at that index of the rail's list. False

@@ -19,6 +19,7 @@
 #include "shell/left_nav_rail.h"
 #include "support/inner_session.h"
 #include "support/program_session_steps.h"
+#include "support/refusing_servers.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
@@ -49,7 +50,16 @@ class VaultProgram : public ProgramSessionTest {
 protected:
     QString home() const { return env.path(QStringLiteral("home")); }
     QString support() const { return home() + QStringLiteral("/.local/share/") + brand->displayName(); }
-    QProcessEnvironment programEnvironment() const { return programEnvironmentInside(home()); }
+    // The backend is a port on this machine that refuses at once: the maker's host, which the
+    // session cannot reach, now and then held the background start (and with it the vault's
+    // start-up maintenance) for half a minute until its registration timed out.
+    QProcessEnvironment programEnvironment() const
+    {
+        QProcessEnvironment e = programEnvironmentInside(home());
+        e.insert(QStringLiteral("TARVO_BACKEND_URL"), QStringLiteral("http://127.0.0.1:%1").arg(refusingBackendPort));
+        return e;
+    }
+    const quint16 refusingBackendPort = closedLocalPort();
     QString tool(const QString& program, const QStringList& arguments)
     {
         QProcess process;
@@ -221,8 +231,8 @@ TEST_F(VaultProgram, AStartIntoTheVaultAsksForItsPassphraseAndGoesOnOnceItOpens)
                      .output.contains(QStringLiteral("kept")));
     screenshot(QStringLiteral("3-opened"));
 
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-    if (!tarvo.waitForFinished(30000)) {
+    EXPECT_TRUE(quitFromTheKeyboard(programEnvironment(), tarvo)) << "Ctrl+Q ends the program";
+    if (tarvo.state() != QProcess::NotRunning) {
         tarvo.terminate();
         tarvo.waitForFinished(10000);
     }
@@ -362,8 +372,8 @@ protected:
     }
     void quit(QProcess& tarvo)
     {
-        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-        if (!tarvo.waitForFinished(30000)) {
+        EXPECT_TRUE(quitFromTheKeyboard(programEnvironment(), tarvo)) << "Ctrl+Q ends the program";
+        if (tarvo.state() != QProcess::NotRunning) {
             tarvo.terminate();
             tarvo.waitForFinished(10000);
         }
