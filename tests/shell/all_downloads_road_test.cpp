@@ -75,6 +75,7 @@ protected:
         BytesRouteOptions slow;
         slow.trickleBytes = 4 * 1024;
         slow.trickleInterval = 60ms;
+        slow.trickleReleased = clipReleased;
         server.routeFile(QStringLiteral("/media/clip.mp4"), TestMedia::mp4(12, QSize(480, 270)), "video/mp4", slow);
         SettingsNotifier& settings = container.read(settingsProvider);
         ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isInitialized(); }, 10000));
@@ -158,6 +159,7 @@ protected:
         QTest::keyClick(target, Qt::Key(key), modifiers);
     }
 
+    std::shared_ptr<std::atomic<bool>> clipReleased = std::make_shared<std::atomic<bool>>(false);
     QMainWindow* window = nullptr;
     AppScaffold* shell = nullptr;
     DownloadsHistoryScreen* screen = nullptr;
@@ -217,6 +219,8 @@ TEST_F(AllDownloadsRoad, TheKeysOpenItItShowsLivePercentPausesResumesCompletesAn
     ASSERT_TRUE(waitForRow([&](const QString& row) { return row.contains(paused); }))
         << spokenRows().join('\n').toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return stored(id).status == DownloadStatus::paused; }, 30000));
+    // Seen running and paused: the rest of the clip may come at the loopback's own speed.
+    clipReleased->store(true);
 
     // The row's own resume, by keys: into the list, onto the row, Tab to its button, Enter.
     screen->list()->view()->setFocus(Qt::TabFocusReason);

@@ -137,6 +137,7 @@ private:
         qint64 trickleBytes = 0;
         std::chrono::milliseconds trickleInterval{0};
         std::shared_ptr<const std::atomic<bool>> trickleHeld;
+        std::shared_ptr<const std::atomic<bool>> trickleReleased;
         bool closeWhenWritten = false;
     };
 
@@ -220,6 +221,7 @@ private:
             connection->trickleBytes = response.trickleBytes;
             connection->trickleInterval = response.trickleInterval;
             connection->trickleHeld = response.trickleHeld;
+            connection->trickleReleased = response.trickleReleased;
             QTimer::singleShot(response.trickleInterval, this, [this, connection] { trickle(connection); });
             return;
         }
@@ -232,7 +234,8 @@ private:
         if (!connection->socket)
             return;
         const bool held = connection->trickleHeld && connection->trickleHeld->load();
-        const qint64 piece = held ? 1 : connection->trickleBytes;
+        const bool released = connection->trickleReleased && connection->trickleReleased->load();
+        const qint64 piece = released ? connection->pendingBody.size() : held ? 1 : connection->trickleBytes;
         connection->socket->write(connection->pendingBody.left(piece));
         connection->pendingBody.remove(0, piece);
         if (connection->pendingBody.isEmpty()) {
@@ -307,6 +310,7 @@ void TestHttpServer::routeBytes(const QString& path, QByteArray content, const Q
         response.headers.append(Header("Content-Type", contentType));
         response.trickleBytes = options.trickleBytes;
         response.trickleInterval = options.trickleInterval;
+        response.trickleReleased = options.trickleReleased;
         response.cutAfterBytes = options.cutAfterBytes;
         const qint64 total = content.size();
         const QByteArray range = request.header("Range");

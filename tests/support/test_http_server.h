@@ -43,6 +43,9 @@ struct HttpResponse {
     // While it reads true, the trickle sends one byte a turn instead of a piece: a transfer that
     // runs, never stalled, until the test has seen what it waits for and lets it end.
     std::shared_ptr<const std::atomic<bool>> trickleHeld;
+    // Once it reads true, the rest of the body goes at once: a transfer slow while the test watches
+    // it and no slower than the loopback after.
+    std::shared_ptr<const std::atomic<bool>> trickleReleased;
     // Announces the whole body but closes the connection after this many body bytes.
     std::optional<qint64> cutAfterBytes;
     // Sends no Content-Length: the body ends when the connection closes.
@@ -58,6 +61,7 @@ struct BytesRouteOptions {
     bool supportRanges = true;  // honour "Range: bytes=..." with 206 / Content-Range, 416 when unsatisfiable
     qint64 trickleBytes = 0;
     std::chrono::milliseconds trickleInterval{0};
+    std::shared_ptr<const std::atomic<bool>> trickleReleased; // as HttpResponse's
     std::optional<qint64> cutAfterBytes;
     QList<QPair<QByteArray, QByteArray>> extraHeaders;
 };

@@ -55,6 +55,7 @@ protected:
         BytesRouteOptions slow;
         slow.trickleBytes = 16 * 1024;
         slow.trickleInterval = 60ms;
+        slow.trickleReleased = clipReleased;
         server.routeFile(QStringLiteral("/media/clip.mp4"), TestMedia::mp4(12, QSize(480, 270)), "video/mp4", slow);
         SettingsNotifier& settings = container.read(settingsProvider);
         ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isInitialized(); }, 10000));
@@ -91,6 +92,8 @@ protected:
     void TearDown() override
     {
         work.reset();
+        // A download left running ends before the queue is settled.
+        clipReleased->store(true);
         ComposedQueueTest::TearDown();
     }
 
@@ -175,6 +178,8 @@ protected:
         return s == DownloadStatus::completed || s == DownloadStatus::failed || s == DownloadStatus::cancelled;
     }
 
+    // Set once what the running download was needed for is seen: its end then comes at once.
+    std::shared_ptr<std::atomic<bool>> clipReleased = std::make_shared<std::atomic<bool>>(false);
     QTemporaryDir folder;
     KeyPair maker = KeyPair::make();
     std::shared_ptr<AutoUpdateNotifier> updater;
@@ -246,6 +251,7 @@ TEST_F(UpdateInstallWorkTest, AMandatoryUpdatePausesAndRecordsWorkAndAFailedInst
     EXPECT_EQ(read(id).status, DownloadStatus::paused);
 
     container.read(appUpdateProvider).setOffer(std::nullopt);
+    clipReleased->store(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished(id); }, 180000)) << toDbString(read(id).status).toStdString();
     EXPECT_EQ(read(id).status, DownloadStatus::completed);
     // The next resume finds it done and clears the journal.
@@ -279,6 +285,7 @@ TEST_F(UpdateInstallWorkTest, ResumingFromTheJournalKeepsOnlyWhatIsStillOwed)
     EXPECT_FALSE(journal()) << "nothing owed any more";
     EXPECT_EQ(intentOf(QStringLiteral("exec-2")), QStringLiteral("run"));
     EXPECT_NE(read(id).status, DownloadStatus::paused);
+    clipReleased->store(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished(id); }, 180000)) << toDbString(read(id).status).toStdString();
     EXPECT_EQ(read(id).status, DownloadStatus::completed);
 }
@@ -378,6 +385,8 @@ protected:
     }
 
     PrivateSessionBus session;
+    // Set once what the running download was needed for is seen: its end then comes at once.
+    std::shared_ptr<std::atomic<bool>> clipReleased = std::make_shared<std::atomic<bool>>(false);
     QTemporaryDir folder;
     KeyPair maker = KeyPair::make();
     ProviderContainer container;

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QPromise>
 #include <QStackedWidget>
 #include <QTest>
@@ -79,7 +80,10 @@ TEST_F(PlaylistSheetPictures, EachModeInEveryBrandAndThemeAndAfterASwitchToArabi
                     }
                     auto sheet = harness.open(mode.url);
                     sheet->resize(1000, 760);
-                    QTest::qWait(250); // the modes' cross-fade
+                    // The modes' cross-fade is over once its effect is gone from the page.
+                    EXPECT_TRUE(QTest::qWaitFor([&] {
+                        return sheet->mode() == mode.mode && sheet->findChildren<QGraphicsOpacityEffect*>().isEmpty();
+                    }, 10000));
                     EXPECT_EQ(sheet->mode(), mode.mode);
                     EXPECT_TRUE(sheet->grab().save(folder() + QStringLiteral("/%1-%2-%3-%4.png")
                                                                   .arg(brandName(brand),

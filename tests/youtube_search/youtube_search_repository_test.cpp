@@ -137,8 +137,10 @@ TEST_F(YouTubeSearchRepositoryTest, TrendingParsesItsLinesEvenAfterAFailingExit)
 
 TEST_F(YouTubeSearchRepositoryTest, AHungTrendingRunIsEndedAtItsTimeOut)
 {
+    // The program's limit is half a minute; the ending is the same at a shorter one.
+    const YouTubeSearchRepository limited(searchFake(), std::nullopt, systemClock(), {}, {}, std::chrono::seconds(2));
     qputenv("FAKE_TRENDING_SLEEP", "120");
-    const auto hung = awaitTask(repository.trending(), std::chrono::seconds(90));
+    const auto hung = awaitTask(limited.trending(), std::chrono::seconds(90));
     ASSERT_TRUE(hung.isFailure());
     EXPECT_TRUE(hung.exceptionOrNull()->message().contains("YouTube trending timeout"))
         << hung.exceptionOrNull()->message().toStdString();

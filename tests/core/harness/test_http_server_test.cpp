@@ -150,6 +150,24 @@ TEST(TestHttpServerTest, TrickledCutOffAndDelayedBodies)
     EXPECT_EQ(slow.body, content);
     EXPECT_GE(slow.reads, 2);  // arrived in pieces
 
+    // Released after its first piece, the rest of a trickle that would take twenty seconds comes at once.
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    server.routeBytes(QStringLiteral("/released"), content, "application/octet-stream",
+                      {.trickleBytes = 10, .trickleInterval = 50ms, .trickleReleased = released});
+    std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(server.url(QStringLiteral("/released")))));
+    QByteArray arrived;
+    int pieces = 0;
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, [&] {
+        ++pieces;
+        arrived += reply->readAll();
+        released->store(true);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 60'000));
+    arrived += reply->readAll();
+    EXPECT_EQ(reply->error(), QNetworkReply::NoError);
+    EXPECT_EQ(arrived, content);
+    EXPECT_LT(pieces, 20) << "not a piece every turn after the release";
+
     const Fetched cut = fetch(manager, QNetworkRequest(server.url(QStringLiteral("/cut"))));
     EXPECT_NE(cut.error, QNetworkReply::NoError);
     EXPECT_EQ(cut.body, content.left(cut.body.size()));

@@ -143,9 +143,10 @@ QCoro::Task<SearchList> searchWithin(QCoro::Task<QList<YouTubeSearchResultDto>> 
 } // namespace
 
 YouTubeSearchRepository::YouTubeSearchRepository(QString ytdlpPath, std::optional<QString> denoPath,
-                                                 std::shared_ptr<Clock> clock, NativeSearch search, NativePage page)
+                                                 std::shared_ptr<Clock> clock, NativeSearch search, NativePage page,
+                                                 std::chrono::milliseconds trendingTimeout)
     : m_ytdlpPath(std::move(ytdlpPath)), m_denoPath(std::move(denoPath)), m_clock(clock ? std::move(clock) : systemClock()),
-      m_search(std::move(search)), m_page(std::move(page))
+      m_search(std::move(search)), m_page(std::move(page)), m_trendingTimeout(trendingTimeout)
 {
     if (!m_search)
         m_search = [](QString path, QString query, uint32_t max, std::optional<QString> proxy, std::optional<QString> deno) {
@@ -252,10 +253,10 @@ QCoro::Task<Result<SearchList>> YouTubeSearchRepository::trending(std::optional<
         try {
             // The run's own limit ends the yt-dlp process tree, so nothing is left running.
             QCoro::Task<ProcessResult> running =
-                ProcessHelper::runDirectWithTimeout(m_ytdlpPath, trendingArguments(m_denoPath, proxyUrl), kTrendingTimeout);
+                ProcessHelper::runDirectWithTimeout(m_ytdlpPath, trendingArguments(m_denoPath, proxyUrl), m_trendingTimeout);
             run = co_await running;
         } catch (const TimeoutException&) {
-            throw TimeoutException(QStringLiteral("YouTube trending timeout"), kTrendingTimeout);
+            throw TimeoutException(QStringLiteral("YouTube trending timeout"), m_trendingTimeout);
         }
         if (run.exitCode != 0 && run.stdoutText.trimmed().isEmpty())
             co_return Result<SearchList>::failure(Exception(QStringLiteral("YouTube trending failed: ") + run.stderrText));

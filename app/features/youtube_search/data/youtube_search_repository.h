@@ -33,8 +33,10 @@ public:
     static constexpr int kTrendingEntries = 30;
     static constexpr std::chrono::seconds kTrendingTimeout{30};
 
+    // The trending limit is the program's own unless a test, which cannot wait it out, sets a shorter one.
     YouTubeSearchRepository(QString ytdlpPath, std::optional<QString> denoPath, std::shared_ptr<Clock> clock = systemClock(),
-                            NativeSearch search = {}, NativePage page = {});
+                            NativeSearch search = {}, NativePage page = {},
+                            std::chrono::milliseconds trendingTimeout = kTrendingTimeout);
 
     QCoro::Task<Result<QList<YouTubeSearchResult>>> search(QString query, int maxResults = 20,
                                                            std::optional<QString> proxyUrl = std::nullopt) const;
@@ -60,6 +62,7 @@ private:
     std::shared_ptr<Clock> m_clock;
     NativeSearch m_search;
     NativePage m_page;
+    std::chrono::milliseconds m_trendingTimeout;
 };
 
 } // namespace tarvo
