@@ -35,7 +35,7 @@ import traceback
 import pyatspi
 
 
-def nodes():
+def nodes(hidden_too=False):
     desktop = pyatspi.Registry.getDesktop(0)
     # A driver that serves many commands lives on while the widgets change, and no main loop runs
     # here to deliver the events that would keep libatspi's cache true: each walk reads afresh.
@@ -45,6 +45,14 @@ def nodes():
         node = stack.pop()
         if node is None:
             continue
+        # Nothing inside a hidden widget shows either, and every question asked of a node is a
+        # round trip over the bus: the pages of a stack that are not shown are most of the tree.
+        if not hidden_too:
+            try:
+                if node.getRole() != pyatspi.ROLE_APPLICATION and not node.getState().contains(pyatspi.STATE_SHOWING):
+                    continue
+            except Exception:
+                continue
         yield node
         try:
             count = node.childCount
@@ -210,7 +218,7 @@ def main(argv):
         return 0
     if command == "dump":
         # Every node's role, name and whether it shows: for reading a failure.
-        for node in nodes():
+        for node in nodes(hidden_too=True):
             try:
                 print("%s|%s|%s" % (node.getRoleName(), node.name,
                                     node.getState().contains(pyatspi.STATE_SHOWING)))
