@@ -77,8 +77,10 @@ TEST_F(AppLocalizationsCatalogueTest, EveryMemberHasAnEnglishTextUsingItsPlaceho
 #define TR_NAMED6(member, key, a, b, c, d, e, f) \
     expectText(#member, key, AppLocalizations::member(TR_V(a), TR_V(b), TR_V(c), TR_V(d), TR_V(e), TR_V(f)), \
                {TR_V(a), TR_V(b), TR_V(c), TR_V(d), TR_V(e), TR_V(f)});
+// A key chosen at run time has an English text, plain or in plural forms.
 #define TR_CHOSEN(key) \
-    if (!Localization::instance().hasText(QStringLiteral(key))) \
+    if (!Localization::instance().hasText(QStringLiteral(key)) && \
+        Localization::instance().plural(QStringLiteral(key), 7) == QStringLiteral(key ".other")) \
         failures.push_back(std::string(key) + ": no English text");
 #include "core/l10n/app_localizations_keys.inc"
 #include "core/l10n/app_localizations_undef.inc"
