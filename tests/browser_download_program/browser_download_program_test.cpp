@@ -158,8 +158,7 @@ protected:
             ASSERT_FALSE(landed.isEmpty());
             EXPECT_FALSE(TestMedia::probe(landed).value(QStringLiteral("streams")).toArray().isEmpty()) << landed.toStdString();
 
-            runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-            if (!program.waitForFinished(30000)) {
+            if (!quitFromTheKeyboard(environment, program)) {
                 program.terminate();
                 program.waitForFinished(10000);
             }

@@ -52,8 +52,7 @@ public:
     {
         if (m_program.state() == QProcess::NotRunning)
             return;
-        runSessionTool(m_environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-        if (!m_program.waitForFinished(30000)) {
+        if (!quitFromTheKeyboard(m_environment, m_program)) {
             m_program.terminate();
             m_program.waitForFinished(10000);
         }

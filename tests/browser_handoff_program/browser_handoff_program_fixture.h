@@ -139,8 +139,7 @@ protected:
     }
     static void quit(RunningProgram& running)
     {
-        runSessionTool(running.environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-        if (!running.process->waitForFinished(30000)) {
+        if (!quitFromTheKeyboard(running.environment, *running.process)) {
             running.process->terminate();
             running.process->waitForFinished(10000);
         }

@@ -4,6 +4,7 @@
 // show no notice at all, the page's own refused ones one notice, and the browser answers on.
 #include "core/l10n/localization.h"
 #include "support/inner_session.h"
+#include "support/program_session_steps.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
 #include "support/test_paths.h"
@@ -177,8 +178,9 @@ TEST_F(BrowserHostilePageProgram, APagesRequestsForTheNeverRangesAndWithAGuessed
     ASSERT_EQ(drive(environment, {QStringLiteral("click"), browser}), 0) << texts(environment).toStdString();
     ASSERT_EQ(drive(environment, {QStringLiteral("wait"), address, QStringLiteral("20")}), 0) << texts(environment).toStdString();
 
-    tool(environment, {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-    if (!program.waitForFinished(30000)) {
+    const bool quitByKeyboard = quitFromTheKeyboard(environment, program);
+    EXPECT_TRUE(quitByKeyboard) << "Ctrl+Q ends the program";
+    if (!quitByKeyboard) {
         program.terminate();
         program.waitForFinished(10000);
     }

@@ -8,6 +8,7 @@
 #include "core/storage/preferences_store.h"
 #include "support/program_brands.h"
 #include "support/inner_session.h"
+#include "support/program_session_steps.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
@@ -86,8 +87,9 @@ protected:
     }
     void quit(QProcess& program, const QProcessEnvironment& environment)
     {
-        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-        if (!program.waitForFinished(30000)) {
+        const bool quitByKeyboard = quitFromTheKeyboard(environment, program);
+        EXPECT_TRUE(quitByKeyboard) << "Ctrl+Q ends the program";
+        if (!quitByKeyboard) {
             program.terminate();
             program.waitForFinished(10000);
         }

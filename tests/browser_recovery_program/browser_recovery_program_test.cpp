@@ -295,8 +295,7 @@ protected:
             shot(QStringLiteral("5-completed-") + theme());
             EXPECT_TRUE(done) << rows().toStdString();
 
-            runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-            if (!program.waitForFinished(30000)) {
+            if (!quitFromTheKeyboard(environment, program)) {
                 program.terminate();
                 program.waitForFinished(10000);
             }

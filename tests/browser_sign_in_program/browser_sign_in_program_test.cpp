@@ -285,8 +285,7 @@ protected:
             ASSERT_NO_FATAL_FAILURE(switchTheme());
             shot(QStringLiteral("3-completed-") + theme());
 
-            runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-            if (!program.waitForFinished(30000)) {
+            if (!quitFromTheKeyboard(environment, program)) {
                 program.terminate();
                 program.waitForFinished(10000);
             }

@@ -203,6 +203,7 @@ TEST_F(ConverterProgram, ARowOpensTheConverterAndAQueuedJobOutlivesACancelledQui
 
     // Quitting asks while the job converts (the close button only puts the window away while work
     // runs); Cancel keeps the program and the job.
+    focusMainWindow(programEnvironment(brand), tarvo.processId());
     pressKey(brand, QStringLiteral("ctrl+q"));
     const QString title = l10n.tr(QStringLiteral("converter.quitWhileConvertingTitle"));
     EXPECT_EQ(drive(brand, {QStringLiteral("wait"), title, QStringLiteral("30")}), 0) << shownTexts(brand).toStdString();

@@ -220,8 +220,9 @@ TEST_F(GroupOpenProgram, AGroupsOpenPlaysItsVideosAndPagesItsPicturesInTheGroups
     screenshot(QStringLiteral("4-list-") + otherTheme);
     viewPictures(QStringLiteral("5-") + otherTheme);
 
-    key(QStringLiteral("ctrl+q"));
-    if (!program.waitForFinished(30000)) {
+    const bool quitByKeyboard = quitFromTheKeyboard(environment(), program);
+    EXPECT_TRUE(quitByKeyboard) << "Ctrl+Q ends the program";
+    if (!quitByKeyboard) {
         program.terminate();
         program.waitForFinished(10000);
     }

@@ -11,6 +11,7 @@
 #include "shell/left_nav_rail.h"
 #include "support/program_session_test.h"
 #include "support/inner_session.h"
+#include "support/program_session_steps.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
@@ -218,8 +219,9 @@ TEST_F(HomeProgram, TypedPastedAndBatchedLinksDownloadAndAMissingOneShowsItsHint
     EXPECT_EQ(tarvo.state(), QProcess::Running);
 
     // A normal quit, then what is left behind.
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-    if (!tarvo.waitForFinished(30000)) {
+    const bool quitByKeyboard = quitFromTheKeyboard(programEnvironment(), tarvo);
+    EXPECT_TRUE(quitByKeyboard) << "Ctrl+Q ends the program";
+    if (!quitByKeyboard) {
         tarvo.terminate();
         tarvo.waitForFinished(10000);
     }
@@ -290,8 +292,7 @@ TEST_F(HomeProgram, ADamagedDatabaseIsSetAsideAndDownloadsWorkAgain)
 
     typeAndEnter(media.url(QStringLiteral("/after.mp4")).toString());
     EXPECT_TRUE(waitForCompleted(1)) << listRows().join(QLatin1Char('\n')).toStdString();
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-    if (!tarvo.waitForFinished(30000)) {
+    if (!quitFromTheKeyboard(programEnvironment(), tarvo)) {
         tarvo.terminate();
         tarvo.waitForFinished(10000);
     }
@@ -334,8 +335,9 @@ TEST_F(HomeProgram, TheRailsLanguageAndThemeChoicesHoldAcrossARestart)
         return program.waitForStarted(30000);
     };
     auto quit = [&](QProcess& program) {
-        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-        if (!program.waitForFinished(30000)) {
+        const bool quitByKeyboard = quitFromTheKeyboard(programEnvironment(), program);
+        EXPECT_TRUE(quitByKeyboard) << "Ctrl+Q ends the program";
+        if (!quitByKeyboard) {
             program.terminate();
             program.waitForFinished(10000);
         }

@@ -6,6 +6,7 @@
 #include "core/database/sqlite_connection.h"
 #include "support/program_session_test.h"
 #include "support/inner_session.h"
+#include "support/program_session_steps.h"
 #include "support/temp_environment.h"
 #include "support/test_media.h"
 #include "support/test_paths.h"
@@ -154,8 +155,7 @@ TEST_F(KilledDownloadProgram, ThreeKillsOfAThrottledDownloadFetchAtMostAMebibyte
     const QString record = value(QStringLiteral("SELECT group_concat(status || '|' || ifnull(error_message, '') || '|' || "
                                                 "save_path || '|' || filename, ' ; ') FROM downloads"));
     const QString saved = value(QStringLiteral("SELECT save_path || '/' || filename FROM downloads"));
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
-    if (!tarvo.waitForFinished(30000)) {
+    if (!quitFromTheKeyboard(environment(), tarvo)) {
         tarvo.terminate();
         tarvo.waitForFinished(10000);
     }

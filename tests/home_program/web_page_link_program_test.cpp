@@ -66,8 +66,9 @@ TEST_F(WebPageLinkProgram, APageServedForAMediaLinkEndsFailedAndLeavesNoFile)
     EXPECT_TRUE(shown.filter(QStringLiteral("Completed")).isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(shown.filter(QStringLiteral("Failed")).size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
 
-    runSessionTool(environment(), QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-    if (!tarvo.waitForFinished(30000)) {
+    const bool quitByKeyboard = quitFromTheKeyboard(environment(), tarvo);
+    EXPECT_TRUE(quitByKeyboard) << "Ctrl+Q ends the program";
+    if (!quitByKeyboard) {
         tarvo.terminate();
         tarvo.waitForFinished(10000);
     }

@@ -101,8 +101,9 @@ protected:
     }
     void quit(QProcess& program, const QProcessEnvironment& environment)
     {
-        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-        if (!program.waitForFinished(30000)) {
+        const bool quitByKeyboard = quitFromTheKeyboard(environment, program);
+        EXPECT_TRUE(quitByKeyboard) << "Ctrl+Q ends the program";
+        if (!quitByKeyboard) {
             program.terminate();
             program.waitForFinished(10000);
         }

@@ -174,8 +174,7 @@ TEST_P(PlaylistProgram, APlaylistLinkOpensTheSheetAndDownloadAllMakesOneExecutio
     }
     ASSERT_TRUE(l10n.load(QStringLiteral("en")));
 
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-    if (!tarvo.waitForFinished(30000)) {
+    if (!quitFromTheKeyboard(programEnvironment(), tarvo)) {
         tarvo.terminate();
         tarvo.waitForFinished(10000);
     }

@@ -1,6 +1,7 @@
 #include "support/playlist_program_fixture.h"
 
 #include "core/database/sqlite_connection.h"
+#include "support/program_session_steps.h"
 #include "support/test_media.h"
 #include "support/test_paths.h"
 
@@ -68,8 +69,7 @@ void PlaylistProgramTest::startProgram(QProcess& tarvo)
 
 void PlaylistProgramTest::quitProgram(QProcess& tarvo)
 {
-    runProgramTool(programEnvironment(), QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-    if (!tarvo.waitForFinished(30000)) {
+    if (!quitFromTheKeyboard(programEnvironment(), tarvo)) {
         tarvo.terminate();
         tarvo.waitForFinished(10000);
     }

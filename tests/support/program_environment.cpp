@@ -1,8 +1,9 @@
 #include "support/program_environment.h"
 
-#include <QFile>
+#include "support/refusing_servers.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace tarvo::test {
 
@@ -20,6 +21,11 @@ QProcessEnvironment programEnvironment(const QString& home)
     e.remove(QStringLiteral("TARVO_SMOKE_QUIT"));
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     e.insert(QStringLiteral("TARVO_TEST"), QStringLiteral("true"));
+    // The maker's host cannot be reached from here, and now and then its device registration
+    // held the background start for half a minute until it timed out; a port on this machine
+    // that refuses at once fails it at once. A backend a test names itself is kept.
+    if (!e.contains(QStringLiteral("TARVO_BACKEND_URL")))
+        e.insert(QStringLiteral("TARVO_BACKEND_URL"), QStringLiteral("http://127.0.0.1:%1").arg(closedLocalPort()));
     return e;
 }
 

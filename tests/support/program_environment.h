@@ -8,7 +8,7 @@ namespace tarvo::test {
 
 // The environment the real `tarvo` runs with in tests: this environment with HOME and the XDG
 // folders under home, no session bus and no runtime folder of the desktop, the X display (xcb) and
-// test mode. Runs keep off the network by running in a network namespace of their own (unshare -rn).
+// test mode, and a backend on 127.0.0.1 that refuses at once unless one is named. Runs keep off the network by running in a network namespace of their own (unshare -rn).
 QProcessEnvironment programEnvironment(const QString& home);
 
 // The wrappers a program runs in (dbus-run-session, xvfb-run) clean up after it and, under a busy

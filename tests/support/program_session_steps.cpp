@@ -38,13 +38,13 @@ qsizetype shownWindowsOf(const QProcessEnvironment& environment, qint64 processI
         .size();
 }
 
-bool quitFromTheKeyboard(const QProcessEnvironment& environment, QProcess& program)
+void focusMainWindow(const QProcessEnvironment& environment, qint64 processId)
 {
     QString largest;
     qint64 largestArea = -1;
     const QStringList windows = runSessionTool(environment, QStringLiteral("xdotool"),
                                                {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                QStringLiteral("--pid"), QString::number(program.processId())})
+                                                QStringLiteral("--pid"), QString::number(processId)})
                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString& window : windows) {
         // "WIDTH=..." and "HEIGHT=..." lines among others.
@@ -66,6 +66,11 @@ bool quitFromTheKeyboard(const QProcessEnvironment& environment, QProcess& progr
     }
     if (!largest.isEmpty())
         runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), largest});
+}
+
+bool quitFromTheKeyboard(const QProcessEnvironment& environment, QProcess& program)
+{
+    focusMainWindow(environment, program.processId());
     runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
     return program.waitForFinished(30000);
 }

@@ -20,10 +20,13 @@ void grabSessionScreen(const QProcessEnvironment& environment, const QString& ar
 // How many windows of that process are shown.
 qsizetype shownWindowsOf(const QProcessEnvironment& environment, qint64 processId);
 
-// Ctrl+Q pressed on the program's main window (the largest of its shown windows); true when the
-// program ended within half a minute. The session has no window manager to give the keyboard back
-// to the main window when a dialog or sheet closes, as a user's click into it would: the window is
-// given the focus first, or the keys would go nowhere.
+// The keyboard focus given to the program's main window (the largest of its shown windows). The
+// session has no window manager to give the keyboard back to the main window when a dialog or
+// sheet closes, as a user's click into it would: keys pressed after it would go nowhere.
+void focusMainWindow(const QProcessEnvironment& environment, qint64 processId);
+
+// Ctrl+Q pressed on the program's main window, given the focus first (see focusMainWindow); true
+// when the program ended within half a minute.
 bool quitFromTheKeyboard(const QProcessEnvironment& environment, QProcess& program);
 
 // The rail's language menu, a window of its own, opened from its entry (named after the language

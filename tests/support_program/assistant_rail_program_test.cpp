@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "support/fake_backend.h"
 #include "support/inner_session.h"
+#include "support/program_session_steps.h"
 #include "support/program_session_test.h"
 #include "support/program_tools.h"
 #include "support/temp_environment.h"
@@ -51,8 +52,12 @@ TEST_F(AssistantRailProgram, TheRailsAssistantItemOpensTheAssistant)
     screenshotDisplay(environment, buildDir() + QStringLiteral("/screenshots/support_program"), QStringLiteral("assistant-from-rail"));
     EXPECT_TRUE(shown) << shownTexts().toStdString();
 
+    // The event loop keeps running while the program ends: the fake backend answers from it.
+    focusMainWindow(environment, program.processId());
     runProgramTool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-    if (!QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 30000)) {
+    const bool quitByKeyboard = QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 30000);
+    EXPECT_TRUE(quitByKeyboard) << "Ctrl+Q ends the program";
+    if (!quitByKeyboard) {
         program.terminate();
         program.waitForFinished(10000);
     }

@@ -172,8 +172,9 @@ TEST_F(VaultSaveLocationProgram, AFreshInstallOffersTheVaultAndSetsItUpWhenChose
     ASSERT_EQ(drive({QStringLiteral("click"), arabic.done}), 0);
     ASSERT_TRUE(gone(arabic.location));
 
-    key(QStringLiteral("ctrl+q"));
-    if (!program.waitForFinished(30000)) {
+    const bool quitByKeyboard = quitFromTheKeyboard(environment(), program);
+    EXPECT_TRUE(quitByKeyboard) << "Ctrl+Q ends the program";
+    if (!quitByKeyboard) {
         program.terminate();
         program.waitForFinished(10000);
     }

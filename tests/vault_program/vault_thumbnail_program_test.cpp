@@ -14,6 +14,7 @@
 #include "support/program_session_test.h"
 #include "support/await.h"
 #include "support/inner_session.h"
+#include "support/program_session_steps.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
@@ -165,8 +166,9 @@ TEST_F(VaultThumbnailProgram, AVaultedDownloadsPictureLeavesNoCopyUnderHome)
         return !QFile::exists(media) && QDir(objects).entryList({QStringLiteral("*.vlt")}, QDir::Files).size() == 2;
     }, 90000)) << shownTexts().toStdString();
 
-    tool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
-    if (!tarvo.waitForFinished(30000)) {
+    const bool quitByKeyboard = quitFromTheKeyboard(programEnvironment(), tarvo);
+    EXPECT_TRUE(quitByKeyboard) << "Ctrl+Q ends the program";
+    if (!quitByKeyboard) {
         tarvo.terminate();
         tarvo.waitForFinished(10000);
     }
