@@ -36,7 +36,8 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QHeaderView>
-#include <QTableWidget>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -244,10 +245,10 @@ protected:
     }
     static QStringList rowNames(LibraryScreen& screen)
     {
-        auto* table = screen.findChild<QTableWidget*>(QStringLiteral("library_contents_table"));
+        auto* table = screen.findChild<QTableView*>(QStringLiteral("library_contents_table"));
         QStringList out;
-        for (int row = 0; row < table->rowCount(); ++row)
-            out << table->item(row, 0)->text();
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            out << table->model()->index(row, 0).data().toString();
         return out;
     }
     QString collectionId(const QString& name)
@@ -626,9 +627,9 @@ TEST_F(LibraryScreenTest, TheCompactInspectorAndTheToolbarsPlaylistCommand)
     screen->resize(1000, 800);
     QTest::qWait(50);
     ASSERT_FALSE(screen->currentLayout().inspectorFits);
-    auto* table = screen->findChild<QTableWidget*>(QStringLiteral("library_contents_table"));
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
     table->setFocus();
-    const QPoint firstRow = table->visualItemRect(table->item(0, 0)).center();
+    const QPoint firstRow = table->visualRect(table->model()->index(0, 0)).center();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, firstRow);
     EXPECT_FALSE(screen->compactInspector()->isOpen());
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, firstRow);
@@ -773,8 +774,8 @@ TEST_F(LibraryScreenTest, ClicksWithShiftAndCtrlKeysSelectAndTreeKeysMoveTheNode
     waitReconciled(*screen, 1);
     screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 5; }, 10000));
-    auto* table = screen->findChild<QTableWidget*>(QStringLiteral("library_contents_table"));
-    auto rowPoint = [&](int row) { return table->visualItemRect(table->item(row, 0)).center(); };
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    auto rowPoint = [&](int row) { return table->visualRect(table->model()->index(row, 0)).center(); };
     auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
         QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, rowPoint(row));
     };
@@ -952,7 +953,7 @@ TEST_F(LibraryScreenTest, NamesSizesAndPathsReadLeftToRightInsideArabic)
     waitReconciled(*screen, 1);
     screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 3; }, 10000));
-    auto* table = screen->findChild<QTableWidget*>();
+    auto* table = screen->findChild<QTableView*>();
     ASSERT_NE(table, nullptr);
     auto* prev = screen->findChild<QToolButton*>(QStringLiteral("library_page_previous"));
     auto* next = screen->findChild<QToolButton*>(QStringLiteral("library_page_next"));
@@ -971,11 +972,11 @@ TEST_F(LibraryScreenTest, NamesSizesAndPathsReadLeftToRightInsideArabic)
     EXPECT_EQ(next->icon().pixmap(32, 32).toImage(), nextUpright.mirrored(true, false));
 
     // Each name and size: in its visual order the first character of the name stands leftmost.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() >= 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->model()->rowCount() >= 3; }, 10000));
     int checked = 0;
-    for (int row = 0; row < table->rowCount(); ++row) {
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
         for (const int column : {0, 2}) {
-            const QString shown = table->item(row, column)->text();
+            const QString shown = table->model()->index(row, column).data().toString();
             SCOPED_TRACE(shown.toStdString());
             const QString plain = QString(shown).remove(QChar(0x2066)).remove(QChar(0x2069));
             if (!plain.startsWith(QLatin1Char('-')) && !plain.startsWith(QStringLiteral("back")) && column == 0)
@@ -990,9 +991,9 @@ TEST_F(LibraryScreenTest, NamesSizesAndPathsReadLeftToRightInsideArabic)
     // A screen reader reads each cell as its plain text: the isolate marks only order the drawing.
     QAccessibleInterface* cells = QAccessible::queryAccessibleInterface(table);
     ASSERT_TRUE(cells && cells->tableInterface());
-    for (int row = 0; row < table->rowCount(); ++row) {
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
         for (const int column : {0, 2}) {
-            const QString shown = table->item(row, column)->text();
+            const QString shown = table->model()->index(row, column).data().toString();
             QAccessibleInterface* cell = cells->tableInterface()->cellAt(row, column);
             ASSERT_NE(cell, nullptr);
             EXPECT_EQ(cell->text(QAccessible::Name), QString(shown).remove(QChar(0x2066)).remove(QChar(0x2069)));
@@ -1030,9 +1031,9 @@ TEST_F(LibraryScreenTest, NamesSizesAndPathsReadLeftToRightInsideArabic)
     Localization::instance().load(QStringLiteral("en"));
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     Q_EMIT Localization::instance().languageChanged(QStringLiteral("en"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() >= 3; }, 10000));
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QString shown = table->item(row, 0)->text();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->model()->rowCount() >= 3; }, 10000));
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+        const QString shown = table->model()->index(row, 0).data().toString();
         EXPECT_FALSE(shown.contains(QChar(0x2066)) || shown.contains(QChar(0x2069))) << shown.toStdString();
     }
 }
@@ -1049,18 +1050,18 @@ TEST_F(LibraryScreenTest, TheKindSizeAndDateColumnsShowTheirWholeTextInEitherLan
     screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
     // The folder's own file and the one copied in.
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000)) << screen->items().size();
-    auto* table = screen->findChild<QTableWidget*>();
+    auto* table = screen->findChild<QTableView*>();
     ASSERT_NE(table, nullptr);
     for (const char* language : {"en", "ar"}) {
         SCOPED_TRACE(language);
         Localization::instance().load(QString::fromLatin1(language));
         QGuiApplication::setLayoutDirection(QString::fromLatin1(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
         Q_EMIT Localization::instance().languageChanged(QString::fromLatin1(language));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() == 2 && table->item(1, 3); }, 10000)) << table->rowCount();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table->model()->rowCount() == 2 && table->model()->index(1, 3).isValid(); }, 10000)) << table->model()->rowCount();
         QCoreApplication::processEvents();
         QHeaderView* header = table->horizontalHeader();
         for (const int column : {1, 2, 3}) {
-            SCOPED_TRACE(table->item(0, column)->text().toStdString());
+            SCOPED_TRACE(table->model()->index(0, column).data().toString().toStdString());
             EXPECT_GE(header->sectionSize(column), static_cast<QAbstractItemView*>(table)->sizeHintForColumn(column));
             EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
         }
@@ -1098,7 +1099,7 @@ TEST_F(LibraryScreenTest, AtTheDefaultWindowSizeNoTextIsCutAndTheInspectorLeaves
     screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
     auto* toolbar = screen->findChild<QWidget*>(QStringLiteral("library-toolbar"));
-    auto* table = screen->findChild<QTableWidget*>(QStringLiteral("library_contents_table"));
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
     ASSERT_NE(toolbar, nullptr);
     ASSERT_NE(table, nullptr);
     for (const QString& language : Localization::supportedLanguages()) {
@@ -1116,13 +1117,13 @@ TEST_F(LibraryScreenTest, AtTheDefaultWindowSizeNoTextIsCutAndTheInspectorLeaves
             EXPECT_TRUE(toolbar->rect().contains(inToolbar)) << inToolbar.x() << "+" << inToolbar.width() << " in "
                                                              << toolbar->width();
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() == 2 && table->item(1, 3); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table->model()->rowCount() == 2 && table->model()->index(1, 3).isValid(); }, 10000));
         QHeaderView* header = table->horizontalHeader();
         EXPECT_LE(header->length(), table->viewport()->width());
         const int cellMargins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
-        for (int row = 0; row < table->rowCount(); ++row) {
-            EXPECT_GE(header->sectionSize(3), table->fontMetrics().horizontalAdvance(table->item(row, 3)->text()) + cellMargins)
-                << table->item(row, 3)->text().toStdString();
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            EXPECT_GE(header->sectionSize(3), table->fontMetrics().horizontalAdvance(table->model()->index(row, 3).data().toString()) + cellMargins)
+                << table->model()->index(row, 3).data().toString().toStdString();
         }
 
         screen->revealItemDetails(screen->items().front().id);
@@ -1144,4 +1145,93 @@ TEST_F(LibraryScreenTest, AtTheDefaultWindowSizeNoTextIsCutAndTheInspectorLeaves
         EXPECT_FALSE(screen->compactInspector()->isOpen());
     }
     switchLibraryLanguage(QStringLiteral("en"));
+}
+
+namespace {
+
+// What a model told its views since the last look.
+struct ModelChanges {
+    int resets = 0;
+    int inserted = 0;
+    int removed = 0;
+    int moved = 0;
+    QSet<int> changedRows;
+
+    explicit ModelChanges(QAbstractItemModel* model)
+    {
+        QObject::connect(model, &QAbstractItemModel::modelReset, [this] { ++resets; });
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, [this] { ++resets; });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted,
+                         [this](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved,
+                         [this](const QModelIndex&, int first, int last) { removed += last - first + 1; });
+        QObject::connect(model, &QAbstractItemModel::rowsMoved, [this] { ++moved; });
+        QObject::connect(model, &QAbstractItemModel::dataChanged,
+                         [this](const QModelIndex& from, const QModelIndex& to) {
+                             for (int row = from.row(); row <= to.row(); ++row)
+                                 changedRows.insert(row);
+                         });
+    }
+};
+
+} // namespace
+
+// A folder of five hundred files shows its first page; a file renamed and a file added while the
+// user has a row chosen and the list scrolled to the middle change only their rows: the list is
+// not built again, so the choice, the scroll position and the other rows stay as they were.
+TEST_F(LibraryScreenTest, AChangeOfOneFileInALongListChangesOnlyItsRow)
+{
+    const LibraryCollection big = create(QStringLiteral("Big"));
+    const QString bigFolder = folder(big.id);
+    for (int i = 0; i < 500; ++i)
+        completedDownload(bigFolder, QStringLiteral("clip-%1.mp4").arg(i, 3, 10, QLatin1Char('0')), big.id);
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{big.id});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == kLibraryPageSize; }, 20000));
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    ASSERT_NE(table, nullptr);
+    QAbstractItemModel* model = table->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == kLibraryPageSize; }, 10000));
+    const auto rowOf = [&](const QString& mediaId) {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (screen->items().value(row).id == mediaId && model->index(row, 0).data(Qt::AccessibleTextRole).isValid())
+                return row;
+        }
+        return -1;
+    };
+    const QString chosen = screen->items().at(100).id;
+    screen->selectItems({chosen});
+    table->scrollTo(model->index(100, 0), QAbstractItemView::PositionAtCenter);
+    QCoreApplication::processEvents();
+    const int scrolled = table->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+
+    // The title of the item two rows below the chosen one.
+    const QString renamed = screen->items().at(102).id;
+    const qint64 renamedDownload = textValue(QStringLiteral("SELECT id FROM downloads WHERE media_item_id = ?"), {renamed}).toLongLong();
+    ModelChanges changes(model);
+    execute(QStringLiteral("UPDATE downloads SET title = 'A new title' WHERE id = ?"), {renamedDownload});
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return model->index(102, 0).data(Qt::AccessibleTextRole).toString() == QStringLiteral("A new title");
+    }, 10000)) << model->index(102, 0).data(Qt::AccessibleTextRole).toString().toStdString();
+    EXPECT_EQ(changes.resets, 0);
+    EXPECT_EQ(changes.inserted + changes.removed + changes.moved, 0);
+    EXPECT_EQ(changes.changedRows, QSet<int>{102});
+    EXPECT_EQ(screen->selectedItemIds(), QStringList{chosen});
+    EXPECT_EQ(table->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(model->rowCount(), kLibraryPageSize);
+
+    // A newer file comes in at the top of the page and pushes the last one off it.
+    ModelChanges arrival(model);
+    const QString lastShown = screen->items().back().id;
+    completedDownload(bigFolder, QStringLiteral("newest.mp4"), big.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(lastShown) < 0 && screen->items().size() == kLibraryPageSize; }, 10000));
+    EXPECT_EQ(arrival.resets, 0);
+    EXPECT_EQ(arrival.inserted, 1);
+    EXPECT_EQ(arrival.removed, 1);
+    EXPECT_EQ(model->rowCount(), kLibraryPageSize);
+    EXPECT_EQ(screen->selectedItemIds(), QStringList{chosen});
+    for (int row = 0; row < model->rowCount(); ++row)
+        ASSERT_EQ(model->index(row, 0).data(Qt::AccessibleTextRole).toString(), screen->items().at(row).displayTitle()) << row;
 }

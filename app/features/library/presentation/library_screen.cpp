@@ -3,6 +3,7 @@
 #include "core/logging/app_logger.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/library/presentation/library_compact_inspector.h"
+#include "features/library/presentation/library_contents_model.h"
 #include "features/library/presentation/library_refusal_text.h"
 #include "features/library/presentation/library_root_watch.h"
 #include "features/library/presentation/library_screen_shared.h"
@@ -19,8 +20,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QListWidget>
-#include <QTableWidget>
+#include <QListView>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -170,8 +171,8 @@ void LibraryScreen::retranslate()
         button->setToolTip(l10n(key));
         button->setAccessibleName(l10n(key));
     }
-    m_table->setHorizontalHeaderLabels({lx(QStringLiteral("name")), lx(QStringLiteral("type")),
-                                        lx(QStringLiteral("size")), lx(QStringLiteral("modified"))});
+    m_contents->setHeaderLabels({lx(QStringLiteral("name")), lx(QStringLiteral("type")),
+                                 lx(QStringLiteral("size")), lx(QStringLiteral("modified"))});
     m_inspectorOpenButton->setText(lx(QStringLiteral("open")));
     m_inspectorRevealButton->setText(lx(QStringLiteral("showInFolder")));
     m_inspectorCopyButton->setText(lx(QStringLiteral("copyPath")));
@@ -500,6 +501,8 @@ void LibraryScreen::selectNode(const LibraryNodeSelection& selection, bool close
 
 void LibraryScreen::setGridView(bool grid)
 {
+    // The other view shows what was chosen in this one.
+    markSelected(selectedItemIds());
     m_gridView = grid;
     if (m_services.preferences)
         saveLibraryViewMode(*m_services.preferences, grid);

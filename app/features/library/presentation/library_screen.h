@@ -21,12 +21,12 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
-class QTableWidget;
+class QTableView;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -37,6 +37,8 @@ namespace tarvo {
 
 class LibraryAnnotationsPanel;
 class LibraryCompactInspector;
+class LibraryContentsCards;
+class LibraryContentsModel;
 class LibraryRootWatch;
 
 enum class LibraryScreenMode { folders, playlists };
@@ -193,6 +195,8 @@ private:
     QCoro::Task<> openItemFile(QString mediaId);
     void selectNode(const LibraryNodeSelection& selection, bool closePane);
     void clearSelection();
+    // Both views show these items chosen, without it counting as the user's choice.
+    void markSelected(const QStringList& mediaIds);
     void showError(const QString& message);
     void showCompactInspector(const QString& mediaId);
     void closeInspector();
@@ -267,8 +271,10 @@ private:
     QToolButton* m_addSelectionToPlaylist = nullptr;
     QWidget* m_contentsBox = nullptr;
     QStackedWidget* m_contentsStack = nullptr;
-    QTableWidget* m_table = nullptr;
-    QListWidget* m_grid = nullptr;
+    LibraryContentsModel* m_contents = nullptr;
+    LibraryContentsCards* m_cards = nullptr;
+    QTableView* m_table = nullptr;
+    QListView* m_grid = nullptr;
     QLabel* m_empty = nullptr;
     QLabel* m_pageLabel = nullptr;
     QToolButton* m_prevPage = nullptr;

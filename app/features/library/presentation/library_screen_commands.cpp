@@ -14,9 +14,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTreeWidget>
 
 namespace tarvo {

@@ -5,16 +5,17 @@
 #include "core/l10n/bidi_text.h"
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_icon.h"
+#include "features/library/presentation/library_contents_model.h"
 #include "features/library/presentation/library_screen_shared.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QMimeData>
+#include <QListView>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -35,38 +36,25 @@ QString itemKind(const LibraryMediaItem& item)
     return lx(QStringLiteral("video"));
 }
 
-// Rows dragged out of the contents carry their media ids, one a line.
-class LibraryContentsTable : public QTableWidget {
-public:
-    using QTableWidget::QTableWidget;
-
-protected:
-    QStringList mimeTypes() const override { return {kMediaIdsMime}; }
-    QMimeData* mimeData(const QList<QTableWidgetItem*>& cells) const override
-    {
-        QStringList ids;
-        for (QTableWidgetItem* cell : cells) {
-            if (cell->column() == 0 && cell->data(kKindRole).toInt() == kItemRow)
-                ids << cell->data(kNodeRole).toString();
-        }
-        if (ids.isEmpty())
-            return nullptr;
-        auto* data = new QMimeData;
-        data->setData(kMediaIdsMime, ids.join(QLatin1Char('\n')).toUtf8());
-        return data;
-    }
-};
-
-// A cell that shows its text as one left-to-right run while the layout reads right to left, and
-// gives a screen reader the text itself: the isolate marks only order what is drawn, and a reader
+// A name or size shows as one left-to-right run while the layout reads right to left, and a
+// screen reader gets the text itself: the isolate marks only order what is drawn, and a reader
 // would otherwise spell them out or trip over them in a name.
-QTableWidgetItem* leftToRightCell(const QString& text, const QIcon& icon = {})
+void setRunColumn(LibraryContentsRow& row, int column, const QString& text)
 {
-    auto* cell = new QTableWidgetItem(icon, leftToRightRun(text));
-    cell->setData(Qt::AccessibleTextRole, text);
-    return cell;
+    row.shown[column] = leftToRightRun(text);
+    row.spoken[column] = text;
 }
 
+// The header of the contents, which measures its columns again on request.
+class ContentsHeader : public QHeaderView {
+public:
+    explicit ContentsHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+    void measureAgain() { resizeSections(); }
+};
 
 } // namespace
 
@@ -122,9 +110,13 @@ QWidget* LibraryScreen::buildContents()
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(6);
     m_contentsStack = new QStackedWidget(box);
-    m_table = new LibraryContentsTable(box);
+    m_contents = new LibraryContentsModel(box);
+    m_cards = new LibraryContentsCards(box);
+    m_cards->setSourceModel(m_contents);
+    m_table = new QTableView(box);
     m_table->setObjectName(QStringLiteral("library_contents_table"));
-    m_table->setColumnCount(4);
+    m_table->setHorizontalHeader(new ContentsHeader(m_table));
+    m_table->setModel(m_contents);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -138,8 +130,9 @@ QWidget* LibraryScreen::buildContents()
     m_table->setDragEnabled(true);
     m_table->setDragDropMode(QAbstractItemView::DragOnly);
     m_table->installEventFilter(this);
-    m_grid = new QListWidget(box);
+    m_grid = new QListView(box);
     m_grid->setObjectName(QStringLiteral("library_contents_grid"));
+    m_grid->setModel(m_cards);
     m_grid->setViewMode(QListView::IconMode);
     m_grid->setResizeMode(QListView::Adjust);
     m_grid->setGridSize(QSize(150, 110));
@@ -162,13 +155,14 @@ QWidget* LibraryScreen::buildContents()
         else if (kind == kItemRow)
             openItem(id);
     };
-    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this, activate](int row, int) {
-        if (QTableWidgetItem* cell = m_table->item(row, 0))
-            activate(cell->data(kKindRole).toInt(), cell->data(kNodeRole).toString());
-    });
-    connect(m_grid, &QListWidget::itemDoubleClicked, this, [activate](QListWidgetItem* cell) {
-        activate(cell->data(kKindRole).toInt(), cell->data(kNodeRole).toString());
-    });
+    auto onRow = [](auto act) {
+        return [act](const QModelIndex& index) {
+            if (index.isValid())
+                act(index.data(kKindRole).toInt(), index.data(kNodeRole).toString());
+        };
+    };
+    connect(m_table, &QTableView::doubleClicked, this, onRow(activate));
+    connect(m_grid, &QListView::doubleClicked, this, onRow(activate));
     auto selectionChanged = [this] {
         if (m_rebuilding)
             return;
@@ -178,23 +172,18 @@ QWidget* LibraryScreen::buildContents()
         refreshToolbar();
         applyLayout();
     };
-    connect(m_table, &QTableWidget::itemSelectionChanged, this, selectionChanged);
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, selectionChanged);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, selectionChanged);
     // A plain click where the inline inspector does not fit opens the compact one.
     auto clicked = [this](int kind, const QString& id) {
         if (kind == kItemRow && !m_layout.inspectorFits && QGuiApplication::keyboardModifiers() == Qt::NoModifier &&
             selectedItemIds() == QStringList{id})
             showCompactInspector(id);
     };
-    connect(m_table, &QTableWidget::cellClicked, this, [this, clicked](int row, int) {
-        if (QTableWidgetItem* cell = m_table->item(row, 0))
-            clicked(cell->data(kKindRole).toInt(), cell->data(kNodeRole).toString());
-    });
-    connect(m_grid, &QListWidget::itemClicked, this, [clicked](QListWidgetItem* card) {
-        clicked(card->data(kKindRole).toInt(), card->data(kNodeRole).toString());
-    });
-    connect(m_grid, &QListWidget::itemSelectionChanged, this, selectionChanged);
-    connect(m_table, &QTableWidget::customContextMenuRequested, this, &LibraryScreen::showContentsMenu);
-    connect(m_grid, &QListWidget::customContextMenuRequested, this, &LibraryScreen::showContentsMenu);
+    connect(m_table, &QTableView::clicked, this, onRow(clicked));
+    connect(m_grid, &QListView::clicked, this, onRow(clicked));
+    connect(m_table, &QTableView::customContextMenuRequested, this, &LibraryScreen::showContentsMenu);
+    connect(m_grid, &QListView::customContextMenuRequested, this, &LibraryScreen::showContentsMenu);
 
     auto* pager = new QHBoxLayout();
     pager->addStretch(1);
@@ -302,46 +291,40 @@ QList<LibraryCollection> LibraryScreen::childCollections() const
 void LibraryScreen::rebuildContents()
 {
     m_rebuilding = true;
-    const QStringList selectedIds = selectedItemIds();
-    const QSet<QString> keep(selectedIds.begin(), selectedIds.end());
     const QList<LibraryCollection> folders = m_state->page() == 0 ? childCollections() : QList<LibraryCollection>();
-    m_table->clearContents();
-    m_table->setRowCount(int(folders.size() + m_items.size()));
-    m_grid->clear();
-    int row = 0;
+    QList<LibraryContentsRow> rows;
+    rows.reserve(folders.size() + m_items.size());
     const QLocale locale;
     for (const LibraryCollection& folder : folders) {
-        auto* name = leftToRightCell(folder.name, style()->standardIcon(QStyle::SP_DirIcon));
-        name->setData(kKindRole, kFolderRow);
-        name->setData(kNodeRole, folder.id);
-        m_table->setItem(row, 0, name);
-        m_table->setItem(row, 1, new QTableWidgetItem(lx(QStringLiteral("folder"))));
-        m_table->setItem(row, 2, new QTableWidgetItem(lxp(QStringLiteral("itemCount"), m_totals.value(folder.id, 0))));
-        m_table->setItem(row, 3, new QTableWidgetItem(locale.toString(folder.updatedAt, QLocale::ShortFormat)));
-        auto* card = new QListWidgetItem(style()->standardIcon(QStyle::SP_DirIcon), folder.name, m_grid);
-        card->setData(kKindRole, kFolderRow);
-        card->setData(kNodeRole, folder.id);
-        ++row;
+        LibraryContentsRow& row = rows.emplace_back();
+        row.kind = kFolderRow;
+        row.id = folder.id;
+        row.icon = style()->standardIcon(QStyle::SP_DirIcon);
+        row.iconKey = QStyle::SP_DirIcon;
+        setRunColumn(row, 0, folder.name);
+        row.shown[1] = lx(QStringLiteral("folder"));
+        row.shown[2] = lxp(QStringLiteral("itemCount"), m_totals.value(folder.id, 0));
+        row.shown[3] = locale.toString(folder.updatedAt, QLocale::ShortFormat);
     }
     for (const LibraryMediaItem& item : m_items) {
         const QStyle::StandardPixmap icon = item.isAvailable() ? QStyle::SP_FileIcon : QStyle::SP_MessageBoxWarning;
-        auto* name = leftToRightCell(item.displayTitle(), style()->standardIcon(icon));
-        name->setData(kKindRole, kItemRow);
-        name->setData(kNodeRole, item.id);
-        name->setToolTip(leftToRightRun(item.fullPath()));
-        m_table->setItem(row, 0, name);
-        m_table->setItem(row, 1, new QTableWidgetItem(itemKind(item)));
-        m_table->setItem(row, 2, leftToRightCell(FileUtils::formatBytes(item.sizeBytes)));
-        m_table->setItem(row, 3, new QTableWidgetItem(locale.toString(item.updatedAt, QLocale::ShortFormat)));
-        auto* card = new QListWidgetItem(style()->standardIcon(icon), item.displayTitle(), m_grid);
-        card->setData(kKindRole, kItemRow);
-        card->setData(kNodeRole, item.id);
-        if (keep.contains(item.id)) {
-            m_table->selectRow(row);
-            card->setSelected(true);
-        }
-        ++row;
+        LibraryContentsRow& row = rows.emplace_back();
+        row.kind = kItemRow;
+        row.id = item.id;
+        row.icon = style()->standardIcon(icon);
+        row.iconKey = icon;
+        setRunColumn(row, 0, item.displayTitle());
+        row.tip = leftToRightRun(item.fullPath());
+        row.shown[1] = itemKind(item);
+        setRunColumn(row, 2, FileUtils::formatBytes(item.sizeBytes));
+        row.shown[3] = locale.toString(item.updatedAt, QLocale::ShortFormat);
     }
+    // The rows that stay keep their selection in both views; those gone leave it.
+    m_contents->setRows(rows);
+    // The kind, size and date columns take the width of their widest text at once: a row changed
+    // in place does not make the header measure them.
+    static_cast<ContentsHeader*>(m_table->horizontalHeader())->measureAgain();
+    const int row = int(rows.size());
     const bool empty = row == 0 && m_itemsLoaded;
     if (empty)
         m_empty->setText(m_state->searchActive() ? lx(QStringLiteral("noSearchResults")) : lx(QStringLiteral("emptyFolder")));
@@ -361,39 +344,36 @@ void LibraryScreen::rebuildContents()
 QStringList LibraryScreen::selectedItemIds() const
 {
     QStringList ids;
-    if (m_gridView) {
-        for (QListWidgetItem* card : m_grid->selectedItems()) {
-            if (card->data(kKindRole).toInt() == kItemRow)
-                ids << card->data(kNodeRole).toString();
-        }
-        return ids;
-    }
-    for (const QModelIndex& index : m_table->selectionModel()->selectedRows()) {
-        QTableWidgetItem* cell = m_table->item(index.row(), 0);
-        if (cell && cell->data(kKindRole).toInt() == kItemRow)
-            ids << cell->data(kNodeRole).toString();
+    const QModelIndexList rows = m_gridView ? m_grid->selectionModel()->selectedIndexes()
+                                            : m_table->selectionModel()->selectedRows();
+    for (const QModelIndex& index : rows) {
+        if (index.column() == 0 && index.data(kKindRole).toInt() == kItemRow)
+            ids << index.data(kNodeRole).toString();
     }
     return ids;
 }
 
-void LibraryScreen::selectItems(const QStringList& mediaIds)
+void LibraryScreen::markSelected(const QStringList& mediaIds)
 {
     const QSet<QString> wanted(mediaIds.begin(), mediaIds.end());
+    QItemSelection rows;
+    QItemSelection cards;
+    for (int row = 0; row < m_contents->rowCount(); ++row) {
+        const LibraryContentsRow& shown = m_contents->rows().at(row);
+        if (shown.kind != kItemRow || !wanted.contains(shown.id))
+            continue;
+        rows.select(m_contents->index(row, 0), m_contents->index(row, LibraryContentsModel::kColumns - 1));
+        cards.select(m_cards->index(row, 0), m_cards->index(row, 0));
+    }
     m_rebuilding = true;
-    m_table->clearSelection();
-    m_grid->clearSelection();
-    for (int row = 0; row < m_table->rowCount(); ++row) {
-        QTableWidgetItem* cell = m_table->item(row, 0);
-        if (cell && cell->data(kKindRole).toInt() == kItemRow && wanted.contains(cell->data(kNodeRole).toString()))
-            m_table->selectionModel()->select(m_table->model()->index(row, 0),
-                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-    for (int i = 0; i < m_grid->count(); ++i) {
-        QListWidgetItem* card = m_grid->item(i);
-        if (card->data(kKindRole).toInt() == kItemRow && wanted.contains(card->data(kNodeRole).toString()))
-            card->setSelected(true);
-    }
+    m_table->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+    m_grid->selectionModel()->select(cards, QItemSelectionModel::ClearAndSelect);
     m_rebuilding = false;
+}
+
+void LibraryScreen::selectItems(const QStringList& mediaIds)
+{
+    markSelected(mediaIds);
     m_inspectedItemId = mediaIds.size() == 1 ? std::optional<QString>(mediaIds.front()) : std::nullopt;
     m_inspectorOpen = mediaIds.size() == 1;
     refreshToolbar();
