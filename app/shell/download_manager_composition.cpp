@@ -13,7 +13,7 @@
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/home/presentation/history/downloads_history_screen.h"
 #include "features/home/presentation/home/home_screen.h"
-#include "features/home/presentation/home/download_manager_panel.h"
+#include "features/home/presentation/download_manager/download_manager_panel.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "features/home/presentation/history/download_history_providers.h"

@@ -4,7 +4,7 @@
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/widgets/app_snack_bar.h"
-#include "features/home/presentation/home/download_manager_panel.h"
+#include "features/home/presentation/download_manager/download_manager_panel.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "features/source_analysis/presentation/providers/tiktok_download_profile_providers.h"
 #include "features/source_execution/data/home_execution_runtime.h"

@@ -5,7 +5,7 @@
 #include "features/home/data/history/download_history_repository_impl.h"
 #include "features/home/presentation/history/download_history_controller.h"
 #include "features/home/presentation/list/downloads_list.h"
-#include "features/home/presentation/list/downloads_list_history_binding.h"
+#include "features/home/presentation/history/downloads_list_history_binding.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "support/await.h"
 #include "support/temp_environment.h"

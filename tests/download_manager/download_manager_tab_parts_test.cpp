@@ -1,7 +1,7 @@
 // A home tab's count sits beside its label, after it in the reading direction, in every brand and
 // in both directions, also when the tab is narrower than it asks to be (its label is then shortened).
 #include "core/config/brand_config.h"
-#include "features/home/presentation/home/download_manager_controls.h"
+#include "features/home/presentation/download_manager/download_manager_controls.h"
 
 #include <QWidget>
 

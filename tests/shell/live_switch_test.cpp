@@ -15,7 +15,7 @@
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/home/presentation/header/command_bar_automation_row.h"
-#include "features/home/presentation/home/download_manager_controls.h"
+#include "features/home/presentation/download_manager/download_manager_controls.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
 #include "core/widgets/app_global_banner.h"
 #include "shell/app_scaffold.h"

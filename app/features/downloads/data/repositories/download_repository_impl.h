@@ -18,6 +18,7 @@
 #include "features/downloads/domain/entities/gallery_download_plan.h"
 #include "features/downloads/domain/entities/retry_download_plan.h"
 #include "features/downloads/domain/services/download_progress_registry.h"
+#include "features/downloads/domain/usecases/yt_dlp_run_follower.h"
 
 #include <QHash>
 #include <QPromise>
@@ -229,6 +230,26 @@ private:
     void launchRetryRun(YtDlpRetryArguments arguments, bool vault);
     QCoro::Task<void> runRetryDetached(YtDlpRetryArguments arguments, bool vault);
     QCoro::Task<void> retryYtdlpDownload(YtDlpRetryArguments arguments);
+    struct RetryRun;
+    QCoro::Task<bool> prepareRetryFolder(const YtDlpRetryArguments& arguments, bool vault);
+    std::optional<YouTubeAttempt> chooseRetryAttempt(const YtDlpRetryArguments& arguments,
+                                                     const RetryYouTubeContext& youtube,
+                                                     const RetryDownloadPlan& plan) const;
+    YtDlpRunFollower::Options retryFollowerOptions(const RetryRun& run, const DownloadEntity& record, qint64 startBytes);
+    std::shared_ptr<YtDlpDownloadRun> launchRetryEngine(const YtDlpRetryArguments& arguments, const RetryRun& run);
+    // True when the run ended without output or failure to settle: paused, interrupted, deferred,
+    // stalled or cancelled.
+    QCoro::Task<bool> settleRetryStop(const RetryRun& run, const YtDlpTerminalEvent& terminal,
+                                      const YtDlpRunFollower& follower);
+    std::optional<RetryFollowUp> chooseRetryFollowUp(const YtDlpRetryArguments& arguments, RetryRun& run,
+                                                     const YtDlpException& error, const YtDlpRunFollower& follower,
+                                                     const QString& stored);
+    QCoro::Task<void> settleRetryFailure(const YtDlpRetryArguments& arguments, RetryRun& run,
+                                         const YtDlpException& error, const YtDlpRunFollower& follower);
+    // False when the file is missing, empty, corrupt or of the wrong container; the record is failed then.
+    QCoro::Task<bool> acceptRetryOutput(const YtDlpRetryArguments& arguments, const RetryRun& run, const QString& path);
+    QCoro::Task<void> finishRetryCompletion(const YtDlpRetryArguments& arguments, const RetryRun& run,
+                                            const YtDlpDownloadComplete& done, const YtDlpRunFollower& follower);
     static YtDlpDownloadRequest retryRequest(const YtDlpRetryArguments& arguments, bool vault, bool requireAudioStream);
     QCoro::Task<qint64> recoverBody();
     QCoro::Task<bool> settleLeftoverWriters(QString workspace);
@@ -259,6 +280,27 @@ private:
                                              std::optional<QString> cookiesFile,
                                              std::optional<QString> cookiesFromBrowser,
                                              std::optional<QString> proxyUrl);
+    GalleryDlDownloadRequest galleryRequest(const DownloadEntity& download, const GalleryDownloadPlan& plan,
+                                            const std::optional<QString>& cookiesFile,
+                                            const std::optional<QString>& cookiesFromBrowser,
+                                            const std::optional<QString>& proxyUrl) const;
+    struct GalleryOutput;
+    struct GalleryHarvest;
+    static GalleryHarvest harvestGalleryOutputs(const GalleryDlDownloadComplete& complete, qint64 downloadId);
+    QCoro::Task<void> completeGalleryDownload(const DownloadEntity& download, const GalleryDownloadPlan& plan,
+                                              const GalleryDlDownloadComplete& complete);
+    QCoro::Task<bool> createGalleryItem(const DownloadEntity& download, const GalleryOutput& output, QString title,
+                                        QString label);
+    // Some selected items failed: the record keeps only those for its next retry.
+    QCoro::Task<void> keepGalleryRemainder(const DownloadEntity& download, const GalleryDownloadPlan& plan,
+                                           const QList<GalleryOutput>& outputs, QList<int> remaining,
+                                           const QString& titleBase, int expected);
+    QCoro::Task<void> completeSingleGalleryOutput(const DownloadEntity& download, const GalleryOutput& only,
+                                                  const QString& titleBase, std::optional<int> expected);
+    // Several files: the record gives way to one completed record per file.
+    QCoro::Task<void> replaceWithGalleryItems(const DownloadEntity& download, const GalleryDlDownloadComplete& complete,
+                                              const QList<GalleryOutput>& outputs, qint64 total,
+                                              const QString& titleBase);
     QCoro::Task<void> failGallery(DownloadEntity download, QString latest,
                                   std::optional<DownloadErrorCode> code = std::nullopt);
     QCoro::Task<void> pauseGalleryDownload(DownloadEntity download);

@@ -673,11 +673,27 @@ YtDlpDownloadRequest DownloadRepositoryImpl::retryRequest(const YtDlpRetryArgume
     return r;
 }
 
-QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments a)
+// What one retry run carries from its start to the end the engine reports.
+struct DownloadRepositoryImpl::RetryRun {
+    qint64 id = 0;
+    bool vault = false;
+    RetryYouTubeContext youtube;
+    RetryDownloadPlan plan;
+    bool requireAudioStream = true;
+    std::optional<YouTubeAttempt> attempt;
+    YouTubeAttemptOutcome outcomeBase;
+    // Written by the engine when it makes its workspace, read when the run ends.
+    std::shared_ptr<std::optional<QString>> currentTempDir = std::make_shared<std::optional<QString>>();
+
+    std::optional<QString> workspace(const YtDlpRetryArguments& a) const
+    {
+        return currentTempDir->has_value() ? *currentTempDir : a.tempDir;
+    }
+};
+
+QCoro::Task<bool> DownloadRepositoryImpl::prepareRetryFolder(const YtDlpRetryArguments& a, bool vault)
 {
     const qint64 id = a.downloadId;
-    const bool vault = dc::looksLikeVaultInboxPath(a.savePath);
-    const RetryYouTubeContext youtube = co_await resolveRetryYouTubeContext(a);
     std::optional<QString> folderError;
     try {
         FileUtils::ensureDirectoryExists(a.savePath);
@@ -696,7 +712,7 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
                                               QStringLiteral("Cannot save the download — the destination folder is missing "
                                                              "and could not be recreated. Choose a new download folder and "
                                                              "try again."));
-        co_return;
+        co_return false;
     }
     if (!FileUtils::canWriteToDirectory(a.savePath)) {
         RedactedLog(vault).error(
@@ -708,36 +724,38 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
                                               QStringLiteral("Cannot save the download — no write permission to the "
                                                              "destination folder. Choose a new download folder and try "
                                                              "again."));
-        co_return;
+        co_return false;
     }
+    co_return true;
+}
 
-    const qint64 startBytes = a.tempDir ? YtDlpWorkspace::partialBytesInDirectory(*a.tempDir) : 0;
-    const DownloadEntity record = co_await requireDownload(id);
-    const RetryDownloadPlan plan = a.plan.value_or(RetryDownloadPlan{});
+std::optional<YouTubeAttempt> DownloadRepositoryImpl::chooseRetryAttempt(const YtDlpRetryArguments& a,
+                                                                         const RetryYouTubeContext& youtube,
+                                                                         const RetryDownloadPlan& plan) const
+{
+    if (a.youtubeAttempt || !youtube.policy)
+        return a.youtubeAttempt;
+    const std::optional<YouTubeAuthMode> mode = youtube.receiptAuthMode();
+    if (a.youtubeHlsFallback && mode) {
+        const bool lowerQuality = m_deps.qualityFallbackEnabled ? m_deps.qualityFallbackEnabled() : true;
+        return youtube.policy->hlsFallbackAttempt(lowerQuality, *mode, false);
+    }
+    if (mode)
+        return youtube.policy->recoveryAttempt(*mode, false);
+    return youtube.policy->initialAttempt(false, plan.youtubeAvailability);
+}
+
+YtDlpRunFollower::Options DownloadRepositoryImpl::retryFollowerOptions(const RetryRun& run, const DownloadEntity& record,
+                                                                       qint64 startBytes)
+{
+    const qint64 id = run.id;
+    const RetryDownloadPlan plan = run.plan;
     const QString label = record.qualityLabel.value_or(QString());
     const std::optional<int> targetHeight = QualityResolutionParser::parseHeight(label);
     const std::optional<qint64> mediaDuration =
         record.duration && *record.duration > 0 ? record.duration : std::optional<qint64>();
-    const bool requireAudioStream = !label.toLower().contains(QLatin1String("video only"));
     const qint64 recordTotal = record.totalBytes;
-    std::optional<YouTubeAttempt> attempt = a.youtubeAttempt;
-    if (!attempt && youtube.policy) {
-        const std::optional<YouTubeAuthMode> mode = youtube.receiptAuthMode();
-        if (a.youtubeHlsFallback && mode) {
-            const bool lowerQuality = m_deps.qualityFallbackEnabled ? m_deps.qualityFallbackEnabled() : true;
-            attempt = youtube.policy->hlsFallbackAttempt(lowerQuality, *mode, false);
-        } else if (mode) {
-            attempt = youtube.policy->recoveryAttempt(*mode, false);
-        } else {
-            attempt = youtube.policy->initialAttempt(false, plan.youtubeAvailability);
-        }
-    }
-    YouTubeAttemptOutcome outcomeBase;
-    outcomeBase.recoveryChainId = youtube.chainId;
-    outcomeBase.recoveryReason = youtube.reason;
-    outcomeBase.processAttemptIndex = youtube.processAttemptIndex;
 
-    auto currentTempDir = std::make_shared<std::optional<QString>>();
     YtDlpRunFollower::Options options;
     options.downloadId = id;
     options.clock = m_deps.clock;
@@ -780,32 +798,40 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
     };
     options.onLiveStarted = m_deps.markLiveDownloadStarted;
     options.liveStartArmed = true;
-    YtDlpRunFollower follower(std::move(options));
+    return options;
+}
 
-    YtDlpDownloadRequest request = retryRequest(a, vault, requireAudioStream);
-    request.youtubeAttempt = attempt;
-    request.youtubeRecoveryChainId = youtube.chainId;
-    request.youtubeProcessAttemptIndex = youtube.processAttemptIndex;
+std::shared_ptr<YtDlpDownloadRun> DownloadRepositoryImpl::launchRetryEngine(const YtDlpRetryArguments& a,
+                                                                            const RetryRun& run)
+{
+    const qint64 id = run.id;
+    YtDlpDownloadRequest request = retryRequest(a, run.vault, run.requireAudioStream);
+    request.youtubeAttempt = run.attempt;
+    request.youtubeRecoveryChainId = run.youtube.chainId;
+    request.youtubeProcessAttemptIndex = run.youtube.processAttemptIndex;
     request.youtubeHlsFallback = a.youtubeHlsFallback;
-    request.onTempDir = [&local, id, currentTempDir](QString folder) -> QCoro::Task<void> {
+    DownloadLocalDataSource& local = m_local;
+    request.onTempDir = [&local, id, currentTempDir = run.currentTempDir](QString folder) -> QCoro::Task<void> {
         *currentTempDir = folder;
         QFuture<void> write = local.updateTempDirPath(id, folder);
         co_await write;
     };
-    std::shared_ptr<YtDlpDownloadRun> engineRun = m_deps.ytDlp->downloadWithProgress(std::move(request));
-    const std::optional<YtDlpTerminalEvent> terminal = co_await follower.follow(engineRun);
-    if (!terminal)
-        co_return;
+    return m_deps.ytDlp->downloadWithProgress(std::move(request));
+}
 
-    if (std::holds_alternative<YtDlpDownloadPaused>(*terminal)) {
+QCoro::Task<bool> DownloadRepositoryImpl::settleRetryStop(const RetryRun& run, const YtDlpTerminalEvent& terminal,
+                                                          const YtDlpRunFollower& follower)
+{
+    const qint64 id = run.id;
+    if (std::holds_alternative<YtDlpDownloadPaused>(terminal)) {
         appLogger().info(QStringLiteral("⏸️ yt-dlp retry paused for #%1").arg(id));
-        co_return;
+        co_return true;
     }
-    if (std::holds_alternative<YtDlpDownloadInterrupted>(*terminal)) {
+    if (std::holds_alternative<YtDlpDownloadInterrupted>(terminal)) {
         appLogger().warning(QStringLiteral("yt-dlp retry interrupted by app shutdown for #%1").arg(id));
-        co_return;
+        co_return true;
     }
-    if (std::holds_alternative<YtDlpLiveStartupDeferred>(*terminal)) {
+    if (std::holds_alternative<YtDlpLiveStartupDeferred>(terminal)) {
         co_await m_local.updateTempDirPath(id, std::nullopt);
         bool requeued = false;
         if (m_deps.requeueLiveStartupDeferred)
@@ -814,112 +840,127 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
             co_await m_local.updateDownloadStatus(
                 id, DownloadStatus::failed,
                 QStringLiteral("Live stream did not begin within the startup grace. Try again when the stream is available."));
-        co_return;
+        co_return true;
     }
-    if (follower.stalled() && !std::holds_alternative<YtDlpDownloadComplete>(*terminal)) {
+    if (follower.stalled() && !std::holds_alternative<YtDlpDownloadComplete>(terminal)) {
         // The workspace stays with the record: the next attempt resumes from the bytes it holds.
         co_await m_local.updateDownloadStatus(
             id, DownloadStatus::failed,
-            storedDownloadFailure(vault, DownloadErrorCode::networkTimeout, YtDlpRunFollower::stalledMessage()));
+            storedDownloadFailure(run.vault, DownloadErrorCode::networkTimeout, YtDlpRunFollower::stalledMessage()));
         appLogger().error(QStringLiteral("❌ yt-dlp retry stalled for #%1").arg(id));
-        co_return;
+        co_return true;
     }
-    if (std::holds_alternative<YtDlpDownloadCancelled>(*terminal)) {
-        co_await m_local.updateTempDirPath(id, std::nullopt);
-        if (follower.timedOut()) {
-            const QString duration = retryDurationText(follower.lastBudget());
-            const QString target = plan.recodeVideo.value_or(plan.videoFormat.value_or(QStringLiteral("video"))).toUpper();
-            co_await m_local.updateDownloadStatus(
-                id, DownloadStatus::failed,
-                storedDownloadFailure(vault, DownloadErrorCode::ffmpegError,
-                                      QStringLiteral("FFmpeg post-processing exceeded %1 while converting to %2 (retry).")
-                                          .arg(duration, target)));
-            appLogger().error(
-                QStringLiteral("❌ yt-dlp retry timed out for #%1 (FFmpeg post-process exceeded %2)").arg(id).arg(duration));
-        } else {
-            co_await m_local.updateDownloadStatus(id, DownloadStatus::cancelled);
-            appLogger().info(QStringLiteral("🚫 yt-dlp retry cancelled for #%1").arg(id));
-        }
-        co_return;
+    if (!std::holds_alternative<YtDlpDownloadCancelled>(terminal))
+        co_return false;
+    co_await m_local.updateTempDirPath(id, std::nullopt);
+    if (follower.timedOut()) {
+        const QString duration = retryDurationText(follower.lastBudget());
+        const QString target =
+            run.plan.recodeVideo.value_or(run.plan.videoFormat.value_or(QStringLiteral("video"))).toUpper();
+        co_await m_local.updateDownloadStatus(
+            id, DownloadStatus::failed,
+            storedDownloadFailure(run.vault, DownloadErrorCode::ffmpegError,
+                                  QStringLiteral("FFmpeg post-processing exceeded %1 while converting to %2 (retry).")
+                                      .arg(duration, target)));
+        appLogger().error(
+            QStringLiteral("❌ yt-dlp retry timed out for #%1 (FFmpeg post-process exceeded %2)").arg(id).arg(duration));
+    } else {
+        co_await m_local.updateDownloadStatus(id, DownloadStatus::cancelled);
+        appLogger().info(QStringLiteral("🚫 yt-dlp retry cancelled for #%1").arg(id));
     }
-    if (const auto* failed = std::get_if<YtDlpDownloadError>(&*terminal)) {
-        const YtDlpException& error = failed->error;
-        const DownloadErrorCode code = error.effectiveDownloadErrorCode();
-        const QString stored
-            = RedactedLog(vault).text(storedDownloadFailure(false, code, error.message()),
-                                      storedDownloadFailure(false, code, QStringLiteral("vault_retry_engine_error")));
-        if (attempt && youtube.policy) {
-            const YouTubeRecoveryDetails details = YouTubeRecoveryDetails::read(error.details());
-            outcomeBase.partialBytes = follower.highestDownloadedBytes();
-            m_deps.ytDlp->emitYouTubeAttemptOutcome(*attempt, false, youTubeFailureOutcome(outcomeBase, details, code));
-            const std::optional<QString> workspace = currentTempDir->has_value() ? *currentTempDir : a.tempDir;
-            qint64 observed = std::max(follower.highestDownloadedBytes(), details.partialBytes.value_or(0));
-            if (youtube.isYouTube && workspace)
-                observed = std::max(observed, YtDlpWorkspace::partialBytesInDirectory(*workspace));
-            YouTubeFollowUpFacts facts;
-            facts.attempt = *attempt;
-            facts.code = code;
-            facts.details = details;
-            facts.observedBytes = observed;
-            facts.refreshesUsed = youtube.refreshesUsed;
-            facts.workspaceKnown = workspace.has_value();
-            facts.refreshAllowed = youtube.refreshAllowed;
-            facts.hlsAllowed = !a.youtubeHlsFallback;
-            facts.switchAllowed = a.allowCookieFallback;
-            facts.hasCookies = plan.cookiesFile && !plan.cookiesFile->trimmed().isEmpty();
-            RetryFollowUp followUp{decideYouTubeFollowUp(*youtube.policy, facts), *attempt, stored};
-            switch (followUp.decision.kind) {
-            case YouTubeFollowUpKind::none:
-                break;
-            case YouTubeFollowUpKind::locatorRefresh:
-                appLogger().warning(QStringLiteral("[YtDlp retry] YouTube transfer received HTTP 403 after %1 bytes; waiting "
-                                                   "for the process to close before locator refresh %2/%3.")
-                                        .arg(observed)
-                                        .arg(followUp.decision.refreshesUsed + 1)
-                                        .arg(kMaxYouTubeLocatorRefreshes));
-                break;
-            case YouTubeFollowUpKind::hlsFallback:
-                appLogger().warning(QStringLiteral("[YtDlp retry] YouTube locator refresh failed; advancing once to isolated "
-                                                   "HLS while retaining the DASH checkpoint."));
-                break;
-            case YouTubeFollowUpKind::authSwitch:
-                if (followUp.decision.phase == YouTubeHttp403Phase::beforeTransfer)
-                    appLogger().warning(QStringLiteral("[YtDlp retry] YouTube HTTP 403 before transfer (0 bytes); switching %1->%2")
-                                            .arg(name(attempt->authMode), name(followUp.decision.nextAttempt->authMode)));
-                else
-                    appLogger().warning(QStringLiteral("[YtDlp retry] YouTube %1 attempt failed (%2); retrying once through %3")
-                                            .arg(name(attempt->authMode), name(code),
-                                                 name(followUp.decision.nextAttempt->authMode)));
-                // Without a plan there is nothing to run the other mode with: the failure stands.
-                if (!a.plan)
-                    followUp.decision.kind = YouTubeFollowUpKind::none;
-                break;
-            }
-            if (followUp.decision.kind != YouTubeFollowUpKind::none) {
-                co_await runRetryFollowUp(a, youtube, followUp, workspace);
-                co_return;
-            }
-        }
-        co_await m_local.updateDownloadStatus(id, DownloadStatus::failed, stored);
-        if (follower.timedOut())
-            RedactedLog(vault).error(
-                QStringLiteral("❌ yt-dlp retry failed for #%1 (post-process timeout): %2").arg(id).arg(error.message()),
-                QStringLiteral("yt-dlp Vault retry failed for #%1 (post-process timeout)").arg(id));
-        else
-            RedactedLog(vault).error(QStringLiteral("❌ yt-dlp retry failed for #%1: %2").arg(id).arg(error.message()),
-                                     QStringLiteral("yt-dlp Vault retry failed for #%1 (%2)").arg(id).arg(name(code)));
-        co_return;
-    }
+    co_return true;
+}
 
-    const auto& done = std::get<YtDlpDownloadComplete>(*terminal);
-    if (attempt) {
-        YouTubeAttemptOutcome succeeded = outcomeBase;
-        succeeded.partialBytes = follower.highestDownloadedBytes();
-        succeeded.selectedFormatIdentity = done.selectedFormatIdentity;
-        succeeded.engineRevision = done.engineRevision;
-        m_deps.ytDlp->emitYouTubeAttemptOutcome(*attempt, true, succeeded);
+std::optional<DownloadRepositoryImpl::RetryFollowUp>
+DownloadRepositoryImpl::chooseRetryFollowUp(const YtDlpRetryArguments& a, RetryRun& run, const YtDlpException& error,
+                                            const YtDlpRunFollower& follower, const QString& stored)
+{
+    const DownloadErrorCode code = error.effectiveDownloadErrorCode();
+    const YouTubeAttempt& attempt = *run.attempt;
+    const RetryYouTubeContext& youtube = run.youtube;
+    const YouTubeRecoveryDetails details = YouTubeRecoveryDetails::read(error.details());
+    run.outcomeBase.partialBytes = follower.highestDownloadedBytes();
+    m_deps.ytDlp->emitYouTubeAttemptOutcome(attempt, false, youTubeFailureOutcome(run.outcomeBase, details, code));
+    const std::optional<QString> workspace = run.workspace(a);
+    qint64 observed = std::max(follower.highestDownloadedBytes(), details.partialBytes.value_or(0));
+    if (youtube.isYouTube && workspace)
+        observed = std::max(observed, YtDlpWorkspace::partialBytesInDirectory(*workspace));
+    YouTubeFollowUpFacts facts;
+    facts.attempt = attempt;
+    facts.code = code;
+    facts.details = details;
+    facts.observedBytes = observed;
+    facts.refreshesUsed = youtube.refreshesUsed;
+    facts.workspaceKnown = workspace.has_value();
+    facts.refreshAllowed = youtube.refreshAllowed;
+    facts.hlsAllowed = !a.youtubeHlsFallback;
+    facts.switchAllowed = a.allowCookieFallback;
+    facts.hasCookies = run.plan.cookiesFile && !run.plan.cookiesFile->trimmed().isEmpty();
+    RetryFollowUp followUp{decideYouTubeFollowUp(*youtube.policy, facts), attempt, stored};
+    switch (followUp.decision.kind) {
+    case YouTubeFollowUpKind::none:
+        break;
+    case YouTubeFollowUpKind::locatorRefresh:
+        appLogger().warning(QStringLiteral("[YtDlp retry] YouTube transfer received HTTP 403 after %1 bytes; waiting "
+                                           "for the process to close before locator refresh %2/%3.")
+                                .arg(observed)
+                                .arg(followUp.decision.refreshesUsed + 1)
+                                .arg(kMaxYouTubeLocatorRefreshes));
+        break;
+    case YouTubeFollowUpKind::hlsFallback:
+        appLogger().warning(QStringLiteral("[YtDlp retry] YouTube locator refresh failed; advancing once to isolated "
+                                           "HLS while retaining the DASH checkpoint."));
+        break;
+    case YouTubeFollowUpKind::authSwitch:
+        if (followUp.decision.phase == YouTubeHttp403Phase::beforeTransfer)
+            appLogger().warning(QStringLiteral("[YtDlp retry] YouTube HTTP 403 before transfer (0 bytes); switching %1->%2")
+                                    .arg(name(attempt.authMode), name(followUp.decision.nextAttempt->authMode)));
+        else
+            appLogger().warning(QStringLiteral("[YtDlp retry] YouTube %1 attempt failed (%2); retrying once through %3")
+                                    .arg(name(attempt.authMode), name(code), name(followUp.decision.nextAttempt->authMode)));
+        // Without a plan there is nothing to run the other mode with: the failure stands.
+        if (!a.plan)
+            followUp.decision.kind = YouTubeFollowUpKind::none;
+        break;
     }
-    const QString path = done.outputPath;
+    if (followUp.decision.kind == YouTubeFollowUpKind::none)
+        return std::nullopt;
+    return followUp;
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::settleRetryFailure(const YtDlpRetryArguments& a, RetryRun& run,
+                                                             const YtDlpException& error,
+                                                             const YtDlpRunFollower& follower)
+{
+    const qint64 id = run.id;
+    const DownloadErrorCode code = error.effectiveDownloadErrorCode();
+    const QString stored
+        = RedactedLog(run.vault).text(storedDownloadFailure(false, code, error.message()),
+                                      storedDownloadFailure(false, code, QStringLiteral("vault_retry_engine_error")));
+    if (run.attempt && run.youtube.policy) {
+        if (const std::optional<RetryFollowUp> followUp = chooseRetryFollowUp(a, run, error, follower, stored)) {
+            const std::optional<QString> workspace = run.workspace(a);
+            QCoro::Task<void> following = runRetryFollowUp(a, run.youtube, *followUp, workspace);
+            co_await following;
+            co_return;
+        }
+    }
+    co_await m_local.updateDownloadStatus(id, DownloadStatus::failed, stored);
+    if (follower.timedOut())
+        RedactedLog(run.vault).error(
+            QStringLiteral("❌ yt-dlp retry failed for #%1 (post-process timeout): %2").arg(id).arg(error.message()),
+            QStringLiteral("yt-dlp Vault retry failed for #%1 (post-process timeout)").arg(id));
+    else
+        RedactedLog(run.vault).error(QStringLiteral("❌ yt-dlp retry failed for #%1: %2").arg(id).arg(error.message()),
+                                     QStringLiteral("yt-dlp Vault retry failed for #%1 (%2)").arg(id).arg(name(code)));
+}
+
+QCoro::Task<bool> DownloadRepositoryImpl::acceptRetryOutput(const YtDlpRetryArguments& a, const RetryRun& run,
+                                                            const QString& path)
+{
+    const qint64 id = run.id;
+    const bool vault = run.vault;
+    const RetryDownloadPlan& plan = run.plan;
     const QFileInfo info(path);
     if (!info.exists() || info.size() <= 0) {
         const bool empty = info.exists();
@@ -937,12 +978,12 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
         const QString stored =
             storedDownloadFailure(vault, empty ? DownloadErrorCode::ffmpegError : DownloadErrorCode::pathNotFound, detail);
         co_await m_local.updateDownloadStatus(id, DownloadStatus::failed, stored);
-        co_return;
+        co_return false;
     }
     const qint64 length = info.size();
     if (!plan.skipDownload) {
         const std::optional<FileIntegrityResult> verdict =
-            co_await m_deps.fileIntegrity->verifyFileAgainstSource(path, requireAudioStream, a.url);
+            co_await m_deps.fileIntegrity->verifyFileAgainstSource(path, run.requireAudioStream, a.url);
         if (verdict && !verdict->valid && verdict->fatalIssue) {
             RedactedLog(vault).error(
                 QStringLiteral("❌ [FileIntegrity retry] yt-dlp retry output failed FATAL integrity "
@@ -962,7 +1003,7 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
                 id, DownloadStatus::failed,
                 storedDownloadFailure(vault, verdict->errorCode.value_or(DownloadErrorCode::ffmpegError),
                                       verdict->message.value_or(QStringLiteral("Downloaded file failed integrity check"))));
-            co_return;
+            co_return false;
         }
         if (verdict && !verdict->valid)
             RedactedLog(vault).warning(
@@ -984,27 +1025,84 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
         co_await m_local.updateDownloadStatus(id, DownloadStatus::failed,
                                               QStringLiteral("Container mismatch on retry — expected .%1 but output is .%2.")
                                                   .arg(mismatch->expected, mismatch->actual));
-        co_return;
+        co_return false;
     }
+    co_return true;
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::finishRetryCompletion(const YtDlpRetryArguments& a, const RetryRun& run,
+                                                                const YtDlpDownloadComplete& done,
+                                                                const YtDlpRunFollower& follower)
+{
+    const qint64 id = run.id;
+    if (run.attempt) {
+        YouTubeAttemptOutcome succeeded = run.outcomeBase;
+        succeeded.partialBytes = follower.highestDownloadedBytes();
+        succeeded.selectedFormatIdentity = done.selectedFormatIdentity;
+        succeeded.engineRevision = done.engineRevision;
+        m_deps.ytDlp->emitYouTubeAttemptOutcome(*run.attempt, true, succeeded);
+    }
+    const QString path = done.outputPath;
+    QCoro::Task<bool> accepting = acceptRetryOutput(a, run, path);
+    if (!co_await accepting)
+        co_return;
+    const QFileInfo info(path);
+    const qint64 length = info.size();
     const std::optional<DownloadEntity> snapshot = co_await findDownload(id);
     const QString bare = info.fileName();
     const std::optional<QString> finalName = bare == a.filename ? std::nullopt : std::optional<QString>(bare);
     if (!co_await commitCompletionIfActive(id, length, length, finalName, snapshot))
         co_return;
-    if (done.producedByHlsFallback && !plan.extractAudio) {
+    if (done.producedByHlsFallback && !run.plan.extractAudio) {
         const QString hlsLabel = done.hlsFallbackHeight ? QStringLiteral("%1p (HLS fallback)").arg(*done.hlsFallbackHeight)
                                                         : QStringLiteral("HLS fallback");
         QFuture<void> labelWrite = m_local.updateDownloadMetadata(id, std::nullopt, std::nullopt, std::nullopt, hlsLabel);
         co_await labelWrite;
     }
-    const std::optional<QString> folder = currentTempDir->has_value() ? *currentTempDir : a.tempDir;
+    const std::optional<QString> folder = run.workspace(a);
     if (!folder) {
         co_await m_local.updateTempDirPath(id, std::nullopt);
     } else if (co_await m_deps.ytDlp->discardTempDownload(id, *folder)) {
         co_await m_local.updateTempDirPath(id, std::nullopt);
     }
-    RedactedLog(vault).info(QStringLiteral("✅ yt-dlp retry completed for #%1: %2").arg(id).arg(path),
-                            QStringLiteral("yt-dlp Vault retry completed for #%1").arg(id));
+    RedactedLog(run.vault).info(QStringLiteral("✅ yt-dlp retry completed for #%1: %2").arg(id).arg(path),
+                                QStringLiteral("yt-dlp Vault retry completed for #%1").arg(id));
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments a)
+{
+    RetryRun run;
+    run.id = a.downloadId;
+    run.vault = dc::looksLikeVaultInboxPath(a.savePath);
+    run.youtube = co_await resolveRetryYouTubeContext(a);
+    QCoro::Task<bool> preparing = prepareRetryFolder(a, run.vault);
+    if (!co_await preparing)
+        co_return;
+
+    const qint64 startBytes = a.tempDir ? YtDlpWorkspace::partialBytesInDirectory(*a.tempDir) : 0;
+    const DownloadEntity record = co_await requireDownload(run.id);
+    run.plan = a.plan.value_or(RetryDownloadPlan{});
+    run.requireAudioStream = !record.qualityLabel.value_or(QString()).toLower().contains(QLatin1String("video only"));
+    run.attempt = chooseRetryAttempt(a, run.youtube, run.plan);
+    run.outcomeBase.recoveryChainId = run.youtube.chainId;
+    run.outcomeBase.recoveryReason = run.youtube.reason;
+    run.outcomeBase.processAttemptIndex = run.youtube.processAttemptIndex;
+
+    YtDlpRunFollower follower(retryFollowerOptions(run, record, startBytes));
+    std::shared_ptr<YtDlpDownloadRun> engineRun = launchRetryEngine(a, run);
+    const std::optional<YtDlpTerminalEvent> terminal = co_await follower.follow(engineRun);
+    if (!terminal)
+        co_return;
+    QCoro::Task<bool> stopping = settleRetryStop(run, *terminal, follower);
+    if (co_await stopping)
+        co_return;
+    if (const auto* failed = std::get_if<YtDlpDownloadError>(&*terminal)) {
+        QCoro::Task<void> failing = settleRetryFailure(a, run, failed->error, follower);
+        co_await failing;
+        co_return;
+    }
+    QCoro::Task<void> finishing = finishRetryCompletion(a, run, std::get<YtDlpDownloadComplete>(*terminal), follower);
+    co_await finishing;
 }
 
 // ---- start-up recovery -----------------------------------------------------------------------

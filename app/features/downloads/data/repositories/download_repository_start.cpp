@@ -67,13 +67,74 @@ std::optional<QList<int>> browserSelection(const GalleryDownloadPlan& plan)
     return numbers;
 }
 
-struct GalleryOutput {
+// A browser collection reports which of the selected items it delivered and which failed: each
+// selected number exactly once, and one delivered number per file.
+bool galleryItemMapHolds(const GalleryDlDownloadComplete& complete, const GalleryDownloadPlan& plan)
+{
+    const std::optional<QList<int>> selection = browserSelection(plan);
+    bool valid = complete.completedItemIndices && complete.failedItemIndices && complete.expectedItemCount
+                 && *complete.expectedItemCount == plan.expectedItemCount && selection
+                 && complete.completedItemIndices->size() == complete.files.size();
+    if (!valid)
+        return false;
+    const QList<int>& delivered = *complete.completedItemIndices;
+    const QList<int>& failed = *complete.failedItemIndices;
+    QSet<int> seen;
+    for (int n : delivered)
+        valid = valid && !seen.contains(n) && selection->contains(n) && (seen.insert(n), true);
+    QSet<int> failedSeen;
+    for (int n : failed)
+        valid = valid && !failedSeen.contains(n) && !seen.contains(n) && selection->contains(n)
+                && (failedSeen.insert(n), true);
+    return valid && seen.size() + failedSeen.size() == selection->size();
+}
+
+} // namespace
+
+struct DownloadRepositoryImpl::GalleryOutput {
     std::optional<int> item;
     QString path;
     qint64 size = 0;
 };
 
-} // namespace
+// The files a gallery run left that are media, and the item numbers still to fetch.
+struct DownloadRepositoryImpl::GalleryHarvest {
+    QList<GalleryOutput> outputs;
+    QList<int> remaining;
+    // Why the first file that was no media was turned down.
+    std::optional<QString> rejection;
+};
+
+DownloadRepositoryImpl::GalleryHarvest DownloadRepositoryImpl::harvestGalleryOutputs(const GalleryDlDownloadComplete& complete,
+                                                                                     qint64 downloadId)
+{
+    GalleryHarvest harvest;
+    harvest.remaining = complete.failedItemIndices.value_or(QList<int>{});
+    // A server may answer a media link with a page or an error object that the run saves as
+    // if it were the file: such a file is no result, and is not left behind as one.
+    for (qsizetype i = 0; i < complete.files.size(); ++i) {
+        const std::optional<int> item =
+            complete.completedItemIndices ? std::optional<int>(complete.completedItemIndices->at(i)) : std::nullopt;
+        const QFileInfo info(complete.files[i]);
+        std::optional<QString> notMedia;
+        if (info.exists() && info.size() > 0)
+            notMedia = DownloadedContent::rejectionReason(info.absoluteFilePath());
+        if (notMedia) {
+            appLogger().warning(
+                QStringLiteral("[gallery-dl] Download %1 output is no media (%2); removed").arg(downloadId).arg(*notMedia));
+            if (!QFile::remove(info.absoluteFilePath()))
+                appLogger().warning(
+                    QStringLiteral("[gallery-dl] Could not remove the rejected output of download %1").arg(downloadId));
+            if (!harvest.rejection)
+                harvest.rejection = notMedia;
+        }
+        if (info.exists() && info.size() > 0 && !notMedia)
+            harvest.outputs.append({item, info.absoluteFilePath(), info.size()});
+        else if (item)
+            harvest.remaining << *item;
+    }
+    return harvest;
+}
 
 // ---- native samples --------------------------------------------------------------------------
 
@@ -560,6 +621,29 @@ QCoro::Task<void> DownloadRepositoryImpl::failGallery(DownloadEntity download, Q
     co_await failing;
 }
 
+GalleryDlDownloadRequest DownloadRepositoryImpl::galleryRequest(const DownloadEntity& download,
+                                                                const GalleryDownloadPlan& plan,
+                                                                const std::optional<QString>& cookiesFile,
+                                                                const std::optional<QString>& cookiesFromBrowser,
+                                                                const std::optional<QString>& proxyUrl) const
+{
+    GalleryDlDownloadRequest request;
+    request.url = download.url;
+    request.outputDir = download.savePath;
+    request.outputFilename = plan.outputFilenameForDownload(download.id);
+    request.range = plan.range;
+    request.expectedItemCount = plan.expectedItemCount;
+    request.imageOnly = plan.imageOnly;
+    request.videoOnly = plan.videoOnly;
+    request.cookiesFile = cookiesFile;
+    request.cookiesFromBrowser = cookiesFromBrowser;
+    request.proxyUrl = proxyUrl;
+    request.ffmpegPath = m_deps.ytDlp->ffmpegPath();
+    request.audioFormat = plan.audioFormat;
+    request.audioBitrateKbps = plan.audioBitrateKbps;
+    return request;
+}
+
 QCoro::Task<void> DownloadRepositoryImpl::monitorGalleryDownload(DownloadEntity download, GalleryDownloadPlan plan,
                                                                  std::optional<QString> cookiesFile,
                                                                  std::optional<QString> cookiesFromBrowser,
@@ -568,20 +652,7 @@ QCoro::Task<void> DownloadRepositoryImpl::monitorGalleryDownload(DownloadEntity 
     const qint64 downloadId = download.id;
     std::optional<QString> monitorError;
     try {
-        GalleryDlDownloadRequest request;
-        request.url = download.url;
-        request.outputDir = download.savePath;
-        request.outputFilename = plan.outputFilenameForDownload(downloadId);
-        request.range = plan.range;
-        request.expectedItemCount = plan.expectedItemCount;
-        request.imageOnly = plan.imageOnly;
-        request.videoOnly = plan.videoOnly;
-        request.cookiesFile = cookiesFile;
-        request.cookiesFromBrowser = cookiesFromBrowser;
-        request.proxyUrl = proxyUrl;
-        request.ffmpegPath = m_deps.ytDlp->ffmpegPath();
-        request.audioFormat = plan.audioFormat;
-        request.audioBitrateKbps = plan.audioBitrateKbps;
+        const GalleryDlDownloadRequest request = galleryRequest(download, plan, cookiesFile, cookiesFromBrowser, proxyUrl);
         GalleryDlProgressSink sink = [downloadId](const GalleryDlProgressUpdate& p) {
             appLogger().debug(QStringLiteral("[gallery-dl] Download %1: %2% %3")
                                   .arg(downloadId)
@@ -608,175 +679,8 @@ QCoro::Task<void> DownloadRepositoryImpl::monitorGalleryDownload(DownloadEntity 
             co_await failing;
             co_return;
         }
-        const auto& complete = std::get<GalleryDlDownloadComplete>(event);
-        if (complete.files.isEmpty()) {
-            QCoro::Task<void> failing = failGallery(download, QStringLiteral("No files downloaded"));
-            co_await failing;
-            co_return;
-        }
-        const bool carriesMap =
-            complete.completedItemIndices || complete.failedItemIndices || complete.expectedItemCount;
-        if (carriesMap) {
-            const std::optional<QList<int>> selection = browserSelection(plan);
-            bool valid = complete.completedItemIndices && complete.failedItemIndices && complete.expectedItemCount
-                         && *complete.expectedItemCount == plan.expectedItemCount && selection
-                         && complete.completedItemIndices->size() == complete.files.size();
-            if (valid) {
-                const QList<int>& delivered = *complete.completedItemIndices;
-                const QList<int>& failed = *complete.failedItemIndices;
-                QSet<int> seen;
-                for (int n : delivered)
-                    valid = valid && !seen.contains(n) && selection->contains(n) && (seen.insert(n), true);
-                QSet<int> failedSeen;
-                for (int n : failed)
-                    valid = valid && !failedSeen.contains(n) && !seen.contains(n) && selection->contains(n)
-                            && (failedSeen.insert(n), true);
-                valid = valid && seen.size() + failedSeen.size() == selection->size();
-            }
-            if (!valid) {
-                QCoro::Task<void> failing = failGallery(download, QStringLiteral("Browser collection returned an invalid item map"));
-                co_await failing;
-                co_return;
-            }
-        }
-        QList<GalleryOutput> outputs;
-        QList<int> remaining = complete.failedItemIndices.value_or(QList<int>{});
-        // A server may answer a media link with a page or an error object that the run saves as
-        // if it were the file: such a file is no result, and is not left behind as one.
-        std::optional<QString> rejection;
-        for (qsizetype i = 0; i < complete.files.size(); ++i) {
-            const std::optional<int> item =
-                complete.completedItemIndices ? std::optional<int>(complete.completedItemIndices->at(i)) : std::nullopt;
-            const QFileInfo info(complete.files[i]);
-            std::optional<QString> notMedia;
-            if (info.exists() && info.size() > 0)
-                notMedia = DownloadedContent::rejectionReason(info.absoluteFilePath());
-            if (notMedia) {
-                appLogger().warning(QStringLiteral("[gallery-dl] Download %1 output is no media (%2); removed")
-                                        .arg(downloadId)
-                                        .arg(*notMedia));
-                if (!QFile::remove(info.absoluteFilePath()))
-                    appLogger().warning(QStringLiteral("[gallery-dl] Could not remove the rejected output of download %1")
-                                            .arg(downloadId));
-                if (!rejection)
-                    rejection = notMedia;
-            }
-            if (info.exists() && info.size() > 0 && !notMedia)
-                outputs.append({item, info.absoluteFilePath(), info.size()});
-            else if (item)
-                remaining << *item;
-        }
-        if (outputs.isEmpty() && rejection) {
-            QCoro::Task<void> failing = failGallery(download, *rejection, DownloadErrorCode::contentUnavailable);
-            co_await failing;
-            co_return;
-        }
-        if (outputs.isEmpty()) {
-            QCoro::Task<void> failing = failGallery(download, QStringLiteral("Downloaded files missing or empty"));
-            co_await failing;
-            co_return;
-        }
-        qint64 total = 0;
-        for (const GalleryOutput& o : outputs)
-            total += o.size;
-        std::sort(remaining.begin(), remaining.end());
-        appLogger().info(QStringLiteral("[gallery-dl] Download %1 completed %2 file(s) (%3)")
-                             .arg(downloadId)
-                             .arg(outputs.size())
-                             .arg(FileUtils::formatBytes(total)));
-        const QString titleBase = download.title.value_or(QString()).isEmpty()
-                                      ? QFileInfo(download.filename).completeBaseName()
-                                      : *download.title;
-        const std::optional<int> expected = complete.expectedItemCount;
-
-        auto createItem = [&](const GalleryOutput& o, const QString& title, const QString& label) -> QCoro::Task<bool> {
-            CreateDownloadRequest item;
-            item.url = download.url;
-            item.title = title;
-            item.filename = QFileInfo(o.path).fileName();
-            item.savePath = download.savePath;
-            item.platform = download.platform;
-            item.downloadMethod = download_method::gallerydl;
-            item.thumbnail = download.thumbnail;
-            item.uploader = download.uploader;
-            item.qualityLabel = label;
-            const Result<DownloadEntity> created = co_await createDownload(item);
-            if (created.isFailure()) {
-                appLogger().error(QStringLiteral("[gallery-dl] Could not create record for output %1.").arg(title),
-                                  created.exceptionOrNull()->toString());
-                co_return false;
-            }
-            const Result<void> completed = co_await completeDownload(created.dataOrNull()->id, o.size, o.size);
-            co_return completed.isSuccess();
-        };
-
-        if (expected && *expected == plan.expectedItemCount && !remaining.isEmpty()) {
-            for (const GalleryOutput& o : outputs) {
-                const int n = o.item.value_or(0);
-                QCoro::Task<bool> made = createItem(o, galleryItemTitle(titleBase, n, *expected),
-                                                    QStringLiteral("%1/%2").arg(n).arg(*expected));
-                if (!co_await made)
-                    remaining << n;
-            }
-            std::sort(remaining.begin(), remaining.end());
-            remaining.erase(std::unique(remaining.begin(), remaining.end()), remaining.end());
-            QStringList numbers;
-            for (int n : remaining)
-                numbers << QString::number(n);
-            const GalleryDownloadPlan narrowed = plan.withRange(QStringLiteral("browser-items:") + numbers.join(QLatin1Char(',')));
-            co_await m_local.updateExecutionPlanJson(downloadId, narrowed.toJsonString());
-            co_await m_local.updateDownloadStatus(
-                downloadId, DownloadStatus::failed,
-                QStringLiteral("Downloaded %1/%2 files. Retry downloads only the %3 remaining file(s).")
-                    .arg(*expected - remaining.size())
-                    .arg(*expected)
-                    .arg(remaining.size()));
-            co_return;
-        }
-        if (outputs.size() == 1) {
-            if (co_await isGalleryDownloadStopped(downloadId))
-                co_return;
-            const GalleryOutput& only = outputs.first();
-            if (only.item && expected) {
-                DownloadMetadataUpdate update;
-                update.title = galleryItemTitle(titleBase, *only.item, *expected);
-                co_await updateDownloadMetadata(downloadId, update);
-            }
-            const Result<void> completed =
-                co_await completeDownload(downloadId, only.size, only.size, QFileInfo(only.path).fileName());
-            if (completed.isFailure()) {
-                QCoro::Task<void> failing = failGallery(download, QStringLiteral("Could not finalize gallery download record"));
-                co_await failing;
-            }
-            co_return;
-        }
-        if (co_await isGalleryDownloadStopped(downloadId))
-            co_return;
-        QFuture<bool> completeAll = m_local.completeDownloadIfActive(downloadId, total, total, std::nullopt);
-        if (!co_await completeAll) {
-            const std::optional<DownloadEntity> now = co_await findDownload(downloadId);
-            if (now && now->status == DownloadStatus::cancelled)
-                for (const GalleryOutput& o : outputs)
-                    deleteCancelledOperationOutput(download, o.path);
-            co_return;
-        }
-        const Result<void> replaced = co_await deleteDownload(downloadId, false, false);
-        if (replaced.isFailure()) {
-            QCoro::Task<void> failing = failGallery(download, QStringLiteral("Could not replace the gallery download record"));
-            co_await failing;
-            co_return;
-        }
-        int n = 0;
-        for (const GalleryOutput& o : outputs) {
-            ++n;
-            const bool itemized = complete.completedItemIndices.has_value() && expected;
-            const QString title = itemized ? galleryItemTitle(titleBase, o.item.value_or(n), *expected)
-                                           : galleryItemTitle(titleBase, n, outputs.size());
-            const QString label = itemized ? QStringLiteral("%1/%2").arg(o.item.value_or(n)).arg(*expected)
-                                           : QStringLiteral("%1/%2").arg(n).arg(outputs.size());
-            QCoro::Task<bool> made = createItem(o, title, label);
-            co_await made;
-        }
+        QCoro::Task<void> completing = completeGalleryDownload(download, plan, std::get<GalleryDlDownloadComplete>(event));
+        co_await completing;
     } catch (const std::exception& e) {
         monitorError = readableMessage(e);
     }
@@ -784,6 +688,166 @@ QCoro::Task<void> DownloadRepositoryImpl::monitorGalleryDownload(DownloadEntity 
         appLogger().error(QStringLiteral("[gallery-dl] Download %1 monitor failed").arg(downloadId), *monitorError);
         QCoro::Task<void> failing = failGallery(download, QStringLiteral("Gallery download failed: ") + *monitorError);
         co_await failing;
+    }
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::completeGalleryDownload(const DownloadEntity& download,
+                                                                  const GalleryDownloadPlan& plan,
+                                                                  const GalleryDlDownloadComplete& complete)
+{
+    const qint64 downloadId = download.id;
+    if (complete.files.isEmpty()) {
+        QCoro::Task<void> failing = failGallery(download, QStringLiteral("No files downloaded"));
+        co_await failing;
+        co_return;
+    }
+    const bool carriesMap = complete.completedItemIndices || complete.failedItemIndices || complete.expectedItemCount;
+    if (carriesMap && !galleryItemMapHolds(complete, plan)) {
+        QCoro::Task<void> failing = failGallery(download, QStringLiteral("Browser collection returned an invalid item map"));
+        co_await failing;
+        co_return;
+    }
+    GalleryHarvest harvest = harvestGalleryOutputs(complete, downloadId);
+    if (harvest.outputs.isEmpty() && harvest.rejection) {
+        QCoro::Task<void> failing = failGallery(download, *harvest.rejection, DownloadErrorCode::contentUnavailable);
+        co_await failing;
+        co_return;
+    }
+    if (harvest.outputs.isEmpty()) {
+        QCoro::Task<void> failing = failGallery(download, QStringLiteral("Downloaded files missing or empty"));
+        co_await failing;
+        co_return;
+    }
+    qint64 total = 0;
+    for (const GalleryOutput& o : harvest.outputs)
+        total += o.size;
+    std::sort(harvest.remaining.begin(), harvest.remaining.end());
+    appLogger().info(QStringLiteral("[gallery-dl] Download %1 completed %2 file(s) (%3)")
+                         .arg(downloadId)
+                         .arg(harvest.outputs.size())
+                         .arg(FileUtils::formatBytes(total)));
+    const QString titleBase = download.title.value_or(QString()).isEmpty()
+                                  ? QFileInfo(download.filename).completeBaseName()
+                                  : *download.title;
+    const std::optional<int> expected = complete.expectedItemCount;
+    if (expected && *expected == plan.expectedItemCount && !harvest.remaining.isEmpty()) {
+        QCoro::Task<void> keeping =
+            keepGalleryRemainder(download, plan, harvest.outputs, harvest.remaining, titleBase, *expected);
+        co_await keeping;
+        co_return;
+    }
+    if (harvest.outputs.size() == 1) {
+        QCoro::Task<void> completing = completeSingleGalleryOutput(download, harvest.outputs.first(), titleBase, expected);
+        co_await completing;
+        co_return;
+    }
+    QCoro::Task<void> replacing = replaceWithGalleryItems(download, complete, harvest.outputs, total, titleBase);
+    co_await replacing;
+}
+
+QCoro::Task<bool> DownloadRepositoryImpl::createGalleryItem(const DownloadEntity& download, const GalleryOutput& o,
+                                                            QString title, QString label)
+{
+    CreateDownloadRequest item;
+    item.url = download.url;
+    item.title = title;
+    item.filename = QFileInfo(o.path).fileName();
+    item.savePath = download.savePath;
+    item.platform = download.platform;
+    item.downloadMethod = download_method::gallerydl;
+    item.thumbnail = download.thumbnail;
+    item.uploader = download.uploader;
+    item.qualityLabel = label;
+    const Result<DownloadEntity> created = co_await createDownload(item);
+    if (created.isFailure()) {
+        appLogger().error(QStringLiteral("[gallery-dl] Could not create record for output %1.").arg(title),
+                          created.exceptionOrNull()->toString());
+        co_return false;
+    }
+    const Result<void> completed = co_await completeDownload(created.dataOrNull()->id, o.size, o.size);
+    co_return completed.isSuccess();
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::keepGalleryRemainder(const DownloadEntity& download,
+                                                               const GalleryDownloadPlan& plan,
+                                                               const QList<GalleryOutput>& outputs,
+                                                               QList<int> remaining, const QString& titleBase,
+                                                               int expected)
+{
+    const qint64 downloadId = download.id;
+    for (const GalleryOutput& o : outputs) {
+        const int n = o.item.value_or(0);
+        QCoro::Task<bool> made =
+            createGalleryItem(download, o, galleryItemTitle(titleBase, n, expected), QStringLiteral("%1/%2").arg(n).arg(expected));
+        if (!co_await made)
+            remaining << n;
+    }
+    std::sort(remaining.begin(), remaining.end());
+    remaining.erase(std::unique(remaining.begin(), remaining.end()), remaining.end());
+    QStringList numbers;
+    for (int n : remaining)
+        numbers << QString::number(n);
+    const GalleryDownloadPlan narrowed = plan.withRange(QStringLiteral("browser-items:") + numbers.join(QLatin1Char(',')));
+    co_await m_local.updateExecutionPlanJson(downloadId, narrowed.toJsonString());
+    co_await m_local.updateDownloadStatus(downloadId, DownloadStatus::failed,
+                                          QStringLiteral("Downloaded %1/%2 files. Retry downloads only the %3 remaining file(s).")
+                                              .arg(expected - remaining.size())
+                                              .arg(expected)
+                                              .arg(remaining.size()));
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::completeSingleGalleryOutput(const DownloadEntity& download,
+                                                                      const GalleryOutput& only, const QString& titleBase,
+                                                                      std::optional<int> expected)
+{
+    const qint64 downloadId = download.id;
+    if (co_await isGalleryDownloadStopped(downloadId))
+        co_return;
+    if (only.item && expected) {
+        DownloadMetadataUpdate update;
+        update.title = galleryItemTitle(titleBase, *only.item, *expected);
+        co_await updateDownloadMetadata(downloadId, update);
+    }
+    const Result<void> completed = co_await completeDownload(downloadId, only.size, only.size, QFileInfo(only.path).fileName());
+    if (completed.isFailure()) {
+        QCoro::Task<void> failing = failGallery(download, QStringLiteral("Could not finalize gallery download record"));
+        co_await failing;
+    }
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::replaceWithGalleryItems(const DownloadEntity& download,
+                                                                  const GalleryDlDownloadComplete& complete,
+                                                                  const QList<GalleryOutput>& outputs, qint64 total,
+                                                                  const QString& titleBase)
+{
+    const qint64 downloadId = download.id;
+    const std::optional<int> expected = complete.expectedItemCount;
+    if (co_await isGalleryDownloadStopped(downloadId))
+        co_return;
+    QFuture<bool> completeAll = m_local.completeDownloadIfActive(downloadId, total, total, std::nullopt);
+    if (!co_await completeAll) {
+        const std::optional<DownloadEntity> now = co_await findDownload(downloadId);
+        if (now && now->status == DownloadStatus::cancelled)
+            for (const GalleryOutput& o : outputs)
+                deleteCancelledOperationOutput(download, o.path);
+        co_return;
+    }
+    const Result<void> replaced = co_await deleteDownload(downloadId, false, false);
+    if (replaced.isFailure()) {
+        QCoro::Task<void> failing = failGallery(download, QStringLiteral("Could not replace the gallery download record"));
+        co_await failing;
+        co_return;
+    }
+    int n = 0;
+    for (const GalleryOutput& o : outputs) {
+        ++n;
+        const bool itemized = complete.completedItemIndices.has_value() && expected;
+        const QString title = itemized ? galleryItemTitle(titleBase, o.item.value_or(n), *expected)
+                                       : galleryItemTitle(titleBase, n, outputs.size());
+        const QString label = itemized ? QStringLiteral("%1/%2").arg(o.item.value_or(n)).arg(*expected)
+                                       : QStringLiteral("%1/%2").arg(n).arg(outputs.size());
+        QCoro::Task<bool> made = createGalleryItem(download, o, title, label);
+        co_await made;
     }
 }
 

@@ -99,6 +99,29 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
                                                  : m_config.tiktokOptions.value_or(TikTokDownloadOptions{});
 
     auto* layout = new QVBoxLayout(this);
+    const QFont titleFont = buildTitleBar(layout);
+
+    m_header = new QLabel(this);
+    m_header->setObjectName(QStringLiteral("source-header"));
+    m_header->setTextFormat(Qt::PlainText);
+    m_header->setWordWrap(true);
+    layout->addWidget(m_header);
+
+    buildScopeTabs(layout);
+    buildOrganisationOptions(layout);
+    buildSelectionSummary(layout);
+    buildBody(layout, titleFont);
+    buildRetainedPageFailure(layout);
+    buildFooter(layout);
+    connectNavigation();
+    connectRows();
+
+    refresh();
+    startTask(openSource());
+}
+
+QFont SourceSearchDownloadDialog::buildTitleBar(QVBoxLayout* layout)
+{
     auto* titleBar = new QHBoxLayout;
     m_back = new QToolButton(this);
     m_back->setObjectName(QStringLiteral("source-picker-back"));
@@ -119,13 +142,11 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
     titleBar->addWidget(m_title, 1);
     titleBar->addWidget(m_close);
     layout->addLayout(titleBar);
+    return titleFont;
+}
 
-    m_header = new QLabel(this);
-    m_header->setObjectName(QStringLiteral("source-header"));
-    m_header->setTextFormat(Qt::PlainText);
-    m_header->setWordWrap(true);
-    layout->addWidget(m_header);
-
+void SourceSearchDownloadDialog::buildScopeTabs(QVBoxLayout* layout)
+{
     m_tabs = new QWidget(this);
     auto* tabs = new QHBoxLayout(m_tabs);
     tabs->setContentsMargins(0, 0, 0, 0);
@@ -141,7 +162,10 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
     }
     tabs->addStretch(1);
     layout->addWidget(m_tabs);
+}
 
+void SourceSearchDownloadDialog::buildOrganisationOptions(QVBoxLayout* layout)
+{
     m_options = new QWidget(this);
     auto* options = new QVBoxLayout(m_options);
     options->setContentsMargins(0, 0, 0, 0);
@@ -189,7 +213,10 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
     connect(m_createPlaylist, &QCheckBox::toggled, this, [this] { m_organizationChanged = true; refresh(); });
     connect(m_folderName, &QLineEdit::textEdited, this, [this] { m_organizationChanged = true; });
     connect(m_playlistName, &QLineEdit::textEdited, this, [this] { m_organizationChanged = true; });
+}
 
+void SourceSearchDownloadDialog::buildSelectionSummary(QVBoxLayout* layout)
+{
     auto* summary = new QHBoxLayout;
     m_pageCheck = new QCheckBox(this);
     m_pageCheck->setObjectName(QStringLiteral("source-page-check-all"));
@@ -227,7 +254,10 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
     });
     connect(m_clearAll, &QPushButton::clicked, this, &SourceSearchDownloadDialog::clearAll);
     connect(m_undo, &QPushButton::clicked, this, &SourceSearchDownloadDialog::undoClear);
+}
 
+void SourceSearchDownloadDialog::buildBody(QVBoxLayout* layout, const QFont& titleFont)
+{
     m_body = new QStackedWidget(this);
     m_progress = new QLabel(pickerText("loading"), m_body);
     m_progress->setObjectName(QStringLiteral("source-progress"));
@@ -261,7 +291,10 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
     m_body->addWidget(buildAuthenticationRecovery());
     layout->addWidget(m_body, 1);
     connect(m_failureRetry, &QPushButton::clicked, this, [this] { startTask(retry()); });
+}
 
+void SourceSearchDownloadDialog::buildRetainedPageFailure(QVBoxLayout* layout)
+{
     m_retained = new QWidget(this);
     m_retained->setObjectName(QStringLiteral("source-retained-page-failure"));
     auto* retained = new QHBoxLayout(m_retained);
@@ -273,7 +306,10 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
     retained->addWidget(m_retainedRetry);
     layout->addWidget(m_retained);
     connect(m_retainedRetry, &QPushButton::clicked, this, [this] { startTask(retry()); });
+}
 
+void SourceSearchDownloadDialog::buildFooter(QVBoxLayout* layout)
+{
     auto* footer = new QHBoxLayout;
     m_previous = new QPushButton(pickerText("previous"), this);
     m_previous->setObjectName(QStringLiteral("source-previous"));
@@ -291,7 +327,10 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
     footer->addStretch(1);
     footer->addWidget(m_primary);
     layout->addLayout(footer);
+}
 
+void SourceSearchDownloadDialog::connectNavigation()
+{
     connect(m_back, &QToolButton::clicked, this, [this] { backFromChild(false); });
     connect(m_close, &QToolButton::clicked, this, [this] { startTask(requestClose()); });
     connect(m_previous, &QPushButton::clicked, this, [this] {
@@ -308,6 +347,10 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
         else
             startTask(submit());
     });
+}
+
+void SourceSearchDownloadDialog::connectRows()
+{
     connect(m_results, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         if (m_applyingRows || !m_snapshot || !m_snapshot->current.result)
             return;
@@ -333,9 +376,6 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
         if (index >= 0 && index < picked.size())
             removeSelected(picked.at(index).key);
     });
-
-    refresh();
-    startTask(openSource());
 }
 
 SourceSearchDownloadDialog::~SourceSearchDownloadDialog()

@@ -12,12 +12,14 @@
 #include <optional>
 
 class QCheckBox;
+class QFont;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace tarvo {
@@ -118,6 +120,16 @@ protected:
     void done(int result) override;
 
 private:
+    // The dialog's parts from top to bottom, built in the order the keyboard walks them.
+    QFont buildTitleBar(QVBoxLayout* layout);
+    void buildScopeTabs(QVBoxLayout* layout);
+    void buildOrganisationOptions(QVBoxLayout* layout);
+    void buildSelectionSummary(QVBoxLayout* layout);
+    void buildBody(QVBoxLayout* layout, const QFont& titleFont);
+    void buildRetainedPageFailure(QVBoxLayout* layout);
+    void buildFooter(QVBoxLayout* layout);
+    void connectNavigation();
+    void connectRows();
     QCoro::Task<> openSource();
     QWidget* buildAuthenticationRecovery();
     void refreshAuthenticationRecovery();

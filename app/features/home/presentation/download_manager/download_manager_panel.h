@@ -4,7 +4,7 @@
 #include "core/l10n/localization.h"
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/home/presentation/list/download_list_item.h"
-#include "features/home/presentation/home/download_manager_rules.h"
+#include "features/home/presentation/download_manager/download_manager_rules.h"
 #include "features/home/presentation/right_panel/tiktok_post_detail_view.h"
 
 #include <QWidget>

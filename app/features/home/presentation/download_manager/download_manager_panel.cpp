@@ -1,5 +1,5 @@
-#include "features/home/presentation/home/download_manager_panel.h"
-#include "features/home/presentation/home/download_manager_widgets.h"
+#include "features/home/presentation/download_manager/download_manager_panel.h"
+#include "features/home/presentation/download_manager/download_manager_widgets.h"
 
 #include "core/errors/app_exception.h"
 #include "core/l10n/app_localizations.h"
@@ -11,7 +11,7 @@
 #include "features/downloads/domain/engines/tiktok_post_output.h"
 #include "features/home/presentation/list/download_list_style.h"
 #include "features/home/presentation/list/download_list_toolbar.h"
-#include "features/home/presentation/home/download_manager_controls.h"
+#include "features/home/presentation/download_manager/download_manager_controls.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "features/home/presentation/list/playlist_library_view.h"

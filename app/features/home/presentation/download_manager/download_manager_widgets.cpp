@@ -1,4 +1,4 @@
-#include "features/home/presentation/home/download_manager_widgets.h"
+#include "features/home/presentation/download_manager/download_manager_widgets.h"
 
 #include "core/widgets/app_icon.h"
 

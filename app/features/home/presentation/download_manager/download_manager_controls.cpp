@@ -1,4 +1,4 @@
-#include "features/home/presentation/home/download_manager_controls.h"
+#include "features/home/presentation/download_manager/download_manager_controls.h"
 
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/localization.h"

@@ -1,4 +1,4 @@
-#include "features/home/presentation/list/downloads_list_history_binding.h"
+#include "features/home/presentation/history/downloads_list_history_binding.h"
 
 #include "features/home/presentation/history/download_history_controller.h"
 #include "features/home/presentation/list/downloads_list.h"

@@ -1,4 +1,4 @@
-#include "features/home/presentation/home/download_manager_rules.h"
+#include "features/home/presentation/download_manager/download_manager_rules.h"
 
 #include "features/home/presentation/list/download_list_executions.h"
 
