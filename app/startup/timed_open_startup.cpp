@@ -25,6 +25,7 @@ namespace {
 
 // A user does not click in the very instant the list appears: the late start-up work settles first.
 constexpr int kSettleMs = 1000;
+constexpr int kGiveUpMs = 60000;
 
 void reportAndQuit(const QElapsedTimer& clock)
 {
@@ -80,6 +81,11 @@ void openDownloadForTimingWhenAsked(ApplicationStartup& startup)
     const qint64 id = qEnvironmentVariable("TARVO_SMOKE_OPEN").toLongLong(&ok);
     if (!ok)
         return;
+    // A run that never shows the frame still ends, so that the benchmark reports it.
+    QTimer::singleShot(kGiveUpMs, qApp, [] {
+        std::fprintf(stderr, "no video frame within %d ms\n", kGiveUpMs);
+        QApplication::exit(1);
+    });
     QObject::connect(&startup, &ApplicationStartup::backgroundStartFinished, &startup, [&startup, id] {
         QPointer<ApplicationStartup> guard(&startup);
         QTimer::singleShot(kSettleMs, &startup, [guard, id] {
