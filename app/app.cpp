@@ -15,6 +15,7 @@
 #include "startup/heap_at_rest_startup.h"
 #include "startup/program_startup_subsystems.h"
 #include "startup/startup_providers.h"
+#include "startup/timed_open_startup.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -167,6 +168,7 @@ int runApplication(int argc, char** argv, const RunnerHooks& hooks)
         QObject::connect(&startup, &ApplicationStartup::mainWindowCreated, &app,
                          [&hooks](QMainWindow* window) { hooks.mainWindowReady(window); });
     releaseHeapAtRest(startup);
+    openDownloadForTimingWhenAsked(startup);
     QCoro::Task<> run = startup.run();
     Q_UNUSED(run);
 

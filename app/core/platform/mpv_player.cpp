@@ -153,6 +153,11 @@ MpvPlayer::MpvPlayer(MpvPlayerOptions options, QObject* parent)
     setOption("ytdl", QStringLiteral("no"));
     setOption("input-default-bindings", QStringLiteral("no"));
     setOption("osc", QStringLiteral("no"));
+    // The engine's own overlays would start a script each (and its start waits for them), for
+    // keys that are not bound here and profiles that no configuration defines.
+    setOption("load-stats-overlay", QStringLiteral("no"));
+    setOption("load-osd-console", QStringLiteral("no"));
+    setOption("load-auto-profiles", QStringLiteral("no"));
     // The last frame stays after the end, so that a finished item can be sought and replayed.
     setOption("keep-open", QStringLiteral("yes"));
     setOption("idle", QStringLiteral("yes"));

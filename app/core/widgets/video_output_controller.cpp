@@ -83,7 +83,17 @@ public:
 protected:
     void initializeGL() override
     {
-        if (!m_controller || !m_controller->m_mpv || !m_controller->m_mpv->handle())
+        if (m_controller)
+            createRenderContext();
+        // Ready even without a context: the engine then opens the file without a picture, which
+        // is all it could do later as well.
+        if (m_controller)
+            m_controller->noteOutputReady();
+    }
+
+    void createRenderContext()
+    {
+        if (!m_controller->m_mpv || !m_controller->m_mpv->handle())
             return;
         mpv_opengl_init_params gl{glProcAddress, nullptr};
         mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
@@ -213,7 +223,16 @@ QWidget* VideoOutputController::createView(QWidget* parent)
                 this);
         }
     }
+    noteOutputReady();
     return m_view;
+}
+
+void VideoOutputController::noteOutputReady()
+{
+    if (m_outputReady)
+        return;
+    m_outputReady = true;
+    Q_EMIT outputBecameReady();
 }
 
 void VideoOutputController::renderSoftwareFrame()

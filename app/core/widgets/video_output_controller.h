@@ -43,17 +43,22 @@ public:
     QWidget* createView(QWidget* parent);
     QWidget* view() const { return m_view; }
     bool hasFirstFrame() const { return m_firstFrame; }
+    // Whether the engine can hand its frames to the view: true once the view's render context was
+    // made (or could not be), which for OpenGL output is when the view is first shown.
+    bool outputReady() const { return m_outputReady; }
     // The last frame of the software output (null with OpenGL output).
     const QImage& softwareFrame() const { return m_frame; }
 
 Q_SIGNALS:
     void firstFrameRendered();
+    void outputBecameReady();
     void frameRendered();
 
 private:
     friend class MpvOpenGlView;
     friend class MpvSoftwareView;
     void releaseRenderContext();
+    void noteOutputReady();
     void renderSoftwareFrame();
     void noteFrame();
 
@@ -65,6 +70,7 @@ private:
     mpv_render_context* m_render = nullptr;
     QImage m_frame;
     bool m_firstFrame = false;
+    bool m_outputReady = false;
     bool m_renderQueued = false;
 };
 

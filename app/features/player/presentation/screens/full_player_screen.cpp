@@ -75,8 +75,7 @@ void FullPlayerScreen::start()
         m_player = m_container.read(mediaPlayerFactoryProvider)();
         manager.registerPlayer(registryId(), m_player);
         beforePlayerCreated(m_player);
-        QCoro::Task<> starting = applyDecodingAndLoad();
-        Q_UNUSED(starting);
+        applyDecodingAndLoad();
     } else {
         m_player = m_launch.player;
         beforePlayerCreated(m_player);
@@ -113,26 +112,41 @@ void FullPlayerScreen::focusSoon()
     });
 }
 
-QCoro::Task<> FullPlayerScreen::applyDecodingAndLoad()
+void FullPlayerScreen::applyDecodingAndLoad()
 {
-    QPointer<FullPlayerScreen> self(this);
     const bool hardware = m_container.read(hardwareDecodeEnabledProvider).state();
+    // Not awaited: the engine takes the decoder choice before anything sent after it, the file
+    // included, and the open waits for the view's render context instead.
     QCoro::Task<> applying = PlayerHardwareDecodeService::apply(m_player, hardware);
-    co_await applying;
-    if (!self || m_disposed)
-        co_return;
+    Q_UNUSED(applying);
     // The engine's output must be drawing before the file opens: a view that is not yet on screen
     // (no render context) leaves the engine waiting for its first frame.
-    while (!isVisible()) {
-        QCoro::Task<> pause = QCoro::sleepFor(20ms);
-        co_await pause;
-        if (!self || m_disposed)
-            co_return;
-    }
-    QCoro::Task<> settle = QCoro::sleepFor(50ms);
-    co_await settle;
-    if (!self || m_disposed)
-        co_return;
+    QPointer<FullPlayerScreen> self(this);
+    whenOutputDraws([self] {
+        if (!self || self->m_disposed)
+            return;
+        QCoro::Task<> loading = self->prepareAndLoad();
+        Q_UNUSED(loading);
+    });
+}
+
+void FullPlayerScreen::whenOutputDraws(std::function<void()> proceed)
+{
+    auto waiting = [](QPointer<FullPlayerScreen> self, std::function<void()> then) -> QCoro::Task<> {
+        while (self && !self->m_disposed && !self->isVisible()) {
+            QCoro::Task<> pause = QCoro::sleepFor(20ms);
+            co_await pause;
+        }
+        if (self && !self->m_disposed)
+            then();
+    };
+    QCoro::Task<> watching = waiting(QPointer<FullPlayerScreen>(this), std::move(proceed));
+    Q_UNUSED(watching);
+}
+
+QCoro::Task<> FullPlayerScreen::prepareAndLoad()
+{
+    QPointer<FullPlayerScreen> self(this);
     QCoro::Task<> preparing = prepareEngine(m_player);
     co_await preparing;
     if (!self || m_disposed)
@@ -157,12 +171,10 @@ QCoro::Task<> FullPlayerScreen::load()
     try {
         QCoro::Task<> opening = player->open(path);
         co_await opening;
-        
         if (!self || m_disposed)
             co_return;
         QCoro::Task<> resuming = applyInitialResume();
         co_await resuming;
-        
         if (!self || m_disposed)
             co_return;
         syncFromPlayer();

@@ -77,6 +77,9 @@ protected:
     // The subclass's hook after the file opened (or an adopted player settled).
     virtual void onLoaded() {}
     virtual void beforePlayerCreated(const std::shared_ptr<ShellMediaPlayer>& player) { Q_UNUSED(player); }
+    // Calls proceed once the screen can show what the engine draws (the file opens then), unless
+    // the screen is gone by then. The base waits until the screen is on screen.
+    virtual void whenOutputDraws(std::function<void()> proceed);
     // Engine settings of the screen's own player, before its file opens.
     virtual QCoro::Task<> prepareEngine(std::shared_ptr<ShellMediaPlayer> player)
     {
@@ -118,7 +121,8 @@ protected:
     bool m_disposed = false;
 
 private:
-    QCoro::Task<> applyDecodingAndLoad();
+    void applyDecodingAndLoad();
+    QCoro::Task<> prepareAndLoad();
     QCoro::Task<> load();
     QCoro::Task<> applyInitialResume();
     QCoro::Task<> seekToResume(qint64 targetMs, QString source);

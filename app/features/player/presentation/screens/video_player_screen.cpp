@@ -30,6 +30,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTimer>
 
 #include <type_traits>
 
@@ -173,6 +174,34 @@ void VideoPlayerScreen::onLoaded()
                 [this] { appLogger().info(QStringLiteral("Video first frame rendered: file=") + download().filename); });
 }
 
+void VideoPlayerScreen::whenOutputDraws(std::function<void()> proceed)
+{
+    if (!m_videoController) {
+        FullPlayerScreen::whenOutputDraws(std::move(proceed));
+        return;
+    }
+    if (m_videoController->outputReady()) {
+        QTimer::singleShot(0, this, std::move(proceed));
+        return;
+    }
+    // The OpenGL view makes its render context while the page is first shown: the file opens
+    // right then, so that the engine reads and decodes while the rest of the page is laid out and
+    // painted (from the event loop it would start only after that first paint). The software
+    // view is ready while this screen is still being built, which is no place to open a file.
+    const Qt::ConnectionType when = m_videoController->configuration().hardwareAcceleration ? Qt::DirectConnection : Qt::QueuedConnection;
+    connect(m_videoController.get(), &VideoOutputController::outputBecameReady, this, std::move(proceed),
+            Qt::ConnectionType(when | Qt::SingleShotConnection));
+}
+
+QCoro::Task<> VideoPlayerScreen::prepareEngine(std::shared_ptr<ShellMediaPlayer> player)
+{
+    Q_UNUSED(player);
+    // While the engine is idle its settings take effect at once; once the file opens it is busy
+    // decoding and each setting waits for it.
+    applySubtitleLook();
+    co_return;
+}
+
 void VideoPlayerScreen::applySubtitleLook()
 {
     // The engine draws the subtitles: the look and the delay the user chose go to it.
@@ -185,6 +214,9 @@ void VideoPlayerScreen::applySubtitleLook()
         {QStringLiteral("sub-color"), argb(look.textColor)},
         {QStringLiteral("sub-back-color"), argb(look.backgroundColor)},
         {QStringLiteral("sub-margin-y"), QString::number(int(std::lround(look.margins[3])))}};
+    if (properties == m_appliedSubtitleLook)
+        return;
+    m_appliedSubtitleLook = properties;
     for (const auto& [name, value] : properties)
         safePlayer([name = name, value = value](ShellMediaPlayer& p) { return p.setEngineProperty(name, value); });
 }

@@ -68,6 +68,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void beforePlayerCreated(const std::shared_ptr<ShellMediaPlayer>& player) override;
     void onLoaded() override;
+    void whenOutputDraws(std::function<void()> proceed) override;
+    QCoro::Task<> prepareEngine(std::shared_ptr<ShellMediaPlayer> player) override;
 
 private:
     void buildPicture();
@@ -89,6 +91,8 @@ private:
     bool m_handoffInProgress = false;
     QList<ExternalSubtitle> m_externalSubtitles;
     PlayerEditOverlay* m_editOverlay = nullptr;
+    // The subtitle look last handed to the engine, so that an unchanged one is not sent again.
+    QList<std::pair<QString, QString>> m_appliedSubtitleLook;
     std::shared_ptr<std::atomic<int>> m_scanGeneration = std::make_shared<std::atomic<int>>(0);
 };
 
