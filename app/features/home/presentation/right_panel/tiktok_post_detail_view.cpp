@@ -8,6 +8,7 @@
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -154,8 +155,9 @@ TikTokPostDetailView::TikTokPostDetailView(QString groupKey, std::optional<QStri
             m_callbacks.onBack();
     });
     crumbs->addWidget(m_back);
-    auto* chevron = new QLabel(QStringLiteral("›"), this);
-    crumbs->addWidget(chevron);
+    m_chevron = new QLabel(this);
+    pointChevron();
+    crumbs->addWidget(m_chevron);
     m_crumb = new QLabel(this);
     m_crumb->setTextFormat(Qt::PlainText);
     m_crumb->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -256,6 +258,20 @@ TikTokPostDetailView::TikTokPostDetailView(QString groupKey, std::optional<QStri
         }
     });
     setPost(std::move(postTitle), std::move(members));
+}
+
+// A lone arrow glyph keeps its shape whatever the label's direction: it is chosen for the reading
+// way, from the way back to the post.
+void TikTokPostDetailView::pointChevron()
+{
+    m_chevron->setText(layoutDirection() == Qt::RightToLeft ? QStringLiteral("‹") : QStringLiteral("›"));
+}
+
+void TikTokPostDetailView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutDirectionChange)
+        pointChevron();
+    QWidget::changeEvent(event);
 }
 
 void TikTokPostDetailView::setPost(std::optional<QString> postTitle, QList<DownloadEntity> members)

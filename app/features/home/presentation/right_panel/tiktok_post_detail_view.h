@@ -64,8 +64,12 @@ public:
 Q_SIGNALS:
     void selectionChanged(const QSet<qint64>& selection);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void rebuild();
+    void pointChevron();
     void scheduleThumbnailBackfill();
 
     QString m_groupKey;
@@ -74,6 +78,7 @@ private:
     Callbacks m_callbacks;
     QSet<qint64> m_selection;
     QToolButton* m_back = nullptr;
+    QLabel* m_chevron = nullptr;
     QLabel* m_crumb = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_summary = nullptr;

@@ -1,0 +1,108 @@
+// A TikTok post's breadcrumb as a right-to-left reader meets it: the arrow between the way back and
+// the post's name points from the one to the other, whichever way the lines run, also after the
+// language turns while the post is open.
+
+#include "features/home/presentation/right_panel/tiktok_post_detail_view.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+
+namespace {
+
+// Which way a drawn chevron points: its arms spread wide at the side it comes from and meet in a
+// tip at the side it points to.
+Qt::ArrowType pointing(QWidget* widget)
+{
+    QImage drawn(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    widget->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    auto spread = [&](int x) {
+        int top = -1;
+        int bottom = -1;
+        for (int y = 0; y < drawn.height(); ++y)
+            if (qAlpha(drawn.pixel(x, y)) > 64) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        return top < 0 ? -1 : bottom - top;
+    };
+    int first = 0;
+    while (first < drawn.width() && spread(first) < 0)
+        ++first;
+    int last = drawn.width() - 1;
+    while (last > first && spread(last) < 0)
+        --last;
+    if (first >= last || spread(first) == spread(last))
+        return Qt::NoArrow;
+    return spread(first) > spread(last) ? Qt::RightArrow : Qt::LeftArrow;
+}
+
+DownloadEntity postOutput()
+{
+    DownloadEntity d;
+    d.id = 7;
+    d.url = QStringLiteral("https://www.tiktok.com/@someone/video/7");
+    d.title = QStringLiteral("Morning walk");
+    d.filename = QStringLiteral("Morning walk.mp4");
+    d.status = DownloadStatus::completed;
+    return d;
+}
+
+class TikTokPostBreadcrumbDirection : public ::testing::Test {
+protected:
+    void TearDown() override { QGuiApplication::setLayoutDirection(Qt::LeftToRight); }
+};
+
+} // namespace
+
+// Built in either direction and shown in either (a live switch between the two).
+TEST_F(TikTokPostBreadcrumbDirection, TheArrowPointsFromTheWayBackToThePostInEitherReadingDirection)
+{
+    const struct {
+        Qt::LayoutDirection built;
+        Qt::LayoutDirection shown;
+    } cases[] = {{Qt::LeftToRight, Qt::LeftToRight}, {Qt::RightToLeft, Qt::RightToLeft}, {Qt::LeftToRight, Qt::RightToLeft},
+                 {Qt::RightToLeft, Qt::LeftToRight}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "built " << c.built << ", shown " << c.shown);
+        QGuiApplication::setLayoutDirection(c.built);
+        TikTokPostDetailView view(QStringLiteral("post7"), QStringLiteral("Morning walk"), {postOutput()}, {},
+                                  QStringLiteral("Items"));
+        view.resize(700, 500);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QGuiApplication::setLayoutDirection(c.shown);
+        QCoreApplication::processEvents();
+
+        // The arrow: the nearest widget beside the way back on its line.
+        auto* back = view.findChild<QToolButton*>(QStringLiteral("tiktok_post_detail_back"));
+        ASSERT_NE(back, nullptr);
+        const QRect backBox(back->mapTo(&view, QPoint()), back->size());
+        QWidget* arrow = nullptr;
+        int nearest = view.width();
+        for (QWidget* w : view.findChildren<QWidget*>()) {
+            if (w == back || !w->isVisible() || w->parentWidget() != &view)
+                continue;
+            const QRect box(w->mapTo(&view, QPoint()), w->size());
+            if (box.bottom() < backBox.top() || box.top() > backBox.bottom() || box.height() > backBox.height() * 2)
+                continue;
+            const int gap = std::abs(box.center().x() - backBox.center().x());
+            if (gap < nearest) {
+                nearest = gap;
+                arrow = w;
+            }
+        }
+        ASSERT_NE(arrow, nullptr);
+        const QRect arrowBox(arrow->mapTo(&view, QPoint()), arrow->size());
+        const bool rightToLeft = c.shown == Qt::RightToLeft;
+        EXPECT_EQ(arrowBox.center().x() < backBox.center().x(), rightToLeft) << "the way back stands at the reading start";
+        EXPECT_EQ(pointing(arrow), rightToLeft ? Qt::LeftArrow : Qt::RightArrow);
+    }
+}
