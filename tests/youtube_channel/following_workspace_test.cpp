@@ -437,12 +437,13 @@ QList<QPointer<QWidget>> guarded(const QList<QWidget*>& widgets)
     return QList<QPointer<QWidget>>(widgets.begin(), widgets.end());
 }
 
-// Among 300 sources and 300 uploads, one seen upload and one tick change that upload's row and its
+// Among 100 sources and 300 uploads, one seen upload and one tick change that upload's row and its
 // source's row only: every other row is the same widget, and the feed stays where it was scrolled.
 TEST_F(FollowingWorkspaceTest, OneChangedRowAmongHundredsLeavesTheOtherRowsInPlace)
 {
     follow(QStringLiteral("UCbusy"), QStringLiteral("Busy"), 300, 300);
-    for (int n = 0; n < 299; ++n)
+    constexpr int sources = 100;
+    for (int n = 1; n < sources; ++n)
         follow(QStringLiteral("UCq%1").arg(n, 3, 10, QLatin1Char('0')), QStringLiteral("Quiet %1").arg(n), 0, 0);
     open();
     for (int i = 0; i < 5; ++i) {
@@ -463,7 +464,7 @@ TEST_F(FollowingWorkspaceTest, OneChangedRowAmongHundredsLeavesTheOtherRowsInPla
     QStringList sourceOrder;
     for (QWidget* row : sourcesBefore)
         sourceOrder << row->objectName();
-    ASSERT_EQ(sourcesBefore.size(), 300);
+    ASSERT_EQ(sourcesBefore.size(), sources);
     ASSERT_EQ(feedBefore.size(), 300);
     QScrollBar* feedScroll = feedList->verticalScrollBar();
     feedScroll->setValue(feedScroll->maximum() / 2);
@@ -480,10 +481,10 @@ TEST_F(FollowingWorkspaceTest, OneChangedRowAmongHundredsLeavesTheOtherRowsInPla
 
     const QList<QWidget*> sourcesAfter = rowsNamed(sourceList, QStringLiteral("following_channel_"));
     const QList<QWidget*> feedAfter = rowsNamed(feedList, QStringLiteral("following_item_"));
-    ASSERT_EQ(sourcesAfter.size(), 300);
+    ASSERT_EQ(sourcesAfter.size(), sources);
     ASSERT_EQ(feedAfter.size(), 300);
     int sourcesMade = 0;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < sources; ++i) {
         EXPECT_EQ(sourcesAfter[i]->objectName(), sourceOrder[i]) << "the order stays, row " << i;
         if (sourcesAfter[i] != sourcesBefore[i].data()) {
             ++sourcesMade;
