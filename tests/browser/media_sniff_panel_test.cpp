@@ -7,8 +7,10 @@
 #include "features/downloads/domain/services/download_progress_registry.h"
 #include "support/drawn_ink.h"
 #include "support/shown_label_text.h"
+#include "support/tab_walk.h"
 #include "support/test_paths.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QDir>
@@ -255,7 +257,7 @@ QList<QWidget*> shownCards(MediaSniffPanel& panel)
 
 // With a card for every entry the page may hold, a download's progress remakes its own card only,
 // a new speed at the same percentage none, and a newly found entry adds one card: the others stay
-// the same widgets and the list stays where it was scrolled.
+// the same widgets, the list stays where it was scrolled and Tab still walks the cards in order.
 TEST_F(MediaSniffPanelTest, OneChangedCardAmongHundredsLeavesTheOthersInPlace)
 {
     container.read(sniffPanelOpenProvider).set(true);
@@ -316,4 +318,17 @@ TEST_F(MediaSniffPanelTest, OneChangedCardAmongHundredsLeavesTheOthersInPlace)
         kept += std::any_of(moved.begin(), moved.end(), [card](const QPointer<QWidget>& old) { return old && old.data() == card; });
     EXPECT_EQ(kept, many) << "the new entry adds its card to the kept ones";
     EXPECT_EQ(scroll->value(), scrolled) << "the list stays where it was";
+
+    // The running download finishes: Tab walks the cards as they are shown, its new buttons in
+    // their place.
+    running.status = DownloadStatus::completed;
+    downloads = DownloadList{running};
+    downloadsChanged.set(1);
+    settle();
+    QList<QWidget*> shownOrder;
+    for (QWidget* card : shownCards(panel))
+        for (QAbstractButton* button : card->findChildren<QAbstractButton*>())
+            shownOrder << button;
+    ASSERT_NE(panel.findChild<QPushButton*>(QStringLiteral("media_sniff_play")), nullptr);
+    EXPECT_EQ(tarvo::test::tabWalk(shownOrder), shownOrder);
 }

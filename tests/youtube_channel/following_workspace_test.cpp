@@ -13,10 +13,12 @@
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/shown_label_text.h"
+#include "support/tab_walk.h"
 #include "support/temp_environment.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "features/youtube_channel/domain/entities/followed_source_identity.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLayout>
@@ -438,7 +440,8 @@ QList<QPointer<QWidget>> guarded(const QList<QWidget*>& widgets)
 }
 
 // Among 100 sources and 300 uploads, one seen upload and one tick change that upload's row and its
-// source's row only: every other row is the same widget, and the feed stays where it was scrolled.
+// source's row only: every other row is the same widget, the feed stays where it was scrolled and
+// Tab walks its rows in order.
 TEST_F(FollowingWorkspaceTest, OneChangedRowAmongHundredsLeavesTheOtherRowsInPlace)
 {
     follow(QStringLiteral("UCbusy"), QStringLiteral("Busy"), 300, 300);
@@ -504,6 +507,11 @@ TEST_F(FollowingWorkspaceTest, OneChangedRowAmongHundredsLeavesTheOtherRowsInPla
         << "the kept row shows its tick";
     EXPECT_EQ(workspace->tickedVisibleIds(), (QSet<qint64>{items[10].id}));
     EXPECT_EQ(feedScroll->value(), scrolled) << "the feed stays where it was";
+    QList<QWidget*> stops;
+    for (QWidget* row : feedAfter)
+        for (QAbstractButton* button : row->findChildren<QAbstractButton*>())
+            stops << button;
+    EXPECT_EQ(tabWalk(stops), stops) << "Tab walks the rows as they are shown, the remade one in its place";
 }
 
 } // namespace

@@ -56,6 +56,7 @@ public:
         m_rows = std::move(next);
         m_order = std::move(order);
         QWidget* host = m_column->parentWidget();
+        bool placed = false;
         for (int i = 0; i < m_order.size(); ++i) {
             QWidget* widget = m_rows.value(m_order[i]).widget;
             const QLayoutItem* there = m_column->itemAt(i);
@@ -66,7 +67,10 @@ public:
                 widget->setParent(host);
             m_column->insertWidget(i, widget);
             widget->show();
+            placed = true;
         }
+        if (placed)
+            followTabOrder();
     }
 
     // The shown row under key; none when no row has it.
@@ -89,6 +93,32 @@ private:
         QPointer<QWidget> widget;
         Content content{};
     };
+
+    // A row made or moved joins the focus chain at its end: Tab walks the rows as they are shown.
+    void followTabOrder() const
+    {
+        QWidget* previous = nullptr;
+        for (const QString& key : m_order)
+            for (QWidget* stop : tabStops(m_rows.value(key).widget)) {
+                if (previous)
+                    QWidget::setTabOrder(previous, stop);
+                previous = stop;
+            }
+    }
+
+    // The outermost widgets of a row that Tab stops at; one with stops inside it moves with them.
+    static QList<QWidget*> tabStops(QWidget* row)
+    {
+        QList<QWidget*> stops;
+        if (row->focusPolicy() & Qt::TabFocus) {
+            stops << row;
+            return stops;
+        }
+        for (QObject* child : row->children())
+            if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->isWindow())
+                stops << tabStops(widget);
+        return stops;
+    }
 
     void retire(QWidget* widget)
     {
