@@ -7,18 +7,26 @@
 #include "features/downloads/domain/services/download_progress_registry.h"
 #include "support/drawn_ink.h"
 #include "support/shown_label_text.h"
+#include "support/tab_walk.h"
 #include "support/test_paths.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QDir>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tarvo;
 
@@ -229,4 +237,98 @@ TEST_F(MediaSniffPanelTest, ACardsTitleStartsAtTheReadingStartOfTheScreensLangua
             EXPECT_LT(drawn->second, title->width() / 2) << "drawn from " << drawn->first << " to " << drawn->second;
     }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+namespace {
+
+// The cards the panel shows, in their order.
+QList<QWidget*> shownCards(MediaSniffPanel& panel)
+{
+    QList<QWidget*> cards;
+    for (QWidget* card : panel.findChildren<QWidget*>(QStringLiteral("media_sniff_card")))
+        if (card->isVisibleTo(&panel))
+            cards << card;
+    const auto place = [](QWidget* card) { return card->parentWidget()->layout()->indexOf(card); };
+    std::sort(cards.begin(), cards.end(), [&](QWidget* a, QWidget* b) { return place(a) < place(b); });
+    return cards;
+}
+
+} // namespace
+
+// With a card for every entry the page may hold, a download's progress remakes its own card only,
+// a new speed at the same percentage none, and a newly found entry adds one card: the others stay
+// the same widgets, the list stays where it was scrolled and Tab still walks the cards in order.
+TEST_F(MediaSniffPanelTest, OneChangedCardAmongHundredsLeavesTheOthersInPlace)
+{
+    container.read(sniffPanelOpenProvider).set(true);
+    container.read(browserPageUrlProvider).set(QStringLiteral("http://127.0.0.1:9/article"));
+    // One place is left for the late find.
+    const int many = InterceptedMediaNotifier::kMaxItems - 1;
+    for (int n = 0; n < many; ++n)
+        report(QStringLiteral("http://127.0.0.1:9/clip%1.mp4").arg(n), {{"pageTitle", QStringLiteral("Clip number %1").arg(n)}});
+    DownloadEntity running;
+    running.id = 7;
+    running.url = QStringLiteral("http://127.0.0.1:9/clip20.mp4");
+    running.status = DownloadStatus::downloading;
+    downloads = DownloadList{running};
+    progress.recordLiveProgress(7, 100, 1000, 2048);
+    MediaSniffPanel panel(container, services);
+    panel.resize(320, 700);
+    panel.show();
+    settle();
+    // Guarded: a card made later may take the place in memory of one deleted.
+    const QList<QWidget*> shownFirst = shownCards(panel);
+    const QList<QPointer<QWidget>> before(shownFirst.begin(), shownFirst.end());
+    ASSERT_EQ(before.size(), many);
+    const auto runningAt = std::find_if(shownFirst.begin(), shownFirst.end(), [](QWidget* card) {
+                               return card->findChild<QLabel*>(QStringLiteral("media_sniff_status")) != nullptr;
+                           }) - shownFirst.begin();
+    ASSERT_LT(runningAt, many);
+    QScrollBar* scroll = panel.findChild<QScrollArea*>()->verticalScrollBar();
+    scroll->setValue(scroll->maximum() / 2);
+    const int scrolled = scroll->value();
+    ASSERT_GT(scrolled, 0);
+
+    progress.recordLiveProgress(7, 104, 1000, 9999);
+    settle();
+    EXPECT_TRUE(std::none_of(before.begin(), before.end(), [](const QPointer<QWidget>& card) { return card.isNull(); }))
+        << "the same percentage at a new speed changes no card";
+    EXPECT_EQ(shownCards(panel), shownFirst);
+
+    progress.recordLiveProgress(7, 500, 1000, 2048);
+    settle();
+    const QList<QWidget*> movedNow = shownCards(panel);
+    const QList<QPointer<QWidget>> moved(movedNow.begin(), movedNow.end());
+    ASSERT_EQ(moved.size(), many);
+    for (int i = 0; i < many; ++i)
+        if (i == runningAt) {
+            EXPECT_TRUE(before[i].isNull()) << "the running download's card is made anew";
+            EXPECT_EQ(moved[i]->findChild<QLabel*>(QStringLiteral("media_sniff_status"))->text(), QStringLiteral("50%"));
+        } else {
+            EXPECT_FALSE(before[i].isNull()) << "card " << i;
+            EXPECT_EQ(moved[i].data(), before[i].data()) << "card " << i;
+        }
+
+    report(QStringLiteral("http://127.0.0.1:9/late.mp4"), {{"pageTitle", QStringLiteral("A late find")}});
+    settle();
+    const QList<QWidget*> grown = shownCards(panel);
+    ASSERT_EQ(grown.size(), many + 1);
+    int kept = 0;
+    for (QWidget* card : grown)
+        kept += std::any_of(moved.begin(), moved.end(), [card](const QPointer<QWidget>& old) { return old && old.data() == card; });
+    EXPECT_EQ(kept, many) << "the new entry adds its card to the kept ones";
+    EXPECT_EQ(scroll->value(), scrolled) << "the list stays where it was";
+
+    // The running download finishes: Tab walks the cards as they are shown, its new buttons in
+    // their place.
+    running.status = DownloadStatus::completed;
+    downloads = DownloadList{running};
+    downloadsChanged.set(1);
+    settle();
+    QList<QWidget*> shownOrder;
+    for (QWidget* card : shownCards(panel))
+        for (QAbstractButton* button : card->findChildren<QAbstractButton*>())
+            shownOrder << button;
+    ASSERT_NE(panel.findChild<QPushButton*>(QStringLiteral("media_sniff_play")), nullptr);
+    EXPECT_EQ(tarvo::test::tabWalk(shownOrder), shownOrder);
 }

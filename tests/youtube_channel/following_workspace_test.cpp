@@ -13,17 +13,26 @@
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/shown_label_text.h"
+#include "support/tab_walk.h"
 #include "support/temp_environment.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "features/youtube_channel/domain/entities/followed_source_identity.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tarvo::test {
 namespace {
@@ -405,6 +414,104 @@ TEST_F(FollowingWorkspaceTest, ReconnectingAnInstagramProfileSignsInDropsItsCook
     healthy.lastCheckErrorCode.reset();
     awaitTask(workspace->reconnectSource(healthy));
     EXPECT_EQ(signIns.size(), 2);
+}
+
+} // namespace
+} // namespace tarvo::test
+
+namespace tarvo::test {
+namespace {
+
+// The widgets of the rows a list shows, by object name, in their order on screen.
+QList<QWidget*> rowsNamed(QWidget* list, const QString& prefix)
+{
+    QList<QWidget*> rows;
+    for (QWidget* row : list->findChildren<QWidget*>())
+        if (row->objectName().startsWith(prefix) && row->isVisibleTo(list))
+            rows << row;
+    const auto place = [](QWidget* row) { return row->parentWidget()->layout()->indexOf(row); };
+    std::sort(rows.begin(), rows.end(), [&](QWidget* a, QWidget* b) { return place(a) < place(b); });
+    return rows;
+}
+
+QList<QPointer<QWidget>> guarded(const QList<QWidget*>& widgets)
+{
+    return QList<QPointer<QWidget>>(widgets.begin(), widgets.end());
+}
+
+// Among 100 sources and 300 uploads, one seen upload and one tick change that upload's row and its
+// source's row only: every other row is the same widget, the feed stays where it was scrolled and
+// Tab walks its rows in order.
+TEST_F(FollowingWorkspaceTest, OneChangedRowAmongHundredsLeavesTheOtherRowsInPlace)
+{
+    follow(QStringLiteral("UCbusy"), QStringLiteral("Busy"), 300, 300);
+    constexpr int sources = 100;
+    for (int n = 1; n < sources; ++n)
+        follow(QStringLiteral("UCq%1").arg(n, 3, 10, QLatin1Char('0')), QStringLiteral("Quiet %1").arg(n), 0, 0);
+    open();
+    for (int i = 0; i < 5; ++i) {
+        workspace->loadOlder();
+        settle();
+    }
+    workspace->show();
+    const QList<SubscriptionDiscoveredItem> items = workspace->visibleItems();
+    ASSERT_EQ(items.size(), 300);
+    auto* sourceList = workspace->findChild<QScrollArea*>(QStringLiteral("following-source-list"));
+    auto* feedList = workspace->findChild<QScrollArea*>(QStringLiteral("following-feed-list"));
+    ASSERT_NE(sourceList, nullptr);
+    ASSERT_NE(feedList, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowsNamed(feedList, QStringLiteral("following_item_")).size() == 300; }));
+    // Guarded: a widget made later may take the place in memory of one deleted.
+    const QList<QPointer<QWidget>> sourcesBefore = guarded(rowsNamed(sourceList, QStringLiteral("following_channel_")));
+    const QList<QPointer<QWidget>> feedBefore = guarded(rowsNamed(feedList, QStringLiteral("following_item_")));
+    QStringList sourceOrder;
+    for (QWidget* row : sourcesBefore)
+        sourceOrder << row->objectName();
+    ASSERT_EQ(sourcesBefore.size(), sources);
+    ASSERT_EQ(feedBefore.size(), 300);
+    QScrollBar* feedScroll = feedList->verticalScrollBar();
+    feedScroll->setValue(feedScroll->maximum() / 2);
+    const int scrolled = feedScroll->value();
+    ASSERT_GT(scrolled, 0);
+
+    const SubscriptionDiscoveredItem seen = items[150];
+    const SubscribedChannel busy = *awaitTask(local->getByChannelId(QStringLiteral("UCbusy")));
+    awaitTask(local->markItemsSeenByIds({seen.id}));
+    settle();
+    workspace->setItemTicked(items[10].id, true);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const QList<QWidget*> sourcesAfter = rowsNamed(sourceList, QStringLiteral("following_channel_"));
+    const QList<QWidget*> feedAfter = rowsNamed(feedList, QStringLiteral("following_item_"));
+    ASSERT_EQ(sourcesAfter.size(), sources);
+    ASSERT_EQ(feedAfter.size(), 300);
+    int sourcesMade = 0;
+    for (int i = 0; i < sources; ++i) {
+        EXPECT_EQ(sourcesAfter[i]->objectName(), sourceOrder[i]) << "the order stays, row " << i;
+        if (sourcesAfter[i] != sourcesBefore[i].data()) {
+            ++sourcesMade;
+            EXPECT_EQ(sourcesAfter[i]->objectName(), QStringLiteral("following_channel_%1").arg(busy.id)) << "row " << i;
+        }
+    }
+    EXPECT_EQ(sourcesMade, 1) << "only the source whose count of new uploads fell";
+    for (int i = 0; i < 300; ++i) {
+        if (i == 150) {
+            EXPECT_NE(feedAfter[i], feedBefore[i].data()) << "the seen upload's row shows it";
+            EXPECT_TRUE(feedAfter[i]->findChild<QLabel*>(QStringLiteral("following-item-unread"))->text().isEmpty());
+        } else {
+            EXPECT_EQ(feedAfter[i], feedBefore[i].data()) << "row " << i;
+        }
+    }
+    EXPECT_TRUE(feedAfter[10]->findChild<QCheckBox*>(QStringLiteral("following-item-tick"))->isChecked())
+        << "the kept row shows its tick";
+    EXPECT_EQ(workspace->tickedVisibleIds(), (QSet<qint64>{items[10].id}));
+    EXPECT_EQ(feedScroll->value(), scrolled) << "the feed stays where it was";
+    QList<QWidget*> stops;
+    for (QWidget* row : feedAfter)
+        for (QAbstractButton* button : row->findChildren<QAbstractButton*>())
+            stops << button;
+    EXPECT_EQ(tabWalk(stops), stops) << "Tab walks the rows as they are shown, the remade one in its place";
 }
 
 } // namespace

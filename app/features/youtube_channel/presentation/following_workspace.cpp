@@ -12,6 +12,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/youtube_channel/data/channel_subscription_local_data_source.h"
 #include "features/youtube_channel/domain/entities/followed_source_identity.h"
 #include "features/youtube_channel/domain/subscription_auto_download_config.h"
@@ -30,6 +31,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -90,8 +92,28 @@ FollowingMessagePage followingMessagePage(QWidget* parent, const QString& textKe
 
 } // namespace
 
+// What a source's row shows: a row whose content is unchanged is kept as it is.
+struct FollowingSourceRow {
+    SubscribedChannel source;
+    qint64 unread = 0;
+    bool selected = false;
+    // The status line moves with the clock ("Checked 3h ago").
+    QString status;
+    bool operator==(const FollowingSourceRow&) const = default;
+};
+
+// What a feed row shows: an upload, or (none) the row that loads older ones. Its tick is not part
+// of it: a tick is set on the kept row, so that ticking keeps the box the user is on.
+struct FollowingFeedRow {
+    std::optional<SubscriptionDiscoveredItem> item;
+    bool loading = false;
+    bool operator==(const FollowingFeedRow&) const = default;
+};
+
 // A column of rows in a scroll area: the rows are real child widgets, so that assistive
-// technology reads them as it reads the rest of the screen.
+// technology reads them as it reads the rest of the screen. A change of the list remakes only the
+// rows that changed, so that a list of hundreds keeps its place, its focus and its other rows.
+template <typename Content>
 class FollowingRowList : public QScrollArea {
 public:
     explicit FollowingRowList(QWidget* parent) : QScrollArea(parent)
@@ -100,30 +122,17 @@ public:
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* content = new QWidget(this);
-        m_column = new QVBoxLayout(content);
-        m_column->setContentsMargins(0, 0, 0, 0);
-        m_column->setSpacing(0);
-        m_column->addStretch();
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addStretch();
         setWidget(content);
+        m_rows.emplace(column);
     }
-    void clearRows()
-    {
-        while (m_column->count() > 1) {
-            QLayoutItem* item = m_column->takeAt(0);
-            if (QWidget* row = item->widget())
-                row->deleteLater();
-            delete item;
-        }
-    }
-    void addRow(QWidget* row, int height)
-    {
-        row->setParent(widget());
-        row->setMinimumHeight(height);
-        m_column->insertWidget(m_column->count() - 1, row);
-    }
+    KeyedRows<Content>& rows() { return *m_rows; }
 
 private:
-    QVBoxLayout* m_column;
+    std::optional<KeyedRows<Content>> m_rows;
 };
 
 FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWorkspaceHost host, QWidget* parent)
@@ -217,7 +226,7 @@ FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWo
     connect(m_filterField, &QLineEdit::textChanged, this, &FollowingWorkspace::setSourceFilter);
 
     m_sourceStack = new QStackedWidget(m_sourcePane);
-    m_sourceList = new FollowingRowList(m_sourceStack);
+    m_sourceList = new FollowingRowList<FollowingSourceRow>(m_sourceStack);
     m_sourceList->setObjectName(QStringLiteral("following-source-list"));
     m_sourceStack->addWidget(m_sourceList);
     m_noMatch = new QLabel(l10n(QStringLiteral("following.noSourcesMatch")), m_sourceStack);
@@ -287,7 +296,7 @@ FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWo
     m_feedProgress->setTextVisible(false);
     feed->addWidget(m_feedProgress);
     m_feedStack = new QStackedWidget(feedPane);
-    m_feedList = new FollowingRowList(m_feedStack);
+    m_feedList = new FollowingRowList<FollowingFeedRow>(m_feedStack);
     m_feedList->setObjectName(QStringLiteral("following-feed-list"));
     m_feedStack->addWidget(m_feedList);
     const FollowingMessagePage empty = followingMessagePage(
@@ -690,12 +699,18 @@ void FollowingWorkspace::rebuildSources()
                                         : QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 4px 10px;")
                                               .arg(followingColour(scheme.primary), followingColour(scheme.primaryContainer)));
     const QList<SubscribedChannel> sources = visibleSources();
-    m_sourceList->clearRows();
+    const QDateTime now = m_services->clock ? m_services->clock->now() : QDateTime::currentDateTime();
+    QList<KeyedRows<FollowingSourceRow>::Row> rows;
+    rows.reserve(sources.size());
     for (const SubscribedChannel& source : sources) {
-        QWidget* row = makeSourceRow(source, m_unread.value(source.id, 0));
-        row->setFixedHeight(kSourceRowHeight);
-        m_sourceList->addRow(row, kSourceRowHeight);
+        const qint64 unread = m_unread.value(source.id, 0);
+        rows.append({QString::number(source.id), {source, unread, selected == source.id, statusText(source, unread, now)}});
     }
+    m_sourceList->rows().apply(rows, [this](const FollowingSourceRow& content) {
+        QWidget* row = makeSourceRow(content.source, content.unread);
+        row->setFixedHeight(kSourceRowHeight);
+        return row;
+    });
     m_sourceStack->setCurrentIndex(sources.isEmpty() ? 1 : 0);
 }
 
@@ -824,8 +839,8 @@ void FollowingWorkspace::rebuildFeed()
     m_feedProgress->setVisible(m_feedLoading && !visible.isEmpty());
 
     const bool more = hasMore();
-    m_feedList->clearRows();
     if (visible.isEmpty()) {
+        m_feedList->rows().apply({}, {});
         m_feedStack->setCurrentIndex(1);
         m_feedEmpty->setText(m_feedLoading ? l10n(QStringLiteral("common.loading"))
                              : !m_host.query.trimmed().isEmpty() ? l10n(QStringLiteral("youtubeSearch.noVideos"))
@@ -836,17 +851,35 @@ void FollowingWorkspace::rebuildFeed()
         return;
     }
     m_feedStack->setCurrentIndex(0);
+    QList<KeyedRows<FollowingFeedRow>::Row> rows;
+    rows.reserve(visible.size() + 1);
     for (const SubscriptionDiscoveredItem& item : visible)
-        m_feedList->addRow(makeFeedRow(item), kFeedRowHeight);
-    if (more) {
-        auto* older = new QPushButton(m_feedLoading ? l10n(QStringLiteral("common.loading"))
-                                                    : QStringLiteral("⌄  ") + l10n(QStringLiteral("followingWorkspace.loadOlder")));
+        rows.append({QString::number(item.id), {item, false}});
+    if (more)
+        rows.append({QStringLiteral("older"), {std::nullopt, m_feedLoading}});
+    m_feedList->rows().apply(rows, [this](const FollowingFeedRow& content) -> QWidget* {
+        if (content.item) {
+            QWidget* row = makeFeedRow(*content.item);
+            row->setMinimumHeight(kFeedRowHeight);
+            return row;
+        }
+        auto* older = new QPushButton(content.loading ? l10n(QStringLiteral("common.loading"))
+                                                      : QStringLiteral("⌄  ") + l10n(QStringLiteral("followingWorkspace.loadOlder")));
         older->setObjectName(QStringLiteral("following-load-older"));
         older->setFlat(true);
-        older->setEnabled(!m_feedLoading);
+        older->setEnabled(!content.loading);
+        older->setMinimumHeight(56);
         connect(older, &QPushButton::clicked, this, &FollowingWorkspace::loadOlder);
-        m_feedList->addRow(older, 56);
-    }
+        return older;
+    });
+    // A kept row shows the tick of now, without telling the workspace what it already knows.
+    for (const SubscriptionDiscoveredItem& item : visible)
+        if (QWidget* row = m_feedList->rows().widget(QString::number(item.id)))
+            if (auto* tick = row->findChild<QCheckBox*>(QStringLiteral("following-item-tick"));
+                tick && tick->isChecked() != m_selectedItemIds.contains(item.id)) {
+                const QSignalBlocker quiet(tick);
+                tick->setChecked(m_selectedItemIds.contains(item.id));
+            }
     Q_UNUSED(scheme);
 }
 
@@ -966,6 +999,9 @@ void FollowingWorkspace::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && m_panes) {
         applyColours();
+        // The rows were painted in the old palette.
+        m_sourceList->rows().clear();
+        m_feedList->rows().clear();
         rebuild();
     }
 }

@@ -27,7 +27,10 @@ class QToolButton;
 namespace tarvo {
 
 class ChannelSubscriptionNotifier;
+template <typename Content>
 class FollowingRowList;
+struct FollowingFeedRow;
+struct FollowingSourceRow;
 class ChannelSubscriptionLocalDataSource;
 class ProviderContainer;
 class SubscriptionWatch;
@@ -147,7 +150,7 @@ private:
     QToolButton* m_sortButton = nullptr;
     QLineEdit* m_filterField = nullptr;
     QStackedWidget* m_sourceStack = nullptr;
-    FollowingRowList* m_sourceList = nullptr;
+    FollowingRowList<FollowingSourceRow>* m_sourceList = nullptr;
     QLabel* m_noMatch = nullptr;
     QLabel* m_feedTitle = nullptr;
     QPushButton* m_allSegment = nullptr;
@@ -158,7 +161,7 @@ private:
     QPushButton* m_downloadTicked = nullptr;
     QProgressBar* m_feedProgress = nullptr;
     QStackedWidget* m_feedStack = nullptr;
-    FollowingRowList* m_feedList = nullptr;
+    FollowingRowList<FollowingFeedRow>* m_feedList = nullptr;
     QLabel* m_feedEmpty = nullptr;
     QPushButton* m_searchOlder = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "features/downloads/domain/services/extraction_notifier.h"
 
 #include <QCoroSignal>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -129,10 +130,11 @@ MediaSniffPanel::MediaSniffPanel(ProviderContainer& container, MediaSniffPanelSe
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* cardsHost = new QWidget(scroll);
-    m_cards = new QVBoxLayout(cardsHost);
-    m_cards->setContentsMargins(0, 0, 0, 0);
-    m_cards->setSpacing(8);
-    m_cards->addStretch(1);
+    auto* cards = new QVBoxLayout(cardsHost);
+    cards->setContentsMargins(0, 0, 0, 0);
+    cards->setSpacing(8);
+    cards->addStretch(1);
+    m_cards.emplace(cards);
     scroll->setWidget(cardsHost);
     column->addWidget(scroll, 1);
     m_downloadAll = new QPushButton(AppIcon::icon(QStringLiteral("download"), palette().color(QPalette::ButtonText), 16),
@@ -311,17 +313,38 @@ void MediaSniffPanel::rebuild()
     const QString count = Localization::instance().tr(QStringLiteral("browser.mediaSniffCount"), {QString::number(shown.size())});
     m_countBadge->setText(QString::number(shown.size()));
     m_countBadge->setAccessibleName(count);
-    while (m_cards->count() > 1) {
-        QLayoutItem* item = m_cards->takeAt(0);
-        if (QWidget* card = item->widget())
-            card->deleteLater();
-        delete item;
-    }
     const DownloadList downloads = m_services.downloads ? m_services.downloads() : DownloadList();
-    for (int i = 0; i < shown.size(); ++i)
-        m_cards->insertWidget(i, buildCard(shown[i], matchingDownload(shown[i], downloads, m_services.progress.data())));
+    const int panelWidth = widthFor(window() ? window()->width() : 1000);
+    QList<KeyedRows<Card>::Row> cards;
+    cards.reserve(shown.size());
+    QHash<QString, int> seen;
+    for (const UnifiedMediaItem& entry : shown) {
+        // Two entries of one address still get a card each.
+        const int repeat = seen[entry.url]++;
+        cards.append({repeat == 0 ? entry.url : entry.url + u'#' + QString::number(repeat),
+                      {entry, matchingDownload(entry, downloads, m_services.progress.data()), isPreparing(entry), panelWidth,
+                       palette().cacheKey()}});
+    }
+    m_cards->apply(cards, [this](const Card& card) { return buildCard(card.entry, card.download); });
     m_downloadAll->setVisible(shown.size() >= 2);
     m_summary->setText(summaryText(shown));
+}
+
+bool MediaSniffPanel::Card::operator==(const Card& other) const
+{
+    // A running download's card shows its percentage only: a new speed or byte count that leaves
+    // it as it was keeps the card.
+    const auto shown = [](std::optional<DownloadEntity> download) {
+        if (download && download->status == DownloadStatus::downloading) {
+            const int percent = std::clamp(int(std::lround(download->progress() * 100)), 0, 100);
+            download->downloadedBytes = percent;
+            download->totalBytes = 100;
+            download->speed = 0;
+        }
+        return download;
+    };
+    return entry.sameContent(other.entry) && preparing == other.preparing && panelWidth == other.panelWidth &&
+           palette == other.palette && shown(download) == shown(other.download);
 }
 
 QWidget* MediaSniffPanel::buildCard(const UnifiedMediaItem& entry, const std::optional<DownloadEntity>& download)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/browser/domain/browser_download_target.h"
 #include "features/browser/domain/unified_media_list.h"
 #include "features/downloads/domain/entities/download_entity.h"
@@ -17,7 +18,6 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedLayout;
-class QVBoxLayout;
 
 namespace tarvo {
 
@@ -76,6 +76,16 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // What a card shows: a card whose content is unchanged is kept as it is.
+    struct Card {
+        UnifiedMediaItem entry;
+        std::optional<DownloadEntity> download;
+        bool preparing = false;
+        int panelWidth = 0;
+        qint64 palette = 0;
+        bool operator==(const Card& other) const;
+    };
+
     QWidget* buildCard(const UnifiedMediaItem& entry, const std::optional<DownloadEntity>& download);
     QWidget* buildActions(const UnifiedMediaItem& entry, const std::optional<DownloadEntity>& download, QWidget* parent);
     bool isPreparing(const UnifiedMediaItem& entry) const;
@@ -90,7 +100,7 @@ private:
     QWidget* m_waitingView = nullptr;
     QWidget* m_listView = nullptr;
     QLabel* m_countBadge = nullptr;
-    QVBoxLayout* m_cards = nullptr;
+    std::optional<KeyedRows<Card>> m_cards;
     QPushButton* m_downloadAll = nullptr;
     QLabel* m_summary = nullptr;
     bool m_rebuildQueued = false;
