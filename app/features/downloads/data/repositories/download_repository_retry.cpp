@@ -1,8 +1,9 @@
 // Running a download again from its saved state: the retry of a record (first start of a queued
-// yt-dlp download, automatic and manual retries), the yt-dlp retry run that follows the engine to
-// the record's end, and the recovery of records a previous run of the program left behind.
+// yt-dlp download, automatic and manual retries) and the yt-dlp retry run that follows the engine to
+// the record's end.
 
 #include "features/downloads/data/repositories/download_repository_impl.h"
+#include "features/downloads/data/repositories/download_retry_rules.h"
 
 #include "core/logging/app_logger.h"
 #include "core/logging/redacted_log.h"
@@ -45,67 +46,13 @@ namespace dc = download_control;
 
 namespace {
 
-constexpr int kRetryLimit = 3;
-
 [[noreturn]] void downloadFailure(const QString& message, QVariant data = {})
 {
     throw DownloadException(AppException::download(message, std::nullopt, std::move(data)));
 }
 
-bool isYouTubeUrl(const QString& url) { return YouTubeUrl::isYouTube(url); }
-
-// What the start-up recovery finds of a YouTube recovery checkpoint in a workspace.
-struct CheckpointReconcile {
-    bool applicable = false;
-    qint64 checkpointBytes = 0;
-    bool valid = true;
-};
-
-CheckpointReconcile reconcileYouTubeCheckpointOnStartup(qint64 downloadId, const std::optional<QString>& workspace)
-{
-    if (!workspace || !YouTubeRecoveryCheckpoint::hasCheckpoint(*workspace))
-        return {};
-    const std::optional<YouTubeRecoveryReceipt> receipt = YouTubeRecoveryReceipt::read(*workspace);
-    if (receipt && receipt->operationId == downloadId && receipt->lastAttempt()
-        && !receipt->lastAttempt()->checkpoints.isEmpty()) {
-        const QList<YouTubeRecoveryCheckpointEntry>& entries = receipt->lastAttempt()->checkpoints;
-        if (YouTubeRecoveryCheckpoint::restore(entries, *workspace)) {
-            qint64 bytes = 0;
-            for (const YouTubeRecoveryCheckpointEntry& e : entries)
-                if (e.workingRelativePath.endsWith(QLatin1String(".part"))
-                    || e.workingRelativePath.contains(QLatin1String(".part-Frag")))
-                    bytes += e.checkpointBytes;
-            return {true, bytes, bytes > 0};
-        }
-    }
-    return {true, 0, false};
-}
-
 // A failed YouTube record whose workspace still holds a complete checkpoint of its own: a later
 // retry can go on from it, so the sweep keeps it.
-bool hasRecoverableYouTubeTempDirectory(const DownloadEntity& d)
-{
-    if (d.downloadMethod != download_method::ytdlp || d.status != DownloadStatus::failed || !d.tempDirPath)
-        return false;
-    const std::optional<YouTubeRecoveryReceipt> receipt = YouTubeRecoveryReceipt::read(*d.tempDirPath);
-    if (!receipt || receipt->operationId != d.id || receipt->hasFailedHlsFallback() || !receipt->lastAttempt())
-        return false;
-    const QList<YouTubeRecoveryCheckpointEntry>& entries = receipt->lastAttempt()->checkpoints;
-    if (entries.isEmpty())
-        return false;
-    for (const YouTubeRecoveryCheckpointEntry& e : entries) {
-        const QFileInfo copy(QDir(*d.tempDirPath).filePath(e.checkpointRelativePath));
-        if (!copy.isFile() || copy.isSymLink() || copy.size() != e.checkpointBytes)
-            return false;
-    }
-    return true;
-}
-
-QString retryBudgetExhaustedMessage(const std::optional<QString>& errorMessage)
-{
-    const QString trimmed = errorMessage.value_or(QString()).trimmed();
-    return trimmed.isEmpty() ? QStringLiteral("Maximum retry attempts reached") : trimmed;
-}
 
 // "45s", "1 minute", "12 minutes".
 QString retryDurationText(std::chrono::seconds budget)
@@ -127,52 +74,6 @@ QString retryOutputTemplate(const QString& filename)
     if (!m.hasMatch())
         return name;
     return name.left(m.capturedStart()) + QStringLiteral(".%(ext)s");
-}
-
-bool isGalleryReplayable(const DownloadEntity& download)
-{
-    return GalleryDownloadPlan::tryFromJsonString(download.executionPlanJson).has_value();
-}
-
-// Processes of this user that hold a file or their working folder inside `folder`: what is left
-// of a run the previous program start could not stop (yt-dlp's own children outlive it).
-QList<qint64> processesUsingFolder(const QString& folder)
-{
-    QList<qint64> pids;
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    if (root.isEmpty())
-        return pids;
-    const QString inside = root + QLatin1Char('/');
-    const QString self = QString::number(::getpid());
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool numeric = false;
-        const qint64 pid = entry.toLongLong(&numeric);
-        if (!numeric || entry == self)
-            continue;
-        const QString base = QStringLiteral("/proc/") + entry;
-        // The kernel's own text of the link: a file opened before its folder was renamed or
-        // deleted must not be resolved anew.
-        auto within = [&](const QString& link) {
-            char buffer[PATH_MAX];
-            const ssize_t n = ::readlink(QFile::encodeName(link).constData(), buffer, sizeof buffer);
-            if (n <= 0 || n == ssize_t(sizeof buffer))
-                return false;
-            const QString target = QFile::decodeName(QByteArray(buffer, qsizetype(n)));
-            return target == root || target.startsWith(inside);
-        };
-        bool uses = within(base + QStringLiteral("/cwd"));
-        // The descriptors are links: to a regular file they count as files, to a pipe as system
-        // entries; both kinds are looked at.
-        if (!uses)
-            for (const QString& fd : QDir(base + QStringLiteral("/fd")).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
-                if (within(base + QStringLiteral("/fd/") + fd)) {
-                    uses = true;
-                    break;
-                }
-        if (uses)
-            pids.append(pid);
-    }
-    return pids;
 }
 
 } // namespace
@@ -244,7 +145,7 @@ QCoro::Task<void> DownloadRepositoryImpl::retryAdmitted(qint64 downloadId, bool 
     }
     if (download.status == DownloadStatus::completed && !options.restartFromBeginning)
         downloadFailure(QStringLiteral("This download is already complete."));
-    if (download.isGalleryDlDownload() && !isGalleryReplayable(download)) {
+    if (download.isGalleryDlDownload() && !retry_rules::isGalleryReplayable(download)) {
         const QString message = galleryReplayUnavailableMessage(download.errorMessage);
         co_await m_local.updateDownloadStatus(downloadId, DownloadStatus::failed, message);
         downloadFailure(message);
@@ -253,7 +154,7 @@ QCoro::Task<void> DownloadRepositoryImpl::retryAdmitted(qint64 downloadId, bool 
     std::optional<QString> workspace = download.tempDirPath;
     if (download.isOneShotBrowserPost())
         downloadFailure(QStringLiteral("A one-shot browser POST cannot be retried."));
-    if (ytDlpRun && !isYouTubeUrl(download.url) && m_deps.ytDlp->hasOrphanedHlsPartial(workspace)) {
+    if (ytDlpRun && !retry_rules::isYouTubeUrl(download.url) && m_deps.ytDlp->hasOrphanedHlsPartial(workspace)) {
         if (!co_await m_deps.ytDlp->discardTempDownload(downloadId, *workspace))
             downloadFailure(QStringLiteral("The previous live HLS partial could not be cleared safely. Try again or remove "
                                            "this download before starting a new one."));
@@ -267,17 +168,17 @@ QCoro::Task<void> DownloadRepositoryImpl::retryAdmitted(qint64 downloadId, bool 
     const bool daemon = co_await daemonOwned(downloadId);
     if (daemon && dc::looksLikeVaultInboxPath(download.savePath))
         downloadFailure(QStringLiteral("Vault downloads cannot be retried by the daemon."));
-    if (consumeRetryAttempt && retryCount >= kRetryLimit) {
+    if (consumeRetryAttempt && retryCount >= retry_rules::kRetryLimit) {
         if (options.manualRetry) {
             co_await m_local.resetRetryCount(downloadId);
             appLogger().info(QStringLiteral("🔄 Manual retry reset retry budget for download %1 (was %2/%3)")
                                  .arg(downloadId)
                                  .arg(retryCount)
-                                 .arg(kRetryLimit));
+                                 .arg(retry_rules::kRetryLimit));
             retryCount = 0;
         } else {
-            const QString message = retryBudgetExhaustedMessage(download.errorMessage);
-            appLogger().warning(QStringLiteral("Download %1 exceeded max retries (%2)").arg(downloadId).arg(kRetryLimit));
+            const QString message = retry_rules::retryBudgetExhaustedMessage(download.errorMessage);
+            appLogger().warning(QStringLiteral("Download %1 exceeded max retries (%2)").arg(downloadId).arg(retry_rules::kRetryLimit));
             co_await m_local.updateDownloadStatus(downloadId, DownloadStatus::failed, message);
             downloadFailure(message);
         }
@@ -308,13 +209,13 @@ QCoro::Task<void> DownloadRepositoryImpl::retryAdmitted(qint64 downloadId, bool 
             appLogger().info(QStringLiteral("⏳ Retrying download %1 now after user action (attempt %2/%3)")
                                  .arg(downloadId)
                                  .arg(retryCount + 1)
-                                 .arg(kRetryLimit));
+                                 .arg(retry_rules::kRetryLimit));
         else
             appLogger().info(QStringLiteral("⏳ Retrying download %1 in %2s (attempt %3/%4)")
                                  .arg(downloadId)
                                  .arg(delayMs / 1000)
                                  .arg(retryCount + 1)
-                                 .arg(kRetryLimit));
+                                 .arg(retry_rules::kRetryLimit));
     } else {
         appLogger().info(QStringLiteral("Starting queued download %1").arg(downloadId));
     }
@@ -478,7 +379,7 @@ QCoro::Task<DownloadRepositoryImpl::RetryYouTubeContext>
 DownloadRepositoryImpl::resolveRetryYouTubeContext(const YtDlpRetryArguments& a)
 {
     RetryYouTubeContext c;
-    c.isYouTube = isYouTubeUrl(a.url);
+    c.isYouTube = retry_rules::isYouTubeUrl(a.url);
     if (a.youtubePolicy) {
         c.policy = a.youtubePolicy;
     } else if (c.isYouTube) {
@@ -592,7 +493,6 @@ QCoro::Task<void> DownloadRepositoryImpl::runRetryFollowUp(const YtDlpRetryArgum
     if (after && after->status == DownloadStatus::failed)
         co_await m_local.updateDownloadStatus(id, DownloadStatus::failed, followUp.storedMessage);
 }
-
 
 YtDlpDownloadRequest DownloadRepositoryImpl::retryRequest(const YtDlpRetryArguments& a, bool vault,
                                                           bool requireAudioStream)
@@ -1103,191 +1003,6 @@ QCoro::Task<void> DownloadRepositoryImpl::retryYtdlpDownload(YtDlpRetryArguments
     }
     QCoro::Task<void> finishing = finishRetryCompletion(a, run, std::get<YtDlpDownloadComplete>(*terminal), follower);
     co_await finishing;
-}
-
-// ---- start-up recovery -----------------------------------------------------------------------
-
-QCoro::Task<Result<qint64>> DownloadRepositoryImpl::recoverDownloadsOnStartup()
-{
-    return runCatching<qint64>([this] { return recoverBody(); });
-}
-
-QCoro::Task<qint64> DownloadRepositoryImpl::recoverBody()
-{
-    QFuture<db::Downloads> read = m_local.getDownloadsByStatuses(statusesIn(DownloadStatusSet::interrupted));
-    const db::Downloads rows = co_await read;
-    QList<DownloadEntity> snapshot;
-    for (const db::Download& row : rows)
-        snapshot.append(DownloadMapper::toDomain(row));
-    qint64 count = 0;
-    for (const DownloadEntity& d : snapshot) {
-        const qint64 id = d.id;
-        if (co_await daemonOwned(id))
-            continue;
-        const QString& method = d.downloadMethod;
-        const bool running = d.status == DownloadStatus::downloading || d.status == DownloadStatus::paused;
-        if (method == download_method::ytdlpPostOnce || (method == download_method::nativePostOnce && running)) {
-            co_await m_local.updateDownloadStatus(
-                id, DownloadStatus::failed,
-                QStringLiteral("The app was interrupted after the browser POST request started; replay is disabled."));
-            if (method == download_method::nativePostOnce && m_deps.directRequestVault)
-                co_await m_deps.directRequestVault->remove(id);
-            continue;
-        }
-        if (method == download_method::nativePostOnce) {
-            // A waiting one-shot POST replays once from its stored request; without one it cannot.
-            std::optional<BrowserDirectRequestContext> context;
-            if (m_deps.directRequestVault)
-                context = co_await m_deps.directRequestVault->read(id, d.url);
-            if (!context || !context->isOneShotPost()) {
-                co_await m_local.updateDownloadStatus(
-                    id, DownloadStatus::failed,
-                    QStringLiteral("The browser POST request is no longer available; replay is disabled."));
-                if (m_deps.directRequestVault)
-                    co_await m_deps.directRequestVault->remove(id);
-                continue;
-            }
-        }
-        if (d.isGalleryDlDownload() && !isGalleryReplayable(d)) {
-            co_await m_local.updateDownloadStatus(id, DownloadStatus::failed, galleryReplayUnavailableMessage(d.errorMessage));
-            continue;
-        }
-        const std::optional<QString> workspace = d.tempDirPath && !d.tempDirPath->isEmpty() ? d.tempDirPath : std::nullopt;
-        if (method == download_method::ytdlp && isYouTubeUrl(d.url) && workspace
-            && YouTubePromotionReceipt::hasReceipt(*workspace)) {
-            const std::optional<YouTubePromotionReceipt::Reconciled> confirmed =
-                YouTubePromotionReceipt::reconcile(*workspace, id, d.savePath);
-            if (!confirmed) {
-                co_await m_local.updateDownloadStatus(
-                    id, DownloadStatus::failed,
-                    QStringLiteral("The completed YouTube output promotion could not be reconciled. Existing files were "
-                                   "preserved."));
-                continue;
-            }
-            if (!co_await commitCompletionIfActive(id, confirmed->bytes, confirmed->bytes,
-                                                   QFileInfo(confirmed->path).fileName(), d))
-                continue;
-            if (confirmed->hlsVideoFallback) {
-                QFuture<void> label = m_local.updateDownloadMetadata(id, std::nullopt, std::nullopt, std::nullopt,
-                                                                     QStringLiteral("HLS fallback"));
-                co_await label;
-            }
-            if (co_await m_deps.ytDlp->discardTempDownload(id, *workspace))
-                co_await m_local.updateTempDirPath(id, std::nullopt);
-            ++count;
-            continue;
-        }
-        if (d.status == DownloadStatus::paused)
-            continue;
-        if (d.status == DownloadStatus::postProcessing || d.status == DownloadStatus::merging
-            || d.status == DownloadStatus::remuxing || d.status == DownloadStatus::converting) {
-            // The output reaches the save folder before the record says completed: a whole,
-            // readable file there means the run had finished, and completing it loses nothing.
-            QCoro::Task<std::optional<qint64>> check = InterruptedOutputCheck::finishedSize(d, m_deps.fileIntegrity);
-            if (const std::optional<qint64> size = co_await check) {
-                QCoro::Task<bool> commit = commitCompletionIfActive(id, *size, *size, std::nullopt, d);
-                if (!co_await commit)
-                    continue;
-                appLogger().info(
-                    QStringLiteral("♻️ Download #%1 had finished before the interruption; completed from its output").arg(id));
-                try {
-                    if (workspace) {
-                        QCoro::Task<bool> discard = m_deps.ytDlp->discardTempDownload(id, *workspace);
-                        if (co_await discard)
-                            co_await m_local.updateTempDirPath(id, std::nullopt);
-                    }
-                } catch (...) {
-                    // A workspace left behind goes with the day-old sweep; the record is complete.
-                }
-                ++count;
-                continue;
-            }
-            co_await m_local.updateDownloadStatus(id, DownloadStatus::failed,
-                                                  QStringLiteral("App was interrupted during conversion"));
-            continue;
-        }
-        CheckpointReconcile checkpoint;
-        if (method == download_method::ytdlp)
-            checkpoint = reconcileYouTubeCheckpointOnStartup(id, workspace);
-        if (checkpoint.applicable && !checkpoint.valid) {
-            co_await m_local.updateDownloadStatus(
-                id, DownloadStatus::failed,
-                QStringLiteral("The saved YouTube recovery checkpoint could not be reconciled. The partial data was "
-                               "preserved."));
-            continue;
-        }
-        if (d.retryCount >= kRetryLimit) {
-            co_await m_local.updateDownloadStatus(id, DownloadStatus::failed, retryBudgetExhaustedMessage(d.errorMessage));
-            appLogger().warning(QStringLiteral("♻️ Download #%1 was stale but already exceeded max retries (%2); marking "
-                                               "failed instead of re-queueing.")
-                                    .arg(id)
-                                    .arg(kRetryLimit));
-            continue;
-        }
-        bool settled = true;
-        if (workspace)
-            settled = co_await settleLeftoverWriters(*workspace);
-        if (!settled) {
-            co_await m_local.updateDownloadStatus(
-                id, DownloadStatus::failed,
-                QStringLiteral("A process of the previous run is still writing this download's files."));
-            continue;
-        }
-        const std::optional<QString> kept = d.isGalleryDlDownload() ? d.errorMessage : std::nullopt;
-        co_await m_local.updateDownloadStatus(id, DownloadStatus::queued, kept);
-        if (workspace && YouTubeRecoveryCheckpoint::hasWorkingMediaPartial(*workspace)) {
-            co_await m_local.updateDownloadProgress(id, checkpoint.applicable ? checkpoint.checkpointBytes : d.downloadedBytes, 0);
-            appLogger().info(QStringLiteral("♻️ Download #%1 recovered with resume support (temp dir has .part files)").arg(id));
-        } else {
-            co_await m_local.updateTempDirPath(id, std::nullopt);
-            co_await m_local.updateDownloadProgress(id, 0, 0);
-        }
-        ++count;
-    }
-
-    QSet<QString> protectedPaths;
-    QFuture<db::Downloads> withWorkspace = m_local.getDownloadsWithTempDir();
-    QHash<qint64, DownloadEntity> byId;
-    const db::Downloads rowsWithWorkspace = co_await withWorkspace;
-    for (const db::Download& row : rowsWithWorkspace) {
-        const DownloadEntity e = DownloadMapper::toDomain(row);
-        byId.insert(e.id, e);
-    }
-    for (const DownloadEntity& d : std::as_const(snapshot))
-        byId.insert(d.id, d);
-    for (const DownloadEntity& d : std::as_const(byId)) {
-        if (!d.tempDirPath || d.tempDirPath->isEmpty())
-            continue;
-        const bool finished = d.status == DownloadStatus::completed || d.status == DownloadStatus::failed
-                              || d.status == DownloadStatus::cancelled;
-        if (!finished || hasRecoverableYouTubeTempDirectory(d))
-            protectedPaths.insert(*d.tempDirPath);
-    }
-    try {
-        QCoro::Task<void> sweep = m_deps.ytDlp->cleanupTempDownloads(protectedPaths);
-        co_await sweep;
-    } catch (...) {
-        // A failed sweep leaves old workspaces for the next start.
-    }
-    co_return count;
-}
-
-QCoro::Task<bool> DownloadRepositoryImpl::settleLeftoverWriters(QString workspace)
-{
-    // yt-dlp dies with the program, but the programs it started (ffmpeg) may not: they belong to
-    // the killed run and must not write into the files a new run resumes.
-    for (int round = 0; round < 50; ++round) {
-        const QList<qint64> writers = processesUsingFolder(workspace);
-        if (writers.isEmpty())
-            co_return true;
-        if (round == 0)
-            appLogger().warning(QStringLiteral("♻️ Stopping %1 process(es) left over from the previous run").arg(writers.size()));
-        for (const qint64 pid : writers)
-            ::kill(pid_t(pid), SIGKILL);
-        QCoro::Task<void> wait = m_deps.sleep(std::chrono::milliseconds(100));
-        co_await wait;
-    }
-    co_return processesUsingFolder(workspace).isEmpty();
 }
 
 } // namespace tarvo
