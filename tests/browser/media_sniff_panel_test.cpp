@@ -213,12 +213,7 @@ TEST_F(MediaSniffPanelTest, ACardsTitleStartsAtTheReadingStartOfTheScreensLangua
     container.read(sniffPanelOpenProvider).set(true);
     container.read(browserPageUrlProvider).set(QStringLiteral("http://127.0.0.1:9/article"));
     report(QStringLiteral("http://127.0.0.1:9/clip.mp4"), {{"pageTitle", QStringLiteral("Short clip")}});
-    const struct {
-        Qt::LayoutDirection built;
-        Qt::LayoutDirection shown;
-    } cases[] = {{Qt::LeftToRight, Qt::LeftToRight}, {Qt::RightToLeft, Qt::RightToLeft}, {Qt::LeftToRight, Qt::RightToLeft},
-                 {Qt::RightToLeft, Qt::LeftToRight}};
-    for (const auto& c : cases) {
+    for (const test::DirectionCase& c : test::kDirectionCases) {
         SCOPED_TRACE(testing::Message() << "built " << c.built << ", shown " << c.shown);
         QGuiApplication::setLayoutDirection(c.built);
         MediaSniffPanel panel(container, services);

@@ -3,6 +3,7 @@
 // language turns while the post is open.
 
 #include "features/home/presentation/right_panel/tiktok_post_detail_view.h"
+#include "support/drawn_ink.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -13,36 +14,9 @@
 #include <gtest/gtest.h>
 
 using namespace tarvo;
+using namespace tarvo::test;
 
 namespace {
-
-// Which way a drawn chevron points: its arms spread wide at the side it comes from and meet in a
-// tip at the side it points to.
-Qt::ArrowType pointing(QWidget* widget)
-{
-    QImage drawn(widget->size(), QImage::Format_ARGB32_Premultiplied);
-    drawn.fill(Qt::transparent);
-    widget->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
-    auto spread = [&](int x) {
-        int top = -1;
-        int bottom = -1;
-        for (int y = 0; y < drawn.height(); ++y)
-            if (qAlpha(drawn.pixel(x, y)) > 64) {
-                top = top < 0 ? y : top;
-                bottom = y;
-            }
-        return top < 0 ? -1 : bottom - top;
-    };
-    int first = 0;
-    while (first < drawn.width() && spread(first) < 0)
-        ++first;
-    int last = drawn.width() - 1;
-    while (last > first && spread(last) < 0)
-        --last;
-    if (first >= last || spread(first) == spread(last))
-        return Qt::NoArrow;
-    return spread(first) > spread(last) ? Qt::RightArrow : Qt::LeftArrow;
-}
 
 DownloadEntity postOutput()
 {
@@ -65,12 +39,7 @@ protected:
 // Built in either direction and shown in either (a live switch between the two).
 TEST_F(TikTokPostBreadcrumbDirection, TheArrowPointsFromTheWayBackToThePostInEitherReadingDirection)
 {
-    const struct {
-        Qt::LayoutDirection built;
-        Qt::LayoutDirection shown;
-    } cases[] = {{Qt::LeftToRight, Qt::LeftToRight}, {Qt::RightToLeft, Qt::RightToLeft}, {Qt::LeftToRight, Qt::RightToLeft},
-                 {Qt::RightToLeft, Qt::LeftToRight}};
-    for (const auto& c : cases) {
+    for (const DirectionCase& c : kDirectionCases) {
         SCOPED_TRACE(testing::Message() << "built " << c.built << ", shown " << c.shown);
         QGuiApplication::setLayoutDirection(c.built);
         TikTokPostDetailView view(QStringLiteral("post7"), QStringLiteral("Morning walk"), {postOutput()}, {},
@@ -103,6 +72,6 @@ TEST_F(TikTokPostBreadcrumbDirection, TheArrowPointsFromTheWayBackToThePostInEit
         const QRect arrowBox(arrow->mapTo(&view, QPoint()), arrow->size());
         const bool rightToLeft = c.shown == Qt::RightToLeft;
         EXPECT_EQ(arrowBox.center().x() < backBox.center().x(), rightToLeft) << "the way back stands at the reading start";
-        EXPECT_EQ(pointing(arrow), rightToLeft ? Qt::LeftArrow : Qt::RightArrow);
+        EXPECT_EQ(arrowPointing(renderedInk(arrow)), rightToLeft ? Qt::LeftArrow : Qt::RightArrow);
     }
 }

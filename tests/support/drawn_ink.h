@@ -27,4 +27,55 @@ inline std::optional<std::pair<int, int>> drawnColumns(QWidget* widget)
     return span;
 }
 
+// Which way a drawn arrow points, read from its ink: a chevron or triangle is tallest at its back
+// and comes to a tip at the side it points to. NoArrow when nothing is drawn or both ends are alike.
+inline Qt::ArrowType arrowPointing(const QImage& drawn)
+{
+    auto spread = [&](int x) {
+        int top = -1;
+        int bottom = -1;
+        for (int y = 0; y < drawn.height(); ++y)
+            if (qAlpha(drawn.pixel(x, y)) > 64) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        return top < 0 ? -1 : bottom - top;
+    };
+    int first = 0;
+    while (first < drawn.width() && spread(first) < 0)
+        ++first;
+    int last = drawn.width() - 1;
+    while (last > first && spread(last) < 0)
+        --last;
+    if (last <= first)
+        return Qt::NoArrow;
+    // On a wide arrow (an icon) one column in from each end, past the antialiased edge; a glyph of
+    // a few pixels is read at its ends.
+    const int inset = last - first >= 6 ? 1 : 0;
+    const int back = spread(first + inset);
+    const int front = spread(last - inset);
+    if (back == front)
+        return Qt::NoArrow;
+    return back > front ? Qt::RightArrow : Qt::LeftArrow;
+}
+
+// The widget as it paints itself (not its window's background).
+inline QImage renderedInk(QWidget* widget)
+{
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// A widget built in one reading direction and shown in either: the second is a live switch.
+struct DirectionCase {
+    Qt::LayoutDirection built;
+    Qt::LayoutDirection shown;
+};
+inline constexpr DirectionCase kDirectionCases[] = {{Qt::LeftToRight, Qt::LeftToRight},
+                                                    {Qt::RightToLeft, Qt::RightToLeft},
+                                                    {Qt::LeftToRight, Qt::RightToLeft},
+                                                    {Qt::RightToLeft, Qt::LeftToRight}};
+
 } // namespace tarvo::test

@@ -27,27 +27,8 @@ protected:
     // meet in a tip at the side it points to.
     static Qt::ArrowType pointing(QToolButton* button)
     {
-        const QImage drawn =
-            button->icon().pixmap(button->iconSize(), 1.0, button->isEnabled() ? QIcon::Normal : QIcon::Disabled).toImage();
-        auto spread = [&](int x) {
-            int top = -1;
-            int bottom = -1;
-            for (int y = 0; y < drawn.height(); ++y)
-                if (qAlpha(drawn.pixel(x, y)) > 64) {
-                    top = top < 0 ? y : top;
-                    bottom = y;
-                }
-            return top < 0 ? -1 : bottom - top;
-        };
-        int first = 0;
-        while (first < drawn.width() && spread(first) < 0)
-            ++first;
-        int last = drawn.width() - 1;
-        while (last > first && spread(last) < 0)
-            --last;
-        if (first >= last)
-            return Qt::NoArrow;
-        return spread(first + 1) > spread(last - 1) ? Qt::RightArrow : Qt::LeftArrow;
+        return arrowPointing(
+            button->icon().pixmap(button->iconSize(), 1.0, button->isEnabled() ? QIcon::Normal : QIcon::Disabled).toImage());
     }
     static QRect boxIn(QWidget* widget, QWidget* root) { return QRect(widget->mapTo(root, QPoint()), widget->size()); }
 };
@@ -68,12 +49,7 @@ TEST_F(PlaylistExecutionDirectionTest, TheTitleAndThePagerFollowTheReadingDirect
     sessions->start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sessions->current().isValid(); }, 5000));
 
-    const struct {
-        Qt::LayoutDirection built;
-        Qt::LayoutDirection shown;
-    } cases[] = {{Qt::LeftToRight, Qt::LeftToRight}, {Qt::RightToLeft, Qt::RightToLeft}, {Qt::LeftToRight, Qt::RightToLeft},
-                 {Qt::RightToLeft, Qt::LeftToRight}};
-    for (const auto& c : cases) {
+    for (const DirectionCase& c : kDirectionCases) {
         SCOPED_TRACE(testing::Message() << "built " << c.built << ", shown " << c.shown);
         QGuiApplication::setLayoutDirection(c.built);
         PlaylistExecutionDetailServices services;
