@@ -214,6 +214,10 @@ QWidget* EngineWebViewController::buildWidget(QWidget* parent)
     stack->setStackingMode(QStackedLayout::StackAll);
     m_view = new QWebEngineView(host);
     m_page = new HostedPage(m_profile, this, m_callbacks.onNavigationRequest);
+    connect(m_page, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
+        if (m_callbacks.onTitleChanged)
+            m_callbacks.onTitleChanged(title);
+    });
     // The view exists once its renderer runs; the engine may start it as soon as the page is shown.
     connect(m_page, &QWebEnginePage::renderProcessPidChanged, this, [this](qint64 pid) {
         if (pid != 0 && !m_created)

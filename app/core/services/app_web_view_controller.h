@@ -31,6 +31,8 @@ struct WebViewNavigationCallbacks {
     std::function<void(QString url)> onPageStarted;
     std::function<void(int percent)> onProgress;
     std::function<void(QString url)> onPageFinished;
+    // The page's own title, each time it changes (a page may retitle itself long after it loaded).
+    std::function<void(QString title)> onTitleChanged;
     std::function<void(QString description, bool isUnknown, bool isMainFrame, QString url)> onWebResourceError;
     std::function<void()> onNativeViewCreated;
     std::function<void(WebViewMediaResponse response)> onMediaResponse;

@@ -508,6 +508,16 @@ AppWebViewController* BrowserScreen::initControllerForTab(const QString& tabId, 
         if (self)
             self->onPageFinished(tabId, finished);
     };
+    callbacks.onTitleChanged = [self, tabId](QString title) {
+        if (!self || title.isEmpty())
+            return;
+        // A blank tab keeps its own name, whatever the engine calls its empty page.
+        const int index = self->m_tabs.indexOf(tabId);
+        if (index < 0 || shownAddress(self->m_tabs.tabs[index].url).isEmpty())
+            return;
+        self->m_tabs.updateTabInfo(tabId, std::nullopt, title);
+        self->rebuildTabBar();
+    };
     callbacks.onWebResourceError = [self, tabId](QString description, bool isUnknown, bool isMainFrame, QString) {
         if (self)
             self->onLoadError(tabId, description, isUnknown, isMainFrame);
