@@ -113,11 +113,19 @@ void NetworkManagerClient::ask()
 void NetworkManagerClient::onAnswer(QDBusPendingCallWatcher* call, quint64 generation)
 {
     call->deleteLater();
-    if (generation == m_pendingAsk)
+    const bool answered = generation == m_pendingAsk;
+    if (answered)
         m_pendingAsk = 0;
-    if (generation != m_generation)
-        return;
-    const QDBusMessage reply = call->reply();
+    if (generation == m_generation)
+        takeAnswer(call->reply());
+    // A signal that came while the question was out was dropped, and the answer may be older than
+    // it (or a failure of a manager that was not up yet): one more question catches up.
+    if (answered && std::exchange(m_signalWhileAsking, false))
+        ask();
+}
+
+void NetworkManagerClient::takeAnswer(const QDBusMessage& reply)
+{
     if (reply.type() != QDBusMessage::ReplyMessage) {
         const QString name = reply.errorName();
         // Not running is the common case on a system without it; anything else is worth a line.
@@ -159,7 +167,11 @@ void NetworkManagerClient::askAgainIfAbsent()
     // loaded machine) failed the question asked when the name appeared; its name does not change
     // again, so without a new question its word would be lost until it restarts. Its signals say it
     // is up now; what they carry is read from its answer, whose sender is checked as always.
-    if (m_presence == Presence::Absent && m_pendingAsk == 0)
+    if (m_presence == Presence::Present)
+        return;
+    if (m_pendingAsk != 0)
+        m_signalWhileAsking = true;
+    else
         ask();
 }
 

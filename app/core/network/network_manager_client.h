@@ -47,6 +47,7 @@ private Q_SLOTS:
 private:
     void ask();
     void onAnswer(QDBusPendingCallWatcher* call, quint64 generation);
+    void takeAnswer(const QDBusMessage& reply);
     void leave();
     void askAgainIfAbsent();
     void followPrimary(const QString& path);
@@ -67,6 +68,8 @@ private:
     quint64 m_primaryGeneration = 0;
     // The generation of the question still waiting for its answer; 0 when none waits.
     quint64 m_pendingAsk = 0;
+    // A signal from someone not yet known as the manager came while a question was out.
+    bool m_signalWhileAsking = false;
     bool m_loggedFailure = false;
 };
 
