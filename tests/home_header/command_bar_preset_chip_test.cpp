@@ -225,3 +225,31 @@ TEST_F(PresetChipTest, FormatChoicesReachTheHolderOnlyWhenTheyChangeSomething)
 }
 
 } // namespace
+
+#include "support/drawn_arrow.h"
+
+// A popover row's chevron points to where the line ends, whichever way the lines run, also after
+// the direction turns while the popover is open.
+TEST_F(PresetChipTest, ThePopoverRowsChevronPointsAlongTheReadingDirection)
+{
+    const struct {
+        Qt::LayoutDirection built;
+        Qt::LayoutDirection shown;
+    } turns[] = {{Qt::LeftToRight, Qt::LeftToRight}, {Qt::RightToLeft, Qt::RightToLeft}, {Qt::LeftToRight, Qt::RightToLeft},
+                 {Qt::RightToLeft, Qt::LeftToRight}};
+    window.show();
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(testing::Message() << "built " << turn.built << ", shown " << turn.shown);
+        QGuiApplication::setLayoutDirection(turn.built);
+        chip->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chip->isPopoverOpen(); }));
+        QWidget* arrow = loneArrow(chip->popover()->findChild<QPushButton*>(QStringLiteral("command-bar-preset-format")));
+        ASSERT_NE(arrow, nullptr);
+        QGuiApplication::setLayoutDirection(turn.shown);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(drawnArrowPointing(arrow), turn.shown == Qt::RightToLeft ? Qt::LeftArrow : Qt::RightArrow);
+        chip->popover()->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !chip->isPopoverOpen(); }));
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}

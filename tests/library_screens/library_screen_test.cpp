@@ -1235,3 +1235,40 @@ TEST_F(LibraryScreenTest, AChangeOfOneFileInALongListChangesOnlyItsRow)
     for (int row = 0; row < model->rowCount(); ++row)
         ASSERT_EQ(model->index(row, 0).data(Qt::AccessibleTextRole).toString(), screen->items().at(row).displayTitle()) << row;
 }
+
+#include "support/drawn_arrow.h"
+
+// The breadcrumb's arrows point from each folder to the one inside it, whichever way the lines
+// run, also after the language turns while the same folder stays open.
+TEST_F(LibraryScreenTest, TheBreadcrumbArrowsPointIntoTheFolderInEitherReadingDirection)
+{
+    const struct {
+        const char* built;
+        const char* shown;
+    } turns[] = {{"en", "en"}, {"ar", "ar"}, {"en", "ar"}, {"ar", "en"}};
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(testing::Message() << "built in " << turn.built << ", shown in " << turn.shown);
+        Localization::instance().setLanguage(QString::fromLatin1(turn.built), nullptr);
+        auto screen = makeScreen();
+        waitReconciled(*screen, 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, QStringLiteral("Summer")) != nullptr; }, 10000));
+        screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
+        auto* breadcrumb = screen->findChild<QWidget*>(QStringLiteral("library_breadcrumb"));
+        ASSERT_NE(breadcrumb, nullptr);
+        const auto arrows = [&] {
+            QList<QWidget*> found;
+            for (auto* label : breadcrumb->findChildren<QLabel*>())
+                if (tarvo::test::isLoneArrow(label->text()))
+                    found << label;
+            return found;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return arrows().size() >= 2; }, 10000));
+        Localization::instance().setLanguage(QString::fromLatin1(turn.shown), nullptr);
+        QCoreApplication::processEvents();
+        const bool rightToLeft = qstrcmp(turn.shown, "ar") == 0;
+        ASSERT_GE(arrows().size(), 2);
+        for (QWidget* arrow : arrows())
+            EXPECT_EQ(tarvo::test::drawnArrowPointing(arrow), rightToLeft ? Qt::LeftArrow : Qt::RightArrow);
+        Localization::instance().setLanguage(QStringLiteral("en"), nullptr);
+    }
+}

@@ -8,6 +8,7 @@
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/reading_arrow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,7 +72,8 @@ CookieManagementScreen::CookieManagementScreen(QWidget* parent) : QWidget(parent
     setObjectName(QStringLiteral("cookie_management_screen"));
     auto* column = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    auto* back = new QPushButton(QStringLiteral("←"), this);
+    auto* back = new QPushButton(this);
+    showReadingArrow(back, ReadingArrow::arrowBack);
     back->setObjectName(QStringLiteral("cookie_management_back"));
     back->setToolTip(l10n(QStringLiteral("browser.back")));
     auto* title = new QLabel(l10n(QStringLiteral("browser.cookieManagementTitle")), this);

@@ -5,6 +5,7 @@
 #include "core/theme/brand_colors.h"
 #include "core/utils/clock.h"
 #include "core/utils/clock_provider.h"
+#include "core/widgets/reading_arrow.h"
 #include "features/assistant/domain/assistant_times.h"
 #include "features/assistant/presentation/assistant_providers.h"
 
@@ -428,7 +429,9 @@ void ChatContextPanel::rebuild()
         texts->addWidget(assistantPanelLabel(l10n(QStringLiteral("assistant.escalateTitle")), QStringLiteral("font-weight: 600;"), card));
         texts->addWidget(assistantPanelLabel(l10n(QStringLiteral("assistant.escalateDescription")), muted + QStringLiteral(" font-size: 12px;"), card));
         line->addLayout(texts, 1);
-        line->addWidget(assistantPanelLabel(QStringLiteral("\u203A"), muted, card));
+        auto* chevron = assistantPanelLabel(QString(), muted, card);
+        showReadingArrow(chevron, ReadingArrow::chevronOn);
+        line->addWidget(chevron);
         connect(card, &AssistantSessionCard::tapped, this, [this] {
             if (m_onEscalate)
                 m_onEscalate();

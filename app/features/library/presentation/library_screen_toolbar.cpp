@@ -3,10 +3,10 @@
 #include "features/library/presentation/library_screen.h"
 
 #include "core/widgets/every_language_width.h"
+#include "core/widgets/reading_arrow.h"
 #include "features/library/presentation/library_screen_shared.h"
 
 #include <QActionGroup>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -184,9 +184,8 @@ void LibraryScreen::rebuildBreadcrumb()
     bool firstShown = true;
     for (int position : shown) {
         if (!firstShown) {
-            // The chevron points the way the path is read.
-            const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
-            auto* chevron = new QLabel(rtl ? QStringLiteral("‹") : QStringLiteral("›"), m_breadcrumb);
+            auto* chevron = new QLabel(m_breadcrumb);
+            showReadingArrow(chevron, ReadingArrow::chevronOn);
             m_breadcrumbRow->addWidget(chevron);
         }
         firstShown = false;

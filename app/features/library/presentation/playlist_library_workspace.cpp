@@ -6,6 +6,7 @@
 #include "core/l10n/localization.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/reading_arrow.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -351,6 +352,7 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     });
     pagerRow->addWidget(m_previous);
     pagerRow->addWidget(m_next);
+    onReadingDirection(m_pager, [this] { nameSteps(); });
     column->addWidget(m_pager);
     return view;
 }
@@ -361,7 +363,11 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     auto* column = new QVBoxLayout(m_detailView);
     column->setContentsMargins(0, 0, 0, 0);
     auto* back = new QPushButton(m_detailView);
-    translated([back] { back->setText(QStringLiteral("‹  ") + wx(QStringLiteral("playlists"))); });
+    const auto nameBack = [back] {
+        back->setText(readingArrow(ReadingArrow::chevronBack, back->layoutDirection()) + QStringLiteral("  ") + wx(QStringLiteral("playlists")));
+    };
+    translated(nameBack);
+    onReadingDirection(back, nameBack);
     back->setObjectName(QStringLiteral("playlist_detail_back"));
     back->setFlat(true);
     connect(back, &QPushButton::clicked, this, [this] { closePlaylist(); });
@@ -572,6 +578,15 @@ QWidget* PlaylistLibraryWorkspace::rowActions(const PlaylistOverviewItem& item, 
     return box;
 }
 
+// A narrow pager names its steps by chevrons alone, which must point the way the pages are read.
+void PlaylistLibraryWorkspace::nameSteps()
+{
+    const bool narrow = width() - 32 < 700;
+    const Qt::LayoutDirection direction = m_pager->layoutDirection();
+    m_previous->setText(narrow ? readingArrow(ReadingArrow::chevronBack, direction) : wx(QStringLiteral("previous")));
+    m_next->setText(narrow ? readingArrow(ReadingArrow::chevronOn, direction) : wx(QStringLiteral("next")));
+}
+
 void PlaylistLibraryWorkspace::renderOverview()
 {
     m_listToggle->setChecked(!m_gridView);
@@ -656,9 +671,8 @@ void PlaylistLibraryWorkspace::renderOverview()
     const bool narrow = width() - 32 < 700;
     m_pagerSize->setText(wx(narrow ? QStringLiteral("perPageShort") : QStringLiteral("perPage")));
     m_pagerPage->setText(wx(QStringLiteral("page"), {{QStringLiteral("page"), QString::number(s.page + 1)}}));
-    m_previous->setText(narrow ? QStringLiteral("‹") : wx(QStringLiteral("previous")));
+    nameSteps();
     m_previous->setToolTip(wx(QStringLiteral("previousPage")));
-    m_next->setText(narrow ? QStringLiteral("›") : wx(QStringLiteral("next")));
     m_next->setToolTip(wx(QStringLiteral("nextPage")));
     m_previous->setEnabled(s.page > 0 && !s.loading);
     m_next->setEnabled(s.hasNext && !s.loading);

@@ -99,6 +99,7 @@ private:
     QWidget* rowActions(const PlaylistOverviewItem& item, QWidget* parent);
     QWidget* messageView(QWidget* parent, QLabel*& text, QPushButton*& button);
     void renderOverview();
+    void nameSteps();
     void renderDetail();
     void renderDetailHeader();
     void startOverview();

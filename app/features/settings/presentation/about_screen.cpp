@@ -9,6 +9,7 @@
 #include "core/theme/brand_colors.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/reading_arrow.h"
 #include "features/settings/presentation/settings_controls.h"
 #include "features/settings/presentation/settings_hooks.h"
 
@@ -202,8 +203,10 @@ QString SettingsAboutSection::introText(const QString& appName)
 
 QWidget* SettingsAboutSection::updateRow()
 {
+    auto* chevron = new QLabel;
+    showReadingArrow(chevron, ReadingArrow::chevronOn);
     m_updateRow = new SettingsRow(QStringLiteral("system_update_rounded"), l10n("settings.aboutCheckUpdates"), {},
-                                  new QLabel(QStringLiteral("›")), [this] { checkForUpdates(); });
+                                  chevron, [this] { checkForUpdates(); });
     m_updateRow->setObjectName(QStringLiteral("about_check_updates"));
     return m_updateRow;
 }

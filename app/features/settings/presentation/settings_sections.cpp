@@ -15,6 +15,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/brand_switch.h"
+#include "core/widgets/reading_arrow.h"
 #include "features/settings/data/browser_cookie_import_service.h"
 #include "features/settings/presentation/network_dialogs.h"
 #include "features/settings/presentation/settings_backup.h"
@@ -48,7 +49,8 @@ using L = AppLocalizations;
 
 QLabel* chevron(QWidget* parent)
 {
-    auto* label = new QLabel(QStringLiteral("›"), parent);
+    auto* label = new QLabel(parent);
+    showReadingArrow(label, ReadingArrow::chevronOn);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;")
                              .arg(AppColors::css(AppColors::muted(AppTheme::installed().brightness))));
     return label;
@@ -540,7 +542,8 @@ void SettingsSectionView::buildBrowser(QVBoxLayout* column)
     };
     QList<QWidget*> dataRows;
     if (data->openSignIns) {
-        auto* open = new QPushButton(QStringLiteral("›"));
+        auto* open = new QPushButton;
+        showReadingArrow(open, ReadingArrow::chevronOn);
         open->setObjectName(QStringLiteral("sign_ins_setting_button"));
         open->setFlat(true);
         open->setCursor(Qt::PointingHandCursor);

@@ -9,6 +9,7 @@
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
 #include "features/downloads/presentation/widgets/widget_texts.h"
 #include "core/widgets/range_slider.h"
+#include "core/widgets/reading_arrow.h"
 #include "features/settings/domain/entities/settings_enums.h"
 
 #include <QComboBox>
@@ -685,7 +686,9 @@ QWidget* ConfigPreferencesPanel::timeRangeBody()
     m_startField = startEdit;
     m_endField = endEdit;
     fields->addLayout(startBox);
-    fields->addWidget(plainLabel(QStringLiteral("→"), body), 0, Qt::AlignBottom);
+    auto* fromStartToEnd = plainLabel(QString(), body);
+    showReadingArrow(fromStartToEnd, ReadingArrow::arrowOn);
+    fields->addWidget(fromStartToEnd, 0, Qt::AlignBottom);
     fields->addLayout(endBox);
     column->addLayout(fields);
     m_selectedLength = plainLabel(QString(), body);

@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/reading_arrow.h"
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
@@ -115,13 +116,19 @@ void SchedulePickerDialog::rebuild()
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
     title->setFont(bold);
     column->addWidget(title);
-    auto* date = new QPushButton(QStringLiteral("%1  ›").arg(m_selected.date().toString(QStringLiteral("yyyy-MM-dd"))), m_content);
+    auto* date = new QPushButton(m_content);
+    onReadingDirection(date, [date, shown = m_selected.date().toString(QStringLiteral("yyyy-MM-dd"))] {
+        date->setText(shown + QStringLiteral("  ") + readingArrow(ReadingArrow::chevronOn, date->layoutDirection()));
+    });
     date->setObjectName(QStringLiteral("schedule-date"));
     date->setFlat(true);
     date->setAutoDefault(false);
     connect(date, &QPushButton::clicked, this, &SchedulePickerDialog::pickDate);
     column->addWidget(date);
-    auto* time = new QPushButton(QStringLiteral("%1  ›").arg(m_selected.time().toString(QStringLiteral("HH:mm"))), m_content);
+    auto* time = new QPushButton(m_content);
+    onReadingDirection(time, [time, shown = m_selected.time().toString(QStringLiteral("HH:mm"))] {
+        time->setText(shown + QStringLiteral("  ") + readingArrow(ReadingArrow::chevronOn, time->layoutDirection()));
+    });
     time->setObjectName(QStringLiteral("schedule-time"));
     time->setFlat(true);
     time->setAutoDefault(false);

@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/reading_arrow.h"
 #include "features/home/domain/header/preset_display.h"
 #include "features/home/presentation/header/layout_reset.h"
 
@@ -81,7 +82,8 @@ QPushButton* presetRow(const QString& key, const QString& icon, const QString& l
     shown->setMinimumWidth(0);
     shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(shown, 5);
-    auto* chevron = new QLabel(QStringLiteral("\u203A"));
+    auto* chevron = new QLabel;
+    showReadingArrow(chevron, ReadingArrow::chevronOn);
     layout->addWidget(chevron);
     for (QLabel* child : {glyph, name, shown, chevron})
         child->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -2,6 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/reading_arrow.h"
 #include "features/player/presentation/widgets/player_tool_button.h"
 
 #include <QFileInfo>
@@ -80,7 +81,8 @@ void ImageViewerScreen::build()
     column->setContentsMargins(12, 6, 12, 6);
     auto* row = new QHBoxLayout;
     if (isCarousel()) {
-        m_previous = viewerButton(m_bottom, QStringLiteral("‹"), QStringLiteral("player.previous"), QStringLiteral("image_viewer_previous"));
+        m_previous = viewerButton(m_bottom, QString(), QStringLiteral("player.previous"), QStringLiteral("image_viewer_previous"));
+        showReadingArrow(m_previous, ReadingArrow::chevronBack);
         connect(m_previous, &QToolButton::clicked, this, [this] { goTo(m_index - 1); });
         row->addWidget(m_previous);
     }
@@ -101,7 +103,8 @@ void ImageViewerScreen::build()
     connect(in, &QToolButton::clicked, this, &ImageViewerScreen::zoomIn);
     row->addWidget(in);
     if (isCarousel()) {
-        m_next = viewerButton(m_bottom, QStringLiteral("›"), QStringLiteral("player.next"), QStringLiteral("image_viewer_next"));
+        m_next = viewerButton(m_bottom, QString(), QStringLiteral("player.next"), QStringLiteral("image_viewer_next"));
+        showReadingArrow(m_next, ReadingArrow::chevronOn);
         connect(m_next, &QToolButton::clicked, this, [this] { goTo(m_index + 1); });
         row->addWidget(m_next);
     }

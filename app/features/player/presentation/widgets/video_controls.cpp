@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/formatters.h"
+#include "core/widgets/reading_arrow.h"
 #include "features/player/domain/services/player_playback_calculators.h"
 #include "features/player/presentation/player_providers.h"
 #include "features/player/presentation/widgets/media_info_dialog.h"
@@ -648,7 +649,8 @@ void VideoControls::buildTrimToolbar(QWidget* parent)
     m_trimIn = chip(QStringLiteral("video_player_trim_in"), QStringLiteral("#4CAF50"));
     connect(m_trimIn, &QPushButton::clicked, this, &VideoControls::markTrimIn);
     row->addWidget(m_trimIn);
-    auto* arrow = new QLabel(QStringLiteral("→"), m_trimBar);
+    auto* arrow = new QLabel(m_trimBar);
+    showReadingArrow(arrow, ReadingArrow::arrowOn);
     arrow->setStyleSheet(QStringLiteral("color:white;background:transparent;"));
     row->addWidget(arrow);
     m_trimOut = chip(QStringLiteral("video_player_trim_out"), QStringLiteral("#F44336"));

@@ -2,6 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/utils/platform_detector.h"
+#include "core/widgets/reading_arrow.h"
 
 #include <QCheckBox>
 #include <QCoroSignal>
@@ -125,7 +126,7 @@ QFont SourceSearchDownloadDialog::buildTitleBar(QVBoxLayout* layout)
     auto* titleBar = new QHBoxLayout;
     m_back = new QToolButton(this);
     m_back->setObjectName(QStringLiteral("source-picker-back"));
-    m_back->setText(QStringLiteral("←"));
+    showReadingArrow(m_back, ReadingArrow::arrowBack);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("source-picker-title"));
     QFont titleFont = m_title->font();
