@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/drawn_ink.h"
+
 #include <QAbstractButton>
 #include <QImage>
 #include <QLabel>
@@ -47,12 +49,7 @@ inline void setShownText(QWidget* widget, const QString& text)
 // stands at the side it points to.
 inline Qt::ArrowType drawnArrowPointing(QWidget* widget)
 {
-    const auto drawn = [widget] {
-        QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        return image;
-    };
+    const auto drawn = [widget] { return renderedInk(widget); };
     const QString text = shownText(widget);
     const bool chevron = text == QStringLiteral("›") || text == QStringLiteral("‹");
     const QImage with = drawn();
