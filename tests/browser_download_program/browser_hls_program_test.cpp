@@ -100,10 +100,14 @@ public:
         const QString sheet = l10n(QStringLiteral("qualityDialog.title"));
         const QString download = l10n(QStringLiteral("browser.mediaSniffDownload"));
         for (int attempt = 0; attempt < 6; ++attempt) {
+            const qsizetype landedBefore = landed().size();
             if (!shows(download, 60) || drive({QStringLiteral("click"), download}) != 0)
                 continue;
-            // The analysis runs yt-dlp over the master first.
-            if (sheetExpected ? shows(sheet, 90) : QTest::qWaitFor([&] { return !shows(download, 1); }, 20000))
+            // The analysis runs yt-dlp over the master first. A start without the sheet hides the
+            // card's button only while it runs, which a loaded machine may not let a look catch: its
+            // file landing tells it too, where a second click would start the stream again.
+            if (sheetExpected ? shows(sheet, 90)
+                              : QTest::qWaitFor([&] { return landed().size() > landedBefore || !shows(download, 1); }, 60000))
                 return true;
         }
         return false;
