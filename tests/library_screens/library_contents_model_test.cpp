@@ -13,11 +13,11 @@ using namespace tarvo::library_screen;
 namespace {
 
 // "f:" names a folder, anything else a file; a "=" gives the row a title other than its id.
-LibraryContentsRow row(const QString& spec)
+LibraryContentsRow row(const QString& text)
 {
     LibraryContentsRow out;
-    const bool folder = spec.startsWith(QStringLiteral("f:"));
-    const QString rest = folder ? spec.mid(2) : spec;
+    const bool folder = text.startsWith(QStringLiteral("f:"));
+    const QString rest = folder ? text.mid(2) : text;
     out.kind = folder ? kFolderRow : kItemRow;
     out.id = rest.section(QLatin1Char('='), 0, 0);
     out.shown[0] = rest.contains(QLatin1Char('=')) ? rest.section(QLatin1Char('='), 1) : out.id;
@@ -25,11 +25,11 @@ LibraryContentsRow row(const QString& spec)
     return out;
 }
 
-QList<LibraryContentsRow> rows(const QStringList& specs)
+QList<LibraryContentsRow> rows(const QStringList& written)
 {
     QList<LibraryContentsRow> out;
-    for (const QString& spec : specs)
-        out << row(spec);
+    for (const QString& text : written)
+        out << row(text);
     return out;
 }
 
@@ -44,11 +44,11 @@ QStringList shown(const LibraryContentsModel& model)
     return out;
 }
 
-QStringList expected(const QStringList& specs)
+QStringList expected(const QStringList& written)
 {
     QStringList out;
-    for (const QString& spec : specs)
-        out << (spec.contains(QLatin1Char('=')) ? spec : spec + QLatin1Char('=') + spec.section(QLatin1Char(':'), -1));
+    for (const QString& text : written)
+        out << (text.contains(QLatin1Char('=')) ? text : text + QLatin1Char('=') + text.section(QLatin1Char(':'), -1));
     return out;
 }
 
