@@ -43,7 +43,8 @@ public:
     // Reports media requests, elements, buffers, DRM and the page's declared video to
     // "mediaInterceptor" in batches of at most 15.
     QString generateScript() const;
-    // Reports route changes, title changes and scrolling of single-page sites to "spaUrlChange".
+    // Reports route changes and scrolling of single-page sites to "spaUrlChange"; the engine itself
+    // tells the tab each new title.
     QString generateSpaMonitorScript() const;
 
 private:

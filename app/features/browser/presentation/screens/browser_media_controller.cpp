@@ -129,15 +129,6 @@ void BrowserMediaController::handleSpaMessage(const QString& tabId, AppWebViewCo
         handleScrollRescan();
         return;
     }
-    if (type == u"title_update") {
-        const QString title = object->value(QStringLiteral("title")).toString();
-        if (title.isEmpty())
-            return;
-        if (object->contains(QStringLiteral("url")) && pageUrl.value() && object->value(QStringLiteral("url")).toString() != *pageUrl.value())
-            return;
-        m_screen.retitleActiveTab(title);
-        return;
-    }
     const QString url = object->value(QStringLiteral("url")).toString();
     if (url.isEmpty() || pageUrl.value() == url)
         return;
@@ -150,17 +141,10 @@ void BrowserMediaController::handleSpaMessage(const QString& tabId, AppWebViewCo
         return;
     QPointer<BrowserMediaController> self(this);
     QPointer<AppWebViewController> scanned(m_screen.activeController());
-    QTimer::singleShot(800, this, [self, scanned, tabId, url] {
-        if (!self || !scanned)
-            return;
-        scanned->runJavaScriptReturningResult(QStringLiteral("document.title"), [self, scanned, tabId, url](QVariant answer) {
-            if (!self || !scanned)
-                return;
-            const QString title = answer.toString();
-            if (!title.isEmpty() && self->m_screen.isActiveTabController(tabId, scanned.data()))
-                self->m_screen.retitleActiveTab(title);
+    // The new route's content comes in after its address; its title reaches the tab from the engine.
+    QTimer::singleShot(800, this, [self, scanned] {
+        if (self && scanned)
             self->m_screen.scan(scanned.data());
-        });
     });
 }
 

@@ -23,7 +23,7 @@ struct BrowserPageWorkPolicy;
 
 // The browser screen's part that hears what a tab's page scripts report: media batches go to the
 // intercepted list and the DRM flag, route changes of single-page sites move the page address,
-// title changes retitle the tab, and scrolling rescans the page (at most every 3 s). It also
+// and scrolling rescans the page (at most every 3 s). It also
 // picks the media scripts a finished page gets.
 class BrowserMediaController : public QObject {
     Q_OBJECT
@@ -37,7 +37,6 @@ public:
         std::function<void()> resetFind;
         // A route change: the address shown, the tab's record and the page detection follow it.
         std::function<void(const QString& url, const std::optional<QString>& title)> routeChanged;
-        std::function<void(const QString& title)> retitleActiveTab;
         // The download flow for an item the page itself picked; answers whether it started.
         std::function<QCoro::Task<bool>(BrowserDownloadTarget)> downloadTarget;
         // Reads the tab's YouTube page into the snapshot store again before a catalog request.

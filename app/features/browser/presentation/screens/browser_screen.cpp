@@ -1156,12 +1156,6 @@ BrowserMediaController::Screen BrowserScreen::mediaScreenHooks()
         else
             AppSnackBar::info(self, l10n(key));
     };
-    hooks.retitleActiveTab = [self](const QString& title) {
-        if (!self)
-            return;
-        self->m_tabs.updateTabInfo(self->m_tabs.activeTabId, std::nullopt, title);
-        self->rebuildTabBar();
-    };
     return hooks;
 }
 
