@@ -148,9 +148,8 @@ inline QList<DownloadStatus> statusesIn(DownloadStatusSet set)
 inline QStringList statusNamesIn(DownloadStatusSet set)
 {
     QStringList out;
-    for (const auto& e : download_status_detail::kTable)
-        if (e.sets & std::uint16_t(set))
-            out.append(download_status_detail::textOf(e.name));
+    for (const DownloadStatus status : statusesIn(set))
+        out.append(toDbString(status));
     return out;
 }
 
