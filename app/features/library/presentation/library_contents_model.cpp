@@ -87,13 +87,17 @@ void LibraryContentsModel::setRows(const QList<LibraryContentsRow>& rows)
         endRemoveRows();
         end = first;
     }
+    // A row that stays takes what it shows now, told only where that changed.
+    const auto refresh = [this](int at, const LibraryContentsRow& row) {
+        if (m_rows.at(at) == row)
+            return;
+        m_rows[at] = row;
+        Q_EMIT dataChanged(index(at, 0), index(at, kColumns - 1));
+    };
     for (int at = 0; at < rows.size(); ++at) {
         const LibraryContentsRow& row = rows.at(at);
         if (at < m_rows.size() && sameRow(m_rows.at(at), row)) {
-            if (!(m_rows.at(at) == row)) {
-                m_rows[at] = row;
-                Q_EMIT dataChanged(index(at, 0), index(at, kColumns - 1));
-            }
+            refresh(at, row);
             continue;
         }
         int from = -1;
@@ -112,10 +116,7 @@ void LibraryContentsModel::setRows(const QList<LibraryContentsRow>& rows)
         beginMoveRows({}, from, from, {}, at);
         m_rows.move(from, at);
         endMoveRows();
-        if (!(m_rows.at(at) == row)) {
-            m_rows[at] = row;
-            Q_EMIT dataChanged(index(at, 0), index(at, kColumns - 1));
-        }
+        refresh(at, row);
     }
     // What is left over stood twice in the old rows.
     if (m_rows.size() > rows.size()) {
