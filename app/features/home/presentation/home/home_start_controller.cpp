@@ -11,6 +11,7 @@
 #include "features/home/presentation/home/home_road_support.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
 #include "core/config/brand_config.h"
+#include "core/config/brand_look.h"
 #include "core/database/sql_value.h"
 #include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
@@ -686,7 +687,7 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
     // Platform subfolders file each platform's media apart; the library brand files by collection.
     const VideoPlatform platform = context.platformOf(info.url);
     const bool platformSubfolders =
-        settings.usePlatformSubfolders && BrandConfig::current().brand() != Brand::pelkin && !inbox && !destination;
+        settings.usePlatformSubfolders && currentBrandLook().home.usesPlatformSubfolders && !inbox && !destination;
     QString savePath;
     std::optional<QString> folderFailure;
     try {
