@@ -35,6 +35,7 @@
 #include "features/home/presentation/header/home_header_providers.h"
 #include "features/floating_capture/presentation/floating_capture_providers.h"
 #include "features/home/presentation/home/home_screen.h"
+#include "features/home/presentation/home/batch_download_plan.h"
 #include "features/library/data/library_providers.h"
 #include "shell/library_composition.h"
 #include "features/settings/data/browser_cookie_import_service.h"
@@ -257,8 +258,13 @@ HomeStartServices homeStartServicesOf(ProviderContainer& container, const QuickS
                                         std::move(sourceUrl));
     };
     std::shared_ptr<PlatformPreferencesNotifier> saved = container.readShared(platformPreferencesProvider);
-    start.savedPlatformChoice = [saved](const VideoInfo& info) -> std::optional<Quality> {
-        return savedChoiceQuality(saved->getPreference(PlatformDetector::detectPlatform(info.url)), info);
+    start.savedPlatformChoice = [saved](const VideoInfo& info) -> std::optional<SavedPlatformStart> {
+        const std::optional<PlatformQualityPreference> preference =
+            saved->getPreference(PlatformDetector::detectPlatform(info.url));
+        const std::optional<Quality> quality = savedChoiceQuality(preference, info);
+        if (!quality)
+            return std::nullopt;
+        return SavedPlatformStart{*quality, buildConfigFromPreference(*preference, *quality)};
     };
     std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
     start.recordExtractionFailure = [queue](QString error, std::optional<QString> thumbnail, std::optional<QString> title,

@@ -8,11 +8,15 @@
 #include "download_start/start_fixture.h"
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
+#include "features/downloads/presentation/utils/platform_preference_resolution.h"
+#include "features/home/presentation/home/batch_download_plan.h"
 #include "features/home/presentation/home/home_screen.h"
+#include "features/home/presentation/home/home_start_controller.h"
 #include "features/settings/presentation/active_preset_controller.h"
 #include "quick_download_fixture.h"
 #include "support/await.h"
 #include "support/qt_printers.h"
+#include "support/served_media.h"
 #include "support/temp_environment.h"
 
 #include <QAccessible>
@@ -431,6 +435,73 @@ TEST_F(QuickDownloadSheetRealAnalysis, ManualModeAsksTheSheetAndStartsItsChoice)
     const DownloadEntity done = read(rows.first().id);
     EXPECT_TRUE(done.filename.endsWith(QStringLiteral(".mkv"))) << done.filename.toStdString();
     EXPECT_FALSE(TestMedia::probe(QDir(done.savePath).filePath(done.filename)).isEmpty());
+}
+
+// A platform's remembered choice decides a link that the preset leaves open: the quality it names
+// is the one downloaded, not the first one offered, and the sheet is not asked.
+TEST_F(QuickDownloadSheetRealAnalysis, ASavedPlatformChoiceDownloadsTheQualityItNames)
+{
+    const QString master = hlsMasterPlaylist({240, 360});
+    ASSERT_FALSE(master.isEmpty());
+    routeHlsFolder(server, master, QStringLiteral("/hls"));
+    const VideoInfo info = analyse(QStringLiteral("/hls/master.m3u8"));
+    QList<Quality> videos;
+    for (const Quality& q : info.availableQualities)
+        if (q.mediaType == MediaType::video)
+            videos << q;
+    ASSERT_GE(videos.size(), 2);
+    ASSERT_EQ(info.availableQualities.first().qualityText, videos.first().qualityText);
+    const Quality remembered = videos.last();
+    ASSERT_NE(remembered.qualityText, videos.first().qualityText);
+
+    SettingsState settings;
+    settings.downloadPath = save;
+    settings.usePlatformSubfolders = false;
+    // A preset for another platform matches nothing here, so the remembered choice decides.
+    FormatPresetExtended scoped;
+    scoped.platformScope = QStringLiteral("youtube");
+    PlatformQualityPreference preference;
+    preference.platform = VideoPlatform::unknown;
+    preference.qualityText = remembered.qualityText;
+    preference.mediaType = MediaType::video;
+    int asked = 0;
+    HomeScreenDependencies deps;
+    deps.analyse = [this](QString url) { return analysis->call(url); };
+    deps.start.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
+    deps.repository = repository;
+    deps.settings = [settings] { return settings; };
+    deps.activePreset = [scoped] { return HomePresetChoice{scoped, false}; };
+    deps.start.chooseDownloadConfig = [&](QWidget*, VideoInfo, QString) -> QCoro::Task<std::optional<DownloadConfig>> {
+        ++asked;
+        co_return std::nullopt;
+    };
+    // What the shell's composition does with the platform's stored preference.
+    deps.start.savedPlatformChoice = [preference](const VideoInfo& result) -> std::optional<SavedPlatformStart> {
+        const std::optional<Quality> quality = savedChoiceQuality(preference, result);
+        if (!quality)
+            return std::nullopt;
+        return SavedPlatformStart{*quality, buildConfigFromPreference(preference, *quality)};
+    };
+    HomeScreen home(std::move(deps));
+
+    home.urlField()->setText(server.url(QStringLiteral("/hls/master.m3u8")).toString());
+    awaitTask(home.startDownloadFromHeader(), std::chrono::seconds(120));
+    EXPECT_EQ(asked, 0);
+    const QList<DownloadEntity> rows = *awaitTask(repository->getAllDownloads()).dataOrNull();
+    ASSERT_EQ(rows.size(), 1);
+    ASSERT_TRUE(waitForRecord(rows.first().id, [](const DownloadEntity& d) { return d.status == DownloadStatus::completed; }))
+        << toDbString(read(rows.first().id).status).toStdString();
+    const DownloadEntity done = read(rows.first().id);
+    EXPECT_EQ(done.qualityLabel.value_or(QString()), remembered.qualityText);
+    const QJsonObject probed = TestMedia::probe(QDir(done.savePath).filePath(done.filename));
+    bool heightSeen = false;
+    for (const QJsonValue& stream : probed.value(QStringLiteral("streams")).toArray())
+        if (stream.toObject().value(QStringLiteral("codec_type")).toString() == QLatin1String("video")) {
+            EXPECT_EQ(stream.toObject().value(QStringLiteral("height")).toInt(), preferenceQualityHeight(remembered).value_or(-1))
+                << remembered.qualityText.toStdString();
+            heightSeen = true;
+        }
+    EXPECT_TRUE(heightSeen);
 }
 
 } // namespace

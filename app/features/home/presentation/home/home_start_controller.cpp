@@ -39,6 +39,7 @@
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
 #include "features/settings/domain/entities/preset_quality_matcher.h"
+#include "features/settings/domain/entities/platform_quality_preference.h"
 #include "features/source_analysis/domain/services/tiktok_profile_qualities.h"
 
 #include <QCoroFuture>
@@ -551,11 +552,27 @@ QCoro::Task<bool> HomeStartController::handleDownloadDecision(VideoInfo info, Ho
         QCoro::Task<bool> starting = startTikTokPost(info, *profile, preset, settings, background, classified);
         co_return co_await starting;
     }
+    const bool asking = preset.useManualMode || optionsAsked;
+    bool presetBlocked = false;
+    const std::optional<Quality> automatic =
+        asking ? std::nullopt : automaticQuality(info, preset, platform, &presetBlocked);
+    // The platform's remembered choice comes after the preset, unless the preset refused what the
+    // result offers: then the user decides.
+    if (!automatic && !asking && !presetBlocked && m_services.savedPlatformChoice) {
+        if (const std::optional<SavedPlatformStart> saved = m_services.savedPlatformChoice(info)) {
+            const QString platformName = platformDisplayName(platform);
+            appLogger().info(QStringLiteral("Using saved preference for %1: %2").arg(platformName, saved->quality.qualityText));
+            if (!background)
+                AppSnackBar::success(m_context.surface(), l10n(QStringLiteral("home.autoDownloading"),
+                                                               {{QStringLiteral("title"), info.title},
+                                                                {QStringLiteral("platform"), platformName}}));
+            QCoro::Task<DownloadStartResult> start =
+                startDownloadWithQuality(info, saved->quality, settings, std::nullopt, false, saved->config, classified);
+            const DownloadStartResult result = co_await start;
+            co_return result.started;
+        }
+    }
     if (!background && m_services.chooseDownloadConfig) {
-        std::optional<Quality> automatic =
-            preset.useManualMode || optionsAsked ? std::nullopt : automaticQuality(info, preset, platform);
-        if (!automatic && !preset.useManualMode && !optionsAsked && m_services.savedPlatformChoice)
-            automatic = m_services.savedPlatformChoice(info);
         if (!automatic) {
             QPointer<HomeStartController> self(this);
             QCoro::Task<std::optional<DownloadConfig>> ask = m_services.chooseDownloadConfig(m_context.surface(), info, info.url);
@@ -899,7 +916,7 @@ std::optional<Quality> HomeStartController::chooseQuality(const VideoInfo& info,
 }
 
 std::optional<Quality> HomeStartController::automaticQuality(const VideoInfo& info, const HomePresetChoice& preset,
-                                                             std::optional<VideoPlatform> platform)
+                                                             std::optional<VideoPlatform> platform, bool* presetBlocked)
 {
     const QList<Quality>& offered = info.availableQualities;
     if (offered.isEmpty())
@@ -915,6 +932,8 @@ std::optional<Quality> HomeStartController::automaticQuality(const VideoInfo& in
             PresetQualityMatcher::match(candidates, preset.config, platform ? *platform : PlatformDetector::detectPlatform(info.url));
         if (const auto* matched = std::get_if<PresetMatched>(&outcome))
             return matched->quality;
+        if (presetBlocked)
+            *presetBlocked = std::holds_alternative<PresetBlocked>(outcome);
     }
     return std::nullopt;
 }

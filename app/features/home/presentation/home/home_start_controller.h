@@ -44,6 +44,13 @@ struct HomeStartDestination {
     DownloadCallContext context;
 };
 
+// A platform's remembered choice as one result offers it: the quality it resolved to and the
+// choice's own options (file type, formats); no options: the quality alone.
+struct SavedPlatformStart {
+    Quality quality;
+    std::optional<DownloadConfig> config;
+};
+
 // What the start road starts downloads with besides the screen's shared services. The start use
 // case is required; the rest may be left empty.
 struct HomeStartServices {
@@ -61,8 +68,8 @@ struct HomeStartServices {
     // was closed. Without it every start decides without asking.
     std::function<QCoro::Task<std::optional<DownloadConfig>>(QWidget* context, VideoInfo info, QString sourceUrl)>
         chooseDownloadConfig;
-    // The quality the platform's remembered choice stands for in this result; none: no usable one.
-    std::function<std::optional<Quality>(const VideoInfo& info)> savedPlatformChoice;
+    // The platform's remembered choice resolved against this result; none: no usable one.
+    std::function<std::optional<SavedPlatformStart>(const VideoInfo& info)> savedPlatformChoice;
     // The queue's record of a failed analysis as a failed row (error, picture, title, uploader,
     // link); none: the screen records it over its own list.
     std::function<QCoro::Task<std::optional<DownloadEntity>>(QString, std::optional<QString>, std::optional<QString>,
@@ -158,9 +165,11 @@ public:
     // A platform given is the link's as the start classified it; none: the link is classified here.
     static std::optional<Quality> chooseQuality(const VideoInfo& info, const HomePresetChoice& preset,
                                                 std::optional<VideoPlatform> platform = std::nullopt);
-    // The same without the last resort: none when only the user can decide.
+    // The same without the last resort: none when only the user can decide. presetBlocked, when
+    // given, tells whether the preset refused every quality offered (its fallback blocks).
     static std::optional<Quality> automaticQuality(const VideoInfo& info, const HomePresetChoice& preset,
-                                                   std::optional<VideoPlatform> platform = std::nullopt);
+                                                   std::optional<VideoPlatform> platform = std::nullopt,
+                                                   bool* presetBlocked = nullptr);
     // The preset a website's requested quality asks for; none: the active preset applies.
     static std::optional<HomePresetChoice> websiteDownloadPresetOverride(const HomePresetChoice& active,
                                                                          const WebsiteDownloadQuality& quality);
