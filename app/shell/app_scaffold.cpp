@@ -10,7 +10,7 @@
 
 #include "core/desktop/window_service.h"
 #include "core/services/due_work_wake.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
 #include "core/navigation/navigation_notifier.h"
 #include "core/navigation/pending_website_download_deep_link.h"
@@ -113,7 +113,7 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
     // Every screen reads its texts and colours while it is built: a new language or theme builds
     // the open screens again. Queued, so that the rail that asked is not deleted inside its click.
     connect(&theme, &AppThemeController::themeChanged, this, &AppScaffold::scheduleChromeRebuild);
-    connect(&Localization::instance(), &Localization::languageChanged, this, &AppScaffold::scheduleChromeRebuild);
+    onLanguageChanged(this, &AppScaffold::scheduleChromeRebuild);
     // Full pages that features push lie over the whole shell until they close.
     connect(&container.read(fullPageNavigatorProvider), &FullPageNavigator::pushRequested, this, [this](QWidget* page) {
         if (!page)
@@ -203,7 +203,7 @@ void AppScaffold::buildDropOverlay()
     m_dropOverlay->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_dropOverlay->setAttribute(Qt::WA_StyledBackground);
     auto* overlayColumn = new QVBoxLayout(m_dropOverlay);
-    m_dropCard = new QLabel(Localization::instance().tr(QStringLiteral("dragDrop.hint")), m_dropOverlay);
+    m_dropCard = new QLabel(l10n(QStringLiteral("dragDrop.hint")), m_dropOverlay);
     m_dropCard->setObjectName(QStringLiteral("drop-overlay-card"));
     m_dropCard->setAlignment(Qt::AlignCenter);
     m_dropCard->setMinimumSize(320, 160);
@@ -645,7 +645,7 @@ void AppScaffold::buildChrome()
         Q_UNUSED(saving);
     });
     connect(m_rail, &LeftNavRail::languageChosen, this, [this](const QString& code) {
-        Localization::instance().setLanguage(code, &m_container.read(sharedPreferencesProvider));
+        changeLanguage(code, &m_container.read(sharedPreferencesProvider));
     });
     setBrightness(m_brightness);
     showDestination(-1, m_navigation.state());
@@ -683,7 +683,7 @@ void AppScaffold::rebuildChrome()
     layout()->activate();
     pushHistoryDrawerState();
     m_historyDrawer->raise();
-    m_dropCard->setText(Localization::instance().tr(QStringLiteral("dragDrop.hint")));
+    m_dropCard->setText(l10n(QStringLiteral("dragDrop.hint")));
     // The banners keep their rows while their ids stay: new rows carry the new texts and colours.
     delete m_banners;
     m_banners = new AppGlobalStatusBannerStack(this);
@@ -909,7 +909,7 @@ QCoro::Task<> AppScaffold::handleDrop(QStringList paths)
         const DroppedLinks dropped = readDroppedTextFile(choice.path);
         navigateToHome();
         if (dropped.links.isEmpty()) {
-            AppSnackBar::warning(this, Localization::instance().tr(QStringLiteral("homeBatchDownload.noValidUrls")));
+            AppSnackBar::warning(this, l10n(QStringLiteral("homeBatchDownload.noValidUrls")));
             co_return;
         }
         QPointer<HomeDestination> home(m_home);

@@ -130,6 +130,7 @@ QCoro::Task<> ApplicationStartup::run()
             return TrayService::instance().showMessage(title, body);
         });
         QCoro::Task<> notificationsReady = notifications.initialize();
+        // Before anything is built: every text after this reads the chosen language.
         Localization::instance().load(Localization::chooseLanguage(preferences.get(), QLocale::system().name()));
         co_await notificationsReady;
     }
@@ -211,9 +212,8 @@ QCoro::Task<> ApplicationStartup::runMigrations(std::shared_ptr<PreferencesStore
     }
     try {
         PlatformChoicesPresetImporter importer(preferences, [](VideoPlatform platform) {
-            const Localization& l10n = Localization::instance();
-            return l10n.tr(QStringLiteral("home.importedPresetName"), {},
-                           {{QStringLiteral("platform"), l10n.tr(videoPlatformDisplayNameKey(platform))}});
+            return l10n(QStringLiteral("home.importedPresetName"),
+                           {{QStringLiteral("platform"), l10n(videoPlatformDisplayNameKey(platform))}});
         });
         QCoro::Task<int> run = importer.run();
         co_await run;

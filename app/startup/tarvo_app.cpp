@@ -9,7 +9,7 @@
 #include "core/database/app_database.h"
 #include "core/desktop/process_exit.h"
 #include "core/desktop/window_backdrop_service.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
 #include "core/navigation/pending_website_download_deep_link.h"
 #include "core/providers/provider_container.h"
@@ -228,8 +228,8 @@ TarvoApp::TarvoApp(ProviderContainer& container, QWidget* parent) : QWidget(pare
         if (!language.isEmpty())
             QLocale::setDefault(QLocale(language));
     };
-    followLanguage(Localization::instance().language());
-    connect(&Localization::instance(), &Localization::languageChanged, this, followLanguage);
+    followLanguage(currentLanguage());
+    onLanguageChanged(this, followLanguage);
     const NativeBridgeFailure failure = container.read(nativeBridgeFailureProvider);
     if (failure.has()) {
         auto reporter = container.readShared(errorReporterServiceProvider);

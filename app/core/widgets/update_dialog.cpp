@@ -3,7 +3,7 @@
 #include "core/config/brand_config.h"
 #include "core/desktop/tray_service.h"
 #include "core/desktop/window_service.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/services/backend_providers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
@@ -623,7 +623,7 @@ QCoro::Task<> UpdateDialog::showFromProvider(QWidget* context, ProviderContainer
     const std::optional<UpdateCheckResponse> offer = container.read(appUpdateProvider).offer();
     if (!offer || !offer->updateAvailable)
         co_return;
-    UpdateDialogOffer values = UpdateDialogOffer::from(*offer, Localization::instance().language());
+    UpdateDialogOffer values = UpdateDialogOffer::from(*offer, currentLanguage());
     QCoro::Task<> shown = show(context, container.read(autoUpdateProvider), std::move(values));
     co_await shown;
 }

@@ -328,26 +328,25 @@ QCoro::Task<void> StartDownloadUseCase::checkDiskSpace(const StartDownloadReques
                                 .arg(outputNeed)
                                 .arg(tempPath, amount(tempFree))
                                 .arg(tempNeed));
-    const Localization& l10n = Localization::instance();
     QString message;
     if (outputShort && tempShort)
-        message = l10n.tr(QStringLiteral("home.insufficientSpaceBoth"), {},
-                          {{QStringLiteral("saveLocation"), diskLocationLabel(savePath)},
-                           {QStringLiteral("saveAvailable"), FileUtils::formatBytes(outputFree.value_or(0))},
-                           {QStringLiteral("saveRequired"), FileUtils::formatBytes(outputNeed)},
-                           {QStringLiteral("tempLocation"), diskLocationLabel(tempPath)},
-                           {QStringLiteral("tempAvailable"), FileUtils::formatBytes(tempFree.value_or(0))},
-                           {QStringLiteral("tempRequired"), FileUtils::formatBytes(tempNeed)}});
+        message = l10n(QStringLiteral("home.insufficientSpaceBoth"),
+                       {{QStringLiteral("saveLocation"), diskLocationLabel(savePath)},
+                        {QStringLiteral("saveAvailable"), FileUtils::formatBytes(outputFree.value_or(0))},
+                        {QStringLiteral("saveRequired"), FileUtils::formatBytes(outputNeed)},
+                        {QStringLiteral("tempLocation"), diskLocationLabel(tempPath)},
+                        {QStringLiteral("tempAvailable"), FileUtils::formatBytes(tempFree.value_or(0))},
+                        {QStringLiteral("tempRequired"), FileUtils::formatBytes(tempNeed)}});
     else if (outputShort)
-        message = l10n.tr(QStringLiteral("home.insufficientSpaceDownload"), {},
-                          {{QStringLiteral("location"), diskLocationLabel(savePath)},
-                           {QStringLiteral("available"), FileUtils::formatBytes(outputFree.value_or(0))},
-                           {QStringLiteral("required"), FileUtils::formatBytes(outputNeed)}});
+        message = l10n(QStringLiteral("home.insufficientSpaceDownload"),
+                       {{QStringLiteral("location"), diskLocationLabel(savePath)},
+                        {QStringLiteral("available"), FileUtils::formatBytes(outputFree.value_or(0))},
+                        {QStringLiteral("required"), FileUtils::formatBytes(outputNeed)}});
     else
-        message = l10n.tr(QStringLiteral("home.insufficientSpaceTemporary"), {},
-                          {{QStringLiteral("location"), diskLocationLabel(tempPath)},
-                           {QStringLiteral("available"), FileUtils::formatBytes(tempFree.value_or(0))},
-                           {QStringLiteral("required"), FileUtils::formatBytes(tempNeed)}});
+        message = l10n(QStringLiteral("home.insufficientSpaceTemporary"),
+                       {{QStringLiteral("location"), diskLocationLabel(tempPath)},
+                        {QStringLiteral("available"), FileUtils::formatBytes(tempFree.value_or(0))},
+                        {QStringLiteral("required"), FileUtils::formatBytes(tempNeed)}});
     raiseDownload(message, QStringLiteral("insufficient_disk_space"));
 }
 
