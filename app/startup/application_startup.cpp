@@ -106,6 +106,7 @@ QCoro::Task<> ApplicationStartup::run()
     }
 
     // 8-11: preferences, telemetry policy and error reporter.
+    // The entry point opens the one store and hands it to the root container and the window.
     std::shared_ptr<PreferencesStore> preferences = PreferencesStore::instance();
     m_container->overrideWithValue(sharedPreferencesProvider, preferences);
     bindSubsystems(*m_container, m_options.subsystems);

@@ -5,7 +5,7 @@
 #include "core/desktop/window_service.h"
 #include "core/l10n/l10n.h"
 #include "features/player/presentation/providers/desktop_pip_window_provider.h"
-#include "core/storage/preferences_store.h"
+#include "core/storage/preferences_providers.h"
 #include "core/utils/clock_provider.h"
 
 #include <QGuiApplication>
@@ -58,14 +58,14 @@ const Provider<ClipboardMonitorService> nativeClipboardMonitorProvider{
     "nativeClipboardMonitorProvider"};
 
 const Provider<SnoozeStore> snoozeStoreProvider{
-    [](ProviderRef&) -> std::shared_ptr<SnoozeStore> {
-        return std::make_shared<SharedPreferencesSnoozeStore>(PreferencesStore::instance());
+    [](ProviderRef& ref) -> std::shared_ptr<SnoozeStore> {
+        return std::make_shared<SharedPreferencesSnoozeStore>(ref.readShared(sharedPreferencesProvider));
     },
     "snoozeStoreProvider"};
 
 const Provider<CapturePreferencesStore> capturePreferencesStoreProvider{
-    [](ProviderRef&) -> std::shared_ptr<CapturePreferencesStore> {
-        return std::make_shared<SharedPreferencesCapturePreferencesStore>(PreferencesStore::instance());
+    [](ProviderRef& ref) -> std::shared_ptr<CapturePreferencesStore> {
+        return std::make_shared<SharedPreferencesCapturePreferencesStore>(ref.readShared(sharedPreferencesProvider));
     },
     "capturePreferencesStoreProvider"};
 
