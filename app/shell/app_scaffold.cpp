@@ -52,7 +52,7 @@
 #include "core/database/app_database.h"
 #include "core/database/queries/conversion_job_queries.h"
 #include "core/desktop/process_exit.h"
-#include "core/desktop/tray_service.h"
+#include "core/desktop/desktop_service_providers.h"
 #include "core/desktop/keyboard_service.h"
 #include "core/desktop/power_event_service.h"
 #include "shell/window_top_strip.h"
@@ -100,7 +100,8 @@ std::optional<QColor> stripBackground(Brand brand, Brightness brightness, int co
 
 AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* parent)
     : QWidget(parent), m_container(container), m_brand(brand), m_brightness(Brightness::light),
-      m_navigation(container.read(navigationProvider))
+      m_navigation(container.read(navigationProvider)), m_tray(container.read(trayServiceProvider)),
+      m_power(container.read(powerEventServiceProvider))
 {
     setObjectName(QStringLiteral("app-scaffold"));
     auto* outer = new QVBoxLayout(this);
@@ -215,7 +216,7 @@ void AppScaffold::buildDropOverlay()
 void AppScaffold::wireTrayAndKeys()
 {
     installQuit([] { hardExit(); });
-    TrayService& tray = TrayService::instance();
+    TrayService& tray = m_tray;
     QPointer<AppScaffold> self(this);
     tray.onQuit = [self]() -> QCoro::Task<> {
         if (self) {
@@ -308,7 +309,7 @@ void AppScaffold::wireTrayAndKeys()
 void AppScaffold::followPowerAndWindowState()
 {
     QPointer<AppScaffold> self(this);
-    PowerEventService::instance().start([self](PowerEvent event) -> QCoro::Task<> {
+    m_power.start([self](PowerEvent event) -> QCoro::Task<> {
         if (self)
             self->handlePowerEvent(event);
         co_return;
@@ -384,7 +385,7 @@ AppScaffold::~AppScaffold()
     // The shell going takes every player with it.
     if (m_container.exists(playerManagerProvider))
         m_container.read(playerManagerProvider).disposeAll();
-    TrayService& tray = TrayService::instance();
+    TrayService& tray = m_tray;
     tray.onQuit = {};
     tray.onShowDownloads = {};
     tray.onNewDownload = {};
@@ -398,7 +399,7 @@ AppScaffold::~AppScaffold()
     KeyboardService::onFind = {};
     KeyboardService::onPauseAll = {};
     KeyboardService::onResumeAll = {};
-    PowerEventService::instance().stop();
+    m_power.stop();
 }
 
 void AppScaffold::handlePowerEvent(PowerEvent event)
@@ -578,7 +579,7 @@ QCoro::Task<> AppScaffold::refreshTrayStatus()
     // Only the latest refresh speaks: an older count must not overwrite a newer one.
     if (!self || m_trayRefreshGeneration != generation)
         co_return;
-    QCoro::Task<> status = TrayService::instance().updateDownloadStatus(count);
+    QCoro::Task<> status = m_tray.updateDownloadStatus(count);
     co_await status;
 }
 

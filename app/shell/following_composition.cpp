@@ -1,7 +1,7 @@
 #include "shell/following_composition.h"
 
 #include "core/auth/presentation/platform_login_dialog.h"
-#include "core/desktop/notification_service.h"
+#include "core/desktop/desktop_service_providers.h"
 #include "core/desktop/window_service.h"
 #include "core/navigation/following_admission.h"
 #include "features/floating_capture/presentation/providers/home_destination_interface.h"
@@ -56,9 +56,9 @@ void bindFollowing(ProviderContainer& container)
             const ActivePresetState& state = root->read(activePresetProvider).state();
             return FollowingServices::PresetChoice{state.presetId, state.config, state.useManualMode};
         };
-        services->showDesktopNotice = [](QString title, QString body, std::function<void()> onOpen) {
-            return NotificationService::instance().showIdentified(QStringLiteral("following-new-uploads"), title, body,
-                                                                  std::move(onOpen));
+        services->showDesktopNotice = [root](QString title, QString body, std::function<void()> onOpen) {
+            return root->read(notificationServiceProvider)
+                .showIdentified(QStringLiteral("following-new-uploads"), title, body, std::move(onOpen));
         };
         services->openFollowing = [root](std::optional<qint64> sourceRowId) {
             root->read(selectedSubscriptionIdProvider).set(sourceRowId);

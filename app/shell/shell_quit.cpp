@@ -1,5 +1,6 @@
 #include "shell/shell_quit.h"
 
+#include "core/desktop/desktop_service_providers.h"
 #include "core/storage/preferences_providers.h"
 #include "features/player/presentation/surfaces/desktop_pip_window_service.h"
 #include "features/player/presentation/player_providers.h"
@@ -91,7 +92,7 @@ QCoro::Task<> ShellQuit::onWindowClose()
     const bool minimizeToTray = minimizeToTraySetting(m_container);
     bool trayUsable = false;
     if (minimizeToTray || activeWork > 0) {
-        QCoro::Task<bool> can = TrayService::instance().canHideWindow();
+        QCoro::Task<bool> can = m_container.read(trayServiceProvider).canHideWindow();
         trayUsable = co_await can;
         if (alive.expired())
             co_return;
@@ -114,7 +115,7 @@ QCoro::Task<> ShellQuit::onWindowClose()
         co_await save;
         QCoro::Task<> hide = WindowService::hide();
         co_await hide;
-        QCoro::Task<> status = TrayService::instance().updateDownloadStatus(activeWork);
+        QCoro::Task<> status = m_container.read(trayServiceProvider).updateDownloadStatus(activeWork);
         co_await status;
         if (activeWork > 0 && !m_backgroundNoticeShown) {
             m_backgroundNoticeShown = true;
@@ -122,7 +123,7 @@ QCoro::Task<> ShellQuit::onWindowClose()
                                           {{QStringLiteral("appName"), BrandConfig::current().displayName()}});
             const QString body = l10nArgs(QStringLiteral("tray.backgroundBody"), {QString::number(activeWork)},
                                          {{QStringLiteral("count"), QString::number(activeWork)}});
-            TrayService::instance().showMessage(title, body);
+            m_container.read(trayServiceProvider).showMessage(title, body);
         }
         break;
     }

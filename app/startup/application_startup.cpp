@@ -11,8 +11,7 @@
 #include "core/desktop/keyboard_service.h"
 #include "core/errors/unhandled_errors.h"
 #include "core/services/error_reporter_service.h"
-#include "core/desktop/notification_service.h"
-#include "core/desktop/tray_service.h"
+#include "core/desktop/desktop_service_providers.h"
 #include "shell/app_theme_controller_provider.h"
 #include "core/desktop/window_service.h"
 #include "core/l10n/localization.h"
@@ -126,9 +125,9 @@ QCoro::Task<> ApplicationStartup::run()
 
     // 15: localisation and notifications.
     {
-        NotificationService& notifications = NotificationService::instance();
-        notifications.setFallback([](const QString& title, const QString& body) {
-            return TrayService::instance().showMessage(title, body);
+        NotificationService& notifications = m_container->read(notificationServiceProvider);
+        notifications.setFallback([tray = &m_container->read(trayServiceProvider)](const QString& title, const QString& body) {
+            return tray->showMessage(title, body);
         });
         QCoro::Task<> notificationsReady = notifications.initialize();
         // Before anything is built: every text after this reads the chosen language.
@@ -443,7 +442,7 @@ QCoro::Task<> ApplicationStartup::initializeDesktopIntegrations()
 {
     QPointer<ApplicationStartup> self(this);
     QCoro::Task<> keyboard = KeyboardService::initialize();
-    QCoro::Task<> tray = TrayService::instance().initialize();
+    QCoro::Task<> tray = m_container->read(trayServiceProvider).initialize();
     co_await keyboard;
     co_await tray;
     if (!self)

@@ -2,6 +2,7 @@
 
 #include "bridge/native_bridge_failure.h"
 #include "core/config/brand_config.h"
+#include "core/desktop/desktop_service_providers.h"
 #include "core/l10n/l10n.h"
 #include "core/providers/provider_container.h"
 #include "core/services/backend_providers.h"
@@ -135,7 +136,8 @@ void MandatoryUpdateGate::sync()
         if (blocking) {
             UpdateDialogOffer values = UpdateDialogOffer::from(*offer, currentLanguage());
             values.isMandatory = true;
-            m_dialog = new UpdateDialog(m_container.read(autoUpdateProvider), std::move(values), m_host);
+            m_dialog = new UpdateDialog(m_container.read(autoUpdateProvider), std::move(values), m_host,
+                                        &m_container.read(trayServiceProvider));
             // Embedded in the gate's own host rather than a window of its own, so it stands on
             // the barrier inside the main window.
             m_dialog->setWindowFlags(Qt::Widget);
