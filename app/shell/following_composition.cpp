@@ -9,6 +9,7 @@
 #include "core/network/proxy_configuration.h"
 #include "core/providers/provider_container.h"
 #include "core/services/notification_center_service.h"
+#include "core/services/web_view_environment_providers.h"
 #include "core/utils/clock_provider.h"
 #include "features/downloads/data/cookie_lease_providers.h"
 #include "features/downloads/data/datasources/download_engine_providers.h"
@@ -75,8 +76,9 @@ void bindFollowing(ProviderContainer& container)
             }
         };
         services->notificationCenter = ref.readShared(notificationCenterServiceProvider);
-        services->signIn = [](QWidget* context, QString platform, QString loginUrl) {
-            return showPlatformLoginDialog(context, platform, loginUrl, false);
+        services->signIn = [environments = &ref.read(webViewEnvironmentServiceProvider)](QWidget* context, QString platform,
+                                                                                          QString loginUrl) {
+            return showPlatformLoginDialog(*environments, context, platform, loginUrl, false);
         };
         return services;
     });
