@@ -4,7 +4,7 @@
 #include "core/auth/presentation/platform_login_dialog.h"
 #include "core/services/web_view_environment_providers.h"
 #include "core/navigation/browser_navigation_request.h"
-#include "core/widgets/image_cache.h"
+#include "core/widgets/image_cache_providers.h"
 #include "core/navigation/browser_open_coordinator.h"
 #include "core/navigation/full_page_navigator.h"
 #include "core/config/brand_config.h"
@@ -182,7 +182,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
             co_return co_await deleting;
         };
         // A moved download's picture leaves the image cache that the download rows load it through.
-        environment->evictCachedImage = [](const QString& address) { ImageCache::instance().remove(address); };
+        environment->evictCachedImage = [images = &ref.read(imageCacheProvider)](const QString& address) { images->remove(address); };
         return environment;
     });
 
