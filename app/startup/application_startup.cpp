@@ -50,6 +50,7 @@ namespace tarvo {
 
 namespace {
 
+// Marks the start-up's steps, the first ones before the root container exists.
 StartupProfiler& profiler() { return StartupProfiler::instance(); }
 
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
