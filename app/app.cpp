@@ -110,6 +110,7 @@ void prepareProcessAfterApplication()
 
 int runApplication(int argc, char** argv, const RunnerHooks& hooks)
 {
+    // The profiler times the start-up from before the application object and the root container exist.
     StartupProfiler::instance().reset(QStringLiteral("cold_start"));
     prepareProcessBeforeApplication();
     TarvoApplication app(argc, argv);

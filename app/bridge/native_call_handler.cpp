@@ -117,6 +117,7 @@ std::shared_ptr<NativePendingReply> NativeCallHandler::dispatch(
     if (encode)
         encode(writer);
     auto dispatchFn = m_binding->dispatch();
+    // The ports the native library answers on are the process's: its replies arrive with no container.
     auto [port, pending] = NativeReplyPorts::instance().open();
     const int32_t capacity = writer.capacity();
     const int32_t length = writer.length();

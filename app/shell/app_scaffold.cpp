@@ -10,7 +10,7 @@
 
 #include "core/desktop/window_service.h"
 #include "core/services/due_work_wake.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
 #include "core/navigation/navigation_notifier.h"
 #include "core/navigation/pending_website_download_deep_link.h"
@@ -52,7 +52,7 @@
 #include "core/database/app_database.h"
 #include "core/database/queries/conversion_job_queries.h"
 #include "core/desktop/process_exit.h"
-#include "core/desktop/tray_service.h"
+#include "core/desktop/desktop_service_providers.h"
 #include "core/desktop/keyboard_service.h"
 #include "core/desktop/power_event_service.h"
 #include "shell/window_top_strip.h"
@@ -100,7 +100,8 @@ std::optional<QColor> stripBackground(Brand brand, Brightness brightness, int co
 
 AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* parent)
     : QWidget(parent), m_container(container), m_brand(brand), m_brightness(Brightness::light),
-      m_navigation(container.read(navigationProvider))
+      m_navigation(container.read(navigationProvider)), m_tray(container.read(trayServiceProvider)),
+      m_power(container.read(powerEventServiceProvider))
 {
     setObjectName(QStringLiteral("app-scaffold"));
     auto* outer = new QVBoxLayout(this);
@@ -113,7 +114,7 @@ AppScaffold::AppScaffold(ProviderContainer& container, Brand brand, QWidget* par
     // Every screen reads its texts and colours while it is built: a new language or theme builds
     // the open screens again. Queued, so that the rail that asked is not deleted inside its click.
     connect(&theme, &AppThemeController::themeChanged, this, &AppScaffold::scheduleChromeRebuild);
-    connect(&Localization::instance(), &Localization::languageChanged, this, &AppScaffold::scheduleChromeRebuild);
+    onLanguageChanged(this, &AppScaffold::scheduleChromeRebuild);
     // Full pages that features push lie over the whole shell until they close.
     connect(&container.read(fullPageNavigatorProvider), &FullPageNavigator::pushRequested, this, [this](QWidget* page) {
         if (!page)
@@ -203,7 +204,7 @@ void AppScaffold::buildDropOverlay()
     m_dropOverlay->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_dropOverlay->setAttribute(Qt::WA_StyledBackground);
     auto* overlayColumn = new QVBoxLayout(m_dropOverlay);
-    m_dropCard = new QLabel(Localization::instance().tr(QStringLiteral("dragDrop.hint")), m_dropOverlay);
+    m_dropCard = new QLabel(l10n(QStringLiteral("dragDrop.hint")), m_dropOverlay);
     m_dropCard->setObjectName(QStringLiteral("drop-overlay-card"));
     m_dropCard->setAlignment(Qt::AlignCenter);
     m_dropCard->setMinimumSize(320, 160);
@@ -215,7 +216,7 @@ void AppScaffold::buildDropOverlay()
 void AppScaffold::wireTrayAndKeys()
 {
     installQuit([] { hardExit(); });
-    TrayService& tray = TrayService::instance();
+    TrayService& tray = m_tray;
     QPointer<AppScaffold> self(this);
     tray.onQuit = [self]() -> QCoro::Task<> {
         if (self) {
@@ -308,7 +309,7 @@ void AppScaffold::wireTrayAndKeys()
 void AppScaffold::followPowerAndWindowState()
 {
     QPointer<AppScaffold> self(this);
-    PowerEventService::instance().start([self](PowerEvent event) -> QCoro::Task<> {
+    m_power.start([self](PowerEvent event) -> QCoro::Task<> {
         if (self)
             self->handlePowerEvent(event);
         co_return;
@@ -384,7 +385,7 @@ AppScaffold::~AppScaffold()
     // The shell going takes every player with it.
     if (m_container.exists(playerManagerProvider))
         m_container.read(playerManagerProvider).disposeAll();
-    TrayService& tray = TrayService::instance();
+    TrayService& tray = m_tray;
     tray.onQuit = {};
     tray.onShowDownloads = {};
     tray.onNewDownload = {};
@@ -398,7 +399,7 @@ AppScaffold::~AppScaffold()
     KeyboardService::onFind = {};
     KeyboardService::onPauseAll = {};
     KeyboardService::onResumeAll = {};
-    PowerEventService::instance().stop();
+    m_power.stop();
 }
 
 void AppScaffold::handlePowerEvent(PowerEvent event)
@@ -578,7 +579,7 @@ QCoro::Task<> AppScaffold::refreshTrayStatus()
     // Only the latest refresh speaks: an older count must not overwrite a newer one.
     if (!self || m_trayRefreshGeneration != generation)
         co_return;
-    QCoro::Task<> status = TrayService::instance().updateDownloadStatus(count);
+    QCoro::Task<> status = m_tray.updateDownloadStatus(count);
     co_await status;
 }
 
@@ -645,7 +646,7 @@ void AppScaffold::buildChrome()
         Q_UNUSED(saving);
     });
     connect(m_rail, &LeftNavRail::languageChosen, this, [this](const QString& code) {
-        Localization::instance().setLanguage(code, &m_container.read(sharedPreferencesProvider));
+        changeLanguage(code, &m_container.read(sharedPreferencesProvider));
     });
     setBrightness(m_brightness);
     showDestination(-1, m_navigation.state());
@@ -683,7 +684,7 @@ void AppScaffold::rebuildChrome()
     layout()->activate();
     pushHistoryDrawerState();
     m_historyDrawer->raise();
-    m_dropCard->setText(Localization::instance().tr(QStringLiteral("dragDrop.hint")));
+    m_dropCard->setText(l10n(QStringLiteral("dragDrop.hint")));
     // The banners keep their rows while their ids stay: new rows carry the new texts and colours.
     delete m_banners;
     m_banners = new AppGlobalStatusBannerStack(this);
@@ -909,7 +910,7 @@ QCoro::Task<> AppScaffold::handleDrop(QStringList paths)
         const DroppedLinks dropped = readDroppedTextFile(choice.path);
         navigateToHome();
         if (dropped.links.isEmpty()) {
-            AppSnackBar::warning(this, Localization::instance().tr(QStringLiteral("homeBatchDownload.noValidUrls")));
+            AppSnackBar::warning(this, l10n(QStringLiteral("homeBatchDownload.noValidUrls")));
             co_return;
         }
         QPointer<HomeDestination> home(m_home);

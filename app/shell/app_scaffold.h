@@ -34,6 +34,8 @@ class RightPanelDock;
 class ProviderContainer;
 class WindowTopStrip;
 class ShellQuit;
+class PowerEventService;
+class TrayService;
 class PlaybackCore;
 class DesktopPipWindow;
 class PersistentPlayback;
@@ -144,6 +146,8 @@ private:
     Brightness m_brightness;
     bool m_rebuildQueued = false;
     NavigationNotifier& m_navigation;
+    TrayService& m_tray;
+    PowerEventService& m_power;
     AppWindowFrame* m_frame = nullptr;
     LeftNavRail* m_rail = nullptr;
     WindowTopStrip* m_strip = nullptr;

@@ -1,5 +1,6 @@
 #include "shell/app_theme_controller_provider.h"
 
+#include "core/desktop/appearance_providers.h"
 #include "features/settings/presentation/settings_providers.h"
 
 #include <QApplication>
@@ -11,7 +12,7 @@ const Provider<AppThemeController> appThemeControllerProvider{
         std::shared_ptr<SettingsSelection<ThemeMode>> themeMode = ref.readShared(themeModeProvider);
         auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
         Q_ASSERT(application);
-        auto controller = std::make_shared<AppThemeController>(*application, themeMode->value());
+        auto controller = std::make_shared<AppThemeController>(*application, ref.read(desktopAppearanceProvider), themeMode->value());
         AppThemeController* target = controller.get();
         themeMode->onChanged(target, [target](const ThemeMode& mode) { target->setMode(mode); });
         return controller;

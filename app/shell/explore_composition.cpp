@@ -27,6 +27,7 @@
 #include "features/youtube_search/presentation/sheet_following.h"
 #include "features/youtube_search/presentation/youtube_search_sheet.h"
 #include "core/auth/presentation/platform_login_dialog.h"
+#include "core/services/web_view_environment_providers.h"
 #include "shell/controller_preset_access.h"
 
 #include <QLineEdit>
@@ -152,8 +153,9 @@ std::shared_ptr<SheetFollowServices> exploreSheetFollowing(ProviderContainer& co
     services->watchFollowedSources = [sources](QObject* receiver, std::function<void()> callback) {
         QObject::connect(sources.get(), &SubscriptionWatch::changed, receiver, [callback] { callback(); });
     };
-    services->signIn = [](QWidget* context, QString platform, QString loginUrl, bool explainFirst) {
-        return showPlatformLoginDialog(context, platform, loginUrl, explainFirst);
+    services->signIn = [environments = &container.read(webViewEnvironmentServiceProvider)](
+                           QWidget* context, QString platform, QString loginUrl, bool explainFirst) {
+        return showPlatformLoginDialog(*environments, context, platform, loginUrl, explainFirst);
     };
     std::shared_ptr<CookieFilesForUrls> cookieFiles = container.readShared(cookiesFileForUrlProvider);
     services->dropCookieFile = [cookieFiles](QString url) { cookieFiles->invalidate(url); };

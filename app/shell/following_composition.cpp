@@ -1,7 +1,7 @@
 #include "shell/following_composition.h"
 
 #include "core/auth/presentation/platform_login_dialog.h"
-#include "core/desktop/notification_service.h"
+#include "core/desktop/desktop_service_providers.h"
 #include "core/desktop/window_service.h"
 #include "core/navigation/following_admission.h"
 #include "features/floating_capture/presentation/providers/home_destination_interface.h"
@@ -9,6 +9,7 @@
 #include "core/network/proxy_configuration.h"
 #include "core/providers/provider_container.h"
 #include "core/services/notification_center_service.h"
+#include "core/services/web_view_environment_providers.h"
 #include "core/utils/clock_provider.h"
 #include "features/downloads/data/cookie_lease_providers.h"
 #include "features/downloads/data/datasources/download_engine_providers.h"
@@ -56,9 +57,9 @@ void bindFollowing(ProviderContainer& container)
             const ActivePresetState& state = root->read(activePresetProvider).state();
             return FollowingServices::PresetChoice{state.presetId, state.config, state.useManualMode};
         };
-        services->showDesktopNotice = [](QString title, QString body, std::function<void()> onOpen) {
-            return NotificationService::instance().showIdentified(QStringLiteral("following-new-uploads"), title, body,
-                                                                  std::move(onOpen));
+        services->showDesktopNotice = [root](QString title, QString body, std::function<void()> onOpen) {
+            return root->read(notificationServiceProvider)
+                .showIdentified(QStringLiteral("following-new-uploads"), title, body, std::move(onOpen));
         };
         services->openFollowing = [root](std::optional<qint64> sourceRowId) {
             root->read(selectedSubscriptionIdProvider).set(sourceRowId);
@@ -75,8 +76,9 @@ void bindFollowing(ProviderContainer& container)
             }
         };
         services->notificationCenter = ref.readShared(notificationCenterServiceProvider);
-        services->signIn = [](QWidget* context, QString platform, QString loginUrl) {
-            return showPlatformLoginDialog(context, platform, loginUrl, false);
+        services->signIn = [environments = &ref.read(webViewEnvironmentServiceProvider)](QWidget* context, QString platform,
+                                                                                          QString loginUrl) {
+            return showPlatformLoginDialog(*environments, context, platform, loginUrl, false);
         };
         return services;
     });

@@ -50,7 +50,7 @@ HistoryDrawerWrapper::HistoryDrawerWrapper(DrawerFactory makeDrawer, std::functi
     : QWidget(parent), m_makeDrawer(std::move(makeDrawer)), m_onClose(std::move(onClose))
 {
     setObjectName(QStringLiteral("clipboard_radar_drawer_host"));
-    setAccessibleName(Localization::instance().tr(QStringLiteral("home.clipboardRadar")));
+    setAccessibleName(l10n(QStringLiteral("home.clipboardRadar")));
     m_backdrop = new DrawerBackdrop([this] { return m_progress; }, [this] { closeRequested(); }, this);
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("clipboard_radar_drawer"));

@@ -1,6 +1,6 @@
 #include "shell/left_nav_rail.h"
 
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/navigation/navigation_notifier.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/brand_colors.h"
@@ -19,7 +19,7 @@ namespace tarvo {
 
 namespace {
 
-QString text(const QString& key) { return Localization::instance().tr(key); }
+QString text(const QString& key) { return l10n(key); }
 
 QColor withAlpha(QRgb rgb, double opacity)
 {
@@ -358,7 +358,7 @@ void LeftNavRail::rebuild()
         connect(button, &QPushButton::clicked, this, [this, code] { Q_EMIT destinationSelected(code); });
     }
     divider();
-    const QString language = Localization::instance().language();
+    const QString language = currentLanguage();
     const QString languageLabel = railLanguageName(language);
     QPushButton* picker = addItem(column, languageLabel, QStringLiteral("translate"), false, compact);
     picker->setObjectName(QStringLiteral("rail_language_picker"));

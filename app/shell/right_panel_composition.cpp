@@ -27,7 +27,7 @@ namespace {
 // nobody has signed in, and the web engine stays closed.
 QCoro::Task<> publishSavedCookiePlatforms(ProviderContainer& container, QPointer<RightPanelContext> context)
 {
-    if (!WebViewEnvironmentService::instance().hasProfile()) {
+    if (!container.read(webViewEnvironmentServiceProvider).hasProfile()) {
         context->setSavedCookiePlatforms(QStringList{});
         co_return;
     }

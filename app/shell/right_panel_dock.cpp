@@ -20,7 +20,7 @@ public:
         setObjectName(QStringLiteral("right_panel_scrim"));
         setAttribute(Qt::WA_StyledBackground);
         setStyleSheet(QStringLiteral("#right_panel_scrim { background: rgba(0, 0, 0, 38); }"));
-        setAccessibleName(Localization::instance().tr(QStringLiteral("common.close")));
+        setAccessibleName(l10n(QStringLiteral("common.close")));
     }
 
 protected:

@@ -1,5 +1,6 @@
 #include "shell/shell_quit.h"
 
+#include "core/desktop/desktop_service_providers.h"
 #include "core/storage/preferences_providers.h"
 #include "features/player/presentation/surfaces/desktop_pip_window_service.h"
 #include "features/player/presentation/player_providers.h"
@@ -8,7 +9,7 @@
 #include "core/database/app_database.h"
 #include "core/desktop/notification_service.h"
 #include "core/desktop/window_service.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
 #include "core/services/backend_providers.h"
@@ -73,11 +74,10 @@ QCoro::Task<bool> ShellQuit::mayEnd(Question question)
         m_work.showWindow();
     if (!m_work.confirm)
         co_return false;
-    const Localization& l10n = Localization::instance();
     const QString n = QString::number(running);
-    QCoro::Task<bool> asking = m_work.confirm(l10n.tr(QString::fromLatin1(question.titleKey)),
-                                              l10n.tr(QString::fromLatin1(question.messageKey), {n}, {{QStringLiteral("count"), n}}),
-                                              l10n.tr(QString::fromLatin1(question.confirmKey)));
+    QCoro::Task<bool> asking = m_work.confirm(l10n(QString::fromLatin1(question.titleKey)),
+                                              l10nArgs(QString::fromLatin1(question.messageKey), {n}, {{QStringLiteral("count"), n}}),
+                                              l10n(QString::fromLatin1(question.confirmKey)));
     const bool yes = co_await asking;
     co_return yes && !alive.expired();
 }
@@ -92,7 +92,7 @@ QCoro::Task<> ShellQuit::onWindowClose()
     const bool minimizeToTray = minimizeToTraySetting(m_container);
     bool trayUsable = false;
     if (minimizeToTray || activeWork > 0) {
-        QCoro::Task<bool> can = TrayService::instance().canHideWindow();
+        QCoro::Task<bool> can = m_container.read(trayServiceProvider).canHideWindow();
         trayUsable = co_await can;
         if (alive.expired())
             co_return;
@@ -115,16 +115,15 @@ QCoro::Task<> ShellQuit::onWindowClose()
         co_await save;
         QCoro::Task<> hide = WindowService::hide();
         co_await hide;
-        QCoro::Task<> status = TrayService::instance().updateDownloadStatus(activeWork);
+        QCoro::Task<> status = m_container.read(trayServiceProvider).updateDownloadStatus(activeWork);
         co_await status;
         if (activeWork > 0 && !m_backgroundNoticeShown) {
             m_backgroundNoticeShown = true;
-            const Localization& l10n = Localization::instance();
-            const QString title = l10n.tr(QStringLiteral("tray.backgroundTitle"), {},
+            const QString title = l10n(QStringLiteral("tray.backgroundTitle"),
                                           {{QStringLiteral("appName"), BrandConfig::current().displayName()}});
-            const QString body = l10n.tr(QStringLiteral("tray.backgroundBody"), {QString::number(activeWork)},
+            const QString body = l10nArgs(QStringLiteral("tray.backgroundBody"), {QString::number(activeWork)},
                                          {{QStringLiteral("count"), QString::number(activeWork)}});
-            TrayService::instance().showMessage(title, body);
+            m_container.read(trayServiceProvider).showMessage(title, body);
         }
         break;
     }

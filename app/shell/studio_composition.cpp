@@ -1,7 +1,7 @@
 #include "shell/studio_composition.h"
 
 #include "core/binaries/binary_providers.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "features/player/presentation/providers/player_screens.h"
 #include "core/navigation/studio_launch_request.h"
 #include "features/converter/data/conversion_engine_providers.h"
@@ -86,7 +86,7 @@ QWidget* makeStudioDestination(ProviderContainer& container, QWidget* parent)
             launches->set(**kept);
     });
     QObject::connect(&container.read(appThemeControllerProvider), &AppThemeController::themeChanged, screen, keepOpenFile);
-    QObject::connect(&Localization::instance(), &Localization::languageChanged, screen, keepOpenFile);
+    onLanguageChanged(screen, keepOpenFile);
     return screen;
 }
 

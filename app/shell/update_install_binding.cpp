@@ -2,8 +2,7 @@
 
 #include "core/config/brand_config.h"
 #include "core/database/app_database.h"
-#include "core/desktop/notification_service.h"
-#include "core/desktop/tray_service.h"
+#include "core/desktop/desktop_service_providers.h"
 #include "core/desktop/window_service.h"
 #include "core/providers/provider_container.h"
 #include "core/services/backend_providers.h"
@@ -64,8 +63,8 @@ UpdateInstallWorkParts UpdateInstallWorkParts::fromContainer(ProviderContainer& 
     parts.executions = container.readShared(sourceExecutionActivityProvider);
 
     parts.conversions = container.readShared(conversionQueueProvider);
-    parts.tray = &TrayService::instance();
-    parts.notifications = &NotificationService::instance();
+    parts.tray = &container.read(trayServiceProvider);
+    parts.notifications = &container.read(notificationServiceProvider);
     parts.showWindow = [] { WindowService::show(); };
     return parts;
 }

@@ -1,7 +1,7 @@
 #include "shell/window_top_strip.h"
 
 #include "core/desktop/window_service.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/widgets/app_icon.h"
 #include "shell/left_nav_rail.h"
 #include "shell/shell_layout.h"
@@ -19,7 +19,7 @@ namespace tarvo {
 
 namespace {
 
-QString tooltip(const QString& item) { return Localization::instance().tr(QStringLiteral("keyboardShortcuts.item.") + item); }
+QString tooltip(const QString& item) { return l10n(QStringLiteral("keyboardShortcuts.item.") + item); }
 
 QPushButton* captionButton(QWidget* parent, const QString& key, const QString& item)
 {
@@ -84,7 +84,7 @@ WindowTopStrip::WindowTopStrip(Brand brand, bool showBrandSlot, QWidget* parent)
     connect(m_maximize, &QPushButton::clicked, this, &WindowTopStrip::toggleMaximize);
     connect(m_close, &QPushButton::clicked, this, &WindowTopStrip::closeRequested);
     placeBrandSlot();
-    connect(&Localization::instance(), &Localization::languageChanged, this, &WindowTopStrip::placeBrandSlot);
+    onLanguageChanged(this, &WindowTopStrip::placeBrandSlot);
     restyle();
 }
 

@@ -3,7 +3,7 @@
 #include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
 #include "core/services/backend_providers.h"
-#include "core/network/shared_http_client.h"
+#include "core/network/shared_http_client_providers.h"
 #include "core/update/app_update_check_coordinator.h"
 #include "core/update/app_updater.h"
 #include "core/update/release_version_file.h"
@@ -181,7 +181,7 @@ QCoro::Task<bool> AppUpdateChecks::checkVersionJsonFallback(ProviderContainer& c
         const QString installed = AppConstants::appVersion();
         QNetworkRequest request(versionFileUrl(container.read(releaseHostProvider)));
         request.setTransferTimeout(10'000);
-        std::unique_ptr<QNetworkReply> reply(SharedHttpClient::instance().get(request));
+        std::unique_ptr<QNetworkReply> reply(container.read(sharedHttpClientProvider).get(request));
         auto finished = qCoro(reply.get()).waitForFinished();
         co_await finished;
         if (reply->error() != QNetworkReply::NoError ||

@@ -11,8 +11,7 @@
 #include "core/desktop/keyboard_service.h"
 #include "core/errors/unhandled_errors.h"
 #include "core/services/error_reporter_service.h"
-#include "core/desktop/notification_service.h"
-#include "core/desktop/tray_service.h"
+#include "core/desktop/desktop_service_providers.h"
 #include "shell/app_theme_controller_provider.h"
 #include "core/desktop/window_service.h"
 #include "core/l10n/localization.h"
@@ -51,6 +50,7 @@ namespace tarvo {
 
 namespace {
 
+// Marks the start-up's steps, the first ones before the root container exists.
 StartupProfiler& profiler() { return StartupProfiler::instance(); }
 
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
@@ -106,6 +106,7 @@ QCoro::Task<> ApplicationStartup::run()
     }
 
     // 8-11: preferences, telemetry policy and error reporter.
+    // The entry point opens the one store and hands it to the root container and the window.
     std::shared_ptr<PreferencesStore> preferences = PreferencesStore::instance();
     m_container->overrideWithValue(sharedPreferencesProvider, preferences);
     bindSubsystems(*m_container, m_options.subsystems);
@@ -125,11 +126,12 @@ QCoro::Task<> ApplicationStartup::run()
 
     // 15: localisation and notifications.
     {
-        NotificationService& notifications = NotificationService::instance();
-        notifications.setFallback([](const QString& title, const QString& body) {
-            return TrayService::instance().showMessage(title, body);
+        NotificationService& notifications = m_container->read(notificationServiceProvider);
+        notifications.setFallback([tray = &m_container->read(trayServiceProvider)](const QString& title, const QString& body) {
+            return tray->showMessage(title, body);
         });
         QCoro::Task<> notificationsReady = notifications.initialize();
+        // Before anything is built: every text after this reads the chosen language.
         Localization::instance().load(Localization::chooseLanguage(preferences.get(), QLocale::system().name()));
         co_await notificationsReady;
     }
@@ -211,9 +213,8 @@ QCoro::Task<> ApplicationStartup::runMigrations(std::shared_ptr<PreferencesStore
     }
     try {
         PlatformChoicesPresetImporter importer(preferences, [](VideoPlatform platform) {
-            const Localization& l10n = Localization::instance();
-            return l10n.tr(QStringLiteral("home.importedPresetName"), {},
-                           {{QStringLiteral("platform"), l10n.tr(videoPlatformDisplayNameKey(platform))}});
+            return l10n(QStringLiteral("home.importedPresetName"),
+                           {{QStringLiteral("platform"), l10n(videoPlatformDisplayNameKey(platform))}});
         });
         QCoro::Task<int> run = importer.run();
         co_await run;
@@ -442,7 +443,7 @@ QCoro::Task<> ApplicationStartup::initializeDesktopIntegrations()
 {
     QPointer<ApplicationStartup> self(this);
     QCoro::Task<> keyboard = KeyboardService::initialize();
-    QCoro::Task<> tray = TrayService::instance().initialize();
+    QCoro::Task<> tray = m_container->read(trayServiceProvider).initialize();
     co_await keyboard;
     co_await tray;
     if (!self)

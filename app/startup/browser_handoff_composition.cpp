@@ -196,6 +196,7 @@ QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
 
 QCoro::Task<> purgeExpiredBrowserVaultsAtStart()
 {
+    // Start-up runs this before the root container is handed its preferences store.
     auto store = std::make_shared<PlatformSecureCredentialStore>(
         PreferencesStore::instance(), makeDesktopKeyring()->backend,
         std::make_shared<PrivateFileSecretBackend>(PrivateFileSecretBackend::defaultFilePath()));

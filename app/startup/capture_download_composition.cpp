@@ -2,7 +2,7 @@
 #include "startup/library_start_gate.h"
 
 #include "core/config/brand_config.h"
-#include "core/desktop/notification_service.h"
+#include "core/desktop/desktop_service_providers.h"
 #include "core/errors/app_exception.h"
 #include "core/services/disk_space_service.h"
 #include "core/desktop/window_service.h"
@@ -214,11 +214,12 @@ CaptureDownloadServices captureDownloadServicesOf(ProviderContainer& container)
 
 namespace {
 
-QCoro::Task<> notifyIfEnabled(std::shared_ptr<SettingsNotifier> settings, QString title, QString body)
+QCoro::Task<> notifyIfEnabled(NotificationService* notifications, std::shared_ptr<SettingsNotifier> settings, QString title,
+                              QString body)
 {
     if (!settings->state().notificationsEnabled)
         co_return;
-    QCoro::Task<> showing = NotificationService::instance().show(std::move(title), std::move(body));
+    QCoro::Task<> showing = notifications->show(std::move(title), std::move(body));
     co_await showing;
 }
 
@@ -261,12 +262,13 @@ void bindCaptureSideEffects(ProviderContainer& container)
             co_return;
         };
         handlers.onOpenSavedFolder = [](QString path) { return openSavedFolder(std::move(path)); };
-        handlers.onShowSnoozeToast = [settings] {
-            return notifyIfEnabled(settings, l10n(QStringLiteral("capture.notifySnoozedTitle")),
+        NotificationService* notifications = &ref.read(notificationServiceProvider);
+        handlers.onShowSnoozeToast = [notifications, settings] {
+            return notifyIfEnabled(notifications, settings, l10n(QStringLiteral("capture.notifySnoozedTitle")),
                                    l10n(QStringLiteral("capture.notifySnoozedBody")));
         };
-        handlers.onNotifyDeduplicated = [settings](QString) {
-            return notifyIfEnabled(settings, WindowService::windowTitle(),
+        handlers.onNotifyDeduplicated = [notifications, settings](QString) {
+            return notifyIfEnabled(notifications, settings, WindowService::windowTitle(),
                                    l10n(QStringLiteral("capture.notifyDeduplicatedBody")));
         };
         return std::make_shared<CaptureSideEffectRouter>(handlers);

@@ -68,7 +68,7 @@ DatabaseFailureView::DatabaseFailureView(const QString& error, const QString& fi
     m_continue->setProperty("variant", QStringLiteral("filled"));
     m_continue->hide();
     connect(m_continue, &QPushButton::clicked, this, &DatabaseFailureView::continued);
-    auto* quit = new QPushButton(Localization::instance().tr(QStringLiteral("nativeBridgeFailure.quit")), this);
+    auto* quit = new QPushButton(l10n(QStringLiteral("nativeBridgeFailure.quit")), this);
     quit->setObjectName(QStringLiteral("database-failure-quit"));
     quit->setProperty("variant", QStringLiteral("outlined"));
     connect(quit, &QPushButton::clicked, this, [] { hardExit(); });

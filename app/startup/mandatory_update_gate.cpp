@@ -2,7 +2,8 @@
 
 #include "bridge/native_bridge_failure.h"
 #include "core/config/brand_config.h"
-#include "core/l10n/localization.h"
+#include "core/desktop/desktop_service_providers.h"
+#include "core/l10n/l10n.h"
 #include "core/providers/provider_container.h"
 #include "core/services/backend_providers.h"
 #include "core/theme/app_colors.h"
@@ -133,9 +134,10 @@ void MandatoryUpdateGate::sync()
         m_dialog = nullptr;
         m_dialogKey = key;
         if (blocking) {
-            UpdateDialogOffer values = UpdateDialogOffer::from(*offer, Localization::instance().language());
+            UpdateDialogOffer values = UpdateDialogOffer::from(*offer, currentLanguage());
             values.isMandatory = true;
-            m_dialog = new UpdateDialog(m_container.read(autoUpdateProvider), std::move(values), m_host);
+            m_dialog = new UpdateDialog(m_container.read(autoUpdateProvider), std::move(values), m_host,
+                                        &m_container.read(trayServiceProvider));
             // Embedded in the gate's own host rather than a window of its own, so it stands on
             // the barrier inside the main window.
             m_dialog->setWindowFlags(Qt::Widget);

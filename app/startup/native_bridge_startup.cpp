@@ -28,6 +28,7 @@ bool isAlreadyInitializedError(const QString& text)
 QCoro::Task<> configureNativeTelemetry(bool optionalTelemetryEnabled)
 {
     try {
+        // Before the root container exists: the native library reports its panics from the start.
         QCoro::Task<QString> resolving = NativePanicRecoveryService::instance().resolvePanicDirectory();
         const QString folder = co_await resolving;
         QDir().mkpath(folder);
@@ -63,6 +64,7 @@ QCoro::Task<> initNativeBridge(bool optionalTelemetryEnabled, QString libraryPat
         if (!QFileInfo(libraryPath).isFile())
             throw StateError(QFileInfo(libraryPath).fileName() + QStringLiteral(" is missing beside the executable"));
         auto library = NativeExternalLibrary::open(libraryPath);
+        // Loaded once for the process, before the root container exists.
         QCoro::Task<> init = NativeLib::instance().init(library);
         co_await init;
         appLogger().info(QStringLiteral("Native bridge initialized"));

@@ -65,7 +65,7 @@ void failed(const Outcome& at, const std::optional<QString>& error, const std::o
     if (!at.mounted())
         return;
     const QString body = (message.isEmpty() ? AppLocalizations::ytdlpUpdateFailedBody() : message) + QLatin1Char('\n') +
-                         Localization::instance().tr(BinaryUpdateErrorCodeX::hintKey(code));
+                         l10n(BinaryUpdateErrorCodeX::hintKey(code));
     at.container.read(notificationCenterServiceProvider)
         .add(AppNotificationType::ytdlpUpdateFailed, AppLocalizations::ytdlpUpdateFailed(), body);
 }

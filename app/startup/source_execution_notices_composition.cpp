@@ -1,6 +1,6 @@
 #include "startup/source_execution_notices_composition.h"
 
-#include "core/desktop/notification_service.h"
+#include "core/desktop/desktop_service_providers.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/clock_provider.h"
 #include <QCoroFuture>
@@ -27,7 +27,7 @@ std::function<QCoro::Task<int>()> sourceExecutionNoticePublisher(ProviderRef& re
     deps.notificationsEnabled = [settings] { return settings->state().notificationsEnabled; };
     deps.body = &sourceExecutionNotificationBody;
     deps.show = [root](SourceExecutionAggregateNotification notice, QString body, std::function<void()> open) {
-        return showSourceExecutionNotice(NotificationService::instance(), root->read(notificationCenterServiceProvider), std::move(notice), std::move(body),
+        return showSourceExecutionNotice(root->read(notificationServiceProvider), root->read(notificationCenterServiceProvider), std::move(notice), std::move(body),
                                          std::move(open));
     };
     deps.openExecution = [root](QString) { root->read(navigationProvider).navigateToHome(); };

@@ -49,6 +49,7 @@ QCoro::Task<> recoverPendingNativePanics(ProviderContainer& container)
 {
     try {
         std::weak_ptr<BackendService> weak = container.readShared(backendServiceProvider);
+        // The native library's own panic folder, set up before the root container exists.
         const NativePanicRecoveryService& recovery = NativePanicRecoveryService::instance();
         QCoro::Task<QString> resolving = recovery.resolvePanicDirectory();
         const QString folder = co_await resolving;

@@ -2,8 +2,9 @@
 
 #include "core/auth/presentation/cookie_management_screen.h"
 #include "core/auth/presentation/platform_login_dialog.h"
+#include "core/services/web_view_environment_providers.h"
 #include "core/navigation/browser_navigation_request.h"
-#include "core/widgets/image_cache.h"
+#include "core/widgets/image_cache_providers.h"
 #include "core/navigation/browser_open_coordinator.h"
 #include "core/navigation/full_page_navigator.h"
 #include "core/config/brand_config.h"
@@ -105,10 +106,12 @@ private:
 };
 
 // The engine may be unable to open (no display, a broken profile): then nobody signed in.
-QCoro::Task<bool> signInForDownload(QWidget* context, QString loginUrl, VideoPlatform platform)
+QCoro::Task<bool> signInForDownload(WebViewEnvironmentService* environments, QWidget* context, QString loginUrl,
+                                    VideoPlatform platform)
 {
     try {
-        QCoro::Task<bool> dialog = showPlatformLoginDialog(context, videoPlatformName(platform).toLower(), std::move(loginUrl));
+        QCoro::Task<bool> dialog =
+            showPlatformLoginDialog(*environments, context, videoPlatformName(platform).toLower(), std::move(loginUrl));
         co_return co_await dialog;
     } catch (const std::exception& e) {
         appLogger().warning(QStringLiteral("[Login] The sign-in dialog could not open: ") + QString::fromUtf8(e.what()));
@@ -179,7 +182,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
             co_return co_await deleting;
         };
         // A moved download's picture leaves the image cache that the download rows load it through.
-        environment->evictCachedImage = [](const QString& address) { ImageCache::instance().remove(address); };
+        environment->evictCachedImage = [images = &ref.read(imageCacheProvider)](const QString& address) { images->remove(address); };
         return environment;
     });
 
@@ -239,13 +242,19 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
                 if (const auto list = bookmarks.lock())
                     list->clearAll();
             },
-            [pages = ref.readShared(fullPageNavigatorProvider)] { pages->push(new CookieManagementScreen); }});
+            [pages = ref.readShared(fullPageNavigatorProvider), environments = &ref.read(webViewEnvironmentServiceProvider)] {
+                pages->push(new CookieManagementScreen(*environments));
+            }});
         return rows;
     });
 
     // A sign-in for a download opens the platform's login dialog in the shared web-view profile.
-    container.overrideWithValue(downloadLoginDialogProvider,
-                                std::make_shared<DownloadLoginDialog>(&signInForDownload));
+    container.overrideWith(downloadLoginDialogProvider, [](ProviderRef& ref) {
+        WebViewEnvironmentService* environments = &ref.read(webViewEnvironmentServiceProvider);
+        return std::make_shared<DownloadLoginDialog>([environments](QWidget* context, QString loginUrl, VideoPlatform platform) {
+            return signInForDownload(environments, context, std::move(loginUrl), platform);
+        });
+    });
     // The about screen's manual update check runs the application's own check.
     ProviderContainer* root = &container;
     container.overrideWithValue(settingsUpdateCheckProvider,

@@ -8,8 +8,8 @@
 #include "core/config/brand_config.h"
 #include "core/database/app_database.h"
 #include "core/desktop/process_exit.h"
-#include "core/desktop/window_backdrop_service.h"
-#include "core/l10n/localization.h"
+#include "core/desktop/appearance_providers.h"
+#include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
 #include "core/navigation/pending_website_download_deep_link.h"
 #include "core/providers/provider_container.h"
@@ -228,8 +228,8 @@ TarvoApp::TarvoApp(ProviderContainer& container, QWidget* parent) : QWidget(pare
         if (!language.isEmpty())
             QLocale::setDefault(QLocale(language));
     };
-    followLanguage(Localization::instance().language());
-    connect(&Localization::instance(), &Localization::languageChanged, this, followLanguage);
+    followLanguage(currentLanguage());
+    onLanguageChanged(this, followLanguage);
     const NativeBridgeFailure failure = container.read(nativeBridgeFailureProvider);
     if (failure.has()) {
         auto reporter = container.readShared(errorReporterServiceProvider);
@@ -278,14 +278,14 @@ void TarvoApp::showDatabaseFailure(const QString& error)
 void TarvoApp::followThemeMode()
 {
     const std::shared_ptr<SettingsSelection<ThemeMode>> themeMode = m_container.readShared(themeModeProvider);
-    const auto sync = [](ThemeMode mode) {
-        QCoro::Task<> send = WindowBackdropService::instance().syncThemeMode(mode);
+    const auto sync = [backdrop = &m_container.read(windowBackdropServiceProvider)](ThemeMode mode) {
+        QCoro::Task<> send = backdrop->syncThemeMode(mode);
         Q_UNUSED(send);
     };
     sync(themeMode->value());
     themeMode->onChanged(this, sync);
     // The system mode follows the desktop's own preference.
-    connect(&DesktopAppearance::instance(), &DesktopAppearance::changed, this, [themeMode, sync] { sync(themeMode->value()); });
+    connect(&m_container.read(desktopAppearanceProvider), &DesktopAppearance::changed, this, [themeMode, sync] { sync(themeMode->value()); });
 }
 
 void TarvoApp::checkBinaries()

@@ -1,6 +1,7 @@
 // The interceptor's items as the page posts them: decoding, keys, declared durations, the
 // per-page cap and the refinement a HEAD answer brings; the remote policy of the page's agent
 // and the agent's catalog status.
+#include "core/network/shared_http_client.h"
 #include "features/browser/data/services/media_head_probe_service.h"
 #include "features/browser/domain/browser_download_target.h"
 #include "features/browser/domain/intercepted_media.h"
@@ -245,7 +246,7 @@ TEST(InterceptedMedia, TheHeadProbeSendsThePageItWasFoundOnAsReferer)
     media.url = site.url(QStringLiteral("/media/clip.mp4")).toString();
     media.domain = QStringLiteral("127.0.0.1");
     media.pageUrl = page + QStringLiteral("#t=2");
-    MediaHeadProbeService probes;
+    MediaHeadProbeService probes(SharedHttpClient::instance());
     const InterceptedMedia enriched = tarvo::test::awaitTask(probes.enrich(media));
     ASSERT_EQ(site.requests().size(), 1);
     const tarvo::test::HttpRequest head = site.requests().first();

@@ -1,6 +1,7 @@
 // A page's media is probed only where the page may reach: the rule is kept on the addresses the
 // probe connects to, so no written form of this machine's address (the unspecified address, a
 // trailing dot, IPv4 inside IPv6, a name that resolves here) and no redirect leads a probe here.
+#include "core/network/shared_http_client.h"
 #include "features/browser/data/services/media_head_probe_service.h"
 
 #include "support/await.h"
@@ -45,7 +46,7 @@ private:
 
 std::optional<HeadProbeResult> probeFor(const QString& url, const QString& page)
 {
-    MediaHeadProbeService probes;
+    MediaHeadProbeService probes(SharedHttpClient::instance());
     return tarvo::test::awaitTask(probes.probe(url, {}, page));
 }
 

@@ -2,6 +2,7 @@
 // catalog built from the catalogue (or the embed page when it fails), a Facebook catalog from a
 // yt-dlp run that replays a recorded answer, and the embed page resolver over a 127.0.0.1 server.
 #include "core/logging/app_logger.h"
+#include "core/network/shared_http_client.h"
 #include "features/browser/data/services/tiktok_embed_fallback_resolver.h"
 #include "features/browser/data/services/web_view_extension_download_service.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_impl.h"
@@ -342,7 +343,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.start());
-        resolver = std::make_unique<TikTokEmbedFallbackResolver>(server.url(QString()).toString());
+        resolver = std::make_unique<TikTokEmbedFallbackResolver>(SharedHttpClient::instance(), server.url(QString()).toString());
     }
     void serveEmbed(const QByteArray& page, int status = 200)
     {

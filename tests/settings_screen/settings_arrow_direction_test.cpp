@@ -2,6 +2,7 @@
 // more points to where the line ends, a way back to where it starts, whichever way the lines
 // run, also after the direction turns while the page is open.
 #include "core/auth/presentation/cookie_management_screen.h"
+#include "core/services/web_view_environment_service.h"
 #include "core/l10n/localization.h"
 #include "features/settings/presentation/about_screen.h"
 #include "features/settings/presentation/settings_controls.h"
@@ -58,7 +59,7 @@ TEST_F(SettingsArrowDirection, LoneArrowsPointOnOrBackAlongTheReadingDirectionAl
         {"the sign-ins page button", [&] { return settingsPage(SettingsSection::browser); }, "sign_ins_setting", true},
         {"the update check row", [this] { return std::unique_ptr<QWidget>(std::make_unique<SettingsAboutSection>(*container, Brand::tarvo)); },
          "about_check_updates", true},
-        {"the sign-ins page's way back", [] { return std::unique_ptr<QWidget>(std::make_unique<CookieManagementScreen>()); },
+        {"the sign-ins page's way back", [] { return std::unique_ptr<QWidget>(std::make_unique<CookieManagementScreen>(WebViewEnvironmentService::instance())); },
          "cookie_management_back", false},
     };
     const struct {

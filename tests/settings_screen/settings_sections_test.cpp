@@ -7,6 +7,7 @@
 #include "core/l10n/localization.h"
 #include "core/network/telemetry_policy.h"
 #include "core/auth/presentation/cookie_management_screen.h"
+#include "core/services/web_view_environment_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "features/browser/domain/browser_bookmark_service.h"
@@ -648,7 +649,7 @@ TEST_F(SettingsSectionsTest, BrowsingDataIsClearedOnlyWhenConfirmedAndTheSignIns
         for (Brightness brightness : {Brightness::light, Brightness::dark}) {
             setThemeBrandOverride(brand);
             AppTheme::install(*qApp, brightness == Brightness::dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
-            CookieManagementScreen page;
+            CookieManagementScreen page(WebViewEnvironmentService::instance());
             page.resize(720, 480);
             page.show();
             EXPECT_EQ(page.findChildren<QPushButton*>().size(), 2 + CookieManagementScreen::platforms().size());
@@ -658,7 +659,7 @@ TEST_F(SettingsSectionsTest, BrowsingDataIsClearedOnlyWhenConfirmedAndTheSignIns
     }
     // The same page in Arabic: the texts follow a live language switch.
     Localization::instance().load(QStringLiteral("ar"));
-    CookieManagementScreen arabic;
+    CookieManagementScreen arabic(WebViewEnvironmentService::instance());
     arabic.setLayoutDirection(Qt::RightToLeft);
     arabic.resize(720, 480);
     arabic.show();

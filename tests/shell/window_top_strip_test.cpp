@@ -4,6 +4,7 @@
 #include "shell/window_top_strip.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTest>
 

@@ -62,7 +62,7 @@ TEST_F(TransitionsAndIconsTest, ThemeFollowsModeAndDesktop)
     DesktopAppearance& desktop = DesktopAppearance::instance();
     desktop.setDarkOverride(false);
     desktop.setHighContrastOverride(false);
-    AppThemeController controller(*qApp);
+    AppThemeController controller(*qApp, DesktopAppearance::instance());
     EXPECT_EQ(AppTheme::installed().brightness, Brightness::light);
     QSignalSpy changed(&controller, &AppThemeController::themeChanged);
     desktop.setDarkOverride(true);

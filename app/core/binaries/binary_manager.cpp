@@ -126,6 +126,7 @@ BinaryManager& BinaryManager::instance()
 
 PreferencesStore& BinaryManager::preferences() const
 {
+    // The process-wide manager is made before any container exists and reads the process's store.
     return m_options.preferences ? *m_options.preferences : *PreferencesStore::instance();
 }
 

@@ -32,6 +32,8 @@ State& state()
 
 PreferencesStore& preferences()
 {
+    // Start-up hands the root container's store; a window shown without start-up (a test) uses
+    // the process's own.
     if (!state().preferences)
         state().preferences = PreferencesStore::instance();
     return *state().preferences;

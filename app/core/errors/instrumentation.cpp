@@ -60,6 +60,7 @@ QCoro::Task<void> safeCaptureException(std::shared_ptr<ErrorReporter> reporter,
                                        std::optional<ReportScope> scope, QVariantMap backendMetadata)
 {
     try {
+        // Crash reports come from handlers that run with no container.
         if (!reporter || !error || !CrashDeduper::instance().shouldReport(*error, stackTrace))
             co_return;
         if (!scope)

@@ -49,7 +49,7 @@ QString appDestinationSemanticLabelKey(int code)
     }
 }
 
-QString appDestinationSemanticLabel(int code) { return Localization::instance().tr(appDestinationSemanticLabelKey(code)); }
+QString appDestinationSemanticLabel(int code) { return l10n(appDestinationSemanticLabelKey(code)); }
 
 void NavigationNotifier::navigateToTab(int code)
 {

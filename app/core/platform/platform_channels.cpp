@@ -121,6 +121,7 @@ EventChannelHub& EventChannelHub::instance()
     return hub;
 }
 
+// Channels are named values that any side opens by name, with no container to share.
 void EventChannel::send(const QVariant& value) const { Q_EMIT EventChannelHub::instance().event(m_name, value); }
 
 QMetaObject::Connection EventChannel::listen(QObject* context, std::function<void(const QVariant&)> listener) const

@@ -6,10 +6,10 @@
 
 namespace tarvo {
 
-AppThemeController::AppThemeController(QApplication& app, ThemeMode mode, QObject* parent)
-    : QObject(parent), m_app(app), m_mode(mode)
+AppThemeController::AppThemeController(QApplication& app, DesktopAppearance& desktop, ThemeMode mode, QObject* parent)
+    : QObject(parent), m_app(app), m_desktop(desktop), m_mode(mode)
 {
-    connect(&DesktopAppearance::instance(), &DesktopAppearance::changed, this, &AppThemeController::apply);
+    connect(&m_desktop, &DesktopAppearance::changed, this, &AppThemeController::apply);
     apply();
 }
 
@@ -23,7 +23,7 @@ void AppThemeController::setMode(ThemeMode mode)
 
 void AppThemeController::apply()
 {
-    const DesktopAppearance& desktop = DesktopAppearance::instance();
+    const DesktopAppearance& desktop = m_desktop;
     const AppThemeData theme = AppTheme::select(m_mode, desktop.prefersDark(), desktop.highContrast());
     const AppThemeData before = AppTheme::installed();
     AppTheme::install(m_app, theme);

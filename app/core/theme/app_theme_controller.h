@@ -9,12 +9,15 @@ class QApplication;
 
 namespace tarvo {
 
+class DesktopAppearance;
+
 // Keeps the application's theme in step with the user's theme mode and the desktop's requests for
 // dark colours and high contrast, reinstalling it whenever either changes.
 class AppThemeController : public QObject {
     Q_OBJECT
 public:
-    explicit AppThemeController(QApplication& app, ThemeMode mode = ThemeMode::system, QObject* parent = nullptr);
+    AppThemeController(QApplication& app, DesktopAppearance& desktop, ThemeMode mode = ThemeMode::system,
+                       QObject* parent = nullptr);
 
     ThemeMode mode() const { return m_mode; }
     void setMode(ThemeMode mode);
@@ -26,6 +29,7 @@ Q_SIGNALS:
 
 private:
     QApplication& m_app;
+    DesktopAppearance& m_desktop;
     ThemeMode m_mode;
 };
 

@@ -121,9 +121,8 @@ void UpdateInstallAckService::postNotAppliedNotice(NotificationCenterService& ce
     const QString target = properties.value(QStringLiteral("target_version")).toString();
     if (event != QLatin1String("update_install_not_applied") || target.isEmpty())
         return;
-    const Localization& l10n = Localization::instance();
-    center.add(AppNotificationType::appUpdateNotApplied, l10n.tr(QStringLiteral("autoUpdate.notAppliedTitle")),
-               l10n.tr(QStringLiteral("autoUpdate.notAppliedBody"), {}, {{QStringLiteral("version"), target}}),
+    center.add(AppNotificationType::appUpdateNotApplied, l10n(QStringLiteral("autoUpdate.notAppliedTitle")),
+               l10n(QStringLiteral("autoUpdate.notAppliedBody"), {{QStringLiteral("version"), target}}),
                QStringLiteral("app-update-not-applied"));
 }
 

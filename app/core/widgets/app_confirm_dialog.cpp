@@ -56,7 +56,7 @@ AppConfirmDialog::AppConfirmDialog(const QString& title, const QString& message,
 
     auto* actions = new QHBoxLayout();
     actions->addStretch(1);
-    m_cancel = new QPushButton(Localization::instance().tr(QStringLiteral("common.cancel")), this);
+    m_cancel = new QPushButton(l10n(QStringLiteral("common.cancel")), this);
     m_cancel->setObjectName(QStringLiteral("confirm-cancel"));
     m_cancel->setProperty("variant", QStringLiteral("text"));
     m_cancel->setDefault(true);

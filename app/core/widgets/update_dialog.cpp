@@ -1,9 +1,9 @@
 #include "core/widgets/update_dialog.h"
 
 #include "core/config/brand_config.h"
-#include "core/desktop/tray_service.h"
+#include "core/desktop/desktop_service_providers.h"
 #include "core/desktop/window_service.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/services/backend_providers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
@@ -166,8 +166,8 @@ void UpdateDialog::setUrlOpener(UrlOpener opener)
     urlOpener() = opener ? std::move(opener) : UrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
 }
 
-UpdateDialog::UpdateDialog(AutoUpdateNotifier& notifier, UpdateDialogOffer offer, QWidget* parent)
-    : QDialog(parent), m_notifier(notifier), m_offer(std::move(offer)), m_state(notifier.state())
+UpdateDialog::UpdateDialog(AutoUpdateNotifier& notifier, UpdateDialogOffer offer, QWidget* parent, TrayService* tray)
+    : QDialog(parent), m_notifier(notifier), m_tray(tray), m_offer(std::move(offer)), m_state(notifier.state())
 {
     setObjectName(QStringLiteral("update-dialog"));
     setWindowTitle(l10n(QStringLiteral("update.available")));
@@ -577,9 +577,8 @@ void UpdateDialog::quitApplication()
 {
     // The shell's quit routine (the tray menu's Quit) asks about running work; without a shell the
     // window simply closes.
-    TrayService& tray = TrayService::instance();
-    if (tray.onQuit) {
-        QCoro::Task<> quit = tray.onQuit();
+    if (m_tray && m_tray->onQuit) {
+        QCoro::Task<> quit = m_tray->onQuit();
         Q_UNUSED(quit);
         return;
     }
@@ -587,9 +586,9 @@ void UpdateDialog::quitApplication()
     Q_UNUSED(close);
 }
 
-QCoro::Task<> UpdateDialog::show(QWidget* context, AutoUpdateNotifier& notifier, UpdateDialogOffer offer)
+QCoro::Task<> UpdateDialog::show(QWidget* context, AutoUpdateNotifier& notifier, UpdateDialogOffer offer, TrayService* tray)
 {
-    QPointer<UpdateDialog> dialog = new UpdateDialog(notifier, std::move(offer), context ? context->window() : nullptr);
+    QPointer<UpdateDialog> dialog = new UpdateDialog(notifier, std::move(offer), context ? context->window() : nullptr, tray);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
     QPointer<QDialog> watched(dialog.data());
@@ -623,8 +622,8 @@ QCoro::Task<> UpdateDialog::showFromProvider(QWidget* context, ProviderContainer
     const std::optional<UpdateCheckResponse> offer = container.read(appUpdateProvider).offer();
     if (!offer || !offer->updateAvailable)
         co_return;
-    UpdateDialogOffer values = UpdateDialogOffer::from(*offer, Localization::instance().language());
-    QCoro::Task<> shown = show(context, container.read(autoUpdateProvider), std::move(values));
+    UpdateDialogOffer values = UpdateDialogOffer::from(*offer, currentLanguage());
+    QCoro::Task<> shown = show(context, container.read(autoUpdateProvider), std::move(values), &container.read(trayServiceProvider));
     co_await shown;
 }
 

@@ -11,6 +11,10 @@
 #include <functional>
 #include <optional>
 
+namespace tarvo {
+class TrayService;
+}
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -42,11 +46,15 @@ struct UpdateDialogOffer {
 class UpdateDialog : public QDialog {
     Q_OBJECT
 public:
-    UpdateDialog(AutoUpdateNotifier& notifier, UpdateDialogOffer offer, QWidget* parent = nullptr);
+    // The tray holds the shell's quit routine (its menu's Quit) that the dialog's quit goes
+    // through; without one the quit closes the window.
+    UpdateDialog(AutoUpdateNotifier& notifier, UpdateDialogOffer offer, QWidget* parent = nullptr,
+                 TrayService* tray = nullptr);
 
     using QWidget::show;
     // Opens the dialog modally over the context's window; completes when it closes.
-    static QCoro::Task<> show(QWidget* context, AutoUpdateNotifier& notifier, UpdateDialogOffer offer);
+    static QCoro::Task<> show(QWidget* context, AutoUpdateNotifier& notifier, UpdateDialogOffer offer,
+                              TrayService* tray = nullptr);
     // The published offer, when it says an update is available; completes at once otherwise.
     static QCoro::Task<> showFromProvider(QWidget* context, ProviderContainer& container);
 
@@ -86,6 +94,7 @@ private:
     void addNotice(const QString& key, const QString& text, QRgb color, const QString& iconName);
 
     AutoUpdateNotifier& m_notifier;
+    TrayService* m_tray;
     UpdateDialogOffer m_offer;
     UpdateState m_state;
     bool m_autoStartAttempted = false;

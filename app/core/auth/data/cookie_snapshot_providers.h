@@ -4,14 +4,14 @@
 #include "core/auth/data/web_view_cookie_snapshot_service.h"
 #include "core/binaries/binary_providers.h"
 #include "core/providers/provider_container.h"
-#include "core/services/web_view_environment_service.h"
+#include "core/services/web_view_environment_providers.h"
 #include "core/utils/clock_provider.h"
 
 namespace tarvo {
 
 // The cookies of the process's shared web-view profile.
 inline const Provider<NativeCookieExtractor> nativeCookieExtractorProvider{
-    [](ProviderRef&) { return std::make_shared<NativeCookieExtractor>(WebViewEnvironmentService::instance()); },
+    [](ProviderRef& ref) { return std::make_shared<NativeCookieExtractor>(ref.read(webViewEnvironmentServiceProvider)); },
     "nativeCookieExtractorProvider"};
 
 // The in-app browser's signed-in sessions as cookie text for the engines and the browser.

@@ -20,7 +20,7 @@ namespace tarvo {
 
 namespace {
 
-QCoro::Task<> clearAllSignIns(QPointer<CookieManagementScreen> screen)
+QCoro::Task<> clearAllSignIns(WebViewEnvironmentService* environments, QPointer<CookieManagementScreen> screen)
 {
     QCoro::Task<bool> asking = AppConfirmDialog::show(screen, l10n(QStringLiteral("browser.cookieManagementClearAll")),
                                                       l10n(QStringLiteral("browser.cookieManagementClearAll")),
@@ -28,7 +28,7 @@ QCoro::Task<> clearAllSignIns(QPointer<CookieManagementScreen> screen)
     const bool confirmed = co_await asking;
     if (!confirmed || !screen)
         co_return;
-    NativeCookieExtractor extractor(WebViewEnvironmentService::instance());
+    NativeCookieExtractor extractor(*environments);
     QCoro::Task<bool> clearing = extractor.clearCookies();
     const bool cleared = co_await clearing;
     if (!screen)
@@ -39,10 +39,11 @@ QCoro::Task<> clearAllSignIns(QPointer<CookieManagementScreen> screen)
         AppSnackBar::error(screen, l10n(QStringLiteral("browser.errorLoading")));
 }
 
-QCoro::Task<> signInAgain(QPointer<CookieManagementScreen> screen, QString key, QString page)
+QCoro::Task<> signInAgain(WebViewEnvironmentService* environments, QPointer<CookieManagementScreen> screen, QString key,
+                          QString page)
 {
     try {
-        QCoro::Task<bool> dialog = showPlatformLoginDialog(screen, key, page, false);
+        QCoro::Task<bool> dialog = showPlatformLoginDialog(*environments, screen, key, page, false);
         co_await dialog;
     } catch (const std::exception& e) {
         appLogger().warning(QStringLiteral("[Login] The sign-in dialog could not open: ") + QString::fromUtf8(e.what()));
@@ -67,7 +68,8 @@ const QList<CookieManagementScreen::PlatformRow>& CookieManagementScreen::platfo
     return rows;
 }
 
-CookieManagementScreen::CookieManagementScreen(QWidget* parent) : QWidget(parent)
+CookieManagementScreen::CookieManagementScreen(WebViewEnvironmentService& environments, QWidget* parent)
+    : QWidget(parent), m_environments(environments)
 {
     setObjectName(QStringLiteral("cookie_management_screen"));
     auto* column = new QVBoxLayout(this);
@@ -107,11 +109,15 @@ CookieManagementScreen::CookieManagementScreen(QWidget* parent) : QWidget(parent
         column->addLayout(row);
         const QString key = QLatin1String(platform.key);
         const QString page = QLatin1String(platform.signInPage);
-        connect(signIn, &QPushButton::clicked, this, [self, key, page] { QCoro::connect(signInAgain(self, key, page), self.data(), [] {}); });
+        connect(signIn, &QPushButton::clicked, this, [self, key, page, environments = &m_environments] {
+            QCoro::connect(signInAgain(environments, self, key, page), self.data(), [] {});
+        });
     }
     column->addStretch(1);
     connect(back, &QPushButton::clicked, this, &QWidget::close);
-    connect(clear, &QPushButton::clicked, this, [self] { QCoro::connect(clearAllSignIns(self), self.data(), [] {}); });
+    connect(clear, &QPushButton::clicked, this, [self, environments = &m_environments] {
+        QCoro::connect(clearAllSignIns(environments, self), self.data(), [] {});
+    });
 }
 
 } // namespace tarvo

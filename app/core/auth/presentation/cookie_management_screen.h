@@ -4,12 +4,15 @@
 
 namespace tarvo {
 
+class WebViewEnvironmentService;
+
 // The platforms one can be signed in to, each with a sign-in again, and a sign-out everywhere that
 // deletes every cookie of the shared web-view profile. It shows no cookie and no session state.
 class CookieManagementScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit CookieManagementScreen(QWidget* parent = nullptr);
+    // The sign-ins of the shared web-view profile that the screen signs in again and clears.
+    explicit CookieManagementScreen(WebViewEnvironmentService& environments, QWidget* parent = nullptr);
 
     struct PlatformRow {
         const char* key;
@@ -17,6 +20,9 @@ public:
         const char* signInPage;
     };
     static const QList<PlatformRow>& platforms();
+
+private:
+    WebViewEnvironmentService& m_environments;
 };
 
 } // namespace tarvo

@@ -472,7 +472,8 @@ QCoro::Task<bool> LoginRationaleDialog::show(QWidget* context, QString platform)
     co_return co_await answer;
 }
 
-QCoro::Task<bool> showPlatformLoginDialog(QWidget* context, QString platform, QString loginUrl, bool explainFirst)
+QCoro::Task<bool> showPlatformLoginDialog(WebViewEnvironmentService& environments, QWidget* context, QString platform,
+                                          QString loginUrl, bool explainFirst)
 {
     QPointer<QWidget> caller(context);
     if (explainFirst) {
@@ -481,7 +482,6 @@ QCoro::Task<bool> showPlatformLoginDialog(QWidget* context, QString platform, QS
         if (!proceed || (context && !caller))
             co_return false;
     }
-    WebViewEnvironmentService& environments = WebViewEnvironmentService::instance();
     QCoro::Task<> opening = environments.init();
     co_await opening;
     if (context && !caller)

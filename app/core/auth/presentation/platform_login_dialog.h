@@ -15,6 +15,8 @@ class QTimer;
 
 namespace tarvo {
 
+class WebViewEnvironmentService;
+
 class AppWebViewController;
 class WebViewFactory;
 
@@ -74,6 +76,7 @@ public:
 
 // Opens the sign-in for a platform over the context (the explanation first unless told not to)
 // and answers whether the user signed in. Throws when the shared web-view profile cannot open.
-QCoro::Task<bool> showPlatformLoginDialog(QWidget* context, QString platform, QString loginUrl, bool explainFirst = true);
+QCoro::Task<bool> showPlatformLoginDialog(WebViewEnvironmentService& environments, QWidget* context, QString platform,
+                                          QString loginUrl, bool explainFirst = true);
 
 } // namespace tarvo

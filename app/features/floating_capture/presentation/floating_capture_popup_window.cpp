@@ -1,6 +1,6 @@
 #include "features/floating_capture/presentation/floating_capture_popup_window.h"
 
-#include "core/storage/preferences_store.h"
+#include "core/storage/preferences_providers.h"
 #include "features/floating_capture/data/shared_preferences_window_position_store.h"
 #include "features/floating_capture/presentation/floating_capture_home_state.h"
 #include "features/floating_capture/presentation/floating_capture_screen.h"
@@ -12,10 +12,10 @@
 namespace tarvo {
 
 const Provider<WindowPositionStore> popupPositionStoreProvider{
-    [](ProviderRef&) -> std::shared_ptr<WindowPositionStore> {
+    [](ProviderRef& ref) -> std::shared_ptr<WindowPositionStore> {
         // The one process-wide store: a second store on the same file would write the main
         // window's older values back with its own.
-        return std::make_shared<SharedPreferencesWindowPositionStore>(PreferencesStore::instance());
+        return std::make_shared<SharedPreferencesWindowPositionStore>(ref.readShared(sharedPreferencesProvider));
     },
     "popupPositionStore"};
 

@@ -3,9 +3,9 @@
 #include "features/floating_capture/presentation/floating_capture_settings_card.h"
 
 #include "core/desktop/window_service.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "features/player/presentation/providers/desktop_pip_window_provider.h"
-#include "core/storage/preferences_store.h"
+#include "core/storage/preferences_providers.h"
 #include "core/utils/clock_provider.h"
 
 #include <QGuiApplication>
@@ -58,14 +58,14 @@ const Provider<ClipboardMonitorService> nativeClipboardMonitorProvider{
     "nativeClipboardMonitorProvider"};
 
 const Provider<SnoozeStore> snoozeStoreProvider{
-    [](ProviderRef&) -> std::shared_ptr<SnoozeStore> {
-        return std::make_shared<SharedPreferencesSnoozeStore>(PreferencesStore::instance());
+    [](ProviderRef& ref) -> std::shared_ptr<SnoozeStore> {
+        return std::make_shared<SharedPreferencesSnoozeStore>(ref.readShared(sharedPreferencesProvider));
     },
     "snoozeStoreProvider"};
 
 const Provider<CapturePreferencesStore> capturePreferencesStoreProvider{
-    [](ProviderRef&) -> std::shared_ptr<CapturePreferencesStore> {
-        return std::make_shared<SharedPreferencesCapturePreferencesStore>(PreferencesStore::instance());
+    [](ProviderRef& ref) -> std::shared_ptr<CapturePreferencesStore> {
+        return std::make_shared<SharedPreferencesCapturePreferencesStore>(ref.readShared(sharedPreferencesProvider));
     },
     "capturePreferencesStoreProvider"};
 
@@ -139,10 +139,11 @@ const Provider<DesktopMultiWindowFloatingWindow> floatingWindowProvider{
             });
         // The popup speaks the language the program shows, which the user may have chosen over the
         // device's, and follows a switch of it.
-        Localization& texts = Localization::instance();
-        host->setLocaleCode(captureLocaleCode(texts.isLoaded() ? texts.language() : QLocale::system().name()));
+        // No language is current (an empty code) until one has loaded.
+        const QString language = currentLanguage();
+        host->setLocaleCode(captureLocaleCode(!language.isEmpty() ? language : QLocale::system().name()));
         DesktopMultiWindowFloatingWindow* raw = host.get();
-        QObject::connect(&texts, &Localization::languageChanged, raw, [raw](const QString& language) {
+        onLanguageChanged(raw, [raw](const QString& language) {
             QCoro::Task<> changing = raw->changeLanguage(captureLocaleCode(language));
             Q_UNUSED(changing);
         });

@@ -1,7 +1,7 @@
 #include "features/library/presentation/library_annotations_panel.h"
 
 #include "core/errors/app_exception.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
 #include "core/widgets/app_snack_bar.h"
 
@@ -90,7 +90,7 @@ LibraryAnnotationsPanel::LibraryAnnotationsPanel(std::shared_ptr<LibraryReposito
         m_tagsKnown = true;
         rebuildTags();
     });
-    connect(&Localization::instance(), &Localization::languageChanged, this, [this] { retranslate(); });
+    onLanguageChanged(this, [this] { retranslate(); });
     retranslate();
     m_noteWatch->start();
     m_tagsWatch->start();

@@ -1,6 +1,6 @@
 #include "features/library/presentation/library_refusal_text.h"
 
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 
 namespace tarvo {
 
@@ -20,7 +20,7 @@ QString inShownLanguage(QString text, const QString& message)
 
 QString libraryRefusalText(const QString& message)
 {
-    return Localization::instance().fromEnglish(kSection, message).value_or(message);
+    return l10nFromEnglish(kSection, message).value_or(message);
 }
 
 QString libraryFailureText(const Exception& error) { return inShownLanguage(error.toString(), error.message()); }

@@ -1,5 +1,6 @@
 #include "features/library/presentation/library_screen.h"
 
+#include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/keyed_tree_model.h"
@@ -46,7 +47,7 @@ LibraryScreen::LibraryScreen(LibraryScreenServices services, LibraryScreenMode m
     connect(m_state.get(), &LibraryExplorerState::queryChanged, this, [this] { subscribeItems(); });
     connect(m_state.get(), &LibraryExplorerState::storageOfflineChanged, this, [this] { applyLayout(); });
     connect(m_state.get(), &LibraryExplorerState::folderSearchChanged, this, [this] { applyFolderFilter(); });
-    connect(&Localization::instance(), &Localization::languageChanged, this, [this] { retranslate(); });
+    onLanguageChanged(this, [this] { retranslate(); });
     if (m_services.onLibraryRootChanged) {
         m_services.onLibraryRootChanged(this, [this](QString next) {
             QCoro::Task<> watching = watchLibraryRoot(next);

@@ -2,7 +2,7 @@
 
 // What the library screen's source files share: the ids of the tree's nodes, the roles its rows
 // carry, the screen's texts and its square icon buttons. Private to the screen.
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "features/library/presentation/library_explorer_state.h"
 
 #include <QStyle>
@@ -27,8 +27,8 @@ inline QString lx(const QString& key, const TrNamedArgs& named = {})
 
 inline QString lxp(const QString& key, qint64 count)
 {
-    return Localization::instance().plural(QStringLiteral("library.") + key, count,
-                                           {{QStringLiteral("count"), QString::number(count)}});
+    return l10nPlural(QStringLiteral("library.") + key, count,
+                               {{QStringLiteral("count"), QString::number(count)}});
 }
 
 inline QString systemNodeId(LibrarySystemNode node) { return kSystemPrefix + QString::number(int(node)); }

@@ -3,7 +3,7 @@
 #include "features/library/presentation/playlist_stacked_cover.h"
 
 #include "core/errors/app_exception.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/reading_arrow.h"
@@ -186,7 +186,7 @@ PlaylistLibraryWorkspace::PlaylistLibraryWorkspace(PlaylistWorkspaceServices ser
     outer->addWidget(m_views);
     startOverview();
     // The texts follow a switch of language at once, the open playlist and the page with them.
-    connect(&Localization::instance(), &Localization::languageChanged, this, [this] {
+    onLanguageChanged(this, [this] {
         for (const std::function<void()>& apply : m_translatedTexts)
             apply();
         renderOverview();

@@ -1,7 +1,7 @@
 #include "features/library/presentation/playlist_organization_dialog.h"
 
 #include "core/errors/app_exception.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/widgets/dialog_finished.h"
 #include "features/library/domain/services/collection_name_policy.h"
 #include "features/library/presentation/library_refusal_text.h"
@@ -134,7 +134,7 @@ PlaylistOrganizationDialog::PlaylistOrganizationDialog(PlaylistOrganizationInput
     connect(m_continue, &QPushButton::clicked, this, [this] { QCoro::connect(continueWith(), this, [] {}); });
     column->addWidget(buttons);
     retranslate();
-    connect(&Localization::instance(), &Localization::languageChanged, this, [this] { retranslate(); });
+    onLanguageChanged(this, [this] { retranslate(); });
 }
 
 void PlaylistOrganizationDialog::retranslate()
@@ -160,8 +160,8 @@ void PlaylistOrganizationDialog::retranslate()
 QString PlaylistOrganizationDialog::duplicateSummary() const
 {
     const qint64 n = m_inputs.alreadyDownloaded;
-    return Localization::instance().plural(QStringLiteral("playlistOrganization.alreadyDownloaded"), n,
-                                           {{QStringLiteral("count"), QString::number(n)}});
+    return l10nPlural(QStringLiteral("playlistOrganization.alreadyDownloaded"), n,
+                               {{QStringLiteral("count"), QString::number(n)}});
 }
 
 void PlaylistOrganizationDialog::showError(std::function<QString()> text)

@@ -64,6 +64,7 @@ int ffmpegExitCode(const QProcess& process)
 
 FFmpegDatasource::FFmpegDatasource(LocateFfmpeg locate, Limits limits) : m_locate(std::move(locate)), m_limits(limits)
 {
+    // Made outside a container (a test), it finds the managed tool through the process's manager.
     if (!m_locate)
         m_locate = []() -> QCoro::Task<std::optional<QString>> {
             QCoro::Task<std::optional<QString>> finding = BinaryManager::instance().getBinaryPath(BinaryType::ffmpeg);

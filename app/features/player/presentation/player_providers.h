@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/binaries/binary_providers.h"
 #include "core/platform/shell_media_player.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/value_holder.h"
@@ -132,8 +133,15 @@ inline const Provider<ValueHolder<std::optional<std::chrono::milliseconds>>> tri
 extern const Provider<ValueHolder<std::optional<std::chrono::milliseconds>>> trimDurationProvider;
 extern const Provider<ValueHolder<bool>> canExportTrimProvider;
 
-inline const Provider<FFmpegDatasource> ffmpegDatasourceProvider{[](ProviderRef&) { return std::make_shared<FFmpegDatasource>(); },
-                                                                  "ffmpegDatasourceProvider"};
+inline const Provider<FFmpegDatasource> ffmpegDatasourceProvider{
+    [](ProviderRef& ref) {
+        std::shared_ptr<BinaryManager> binaries = ref.readShared(binaryManagerProvider);
+        return std::make_shared<FFmpegDatasource>([binaries]() -> QCoro::Task<std::optional<QString>> {
+            QCoro::Task<std::optional<QString>> finding = binaries->getBinaryPath(BinaryType::ffmpeg);
+            co_return co_await finding;
+        });
+    },
+    "ffmpegDatasourceProvider"};
 inline const Provider<TrimVideoUseCase> trimVideoUseCaseProvider{
     [](ProviderRef& ref) { return std::make_shared<TrimVideoUseCase>(ref.readShared(ffmpegDatasourceProvider)); },
     "trimVideoUseCaseProvider"};

@@ -198,7 +198,7 @@ void SettingsAboutSection::buildPelkin()
 
 QString SettingsAboutSection::introText(const QString& appName)
 {
-    return Localization::instance().tr(QStringLiteral("settings.aboutPolicyIntro"), {}, {{QStringLiteral("appName"), appName}});
+    return l10n(QStringLiteral("settings.aboutPolicyIntro"), {{QStringLiteral("appName"), appName}});
 }
 
 QWidget* SettingsAboutSection::updateRow()
@@ -266,7 +266,7 @@ void SettingsAboutSection::checkForUpdates()
 
 SettingsRow* SettingsAboutSection::linkRow(const QString& key, const QString& icon, const QString& titleKey, const QUrl& url)
 {
-    auto* row = new SettingsRow(icon, Localization::instance().tr(titleKey), {}, linkChevron(), [this, url] { open(url); });
+    auto* row = new SettingsRow(icon, l10n(titleKey), {}, linkChevron(), [this, url] { open(url); });
     row->setObjectName(key);
     return row;
 }

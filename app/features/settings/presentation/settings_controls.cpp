@@ -185,8 +185,8 @@ QString SettingsBandwidthLimitTile::limitText(int kbps)
 {
     if (kbps == 0)
         return l10n(QStringLiteral("bandwidth.unlimited"));
-    return Localization::instance().tr(QStringLiteral("bandwidth.limitKbps"), {},
-                                       {{QStringLiteral("kbps"), QString::number(kbps)}});
+    return l10n(QStringLiteral("bandwidth.limitKbps"),
+                     {{QStringLiteral("kbps"), QString::number(kbps)}});
 }
 
 SettingsBandwidthLimitTile::SettingsBandwidthLimitTile(std::shared_ptr<SettingsNotifier> notifier, QWidget* parent)

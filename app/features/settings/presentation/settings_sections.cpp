@@ -659,8 +659,8 @@ void SettingsSectionView::buildNetwork(QVBoxLayout* column)
     auto* rotation = new SettingsRow(
         QStringLiteral("autorenew"), l10n("settingsNetwork.proxyRotation"),
         s.proxyList.isEmpty() ? l10n("settingsNetwork.proxyRotationNone")
-                              : Localization::instance().tr(QStringLiteral("settingsNetwork.proxyRotationCount"), {},
-                                                            {{QStringLiteral("count"), QString::number(s.proxyList.size())}}),
+                              : l10n(QStringLiteral("settingsNetwork.proxyRotationCount"),
+                                          {{QStringLiteral("count"), QString::number(s.proxyList.size())}}),
         rotationTrailing, [this, notifier, list = s.proxyList] {
             auto* dialog = new ProxyListDialog(list, this);
             dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -699,8 +699,8 @@ void SettingsSectionView::buildNetwork(QVBoxLayout* column)
                             l10n("advancedOptions.socketTimeout"), l10n("advancedOptions.socketTimeoutDesc"), s.socketTimeout,
                             10, 120, 10,
                             [](int v) {
-                                return Localization::instance().tr(QStringLiteral("advancedOptions.socketTimeoutValue"), {},
-                                                                   {{QStringLiteral("value"), QString::number(v)}});
+                                return l10n(QStringLiteral("advancedOptions.socketTimeoutValue"),
+                                                 {{QStringLiteral("value"), QString::number(v)}});
                             },
                             [notifier](int v) { detachTask(notifier->updateSocketTimeout(v)); }));
     tuning.append(sliderRow(QStringLiteral("max_retries_setting"), QStringLiteral("refresh"),
@@ -711,8 +711,8 @@ void SettingsSectionView::buildNetwork(QVBoxLayout* column)
                             l10n("advancedOptions.httpChunkSize"), l10n("advancedOptions.httpChunkSizeDesc"),
                             s.httpChunkSizeMb, 1, 50, 1,
                             [](int v) {
-                                return Localization::instance().tr(QStringLiteral("advancedOptions.httpChunkSizeValue"), {},
-                                                                   {{QStringLiteral("value"), QString::number(v)}});
+                                return l10n(QStringLiteral("advancedOptions.httpChunkSizeValue"),
+                                                 {{QStringLiteral("value"), QString::number(v)}});
                             },
                             [notifier](int v) { detachTask(notifier->updateHttpChunkSizeMb(v)); }));
     column->addWidget(cardOf(tuning, l10n("advancedOptions.networkTuningTitle")));
@@ -725,8 +725,8 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
     const std::vector<BrowserType> installed = cookies.detectInstalled();
     const std::optional<BrowserType> selected = cookies.selectedBrowser();
     QList<QWidget*> block;
-    auto* description = new QLabel(Localization::instance().tr(QStringLiteral("settings.cookieImportDescription"), {},
-                                                                {{QStringLiteral("appName"), AppLocalizations::appName()}}));
+    auto* description = new QLabel(l10n(QStringLiteral("settings.cookieImportDescription"),
+                                              {{QStringLiteral("appName"), AppLocalizations::appName()}}));
     description->setWordWrap(true);
     description->setContentsMargins(16, 8, 16, 8);
     block.append(description);
@@ -761,8 +761,8 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
         block.append(none);
     }
     if (selected) {
-        auto* active = new QLabel(Localization::instance().tr(QStringLiteral("settings.cookieImportActive"), {},
-                                                              {{QStringLiteral("browser"), browserDisplayName(*selected)}}));
+        auto* active = new QLabel(l10n(QStringLiteral("settings.cookieImportActive"),
+                                            {{QStringLiteral("browser"), browserDisplayName(*selected)}}));
         active->setObjectName(QStringLiteral("cookie_active_browser"));
         active->setContentsMargins(16, 4, 16, 4);
         block.append(active);
@@ -793,8 +793,8 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
             sizeText->setObjectName(QStringLiteral("extraction_cache_size"));
             auto* sizeRow = new SettingsRow(QStringLiteral("storage_outlined"), l10n("extractionCache.cacheSize"), {}, sizeText);
             auto* countRow = new SettingsRow(QStringLiteral("folder_outlined"),
-                                             Localization::instance().tr(QStringLiteral("extractionCache.entries"), {},
-                                                                         {{QStringLiteral("count"), QStringLiteral("0")}}),
+                                             l10n(QStringLiteral("extractionCache.entries"),
+                                                       {{QStringLiteral("count"), QStringLiteral("0")}}),
                                              {}, nullptr);
             countRow->setObjectName(QStringLiteral("extraction_cache_entries"));
             auto* button = new QPushButton(l10n("extractionCache.clearCache"));
@@ -827,8 +827,8 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
                     co_return;
                 sizeText->setText(cache->formatSize(bytes));
                 countRow->findChild<QLabel*>(QStringLiteral("settings_row_title"))
-                    ->setText(Localization::instance().tr(QStringLiteral("extractionCache.entries"), {},
-                                                          {{QStringLiteral("count"), QString::number(count)}}));
+                    ->setText(l10n(QStringLiteral("extractionCache.entries"),
+                                        {{QStringLiteral("count"), QString::number(count)}}));
                 button->setEnabled(count != 0);
             };
             detachTask(figures(cache, sizeText, countRow, button));

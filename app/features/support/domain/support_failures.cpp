@@ -214,7 +214,7 @@ QString failureSubject(const DownloadEntity& download)
 {
     const DownloadErrorCode code =
         DownloadErrorCodeX::fromStoredMessage(download.errorMessage).value_or(DownloadErrorCode::unknown);
-    const QString words = Localization::instance().tr(DownloadErrorCodeX::titleKey(code));
+    const QString words = l10n(DownloadErrorCodeX::titleKey(code));
     const QString platform = download.platform.trimmed();
     if (platform.isEmpty() || platform.compare(QStringLiteral("unknown"), Qt::CaseInsensitive) == 0)
         return words;

@@ -2,7 +2,7 @@
 
 #include "core/config/brand_config.h"
 #include "core/desktop/clipboard_service.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
@@ -65,7 +65,7 @@ ContactSupportDialog::ContactSupportDialog(SupportReport report, std::optional<Q
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(supportMutedLabel(Localization::instance().tr(QStringLiteral("support.emailIntro"), {supportAddress()}), content));
+    column->addWidget(supportMutedLabel(l10nArgs(QStringLiteral("support.emailIntro"), {supportAddress()}), content));
 
     column->addWidget(new QLabel(l10n(QStringLiteral("support.subject")), content));
     m_subject = new QLineEdit(initialSubject.value_or(QString()), content);
@@ -86,7 +86,7 @@ ContactSupportDialog::ContactSupportDialog(SupportReport report, std::optional<Q
     column->addWidget(m_describeError);
 
     m_sendError = new QLabel(l10n(QStringLiteral("common.error")) + QStringLiteral(": ") +
-                                 Localization::instance().tr(QStringLiteral("support.contactBody"), {supportAddress()}),
+                                 l10nArgs(QStringLiteral("support.contactBody"), {supportAddress()}),
                              content);
     m_sendError->setObjectName(QStringLiteral("contact-support-send-error"));
     m_sendError->setWordWrap(true);
@@ -243,7 +243,7 @@ QCoro::Task<> ContactSupportDialog::send()
     } else if (copied) {
         accept();
         if (host)
-            AppSnackBar::info(host, Localization::instance().tr(QStringLiteral("support.mailNoClient"), {supportAddress()}),
+            AppSnackBar::info(host, l10nArgs(QStringLiteral("support.mailNoClient"), {supportAddress()}),
                               std::nullopt, 6000);
     } else {
         m_sendFailed = true;

@@ -1,6 +1,6 @@
 #include "features/support/presentation/recent_problems.h"
 
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/navigation/browser_open_coordinator.h"
 #include "core/navigation/navigation_notifier.h"
 #include "features/settings/presentation/providers/settings_initial_section.h"
@@ -156,14 +156,13 @@ FailureGroupView describeFailureGroup(const FailureGroup& group, const ErrorDiag
     for (const QString& signedIn : signedInPlatforms)
         signedInBefore = signedInBefore || signedIn.compare(videoPlatformName(platform), Qt::CaseInsensitive) == 0;
     view.titleLine = download.title && !download.title->trimmed().isEmpty() ? download.title->trimmed() : download.filename;
-    const Localization& texts = Localization::instance();
-    view.headline = view.needsSignIn ? texts.tr(QStringLiteral("downloads.needsSignInTitle"), {platformName}) : view.diagnosis.title;
+    view.headline = view.needsSignIn ? l10nArgs(QStringLiteral("downloads.needsSignInTitle"), {platformName}) : view.diagnosis.title;
     const QString separator = QStringLiteral(" \u00B7 ");
     view.summaryLine = download.platform + separator + view.headline;
     if (group.count() >= 2)
-        view.summaryLine += separator + texts.tr(QStringLiteral("support.attempts"), {QString::number(group.count())});
+        view.summaryLine += separator + l10nArgs(QStringLiteral("support.attempts"), {QString::number(group.count())});
     if (view.needsSignIn)
-        view.explanation = texts.tr(signedInBefore ? QStringLiteral("downloads.signInExpired") : QStringLiteral("downloads.needsSignIn"),
+        view.explanation = l10nArgs(signedInBefore ? QStringLiteral("downloads.signInExpired") : QStringLiteral("downloads.needsSignIn"),
                                     {platformName});
     else
         view.explanation = view.diagnosis.explanation;
@@ -487,7 +486,7 @@ void RecentProblems::rebuild()
     }
     if (!dismissed.state().isEmpty()) {
         QPushButton* restore = supportCompactButton(
-            Localization::instance().tr(QStringLiteral("support.restoreDismissed"), {QString::number(dismissed.state().size())}),
+            l10nArgs(QStringLiteral("support.restoreDismissed"), {QString::number(dismissed.state().size())}),
             SupportButtonKind::text, {}, this);
         restore->setObjectName(QStringLiteral("support-restore-dismissed"));
         ProviderContainer* container = &m_container;

@@ -1,6 +1,6 @@
 #include "features/support/presentation/support_faq_section.h"
 
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/reader_names.h"
@@ -162,9 +162,9 @@ void SupportFaqSection::rebuild()
     const bool searching = faqIsSearching(m_query);
     const QList<FaqEntry> entries = faqVisibleEntries(m_query, m_category);
     m_clear->setVisible(!m_query.isEmpty());
-    m_count->setText(searching ? Localization::instance().tr(QStringLiteral("support.faqResults"), {QString::number(entries.size())})
-                               : Localization::instance().tr(QStringLiteral("support.faqCount"),
-                                                             {QString::number(supportFaqEntries().size())}));
+    m_count->setText(searching ? l10nArgs(QStringLiteral("support.faqResults"), {QString::number(entries.size())})
+                               : l10nArgs(QStringLiteral("support.faqCount"),
+                                               {QString::number(supportFaqEntries().size())}));
 
     QLayout* chipLayout = m_chips->layout();
     while (QLayoutItem* item = chipLayout->takeAt(0)) {
@@ -222,7 +222,7 @@ void SupportFaqSection::rebuild()
         noneColumn->addWidget(icon, 0, Qt::AlignHCenter);
         auto* text = new QLabel(none);
         text->setTextFormat(Qt::PlainText);
-        text->setText(Localization::instance().tr(QStringLiteral("support.faqNoMatch"), {m_query.trimmed()}));
+        text->setText(l10nArgs(QStringLiteral("support.faqNoMatch"), {m_query.trimmed()}));
         noneColumn->addWidget(text, 0, Qt::AlignHCenter);
         m_bodyLayout->addWidget(none);
     } else if (searching || m_category) {

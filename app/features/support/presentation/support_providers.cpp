@@ -1,6 +1,6 @@
 #include "features/support/presentation/support_providers.h"
 
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 
 namespace tarvo {
 
@@ -23,7 +23,7 @@ void RecentFailureGroups::recompute()
 
 QString supportLocaleKey()
 {
-    const QString language = Localization::instance().language();
+    const QString language = currentLanguage();
     return language.isEmpty() ? QStringLiteral("en") : language;
 }
 

@@ -1,6 +1,6 @@
 #include "features/support/presentation/support_screen.h"
 
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/navigation/navigation_notifier.h"
 #include "core/services/backend_providers.h"
 #include "core/theme/app_colors.h"
@@ -300,8 +300,8 @@ void SupportScreen::refreshCounts()
     if (m_quickFailedBody) {
         const int groups = static_cast<int>(m_container.read(recentFailureGroupsProvider).groups().size());
         m_quickFailedBody->setText(groups == 0 ? l10n(QStringLiteral("support.quickFailedBody"))
-                                               : Localization::instance().plural(QStringLiteral("support.quickFailedBodyCount"), groups,
-                                                                                 {{QStringLiteral("count"), QString::number(groups)}}));
+                                               : l10nPlural(QStringLiteral("support.quickFailedBodyCount"), groups,
+                                                                     {{QStringLiteral("count"), QString::number(groups)}}));
     }
 }
 
@@ -381,8 +381,8 @@ QWidget* SupportScreen::quickHelp(QWidget* parent)
     const int groups = static_cast<int>(m_container.read(recentFailureGroupsProvider).groups().size());
     QPointer<SupportScreen> self(this);
     const QString failedBody = groups == 0 ? l10n(QStringLiteral("support.quickFailedBody"))
-                                           : Localization::instance().plural(QStringLiteral("support.quickFailedBodyCount"), groups,
-                                                                           {{QStringLiteral("count"), QString::number(groups)}});
+                                           : l10nPlural(QStringLiteral("support.quickFailedBodyCount"), groups,
+                                                               {{QStringLiteral("count"), QString::number(groups)}});
     auto* failed = new QuickHelpCard(m_brand, QStringLiteral("error_outline"), l10n(QStringLiteral("support.quickFailedTitle")), failedBody,
                                      [self] {
                                          if (self)

@@ -1,6 +1,6 @@
 #include "features/vault/presentation/vault_setup_dialog.h"
 
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
@@ -68,7 +68,7 @@ VaultSetupDialog::VaultSetupDialog(VaultNotifier& notifier, VaultSaveFileChooser
     m_steps->addWidget(recoveryPage);
     column->addWidget(m_steps);
 
-    connect(&Localization::instance(), &Localization::languageChanged, this, [this] { retranslate(); });
+    onLanguageChanged(this, [this] { retranslate(); });
     retranslate();
     refresh();
     m_secret->setFocus(Qt::OtherFocusReason);

@@ -1,6 +1,6 @@
 #include "features/vault/presentation/vault_unlock_dialog.h"
 
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
@@ -90,7 +90,7 @@ VaultUnlockDialog::VaultUnlockDialog(VaultNotifier& notifier, QWidget* parent) :
     column->addLayout(actions);
 
     connect(&m_notifier, &VaultNotifier::stateChanged, this, [this] { refresh(); });
-    connect(&Localization::instance(), &Localization::languageChanged, this, [this] { retranslate(); });
+    onLanguageChanged(this, [this] { retranslate(); });
     retranslate();
     m_secret->setFocus(Qt::OtherFocusReason);
 }

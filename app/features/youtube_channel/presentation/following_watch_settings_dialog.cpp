@@ -1,7 +1,7 @@
 #include "features/youtube_channel/presentation/following_watch_settings_dialog.h"
 
 #include "core/config/brand_config.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -18,8 +18,8 @@ namespace {
 
 QString watchWithin(const char* key, qint64 count)
 {
-    return Localization::instance().plural(QStringLiteral("following.") + QLatin1String(key), count,
-                                           {{QStringLiteral("count"), QString::number(count)}});
+    return l10nPlural(QStringLiteral("following.") + QLatin1String(key), count,
+                               {{QStringLiteral("count"), QString::number(count)}});
 }
 
 QComboBox* watchSelect(QWidget* parent, const QString& key)

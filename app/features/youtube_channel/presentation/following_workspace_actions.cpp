@@ -1,6 +1,6 @@
 #include "features/youtube_channel/presentation/following_workspace.h"
 
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/utils/platform_detector.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_snack_bar.h"
@@ -25,8 +25,8 @@ namespace {
 
 QString followingCountText(const char* key, qsizetype n)
 {
-    return Localization::instance().plural(QStringLiteral("following.") + QLatin1String(key), n,
-                                           {{QStringLiteral("count"), QString::number(n)}});
+    return l10nPlural(QStringLiteral("following.") + QLatin1String(key), n,
+                               {{QStringLiteral("count"), QString::number(n)}});
 }
 
 } // namespace

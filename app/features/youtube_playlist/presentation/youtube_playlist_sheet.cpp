@@ -1,6 +1,6 @@
 #include "features/youtube_playlist/presentation/youtube_playlist_sheet.h"
 
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
@@ -109,7 +109,7 @@ YouTubePlaylistSheet::YouTubePlaylistSheet(QString url, YouTubePlaylistSheetServ
     if (!m_initialUrl.isEmpty())
         m_urlField->setText(m_initialUrl);
     connect(m_services.listing.get(), &YouTubePlaylistNotifier::stateChanged, this, [this] { rebuild(); });
-    connect(&Localization::instance(), &Localization::languageChanged, this, [this] { retranslate(); });
+    onLanguageChanged(this, [this] { retranslate(); });
     rebuild();
     QTimer::singleShot(0, this, [this] { start(); });
 }

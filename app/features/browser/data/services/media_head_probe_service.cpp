@@ -34,7 +34,7 @@ QByteArray hostHeaderOf(const QUrl& url)
 
 } // namespace
 
-MediaHeadProbeService::MediaHeadProbeService(QObject* parent) : QObject(parent) {}
+MediaHeadProbeService::MediaHeadProbeService(SharedHttpClient& client, QObject* parent) : QObject(parent), m_client(client) {}
 
 bool MediaHeadProbeService::isSkippedCdnHost(const QString& host)
 {
@@ -87,6 +87,8 @@ QCoro::Task<std::optional<HeadProbeResult>> MediaHeadProbeService::probe(QString
         ++m_running;
     }
     QPointer<MediaHeadProbeService> self(this);
+    // The client lives for the whole process; the service may not outlive the awaits below.
+    SharedHttpClient& client = m_client;
     // The rule is judged on the addresses connected to, at every hop: a name can resolve to this
     // machine and a redirect can lead there, whatever the first address looked like.
     const std::optional<QUrl> page = pageUrl ? std::optional<QUrl>(QUrl(*pageUrl, QUrl::StrictMode)) : std::nullopt;
@@ -119,7 +121,7 @@ QCoro::Task<std::optional<HeadProbeResult>> MediaHeadProbeService::probe(QString
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         request.setTransferTimeout(kProbeTimeoutMs);
-        QNetworkReply* reply = SharedHttpClient::instance().head(request);
+        QNetworkReply* reply = client.head(request);
         QTimer::singleShot(kProbeTimeoutMs, reply, &QNetworkReply::abort);
         if (!reply->isFinished()) {
             auto finished = qCoro(reply, &QNetworkReply::finished);

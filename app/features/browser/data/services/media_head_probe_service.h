@@ -13,6 +13,8 @@
 
 namespace tarvo {
 
+class SharedHttpClient;
+
 // HEAD requests that tell an intercepted item's type, size and range support. At most four run at
 // once; each gives up after five seconds. A page cannot make the program probe the user's own
 // network: loopback and private addresses are probed only for a page that is itself on one, and
@@ -23,7 +25,8 @@ public:
     static constexpr int kMaxConcurrentProbes = 4;
     static constexpr int kProbeTimeoutMs = 5000;
 
-    explicit MediaHeadProbeService(QObject* parent = nullptr);
+    // client: the HTTP client the probes go out through.
+    explicit MediaHeadProbeService(SharedHttpClient& client, QObject* parent = nullptr);
 
     QCoro::Task<std::optional<HeadProbeResult>> probe(QString url, QMap<QString, QString> headers, std::optional<QString> pageUrl);
     // The item refined by a probe of its address with its page's Referer and Origin; the item
@@ -49,6 +52,7 @@ private:
     };
     void releaseSlot();
 
+    SharedHttpClient& m_client;
     int m_running = 0;
     std::deque<std::coroutine_handle<>> m_waiting;
 };

@@ -37,7 +37,10 @@ QString embedBodyText(const QString& type, const QByteArray& body)
 const QString TikTokEmbedFallbackResolver::kBrowserIdentity = QStringLiteral(
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/136.0.0.0 Safari/537.36");
 
-TikTokEmbedFallbackResolver::TikTokEmbedFallbackResolver(QString embedOrigin) : m_embedOrigin(std::move(embedOrigin)) {}
+TikTokEmbedFallbackResolver::TikTokEmbedFallbackResolver(SharedHttpClient& client, QString embedOrigin)
+    : m_client(client), m_embedOrigin(std::move(embedOrigin))
+{
+}
 
 TikTokEmbedFallbackResolver::~TikTokEmbedFallbackResolver() { *m_alive = false; }
 
@@ -91,7 +94,7 @@ QCoro::Task<GalleryDlInfo> TikTokEmbedFallbackResolver::fetchPost(QString url)
         throw TikTokEmbedFallbackException(QStringLiteral("TikTok embed fallback only supports video posts"));
     QNetworkRequest request(QUrl(m_embedOrigin + QStringLiteral("/embed/v2/") + *postId));
     request.setRawHeader("User-Agent", kBrowserIdentity.toUtf8());
-    const QPointer<QNetworkReply> reply = SharedHttpClient::instance().get(request);
+    const QPointer<QNetworkReply> reply = m_client.get(request);
     BoundedReadRules rules;
     rules.maxBytes = kMaxBodyBytes;
     rules.totalLimit = kRequestLimit;

@@ -14,6 +14,8 @@
 
 namespace tarvo {
 
+class SharedHttpClient;
+
 // Why the embed page gave no catalog for a post.
 class TikTokEmbedFallbackException : public Exception {
 public:
@@ -33,7 +35,8 @@ public:
     static const QString kBrowserIdentity;
 
     // embedOrigin: where the embed pages are asked for (the site itself unless a test serves them).
-    explicit TikTokEmbedFallbackResolver(QString embedOrigin = QStringLiteral("https://www.tiktok.com"));
+    // client: the HTTP client the embed pages are fetched through.
+    explicit TikTokEmbedFallbackResolver(SharedHttpClient& client, QString embedOrigin = QStringLiteral("https://www.tiktok.com"));
     ~TikTokEmbedFallbackResolver();
 
     QCoro::Task<GalleryDlInfo> resolvePost(QString url);
@@ -50,6 +53,7 @@ private:
         QFuture<GalleryDlInfo> future;
         std::shared_ptr<int> token; // tells this fetch's entry from a later one of the same post
     };
+    SharedHttpClient& m_client;
     QString m_embedOrigin;
     QHash<QString, Pending> m_inFlight;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/errors/general_errors.h"
+#include "core/network/shared_http_client_providers.h"
 #include "core/providers/provider_container.h"
 #include "features/browser/data/services/tiktok_embed_fallback_resolver.h"
 #include "features/browser/data/services/web_view_extension_download_service.h"
@@ -21,7 +22,8 @@ inline const Provider<WebViewTikTokCatalogResolver> webViewTikTokCatalogResolver
     [](ProviderRef&) { return std::make_shared<WebViewTikTokCatalogResolver>(); }, "webViewTikTokCatalogResolverProvider"};
 
 inline const Provider<TikTokEmbedFallbackResolver> webViewTikTokEmbedFallbackResolverProvider{
-    [](ProviderRef&) { return std::make_shared<TikTokEmbedFallbackResolver>(); }, "webViewTikTokEmbedFallbackResolverProvider"};
+    [](ProviderRef& ref) { return std::make_shared<TikTokEmbedFallbackResolver>(ref.read(sharedHttpClientProvider)); },
+    "webViewTikTokEmbedFallbackResolverProvider"};
 
 // The program's one yt-dlp engine, bound by the composition root; none until then.
 inline const Provider<std::shared_ptr<YtDlpDataSource>> webViewYtDlpCatalogResolverProvider{

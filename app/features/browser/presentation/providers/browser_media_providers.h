@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/shared_http_client_providers.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/value_holder.h"
 #include "features/browser/data/services/media_head_probe_service.h"
@@ -30,7 +31,8 @@ inline const Provider<BrowserFlagHolder> browserDrmDetectedProvider{
     [](ProviderRef&) { return std::make_shared<BrowserFlagHolder>(false); }, "browserDrmDetectedProvider"};
 
 inline const Provider<MediaHeadProbeService> mediaHeadProbeServiceProvider{
-    [](ProviderRef&) { return std::make_shared<MediaHeadProbeService>(); }, "mediaHeadProbeServiceProvider"};
+    [](ProviderRef& ref) { return std::make_shared<MediaHeadProbeService>(ref.read(sharedHttpClientProvider)); },
+    "mediaHeadProbeServiceProvider"};
 
 inline const Provider<InterceptedMediaNotifier> interceptedMediaProvider{
     [](ProviderRef& ref) {

@@ -2,7 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
-#include "core/services/web_view_environment_service.h"
+#include "core/services/web_view_environment_providers.h"
 #include "core/services/web_view_factory.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_state_view.h"
@@ -40,7 +40,7 @@ void BrowserDestination::openEnvironment()
     auto opening = [](QPointer<BrowserDestination> destination) -> QCoro::Task<> {
         WebViewFactory* factory = nullptr;
         try {
-            WebViewEnvironmentService& environments = WebViewEnvironmentService::instance();
+            WebViewEnvironmentService& environments = destination->m_container.read(webViewEnvironmentServiceProvider);
             QCoro::Task<> init = environments.init();
             co_await init;
             std::shared_ptr<WebViewEnvironment> environment = environments.environment();

@@ -1,7 +1,7 @@
 #include "features/browser/presentation/screens/browser_screen.h"
 
 #include "core/config/brand_config.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
 #include "core/navigation/browser_navigation_request.h"
 #include "core/navigation/browser_shortcut_controller.h"
@@ -393,8 +393,8 @@ QWidget* BrowserScreen::buildNewTabPage()
             self->navigateToUrl(text);
     }, this);
     if (QLineEdit* search = page->searchField()) {
-        search->setPlaceholderText(Localization::instance().tr(QStringLiteral("newTab.searchPlaceholder"),
-                                                               {label(m_container.read(selectedSearchEngineProvider).state())}));
+        search->setPlaceholderText(l10nArgs(QStringLiteral("newTab.searchPlaceholder"),
+                                                 {label(m_container.read(selectedSearchEngineProvider).state())}));
         nameFieldForReaders(search, search->placeholderText());
     }
     return page;

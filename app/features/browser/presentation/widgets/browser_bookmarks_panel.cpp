@@ -1,7 +1,7 @@
 #include "features/browser/presentation/widgets/browser_bookmarks_panel.h"
 
 #include "core/config/brand_config.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/browser/domain/browser_bookmark_service.h"
@@ -148,7 +148,7 @@ void BrowserBookmarksPanel::importFile()
     const int added = path->toLower().endsWith(QStringLiteral(".json")) ? m_bookmarks.importFromJson(text)
                                                                          : m_bookmarks.importFromNetscapeHtml(text);
     if (added > 0) {
-        AppSnackBar::success(this, Localization::instance().tr(QStringLiteral("browser.bookmarkImportSuccess"), {QString::number(added)}));
+        AppSnackBar::success(this, l10nArgs(QStringLiteral("browser.bookmarkImportSuccess"), {QString::number(added)}));
         rebuild();
     } else {
         AppSnackBar::info(this, l10n(QStringLiteral("browser.bookmarkImportNone")));

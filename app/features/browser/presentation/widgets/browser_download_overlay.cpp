@@ -1,6 +1,6 @@
 #include "features/browser/presentation/widgets/browser_download_overlay.h"
 
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/utils/formatters.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
@@ -135,7 +135,7 @@ BrowserDownloadOverlay::BrowserDownloadOverlay(BrowserDownloadOverlayServices se
         m_services.watchDownloads(this, [this] { onDownloadsChanged(); });
     if (m_services.progress)
         connect(m_services.progress, &DownloadProgressRegistry::changed, this, &BrowserDownloadOverlay::refresh);
-    connect(&Localization::instance(), &Localization::languageChanged, this, &BrowserDownloadOverlay::refresh);
+    onLanguageChanged(this, &BrowserDownloadOverlay::refresh);
     if (m_services.downloads)
         m_lastList = m_services.downloads();
     refresh();
@@ -235,7 +235,7 @@ void BrowserDownloadOverlay::refresh()
     }
     const int count = int(m_active.size());
     m_badge->setText(QString::number(count));
-    m_countText->setText(Localization::instance().tr(QStringLiteral("browser.downloadActiveCount"), {QString::number(count)}));
+    m_countText->setText(l10nArgs(QStringLiteral("browser.downloadActiveCount"), {QString::number(count)}));
     const qint64 speed = BrowserActiveDownloads::totalSpeed(m_active);
     m_speedText->setVisible(speed >= 1);
     m_speedText->setText(speed >= 1 ? Formatters::formatSpeed(speed) : QString());

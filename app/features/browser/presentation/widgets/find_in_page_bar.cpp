@@ -1,6 +1,6 @@
 #include "features/browser/presentation/widgets/find_in_page_bar.h"
 
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/widgets/app_icon.h"
 
 #include <QEvent>
@@ -107,8 +107,8 @@ void FindInPageBar::refreshCounter()
         m_counter->setText(l10n(QStringLiteral("findInPage.noMatches")));
         m_counter->setStyleSheet(QStringLiteral("color: palette(bright-text);"));
     } else {
-        m_counter->setText(Localization::instance().tr(QStringLiteral("findInPage.matchCount"),
-                                                       {QString::number(m_current + 1), QString::number(m_total)}));
+        m_counter->setText(l10nArgs(QStringLiteral("findInPage.matchCount"),
+                                         {QString::number(m_current + 1), QString::number(m_total)}));
         m_counter->setStyleSheet(QString());
     }
 }

@@ -1,6 +1,6 @@
 #include "features/browser/presentation/widgets/media_sniff_panel.h"
 
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/theme/platform_style_helper.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/url_normalizer.h"
@@ -264,14 +264,13 @@ QString MediaSniffPanel::summaryText(const QList<UnifiedMediaItem>& shown)
         signalCount += entry.type == MediaItemType::videoPageLink || entry.type == MediaItemType::streamingSignal ? 1 : 0;
         direct += entry.type == MediaItemType::directMediaFile || entry.type == MediaItemType::hlsManifest ? 1 : 0;
     }
-    const Localization& texts = Localization::instance();
-    QString text = texts.tr(QStringLiteral("browser.mediaSniffCount"), {QString::number(shown.size())});
+    QString text = l10nArgs(QStringLiteral("browser.mediaSniffCount"), {QString::number(shown.size())});
     if (signalCount >= 1)
-        text += QStringLiteral(" · ") + texts.plural(QStringLiteral("browser.mediaSniffSignalCount"), signalCount,
-                                                      {{QStringLiteral("count"), QString::number(signalCount)}});
+        text += QStringLiteral(" · ") + l10nPlural(QStringLiteral("browser.mediaSniffSignalCount"), signalCount,
+                                                    {{QStringLiteral("count"), QString::number(signalCount)}});
     if (direct >= 1)
-        text += QStringLiteral(" · ") + texts.plural(QStringLiteral("browser.mediaSniffDirectCount"), direct,
-                                                      {{QStringLiteral("count"), QString::number(direct)}});
+        text += QStringLiteral(" · ") + l10nPlural(QStringLiteral("browser.mediaSniffDirectCount"), direct,
+                                                    {{QStringLiteral("count"), QString::number(direct)}});
     return text;
 }
 
@@ -310,7 +309,7 @@ void MediaSniffPanel::rebuild()
     }
     m_view = View::list;
     m_stack->setCurrentWidget(m_listView);
-    const QString count = Localization::instance().tr(QStringLiteral("browser.mediaSniffCount"), {QString::number(shown.size())});
+    const QString count = l10nArgs(QStringLiteral("browser.mediaSniffCount"), {QString::number(shown.size())});
     m_countBadge->setText(QString::number(shown.size()));
     m_countBadge->setAccessibleName(count);
     const DownloadList downloads = m_services.downloads ? m_services.downloads() : DownloadList();

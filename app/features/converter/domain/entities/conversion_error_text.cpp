@@ -1,6 +1,6 @@
 #include "features/converter/domain/entities/conversion_error_text.h"
 
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -33,10 +33,10 @@ bool isStored(const QString& storedText)
 QString shown(const QString& storedText)
 {
     if (!isStored(storedText))
-        return Localization::instance().fromEnglish(QStringLiteral("converter.errors"), storedText).value_or(storedText);
+        return l10nFromEnglish(QStringLiteral("converter.errors"), storedText).value_or(storedText);
     const qsizetype mark = storedText.indexOf(QLatin1Char('?'));
     const QString key = mark < 0 ? storedText : storedText.left(mark);
-    if (!Localization::instance().hasText(key))
+    if (!l10nHasText(key))
         return storedText;
     TrNamedArgs named;
     if (mark >= 0)

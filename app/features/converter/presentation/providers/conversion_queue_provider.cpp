@@ -2,7 +2,7 @@
 
 #include "core/binaries/binary_providers.h"
 #include "core/database/app_database.h"
-#include "core/desktop/notification_service.h"
+#include "core/desktop/desktop_service_providers.h"
 #include "core/process/process_helper.h"
 #include "core/services/process_work_admission_gate.h"
 #include "features/converter/data/conversion_engine_providers.h"
@@ -36,13 +36,14 @@ const Provider<ConversionQueueNotifier> conversionQueueProvider{
             co_return co_await repairing;
         };
         deps.notificationsEnabled = [settings] { return settings->notificationsEnabled && settings->notificationsEnabled(); };
-        deps.notify = [](const QString& title, const QString& body) {
-            QCoro::Task<> showing = NotificationService::instance().show(title, body);
-            QCoro::connect(std::move(showing), &NotificationService::instance(), [] {});
+        NotificationService* notifications = &ref.read(notificationServiceProvider);
+        deps.notify = [notifications](const QString& title, const QString& body) {
+            QCoro::Task<> showing = notifications->show(title, body);
+            QCoro::connect(std::move(showing), notifications, [] {});
         };
-        deps.reveal = [](const QString& path) {
+        deps.reveal = [notifications](const QString& path) {
             QCoro::Task<ProcessResult> revealing = ProcessHelper::revealInFileManager(path);
-            QCoro::connect(std::move(revealing), &NotificationService::instance(), [](const ProcessResult&) {});
+            QCoro::connect(std::move(revealing), notifications, [](const ProcessResult&) {});
         };
         return std::make_shared<ConversionQueueNotifier>(std::move(deps));
     },

@@ -1,6 +1,6 @@
 #include "features/converter/presentation/state/studio_workspace.h"
 
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "features/converter/domain/services/studio_recipes.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
@@ -673,8 +673,8 @@ QCoro::Task<> StudioWorkspace::batchProcess()
     done.batchBusy = false;
     publish(done);
     message(StudioMessageKind::info,
-            Localization::instance().plural(QStringLiteral("converter.studio.batch.queued"), queued,
-                                            {{QStringLiteral("count"), QString::number(queued)}}));
+            l10nPlural(QStringLiteral("converter.studio.batch.queued"), queued,
+                                {{QStringLiteral("count"), QString::number(queued)}}));
     if (m_deps.host)
         m_deps.host->scrollToEnd();
 }

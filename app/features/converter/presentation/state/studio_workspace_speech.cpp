@@ -1,5 +1,5 @@
 // The studio's speech recognition into a subtitle track.
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "features/converter/data/services/whisper_service.h"
 #include "features/converter/domain/entities/subtitle_languages.h"
 #include "features/converter/domain/services/subtitle_utils.h"
@@ -177,8 +177,8 @@ QCoro::Task<> StudioWorkspace::transcribe(QString lang)
     publish(next);
     QCoro::Task<> opening = openTrack(int(m_state.subTracks.size()) - 1);
     co_await opening;
-    message(StudioMessageKind::info, Localization::instance().plural(studioSpeechKey("done"), int(lines.size()),
-                                                                     {{QStringLiteral("count"), QString::number(lines.size())}}));
+    message(StudioMessageKind::info, l10nPlural(studioSpeechKey("done"), int(lines.size()),
+                                                         {{QStringLiteral("count"), QString::number(lines.size())}}));
 }
 
 } // namespace tarvo

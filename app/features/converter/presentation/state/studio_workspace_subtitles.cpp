@@ -1,6 +1,6 @@
 // The studio's subtitle tracks: listing and reading the file's own, the line editor, export,
 // burning and writing every track into a new copy.
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/process/process_helper.h"
 #include "core/storage/app_paths.h"
 #include "features/converter/domain/entities/subtitle_languages.h"
@@ -228,8 +228,8 @@ QCoro::Task<> StudioWorkspace::importSubTrack(QString lang)
     next.subTracks << StudioSubTrack{lang, std::nullopt, true, true, lines};
     publish(next);
     message(StudioMessageKind::info,
-            Localization::instance().plural(studioSubKey("imported"), int(lines.size()),
-                                            {{QStringLiteral("count"), QString::number(lines.size())}}));
+            l10nPlural(studioSubKey("imported"), int(lines.size()),
+                                {{QStringLiteral("count"), QString::number(lines.size())}}));
 }
 
 void StudioWorkspace::removeSubTrack(int index)

@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "core/l10n/bidi_text.h"
+#include "core/l10n/l10n.h"
 #include "core/theme/app_colors.h"
 
 #include <QGridLayout>
@@ -20,7 +21,7 @@ QString studioPanelText(const QString& key, const TrNamedArgs& named)
 
 QString studioPanelPlural(const QString& key, qint64 count, const TrNamedArgs& named)
 {
-    return Localization::instance().plural(QStringLiteral("converter.panels.") + key, count, named);
+    return l10nPlural(QStringLiteral("converter.panels.") + key, count, named);
 }
 
 QString studioLeftToRight(const QString& text) { return leftToRightRun(text); }

@@ -36,9 +36,9 @@ QString displayNameKey(DownloadDateRange range)
     return QString();
 }
 
-QString displayName(SortOption option) { return Localization::instance().tr(displayNameKey(option)); }
-QString displayName(WatchFilter filter) { return Localization::instance().tr(displayNameKey(filter)); }
-QString displayName(DownloadDateRange range) { return Localization::instance().tr(displayNameKey(range)); }
+QString displayName(SortOption option) { return l10n(displayNameKey(option)); }
+QString displayName(WatchFilter filter) { return l10n(displayNameKey(filter)); }
+QString displayName(DownloadDateRange range) { return l10n(displayNameKey(range)); }
 
 DownloadDateBounds dateBounds(DownloadDateRange range, const QDateTime& now)
 {

@@ -135,7 +135,7 @@ bool DownloadListFilter::matchesDownloadSearch(const DownloadEntity& download, c
     for (const QString& field : fields)
         if (field.contains(wanted, Qt::CaseInsensitive))
             return true;
-    return Localization::instance().tr(displayLabelKey(download.status)).contains(wanted, Qt::CaseInsensitive);
+    return l10n(displayLabelKey(download.status)).contains(wanted, Qt::CaseInsensitive);
 }
 
 DownloadList DownloadListFilter::filterAndSortRecords(const DownloadList& downloads, const FilterState& filter,

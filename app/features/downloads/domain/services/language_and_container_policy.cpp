@@ -98,16 +98,15 @@ LanguageAndContainerResolution LanguageAndContainerPolicy::resolve(const VideoIn
 
 QString LanguageAndContainerPolicy::blockMessage(LanguageAndContainerBlock reason)
 {
-    const Localization& texts = Localization::instance();
     switch (reason) {
     case LanguageAndContainerBlock::preferredAudio:
-        return texts.tr(QStringLiteral("home.advancedDefaults.preferredAudioUnavailable"));
+        return l10n(QStringLiteral("home.advancedDefaults.preferredAudioUnavailable"));
     case LanguageAndContainerBlock::preferredSubtitle:
-        return texts.tr(QStringLiteral("home.advancedDefaults.preferredSubtitleUnavailable"));
+        return l10n(QStringLiteral("home.advancedDefaults.preferredSubtitleUnavailable"));
     case LanguageAndContainerBlock::conversion:
         break;
     }
-    return texts.tr(QStringLiteral("home.advancedDefaults.conversionBlocked"));
+    return l10n(QStringLiteral("home.advancedDefaults.conversionBlocked"));
 }
 
 bool LanguageAndContainerPolicy::needsConversion(ContainerFormatPreference container)

@@ -60,7 +60,7 @@ QDateTime PlaylistLibraryItem::updatedAt() const
 QString PlaylistLibrary::fallbackSourcePlaylistTitle(const QString& groupKey, const DownloadEntity* first)
 {
     if (DownloadListFilter::isBatchGroupId(groupKey))
-        return Localization::instance().tr(QStringLiteral("homeBatchDownload.title"));
+        return l10n(QStringLiteral("homeBatchDownload.title"));
     static const QRegularExpression separators(QStringLiteral("[_-]+"));
     QString name = groupKey;
     if (name.startsWith(QStringLiteral("yt_")))
@@ -127,7 +127,7 @@ QList<PlaylistLibraryItem> PlaylistLibrary::build(const std::optional<PlaylistSe
             item.kind = kind;
             item.title = session->title.trimmed();
             if (item.title.isEmpty())
-                item.title = Localization::instance().tr(batch ? QStringLiteral("homeBatchDownload.title") : QStringLiteral("navigation.playlist"));
+                item.title = l10n(batch ? QStringLiteral("homeBatchDownload.title") : QStringLiteral("navigation.playlist"));
             item.downloads = groups.value(id);
             items.prepend(item);
         }
@@ -163,7 +163,7 @@ QList<PlaylistLibraryItem> PlaylistLibrary::build(const std::optional<PlaylistSe
         item.kind = PlaylistLibraryKind::user;
         item.title = userTitles.value(playlist);
         if (item.title.isEmpty())
-            item.title = list.isEmpty() ? Localization::instance().tr(QStringLiteral("playlist.fallbackTitle")) : list.first().title;
+            item.title = list.isEmpty() ? l10n(QStringLiteral("playlist.fallbackTitle")) : list.first().title;
         for (const Entry& e : list)
             item.downloads << *e.download;
         items << item;

@@ -14,7 +14,7 @@ Result<void> refusal(const QString& text, const DownloadEntity& download)
 {
     const QVariantMap data{{QStringLiteral("downloadId"), download.id},
                            {QStringLiteral("status"), toDbString(download.status)}};
-    const QString label = Localization::instance().tr(displayLabelKey(download.status));
+    const QString label = l10n(displayLabelKey(download.status));
     return Result<void>::failure(DownloadException(AppException::download(text + label, std::nullopt, data)));
 }
 

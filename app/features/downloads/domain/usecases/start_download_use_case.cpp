@@ -351,8 +351,7 @@ QCoro::Task<void> StartDownloadUseCase::checkDiskSpace(const StartDownloadReques
         labels = {{QStringLiteral("location"), tempLocation}, {QStringLiteral("available"), tempAvailable},
                   {QStringLiteral("required"), tempRequired}};
     }
-    const Localization& l10n = Localization::instance();
-    raiseDownload(l10n.tr(key, {}, labels), QStringLiteral("insufficient_disk_space"));
+    raiseDownload(l10n(key, labels), QStringLiteral("insufficient_disk_space"));
 }
 
 std::optional<milliseconds> StartDownloadUseCase::requestedDurationForDiskEstimate(

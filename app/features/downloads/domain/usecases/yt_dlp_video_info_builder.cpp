@@ -370,11 +370,10 @@ QList<Quality> YtDlpVideoInfoBuilder::convertFormatsToQualities(const QList<YtDl
             {"wav", "WAV", "configDialog.audioDescWav"},
             {"flac", "FLAC", "home.preset.formatFlacDesc"},
         };
-        const Localization& l10n = Localization::instance();
         for (const Conversion& c : conversions)
-            qualities << Quality{.qualityText = l10n.tr(QStringLiteral("configDialog.audioQualitySimple"), {},
-                                                         {{QStringLiteral("format"), QString::fromLatin1(c.shown)}}),
-                                 .size = l10n.tr(QString::fromLatin1(c.descriptionKey)),
+            qualities << Quality{.qualityText = l10n(QStringLiteral("configDialog.audioQualitySimple"),
+                                                      {{QStringLiteral("format"), QString::fromLatin1(c.shown)}}),
+                                 .size = l10n(QString::fromLatin1(c.descriptionKey)),
                                  .encryptedUrl = QStringLiteral("ytdlp:audio:") + QLatin1String(c.ext),
                                  .mediaType = MediaType::audio,
                                  .isAudioOnly = true};

@@ -2,7 +2,7 @@
 
 #include "core/binaries/binary_providers.h"
 #include "core/database/app_database.h"
-#include "core/desktop/notification_service.h"
+#include "core/desktop/desktop_service_providers.h"
 #include "core/desktop/window_service.h"
 #include "core/logging/app_logger.h"
 #include "core/network/network_monitor_service.h"
@@ -148,7 +148,8 @@ inline QFuture<void> toolsReady(std::shared_ptr<BinaryManager> binaries)
 
 // Where the queue's notices of finished downloads go: the in-app centre, and the desktop unless
 // the main window has the focus.
-inline DownloadNotificationCoordinator::Dependencies notificationDeliveries(std::weak_ptr<NotificationCenterService> centre)
+inline DownloadNotificationCoordinator::Dependencies notificationDeliveries(std::weak_ptr<NotificationCenterService> centre,
+                                                                             NotificationService* system)
 {
     DownloadNotificationCoordinator::Dependencies notices;
     notices.deliverInApp = [centre](DownloadNotificationMessage message) -> QCoro::Task<> {
@@ -162,13 +163,13 @@ inline DownloadNotificationCoordinator::Dependencies notificationDeliveries(std:
         }
         co_return;
     };
-    notices.deliverSystem = [](DownloadNotificationMessage message) -> QCoro::Task<> {
-        QCoro::Task<bool> shown = NotificationService::instance().showIdentified(
+    notices.deliverSystem = [system](DownloadNotificationMessage message) -> QCoro::Task<> {
+        QCoro::Task<bool> shown = system->showIdentified(
             message.id, message.title, message.body, {}, message.openFolderPath, message.playCompletionSound);
         co_await shown;
     };
-    notices.dismissSystem = [](QString id) -> QCoro::Task<> {
-        QCoro::Task<> dismissed = NotificationService::instance().dismissIdentified(id);
+    notices.dismissSystem = [system](QString id) -> QCoro::Task<> {
+        QCoro::Task<> dismissed = system->dismissIdentified(id);
         co_await dismissed;
     };
     notices.windowFocused = []() -> QCoro::Task<bool> { co_return WindowService::isFocused(); };
@@ -228,7 +229,8 @@ inline const Provider<DownloadsNotifier> downloadsNotifierProvider{
         deps.cookiesFromBrowser = cookies.browser;
         deps.cookiesFromBrowserFallback = cookies.browserFallback;
         deps.cookiesFromBrowserFallbackChain = cookies.browserFallbackChain;
-        deps.notifications = download_queue_detail::notificationDeliveries(ref.readShared(notificationCenterServiceProvider));
+        deps.notifications = download_queue_detail::notificationDeliveries(ref.readShared(notificationCenterServiceProvider),
+                                                                     &ref.read(notificationServiceProvider));
         // A download of an execution announced as a whole stays silent; a failed question is no.
         // The store is read when asked: the composition root may bind it after the queue exists.
         ProviderContainer* root = &ref.container();

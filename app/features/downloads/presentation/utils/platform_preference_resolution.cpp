@@ -129,17 +129,16 @@ std::optional<Quality> audioOutputQualityFor(const QList<Quality>& candidates, c
     quality.isVideoOnly = false;
     quality.isAudioOnly = true;
     const QString label = audioOutputFormatLabel(*format);
-    Localization& texts = Localization::instance();
     if (isLosslessAudioFormat(*format)) {
-        quality.qualityText = texts.tr(QStringLiteral("configDialog.audioQualityLossless"), {}, {{QStringLiteral("format"), label}});
-        quality.size = texts.tr(QStringLiteral("configDialog.audioSizeLossless"));
+        quality.qualityText = l10n(QStringLiteral("configDialog.audioQualityLossless"), {{QStringLiteral("format"), label}});
+        quality.size = l10n(QStringLiteral("configDialog.audioSizeLossless"));
         return quality;
     }
     if (!target.targetBitrateKbps)
         return std::nullopt;
     const int bitrate = *target.targetBitrateKbps;
-    quality.qualityText = texts.tr(QStringLiteral("configDialog.audioQualityBitrate"), {},
-                                   {{QStringLiteral("format"), label}, {QStringLiteral("bitrate"), QString::number(bitrate)}});
+    quality.qualityText = l10n(QStringLiteral("configDialog.audioQualityBitrate"),
+                               {{QStringLiteral("format"), label}, {QStringLiteral("bitrate"), QString::number(bitrate)}});
     quality.tbr = double(bitrate);
     return quality;
 }

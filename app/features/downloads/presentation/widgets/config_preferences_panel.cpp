@@ -1,7 +1,7 @@
 #include "features/downloads/presentation/widgets/config_preferences_panel.h"
 
 #include "core/config/brand_look.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "features/downloads/domain/entities/audio_track.h"
@@ -266,7 +266,7 @@ void ConfigPreferencesPanel::resolveInitialAudioTrack()
         }
     }
     const std::optional<QString> preferred =
-        m_params.preferSourceAudio ? std::nullopt : std::optional<QString>(Localization::instance().language());
+        m_params.preferSourceAudio ? std::nullopt : std::optional<QString>(currentLanguage());
     const std::optional<AudioTrack> picked = AudioTrack::pickDefault(tracks, preferred);
     m_audioLanguage = picked ? std::optional<QString>(picked->code) : std::nullopt;
 }

@@ -16,7 +16,7 @@ namespace tarvo {
 
 namespace {
 
-QString text(const QString& key) { return Localization::instance().tr(key); }
+QString text(const QString& key) { return l10n(key); }
 
 template <class T, class Parse>
 T inheritAuto(const QString& stored, T inherited, Parse parse)

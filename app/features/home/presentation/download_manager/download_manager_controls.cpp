@@ -232,7 +232,7 @@ void DownloadManagerTabButton::focusOutEvent(QFocusEvent* event)
 ToolbarSelectButton::ToolbarSelectButton(Brand brand, QWidget* parent) : QAbstractButton(parent), m_brand(brand)
 {
     setObjectName(QStringLiteral("download-list-check-all"));
-    const QString label = Localization::instance().tr(QStringLiteral("batchOps.selectAll"));
+    const QString label = l10n(QStringLiteral("batchOps.selectAll"));
     setToolTip(label);
     setAccessibleName(label);
     setSelectionState(false, false, true);

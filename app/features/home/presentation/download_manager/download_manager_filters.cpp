@@ -44,9 +44,9 @@ using download_manager_widgets::clearLayout;
 
 namespace {
 
-QString statusLabel(DownloadStatus s) { return Localization::instance().tr(displayLabelKey(s)); }
+QString statusLabel(DownloadStatus s) { return l10n(displayLabelKey(s)); }
 
-QString platformLabel(VideoPlatform p) { return Localization::instance().tr(videoPlatformDisplayNameKey(p)); }
+QString platformLabel(VideoPlatform p) { return l10n(videoPlatformDisplayNameKey(p)); }
 
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "core/config/brand_look.h"
 #include "core/errors/app_exception.h"
 #include "core/l10n/app_localizations.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/dialog_finished.h"
@@ -844,8 +844,8 @@ void DownloadManagerPanel::rebuildPlaylistHeader()
     }
     const int shown = int(m_region.shownList.size());
     m_playlistKind->setText(kind + QStringLiteral("  ·  ") +
-                            Localization::instance().plural(QStringLiteral("rightPanel.playlistTab.itemCount"), shown,
-                                                            {{QStringLiteral("count"), QString::number(shown)}}));
+                            l10nPlural(QStringLiteral("rightPanel.playlistTab.itemCount"), shown,
+                                                {{QStringLiteral("count"), QString::number(shown)}}));
     const bool user = open->kind == PlaylistLibraryKind::user;
     m_addItems->setVisible(user && m_playlists.addDownloads);
     m_playlistMore->setVisible(user && m_playlists.repository);

@@ -3,7 +3,7 @@
 #include "features/home/presentation/download_manager/download_manager_widgets.h"
 
 #include "core/errors/app_exception.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/dialog_finished.h"
@@ -160,8 +160,8 @@ void DownloadManagerPanel::updateGroupDialog()
         }
     const PlaylistLibraryItem& item = *m_groupItem;
     m_groupTitle->setText(item.title);
-    m_groupCount->setText(Localization::instance().plural(QStringLiteral("rightPanel.playlistTab.itemCount"), item.downloads.size(),
-                                                          {{QStringLiteral("count"), QString::number(item.downloads.size())}}));
+    m_groupCount->setText(l10nPlural(QStringLiteral("rightPanel.playlistTab.itemCount"), item.downloads.size(),
+                                              {{QStringLiteral("count"), QString::number(item.downloads.size())}}));
     m_groupPlay->setEnabled(!playablePlaylistDownloads(item).isEmpty());
     m_groupList->setViewMode(m_inputs.viewMode);
     m_groupList->setDownloads(item.downloads);

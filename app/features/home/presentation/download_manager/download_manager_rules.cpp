@@ -340,7 +340,7 @@ PlatformFilterRow platformFilterRow(const QList<VideoPlatform>& available, const
                                     const std::optional<VideoPlatform>& selected)
 {
     QList<VideoPlatform> sorted = available;
-    auto displayName = [](VideoPlatform p) { return Localization::instance().tr(videoPlatformDisplayNameKey(p)); };
+    auto displayName = [](VideoPlatform p) { return l10n(videoPlatformDisplayNameKey(p)); };
     std::stable_sort(sorted.begin(), sorted.end(), [&](VideoPlatform a, VideoPlatform b) {
         const int ca = counts.value(a, 0);
         const int cb = counts.value(b, 0);

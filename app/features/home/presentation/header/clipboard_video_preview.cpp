@@ -79,7 +79,7 @@ ClipboardVideoPreview::ClipboardVideoPreview(VideoPreview preview, int height, s
     setObjectName(QStringLiteral("home-clipboard-video-preview"));
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(height);
-    const QString platformName = Localization::instance().tr(videoPlatformDisplayNameKey(m_preview.platform));
+    const QString platformName = l10n(videoPlatformDisplayNameKey(m_preview.platform));
     m_titleText = m_preview.title.value_or(QString()).trimmed();
     setAccessibleName(platformName + QStringLiteral(": ") + m_titleText);
     const Brightness brightness = AppTheme::installed().brightness;
@@ -138,7 +138,7 @@ ClipboardVideoPreview::ClipboardVideoPreview(VideoPreview preview, int height, s
     m_clear->setIconSize(QSize(18, 18));
     m_clear->setAutoRaise(true);
     m_clear->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), QColor::fromRgba(installedRole(&AppSemanticColors::textMuted)), 18));
-    m_clear->setToolTip(Localization::instance().tr(QStringLiteral("home.clear")));
+    m_clear->setToolTip(l10n(QStringLiteral("home.clear")));
     m_clear->setCursor(Qt::PointingHandCursor);
     connect(m_clear, &QToolButton::clicked, this, [onClear] {
         if (onClear)

@@ -2,7 +2,7 @@
 
 #include "core/config/brand_config.h"
 #include "core/config/brand_look.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
@@ -206,7 +206,7 @@ void UpdateBanner::refresh()
     m_title->setFullText(l10n(updateBannerTitleKey(state.status, offer->isMandatory), {{QStringLiteral("version"), version}}));
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(failed ? error : installedRole(&AppSemanticColors::textPrimary))));
 
-    const std::optional<QString> subtitle = updateBannerSubtitle(state, *offer, Localization::instance().language());
+    const std::optional<QString> subtitle = updateBannerSubtitle(state, *offer, currentLanguage());
     m_subtitle->setVisible(subtitle.has_value());
     if (subtitle)
         m_subtitle->setFullText(QString(*subtitle).replace(QLatin1Char('\n'), QLatin1Char(' ')));

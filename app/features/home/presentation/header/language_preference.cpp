@@ -1,6 +1,6 @@
 #include "features/home/presentation/header/language_preference.h"
 
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/widgets/app_icon.h"
 
 #include <QCoroSignal>
@@ -83,7 +83,7 @@ std::optional<QString> LanguageCatalogue::resolveLabel(const QString& code)
 
 void LanguageCatalogue::ensure()
 {
-    const QString locale = Localization::instance().language();
+    const QString locale = currentLanguage();
     if (m_locale && *m_locale == locale)
         return;
     m_locale = locale;

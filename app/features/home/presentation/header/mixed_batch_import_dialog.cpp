@@ -567,8 +567,8 @@ QCoro::Task<bool> MixedBatchImportDialog::confirmSkippedEntries(BatchDraftSessio
     auto* body = new QWidget;
     body->setFixedWidth(520);
     auto* column = new QVBoxLayout(body);
-    column->addWidget(wrappedText(Localization::instance().tr(QStringLiteral("mixedBatch.skippedLinksBody"), {},
-                                                              {{QStringLiteral("count"), QString::number(skipped.size())}})));
+    column->addWidget(wrappedText(l10n(QStringLiteral("mixedBatch.skippedLinksBody"),
+                                            {{QStringLiteral("count"), QString::number(skipped.size())}})));
     column->addSpacing(12);
     for (const QString& link : skipped) {
         QLabel* line = wrappedText(QStringLiteral("\u2022  ") + link);
@@ -876,8 +876,8 @@ QWidget* MixedBatchImportDialog::buildOrganizationRow(const QString& entryId, bo
     const bool value = libraryFolder ? submission.createFolder : submission.createPlayerPlaylist;
     const bool enabled = !libraryFolder || !m_customDestination.has_value();
     const QString label = libraryFolder ? l10n(QStringLiteral("tiktokDownload.libraryFolder"))
-                                        : Localization::instance().tr(QStringLiteral("mixedBatch.playerPlaylist"), {},
-                                                                      {{QStringLiteral("appName"), m_services.appName}});
+                                        : l10n(QStringLiteral("mixedBatch.playerPlaylist"),
+                                                    {{QStringLiteral("appName"), m_services.appName}});
     const QString name = libraryFolder ? submission.folderName : submission.playerPlaylistName;
     const QString key = (libraryFolder ? QStringLiteral("mixed-batch-library-folder-") : QStringLiteral("mixed-batch-player-playlist-")) + entryId;
 

@@ -1,7 +1,7 @@
 #include "features/home/presentation/history/downloads_history_screen.h"
 
 #include "core/config/brand_config.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/widgets/app_icon.h"
 #include "core/logging/app_logger.h"
 #include "core/process/process_helper.h"
@@ -30,7 +30,7 @@ namespace tarvo {
 
 namespace {
 
-QString plural(const QString& key, qint64 n) { return Localization::instance().plural(key, n, {{QStringLiteral("count"), QString::number(n)}}); }
+QString plural(const QString& key, qint64 n) { return l10nPlural(key, n, {{QStringLiteral("count"), QString::number(n)}}); }
 
 QCoro::Task<> revealQuietly(QString path, QString folder)
 {
@@ -193,7 +193,7 @@ DownloadList DownloadsHistoryScreen::shownDownloads() const
     DownloadList shown;
     for (auto it = m_downloads.begin(); it != m_downloads.end(); ++it) {
         const DownloadEntity& d = *it;
-        const QStringList texts{d.filename, d.url, Localization::instance().tr(displayLabelKey(d.status)),
+        const QStringList texts{d.filename, d.url, l10n(displayLabelKey(d.status)),
                                 d.title.value_or(QString()), d.uploader.value_or(QString())};
         if (std::any_of(texts.begin(), texts.end(), [this](const QString& t) { return t.toLower().contains(m_searchText); }))
             shown.append(it.record());

@@ -1,6 +1,6 @@
 #include "features/home/presentation/list/download_grid_card.h"
 
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/utils/file_utils.h"
 #include "features/downloads/domain/entities/download_error_code.h"
@@ -237,7 +237,7 @@ QString downloadGroupGridCountLabel(const DownloadListItem& item, int n)
         return l10n(QStringLiteral("qualityDialog.countImage"), count);
     if (all(&FileUtils::isVideoFile))
         return l10n(QStringLiteral("qualityDialog.countVideo"), count);
-    return Localization::instance().plural(QStringLiteral("rightPanel.playlistTab.itemCount"), n, count);
+    return l10nPlural(QStringLiteral("rightPanel.playlistTab.itemCount"), n, count);
 }
 
 QString downloadGroupGridMetadataText(const DownloadListItem& item)

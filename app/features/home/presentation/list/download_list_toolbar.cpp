@@ -475,7 +475,7 @@ PlatformFilterChips::PlatformFilterChips(QWidget* parent) : QWidget(parent)
 
 QString PlatformFilterChips::chipLabel(VideoPlatform platform, const QMap<VideoPlatform, int>& counts)
 {
-    const QString name = Localization::instance().tr(videoPlatformDisplayNameKey(platform));
+    const QString name = l10n(videoPlatformDisplayNameKey(platform));
     const int n = counts.value(platform, 0);
     return n >= 1 ? name + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') : name;
 }

@@ -1,7 +1,7 @@
 #include "features/home/presentation/list/playlist_library_view.h"
 
 #include "core/config/brand_look.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/formatters.h"
@@ -86,8 +86,8 @@ PlaylistLibraryCard::PlaylistLibraryCard(PlaylistLibraryItem item, DownloadThumb
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(m_item.title + QStringLiteral(", ") +
-                      Localization::instance().plural(QStringLiteral("rightPanel.playlistTab.itemCount"), m_item.downloads.size(),
-                                                      {{QStringLiteral("count"), QString::number(m_item.downloads.size())}}));
+                      l10nPlural(QStringLiteral("rightPanel.playlistTab.itemCount"), m_item.downloads.size(),
+                                          {{QStringLiteral("count"), QString::number(m_item.downloads.size())}}));
     m_play = new QToolButton(this);
     m_play->setObjectName(QStringLiteral("playlist-library-play"));
     m_play->setFixedSize(38, 38);

@@ -2,7 +2,7 @@
 
 #include "features/home/presentation/list/download_list_actions.h"
 
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/formatters.h"
 #include "core/utils/platform_detector.h"
@@ -76,8 +76,8 @@ RightPanelCard rightPanelExecutionFailedCard(const SourceExecutionItemView& view
     card.tone = RightPanelTone::error;
     card.thumbnailUrl = view.thumbnail();
     if (signInTexts) {
-        card.title = Localization::instance().tr(QStringLiteral("downloads.needsSignInTitle"), {label});
-        card.subtitle = Localization::instance().tr(expired ? QStringLiteral("downloads.signInExpired") : QStringLiteral("downloads.needsSignIn"), {label});
+        card.title = l10nArgs(QStringLiteral("downloads.needsSignInTitle"), {label});
+        card.subtitle = l10nArgs(expired ? QStringLiteral("downloads.signInExpired") : QStringLiteral("downloads.needsSignIn"), {label});
     } else {
         card.title = l10n(DownloadErrorCodeX::titleKey(code));
         const QString hint = l10n(DownloadErrorCodeX::hintKey(code));

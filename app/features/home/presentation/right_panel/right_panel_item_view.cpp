@@ -1,6 +1,6 @@
 #include "features/home/presentation/right_panel/right_panel_item_view.h"
 
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "features/player/presentation/providers/playback_host.h"
 #include "core/theme/app_colors.h"
 #include "core/utils/file_utils.h"
@@ -27,7 +27,7 @@ namespace tarvo {
 
 namespace {
 
-QString l10nPositional(const QString& key, const QString& arg) { return Localization::instance().tr(key, {arg}); }
+QString l10nPositional(const QString& key, const QString& arg) { return l10nArgs(key, {arg}); }
 
 RightPanelAction action(const char* id, const char* icon, QString label, bool primary, bool destructive)
 {

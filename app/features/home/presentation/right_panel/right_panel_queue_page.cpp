@@ -1,6 +1,6 @@
 #include "features/home/presentation/right_panel/right_panel_queue_page.h"
 
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
@@ -153,8 +153,8 @@ RightPanelQueuePage::RightPanelQueuePage(const PlaybackQueueSnapshot& queue, qin
     count->setObjectName(QStringLiteral("right_panel_queue_count"));
     count->setTextFormat(Qt::PlainText);
     count->setFixedHeight(28);
-    count->setText(Localization::instance().plural(QStringLiteral("rightPanel.playlistTab.itemCount"), queue.items.size(),
-                                                   {{QStringLiteral("count"), QString::number(queue.items.size())}}));
+    count->setText(l10nPlural(QStringLiteral("rightPanel.playlistTab.itemCount"), queue.items.size(),
+                                       {{QStringLiteral("count"), QString::number(queue.items.size())}}));
     const QRgb pill = dark ? AppColors::darkElevated() : scheme.surfaceContainerLowest;
     count->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; font-weight: bold; border: 1px solid %3; border-radius: 14px; "
                                         "padding: 0 10px; }")

@@ -129,7 +129,7 @@ QString rightPanelQueueMeta(const DownloadEntity& item)
     if (!bare.isEmpty())
         parts << bare;
     if (parts.isEmpty())
-        return Localization::instance().tr(displayLabelKey(item.status));
+        return l10n(displayLabelKey(item.status));
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -45,7 +45,7 @@ QString tikTokPostStatusSummary(const QList<DownloadEntity>& downloads)
     for (DownloadStatus s : order)
         if (counts.value(s) > 0)
             present << s;
-    auto label = [](DownloadStatus s) { return Localization::instance().tr(displayLabelKey(s)); };
+    auto label = [](DownloadStatus s) { return l10n(displayLabelKey(s)); };
     if (present.size() == 1)
         return QStringLiteral("%1 %2/%3").arg(label(present.first())).arg(counts.value(present.first())).arg(downloads.size());
     QStringList parts;

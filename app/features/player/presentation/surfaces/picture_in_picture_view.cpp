@@ -2,7 +2,7 @@
 
 #include "core/config/brand_config.h"
 #include "core/errors/app_exception.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
 #include "core/services/player_manager.h"
 #include "core/theme/app_colors.h"
@@ -243,7 +243,7 @@ SystemPipView::SystemPipView(std::shared_ptr<ShellMediaPlayer> player, VideoOutp
     setTitle(title);
     retranslate();
     // The window stays open while the main window's language changes: its names follow.
-    connect(&Localization::instance(), &Localization::languageChanged, this, &SystemPipView::retranslate);
+    onLanguageChanged(this, &SystemPipView::retranslate);
     ShellMediaPlayer* raw = m_player.get();
     connect(raw, &ShellMediaPlayer::playingChanged, this, &SystemPipView::refresh);
     connect(raw, &ShellMediaPlayer::positionChanged, this, &SystemPipView::refresh);

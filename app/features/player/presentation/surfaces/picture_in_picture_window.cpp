@@ -1,7 +1,7 @@
 #include "features/player/presentation/surfaces/picture_in_picture_window.h"
 
 #include "core/errors/app_exception.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/platform_channels.h"
 #include "core/widgets/video_output_controller.h"
@@ -65,7 +65,7 @@ PictureInPictureWindow::PictureInPictureWindow(qint64 windowId, DesktopPipLaunch
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setStyleSheet(QStringLiteral("color: white;"));
     layout->addWidget(m_message);
-    connect(&Localization::instance(), &Localization::languageChanged, this, [this] {
+    onLanguageChanged(this, [this] {
         if (!m_message->text().isEmpty())
             m_message->setText(l10n(QStringLiteral("player.pipUnableToOpen")));
     });

@@ -131,7 +131,7 @@ PlatformQualityPreference PlatformQualityPreference::fromJson(const QJsonObject&
 
 QString platformDisplayName(VideoPlatform platform)
 {
-    return Localization::instance().tr(videoPlatformDisplayNameKey(platform));
+    return l10n(videoPlatformDisplayNameKey(platform));
 }
 
 QString PlatformQualityPreference::toString() const

@@ -30,10 +30,10 @@ QString displayNameKey(ContainerFormatPreference value)
 QString displayNameKey(FpsPreference value) { return QStringLiteral("settingsFps.") + toDbString(value); }
 QString displayNameKey(DownloadEngine value) { return QStringLiteral("settingsEngine.") + toDbString(value); }
 
-QString displayName(VideoCodecPreference value) { return Localization::instance().tr(displayNameKey(value)); }
-QString displayName(AudioCodecPreference value) { return Localization::instance().tr(displayNameKey(value)); }
-QString displayName(ContainerFormatPreference value) { return Localization::instance().tr(displayNameKey(value)); }
-QString displayName(FpsPreference value) { return Localization::instance().tr(displayNameKey(value)); }
-QString displayName(DownloadEngine value) { return Localization::instance().tr(displayNameKey(value)); }
+QString displayName(VideoCodecPreference value) { return l10n(displayNameKey(value)); }
+QString displayName(AudioCodecPreference value) { return l10n(displayNameKey(value)); }
+QString displayName(ContainerFormatPreference value) { return l10n(displayNameKey(value)); }
+QString displayName(FpsPreference value) { return l10n(displayNameKey(value)); }
+QString displayName(DownloadEngine value) { return l10n(displayNameKey(value)); }
 
 } // namespace tarvo

@@ -1,6 +1,6 @@
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
 
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/utils/platform_detector.h"
 #include "core/widgets/reading_arrow.h"
 
@@ -35,8 +35,8 @@ QString pickerText(const char* key, const TrNamedArgs& named = {})
 // The form of a counted text its number takes.
 QString pickerCount(const char* key, qint64 count)
 {
-    return Localization::instance().plural(QStringLiteral("source_analysis.") + QLatin1String(key), count,
-                                           {{QStringLiteral("count"), QString::number(count)}});
+    return l10nPlural(QStringLiteral("source_analysis.") + QLatin1String(key), count,
+                               {{QStringLiteral("count"), QString::number(count)}});
 }
 
 QString pickerEntryKindName(SourceEntryKind kind)

@@ -1,6 +1,6 @@
 #include "features/youtube_channel/domain/entities/subscribed_channel.h"
 
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "features/source_analysis/domain/entities/followed_source_text.h"
 
 #include <QHash>
@@ -32,8 +32,8 @@ QString SubscribedChannel::lastCheckedDisplay(const QDateTime& now) const
     if (hours < 24)
         return counted("checkedHoursAgo", hours);
     if (days >= 30)
-        return Localization::instance().plural(QStringLiteral("following.checkedMonthsAgo"), days / 30,
-                                               {{QStringLiteral("count"), QString::number(days / 30)}});
+        return l10nPlural(QStringLiteral("following.checkedMonthsAgo"), days / 30,
+                                   {{QStringLiteral("count"), QString::number(days / 30)}});
     return counted("checkedDaysAgo", days);
 }
 

@@ -1,0 +1,84 @@
+// The shell reaches the desktop's tray through the container it is built with: the tray a test (or
+// the entry point) puts there is the one whose menu drives the shell and that the close hides into.
+#include "core/desktop/desktop_service_providers.h"
+#include "core/desktop/tray_service.h"
+#include "core/desktop/window_service.h"
+#include "core/providers/provider_container.h"
+#include "core/storage/preferences_providers.h"
+#include "core/storage/preferences_store.h"
+#include "shell/app_scaffold.h"
+#include "shell/home_screen_composition.h"
+#include "shell/window_top_strip.h"
+#include "support/await.h"
+#include "support/placeholder_home_page.h"
+#include "support/temp_environment.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tarvo;
+
+// A tray that is there and records what is shown in it.
+class PresentTray : public TrayPlatform {
+public:
+    QString toolTip;
+    bool setIcon(const QString&) override { return true; }
+    void setToolTip(const QString& text) override { toolTip = text; }
+    void setMenu(const std::vector<TrayMenuEntry>&) override {}
+    void popUpMenu() override {}
+    bool isPresent() const override { return true; }
+    bool showMessage(const QString&, const QString&) override { return true; }
+};
+
+class ShellDesktopServices : public tarvo::test::TempEnvTest {};
+
+TEST_F(ShellDesktopServices, TheTrayOfTheContainerCarriesTheShellsActionsAndTakesTheHiddenWindow)
+{
+    ProviderContainer container;
+    container.overrideWith(homeDestinationFactoryProvider, [](ProviderRef&) {
+        return std::make_shared<HomeDestinationFactory>(HomeDestinationFactory{
+            [](ProviderContainer&, QWidget* parent) -> HomeDestination* { return new tarvo::test::PlaceholderHomePage(parent); }});
+    });
+    auto platform = std::make_unique<PresentTray>();
+    PresentTray* shown = platform.get();
+    auto tray = std::make_shared<TrayService>(std::move(platform));
+    awaitTask(tray->initialize());
+    ASSERT_TRUE(tray->isInitialized());
+    container.overrideWithValue(trayServiceProvider, tray);
+    auto preferences = container.readShared(sharedPreferencesProvider);
+    preferences->setBool(QStringLiteral("minimize_to_tray"), true);
+
+    QMainWindow window;
+    window.resize(1200, 720);
+    WindowService::setWindow(&window);
+    WindowService::setPreferences(preferences);
+    QPointer<AppScaffold> shell = new AppScaffold(container, Brand::tarvo);
+    shell->setProcessExit([] {});
+    window.setCentralWidget(shell);
+    window.show();
+
+    EXPECT_TRUE(tray->onShowDownloads) << "the tray's menu reaches the shell";
+    EXPECT_TRUE(tray->onQuit);
+
+    // This tray is there: the close with the tray setting on hides the window into it, and the
+    // tray then tells that nothing is downloading.
+    QPushButton* close = shell->strip()->findChild<QPushButton*>(QStringLiteral("window-control-close"));
+    ASSERT_NE(close, nullptr);
+    close->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible() && shown->toolTip == trayTooltipForDownloads(0); }, 5000))
+        << "visible: " << window.isVisible() << ", minimized: " << window.isMinimized() << ", tooltip: "
+        << shown->toolTip.toStdString();
+
+    delete shell;
+    EXPECT_FALSE(tray->onShowDownloads) << "a gone shell leaves no tray action behind";
+    EXPECT_FALSE(tray->onQuit);
+    WindowService::setWindow(nullptr);
+}
+
+} // namespace
