@@ -354,9 +354,10 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
         files.infoJsonFile = infoPath;
     }
 
-    // A run that loaded the analysis and failed goes again as before, from the page: the media the
-    // analysis found may have moved or expired, and yt-dlp itself only retries a loaded document
-    // when it is told to stop at errors.
+    // A run that loaded the analysis and that yt-dlp ended with its error before any media arrived
+    // goes again as before, from the page: the media the analysis found may have moved or expired,
+    // and yt-dlp itself only retries a loaded document when it is told to stop at errors. A run
+    // killed or broken off mid-way fails as it would have from the page.
     bool fromAnalysis = plainRun;
     decltype(m_handle->events()) stream;
     for (;;) {
@@ -395,7 +396,8 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
         co_await done.wait();
         const OneShotSignal pumpIdle = m_pumpIdle;
         co_await pumpIdle.wait();
-        if (!fromAnalysis || m_exitCode == 0 || m_stop != StopReason::none || stream->error())
+        if (!fromAnalysis || m_exitCode != 1 || m_last.downloadedBytes.value_or(0) > 0 ||
+            m_stop != StopReason::none || stream->error())
             break;
         appLogger().info(QStringLiteral("[yt-dlp] The analysis did not hold for download ") +
                          QString::number(r.downloadId) + QStringLiteral("; reading its page again"));
