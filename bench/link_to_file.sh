@@ -3,7 +3,8 @@
 # that passes it over) until the download's record reads completed, for a short clip and a 100 MB
 # file that ffmpeg makes and a plain HTTP server serves on 127.0.0.1; and, in the same run, the two
 # yt-dlp runs the program makes for such a link (the analysis, then the download with the very
-# arguments the program gave it) timed alone. Prints the medians of each and their ratio, the
+# arguments the program gave it, extracting the page again where the program handed it the
+# analysis) timed alone. Prints the medians of each and their ratio, the
 # program's own CPU time per link (its share, which the machine's load does not move the way it
 # moves the wall clock), and the program's resident memory at rest after its downloads beside an
 # empty Qt window's.
@@ -152,6 +153,10 @@ try:
         # fresh folder, everywhere the arguments name that one.
         fresh = tempfile.mkdtemp(dir=work)
         download = list(arguments[1])
+        if "--load-info-json" in download:
+            # The program may hand its analysis to the download; alone, the download extracts again.
+            at = download.index("--load-info-json")
+            download = download[:at] + download[at + 2:]
         if "-P" in download:
             folder = download[download.index("-P") + 1]
             download = [a.replace(folder, fresh) for a in download]

@@ -2,7 +2,8 @@
 # Twenty `tarvo://download?url=` links handed to the running program at once (twenty second starts
 # of the program, side by side), timed until all twenty records read completed, beside the same
 # twenty jobs run by plain yt-dlp at the program's slot count (each job its analysis then its
-# download, with the very arguments the program gave them), in the same run. Prints per round and
+# download, with the very arguments the program gave them, save that each extracts the page again
+# where the program handed its analysis to the download), in the same run. Prints per round and
 # as medians the wall time and the CPU time of each (the program with every child process it ran,
 # against the plain jobs' processes) and their ratios; the program's own share and the hand-offs'
 # apart, and how many of the program's analyses and downloads ran at once.
@@ -178,6 +179,10 @@ try:
         def job(plan):
             fresh = tempfile.mkdtemp(dir=work)
             analysis, download = plan
+            if "--load-info-json" in download:
+                # The program may hand its analysis to the download; a plain job extracts again.
+                at = download.index("--load-info-json")
+                download = download[:at] + download[at + 2:]
             if "-P" in download:
                 folder = download[download.index("-P") + 1]
                 download = [a.replace(folder, fresh) for a in download]

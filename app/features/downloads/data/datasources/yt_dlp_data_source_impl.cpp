@@ -64,6 +64,32 @@ void YtDlpEngineState::writeConfig(LazyYtDlpAuthFiles& auth, YtDlpRunFiles& file
         files.configFile = auth.get().writeConfig(config);
 }
 
+void YtDlpEngineState::keepAnalysis(const QString& url, QString document)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (auto it = keptAnalyses.begin(); it != keptAnalyses.end();)
+        it = now - it->keptAtMs > kKeptAnalysisLifetimeMs ? keptAnalyses.erase(it) : std::next(it);
+    keptAnalyses.remove(url);
+    while (keptAnalyses.size() >= kMaxKeptAnalyses) {
+        auto oldest = std::min_element(keptAnalyses.begin(), keptAnalyses.end(),
+                                       [](const KeptAnalysis& a, const KeptAnalysis& b) { return a.keptAtMs < b.keptAtMs; });
+        keptAnalyses.erase(oldest);
+    }
+    keptAnalyses.insert(url, KeptAnalysis{std::move(document), now});
+}
+
+std::optional<QString> YtDlpEngineState::takeAnalysis(const QString& url)
+{
+    const auto it = keptAnalyses.constFind(url);
+    if (it == keptAnalyses.cend())
+        return std::nullopt;
+    const KeptAnalysis kept = *it;
+    keptAnalyses.erase(it);
+    if (QDateTime::currentMSecsSinceEpoch() - kept.keptAtMs > kKeptAnalysisLifetimeMs)
+        return std::nullopt;
+    return kept.document;
+}
+
 YtDlpDataSourceImpl::YtDlpDataSourceImpl(YtDlpDataSourceDependencies deps)
     : m_state(std::make_shared<YtDlpEngineState>())
 {
@@ -136,9 +162,17 @@ QCoro::Task<YtDlpVideoInfo> YtDlpDataSourceImpl::extractInfo(QString url, YtDlpE
         YtDlpException failure = YtDlpFailure::fromRun(tail, result.exitCode, 0);
         throw failure;
     }
-    std::optional<YtDlpVideoInfo> info = YtDlpInfoJson::parseDumpOutput(result.stdoutText);
+    // Only an analysis made the way a plain download extracts (no cookies, client choice or
+    // forwarded headers) stands in for that download's own extraction.
+    const bool plainExtraction = !policy && !options.extractorClient && !files.cookiesFile && !files.configFile &&
+                                 !(options.cookiesFromBrowser && !options.cookiesFromBrowser->trimmed().isEmpty());
+    std::optional<QString> reusable;
+    std::optional<YtDlpVideoInfo> info =
+        YtDlpInfoJson::parseDumpOutput(result.stdoutText, plainExtraction ? url : QString(), reusable);
     if (!info)
         throw YtDlpException(YtDlpErrorType::unknown, QStringLiteral("yt-dlp returned no media information"));
+    if (reusable)
+        state->keepAnalysis(url, std::move(*reusable));
     if (policy)
         info->youtubeExtractionReceipt =
             std::make_shared<const YouTubeExtractionReceipt>(policy->receiptFor(*options.youtubeAttempt));

@@ -58,6 +58,20 @@ struct YtDlpEngineState {
     quint64 attemptCounter = 0;
     // The workspace of each YouTube recovery chain seen, so that reported outcomes reach its receipt.
     QHash<QString, QString> chainWorkspaces;
+    // The document of each recent analysis by its address, which the next download of that address
+    // loads instead of having yt-dlp extract the page a second time (a whole interpreter's worth of
+    // work per link). Taken by that download whether it uses it or not; dropped when old.
+    struct KeptAnalysis {
+        QString document;
+        qint64 keptAtMs = 0;
+    };
+    QHash<QString, KeptAnalysis> keptAnalyses;
+    static constexpr int kMaxKeptAnalyses = 32;
+    // Format addresses of real sites expire; yt-dlp tries the page itself when a loaded one fails,
+    // but an old document is not worth that detour.
+    static constexpr qint64 kKeptAnalysisLifetimeMs = 10 * 60 * 1000;
+    void keepAnalysis(const QString& url, QString document);
+    std::optional<QString> takeAnalysis(const QString& url);
 
     // yt-dlp's path (the version is read once beside it); YtDlpException binaryNotFound without one.
     QCoro::Task<QString> locateYtDlp();

@@ -144,16 +144,51 @@ YtDlpVideoInfo YtDlpInfoJson::fromJson(const QJsonObject& o)
 
 std::optional<YtDlpVideoInfo> YtDlpInfoJson::parseDumpOutput(const QString& stdoutText)
 {
+    std::optional<QString> unused;
+    return parseDumpOutput(stdoutText, QString(), unused);
+}
+
+std::optional<YtDlpVideoInfo> YtDlpInfoJson::parseDumpOutput(const QString& stdoutText, const QString& url,
+                                                             std::optional<QString>& reusableDocument)
+{
+    reusableDocument.reset();
     for (const QStringView line : QStringView(stdoutText).split(QLatin1Char('\n'))) {
         const QStringView trimmed = line.trimmed();
         if (!trimmed.startsWith(QLatin1Char('{')))
             continue;
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(trimmed.toUtf8(), &error);
-        if (error.error == QJsonParseError::NoError && doc.isObject())
-            return fromJson(doc.object());
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
+            continue;
+        const QJsonObject object = doc.object();
+        if (!url.isEmpty() && trimmed.size() <= kMaxReusableDocumentChars && isReusableForDownload(object, url))
+            reusableDocument = trimmed.toString();
+        return fromJson(object);
     }
     return std::nullopt;
+}
+
+bool YtDlpInfoJson::isReusableForDownload(const QJsonObject& o, const QString& url)
+{
+    const auto absent = [&o](const char* key) {
+        const QJsonValue v = o.value(QLatin1String(key));
+        return v.isUndefined() || v.isNull();
+    };
+    const QJsonValue type = o.value(QLatin1String("_type"));
+    if (!(type.isUndefined() || type == QJsonValue(QStringLiteral("video"))))
+        return false;
+    const QJsonValue sortFields = o.value(QLatin1String("_format_sort_fields"));
+    if (!(absent("_format_sort_fields") || (sortFields.isArray() && sortFields.toArray().isEmpty())))
+        return false;
+    if (!absent("playlist") || !absent("playlist_index") || o.value(QLatin1String("is_live")).toBool(false))
+        return false;
+    static const QSet<QString> settledLiveStatus{QStringLiteral("not_live"), QStringLiteral("was_live")};
+    if (!absent("live_status") && !settledLiveStatus.contains(o.value(QLatin1String("live_status")).toString()))
+        return false;
+    const QJsonValue formats = o.value(QLatin1String("formats"));
+    if (!formats.isArray() || formats.toArray().isEmpty())
+        return false;
+    return o.value(QLatin1String("original_url")) == QJsonValue(url);
 }
 
 bool YtDlpInfoJson::isAcceptableResolvedMediaInfo(const QString& textValue)

@@ -81,6 +81,19 @@ QString lastLineOf(const QString& path)
     return lines.isEmpty() ? QString() : lines.last().trimmed();
 }
 
+// Everything a failed run left in its own fresh workspace, so that a run from the page resumes
+// nothing made of other media.
+void clearFolder(const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+}
+
 bool isInside(const QString& path, const QString& folder)
 {
     const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
@@ -323,48 +336,78 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
         if (snapshot && !snapshot->isEmpty())
             files.cookiesFile = auth.get().writeCookies(*snapshot);
     }
-    if (r.resolvedMediaInfoJson) {
+    const std::optional<QString> analysed = engine->takeAnalysis(r.url);
+    // The analysis stands in for this run's extraction only on a first, plain run: the same
+    // address with nothing an extraction would see differently (cookies, headers, a proxy, a
+    // YouTube attempt, a relay) and nothing that decides before extracting (the archive).
+    const bool plainRun = analysed && !r.resolvedMediaInfoJson && !r.adaptiveOneShotRequest && !r.youtubeAttempt &&
+                          !reused && !m_recovery && !files.configFile && !files.cookiesFile &&
+                          !(effective.cookiesFromBrowser && !effective.cookiesFromBrowser->trimmed().isEmpty()) &&
+                          !r.liveFromStart && !r.archiveEnabled;
+    const std::optional<QString> infoDocument = r.resolvedMediaInfoJson ? r.resolvedMediaInfoJson
+                                                : plainRun                ? analysed
+                                                                          : std::nullopt;
+    if (infoDocument) {
         const QString infoPath = QDir(m_workspace).filePath(QLatin1String(kInfoJsonFile));
         QFile::remove(infoPath);
-        YtDlpAuthFiles::writePrivateFile(infoPath, r.resolvedMediaInfoJson->toUtf8());
+        YtDlpAuthFiles::writePrivateFile(infoPath, infoDocument->toUtf8());
         files.infoJsonFile = infoPath;
     }
 
-    QStringList arguments;
-    try {
-        arguments = YtDlpArguments::download(effective, m_runDir, files, ffmpegPath);
-    } catch (const ArgumentError& e) {
-        throw YtDlpException(YtDlpErrorType::unknown, readableMessage(e));
-    }
+    // A run that loaded the analysis and that yt-dlp ended with its error before any media arrived
+    // goes again as before, from the page: the media the analysis found may have moved or expired,
+    // and yt-dlp itself only retries a loaded document when it is told to stop at errors. A run
+    // killed or broken off mid-way fails as it would have from the page.
+    bool fromAnalysis = plainRun;
+    decltype(m_handle->events()) stream;
+    for (;;) {
+        QStringList arguments;
+        try {
+            arguments = YtDlpArguments::download(effective, m_runDir, files, ffmpegPath);
+        } catch (const ArgumentError& e) {
+            throw YtDlpException(YtDlpErrorType::unknown, readableMessage(e));
+        }
 
-    ContainedProcessRunner runner(deps.processGateway ? deps.processGateway
-                                                      : std::make_shared<NativeContainedProcessGateway>());
-    const QString attemptId = QStringLiteral("ytdlp-%1-%2").arg(r.downloadId).arg(++engine->attemptCounter);
-    const ContainedProcessRunner::Environment environment{{QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1")}};
-    try {
-        m_handle = co_await runner.start(arguments, attemptId, environment, ytDlpPath);
-    } catch (const YtDlpException&) {
-        throw;
-    } catch (...) {
-        const YtDlpException cause = asYtDlpException(std::current_exception());
-        throw YtDlpException(YtDlpErrorType::binaryUnavailable,
-                             QStringLiteral("yt-dlp could not be started: ") + cause.message());
+        ContainedProcessRunner runner(deps.processGateway ? deps.processGateway
+                                                          : std::make_shared<NativeContainedProcessGateway>());
+        const QString attemptId = QStringLiteral("ytdlp-%1-%2").arg(r.downloadId).arg(++engine->attemptCounter);
+        const ContainedProcessRunner::Environment environment{{QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1")}};
+        try {
+            m_handle = co_await runner.start(arguments, attemptId, environment, ytDlpPath);
+        } catch (const YtDlpException&) {
+            throw;
+        } catch (...) {
+            const YtDlpException cause = asYtDlpException(std::current_exception());
+            throw YtDlpException(YtDlpErrorType::binaryUnavailable,
+                                 QStringLiteral("yt-dlp could not be started: ") + cause.message());
+        }
+        stream = m_handle->events();
+        OneShotSignal done;
+        QObject::connect(stream.get(), &ContainedProcessEventStream::output, this,
+                         [this](const ContainedProcessOutput& line) { onOutput(line); });
+        QObject::connect(stream.get(), &ContainedProcessEventStream::exited, this,
+                         [this](const ContainedProcessExit& exit) { m_exitCode = exit.exitCode; });
+        QObject::connect(stream.get(), &ContainedProcessEventStream::done, this, [done]() mutable { done.complete(); });
+        stream->listen();
+        if (m_stop != StopReason::none) {
+            auto handle = m_handle;
+            co_await handle->cancelAndWait();
+        }
+        co_await done.wait();
+        const OneShotSignal pumpIdle = m_pumpIdle;
+        co_await pumpIdle.wait();
+        if (!fromAnalysis || m_exitCode != 1 || m_last.downloadedBytes.value_or(0) > 0 ||
+            m_stop != StopReason::none || stream->error())
+            break;
+        appLogger().info(QStringLiteral("[yt-dlp] The analysis did not hold for download ") +
+                         QString::number(r.downloadId) + QStringLiteral("; reading its page again"));
+        fromAnalysis = false;
+        files.infoJsonFile.reset();
+        clearFolder(m_workspace);
+        m_stderrTail.clear();
+        m_exitCode.reset();
+        m_last = YtDlpProgress{};
     }
-    auto stream = m_handle->events();
-    OneShotSignal done;
-    QObject::connect(stream.get(), &ContainedProcessEventStream::output, this,
-                     [this](const ContainedProcessOutput& line) { onOutput(line); });
-    QObject::connect(stream.get(), &ContainedProcessEventStream::exited, this,
-                     [this](const ContainedProcessExit& exit) { m_exitCode = exit.exitCode; });
-    QObject::connect(stream.get(), &ContainedProcessEventStream::done, this, [done]() mutable { done.complete(); });
-    stream->listen();
-    if (m_stop != StopReason::none) {
-        auto handle = m_handle;
-        co_await handle->cancelAndWait();
-    }
-    co_await done.wait();
-    const OneShotSignal pumpIdle = m_pumpIdle;
-    co_await pumpIdle.wait();
     auth.reset();
     m_relay.reset();
     QFile::remove(QDir(m_workspace).filePath(QLatin1String(kInfoJsonFile)));
