@@ -7,6 +7,8 @@
   atspi_driver.py hover NAME            moves the pointer to the middle of that widget
   atspi_driver.py text NAME             prints the widget's text
   atspi_driver.py extents NAME          prints the widget's x, y, width and height on the screen
+  atspi_driver.py all-extents NAME      the same for every shown widget of that name, one a line:
+                                        where a dialog and the window under it show one text
   atspi_driver.py value NAME            prints the value of that widget or of the first bar or slider in it
   atspi_driver.py checked NAME          prints "true" or "false": whether the widget is checked
   atspi_driver.py rows NAME             prints the rows of that list, one a line
@@ -226,6 +228,14 @@ def main(argv):
                 pass
         return 0
     name = argv[2]
+    if command == "all-extents":
+        for node in nodes():
+            try:
+                if named(node, name) and node.getState().contains(pyatspi.STATE_SHOWING):
+                    print("%d %d %d %d" % tuple(node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)))
+            except Exception:
+                pass
+        return 0
     if command == "click-within" and len(argv) > 3:
         # Where two windows show a widget of the same name (a dialog over the main window); a
         # role asked for is the widget's, not the window's.

@@ -1,0 +1,487 @@
+// Four places whose Latin titles used to stick to the left in Arabic, walked in one start of the
+// real program: a failed download's card on the support screen, an execution's dialog, the
+// browser's media panel for a page on 127.0.0.1 and the picture-in-picture window of a finished
+// video. Each is opened in light English, again after a live switch to dark and again after a live
+// switch to Arabic. On the grabbed screen the title's letters start at the reading start of its
+// box (the right edge in Arabic); the card's dismiss button stays clear of its title; the
+// picture-in-picture window, open while the language turns, names its buttons in Arabic, and so
+// does one opened in Arabic. Screenshots of each step under screenshots/right_to_left_looks_program.
+#include "source_program_fixture.h"
+
+#include "core/l10n/localization.h"
+#include "shell/left_nav_rail.h"
+#include "support/fake_backend.h"
+#include "support/test_http_server.h"
+#include "support/test_media.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QRect>
+#include <QScopeGuard>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <optional>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+// The texts of one language the tour reads and presses.
+struct LookWords {
+    QString home, support, browser, downloads, address, dismiss, mediaPill, mediaDownload;
+    QString play, pause, openMiniPlayer, miniPlayer, pictureInPicture, backToApp, openPlayer, close;
+
+    static LookWords of(const QString& language)
+    {
+        Localization& l10n = Localization::instance();
+        l10n.load(language);
+        const auto t = [&](const char* key) { return l10n.tr(QString::fromLatin1(key)); };
+        return {t("navigation.home"),
+                t("navigation.support"),
+                t("navigation.browser"),
+                t("downloads.title"),
+                t("browser.urlPlaceholder"),
+                t("support.dismissProblem"),
+                t("browser.mediaSniffTitle") + QStringLiteral(" 1"),
+                t("browser.mediaSniffDownload"),
+                t("player.play"),
+                t("player.pause"),
+                t("player.openMiniPlayer"),
+                t("player_surfaces.videoMiniPlayer"),
+                t("player.pictureInPicture"),
+                t("player.pipBackToApp"),
+                t("player.pipOpenPlayer"),
+                t("common.close")};
+    }
+};
+
+struct LookWindow {
+    QString role;
+    QRect extents;
+};
+
+// The columns of the box, on the grabbed screen, where its letters are drawn: the pixels that stand
+// apart from the box's most common colour (its background) or, over a video, the near-white ones.
+std::optional<std::pair<int, int>> lettersDrawnIn(const QImage& screen, const QRect& box, bool whiteOverVideo)
+{
+    const QRect area = box & screen.rect();
+    if (area.isEmpty())
+        return std::nullopt;
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[screen.pixel(x, y) & 0xFFFFFF];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    std::optional<std::pair<int, int>> span;
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const QRgb p = screen.pixel(x, y);
+            const bool ink = whiteOverVideo ? std::min({qRed(p), qGreen(p), qBlue(p)}) > 200
+                                            : std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background)) +
+                                                      std::abs(qBlue(p) - qBlue(background)) > 90;
+            if (ink) {
+                span = span ? std::pair(span->first, x) : std::pair(x, x);
+                break;
+            }
+        }
+    return span;
+}
+
+class RightToLeftLooksProgram : public SourceProgram {
+protected:
+    static InnerSession lookSession()
+    {
+        InnerSession s = session();
+        // The browser's engine refuses to start as root in its sandbox.
+        s.environment = {{QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1")}};
+        // Four places in three looks in one start take longer than a tour of one screen.
+        s.limitMs = 560000;
+        return s;
+    }
+    QProcessEnvironment programEnvironment() const
+    {
+        QProcessEnvironment e = environment();
+        e.insert(QStringLiteral("TARVO_BACKEND_URL"), backend.baseUrl().toString());
+        e.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        return e;
+    }
+    void key(const QString& keys) { tool(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}); }
+    void away() { tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}); }
+    // The grabbed screen of the step, read back.
+    QImage shot(const QString& step)
+    {
+        grabSessionScreen(environment(), QStringLiteral("right_to_left_looks_program"), step);
+        std::cerr << "step " << step.toStdString() << " at " << clock.elapsed() / 1000 << " s" << std::endl;
+        shots << step;
+        return QImage(buildDir() + QStringLiteral("/screenshots/right_to_left_looks_program/") + step + QStringLiteral(".png"));
+    }
+    static QList<QRect> rects(const QString& lines)
+    {
+        QList<QRect> out;
+        for (const QString& line : lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList n = line.simplified().split(QLatin1Char(' '));
+            if (n.size() == 4)
+                out << QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt());
+        }
+        return out;
+    }
+    // Where every shown widget of that name stands, optionally only those of a role.
+    QList<QRect> allExtents(const QString& name, const QString& role = {})
+    {
+        QStringList arguments{QStringLiteral("all-extents"), name};
+        if (!role.isEmpty())
+            arguments = QStringList{QStringLiteral("as"), role} + arguments;
+        return rects(runAtspiDriver(arguments, environment()).output);
+    }
+    QList<LookWindow> windows()
+    {
+        QList<LookWindow> out;
+        for (const QString& line : runAtspiDriver({QStringLiteral("windows")}, environment()).output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList parts = line.split(QLatin1Char('|'));
+            const QList<QRect> box = rects(parts.last());
+            if (parts.size() >= 3 && box.size() == 1)
+                out.append({parts.first(), box.first()});
+        }
+        return out;
+    }
+    std::optional<QRect> shownDialog()
+    {
+        for (const LookWindow& w : windows())
+            if (w.role == QLatin1String("dialog"))
+                return w.extents;
+        return std::nullopt;
+    }
+    QStringList rows(const QString& list)
+    {
+        return runAtspiDriver({QStringLiteral("as"), QStringLiteral("list"), QStringLiteral("rows"), list}, environment())
+            .output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QString rowHolding(const QString& list, const QString& part)
+    {
+        for (const QString& row : rows(list))
+            if (row.contains(part))
+                return row;
+        return {};
+    }
+    bool openFromRail(const QString& entry) { return drive({QStringLiteral("as"), QStringLiteral("check box"), QStringLiteral("click"), entry}) == 0; }
+
+    // The title's letters begin at the reading start of its box: the right edge in Arabic.
+    void expectStartsAtReadingStart(const QString& what, const QImage& screen, const QRect& box, bool rightToLeft,
+                                    bool whiteOverVideo = false)
+    {
+        ASSERT_FALSE(screen.isNull()) << what.toStdString();
+        const std::optional<std::pair<int, int>> drawn = lettersDrawnIn(screen, box, whiteOverVideo);
+        ASSERT_TRUE(drawn.has_value()) << what.toStdString() << ": nothing drawn in its box";
+        const int startGap = rightToLeft ? box.right() - drawn->second : drawn->first - box.left();
+        EXPECT_LE(startGap, 8) << what.toStdString() << ": the box " << box.x() << "," << box.y() << " " << box.width() << "x"
+                               << box.height() << " has its letters from " << drawn->first << " to " << drawn->second;
+    }
+
+    // The finished video's panel player, on into the mini player and the picture-in-picture window.
+    void openPictureInPicture(const LookWords& w, const QString& clipRow)
+    {
+        // Back from the window, the video goes on in the mini player.
+        if (drive({QStringLiteral("wait"), w.miniPlayer, QStringLiteral("1")}) != 0)
+            openMiniPlayer(w, clipRow);
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(drive({QStringLiteral("hover"), w.miniPlayer}), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drive({QStringLiteral("click"), w.pictureInPicture}) == 0; }, 10000))
+            << shownTexts().toStdString();
+        ASSERT_EQ(drive({QStringLiteral("wait"), w.backToApp, QStringLiteral("30")}), 0) << programLog().toStdString();
+    }
+    void openMiniPlayer(const LookWords& w, const QString& clipRow)
+    {
+        if (drive({QStringLiteral("wait"), w.play, QStringLiteral("1")}) != 0 && drive({QStringLiteral("wait"), w.pause, QStringLiteral("1")}) != 0) {
+            ASSERT_EQ(drive({QStringLiteral("click"), clipRow}), 0) << clipRow.toStdString();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return drive({QStringLiteral("click"), w.play}) == 0 || drive({QStringLiteral("wait"), w.pause, QStringLiteral("0.3")}) == 0;
+        }, 40000)) << shownTexts().toStdString();
+        ASSERT_EQ(drive({QStringLiteral("wait"), w.pause, QStringLiteral("20")}), 0) << shownTexts().toStdString();
+        ASSERT_EQ(drive({QStringLiteral("click"), w.openMiniPlayer}), 0) << shownTexts().toStdString();
+        ASSERT_EQ(drive({QStringLiteral("wait"), w.miniPlayer, QStringLiteral("20")}), 0) << shownTexts().toStdString();
+    }
+    // The picture-in-picture window, its title bar shown under the pointer: each of its buttons bears
+    // the language's name inside the window, and its file name starts at the reading start.
+    void checkPictureInPicture(const LookWords& w, const QString& step, const QString& clipFile, bool rightToLeft)
+    {
+        // The window: the smallest one shown around its Back to App.
+        std::optional<QRect> window;
+        QString shownWindows;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            if (drive({QStringLiteral("hover"), w.backToApp}) != 0)
+                return false;
+            const QList<QRect> back = allExtents(w.backToApp);
+            shownWindows.clear();
+            for (const LookWindow& shown : windows()) {
+                shownWindows += shown.role + QLatin1Char(' ') + QString::number(shown.extents.width()) + QLatin1Char('\n');
+                if (std::any_of(back.begin(), back.end(), [&](const QRect& r) { return shown.extents.contains(r); }) &&
+                    (!window || shown.extents.width() < window->width()))
+                    window = shown.extents;
+            }
+            return window.has_value();
+        }, 20000)) << step.toStdString() << ": " << shownWindows.toStdString();
+        pipWindow = *window;
+        for (const QString& name : {w.backToApp, w.openPlayer, w.close}) {
+            const QList<QRect> named = allExtents(name);
+            EXPECT_TRUE(std::any_of(named.begin(), named.end(), [&](const QRect& r) { return window->contains(r); }))
+                << step.toStdString() << ": nothing named " << name.toStdString() << " in the window";
+        }
+        QList<QRect> titles;
+        const bool titled = QTest::qWaitFor([&] {
+            titles = allExtents(clipFile, QStringLiteral("label"));
+            titles.erase(std::remove_if(titles.begin(), titles.end(), [&](const QRect& r) { return !window->contains(r); }), titles.end());
+            return !titles.isEmpty();
+        }, 10000);
+        const QImage screen = shot(step);
+        ASSERT_TRUE(titled) << step.toStdString() << ": " << clipFile.toStdString() << " in\n" << shownTexts().toStdString();
+        expectStartsAtReadingStart(step + QStringLiteral(": the window's title"), screen, titles.first(), rightToLeft, true);
+    }
+
+    // The window's own Close, not another of that name in the main window under it.
+    void closePictureInPicture(const LookWords& w)
+    {
+        ASSERT_EQ(drive({QStringLiteral("hover"), w.backToApp}), 0);
+        const QList<QRect> named = allExtents(w.close);
+        const auto inside = std::find_if(named.begin(), named.end(), [&](const QRect& r) { return pipWindow.contains(r); });
+        ASSERT_NE(inside, named.end());
+        tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(inside->center().x()),
+                                         QString::number(inside->center().y()), QStringLiteral("click"), QStringLiteral("1")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drive({QStringLiteral("wait"), w.backToApp, QStringLiteral("0.3")}) != 0; }, 20000));
+    }
+
+    // The pane of the chosen video lies over home's list behind a scrim that closes it at a click,
+    // so a click meant for a row would close the pane instead.
+    void closePane(const LookWords& w)
+    {
+        const auto scrim = [&]() -> std::optional<QRect> {
+            for (const QRect& r : allExtents(w.close))
+                if (r.width() > 200 && r.height() > 200)
+                    return r;
+            return std::nullopt;
+        };
+        const std::optional<QRect> shown = scrim();
+        if (!shown)
+            return;
+        tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(shown->center().x()),
+                                         QString::number(shown->center().y()), QStringLiteral("click"), QStringLiteral("1")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !scrim(); }, 20000));
+    }
+
+    QRect pipWindow;
+    QElapsedTimer clock;
+    FakeBackend backend;
+    TestHttpServer media;
+    QStringList shots;
+};
+
+TEST_F(RightToLeftLooksProgram, TitlesStartAtTheReadingStartInBothLooksAndAfterALiveSwitchToArabic)
+{
+    if (runCurrentTestInside(lookSession()))
+        return;
+    clock.start();
+    const LookWords arabic = LookWords::of(QStringLiteral("ar"));
+    const LookWords english = LookWords::of(QStringLiteral("en"));
+    Localization& l10n = Localization::instance();
+    const QString dark = l10n.tr(QStringLiteral("settings.themeDark"));
+    const QString light = l10n.tr(QStringLiteral("settings.themeLight"));
+    const qsizetype arabicIndex = railLanguageCodes().indexOf(QStringLiteral("ar"));
+    ASSERT_GE(arabicIndex, 0);
+
+    // A long clip at few frames a second for the player, three short ones for an execution's page,
+    // and a page whose playing video the browser finds (above the size of a decoration).
+    ASSERT_TRUE(media.start());
+    media.routeFile(QStringLiteral("/harbour-walk.mp4"),
+                    TestMedia::make(QStringLiteral("looks_clip_120s_8fps.mp4"),
+                                    {"-f", "lavfi", "-i", "testsrc2=size=480x270:rate=8:duration=120", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:duration=120", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                                     "yuv420p", "-g", "16", "-c:a", "aac", "-b:a", "32k"}),
+                    "video/mp4");
+    for (const char* name : {"one", "two", "three"})
+        media.routeFile(QStringLiteral("/media/%1.mp4").arg(QLatin1String(name)), TestMedia::mp4(2), "video/mp4");
+    media.routeBytes(QStringLiteral("/three"),
+                     "<html><head><title>Three clips</title></head><body><video src=\"/media/one.mp4\"></video>"
+                     "<video src=\"/media/two.mp4\"></video><video src=\"/media/three.mp4\"></video></body></html>",
+                     "text/html");
+    media.routeFile(QStringLiteral("/media/lights.mp4"),
+                    TestMedia::make(QStringLiteral("looks_page_clip.mp4"),
+                                    {"-f", "lavfi", "-i", "testsrc2=s=640x360:d=4", "-f", "lavfi", "-i", "sine=d=4", "-c:v",
+                                     "libx264", "-b:v", "1M", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"}),
+                    "video/mp4");
+    media.routeBytes(QStringLiteral("/lights"),
+                     "<html><head><title>Harbour lights</title></head><body style=\"font-family:sans-serif\">"
+                     "<video src=\"/media/lights.mp4\" autoplay muted controls width=\"400\"></video></body></html>",
+                     "text/html");
+
+    prepareHome();
+    QProcess tarvo;
+    const auto stopped = qScopeGuard([&] { stop(tarvo); });
+    tarvo.setProcessEnvironment(programEnvironment());
+    tarvo.setProcessChannelMode(QProcess::MergedChannels);
+    tarvo.start(program(), {});
+    ASSERT_TRUE(tarvo.waitForStarted(30000));
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0)
+        << tarvo.readAll().toStdString();
+
+    // What the four need: a finished video, a failed download and an execution of three items.
+    // Typed one after the other, they run at the same time.
+    typeOnHome(media.url(QStringLiteral("/harbour-walk.mp4")).toString());
+    typeOnHome(media.url(QStringLiteral("/missing.mp4")).toString());
+    typeOnHome(media.url(QStringLiteral("/three")).toString());
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Download search results"), QStringLiteral("90")}), 0) << shownTexts().toStdString();
+    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Select this page")}), 0);
+    ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Download selected (3)"), QStringLiteral("20")}), 0);
+    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Download selected (3)")}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return completedCount() == QStringLiteral("4") &&
+               value(QStringLiteral("SELECT COUNT(*) FROM downloads WHERE status = 'failed'")) == QStringLiteral("1");
+    }, 180000)) << downloadStates().toStdString();
+    std::cerr << "seeded at " << clock.elapsed() / 1000 << " s" << std::endl;
+    const QString failedTitle =
+        value(QStringLiteral("SELECT coalesce(nullif(trim(title), ''), filename) FROM downloads WHERE status = 'failed'"));
+    // Home's row holds the title, the window shows the file's name.
+    const QString clipTitle = value(QStringLiteral("SELECT coalesce(nullif(trim(title), ''), filename) FROM downloads "
+                                                   "WHERE status = 'completed' AND url LIKE '%harbour-walk%'"));
+    const QString clipFile = value(QStringLiteral("SELECT filename FROM downloads WHERE status = 'completed' AND url LIKE '%harbour-walk%'"));
+    ASSERT_FALSE(failedTitle.isEmpty());
+    ASSERT_FALSE(clipTitle.isEmpty());
+    ASSERT_FALSE(clipFile.isEmpty());
+
+    const struct Look {
+        const char* name;
+        const LookWords* words;
+        bool rightToLeft;
+    } looks[] = {{"1-light", &english, false}, {"2-dark", &english, false}, {"3-dark-arabic", &arabic, true}};
+    bool pageOpen = false;
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        const LookWords& w = *look.words;
+        const QString name = QString::fromLatin1(look.name);
+        if (look.rightToLeft) {
+            // Arabic, chosen while the window of the dark English look is still open: it is
+            // named anew, then closed by its own Close.
+            ASSERT_TRUE(chooseRailLanguage(programEnvironment(), tarvo.processId(), QStringLiteral("English"), arabicIndex));
+            ASSERT_EQ(drive({QStringLiteral("as"), QStringLiteral("list"), QStringLiteral("wait"), w.downloads, QStringLiteral("30")}), 0)
+                << shownTexts().toStdString();
+            checkPictureInPicture(w, name + QStringLiteral("-0-pip-renamed"), clipFile, true);
+            if (HasFatalFailure())
+                break;
+            closePictureInPicture(w);
+            if (HasFatalFailure())
+                break;
+            closePane(w);
+        } else if (name == QLatin1String("2-dark")) {
+            ASSERT_EQ(drive({QStringLiteral("click"), dark}), 0);
+            const bool switched = drive({QStringLiteral("wait"), light, QStringLiteral("30")}) == 0;
+            if (!switched)
+                shot(name + QStringLiteral("-0-not-dark"));
+            ASSERT_TRUE(switched) << shownTexts().toStdString();
+        }
+
+        // The support screen's failure card: its title at the reading start, clear of the
+        // dismiss button on its line.
+        ASSERT_TRUE(openFromRail(w.support));
+        QList<QRect> titles;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(titles = allExtents(failedTitle, QStringLiteral("label"))).isEmpty(); }, 30000))
+            << failedTitle.toStdString() << " in\n" << shownTexts().toStdString();
+        away();
+        QImage screen = shot(name + QStringLiteral("-1-support-card"));
+        const QRect title = titles.first();
+        expectStartsAtReadingStart(name + QStringLiteral(": the card's title"), screen, title, look.rightToLeft);
+        bool dismissOnTheLine = false;
+        for (const QRect& dismiss : allExtents(w.dismiss, QStringLiteral("push button"))) {
+            if (dismiss.bottom() < title.top() || dismiss.top() > title.bottom())
+                continue;
+            dismissOnTheLine = true;
+            EXPECT_FALSE(dismiss.intersects(title)) << name.toStdString() << ": the dismiss button at " << dismiss.x() << " "
+                                                    << dismiss.width() << " over the title at " << title.x() << " " << title.width();
+            EXPECT_EQ(dismiss.center().x() < title.center().x(), look.rightToLeft) << "the button stands at the line's end";
+        }
+        EXPECT_TRUE(dismissOnTheLine) << name.toStdString();
+
+        // The execution's dialog, from its row on home.
+        ASSERT_TRUE(openFromRail(w.home));
+        QString executionRow;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(executionRow = rowHolding(w.downloads, QStringLiteral("Three clips"))).isEmpty(); }, 30000))
+            << rows(w.downloads).join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(drive({QStringLiteral("click"), executionRow}), 0);
+        std::optional<QRect> dialog;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = shownDialog()).has_value(); }, 30000));
+        QList<QRect> inDialog;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            inDialog = allExtents(QStringLiteral("Three clips"), QStringLiteral("label"));
+            inDialog.erase(std::remove_if(inDialog.begin(), inDialog.end(), [&](const QRect& r) { return !dialog->contains(r); }),
+                           inDialog.end());
+            return !inDialog.isEmpty();
+        }, 20000)) << shownTexts().toStdString();
+        // The home row of the same name may lie under the dialog: the title heads the dialog.
+        std::sort(inDialog.begin(), inDialog.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+        away();
+        screen = shot(name + QStringLiteral("-2-execution-dialog"));
+        expectStartsAtReadingStart(name + QStringLiteral(": the dialog's title"), screen, inDialog.first(), look.rightToLeft);
+        key(QStringLiteral("Escape"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shownDialog(); }, 20000));
+
+        // The browser's media panel for the page's playing video.
+        ASSERT_TRUE(openFromRail(w.browser));
+        if (!pageOpen) {
+            ASSERT_EQ(drive({QStringLiteral("wait"), w.address, QStringLiteral("60")}), 0) << shownTexts().toStdString();
+            ASSERT_EQ(drive({QStringLiteral("click"), w.address}), 0);
+            tool(QStringLiteral("xdotool"),
+                 {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), media.url(QStringLiteral("/lights")).toString()});
+            key(QStringLiteral("Return"));
+            pageOpen = true;
+        }
+        if (drive({QStringLiteral("wait"), w.mediaDownload, QStringLiteral("2")}) != 0) {
+            ASSERT_EQ(drive({QStringLiteral("wait"), w.mediaPill, QStringLiteral("60")}), 0) << shownTexts().toStdString();
+            ASSERT_EQ(drive({QStringLiteral("click"), w.mediaPill}), 0);
+            ASSERT_EQ(drive({QStringLiteral("wait"), w.mediaDownload, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+        }
+        // The card's title: the label nearest the card's download button that names the page's video.
+        const QList<QRect> downloadButtons = allExtents(w.mediaDownload, QStringLiteral("push button"));
+        ASSERT_FALSE(downloadButtons.isEmpty());
+        std::optional<QRect> cardTitle;
+        for (const QString& text : shownTexts().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (!text.contains(QStringLiteral("ights")) || text.contains(QStringLiteral("://")))
+                continue;
+            for (const QRect& r : allExtents(text, QStringLiteral("label")))
+                if (!cardTitle || (r.center() - downloadButtons.first().center()).manhattanLength() <
+                                      (cardTitle->center() - downloadButtons.first().center()).manhattanLength())
+                    cardTitle = r;
+        }
+        away();
+        screen = shot(name + QStringLiteral("-3-media-panel"));
+        ASSERT_TRUE(cardTitle.has_value()) << shownTexts().toStdString();
+        expectStartsAtReadingStart(name + QStringLiteral(": the media card's title"), screen, *cardTitle, look.rightToLeft);
+
+        // The finished video in the picture-in-picture window.
+        ASSERT_TRUE(openFromRail(w.home));
+        QString clipRow;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(clipRow = rowHolding(w.downloads, clipTitle)).isEmpty(); }, 30000))
+            << rows(w.downloads).join(QLatin1Char('\n')).toStdString();
+        openPictureInPicture(w, clipRow);
+        if (HasFatalFailure())
+            break;
+        checkPictureInPicture(w, name + QStringLiteral("-4-pip"), clipFile, look.rightToLeft);
+        if (HasFatalFailure())
+            break;
+        // The dark English window stays open while the language turns; the others close.
+        if (name != QLatin1String("2-dark")) {
+            closePictureInPicture(w);
+            closePane(w);
+        }
+    }
+    std::cerr << "screenshots: " << shots.join(QStringLiteral(", ")).toStdString() << std::endl;
+}
+
+} // namespace
