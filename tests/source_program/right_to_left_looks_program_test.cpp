@@ -442,11 +442,14 @@ TEST_F(RightToLeftLooksProgram, TitlesStartAtTheReadingStartInBothLooksAndAfterA
             key(QStringLiteral("Return"));
             pageOpen = true;
         }
-        if (drive({QStringLiteral("wait"), w.mediaDownload, QStringLiteral("2")}) != 0) {
+        // The pill opens the panel and closes an open one: a panel seen too late is opened again.
+        for (int press = 0; press < 2 && drive({QStringLiteral("wait"), w.mediaDownload, QStringLiteral("3")}) != 0; ++press) {
             ASSERT_EQ(drive({QStringLiteral("wait"), w.mediaPill, QStringLiteral("60")}), 0) << shownTexts().toStdString();
             ASSERT_EQ(drive({QStringLiteral("click"), w.mediaPill}), 0);
-            ASSERT_EQ(drive({QStringLiteral("wait"), w.mediaDownload, QStringLiteral("30")}), 0) << shownTexts().toStdString();
+            if (drive({QStringLiteral("wait"), w.mediaDownload, QStringLiteral("20")}) == 0)
+                break;
         }
+        ASSERT_EQ(drive({QStringLiteral("wait"), w.mediaDownload, QStringLiteral("10")}), 0) << shownTexts().toStdString();
         // The card's title: the label nearest the card's download button that names the page's video.
         const QList<QRect> downloadButtons = allExtents(w.mediaDownload, QStringLiteral("push button"));
         ASSERT_FALSE(downloadButtons.isEmpty());
