@@ -1,5 +1,6 @@
 #include "features/support/presentation/recent_problems.h"
 
+#include "core/l10n/bidi_text.h"
 #include "core/l10n/localization.h"
 #include "core/navigation/browser_open_coordinator.h"
 #include "core/navigation/navigation_notifier.h"
@@ -159,7 +160,7 @@ FailureGroupView describeFailureGroup(const FailureGroup& group, const ErrorDiag
     const Localization& texts = Localization::instance();
     view.headline = view.needsSignIn ? texts.tr(QStringLiteral("downloads.needsSignInTitle"), {platformName}) : view.diagnosis.title;
     const QString separator = QStringLiteral(" \u00B7 ");
-    view.summaryLine = download.platform + separator + view.headline;
+    view.summaryLine = leftToRightRun(download.platform) + separator + view.headline;
     if (group.count() >= 2)
         view.summaryLine += separator + texts.tr(QStringLiteral("support.attempts"), {QString::number(group.count())});
     if (view.needsSignIn)
