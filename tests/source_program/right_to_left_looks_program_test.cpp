@@ -1,16 +1,17 @@
-// Four places whose Latin titles used to stick to the left in Arabic, walked in one start of the
-// real program: a failed download's card on the support screen, an execution's dialog, the
-// browser's media panel for a page on 127.0.0.1 and the picture-in-picture window of a finished
-// video. Each is opened in light English, again after a live switch to dark and again after a live
-// switch to Arabic. On the grabbed screen the title's letters start at the reading start of its
-// box (the right edge in Arabic); the card's dismiss button stays clear of its title; the
-// picture-in-picture window, open while the language turns, names its buttons in Arabic, and so
-// does one opened in Arabic. Screenshots of each step under screenshots/right_to_left_looks_program.
+// Three places whose Latin titles used to stick to the left in Arabic, walked in one start of the
+// real program: a failed download's card on the support screen, an execution's dialog and the
+// browser's media panel for a page on 127.0.0.1. Each is opened in light English, again after a
+// live switch to dark and again after a live switch to Arabic. On the grabbed screen the title's
+// letters start at the reading start of its box (the right edge in Arabic) and the card's dismiss
+// button stays clear of its title. Screenshots of each step under
+// screenshots/right_to_left_looks_program. (The picture-in-picture window's look is walked by the
+// player's own tour, which reaches it anyway.)
 #include "source_program_fixture.h"
 
 #include "core/l10n/localization.h"
 #include "shell/left_nav_rail.h"
 #include "support/fake_backend.h"
+#include "support/reading_start_on_screen.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
 
@@ -32,7 +33,6 @@ namespace {
 // The texts of one language the tour reads and presses.
 struct LookWords {
     QString home, support, browser, downloads, address, dismiss, mediaPill, mediaDownload;
-    QString play, pause, openMiniPlayer, miniPlayer, pictureInPicture, backToApp, openPlayer, close;
 
     static LookWords of(const QString& language)
     {
@@ -46,55 +46,9 @@ struct LookWords {
                 t("browser.urlPlaceholder"),
                 t("support.dismissProblem"),
                 t("browser.mediaSniffTitle") + QStringLiteral(" 1"),
-                t("browser.mediaSniffDownload"),
-                t("player.play"),
-                t("player.pause"),
-                t("player.openMiniPlayer"),
-                t("player_surfaces.videoMiniPlayer"),
-                t("player.pictureInPicture"),
-                t("player.pipBackToApp"),
-                t("player.pipOpenPlayer"),
-                t("common.close")};
+                t("browser.mediaSniffDownload")};
     }
 };
-
-struct LookWindow {
-    QString role;
-    QRect extents;
-};
-
-// The columns of the box, on the grabbed screen, where its letters are drawn: the pixels that stand
-// apart from the box's most common colour (its background) or, over a video, the near-white ones.
-std::optional<std::pair<int, int>> lettersDrawnIn(const QImage& screen, const QRect& box, bool whiteOverVideo)
-{
-    const QRect area = box & screen.rect();
-    if (area.isEmpty())
-        return std::nullopt;
-    QHash<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            ++counts[screen.pixel(x, y) & 0xFFFFFF];
-    QRgb background = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            background = it.key();
-        }
-    std::optional<std::pair<int, int>> span;
-    for (int x = area.left(); x <= area.right(); ++x)
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            const QRgb p = screen.pixel(x, y);
-            const bool ink = whiteOverVideo ? std::min({qRed(p), qGreen(p), qBlue(p)}) > 200
-                                            : std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background)) +
-                                                      std::abs(qBlue(p) - qBlue(background)) > 90;
-            if (ink) {
-                span = span ? std::pair(span->first, x) : std::pair(x, x);
-                break;
-            }
-        }
-    return span;
-}
 
 class RightToLeftLooksProgram : public SourceProgram {
 protected:
@@ -103,8 +57,6 @@ protected:
         InnerSession s = session();
         // The browser's engine refuses to start as root in its sandbox.
         s.environment = {{QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1")}};
-        // Four places in three looks in one start take longer than a tour of one screen.
-        s.limitMs = 560000;
         return s;
     }
     QProcessEnvironment programEnvironment() const
@@ -124,38 +76,17 @@ protected:
         shots << step;
         return QImage(buildDir() + QStringLiteral("/screenshots/right_to_left_looks_program/") + step + QStringLiteral(".png"));
     }
-    static QList<QRect> rects(const QString& lines)
-    {
-        QList<QRect> out;
-        for (const QString& line : lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QStringList n = line.simplified().split(QLatin1Char(' '));
-            if (n.size() == 4)
-                out << QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt());
-        }
-        return out;
-    }
     // Where every shown widget of that name stands, optionally only those of a role.
     QList<QRect> allExtents(const QString& name, const QString& role = {})
     {
         QStringList arguments{QStringLiteral("all-extents"), name};
         if (!role.isEmpty())
             arguments = QStringList{QStringLiteral("as"), role} + arguments;
-        return rects(runAtspiDriver(arguments, environment()).output);
-    }
-    QList<LookWindow> windows()
-    {
-        QList<LookWindow> out;
-        for (const QString& line : runAtspiDriver({QStringLiteral("windows")}, environment()).output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QStringList parts = line.split(QLatin1Char('|'));
-            const QList<QRect> box = rects(parts.last());
-            if (parts.size() >= 3 && box.size() == 1)
-                out.append({parts.first(), box.first()});
-        }
-        return out;
+        return rectsIn(runAtspiDriver(arguments, environment()).output);
     }
     std::optional<QRect> shownDialog()
     {
-        for (const LookWindow& w : windows())
+        for (const ShownWindow& w : shownWindowsIn(runAtspiDriver({QStringLiteral("windows")}, environment()).output))
             if (w.role == QLatin1String("dialog"))
                 return w.extents;
         return std::nullopt;
@@ -175,110 +106,12 @@ protected:
     bool openFromRail(const QString& entry) { return drive({QStringLiteral("as"), QStringLiteral("check box"), QStringLiteral("click"), entry}) == 0; }
 
     // The title's letters begin at the reading start of its box: the right edge in Arabic.
-    void expectStartsAtReadingStart(const QString& what, const QImage& screen, const QRect& box, bool rightToLeft,
-                                    bool whiteOverVideo = false)
+    void expectStartsAtReadingStart(const QString& what, const QImage& screen, const QRect& box, bool rightToLeft)
     {
-        ASSERT_FALSE(screen.isNull()) << what.toStdString();
-        const std::optional<std::pair<int, int>> drawn = lettersDrawnIn(screen, box, whiteOverVideo);
-        ASSERT_TRUE(drawn.has_value()) << what.toStdString() << ": nothing drawn in its box";
-        const int startGap = rightToLeft ? box.right() - drawn->second : drawn->first - box.left();
-        EXPECT_LE(startGap, 8) << what.toStdString() << ": the box " << box.x() << "," << box.y() << " " << box.width() << "x"
-                               << box.height() << " has its letters from " << drawn->first << " to " << drawn->second;
+        const QString fault = readingStartFault(screen, box, rightToLeft);
+        EXPECT_TRUE(fault.isEmpty()) << what.toStdString() << ": " << fault.toStdString();
     }
 
-    // The finished video's panel player, on into the mini player and the picture-in-picture window.
-    void openPictureInPicture(const LookWords& w, const QString& clipRow)
-    {
-        // Back from the window, the video goes on in the mini player.
-        if (drive({QStringLiteral("wait"), w.miniPlayer, QStringLiteral("1")}) != 0)
-            openMiniPlayer(w, clipRow);
-        if (HasFatalFailure())
-            return;
-        ASSERT_EQ(drive({QStringLiteral("hover"), w.miniPlayer}), 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return drive({QStringLiteral("click"), w.pictureInPicture}) == 0; }, 10000))
-            << shownTexts().toStdString();
-        ASSERT_EQ(drive({QStringLiteral("wait"), w.backToApp, QStringLiteral("30")}), 0) << programLog().toStdString();
-    }
-    void openMiniPlayer(const LookWords& w, const QString& clipRow)
-    {
-        if (drive({QStringLiteral("wait"), w.play, QStringLiteral("1")}) != 0 && drive({QStringLiteral("wait"), w.pause, QStringLiteral("1")}) != 0) {
-            ASSERT_EQ(drive({QStringLiteral("click"), clipRow}), 0) << clipRow.toStdString();
-        }
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            return drive({QStringLiteral("click"), w.play}) == 0 || drive({QStringLiteral("wait"), w.pause, QStringLiteral("0.3")}) == 0;
-        }, 40000)) << shownTexts().toStdString();
-        ASSERT_EQ(drive({QStringLiteral("wait"), w.pause, QStringLiteral("20")}), 0) << shownTexts().toStdString();
-        ASSERT_EQ(drive({QStringLiteral("click"), w.openMiniPlayer}), 0) << shownTexts().toStdString();
-        ASSERT_EQ(drive({QStringLiteral("wait"), w.miniPlayer, QStringLiteral("20")}), 0) << shownTexts().toStdString();
-    }
-    // The picture-in-picture window, its title bar shown under the pointer: each of its buttons bears
-    // the language's name inside the window, and its file name starts at the reading start.
-    void checkPictureInPicture(const LookWords& w, const QString& step, const QString& clipFile, bool rightToLeft)
-    {
-        // The window: the smallest one shown around its Back to App.
-        std::optional<QRect> window;
-        QString shownWindows;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            if (drive({QStringLiteral("hover"), w.backToApp}) != 0)
-                return false;
-            const QList<QRect> back = allExtents(w.backToApp);
-            shownWindows.clear();
-            for (const LookWindow& shown : windows()) {
-                shownWindows += shown.role + QLatin1Char(' ') + QString::number(shown.extents.width()) + QLatin1Char('\n');
-                if (std::any_of(back.begin(), back.end(), [&](const QRect& r) { return shown.extents.contains(r); }) &&
-                    (!window || shown.extents.width() < window->width()))
-                    window = shown.extents;
-            }
-            return window.has_value();
-        }, 20000)) << step.toStdString() << ": " << shownWindows.toStdString();
-        pipWindow = *window;
-        for (const QString& name : {w.backToApp, w.openPlayer, w.close}) {
-            const QList<QRect> named = allExtents(name);
-            EXPECT_TRUE(std::any_of(named.begin(), named.end(), [&](const QRect& r) { return window->contains(r); }))
-                << step.toStdString() << ": nothing named " << name.toStdString() << " in the window";
-        }
-        QList<QRect> titles;
-        const bool titled = QTest::qWaitFor([&] {
-            titles = allExtents(clipFile, QStringLiteral("label"));
-            titles.erase(std::remove_if(titles.begin(), titles.end(), [&](const QRect& r) { return !window->contains(r); }), titles.end());
-            return !titles.isEmpty();
-        }, 10000);
-        const QImage screen = shot(step);
-        ASSERT_TRUE(titled) << step.toStdString() << ": " << clipFile.toStdString() << " in\n" << shownTexts().toStdString();
-        expectStartsAtReadingStart(step + QStringLiteral(": the window's title"), screen, titles.first(), rightToLeft, true);
-    }
-
-    // The window's own Close, not another of that name in the main window under it.
-    void closePictureInPicture(const LookWords& w)
-    {
-        ASSERT_EQ(drive({QStringLiteral("hover"), w.backToApp}), 0);
-        const QList<QRect> named = allExtents(w.close);
-        const auto inside = std::find_if(named.begin(), named.end(), [&](const QRect& r) { return pipWindow.contains(r); });
-        ASSERT_NE(inside, named.end());
-        tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(inside->center().x()),
-                                         QString::number(inside->center().y()), QStringLiteral("click"), QStringLiteral("1")});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return drive({QStringLiteral("wait"), w.backToApp, QStringLiteral("0.3")}) != 0; }, 20000));
-    }
-
-    // The pane of the chosen video lies over home's list behind a scrim that closes it at a click,
-    // so a click meant for a row would close the pane instead.
-    void closePane(const LookWords& w)
-    {
-        const auto scrim = [&]() -> std::optional<QRect> {
-            for (const QRect& r : allExtents(w.close))
-                if (r.width() > 200 && r.height() > 200)
-                    return r;
-            return std::nullopt;
-        };
-        const std::optional<QRect> shown = scrim();
-        if (!shown)
-            return;
-        tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(shown->center().x()),
-                                         QString::number(shown->center().y()), QStringLiteral("click"), QStringLiteral("1")});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !scrim(); }, 20000));
-    }
-
-    QRect pipWindow;
     QElapsedTimer clock;
     FakeBackend backend;
     TestHttpServer media;
@@ -298,15 +131,9 @@ TEST_F(RightToLeftLooksProgram, TitlesStartAtTheReadingStartInBothLooksAndAfterA
     const qsizetype arabicIndex = railLanguageCodes().indexOf(QStringLiteral("ar"));
     ASSERT_GE(arabicIndex, 0);
 
-    // A long clip at few frames a second for the player, three short ones for an execution's page,
-    // and a page whose playing video the browser finds (above the size of a decoration).
+    // Three short clips for an execution's page, and a page whose playing video the browser finds
+    // (above the size of a decoration).
     ASSERT_TRUE(media.start());
-    media.routeFile(QStringLiteral("/harbour-walk.mp4"),
-                    TestMedia::make(QStringLiteral("looks_clip_120s_8fps.mp4"),
-                                    {"-f", "lavfi", "-i", "testsrc2=size=480x270:rate=8:duration=120", "-f", "lavfi", "-i",
-                                     "sine=frequency=440:duration=120", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
-                                     "yuv420p", "-g", "16", "-c:a", "aac", "-b:a", "32k"}),
-                    "video/mp4");
     for (const char* name : {"one", "two", "three"})
         media.routeFile(QStringLiteral("/media/%1.mp4").arg(QLatin1String(name)), TestMedia::mp4(2), "video/mp4");
     media.routeBytes(QStringLiteral("/three"),
@@ -333,9 +160,8 @@ TEST_F(RightToLeftLooksProgram, TitlesStartAtTheReadingStartInBothLooksAndAfterA
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0)
         << tarvo.readAll().toStdString();
 
-    // What the four need: a finished video, a failed download and an execution of three items.
-    // Typed one after the other, they run at the same time.
-    typeOnHome(media.url(QStringLiteral("/harbour-walk.mp4")).toString());
+    // What they need: a failed download and an execution of three items. Typed one after the
+    // other, they run at the same time.
     typeOnHome(media.url(QStringLiteral("/missing.mp4")).toString());
     typeOnHome(media.url(QStringLiteral("/three")).toString());
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Download search results"), QStringLiteral("90")}), 0) << shownTexts().toStdString();
@@ -343,19 +169,13 @@ TEST_F(RightToLeftLooksProgram, TitlesStartAtTheReadingStartInBothLooksAndAfterA
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Download selected (3)"), QStringLiteral("20")}), 0);
     ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Download selected (3)")}), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return completedCount() == QStringLiteral("4") &&
+        return completedCount() == QStringLiteral("3") &&
                value(QStringLiteral("SELECT COUNT(*) FROM downloads WHERE status = 'failed'")) == QStringLiteral("1");
     }, 180000)) << downloadStates().toStdString();
     std::cerr << "seeded at " << clock.elapsed() / 1000 << " s" << std::endl;
     const QString failedTitle =
         value(QStringLiteral("SELECT coalesce(nullif(trim(title), ''), filename) FROM downloads WHERE status = 'failed'"));
-    // Home's row holds the title, the window shows the file's name.
-    const QString clipTitle = value(QStringLiteral("SELECT coalesce(nullif(trim(title), ''), filename) FROM downloads "
-                                                   "WHERE status = 'completed' AND url LIKE '%harbour-walk%'"));
-    const QString clipFile = value(QStringLiteral("SELECT filename FROM downloads WHERE status = 'completed' AND url LIKE '%harbour-walk%'"));
     ASSERT_FALSE(failedTitle.isEmpty());
-    ASSERT_FALSE(clipTitle.isEmpty());
-    ASSERT_FALSE(clipFile.isEmpty());
 
     const struct Look {
         const char* name;
@@ -368,18 +188,8 @@ TEST_F(RightToLeftLooksProgram, TitlesStartAtTheReadingStartInBothLooksAndAfterA
         const LookWords& w = *look.words;
         const QString name = QString::fromLatin1(look.name);
         if (look.rightToLeft) {
-            // Arabic, chosen while the window of the dark English look is still open: it is
-            // named anew, then closed by its own Close.
             ASSERT_TRUE(chooseRailLanguage(programEnvironment(), tarvo.processId(), QStringLiteral("English"), arabicIndex));
-            ASSERT_EQ(drive({QStringLiteral("as"), QStringLiteral("list"), QStringLiteral("wait"), w.downloads, QStringLiteral("30")}), 0)
-                << shownTexts().toStdString();
-            checkPictureInPicture(w, name + QStringLiteral("-0-pip-renamed"), clipFile, true);
-            if (HasFatalFailure())
-                break;
-            closePictureInPicture(w);
-            if (HasFatalFailure())
-                break;
-            closePane(w);
+            ASSERT_EQ(drive({QStringLiteral("wait"), w.support, QStringLiteral("30")}), 0) << shownTexts().toStdString();
         } else if (name == QLatin1String("2-dark")) {
             ASSERT_EQ(drive({QStringLiteral("click"), dark}), 0);
             const bool switched = drive({QStringLiteral("wait"), light, QStringLiteral("30")}) == 0;
@@ -467,22 +277,6 @@ TEST_F(RightToLeftLooksProgram, TitlesStartAtTheReadingStartInBothLooksAndAfterA
         ASSERT_TRUE(cardTitle.has_value()) << shownTexts().toStdString();
         expectStartsAtReadingStart(name + QStringLiteral(": the media card's title"), screen, *cardTitle, look.rightToLeft);
 
-        // The finished video in the picture-in-picture window.
-        ASSERT_TRUE(openFromRail(w.home));
-        QString clipRow;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !(clipRow = rowHolding(w.downloads, clipTitle)).isEmpty(); }, 30000))
-            << rows(w.downloads).join(QLatin1Char('\n')).toStdString();
-        openPictureInPicture(w, clipRow);
-        if (HasFatalFailure())
-            break;
-        checkPictureInPicture(w, name + QStringLiteral("-4-pip"), clipFile, look.rightToLeft);
-        if (HasFatalFailure())
-            break;
-        // The dark English window stays open while the language turns; the others close.
-        if (name != QLatin1String("2-dark")) {
-            closePictureInPicture(w);
-            closePane(w);
-        }
     }
     std::cerr << "screenshots: " << shots.join(QStringLiteral(", ")).toStdString() << std::endl;
 }

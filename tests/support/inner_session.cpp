@@ -96,7 +96,7 @@ bool runCurrentTestInside(const InnerSession& session)
     // A group of its own, so that a run that hangs goes with its display, bus and programs.
     inner.setChildProcessModifier([] { ::setsid(); });
     inner.start(command.takeFirst(), command);
-    const bool finished = inner.waitForFinished(session.limitMs);
+    const bool finished = inner.waitForFinished(280000);
     if (!finished) {
         ::kill(-pid_t(inner.processId()), SIGKILL);
         inner.waitForFinished();

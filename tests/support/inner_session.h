@@ -19,9 +19,6 @@ struct InnerSession {
     QList<QPair<QString, QString>> environment;
     // Programs the test starts itself, besides those of the session.
     QStringList tools;
-    // How long the inner run may take before it is ended with its display and programs: within the
-    // test run's own limit of 600 s, for a tour that walks many screens in one start.
-    int limitMs = 280000;
 };
 
 // Why this machine cannot give such a run (a missing tool, no AT-SPI for Python, no network
