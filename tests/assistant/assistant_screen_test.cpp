@@ -9,6 +9,8 @@
 #include "support/test_paths.h"
 
 #include <QDir>
+#include <QScopeGuard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -350,6 +352,27 @@ TEST_F(AssistantScreenTest, HistorySearchesFiltersGroupsAndKeepsItsSelectionAcro
     screen->topBar()->backButton()->click();
     EXPECT_EQ(mode(), AssistantViewMode::welcome);
     EXPECT_FALSE(active());
+}
+
+// The way back out of a chat points to the reading start: left in English, right in Arabic, turned
+// when the language turns while the bar shows.
+TEST_F(AssistantScreenTest, TheWayBackPointsToTheReadingStartAlsoAfterALiveSwitch)
+{
+    const QString left(QChar(0x2190));
+    const QString right(QChar(0x2192));
+    const auto restored = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+    for (const Qt::LayoutDirection built : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(built == Qt::RightToLeft ? "built right to left" : "built left to right");
+        QGuiApplication::setLayoutDirection(built);
+        AssistantTopBar bar(Brand::tarvo, AssistantTopBar::Inputs{.onBack = [] {}, .title = QStringLiteral("Chat")});
+        ASSERT_NE(bar.backButton(), nullptr);
+        EXPECT_EQ(bar.backButton()->text(), built == Qt::RightToLeft ? right : left);
+        for (const Qt::LayoutDirection shown : {Qt::RightToLeft, Qt::LeftToRight}) {
+            QGuiApplication::setLayoutDirection(shown);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(bar.backButton()->text(), shown == Qt::RightToLeft ? right : left);
+        }
+    }
 }
 
 TEST_F(AssistantScreenTest, AChatWithoutASessionFallsBackToWelcome)

@@ -5,6 +5,7 @@
 #include "features/browser/presentation/providers/browser_media_providers.h"
 #include "features/browser/presentation/widgets/media_sniff_panel.h"
 #include "features/downloads/domain/services/download_progress_registry.h"
+#include "support/character_position.h"
 #include "support/drawn_ink.h"
 #include "support/shown_label_text.h"
 #include "support/tab_walk.h"
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -232,6 +234,38 @@ TEST_F(MediaSniffPanelTest, ACardsTitleStartsAtTheReadingStartOfTheScreensLangua
             EXPECT_LT(drawn->second, title->width() / 2) << "drawn from " << drawn->first << " to " << drawn->second;
     }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// A card's size in Arabic is one left-to-right run: its number reads before its unit, not
+// "KB 514.93", and the Arabic type before it stays at the reading start.
+TEST_F(MediaSniffPanelTest, ACardsSizeReadsNumberThenUnitInsideArabic)
+{
+    container.read(sniffPanelOpenProvider).set(true);
+    container.read(browserPageUrlProvider).set(QStringLiteral("http://127.0.0.1:9/article"));
+    report(QStringLiteral("http://127.0.0.1:9/clip.mp4"), {{"pageTitle", QStringLiteral("Harbour lights")}, {"size", 527289}});
+    Localization::instance().load(QStringLiteral("ar"));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const auto restored = qScopeGuard([] {
+        Localization::instance().load(QStringLiteral("en"));
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    });
+    MediaSniffPanel panel(container, services);
+    panel.resize(420, 700);
+    panel.show();
+    settle();
+    QLabel* strip = panel.findChild<QLabel*>(QStringLiteral("media_sniff_card_strip"));
+    ASSERT_NE(strip, nullptr);
+    const QString text = strip->text();
+    const QString size = QStringLiteral("514.93 KB");
+    const qsizetype at = text.indexOf(size);
+    ASSERT_GT(at, 0) << text.toStdString();
+    EXPECT_EQ(text.at(at - 1), QChar(0x2066)) << "the size opens an isolate";
+    EXPECT_EQ(text.mid(at + size.size(), 1), QString(QChar(0x2069))) << "and closes it";
+    // Drawn right to left: the number left of its unit, the whole size left of the type.
+    const qreal number = tarvo::test::drawnCharacterX(text, at, Qt::RightToLeft);
+    const qreal unit = tarvo::test::drawnCharacterX(text, at + size.size() - 1, Qt::RightToLeft);
+    EXPECT_LT(number, unit);
+    EXPECT_LT(unit, tarvo::test::drawnCharacterX(text, 0, Qt::RightToLeft));
 }
 
 namespace {

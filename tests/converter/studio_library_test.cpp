@@ -9,6 +9,8 @@
 #include "features/converter/data/repositories/conversion_repository_impl.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
 #include "features/converter/presentation/providers/studio_presets_notifier.h"
+#include "features/converter/presentation/widgets/studio_convert_panel.h"
+#include "support/reading_step_check.h"
 #include "support/await.h"
 #include "support/conversion_queue_fakes.h"
 #include "support/test_media.h"
@@ -19,6 +21,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -187,6 +191,23 @@ TEST_F(StudioLibraryTest, RowActionsAndMetaLinesByStatus)
     EXPECT_TRUE(studioLibraryMetaLine(failed).endsWith(QStringLiteral(": <b>disk</b> full")));
     ConversionJob probing = libraryJob(QStringLiteral("5"), QStringLiteral("clip.mp4"), ConversionStatus::probing, now);
     EXPECT_EQ(studioLibraryMetaLine(probing), surface("statusPreparing"));
+}
+
+// A finished job's sizes and an animated part's range read from the right in Arabic: the first
+// value at the reading start, the arrow pointing on to the second, each value one run.
+TEST_F(StudioLibraryTest, AnArrowFromOneValueToTheNextPointsTheReadingWayInArabic)
+{
+    ConversionJob done = libraryJob(QStringLiteral("2"), QStringLiteral("clip.mp4"), ConversionStatus::completed, QDateTime::currentDateTime());
+    done.outputSize = 1024;
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const auto restored = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+    const struct {
+        const char* what;
+        QString text, from, to;
+    } cases[] = {{"a finished job's sizes", studioLibraryMetaLine(done), done.inputSizeLabel(), done.outputSizeLabel()},
+                 {"an animated part's range", StudioGifRangePicker::coverText(0, 5000), QStringLiteral("0:00"), QStringLiteral("0:05")}};
+    for (const auto& c : cases)
+        EXPECT_EQ(rightToLeftStepFault(c.text, c.from, c.to), QString()) << c.what;
 }
 
 TEST_F(StudioLibraryTest, AProgressTickRepaintsOneRowAndAMembershipChangeResets)

@@ -15,6 +15,7 @@
 #include "features/downloads/presentation/widgets/add_edit_sorting_rule_dialog.h"
 #include "support/await.h"
 #include "support/qt_printers.h"
+#include "support/reading_step_check.h"
 #include "support/temp_environment.h"
 
 #include <QApplication>
@@ -22,6 +23,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QGuiApplication>
 #include <QTest>
 #include <QToolButton>
 
@@ -292,6 +295,22 @@ TEST_F(SortingRulesTest, TheScreenAddsTogglesReordersAndDeletesAndKeepsTheListWh
     ASSERT_TRUE(QTest::qWaitFor([&] { return rules->state().size() == 2; }));
     EXPECT_EQ(stored(), rules->state());
     EXPECT_EQ(screen.list()->count(), 2);
+}
+
+// A rule's new name reads from the right in Arabic: the arrow at the reading start points on to
+// the name, which stays one left-to-right run, as the folder does.
+TEST_F(SortingRulesTest, ARulesSummaryPointsOnToItsNewNameInArabic)
+{
+    SortingRule renaming = rule(QStringLiteral("r"), QStringLiteral("Renaming"), QStringLiteral("/media/My Clips/"));
+    renaming.renameTemplate = QStringLiteral("{title} - {date}");
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const auto restored = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+    const QString summary = SortingRulesScreen::summaryOf(renaming);
+    EXPECT_EQ(rightToLeftStepFault(summary, QString(), renaming.renameTemplate), QString());
+    const qsizetype folder = summary.indexOf(renaming.destFolder);
+    ASSERT_GT(folder, 0) << summary.toStdString();
+    EXPECT_LT(drawnCharacterX(summary, folder, Qt::RightToLeft), drawnCharacterX(summary, folder + renaming.destFolder.size() - 1, Qt::RightToLeft))
+        << "the folder reads left to right";
 }
 
 TEST_F(SortingRulesTest, Screenshots)

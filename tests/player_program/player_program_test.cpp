@@ -12,6 +12,7 @@
 #include "support/picture_share.h"
 #include "support/program_session_steps.h"
 #include "support/program_session_test.h"
+#include "support/reading_start_on_screen.h"
 #include "support/seeded_downloads.h"
 #include "support/temp_environment.h"
 #include "support/test_paths.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMultiHash>
 #include <QRect>
 #include <QRegularExpression>
 #include <QJsonDocument>
@@ -641,19 +643,33 @@ TEST_P(PlayerSwitchProgram, AfterLiveSwitchesToArabicToTheDarkThemeAndBackToEngl
 // A finished video plays in the right panel, goes on in the video mini player and moves into the
 // desktop picture-in-picture window; from there Back to App brings it back to the card, and from
 // the card into the window again, the window's own Close ends it. One tour a brand, in its first
-// theme and again after a live switch to the other.
+// theme and English, then after a live switch to Arabic made while the window is open and a live
+// switch to the other theme. The window's file name starts at the reading start of its box on the
+// grabbed screen (the right edge in Arabic), and its buttons bear the language's names, also when
+// the language turns while it is open.
 class PictureInPictureProgram : public PlayerListProgram, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
         PlayerListProgram::SetUp();
+        EXPECT_TRUE(tarvo::Localization::instance().load(QStringLiteral("en")));
+        readNames();
+        brand = QString::fromLatin1(GetParam());
+        clock.start();
+    }
+    // The names the tour finds things by, in the language the test has loaded: the one on show.
+    void readNames()
+    {
         tarvo::Localization& l10n = tarvo::Localization::instance();
-        EXPECT_TRUE(l10n.load(QStringLiteral("en")));
         settings = l10n.tr(QStringLiteral("navigation.settings"));
         card = l10n.tr(QStringLiteral("player_surfaces.videoMiniPlayer"));
         pictureInPicture = l10n.tr(QStringLiteral("player.pictureInPicture"));
-        brand = QString::fromLatin1(GetParam());
-        clock.start();
+        backToApp = l10n.tr(QStringLiteral("player.pipBackToApp"));
+        openPlayer = l10n.tr(QStringLiteral("player.pipOpenPlayer"));
+        close = l10n.tr(QStringLiteral("common.close"));
+        play = l10n.tr(QStringLiteral("player.play"));
+        pause = l10n.tr(QStringLiteral("player.pause"));
+        list = l10n.tr(QStringLiteral("downloads.title"));
     }
     // Where the run stands, for reading a slow or failed run.
     void mark(const char* step) { std::cerr << "[pip " << clock.elapsed() / 1000.0 << " s] " << theme.toStdString() << ": " << step << std::endl; }
@@ -696,7 +712,7 @@ protected:
     }
     void findTheClip()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !(clipRow = rowNamed(environment, QStringLiteral("Clip"))).isEmpty(); }, 30000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(clipRow = rowNamed(environment, QStringLiteral("Clip"), list)).isEmpty(); }, 30000))
             << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
         mark("on the list");
     }
@@ -706,8 +722,17 @@ protected:
     // alone, as one in a program just started does.
     void switchTheme()
     {
-        ASSERT_EQ(drive(environment, {QStringLiteral("click"), clipRow}), 0);
-        ASSERT_TRUE(waitGone(environment, tarvo::Localization::instance().tr(QStringLiteral("player.play")))) << "the panel closes";
+        // The row as the language on show names it; the panel, built anew by a language switch,
+        // may have let the clip go already.
+        findTheClip();
+        if (HasFatalFailure())
+            return;
+        if (drive(environment, {QStringLiteral("wait"), play, QStringLiteral("2")}) == 0 ||
+            drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("0.3")}) == 0) {
+            ASSERT_EQ(drive(environment, {QStringLiteral("click"), clipRow}), 0);
+            ASSERT_TRUE(waitGone(environment, play)) << "the panel closes";
+            ASSERT_TRUE(waitGone(environment, pause)) << "the panel closes";
+        }
         tarvo::Localization& l10n = tarvo::Localization::instance();
         const QString darkTheme = l10n.tr(QStringLiteral("settings.themeDark"));
         const QString lightTheme = l10n.tr(QStringLiteral("settings.themeLight"));
@@ -745,8 +770,6 @@ protected:
     void playInTheWindow(QProcess& program)
     {
         tarvo::Localization& l10n = tarvo::Localization::instance();
-        const QString play = l10n.tr(QStringLiteral("player.play"));
-        const QString pause = l10n.tr(QStringLiteral("player.pause"));
         ASSERT_EQ(drive(environment, {QStringLiteral("click"), clipRow}), 0);
         // Paused at first, it plays from its button; one that started by itself shows its pause button.
         bool startedByItself = false;
@@ -778,6 +801,9 @@ protected:
         EXPECT_TRUE(lighted) << "the card shows the video: " << lit;
         mark("mini player");
         intoTheWindow(program, QStringLiteral("1-mini"));
+        if (HasFatalFailure())
+            return;
+        checkTheWindow(QStringLiteral("2-window-looks"));
     }
     // Paused in the window, Back to App: the window goes and the card goes on at the window's place.
     void backToTheCard(QProcess& program)
@@ -785,8 +811,8 @@ protected:
         // The window's controls show while the pointer is over it.
         ASSERT_EQ(drive(environment, {QStringLiteral("hover"), backToApp}), 0);
         shot(QStringLiteral("2-window"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("click"), QStringLiteral("Pause")}) == 0; }, 10000));
-        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Play"), QStringLiteral("10")}), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("click"), pause}) == 0; }, 10000));
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), play, QStringLiteral("10")}), 0);
         // The window's elapsed time, paused: the place the card must come back at. The play button
         // and the clock are set together, so the clock read now is the paused one.
         std::optional<int> windowSeconds;
@@ -825,33 +851,95 @@ protected:
         ASSERT_TRUE(pausedAt);
         ASSERT_TRUE(hoverTheCard());
         // The card's own play button: the panel's bears the same name.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("click-within"), card, QStringLiteral("Play")}) == 0; }, 10000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("click-within"), card, play}) == 0; }, 10000))
             << runAtspiDriver({QStringLiteral("dump")}, environment).output.toStdString();
         ASSERT_TRUE(QTest::qWaitFor([&] { return cardPerMille().value_or(0) > *pausedAt; }, 20000)) << "the card plays on";
         mark("card playing");
         intoTheWindow(program, QStringLiteral("3-mini-again"));
         if (HasFatalFailure())
             return;
+        languageTurned = false;
+        if (!rightToLeft) {
+            languageTurned = true;
+            // Arabic, chosen while the window is open: the window names its buttons anew, and
+            // the tour goes on by the Arabic names.
+            chooseArabic(program);
+            if (HasFatalFailure())
+                return;
+            checkTheWindow(QStringLiteral("3-window-renamed"));
+            if (HasFatalFailure())
+                return;
+        }
         // (Its title bar's buttons show while the pointer is over it.)
         ASSERT_EQ(drive(environment, {QStringLiteral("hover"), backToApp}), 0);
-        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Pause"), QStringLiteral("10")}), 0) << "the window plays";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("click"), QStringLiteral("Close")}) == 0; }, 10000));
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("10")}), 0) << "the window plays";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("click"), close}) == 0; }, 10000));
         ASSERT_TRUE(waitGone(environment, backToApp)) << "Close ends the window";
         mark("window closed");
         // Nothing to wait for: a card or a player that came back would do so within this time.
         QTest::qWait(1000);
         EXPECT_NE(drive(environment, {QStringLiteral("wait"), card, QStringLiteral("1")}), 0) << "no card comes back";
-        EXPECT_NE(drive(environment, {QStringLiteral("wait"), tarvo::Localization::instance().tr(QStringLiteral("player.pause")), QStringLiteral("1")}), 0)
-            << "nothing plays on";
+        // (Where the language turned while the window was open, the panel built anew for it takes
+        // the clip up again, as after a theme switch: the round without a switch asks this.)
+        if (!languageTurned) {
+            EXPECT_NE(drive(environment, {QStringLiteral("wait"), pause, QStringLiteral("1")}), 0) << "nothing plays on";
+        }
         EXPECT_EQ(program.state(), QProcess::Running) << program.readAll().toStdString();
-        EXPECT_FALSE(rowNamed(environment, QStringLiteral("Clip")).isEmpty()) << "the shell is on home's list";
+        EXPECT_FALSE(rowNamed(environment, QStringLiteral("Clip"), list).isEmpty()) << "the shell is on home's list";
         away();
         shot(QStringLiteral("4-closed"));
     }
 
-    // The window's own texts are fixed English ones.
-    const QString backToApp = QStringLiteral("Back to App");
-    QString settings, card, pictureInPicture, brand, theme = QStringLiteral("light"), clipRow;
+    // Arabic from the rail's language menu, with the program running, and its names for the tour.
+    void chooseArabic(const QProcess& program)
+    {
+        const qsizetype index = tarvo::railLanguageCodes().indexOf(QStringLiteral("ar"));
+        ASSERT_GE(index, 0);
+        ASSERT_TRUE(chooseRailLanguage(environment, program.processId(), QStringLiteral("English"), index));
+        ASSERT_TRUE(tarvo::Localization::instance().load(QStringLiteral("ar")));
+        readNames();
+        rightToLeft = true;
+        ASSERT_EQ(drive(environment, {QStringLiteral("wait"), settings, QStringLiteral("30")}), 0)
+            << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
+        mark("in Arabic");
+    }
+    // The window, its title bar shown under the pointer: each of its buttons bears the name of the
+    // language on show inside the window, and its file name starts at the reading start.
+    void checkTheWindow(const QString& step)
+    {
+        const QString title = QStringLiteral("Clip.mp4");
+        ASSERT_EQ(drive(environment, {QStringLiteral("hover"), backToApp}), 0) << step.toStdString();
+        // One walk: the smallest window holding Back to App (not the main one under it) and what
+        // in it bears the other names.
+        QRect window;
+        QMultiHash<QString, QRect> inside;
+        const bool seen = QTest::qWaitFor([&] {
+            const DriverRun run =
+                runAtspiDriver({QStringLiteral("window-holding"), backToApp, openPlayer, close, title}, environment);
+            inside.clear();
+            QStringList lines = run.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            if (run.exitCode != 0 || lines.isEmpty())
+                return false;
+            window = rectsIn(lines.takeFirst()).value(0);
+            for (const QString& line : lines)
+                inside.insert(line.section(QLatin1Char('|'), 0, -2), rectsIn(line.section(QLatin1Char('|'), -1)).value(0));
+            return inside.contains(title);
+        }, 10000);
+        const QImage screen(screenshot(environment, brand + QStringLiteral("-pip-") + step + QLatin1Char('-') + theme +
+                                                        (rightToLeft ? QStringLiteral("-ar") : QString())));
+        ASSERT_TRUE(seen) << step.toStdString() << ": no " << title.toStdString() << " in the window\n"
+                          << runAtspiDriver({QStringLiteral("texts")}, environment).output.toStdString();
+        for (const QString& name : {openPlayer, close})
+            EXPECT_TRUE(inside.contains(name)) << step.toStdString() << ": nothing named " << name.toStdString() << " in the window";
+        EXPECT_EQ(readingStartFault(screen, inside.value(title), rightToLeft, true), QString()) << step.toStdString() << ": the window's title";
+        EXPECT_TRUE(window.contains(inside.value(title))) << step.toStdString();
+        mark("window looked at");
+    }
+
+    QString settings, card, pictureInPicture, backToApp, openPlayer, close, play, pause, list;
+    QString brand, theme = QStringLiteral("light"), clipRow;
+    bool rightToLeft = false;
+    bool languageTurned = false;
     QProcessEnvironment environment;
     QElapsedTimer clock;
 };

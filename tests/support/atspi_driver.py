@@ -7,6 +7,8 @@
   atspi_driver.py hover NAME            moves the pointer to the middle of that widget
   atspi_driver.py text NAME             prints the widget's text
   atspi_driver.py extents NAME          prints the widget's x, y, width and height on the screen
+  atspi_driver.py all-extents NAME      the same for every shown widget of that name, one a line:
+                                        where a dialog and the window under it show one text
   atspi_driver.py value NAME            prints the value of that widget or of the first bar or slider in it
   atspi_driver.py checked NAME          prints "true" or "false": whether the widget is checked
   atspi_driver.py rows NAME             prints the rows of that list, one a line
@@ -15,6 +17,10 @@
                                         ("page tab", "push button", "list"...) as bearing the
                                         name: where a toolbar button and a tab share one name
   atspi_driver.py windows               prints each shown window: "role|name|x y width height"
+  atspi_driver.py window-holding NAME [OTHER...]   prints the smallest shown window that holds a
+                                        widget of that name, "x y width height", then each shown
+                                        widget in it named as one of the others, "OTHER|x y width
+                                        height": a small window over the main one, in one walk
   atspi_driver.py audit [WINDOW]        prints each shown push button, text field and list row (in
                                         that window, or in all) that has no name or whose name holds
                                         an internal id or an address: "role|name|window|x y
@@ -204,6 +210,39 @@ def main(argv):
     if command == "audit":
         audit(argv[2] if len(argv) > 2 else None)
         return 0
+    if command == "window-holding" and len(argv) > 2:
+        wanted = set(argv[2:])
+        best = None
+        for window in shown_windows():
+            found = []
+            holds = False
+            stack = [window]
+            while stack:
+                node = stack.pop()
+                try:
+                    if not node.getState().contains(pyatspi.STATE_SHOWING):
+                        continue
+                    if node.name in wanted:
+                        holds = holds or node.name == argv[2]
+                        found.append((node.name, tuple(node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS))))
+                    stack.extend(node.getChildAtIndex(k) for k in range(min(node.childCount, 500)))
+                except Exception:
+                    pass
+            if not holds:
+                continue
+            try:
+                box = tuple(window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS))
+            except Exception:
+                continue
+            if best is None or box[2] * box[3] < best[0][2] * best[0][3]:
+                best = (box, found)
+        if best is None:
+            return 1
+        print("%d %d %d %d" % best[0])
+        for other, box in best[1]:
+            if other != argv[2]:
+                print("%s|%d %d %d %d" % ((other,) + box))
+        return 0
     if command == "texts":
         for node in nodes():
             try:
@@ -226,6 +265,14 @@ def main(argv):
                 pass
         return 0
     name = argv[2]
+    if command == "all-extents":
+        for node in nodes():
+            try:
+                if named(node, name) and node.getState().contains(pyatspi.STATE_SHOWING):
+                    print("%d %d %d %d" % tuple(node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)))
+            except Exception:
+                pass
+        return 0
     if command == "click-within" and len(argv) > 3:
         # Where two windows show a widget of the same name (a dialog over the main window); a
         # role asked for is the widget's, not the window's.

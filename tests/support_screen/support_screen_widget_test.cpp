@@ -8,6 +8,7 @@
 #include "features/support/presentation/recent_problems.h"
 #include "features/support/presentation/support_faq_section.h"
 #include "features/support/presentation/support_screen.h"
+#include "support/drawn_ink.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace tarvo;
@@ -273,6 +275,29 @@ TEST_F(SupportScreenWidgets, AFailuresLongTitleGivesWayToItsHeaderButtonsInBothD
         }
     }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// A failure's summary in Arabic starts at the right: the platform's Latin name is one isolated
+// run, so that it neither turns the whole line left to right nor pulls it to the card's left.
+TEST_F(SupportScreenWidgets, AFailuresSummaryInArabicStartsAtTheRightWithThePlatformAsOneRun)
+{
+    setDownloads({supportFailure(1, QStringLiteral("unknown"), QStringLiteral("videoNotFound:HTTP Error 404"), QStringLiteral("Directlink video"),
+                                 kAt, QStringLiteral("http://127.0.0.1:9/missing.mp4"))});
+    Localization::instance().load(QStringLiteral("ar"));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const auto restored = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+    SupportScreen screen(*container, Brand::tarvo);
+    screen.resize(1100, 800);
+    screen.show();
+    QCoreApplication::processEvents();
+    QLabel* summary = screen.findChild<QLabel*>(QStringLiteral("support-failure-summary"));
+    ASSERT_NE(summary, nullptr);
+    const QString text = summary->text();
+    EXPECT_TRUE(text.startsWith(QChar(0x2066) + QStringLiteral("unknown") + QChar(0x2069))) << text.toStdString();
+    EXPECT_TRUE(text.isRightToLeft()) << text.toStdString();
+    const auto drawn = drawnColumns(summary);
+    ASSERT_TRUE(drawn.has_value());
+    EXPECT_GT(drawn->first, summary->width() / 2) << "drawn from " << drawn->first << " to " << drawn->second << " of " << summary->width();
 }
 
 TEST_F(SupportScreenWidgets, BothLooksAreDrawnLightAndDark)

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -354,6 +355,73 @@ TEST_F(TranslationsTest, EveryCharacterOfEveryLanguageHasAGlyphInTheInstalledFon
         for (char32_t c : missing)
             ADD_FAILURE() << language.toStdString() << ": no installed font has U+" << std::hex << uint32_t(c);
     }
+}
+
+namespace {
+
+// Arrows that point a way along the line: the ones drawn toward the right (forward in a
+// left-to-right line) and those drawn toward the left. A glyph keeps its drawn shape in a
+// right-to-left line, so such a language writes the mirrored one.
+const QString kArrowsToTheRight = QStringLiteral("\u2192\u27F6\u279C\u2794\u21D2\u203A\u25B8");
+const QString kArrowsToTheLeft = QStringLiteral("\u2190\u27F5\u21D0\u2039\u25C2");
+
+bool holdsAnyOf(const QString& text, const QString& glyphs)
+{
+    return std::any_of(glyphs.begin(), glyphs.end(), [&](QChar c) { return text.contains(c); });
+}
+
+// Why a right-to-left language's text points the wrong way, empty when it does not: where the
+// English points one way, the translation holds no arrow pointing that same way, and it holds
+// no arrow where the English has none to say what it means.
+QString wrongWayArrow(const QString& english, const QString& rightToLeft)
+{
+    const bool englishRight = holdsAnyOf(english, kArrowsToTheRight);
+    const bool englishLeft = holdsAnyOf(english, kArrowsToTheLeft);
+    if (englishRight && holdsAnyOf(rightToLeft, kArrowsToTheRight))
+        return QStringLiteral("points right as the English does");
+    if (englishLeft && holdsAnyOf(rightToLeft, kArrowsToTheLeft))
+        return QStringLiteral("points left as the English does");
+    if (!englishRight && !englishLeft && (holdsAnyOf(rightToLeft, kArrowsToTheRight) || holdsAnyOf(rightToLeft, kArrowsToTheLeft)))
+        return QStringLiteral("holds an arrow the English does not");
+    return {};
+}
+
+} // namespace
+
+// An arrow written into a text points the reading way of its language: a right-to-left language
+// holds the mirror of the English arrow, never the English one.
+TEST_F(TranslationsTest, ARightToLeftLanguagesArrowsPointItsReadingWay)
+{
+    const struct {
+        const char* english;
+        const char* translated;
+        bool wrong;
+    } judged[] = {{"Open \u2192", "\u0627\u0641\u062A\u062D \u2192", true},
+                  {"Open \u2192", "\u0627\u0641\u062A\u062D \u2190", false},
+                  {"\u2190 Back", "\u2190 \u0631\u062C\u0648\u0639", true},
+                  {"Settings \u203A About", "\u0627\u0644\u0625\u0639\u062F\u0627\u062F\u0627\u062A \u2039 \u062D\u0648\u0644", false},
+                  {"Settings under About", "\u0627\u0644\u0625\u0639\u062F\u0627\u062F\u0627\u062A \u203A \u062D\u0648\u0644", true},
+                  {"Settings under About", "\u0627\u0644\u0625\u0639\u062F\u0627\u062F\u0627\u062A", false}};
+    for (const auto& j : judged)
+        EXPECT_EQ(!wrongWayArrow(QString::fromUtf8(j.english), QString::fromUtf8(j.translated)).isEmpty(), j.wrong) << j.english;
+
+    const QJsonObject english = readLanguage(QStringLiteral("en"));
+    std::map<QString, QStringList> englishTexts;
+    forEachText(english, QString(), [&](const QString& key, const QJsonValue& value) { englishTexts[key] = textsOf(value); });
+    int rightToLeftLanguages = 0;
+    for (const QString& language : Localization::supportedLanguages()) {
+        if (Localization::layoutDirection(language) != Qt::RightToLeft)
+            continue;
+        ++rightToLeftLanguages;
+        forEachText(readLanguage(language), QString(), [&](const QString& key, const QJsonValue& value) {
+            const QString englishText = englishTexts[key].join(QLatin1Char('\n'));
+            for (const QString& text : textsOf(value))
+                if (const QString why = wrongWayArrow(englishText, text); !why.isEmpty())
+                    ADD_FAILURE() << language.toStdString() << " " << key.toStdString() << ": " << why.toStdString() << ": "
+                                  << text.toStdString();
+        });
+    }
+    EXPECT_GT(rightToLeftLanguages, 0);
 }
 
 TEST_F(TranslationsTest, LayoutDirectionFollowsTheLanguage)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/l10n/bidi_text.h"
+
 #include <QAbstractButton>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QObject>
 #include <QString>
@@ -31,6 +34,15 @@ inline QString readingArrow(ReadingArrow arrow, Qt::LayoutDirection direction)
     case ReadingArrow::arrowBack: return rightToLeft ? QStringLiteral("→") : QStringLiteral("←");
     }
     return {};
+}
+
+// One value on to the next as the application reads them ("12 MB → 4 MB", "0:00 → 0:05"): each
+// value one left-to-right run, so that a size keeps its number before its unit, and the arrow
+// pointing the reading way, so that in Arabic it points from the first value to the second.
+inline QString readingStep(const QString& from, const QString& to)
+{
+    return leftToRightRun(from) + QLatin1Char(' ') + readingArrow(ReadingArrow::arrowOn, QGuiApplication::layoutDirection()) +
+           QLatin1Char(' ') + leftToRightRun(to);
 }
 
 namespace detail {

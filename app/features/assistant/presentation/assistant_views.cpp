@@ -5,6 +5,7 @@
 #include "core/theme/brand_colors.h"
 #include "core/utils/clock.h"
 #include "core/widgets/reader_names.h"
+#include "core/widgets/reading_arrow.h"
 #include "features/assistant/domain/assistant_times.h"
 
 #include <QGridLayout>
@@ -68,7 +69,8 @@ AssistantTopBar::AssistantTopBar(Brand brand, Inputs inputs, QWidget* parent) : 
     row->setContentsMargins(12, 0, 12, 0);
     const bool titled = inputs.title.has_value() || inputs.history;
     if (titled) {
-        m_back = assistantIconButton(QStringLiteral("\u2190"), l10n(QStringLiteral("common.close")), brand, this);
+        m_back = assistantIconButton({}, l10n(QStringLiteral("common.close")), brand, this);
+        showReadingArrow(m_back, ReadingArrow::arrowBack);
         m_back->setObjectName(QStringLiteral("assistant-back"));
         m_back->setFixedSize(48, 36);
         connect(m_back, &QPushButton::clicked, this, [back = inputs.onBack] {

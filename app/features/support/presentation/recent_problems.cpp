@@ -1,5 +1,6 @@
 #include "features/support/presentation/recent_problems.h"
 
+#include "core/l10n/bidi_text.h"
 #include "core/l10n/l10n.h"
 #include "core/navigation/browser_open_coordinator.h"
 #include "core/navigation/navigation_notifier.h"
@@ -158,7 +159,7 @@ FailureGroupView describeFailureGroup(const FailureGroup& group, const ErrorDiag
     view.titleLine = download.title && !download.title->trimmed().isEmpty() ? download.title->trimmed() : download.filename;
     view.headline = view.needsSignIn ? l10nArgs(QStringLiteral("downloads.needsSignInTitle"), {platformName}) : view.diagnosis.title;
     const QString separator = QStringLiteral(" \u00B7 ");
-    view.summaryLine = download.platform + separator + view.headline;
+    view.summaryLine = leftToRightRun(download.platform) + separator + view.headline;
     if (group.count() >= 2)
         view.summaryLine += separator + l10nArgs(QStringLiteral("support.attempts"), {QString::number(group.count())});
     if (view.needsSignIn)

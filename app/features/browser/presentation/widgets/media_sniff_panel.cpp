@@ -1,5 +1,6 @@
 #include "features/browser/presentation/widgets/media_sniff_panel.h"
 
+#include "core/l10n/bidi_text.h"
 #include "core/l10n/l10n.h"
 #include "core/theme/platform_style_helper.h"
 #include "core/utils/file_utils.h"
@@ -357,7 +358,7 @@ QWidget* MediaSniffPanel::buildCard(const UnifiedMediaItem& entry, const std::op
     const QColor muted = palette().color(QPalette::PlaceholderText);
     QString strip = typeLabel(entry);
     if (entry.size)
-        strip += QStringLiteral(" · ") + FileUtils::formatBytes(*entry.size);
+        strip += QStringLiteral(" · ") + leftToRightRun(FileUtils::formatBytes(*entry.size));
     auto* stripLabel = new QLabel(strip, card);
     stripLabel->setObjectName(QStringLiteral("media_sniff_card_strip"));
     stripLabel->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(muted.name()));

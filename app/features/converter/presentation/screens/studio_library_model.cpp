@@ -1,6 +1,7 @@
 #include "features/converter/presentation/screens/studio_library_model.h"
 
 #include "core/l10n/localization.h"
+#include "core/widgets/reading_arrow.h"
 #include "features/converter/domain/entities/conversion_error_text.h"
 
 namespace tarvo {
@@ -39,7 +40,7 @@ QString studioLibraryMetaLine(const ConversionJob& job)
     const QString separator = QStringLiteral("  ·  ");
     switch (job.status) {
     case ConversionStatus::completed: {
-        QString text = job.inputSizeLabel() + QStringLiteral(" → ") + job.outputSizeLabel();
+        QString text = readingStep(job.inputSizeLabel(), job.outputSizeLabel());
         const QString saved = job.spaceSaved();
         if (!saved.isEmpty())
             text += separator + saved;

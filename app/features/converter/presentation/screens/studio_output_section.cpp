@@ -2,6 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/widgets/label_direction.h"
+#include "core/widgets/reading_arrow.h"
 #include "features/converter/domain/entities/conversion_error_text.h"
 #include "features/converter/presentation/kit/studio_panel_kit.h"
 
@@ -90,7 +91,7 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
     if (isActiveConversionStatus(job.status))
         line = job.progressPercent();
     if (job.status == ConversionStatus::completed)
-        line = job.inputSizeLabel() + QStringLiteral(" → ") + job.outputSizeLabel();
+        line = readingStep(job.inputSizeLabel(), job.outputSizeLabel());
     if (job.status == ConversionStatus::failed && job.errorMessage) {
         line = conversion_error_text::shown(*job.errorMessage);
     }

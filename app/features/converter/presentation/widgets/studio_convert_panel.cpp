@@ -1,5 +1,6 @@
 #include "features/converter/presentation/widgets/studio_convert_panel.h"
 
+#include "core/widgets/reading_arrow.h"
 #include "features/converter/domain/services/studio_formatting.h"
 #include "features/converter/presentation/widgets/studio_panel_card.h"
 
@@ -37,7 +38,7 @@ constexpr int kGifLengthChipsSec[] = {1, 2, 3, 5, 10, 15};
 
 QString StudioGifRangePicker::coverText(qint64 startMs, qint64 lengthMs)
 {
-    return studioClock(startMs) + QStringLiteral(" → ") + studioClock(startMs + lengthMs) + QStringLiteral("   ·   ") + convertSeconds(lengthMs);
+    return readingStep(studioClock(startMs), studioClock(startMs + lengthMs)) + QStringLiteral("   ·   ") + leftToRightRun(convertSeconds(lengthMs));
 }
 
 StudioGifRangePicker::StudioGifRangePicker(Callbacks callbacks, StudioPlayback playback, QWidget* parent)

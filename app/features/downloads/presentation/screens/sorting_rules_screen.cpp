@@ -7,6 +7,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/brand_switch.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/reading_arrow.h"
 #include "features/downloads/presentation/providers/sorting_rules_notifier.h"
 #include "features/downloads/presentation/widgets/add_edit_sorting_rule_dialog.h"
 #include "features/downloads/presentation/widgets/widget_texts.h"
@@ -139,9 +140,9 @@ QString SortingRulesScreen::summaryOf(const SortingRule& rule)
     if (!rule.condition.urlContains.isEmpty())
         parts << QStringLiteral("\"") + rule.condition.urlContains + QStringLiteral("\"");
     if (!rule.renameTemplate.isEmpty())
-        parts << QStringLiteral("→ ") + rule.renameTemplate;
+        parts << readingArrow(ReadingArrow::arrowOn, QGuiApplication::layoutDirection()) + QLatin1Char(' ') + leftToRightRun(rule.renameTemplate);
     if (!rule.destFolder.isEmpty())
-        parts << QStringLiteral("📁 ") + rule.destFolder;
+        parts << QStringLiteral("📁 ") + leftToRightRun(rule.destFolder);
     return parts.join(QStringLiteral("  •  "));
 }
 

@@ -4,6 +4,7 @@
 #include "core/process/process_helper.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/reading_arrow.h"
 #include "features/player/data/trim_video_use_case.h"
 #include "features/player/domain/entities/trim_run.h"
 #include "features/player/presentation/player_providers.h"
@@ -79,7 +80,7 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
     modes->addWidget(m_precise);
     m_outputLine = new QLabel(m_modes);
     m_outputLine->setTextFormat(Qt::PlainText);
-    m_outputLine->setText(QStringLiteral("→ ") + expectedOutputName());
+    m_outputLine->setText(readingArrow(ReadingArrow::arrowOn, QGuiApplication::layoutDirection()) + QLatin1Char(' ') + leftToRightRun(expectedOutputName()));
     modes->addWidget(m_outputLine);
     column->addWidget(m_modes);
 
