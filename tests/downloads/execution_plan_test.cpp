@@ -259,3 +259,59 @@ TEST(GalleryDownloadPlanTest, VersionOneProxyIsNotARecordedChoice)
     EXPECT_TRUE(v2->hasProxySnapshot);
     EXPECT_FALSE(v2->proxyUrl.has_value());
 }
+
+// A plan stored by an earlier version, with every field at its default. Each case sets one of the
+// file's post-processing fields in it: the plan read from the text holds that field (and only it)
+// changed, and writes the same text back, byte for byte.
+TEST(RetryDownloadPlanTest, StoredPostProcessingFieldsKeepTheirKeysAndPlaces)
+{
+    const QString stored = QStringLiteral(
+        R"({"version":1,"format":null,"sortOptions":null,"videoFormat":null,"audioFormat":null,)"
+        R"("audioBitrateKbps":null,"mergeFormatPriority":null,"remuxVideo":null,"recodeVideo":null,)"
+        R"("extractAudio":false,"enforceUniversalPlaybackProfile":false,"maxVideoHeight":null,)"
+        R"("targetVideoHeight":null,"forceKeyframesAtCuts":false,"skipDownload":false,"youtubeAvailability":null,)"
+        R"("subtitlesEnabled":false,"subtitlesLanguages":["en"],"subtitlesFormat":"srt","embedSubtitles":false,)"
+        R"("includeAutoSubs":false,"autoSubsOnly":false,"requireSubtitles":false,"writeThumbnail":false,)"
+        R"("embedThumbnail":false,"embedMetadata":false,"embedChapters":false,"sponsorBlockEnabled":false,)"
+        R"("sponsorBlockAction":"skip","sponsorBlockCategories":["sponsor"],"forceRemux":false,)"
+        R"("splitChapters":false,"liveFromStart":false,"isLiveStream":false,"requireProcessTreeContainment":false,)"
+        R"("tiktokRemoveWatermark":true,"proxyUrl":null,"geoBypass":false,"geoBypassCountry":null,)"
+        R"("archiveEnabled":false,"archiveFile":null,"dateAfter":null,"dateBefore":null,"minDuration":null,)"
+        R"("maxDuration":null,"socketTimeout":30,"maxRetries":3,"httpChunkSizeMb":10,"numSegments":1,)"
+        R"("speedLimitBytes":null,"customPostprocessorArgs":"","selectedChapterRanges":null})");
+    EXPECT_EQ(RetryDownloadPlan{}.toJsonString(), stored);
+
+    using Set = void (*)(RetryDownloadPlan&);
+    const struct {
+        const char* from;
+        const char* to;
+        Set set;
+    } cases[] = {
+        {R"("embedSubtitles":false)", R"("embedSubtitles":true)", [](RetryDownloadPlan& p) { p.embedSubtitles = true; }},
+        {R"("writeThumbnail":false)", R"("writeThumbnail":true)", [](RetryDownloadPlan& p) { p.writeThumbnail = true; }},
+        {R"("embedThumbnail":false)", R"("embedThumbnail":true)", [](RetryDownloadPlan& p) { p.embedThumbnail = true; }},
+        {R"("embedMetadata":false)", R"("embedMetadata":true)", [](RetryDownloadPlan& p) { p.embedMetadata = true; }},
+        {R"("embedChapters":false)", R"("embedChapters":true)", [](RetryDownloadPlan& p) { p.embedChapters = true; }},
+        {R"("sponsorBlockEnabled":false)", R"("sponsorBlockEnabled":true)",
+         [](RetryDownloadPlan& p) { p.sponsorBlockEnabled = true; }},
+        {R"("sponsorBlockAction":"skip")", R"("sponsorBlockAction":"mark")",
+         [](RetryDownloadPlan& p) { p.sponsorBlockAction = QStringLiteral("mark"); }},
+        {R"("sponsorBlockCategories":["sponsor"])", R"("sponsorBlockCategories":["intro","outro"])",
+         [](RetryDownloadPlan& p) { p.sponsorBlockCategories = {QStringLiteral("intro"), QStringLiteral("outro")}; }},
+        {R"("sponsorBlockCategories":["sponsor"])", R"("sponsorBlockCategories":[])",
+         [](RetryDownloadPlan& p) { p.sponsorBlockCategories.clear(); }},
+        {R"("forceRemux":false)", R"("forceRemux":true)", [](RetryDownloadPlan& p) { p.forceRemux = true; }},
+        {R"("splitChapters":false)", R"("splitChapters":true)", [](RetryDownloadPlan& p) { p.splitChapters = true; }},
+    };
+    for (const auto& c : cases) {
+        const QString from = QString::fromUtf8(c.from);
+        ASSERT_EQ(stored.count(from), 1) << c.from;
+        const QString text = QString(stored).replace(from, QString::fromUtf8(c.to));
+        const auto read = RetryDownloadPlan::tryFromJsonString(text);
+        ASSERT_TRUE(read.has_value()) << c.to;
+        RetryDownloadPlan expected;
+        c.set(expected);
+        EXPECT_EQ(*read, expected) << c.to;
+        EXPECT_EQ(read->toJsonString(), text) << c.to;
+    }
+}
