@@ -36,12 +36,13 @@ RetryDownloadPlan fullPlan()
     p.subtitlesEnabled = true;
     p.subtitlesLanguages = {QStringLiteral("de"), QStringLiteral("fr")};
     p.subtitlesFormat = QStringLiteral("vtt");
-    p.embedSubtitles = p.includeAutoSubs = p.autoSubsOnly = p.requireSubtitles = true;
-    p.writeThumbnail = p.embedThumbnail = p.embedMetadata = p.embedChapters = true;
-    p.sponsorBlockEnabled = true;
-    p.sponsorBlockAction = QStringLiteral("remove");
-    p.sponsorBlockCategories = {QStringLiteral("intro"), QStringLiteral("outro")};
-    p.forceRemux = p.splitChapters = p.liveFromStart = p.isLiveStream = true;
+    p.postProcessing.embedSubtitles = p.includeAutoSubs = p.autoSubsOnly = p.requireSubtitles = true;
+    p.postProcessing.writeThumbnail = p.postProcessing.embedThumbnail = true;
+    p.postProcessing.embedMetadata = p.postProcessing.embedChapters = true;
+    p.postProcessing.sponsorBlockEnabled = true;
+    p.postProcessing.sponsorBlockAction = QStringLiteral("remove");
+    p.postProcessing.sponsorBlockCategories = {QStringLiteral("intro"), QStringLiteral("outro")};
+    p.postProcessing.forceRemux = p.splitChapters = p.liveFromStart = p.isLiveStream = true;
     p.requireProcessTreeContainment = true;
     p.tiktokRemoveWatermark = false;
     p.proxyUrl = QStringLiteral("socks5://127.0.0.1:1080");
@@ -102,8 +103,8 @@ TEST(RetryDownloadPlanTest, AbsentFieldsWriteNullAndReadBackAsDefaults)
     EXPECT_TRUE(plan->tiktokRemoveWatermark);
     EXPECT_EQ(plan->subtitlesLanguages, QStringList{QStringLiteral("en")});
     EXPECT_EQ(plan->subtitlesFormat, QStringLiteral("srt"));
-    EXPECT_EQ(plan->sponsorBlockAction, QStringLiteral("skip"));
-    EXPECT_EQ(plan->sponsorBlockCategories, QStringList{QStringLiteral("sponsor")});
+    EXPECT_EQ(plan->postProcessing.sponsorBlockAction, QStringLiteral("skip"));
+    EXPECT_EQ(plan->postProcessing.sponsorBlockCategories, QStringList{QStringLiteral("sponsor")});
     EXPECT_EQ(plan->socketTimeout, 30);
     EXPECT_EQ(plan->maxRetries, 3);
     EXPECT_EQ(plan->httpChunkSizeMb, 10);
@@ -154,7 +155,7 @@ TEST(RetryDownloadPlanTest, ListsKeepTheirTextElementsAndSectionsTheirPairs)
         "\"selectedChapterRanges\":[[0,5000],[1,2,3],\"x\",[7000,9000]]}"));
     ASSERT_TRUE(plan.has_value());
     EXPECT_EQ(plan->subtitlesLanguages, (QStringList{QStringLiteral("en"), QStringLiteral("de")}));
-    EXPECT_TRUE(plan->sponsorBlockCategories.isEmpty());
+    EXPECT_TRUE(plan->postProcessing.sponsorBlockCategories.isEmpty());
     ASSERT_TRUE(plan->selectedChapterRanges.has_value());
     EXPECT_EQ(*plan->selectedChapterRanges, (QList<TimeRange>{{0ms, 5000ms}, {7000ms, 9000ms}}));
 }
@@ -287,20 +288,20 @@ TEST(RetryDownloadPlanTest, StoredPostProcessingFieldsKeepTheirKeysAndPlaces)
         const char* to;
         Set set;
     } cases[] = {
-        {R"("embedSubtitles":false)", R"("embedSubtitles":true)", [](RetryDownloadPlan& p) { p.embedSubtitles = true; }},
-        {R"("writeThumbnail":false)", R"("writeThumbnail":true)", [](RetryDownloadPlan& p) { p.writeThumbnail = true; }},
-        {R"("embedThumbnail":false)", R"("embedThumbnail":true)", [](RetryDownloadPlan& p) { p.embedThumbnail = true; }},
-        {R"("embedMetadata":false)", R"("embedMetadata":true)", [](RetryDownloadPlan& p) { p.embedMetadata = true; }},
-        {R"("embedChapters":false)", R"("embedChapters":true)", [](RetryDownloadPlan& p) { p.embedChapters = true; }},
+        {R"("embedSubtitles":false)", R"("embedSubtitles":true)", [](RetryDownloadPlan& p) { p.postProcessing.embedSubtitles = true; }},
+        {R"("writeThumbnail":false)", R"("writeThumbnail":true)", [](RetryDownloadPlan& p) { p.postProcessing.writeThumbnail = true; }},
+        {R"("embedThumbnail":false)", R"("embedThumbnail":true)", [](RetryDownloadPlan& p) { p.postProcessing.embedThumbnail = true; }},
+        {R"("embedMetadata":false)", R"("embedMetadata":true)", [](RetryDownloadPlan& p) { p.postProcessing.embedMetadata = true; }},
+        {R"("embedChapters":false)", R"("embedChapters":true)", [](RetryDownloadPlan& p) { p.postProcessing.embedChapters = true; }},
         {R"("sponsorBlockEnabled":false)", R"("sponsorBlockEnabled":true)",
-         [](RetryDownloadPlan& p) { p.sponsorBlockEnabled = true; }},
+         [](RetryDownloadPlan& p) { p.postProcessing.sponsorBlockEnabled = true; }},
         {R"("sponsorBlockAction":"skip")", R"("sponsorBlockAction":"mark")",
-         [](RetryDownloadPlan& p) { p.sponsorBlockAction = QStringLiteral("mark"); }},
+         [](RetryDownloadPlan& p) { p.postProcessing.sponsorBlockAction = QStringLiteral("mark"); }},
         {R"("sponsorBlockCategories":["sponsor"])", R"("sponsorBlockCategories":["intro","outro"])",
-         [](RetryDownloadPlan& p) { p.sponsorBlockCategories = {QStringLiteral("intro"), QStringLiteral("outro")}; }},
+         [](RetryDownloadPlan& p) { p.postProcessing.sponsorBlockCategories = {QStringLiteral("intro"), QStringLiteral("outro")}; }},
         {R"("sponsorBlockCategories":["sponsor"])", R"("sponsorBlockCategories":[])",
-         [](RetryDownloadPlan& p) { p.sponsorBlockCategories.clear(); }},
-        {R"("forceRemux":false)", R"("forceRemux":true)", [](RetryDownloadPlan& p) { p.forceRemux = true; }},
+         [](RetryDownloadPlan& p) { p.postProcessing.sponsorBlockCategories.clear(); }},
+        {R"("forceRemux":false)", R"("forceRemux":true)", [](RetryDownloadPlan& p) { p.postProcessing.forceRemux = true; }},
         {R"("splitChapters":false)", R"("splitChapters":true)", [](RetryDownloadPlan& p) { p.splitChapters = true; }},
     };
     for (const auto& c : cases) {

@@ -43,57 +43,57 @@ TEST(YtDlpPostProcessingArguments, EachOptionReachesTheCommandLineAsBefore)
     } cases[] = {
         {"nothing asked", [](YtDlpDownloadRequest&) {}, {}},
         {"every embedding and the thumbnail beside the file",
-         [](YtDlpDownloadRequest& r) { r.writeThumbnail = r.embedThumbnail = r.embedMetadata = r.embedChapters = true; },
+         [](YtDlpDownloadRequest& r) { r.postProcessing.writeThumbnail = r.postProcessing.embedThumbnail = r.postProcessing.embedMetadata = r.postProcessing.embedChapters = true; },
          {"--write-thumbnail", "--embed-thumbnail", "--embed-metadata", "--embed-chapters"}},
-        {"subtitles embedded only when they are fetched", [](YtDlpDownloadRequest& r) { r.embedSubtitles = true; }, {}},
+        {"subtitles embedded only when they are fetched", [](YtDlpDownloadRequest& r) { r.postProcessing.embedSubtitles = true; }, {}},
         {"subtitles fetched and embedded",
-         [](YtDlpDownloadRequest& r) { r.embedSubtitles = r.subtitlesEnabled = true; }, {"--embed-subs"}},
+         [](YtDlpDownloadRequest& r) { r.postProcessing.embedSubtitles = r.subtitlesEnabled = true; }, {"--embed-subs"}},
         {"sponsor segments with nothing more said",
-         [](YtDlpDownloadRequest& r) { r.sponsorBlockEnabled = true; }, {"--sponsorblock-remove", "default"}},
+         [](YtDlpDownloadRequest& r) { r.postProcessing.sponsorBlockEnabled = true; }, {"--sponsorblock-remove", "default"}},
         {"sponsor segments skipped",
          [](YtDlpDownloadRequest& r) {
-             r.sponsorBlockEnabled = true;
-             r.sponsorBlockAction = QStringLiteral("skip");
-             r.sponsorBlockCategories = {QStringLiteral("sponsor")};
+             r.postProcessing.sponsorBlockEnabled = true;
+             r.postProcessing.sponsorBlockAction = QStringLiteral("skip");
+             r.postProcessing.sponsorBlockCategories = {QStringLiteral("sponsor")};
          },
          {"--sponsorblock-remove", "sponsor"}},
         {"sponsor segments marked",
          [](YtDlpDownloadRequest& r) {
-             r.sponsorBlockEnabled = true;
-             r.sponsorBlockAction = QStringLiteral("mark");
-             r.sponsorBlockCategories = {QStringLiteral("intro"), QStringLiteral("outro")};
+             r.postProcessing.sponsorBlockEnabled = true;
+             r.postProcessing.sponsorBlockAction = QStringLiteral("mark");
+             r.postProcessing.sponsorBlockCategories = {QStringLiteral("intro"), QStringLiteral("outro")};
          },
          {"--sponsorblock-mark", "intro,outro"}},
         {"sponsor options without the switch",
          [](YtDlpDownloadRequest& r) {
-             r.sponsorBlockAction = QStringLiteral("mark");
-             r.sponsorBlockCategories = {QStringLiteral("intro")};
+             r.postProcessing.sponsorBlockAction = QStringLiteral("mark");
+             r.postProcessing.sponsorBlockCategories = {QStringLiteral("intro")};
          },
          {}},
         {"remux into the chosen container",
          [](YtDlpDownloadRequest& r) {
-             r.forceRemux = true;
+             r.postProcessing.forceRemux = true;
              r.videoFormat = QStringLiteral("mkv");
          },
          {"--remux-video", "mkv"}},
-        {"remux without a chosen container", [](YtDlpDownloadRequest& r) { r.forceRemux = true; }, {}},
+        {"remux without a chosen container", [](YtDlpDownloadRequest& r) { r.postProcessing.forceRemux = true; }, {}},
         {"remux yields to the planned one",
          [](YtDlpDownloadRequest& r) {
-             r.forceRemux = true;
+             r.postProcessing.forceRemux = true;
              r.videoFormat = QStringLiteral("mkv");
              r.remuxVideo = QStringLiteral("mp4");
          },
          {"--remux-video", "mp4"}},
         {"remux yields to a recode",
          [](YtDlpDownloadRequest& r) {
-             r.forceRemux = true;
+             r.postProcessing.forceRemux = true;
              r.videoFormat = QStringLiteral("mkv");
              r.recodeVideo = QStringLiteral("webm");
          },
          {}},
         {"no remux of extracted audio",
          [](YtDlpDownloadRequest& r) {
-             r.forceRemux = r.extractAudio = true;
+             r.postProcessing.forceRemux = r.extractAudio = true;
              r.videoFormat = QStringLiteral("mkv");
          },
          {}},
