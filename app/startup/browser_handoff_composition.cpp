@@ -162,14 +162,14 @@ QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
             request.subtitlesEnabled = d->subtitlesEnabled;
             request.subtitlesLanguages = d->subtitlesLanguages;
             request.subtitlesFormat = d->subtitlesFormat;
-            request.embedSubtitles = d->embedSubtitles;
+            request.postProcessing.embedSubtitles = d->embedSubtitles;
             request.includeAutoSubs = d->includeAutoSubs;
             request.autoSubsOnly = d->autoSubsOnly;
             request.requireSubtitles = d->requireSubtitles;
-            request.writeThumbnail = d->writeThumbnail;
-            request.embedThumbnail = d->embedThumbnail;
-            request.embedMetadata = d->embedMetadata;
-            request.embedChapters = d->embedChapters;
+            request.postProcessing.writeThumbnail = d->writeThumbnail;
+            request.postProcessing.embedThumbnail = d->embedThumbnail;
+            request.postProcessing.embedMetadata = d->embedMetadata;
+            request.postProcessing.embedChapters = d->embedChapters;
         }
         request.adaptiveOneShotRequest = start.adaptiveOneShotRequest;
         request.callContext = start.callContext;

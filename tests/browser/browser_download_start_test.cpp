@@ -185,7 +185,7 @@ TEST(BrowserDownloadStart, TheSettingsStandWhereTheChosenOptionsAreSilent)
     settings.videoCodecPreference = VideoCodecPreference::vp9;
     settings.containerFormatPreference = ContainerFormatPreference::webm;
     settings.fpsPreference = FpsPreference::prefer30;
-    settings.embedChapters = true;
+    settings.postProcessing.embedChapters = true;
     settings.maxRetries = 7;
     const Quality quality = startQuality(QStringLiteral("720p"));
 
@@ -199,7 +199,7 @@ TEST(BrowserDownloadStart, TheSettingsStandWhereTheChosenOptionsAreSilent)
     EXPECT_EQ(bare.containerFormatPreference, ContainerFormatPreference::webm);
     EXPECT_FALSE(bare.preserveExplicitContainer);
     EXPECT_EQ(bare.fpsPreference, FpsPreference::prefer30);
-    EXPECT_TRUE(bare.embedChapters);
+    EXPECT_TRUE(bare.postProcessing.embedChapters);
     EXPECT_EQ(bare.maxRetries, 7);
     EXPECT_FALSE(bare.forceKeyframesAtCuts);
     EXPECT_FALSE(bare.requireSubtitles);
@@ -217,7 +217,7 @@ TEST(BrowserDownloadStart, TheSettingsStandWhereTheChosenOptionsAreSilent)
     EXPECT_EQ(withOptions.containerFormatPreference, ContainerFormatPreference::mkv);
     EXPECT_TRUE(withOptions.preserveExplicitContainer);
     EXPECT_EQ(withOptions.fpsPreference, FpsPreference::prefer60);
-    EXPECT_FALSE(withOptions.embedChapters);
+    EXPECT_FALSE(withOptions.postProcessing.embedChapters);
     EXPECT_EQ(withOptions.sectionEndTime, 30s);
     EXPECT_TRUE(withOptions.forceKeyframesAtCuts) << "a section's end alone still cuts";
     EXPECT_EQ(withOptions.maxRetries, 7);

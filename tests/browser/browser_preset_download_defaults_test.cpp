@@ -36,8 +36,8 @@ TEST(BrowserPresetDownloadDefaults, CodecsFrameRateEmbedsAndLocationFallBackToTh
     settings.videoCodecPreference = VideoCodecPreference::vp9;
     settings.audioCodecPreference = AudioCodecPreference::opus;
     settings.fpsPreference = FpsPreference::prefer30;
-    settings.embedThumbnail = false;
-    settings.writeThumbnail = true;
+    settings.postProcessing.embedThumbnail = false;
+    settings.postProcessing.writeThumbnail = true;
     settings.subtitlesFormat = QStringLiteral("vtt");
     FormatPresetExtended preset;
     preset.videoCodec = QStringLiteral("auto");

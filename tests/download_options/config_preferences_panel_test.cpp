@@ -241,7 +241,7 @@ TEST_F(PanelTest, AudioHidesFormatAndSubtitlesAndExtrasStartClosedWhenAllEmbed)
     EXPECT_FALSE(audio.findChild<AccessibleTapTarget*>(QStringLiteral("config-section-subtitles")));
     // All three embed by default: the extras start closed.
     EXPECT_FALSE(audio.findChild<AccessibleTapTarget*>(QStringLiteral("config-embed-thumbnail")));
-    params.settings.embedChapters = false;
+    params.settings.postProcessing.embedChapters = false;
     ConfigPreferencesPanel open(params);
     EXPECT_TRUE(open.findChild<AccessibleTapTarget*>(QStringLiteral("config-embed-thumbnail")));
 }

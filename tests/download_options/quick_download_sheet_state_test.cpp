@@ -36,12 +36,12 @@ PreferencesOverrides panelFrom(const SettingsState& s)
     o.subtitlesLanguages = s.subtitlesLanguages;
     o.subtitlesFormat = s.subtitlesFormat;
     o.includeAutoSubs = s.includeAutoSubs;
-    o.embedThumbnail = s.embedThumbnail;
-    o.embedMetadata = s.embedMetadata;
-    o.embedChapters = s.embedChapters;
-    o.sponsorBlockEnabled = s.sponsorBlockEnabled;
-    o.sponsorBlockAction = s.sponsorBlockAction;
-    o.sponsorBlockCategories = s.sponsorBlockCategories;
+    o.embedThumbnail = s.postProcessing.embedThumbnail;
+    o.embedMetadata = s.postProcessing.embedMetadata;
+    o.embedChapters = s.postProcessing.embedChapters;
+    o.sponsorBlockEnabled = s.postProcessing.sponsorBlockEnabled;
+    o.sponsorBlockAction = s.postProcessing.sponsorBlockAction;
+    o.sponsorBlockCategories = s.postProcessing.sponsorBlockCategories;
     return o;
 }
 

@@ -36,12 +36,13 @@ RetryDownloadPlan fullPlan()
     p.subtitlesEnabled = true;
     p.subtitlesLanguages = {QStringLiteral("de"), QStringLiteral("fr")};
     p.subtitlesFormat = QStringLiteral("vtt");
-    p.embedSubtitles = p.includeAutoSubs = p.autoSubsOnly = p.requireSubtitles = true;
-    p.writeThumbnail = p.embedThumbnail = p.embedMetadata = p.embedChapters = true;
-    p.sponsorBlockEnabled = true;
-    p.sponsorBlockAction = QStringLiteral("remove");
-    p.sponsorBlockCategories = {QStringLiteral("intro"), QStringLiteral("outro")};
-    p.forceRemux = p.splitChapters = p.liveFromStart = p.isLiveStream = true;
+    p.postProcessing.embedSubtitles = p.includeAutoSubs = p.autoSubsOnly = p.requireSubtitles = true;
+    p.postProcessing.writeThumbnail = p.postProcessing.embedThumbnail = true;
+    p.postProcessing.embedMetadata = p.postProcessing.embedChapters = true;
+    p.postProcessing.sponsorBlockEnabled = true;
+    p.postProcessing.sponsorBlockAction = QStringLiteral("remove");
+    p.postProcessing.sponsorBlockCategories = {QStringLiteral("intro"), QStringLiteral("outro")};
+    p.postProcessing.forceRemux = p.splitChapters = p.liveFromStart = p.isLiveStream = true;
     p.requireProcessTreeContainment = true;
     p.tiktokRemoveWatermark = false;
     p.proxyUrl = QStringLiteral("socks5://127.0.0.1:1080");
@@ -102,8 +103,8 @@ TEST(RetryDownloadPlanTest, AbsentFieldsWriteNullAndReadBackAsDefaults)
     EXPECT_TRUE(plan->tiktokRemoveWatermark);
     EXPECT_EQ(plan->subtitlesLanguages, QStringList{QStringLiteral("en")});
     EXPECT_EQ(plan->subtitlesFormat, QStringLiteral("srt"));
-    EXPECT_EQ(plan->sponsorBlockAction, QStringLiteral("skip"));
-    EXPECT_EQ(plan->sponsorBlockCategories, QStringList{QStringLiteral("sponsor")});
+    EXPECT_EQ(plan->postProcessing.sponsorBlockAction, QStringLiteral("skip"));
+    EXPECT_EQ(plan->postProcessing.sponsorBlockCategories, QStringList{QStringLiteral("sponsor")});
     EXPECT_EQ(plan->socketTimeout, 30);
     EXPECT_EQ(plan->maxRetries, 3);
     EXPECT_EQ(plan->httpChunkSizeMb, 10);
@@ -154,7 +155,7 @@ TEST(RetryDownloadPlanTest, ListsKeepTheirTextElementsAndSectionsTheirPairs)
         "\"selectedChapterRanges\":[[0,5000],[1,2,3],\"x\",[7000,9000]]}"));
     ASSERT_TRUE(plan.has_value());
     EXPECT_EQ(plan->subtitlesLanguages, (QStringList{QStringLiteral("en"), QStringLiteral("de")}));
-    EXPECT_TRUE(plan->sponsorBlockCategories.isEmpty());
+    EXPECT_TRUE(plan->postProcessing.sponsorBlockCategories.isEmpty());
     ASSERT_TRUE(plan->selectedChapterRanges.has_value());
     EXPECT_EQ(*plan->selectedChapterRanges, (QList<TimeRange>{{0ms, 5000ms}, {7000ms, 9000ms}}));
 }
@@ -258,4 +259,60 @@ TEST(GalleryDownloadPlanTest, VersionOneProxyIsNotARecordedChoice)
     ASSERT_TRUE(v2.has_value());
     EXPECT_TRUE(v2->hasProxySnapshot);
     EXPECT_FALSE(v2->proxyUrl.has_value());
+}
+
+// A plan stored by an earlier version, with every field at its default. Each case sets one of the
+// file's post-processing fields in it: the plan read from the text holds that field (and only it)
+// changed, and writes the same text back, byte for byte.
+TEST(RetryDownloadPlanTest, StoredPostProcessingFieldsKeepTheirKeysAndPlaces)
+{
+    const QString stored = QStringLiteral(
+        R"({"version":1,"format":null,"sortOptions":null,"videoFormat":null,"audioFormat":null,)"
+        R"("audioBitrateKbps":null,"mergeFormatPriority":null,"remuxVideo":null,"recodeVideo":null,)"
+        R"("extractAudio":false,"enforceUniversalPlaybackProfile":false,"maxVideoHeight":null,)"
+        R"("targetVideoHeight":null,"forceKeyframesAtCuts":false,"skipDownload":false,"youtubeAvailability":null,)"
+        R"("subtitlesEnabled":false,"subtitlesLanguages":["en"],"subtitlesFormat":"srt","embedSubtitles":false,)"
+        R"("includeAutoSubs":false,"autoSubsOnly":false,"requireSubtitles":false,"writeThumbnail":false,)"
+        R"("embedThumbnail":false,"embedMetadata":false,"embedChapters":false,"sponsorBlockEnabled":false,)"
+        R"("sponsorBlockAction":"skip","sponsorBlockCategories":["sponsor"],"forceRemux":false,)"
+        R"("splitChapters":false,"liveFromStart":false,"isLiveStream":false,"requireProcessTreeContainment":false,)"
+        R"("tiktokRemoveWatermark":true,"proxyUrl":null,"geoBypass":false,"geoBypassCountry":null,)"
+        R"("archiveEnabled":false,"archiveFile":null,"dateAfter":null,"dateBefore":null,"minDuration":null,)"
+        R"("maxDuration":null,"socketTimeout":30,"maxRetries":3,"httpChunkSizeMb":10,"numSegments":1,)"
+        R"("speedLimitBytes":null,"customPostprocessorArgs":"","selectedChapterRanges":null})");
+    EXPECT_EQ(RetryDownloadPlan{}.toJsonString(), stored);
+
+    using Set = void (*)(RetryDownloadPlan&);
+    const struct {
+        const char* from;
+        const char* to;
+        Set set;
+    } cases[] = {
+        {R"("embedSubtitles":false)", R"("embedSubtitles":true)", [](RetryDownloadPlan& p) { p.postProcessing.embedSubtitles = true; }},
+        {R"("writeThumbnail":false)", R"("writeThumbnail":true)", [](RetryDownloadPlan& p) { p.postProcessing.writeThumbnail = true; }},
+        {R"("embedThumbnail":false)", R"("embedThumbnail":true)", [](RetryDownloadPlan& p) { p.postProcessing.embedThumbnail = true; }},
+        {R"("embedMetadata":false)", R"("embedMetadata":true)", [](RetryDownloadPlan& p) { p.postProcessing.embedMetadata = true; }},
+        {R"("embedChapters":false)", R"("embedChapters":true)", [](RetryDownloadPlan& p) { p.postProcessing.embedChapters = true; }},
+        {R"("sponsorBlockEnabled":false)", R"("sponsorBlockEnabled":true)",
+         [](RetryDownloadPlan& p) { p.postProcessing.sponsorBlockEnabled = true; }},
+        {R"("sponsorBlockAction":"skip")", R"("sponsorBlockAction":"mark")",
+         [](RetryDownloadPlan& p) { p.postProcessing.sponsorBlockAction = QStringLiteral("mark"); }},
+        {R"("sponsorBlockCategories":["sponsor"])", R"("sponsorBlockCategories":["intro","outro"])",
+         [](RetryDownloadPlan& p) { p.postProcessing.sponsorBlockCategories = {QStringLiteral("intro"), QStringLiteral("outro")}; }},
+        {R"("sponsorBlockCategories":["sponsor"])", R"("sponsorBlockCategories":[])",
+         [](RetryDownloadPlan& p) { p.postProcessing.sponsorBlockCategories.clear(); }},
+        {R"("forceRemux":false)", R"("forceRemux":true)", [](RetryDownloadPlan& p) { p.postProcessing.forceRemux = true; }},
+        {R"("splitChapters":false)", R"("splitChapters":true)", [](RetryDownloadPlan& p) { p.splitChapters = true; }},
+    };
+    for (const auto& c : cases) {
+        const QString from = QString::fromUtf8(c.from);
+        ASSERT_EQ(stored.count(from), 1) << c.from;
+        const QString text = QString(stored).replace(from, QString::fromUtf8(c.to));
+        const auto read = RetryDownloadPlan::tryFromJsonString(text);
+        ASSERT_TRUE(read.has_value()) << c.to;
+        RetryDownloadPlan expected;
+        c.set(expected);
+        EXPECT_EQ(*read, expected) << c.to;
+        EXPECT_EQ(read->toJsonString(), text) << c.to;
+    }
 }

@@ -115,7 +115,7 @@ TEST_F(LibraryDownloadMovesTest, TheSingleOutputRuleAndLinkedConversionJobsDecid
          QStringLiteral("Move unavailable because this older download has no output manifest")},
         {"d.mp4", QStringLiteral("ytdlp"), plan([](RetryDownloadPlan& p) { p.subtitlesEnabled = true; }),
          QStringLiteral("Move unavailable because this download may own sidecar or multiple output files")},
-        {"e.mp4", QStringLiteral("ytdlp"), plan([](RetryDownloadPlan& p) { p.subtitlesEnabled = p.embedSubtitles = true; }),
+        {"e.mp4", QStringLiteral("ytdlp"), plan([](RetryDownloadPlan& p) { p.subtitlesEnabled = p.postProcessing.embedSubtitles = true; }),
          QString()},
         {"f.mp4", QStringLiteral("ytdlp"), plan([](RetryDownloadPlan& p) { p.customPostprocessorArgs = QStringLiteral("  -x "); }),
          QStringLiteral("Move unavailable because this download may own sidecar or multiple output files")},

@@ -73,7 +73,7 @@ TEST_F(RetryPlanTest, SubtitleAndAudioPlansReadTheRecord)
     EXPECT_TRUE(subtitle.includeAutoSubs);
     EXPECT_TRUE(subtitle.requireSubtitles);
     EXPECT_TRUE(subtitle.skipDownload);
-    EXPECT_FALSE(subtitle.embedThumbnail);
+    EXPECT_FALSE(subtitle.postProcessing.embedThumbnail);
 
     const struct {
         const char* filename;
@@ -129,11 +129,11 @@ TEST_F(RetryPlanTest, ThePresetWinsOverTheSettings)
 {
     settings.subtitlesEnabled = true;
     settings.subtitlesLanguages = QStringList{"en", "de"};
-    settings.embedThumbnail = true;
+    settings.postProcessing.embedThumbnail = true;
     const RetryDownloadPlan fromSettings = *plan(download(download_method::ytdlp, "v.mp4"));
     EXPECT_EQ(fromSettings.subtitlesLanguages, (QStringList{"en", "de"}));
     EXPECT_FALSE(fromSettings.requireSubtitles);
-    EXPECT_TRUE(fromSettings.embedThumbnail);
+    EXPECT_TRUE(fromSettings.postProcessing.embedThumbnail);
 
     FormatPresetExtended p;
     p.subtitleLanguagePolicy = LanguagePreferencePolicy::preferredIfAvailable;
@@ -144,7 +144,7 @@ TEST_F(RetryPlanTest, ThePresetWinsOverTheSettings)
     const RetryDownloadPlan fromPreset = *plan(download(download_method::ytdlp, "v.mp4"));
     EXPECT_EQ(fromPreset.subtitlesLanguages, QStringList{"fr"});
     EXPECT_TRUE(fromPreset.requireSubtitles);
-    EXPECT_FALSE(fromPreset.embedThumbnail);
+    EXPECT_FALSE(fromPreset.postProcessing.embedThumbnail);
 }
 
 } // namespace

@@ -155,10 +155,10 @@ TEST_F(SettingsNotifierTest, EachCompletedSaveRaisesTheCounterOnceAndIgnoredCall
         {"selection", [](N n) { return n.updateDefaultDownloadSelection(DownloadFileType::video, DownloadQualityIntent::specific, std::nullopt); }, 3,
          [](S s) { return s.defaultDownloadQualityIntent == DownloadQualityIntent::specific && !s.defaultDownloadQualityTarget; }},
         {"minimize", [](N n) { return n.setMinimizeToTray(false); }, 1, [](S s) { return !s.minimizeToTray; }},
-        {"sponsorblock", [](N n) { return n.toggleSponsorBlock(); }, 1, [](S s) { return s.sponsorBlockEnabled; }},
-        {"chapters", [](N n) { return n.toggleEmbedChapters(); }, 1, [](S s) { return !s.embedChapters; }},
-        {"metadata", [](N n) { return n.toggleEmbedMetadata(); }, 1, [](S s) { return !s.embedMetadata; }},
-        {"thumbnail", [](N n) { return n.toggleEmbedThumbnail(); }, 1, [](S s) { return !s.embedThumbnail; }},
+        {"sponsorblock", [](N n) { return n.toggleSponsorBlock(); }, 1, [](S s) { return s.postProcessing.sponsorBlockEnabled; }},
+        {"chapters", [](N n) { return n.toggleEmbedChapters(); }, 1, [](S s) { return !s.postProcessing.embedChapters; }},
+        {"metadata", [](N n) { return n.toggleEmbedMetadata(); }, 1, [](S s) { return !s.postProcessing.embedMetadata; }},
+        {"thumbnail", [](N n) { return n.toggleEmbedThumbnail(); }, 1, [](S s) { return !s.postProcessing.embedThumbnail; }},
         {"subtitles", [](N n) { return n.toggleSubtitles(); }, 1, [](S s) { return s.subtitlesEnabled; }},
         {"resolution", [](N n) { return n.updateMaxResolution(1080); }, 1, [](S s) { return s.maxResolution == 1080; }},
         {"fps", [](N n) { return n.updateFpsPreference(FpsPreference::prefer30); }, 1, [](S s) { return s.fpsPreference == FpsPreference::prefer30; }},
@@ -220,7 +220,7 @@ TEST_F(SettingsNotifierTest, AFailedSaveIsNeitherCountedNorLoggedAsSaved)
     auto notifier = makeNotifier(repo);
 
     tarvo::test::awaitTask(notifier->toggleForceRemux());
-    EXPECT_TRUE(notifier->state().forceRemux) << "the change stays visible for this run";
+    EXPECT_TRUE(notifier->state().postProcessing.forceRemux) << "the change stays visible for this run";
     EXPECT_EQ(notifier->saveCounter(), 0);
     EXPECT_TRUE(recentLogs().contains(QStringLiteral("Could not save \"settings_force_remux\"")));
 
@@ -247,7 +247,7 @@ TEST_F(SettingsNotifierTest, AnUnavailableCredentialStoreFailsTheProxySaveAndThe
     ASSERT_EQ(preferences->getBool(K::forceRemux), true);
     tarvo::test::awaitTask(notifier->resetToDefaults());
     EXPECT_TRUE(recentLogs().contains(QStringLiteral("Could not remove every stored setting")));
-    EXPECT_EQ(notifier->state().forceRemux, false) << "plain keys were removed";
+    EXPECT_EQ(notifier->state().postProcessing.forceRemux, false) << "plain keys were removed";
     EXPECT_FALSE(preferences->containsKey(K::forceRemux));
 }
 
@@ -258,7 +258,7 @@ TEST_F(SettingsNotifierTest, QuickSuccessiveTogglesEachBuildOnTheLastState)
     auto second = notifier->toggleEmbedMetadata();
     tarvo::test::awaitTask(std::move(first));
     tarvo::test::awaitTask(std::move(second));
-    EXPECT_TRUE(notifier->state().embedMetadata);
+    EXPECT_TRUE(notifier->state().postProcessing.embedMetadata);
     EXPECT_EQ(preferences->getBool(K::embedMetadata), true);
 }
 

@@ -89,11 +89,11 @@ BrowserPresetDownloadDefaults BrowserPresetDownloadDefaults::resolve(const Forma
     d.requireSubtitles = d.subtitlesEnabled && !preferred.isEmpty() && fallback == SubtitleTrackFallback::block;
 
     d.subtitlesFormat = preset.subtitlesFormat.value_or(settings.subtitlesFormat);
-    d.embedSubtitles = settings.embedSubtitles;
-    d.writeThumbnail = settings.writeThumbnail;
-    d.embedThumbnail = preset.embedThumbnail.value_or(settings.embedThumbnail);
-    d.embedMetadata = preset.embedMetadata.value_or(settings.embedMetadata);
-    d.embedChapters = preset.embedChapters.value_or(settings.embedChapters);
+    d.embedSubtitles = settings.postProcessing.embedSubtitles;
+    d.writeThumbnail = settings.postProcessing.writeThumbnail;
+    d.embedThumbnail = preset.embedThumbnail.value_or(settings.postProcessing.embedThumbnail);
+    d.embedMetadata = preset.embedMetadata.value_or(settings.postProcessing.embedMetadata);
+    d.embedChapters = preset.embedChapters.value_or(settings.postProcessing.embedChapters);
     if (preset.saveLocation && !preset.saveLocation->trimmed().isEmpty())
         d.saveLocation = preset.saveLocation->trimmed();
     return d;

@@ -148,11 +148,11 @@ QCoro::Task<void> SettingsNotifier::updatePostDownloadAction(PostDownloadAction 
                             saved(what, boolText(value)));                                         \
     }
 
-TARVO_TOGGLE(toggleSponsorBlock, sponsorBlockEnabled, saveSponsorBlockEnabled, K::sponsorBlockEnabled,
+TARVO_TOGGLE(toggleSponsorBlock, postProcessing.sponsorBlockEnabled, saveSponsorBlockEnabled, K::sponsorBlockEnabled,
              "SponsorBlock enabled")
-TARVO_TOGGLE(toggleEmbedChapters, embedChapters, saveEmbedChapters, K::embedChapters, "embed chapters")
-TARVO_TOGGLE(toggleEmbedMetadata, embedMetadata, saveEmbedMetadata, K::embedMetadata, "embed metadata")
-TARVO_TOGGLE(toggleEmbedThumbnail, embedThumbnail, saveEmbedThumbnail, K::embedThumbnail, "embed thumbnail")
+TARVO_TOGGLE(toggleEmbedChapters, postProcessing.embedChapters, saveEmbedChapters, K::embedChapters, "embed chapters")
+TARVO_TOGGLE(toggleEmbedMetadata, postProcessing.embedMetadata, saveEmbedMetadata, K::embedMetadata, "embed metadata")
+TARVO_TOGGLE(toggleEmbedThumbnail, postProcessing.embedThumbnail, saveEmbedThumbnail, K::embedThumbnail, "embed thumbnail")
 TARVO_TOGGLE(toggleSubtitles, subtitlesEnabled, saveSubtitlesEnabled, K::subtitlesEnabled, "subtitles enabled")
 TARVO_TOGGLE(toggleAutoStartDownloads, autoStartDownloads, saveAutoStartDownloads, K::autoStartDownloads,
              "auto start downloads")
@@ -160,7 +160,7 @@ TARVO_TOGGLE(toggleUsePlatformSubfolders, usePlatformSubfolders, saveUsePlatform
              K::usePlatformSubfolders, "use platform subfolders")
 TARVO_TOGGLE(toggleNotifications, notificationsEnabled, saveNotificationsEnabled, K::notificationsEnabled,
              "notifications enabled")
-TARVO_TOGGLE(toggleForceRemux, forceRemux, saveForceRemux, K::forceRemux, "force remux")
+TARVO_TOGGLE(toggleForceRemux, postProcessing.forceRemux, saveForceRemux, K::forceRemux, "force remux")
 TARVO_TOGGLE(toggleSystemPipEnabled, systemPipEnabled, saveSystemPipEnabled, K::systemPipEnabled,
              "system PiP enabled")
 TARVO_TOGGLE(toggleBackgroundAudioEnabled, backgroundAudioEnabled, saveBackgroundAudioEnabled,

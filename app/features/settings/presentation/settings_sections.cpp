@@ -364,7 +364,8 @@ void SettingsSectionView::buildDownloads(QVBoxLayout* column)
     rows.append(switchRow(QStringLiteral("force_remux_setting"), QStringLiteral("sync"),
                           l10n("settingsFormatPreferences.forceRemux"),
                           L::settingsFormatPreferencesForceRemuxDesc(containerName(s.containerFormatPreference)),
-                          s.forceRemux, [notifier](bool) { detachTask(notifier->toggleForceRemux()); }));
+                          s.postProcessing.forceRemux,
+                          [notifier](bool) { detachTask(notifier->toggleForceRemux()); }));
     rows.append(new SettingsBandwidthLimitTile(notifier));
     column->addWidget(cardOf(rows));
 }

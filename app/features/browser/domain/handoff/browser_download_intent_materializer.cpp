@@ -232,7 +232,7 @@ QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materiali
     } else {
         request.containerFormatPreference = ContainerFormatPreference::mp4;
     }
-    request.forceRemux = !audio;
+    request.postProcessing.forceRemux = !audio;
     request.sectionStartTime = plan.trimStart;
     request.sectionEndTime = plan.trimEnd;
     request.browserIntentId = envelope.intentId;

@@ -179,25 +179,26 @@ QStringList YtDlpArguments::download(const YtDlpDownloadRequest& r, const QStrin
             a << QStringLiteral("--sub-langs") << r.subtitleLanguages.join(QLatin1Char(','));
         if (r.subtitleFormat && !r.subtitleFormat->isEmpty())
             a << QStringLiteral("--sub-format") << *r.subtitleFormat;
-        if (r.embedSubtitles)
+        if (r.postProcessing.embedSubtitles)
             a << QStringLiteral("--embed-subs");
     }
-    if (r.writeThumbnail)
+    const PostProcessingOptions& post = r.postProcessing;
+    if (post.writeThumbnail)
         a << QStringLiteral("--write-thumbnail");
-    if (r.embedThumbnail)
+    if (post.embedThumbnail)
         a << QStringLiteral("--embed-thumbnail");
-    if (r.embedMetadata)
+    if (post.embedMetadata)
         a << QStringLiteral("--embed-metadata");
-    if (r.embedChapters)
+    if (post.embedChapters)
         a << QStringLiteral("--embed-chapters");
-    if (r.sponsorBlockEnabled) {
+    if (post.sponsorBlockEnabled) {
         const QString categories =
-            r.sponsorBlockCategories.isEmpty() ? QStringLiteral("default") : r.sponsorBlockCategories.join(QLatin1Char(','));
-        a << (r.sponsorBlockAction == QStringLiteral("mark") ? QStringLiteral("--sponsorblock-mark")
-                                                             : QStringLiteral("--sponsorblock-remove"))
+            post.sponsorBlockCategories.isEmpty() ? QStringLiteral("default") : post.sponsorBlockCategories.join(QLatin1Char(','));
+        a << (post.sponsorBlockAction == QStringLiteral("mark") ? QStringLiteral("--sponsorblock-mark")
+                                                                : QStringLiteral("--sponsorblock-remove"))
           << categories;
     }
-    if (r.forceRemux && !(r.remuxVideo || r.recodeVideo) && r.videoFormat && !r.extractAudio)
+    if (post.forceRemux && !(r.remuxVideo || r.recodeVideo) && r.videoFormat && !r.extractAudio)
         a << QStringLiteral("--remux-video") << *r.videoFormat;
     if (r.splitChapters)
         a << QStringLiteral("--split-chapters");

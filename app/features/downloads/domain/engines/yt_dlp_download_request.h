@@ -3,6 +3,7 @@
 #include "features/downloads/domain/engines/adaptive_one_shot_request.h"
 #include "features/downloads/domain/entities/download_call_context.h"
 #include "features/downloads/domain/recovery/youtube_attempt.h"
+#include "features/settings/domain/entities/post_processing_options.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -70,15 +71,9 @@ struct YtDlpDownloadRequest {
     bool allowCookieSnapshot = true;
     std::optional<QString> resolvedMediaInfoJson;
     std::optional<AdaptiveOneShotRequest> adaptiveOneShotRequest;
-    bool embedSubtitles = false;
-    bool writeThumbnail = false;
-    bool embedThumbnail = false;
-    bool embedMetadata = false;
-    bool embedChapters = false;
-    bool sponsorBlockEnabled = false;
-    std::optional<QString> sponsorBlockAction;
-    QStringList sponsorBlockCategories;
-    bool forceRemux = false;
+    // Made without a plan, a run asks for no sponsor action and no categories: yt-dlp removes its
+    // default categories when sponsor segments are switched on.
+    PostProcessingOptions postProcessing{.sponsorBlockAction = QString(), .sponsorBlockCategories = QStringList()};
     bool splitChapters = false;
     bool liveFromStart = false;
     bool tiktokRemoveWatermark = false;

@@ -2,6 +2,7 @@
 
 #include "features/downloads/domain/entities/cookie_file_lease.h"
 #include "features/downloads/domain/entities/time_range.h"
+#include "features/settings/domain/entities/post_processing_options.h"
 
 #include <QList>
 #include <QString>
@@ -43,18 +44,10 @@ struct RetryDownloadPlan {
     bool subtitlesEnabled = false;
     QStringList subtitlesLanguages{QStringLiteral("en")};
     QString subtitlesFormat = QStringLiteral("srt");
-    bool embedSubtitles = false;
     bool includeAutoSubs = false;
     bool autoSubsOnly = false;
     bool requireSubtitles = false;
-    bool writeThumbnail = false;
-    bool embedThumbnail = false;
-    bool embedMetadata = false;
-    bool embedChapters = false;
-    bool sponsorBlockEnabled = false;
-    QString sponsorBlockAction = QStringLiteral("skip");
-    QStringList sponsorBlockCategories{QStringLiteral("sponsor")};
-    bool forceRemux = false;
+    PostProcessingOptions postProcessing;
     bool splitChapters = false;
     bool liveFromStart = false;
     bool isLiveStream = false;

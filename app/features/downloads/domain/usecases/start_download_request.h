@@ -6,6 +6,7 @@
 #include "features/settings/domain/entities/settings_preference_types.h"
 #include "features/downloads/domain/entities/time_range.h"
 #include "features/downloads/domain/entities/video_info.h"
+#include "features/settings/domain/entities/post_processing_options.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,14 +48,10 @@ struct StartDownloadRequest {
     QString customPostprocessorArgs;
     std::optional<QString> dateAfter;
     std::optional<QString> dateBefore;
-    bool embedChapters = false;
-    bool embedMetadata = false;
-    bool embedSubtitles = false;
-    bool embedThumbnail = false;
+    PostProcessingOptions postProcessing;
     bool enforceUniversalPlaybackProfile = false;
     QString filenameTemplate = QStringLiteral("%(title)s.%(ext)s");
     bool forceKeyframesAtCuts = false;
-    bool forceRemux = false;
     FpsPreference fpsPreference = FpsPreference::auto_;
     int httpChunkSizeMb = 10;
     bool includeAutoSubs = false;
@@ -73,16 +70,12 @@ struct StartDownloadRequest {
     std::optional<QList<TimeRange>> selectedChapterRanges;
     int socketTimeout = 30;
     std::optional<qint64> speedLimitBytes;
-    QString sponsorBlockAction = QStringLiteral("skip");
-    QStringList sponsorBlockCategories{QStringLiteral("sponsor")};
-    bool sponsorBlockEnabled = false;
     bool subtitlesEnabled = false;
     QString subtitlesFormat = QStringLiteral("srt");
     QStringList subtitlesLanguages{QStringLiteral("en")};
     bool tiktokRemoveWatermark = true;
     std::optional<QString> vaultReservationId;
     VideoCodecPreference videoCodecPreference = VideoCodecPreference::h264;
-    bool writeThumbnail = false;
     std::optional<QString> youtubeGvsPoToken;
     std::optional<QString> youtubeRefreshFormat;
 

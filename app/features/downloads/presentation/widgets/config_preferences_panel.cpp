@@ -80,19 +80,20 @@ ConfigPreferencesPanel::ConfigPreferencesPanel(ConfigPreferencesPanelParams para
     m_subtitlesFormat = s.subtitlesFormat;
     m_includeAutoSubs = s.includeAutoSubs;
     m_subtitleSourceIsAuto = resolveInitialSubtitleSource();
-    m_embedThumbnail = s.embedThumbnail;
-    m_embedMetadata = s.embedMetadata;
-    m_embedChapters = s.embedChapters;
-    m_sponsorBlockEnabled = s.sponsorBlockEnabled;
-    m_sponsorBlockAction = s.sponsorBlockAction;
-    m_sponsorBlockCategories = s.sponsorBlockCategories;
+    m_embedThumbnail = s.postProcessing.embedThumbnail;
+    m_embedMetadata = s.postProcessing.embedMetadata;
+    m_embedChapters = s.postProcessing.embedChapters;
+    m_sponsorBlockEnabled = s.postProcessing.sponsorBlockEnabled;
+    m_sponsorBlockAction = s.postProcessing.sponsorBlockAction;
+    m_sponsorBlockCategories = s.postProcessing.sponsorBlockCategories;
     if (m_params.videoInfo.duration) {
         m_sectionEnd = mediaDuration();
         m_startText = formatTimestamp(seconds(0));
         m_endText = formatTimestamp(m_sectionEnd);
     }
     m_formatExpanded = false;
-    m_extrasExpanded = !(s.embedThumbnail && s.embedMetadata && s.embedChapters);
+    m_extrasExpanded =
+        !(s.postProcessing.embedThumbnail && s.postProcessing.embedMetadata && s.postProcessing.embedChapters);
     m_subtitlesExpanded = false;
     resolveInitialAudioTrack();
 

@@ -604,9 +604,12 @@ QWidget* AdvancedDownloadDefaultsDialog::buildSubtitlesBand(const FormatPresetEx
         bool setting;
     };
     const Embed embeds[] = {
-        {"advanced-defaults-embed-thumbnail", "embedThumbnail", &FormatPresetExtended::embedThumbnail, settings.embedThumbnail},
-        {"advanced-defaults-embed-metadata", "embedMetadata", &FormatPresetExtended::embedMetadata, settings.embedMetadata},
-        {"advanced-defaults-embed-chapters", "embedChapters", &FormatPresetExtended::embedChapters, settings.embedChapters}};
+        {"advanced-defaults-embed-thumbnail", "embedThumbnail", &FormatPresetExtended::embedThumbnail,
+         settings.postProcessing.embedThumbnail},
+        {"advanced-defaults-embed-metadata", "embedMetadata", &FormatPresetExtended::embedMetadata,
+         settings.postProcessing.embedMetadata},
+        {"advanced-defaults-embed-chapters", "embedChapters", &FormatPresetExtended::embedChapters,
+         settings.postProcessing.embedChapters}};
     for (const Embed& embed : embeds) {
         const bool on = (config.*embed.field).value_or(embed.setting);
         const auto field = embed.field;

@@ -1009,16 +1009,8 @@ StartDownloadRequest HomeStartController::buildStartRequest(const VideoInfo& inf
     request.subtitlesEnabled = settings.subtitlesEnabled;
     request.subtitlesLanguages = settings.subtitlesLanguages;
     request.subtitlesFormat = settings.subtitlesFormat;
-    request.embedSubtitles = settings.embedSubtitles;
+    request.postProcessing = settings.postProcessing;
     request.includeAutoSubs = settings.includeAutoSubs;
-    request.writeThumbnail = settings.writeThumbnail;
-    request.embedThumbnail = settings.embedThumbnail;
-    request.embedMetadata = settings.embedMetadata;
-    request.embedChapters = settings.embedChapters;
-    request.sponsorBlockEnabled = settings.sponsorBlockEnabled;
-    request.sponsorBlockAction = settings.sponsorBlockAction;
-    request.sponsorBlockCategories = settings.sponsorBlockCategories;
-    request.forceRemux = settings.forceRemux;
     request.tiktokRemoveWatermark = settings.tiktokRemoveWatermark;
     request.dateAfter = settings.dateAfter;
     request.dateBefore = settings.dateBefore;

@@ -79,8 +79,9 @@ void LibraryFileUsagePolicy::ensureMoveAllowed(db::SqliteConnection& c, const db
             return;
         throwLibraryValidation(QStringLiteral("Move unavailable because this older download has no output manifest"));
     }
-    const bool manyOutputs = (plan->subtitlesEnabled && !plan->embedSubtitles)
-                             || (plan->writeThumbnail && !plan->embedThumbnail) || plan->splitChapters
+    const bool manyOutputs = (plan->subtitlesEnabled && !plan->postProcessing.embedSubtitles)
+                             || (plan->postProcessing.writeThumbnail && !plan->postProcessing.embedThumbnail)
+                             || plan->splitChapters
                              || (plan->selectedChapterRanges && plan->selectedChapterRanges->size() > 1)
                              || !plan->customPostprocessorArgs.trimmed().isEmpty();
     if (manyOutputs)

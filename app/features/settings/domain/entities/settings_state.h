@@ -5,6 +5,7 @@
 #include "features/settings/domain/entities/download_selection.h"
 #include "features/settings/domain/entities/portable_quality_target.h"
 #include "features/settings/domain/entities/post_download_action.h"
+#include "features/settings/domain/entities/post_processing_options.h"
 #include "features/settings/domain/entities/settings_enums.h"
 
 #include <QString>
@@ -47,16 +48,9 @@ struct SettingsState {
     bool subtitlesEnabled = false;
     QStringList subtitlesLanguages{QStringLiteral("en")};
     QString subtitlesFormat = QStringLiteral("srt");
-    bool embedSubtitles = true;
     bool includeAutoSubs = false;
-    bool writeThumbnail = false;
-    bool embedThumbnail = true;
-    bool embedMetadata = true;
-    bool embedChapters = true;
-    bool sponsorBlockEnabled = false;
-    QString sponsorBlockAction = QStringLiteral("skip");
-    QStringList sponsorBlockCategories{QStringLiteral("sponsor")};
-    bool forceRemux = false;
+    PostProcessingOptions postProcessing{.embedSubtitles = true, .embedThumbnail = true, .embedMetadata = true,
+                                         .embedChapters = true};
     bool tiktokRemoveWatermark = true;
     std::optional<QString> proxyUrl; // always in normalised form
     QStringList proxyList;           // each in normalised form
