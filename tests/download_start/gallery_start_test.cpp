@@ -86,6 +86,41 @@ TEST_F(GalleryStartTest, AThreeFileRunBecomesThreeCompletedRecords)
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Trip (1/3)"), QStringLiteral("Trip (2/3)"), QStringLiteral("Trip (3/3)")}));
 }
 
+// A start hands its link down classified: the record is filed, and its files named, under the
+// platform the start classified the link as; a link the start did not classify (the one a
+// redirect led to, say) is classified where it is used.
+TEST_F(GalleryStartTest, TheRecordTakesThePlatformItsStartClassifiedTheLinkAs)
+{
+    const QString classified = QStringLiteral("https://gallery.example/set/9");
+    const QString redirected = QStringLiteral("https://gallery.example/set/10");
+    setScenario({{classified, QJsonObject{{"files", QJsonArray{"a.jpg"}}}},
+                 {redirected, QJsonObject{{"files", QJsonArray{"b.jpg"}}}}});
+    build();
+    // The address alone gives no platform: a carried one that is used shows.
+    const DownloadCallContext asInstagram = DownloadCallContext{}.withClassifiedLink(
+        ClassifiedLink{classified, VideoPlatform::instagram, UrlNormalizer::normalize(classified)});
+    const struct {
+        QString url;
+        QString platform;
+        QString filename;
+    } cases[] = {
+        {classified, QStringLiteral("instagram"), QStringLiteral("instagram_ann_9")},
+        {redirected, QStringLiteral("unknown"), QStringLiteral("unknown_ann_10")},
+    };
+    for (const auto& c : cases) {
+        StartDownloadRequest r = request(c.url, QStringLiteral("gallerydl:all"));
+        r.callContext = asInstagram;
+        const Result<DownloadEntity> started = awaitTask(useCase->call(std::move(r)));
+        ASSERT_TRUE(started.isSuccess()) << started.toString().toStdString();
+        const DownloadEntity record = *started.dataOrNull();
+        EXPECT_EQ(record.platform, c.platform) << c.url.toStdString();
+        const std::optional<GalleryDownloadPlan> plan = GalleryDownloadPlan::tryFromJsonString(record.executionPlanJson);
+        ASSERT_TRUE(plan);
+        EXPECT_EQ(plan->outputFilename, c.filename);
+        ASSERT_TRUE(settled(record.id));
+    }
+}
+
 TEST_F(GalleryStartTest, RetriesKeepTheFirstFailureBesideTheLatest)
 {
     const QString url = QStringLiteral("https://gallery.example/set/404");

@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace tarvo;
 using tarvo::test::awaitTask;
@@ -248,13 +248,65 @@ TEST_F(LibraryTest, DestinationPopoverShowsTheChoiceAndCreatesAtMostEightLevels)
 
     // A click on the root row answers the root.
     auto rootChoice = open(std::nullopt);
-    QTreeWidgetItem* rootRow = rootChoice->treeView()->topLevelItem(0);
-    ASSERT_NE(rootRow, nullptr);
-    Q_EMIT rootChoice->treeView()->itemClicked(rootRow, 0);
+    const QModelIndex rootRow = rootChoice->treeView()->model()->index(0, 0);
+    ASSERT_TRUE(rootRow.isValid());
+    Q_EMIT rootChoice->treeView()->clicked(rootRow);
     ASSERT_TRUE(rootChoice->choice());
     EXPECT_EQ(rootChoice->choice()->type, LibraryDestinationChoiceType::root);
     EXPECT_EQ(libraryDestinationLabel(root, {chain.first()}, chain.first().id), QStringLiteral("Level 1"));
     EXPECT_EQ(libraryDestinationLabel(root, {chain.first()}, QStringLiteral("col_gone")), libraryRootLabel(root));
+}
+
+// Loaded again (as a retry does), the tree changes only the rows that changed: a folder the user
+// opened stays open, the chosen one keeps its check and a row held is still the same row.
+TEST_F(LibraryTest, DestinationPopoverLoadedAgainKeepsTheFoldersTheUserOpened)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    QDir().mkpath(root);
+    const LibraryCollection media = create(QStringLiteral("Media"));
+    const LibraryCollection photos = create(QStringLiteral("Photos 2024"), media.id);
+    create(QStringLiteral("Summer"), photos.id);
+    const LibraryCollection music = create(QStringLiteral("Music"));
+    create(QStringLiteral("Live"), music.id);
+    const LibraryCollection old = create(QStringLiteral("Old"));
+    LibraryDestinationPopoverServices services;
+    services.repository = repository;
+    services.libraryRoot = [this] { return root; };
+    LibraryDestinationPopover popover(services, root, std::nullopt, photos.id, false, true);
+    awaitTask(popover.loadCollections());
+    QTreeView* tree = popover.treeView();
+    QAbstractItemModel* model = tree->model();
+    const auto find = [&](const QString& name) {
+        const QModelIndexList found =
+            model->match(model->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? QModelIndex() : found.front();
+    };
+    const auto childNames = [&](const QModelIndex& parent) {
+        QSet<QString> names;
+        for (int row = 0; row < model->rowCount(parent); ++row)
+            names << model->index(row, 0, parent).data().toString();
+        return names;
+    };
+    ASSERT_TRUE(find(QStringLiteral("Summer")).isValid());
+    EXPECT_TRUE(tree->isExpanded(find(QStringLiteral("Media"))));
+    EXPECT_FALSE(tree->isExpanded(find(QStringLiteral("Music"))));
+    tree->expand(find(QStringLiteral("Music")));
+    const QPersistentModelIndex held(find(QStringLiteral("Photos 2024")));
+    EXPECT_EQ(QModelIndex(held).siblingAtColumn(1).data().toString(), QStringLiteral("✓"));
+
+    create(QStringLiteral("Autumn"), photos.id);
+    ASSERT_TRUE(awaitTask(repository->deleteEmptyCollection(old.id, root)).isSuccess());
+    awaitTask(popover.loadCollections());
+
+    EXPECT_EQ(childNames(model->index(0, 0)), (QSet<QString>{QStringLiteral("Media"), QStringLiteral("Music")}));
+    EXPECT_EQ(childNames(find(QStringLiteral("Photos 2024"))),
+              (QSet<QString>{QStringLiteral("Summer"), QStringLiteral("Autumn")}));
+    EXPECT_TRUE(tree->isExpanded(find(QStringLiteral("Music"))));
+    EXPECT_TRUE(tree->isExpanded(find(QStringLiteral("Media"))));
+    EXPECT_TRUE(tree->isExpanded(find(QStringLiteral("Photos 2024"))));
+    EXPECT_TRUE(held.isValid());
+    EXPECT_EQ(QModelIndex(held).siblingAtColumn(1).data().toString(), QStringLiteral("✓"));
+    EXPECT_EQ(find(QStringLiteral("Music")).siblingAtColumn(1).data().toString(), QString());
 }
 
 TEST_F(LibraryTest, PlaylistSuggestionsAreOnUntilTurnedOffAndRemembered)

@@ -41,7 +41,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <functional>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -237,11 +237,27 @@ protected:
                                     20000));
         QTest::qWait(50);
     }
-    static QTreeWidgetItem* treeItem(LibraryScreen& screen, const QString& text)
+    static QTreeView* treeView(LibraryScreen& screen) { return screen.findChild<QTreeView*>(QStringLiteral("library_tree")); }
+    // The first column of the tree's row with this name; none when no row has it.
+    static QModelIndex treeItem(LibraryScreen& screen, const QString& text)
     {
-        auto* tree = screen.findChild<QTreeWidget*>(QStringLiteral("library_tree"));
-        const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.front();
+        QAbstractItemModel* model = treeView(screen)->model();
+        const QModelIndexList found =
+            model->match(model->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly | Qt::MatchRecursive | Qt::MatchWrap);
+        return found.isEmpty() ? QModelIndex() : found.front();
+    }
+    static QString treeCount(LibraryScreen& screen, const QString& text)
+    {
+        return treeItem(screen, text).siblingAtColumn(1).data().toString();
+    }
+    static bool treeExpanded(LibraryScreen& screen, const QString& text)
+    {
+        return treeView(screen)->isExpanded(treeItem(screen, text));
+    }
+    static bool treeHidden(LibraryScreen& screen, const QString& text)
+    {
+        const QModelIndex index = treeItem(screen, text);
+        return treeView(screen)->isRowHidden(index.row(), index.parent());
     }
     static QStringList rowNames(LibraryScreen& screen)
     {
@@ -263,16 +279,16 @@ TEST_F(LibraryScreenTest, TheRootIsReconciledOnOpenAndTheTreeFilterOpensAncestor
 {
     auto screen = makeScreen();
     waitReconciled(*screen, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, QStringLiteral("Summer")) != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, QStringLiteral("Summer")).isValid(); }, 10000));
     // All files lists the root's own file after its top-level folders.
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowNames(*screen).size() == 3; }, 10000));
     EXPECT_EQ(rowNames(*screen).last(), QStringLiteral("top"));
-    EXPECT_EQ(treeItem(*screen, QStringLiteral("Media"))->text(1), QStringLiteral("3"));
+    EXPECT_EQ(treeCount(*screen, QStringLiteral("Media")), QStringLiteral("3"));
 
     screen->findChild<QLineEdit*>(QStringLiteral("library_folder_filter"))->setText(QStringLiteral("pho"));
-    EXPECT_TRUE(treeItem(*screen, QStringLiteral("Media"))->isExpanded());
-    EXPECT_FALSE(treeItem(*screen, QStringLiteral("Photos 2024"))->isHidden());
-    EXPECT_TRUE(treeItem(*screen, QStringLiteral("Music"))->isHidden());
+    EXPECT_TRUE(treeExpanded(*screen, QStringLiteral("Media")));
+    EXPECT_FALSE(treeHidden(*screen, QStringLiteral("Photos 2024")));
+    EXPECT_TRUE(treeHidden(*screen, QStringLiteral("Music")));
 
     // A file copied in meanwhile shows after the next reconciliation.
     writeFile(QDir(root).filePath(QStringLiteral("Music/second.mp3")));
@@ -464,21 +480,20 @@ TEST_F(LibraryScreenTest, DroppedMediaIdsMoveIntoTheFolderAndAHeldDragOpensIt)
     auto screen = makeScreen();
     waitReconciled(*screen, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 3; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, QStringLiteral("Music")) != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, QStringLiteral("Music")).isValid(); }, 10000));
 
-    QTreeWidgetItem* media = treeItem(*screen, QStringLiteral("Media"));
-    media->setExpanded(false);
+    treeView(*screen)->collapse(treeItem(*screen, QStringLiteral("Media")));
     screen->dragOverNode(collectionId(QStringLiteral("Media")));
     clock->advance(std::chrono::milliseconds(649));
-    EXPECT_FALSE(treeItem(*screen, QStringLiteral("Media"))->isExpanded());
+    EXPECT_FALSE(treeExpanded(*screen, QStringLiteral("Media")));
     clock->advance(std::chrono::milliseconds(1));
-    EXPECT_TRUE(treeItem(*screen, QStringLiteral("Media"))->isExpanded());
+    EXPECT_TRUE(treeExpanded(*screen, QStringLiteral("Media")));
 
     QStringList ids;
     for (const LibraryMediaItem& item : screen->items())
         ids << item.id;
-    auto* tree = screen->findChild<QTreeWidget*>(QStringLiteral("library_tree"));
-    const QPoint at = tree->visualItemRect(treeItem(*screen, QStringLiteral("Music"))).center();
+    QTreeView* tree = treeView(*screen);
+    const QPoint at = tree->visualRect(treeItem(*screen, QStringLiteral("Music"))).center();
     QMimeData data;
     data.setData(QStringLiteral("application/x-pelkin-library-media-ids"), ids.join(QLatin1Char('\n')).toUtf8());
     QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -737,10 +752,10 @@ TEST_F(LibraryScreenTest, FourHundredFiftyMadeClipsThreeFoldersDeep)
     auto screen = makeScreen();
     waitReconciled(*screen, 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM physical_assets WHERE availability = 'available'")), 455);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, QStringLiteral("Media"))->text(1) == QStringLiteral("353"); }, 10000));
-    EXPECT_EQ(treeItem(*screen, QStringLiteral("Photos 2024"))->text(1), QStringLiteral("353"));
-    EXPECT_EQ(treeItem(*screen, QStringLiteral("Summer"))->text(1), QStringLiteral("202"));
-    EXPECT_EQ(treeItem(*screen, QStringLiteral("Music"))->text(1), QStringLiteral("101"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeCount(*screen, QStringLiteral("Media")) == QStringLiteral("353"); }, 10000));
+    EXPECT_EQ(treeCount(*screen, QStringLiteral("Photos 2024")), QStringLiteral("353"));
+    EXPECT_EQ(treeCount(*screen, QStringLiteral("Summer")), QStringLiteral("202"));
+    EXPECT_EQ(treeCount(*screen, QStringLiteral("Music")), QStringLiteral("101"));
 
     // The deepest folder: a full page of 200, then the two left on the next; a page past the end
     // comes back to the last one.
@@ -807,13 +822,12 @@ TEST_F(LibraryScreenTest, ClicksWithShiftAndCtrlKeysSelectAndTreeKeysMoveTheNode
     QTest::keyClick(table, Qt::Key_Escape);
     EXPECT_TRUE(selected().isEmpty());
 
-    // In the tree the arrow keys open and close a folder and move the selected node; the tree is
-    // drawn again on each selection, so its rows are looked up each time.
-    auto* tree = screen->findChild<QTreeWidget*>(QStringLiteral("library_tree"));
+    // In the tree the arrow keys open and close a folder and move the selected node.
+    QTreeView* tree = treeView(*screen);
     auto media = [&] { return treeItem(*screen, QStringLiteral("Media")); };
-    ASSERT_NE(media(), nullptr);
+    ASSERT_TRUE(media().isValid());
     tree->setFocus();
-    media()->setExpanded(false);
+    tree->collapse(media());
     const auto key = [&](Qt::Key k) {
         QTest::keyClick(tree, k);
         QCoreApplication::processEvents();
@@ -822,14 +836,14 @@ TEST_F(LibraryScreenTest, ClicksWithShiftAndCtrlKeysSelectAndTreeKeysMoveTheNode
         return LibraryNodeSelection(LibraryCollectionSelection{collectionId(name)});
     };
     // A selected folder opens; Left closes it, Right opens it and enters it, Down goes on.
-    tree->setCurrentItem(media());
+    tree->setCurrentIndex(media());
     QCoreApplication::processEvents();
     EXPECT_EQ(state->selection(), node(QStringLiteral("Media")));
-    EXPECT_TRUE(media()->isExpanded());
+    EXPECT_TRUE(tree->isExpanded(media()));
     key(Qt::Key_Left);
-    EXPECT_FALSE(media()->isExpanded());
+    EXPECT_FALSE(tree->isExpanded(media()));
     key(Qt::Key_Right);
-    EXPECT_TRUE(media()->isExpanded());
+    EXPECT_TRUE(tree->isExpanded(media()));
     key(Qt::Key_Right);
     EXPECT_EQ(state->selection(), node(QStringLiteral("Photos 2024")));
     key(Qt::Key_Down);
@@ -1251,7 +1265,7 @@ TEST_F(LibraryScreenTest, TheBreadcrumbArrowsPointIntoTheFolderInEitherReadingDi
         Localization::instance().setLanguage(QString::fromLatin1(turn.built), nullptr);
         auto screen = makeScreen();
         waitReconciled(*screen, 1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, QStringLiteral("Summer")) != nullptr; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, QStringLiteral("Summer")).isValid(); }, 10000));
         screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
         auto* breadcrumb = screen->findChild<QWidget*>(QStringLiteral("library_breadcrumb"));
         ASSERT_NE(breadcrumb, nullptr);
@@ -1271,4 +1285,82 @@ TEST_F(LibraryScreenTest, TheBreadcrumbArrowsPointIntoTheFolderInEitherReadingDi
             EXPECT_EQ(tarvo::test::drawnArrowPointing(arrow), rightToLeft ? Qt::LeftArrow : Qt::RightArrow);
         Localization::instance().setLanguage(QStringLiteral("en"), nullptr);
     }
+}
+
+// A change of the folders while the user is deep in the tree (a download landing, a folder made
+// elsewhere) changes only the rows it touches: the open folders, the chosen one, the place a
+// screen reader holds and what the tree shows at its top stay where they were.
+TEST_F(LibraryScreenTest, AFolderAddedAndOneRemovedLeaveTheTreeWhereTheUserHadIt)
+{
+    // Thirty folders before the ones found on disk and thirty after them.
+    const auto makeFolders = [&](const QString& prefix) {
+        for (int i = 0; i < 30; ++i)
+            ASSERT_TRUE(awaitTask(repository->createCollection(
+                                      root, prefix + QStringLiteral(" %1").arg(i, 2, 10, QLatin1Char('0')), std::nullopt))
+                            .isSuccess());
+    };
+    makeFolders(QStringLiteral("Alpha"));
+    auto screen = makeScreen();
+    screen->resize(1400, 500);
+    waitReconciled(*screen, 1);
+    auto* tree = screen->findChild<QTreeView*>(QStringLiteral("library_tree"));
+    ASSERT_NE(tree, nullptr);
+    QAbstractItemModel* model = tree->model();
+    const auto find = [&](const QString& name) {
+        const QModelIndexList found = model->match(model->index(0, 0), Qt::DisplayRole, name, 1,
+                                                   Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? QModelIndex() : found.front();
+    };
+    const auto childNames = [&](const QModelIndex& parent) {
+        QStringList names;
+        for (int row = 0; row < model->rowCount(parent); ++row)
+            names << model->index(row, 0, parent).data().toString();
+        return names;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(QStringLiteral("Summer")).isValid(); }, 10000));
+    makeFolders(QStringLiteral("Zone"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(QStringLiteral("Zone 29")).isValid(); }, 10000));
+
+    // The user opens Media and Photos 2024, picks Summer and scrolls it near the top.
+    tree->expand(find(QStringLiteral("Media")));
+    tree->expand(find(QStringLiteral("Photos 2024")));
+    tree->scrollTo(find(QStringLiteral("Summer")));
+    QCoreApplication::processEvents();
+    const QRect summerRect = tree->visualRect(find(QStringLiteral("Summer")));
+    ASSERT_TRUE(summerRect.isValid());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, summerRect.center());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return state->selection() == LibraryNodeSelection(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))}); },
+        10000));
+    tree->scrollTo(find(QStringLiteral("Alpha 27")), QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    ASSERT_GT(tree->verticalScrollBar()->maximum(), 0);
+    const QString topBefore = tree->indexAt(QPoint(2, 2)).data().toString();
+    ASSERT_EQ(topBefore, QStringLiteral("Alpha 27"));
+    ASSERT_TRUE(tree->visualRect(find(QStringLiteral("Summer"))).bottom() < tree->viewport()->height() / 2);
+    const QPersistentModelIndex summer(find(QStringLiteral("Summer")));
+
+    // Elsewhere a folder is made beside Summer and an empty one far below goes.
+    const QString photos = collectionId(QStringLiteral("Photos 2024"));
+    ASSERT_TRUE(awaitTask(repository->createCollection(root, QStringLiteral("Autumn"), photos)).isSuccess());
+    ASSERT_TRUE(awaitTask(repository->deleteEmptyCollection(collectionId(QStringLiteral("Zone 10")), root)).isSuccess());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return find(QStringLiteral("Autumn")).isValid() && !find(QStringLiteral("Zone 10")).isValid(); }, 10000));
+    QCoreApplication::processEvents();
+
+    const QModelIndex media = find(QStringLiteral("Media"));
+    EXPECT_TRUE(tree->isExpanded(media));
+    EXPECT_TRUE(tree->isExpanded(find(QStringLiteral("Photos 2024"))));
+    const QStringList photosChildren = childNames(find(QStringLiteral("Photos 2024")));
+    EXPECT_EQ(QSet<QString>(photosChildren.begin(), photosChildren.end()),
+              (QSet<QString>{QStringLiteral("Autumn"), QStringLiteral("Summer")}));
+    const QStringList top = childNames(model->index(0, 0));
+    EXPECT_EQ(top.size(), 61);
+    EXPECT_FALSE(top.contains(QStringLiteral("Zone 10")));
+    EXPECT_TRUE(top.contains(QStringLiteral("Zone 11")));
+    EXPECT_EQ(media.siblingAtColumn(1).data().toString(), QStringLiteral("3"));
+    EXPECT_TRUE(summer.isValid());
+    EXPECT_EQ(tree->currentIndex().siblingAtColumn(0), find(QStringLiteral("Summer")));
+    EXPECT_TRUE(tree->selectionModel()->isSelected(find(QStringLiteral("Summer"))));
+    EXPECT_EQ(tree->indexAt(QPoint(2, 2)).data().toString(), topBefore);
 }

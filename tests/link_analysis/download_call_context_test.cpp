@@ -129,28 +129,41 @@ TEST(SourceIdentityScope, TikTokPostScopes)
 
 // A start classifies its link once and hands the answer down: it answers for that link only, and
 // the steps below take it as given rather than classifying again.
-TEST(LinkPlatformScope, TheCarriedPlatformAnswersForItsOwnLinkAndNoOther)
+TEST(LinkPlatformScope, TheCarriedLinkAnswersForItsOwnLinkAndNoOther)
 {
     const QString post = QStringLiteral("https://www.tiktok.com/@a/video/55");
     const QString watch = QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ");
-    // Given as vimeo so that a second classification of the link would show.
-    const DownloadCallContext carried = DownloadCallContext{}.forTikTokPost(post).withLinkPlatform(post, VideoPlatform::vimeo);
+    // Given as vimeo, with a normal form of its own, so that a second classification would show.
+    const ClassifiedLink given{post, VideoPlatform::vimeo, QStringLiteral("carried:55")};
+    const DownloadCallContext carried = DownloadCallContext{}.forTikTokPost(post).withClassifiedLink(given);
     struct Case {
         DownloadCallContext context;
         QString url;
-        VideoPlatform expected;
+        VideoPlatform platform;
+        QString normalized;
     };
     const Case cases[] = {
-        {DownloadCallContext{}, post, VideoPlatform::tiktok},
-        {carried, post, VideoPlatform::vimeo},
-        {carried, watch, VideoPlatform::youtube},
-        {carried, QStringLiteral("  ") + post, VideoPlatform::tiktok},
-        {carried.withLinkPlatform(watch, VideoPlatform::youtube), post, VideoPlatform::tiktok},
+        {DownloadCallContext{}, post, VideoPlatform::tiktok, UrlNormalizer::normalize(post)},
+        {carried, post, VideoPlatform::vimeo, QStringLiteral("carried:55")},
+        {carried, watch, VideoPlatform::youtube, UrlNormalizer::normalize(watch)},
+        {carried, QStringLiteral("  ") + post, VideoPlatform::tiktok, UrlNormalizer::normalize(post)},
+        {carried.withClassifiedLink(ClassifiedLink::of(watch)), post, VideoPlatform::tiktok, UrlNormalizer::normalize(post)},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.context.platformOf(c.url), c.expected) << c.url.toStdString();
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.context.platformOf(c.url), c.platform) << c.url.toStdString();
+        EXPECT_EQ(c.context.normalizedUrlOf(c.url), c.normalized) << c.url.toStdString();
+        // A step that works on the link keeps the carried answer for it, and classifies any other.
+        const DownloadCallContext below = c.context.classifying(c.url);
+        ASSERT_TRUE(below.link);
+        EXPECT_EQ(*below.link, (ClassifiedLink{c.url, c.platform, c.normalized})) << c.url.toStdString();
+        EXPECT_EQ(below.sourceIdentity, c.context.sourceIdentity);
+    }
     // Carrying the answer keeps what the context held besides.
     EXPECT_TRUE(carried.hasSourceIdentity());
+    // The normal form tells the same media apart as the normaliser does.
+    EXPECT_TRUE(ClassifiedLink::of(watch).sameAs(QStringLiteral("https://youtu.be/dQw4w9WgXcQ")));
+    EXPECT_FALSE(ClassifiedLink::of(watch).sameAs(post));
+    EXPECT_FALSE(ClassifiedLink::of(QString()).sameAs(QString()));
 }
 
 TEST(BrowserCookieSourceRegistry, RemembersForFifteenMinutesPerLinkWithoutFragment)

@@ -5,7 +5,15 @@ namespace tarvo {
 namespace {
 
 const BrandLook tarvoLook{
-    .home = {},
+    .home = {
+        .updateBannerShowsLogo = true,
+        .listCornerRadius = 6,
+        .cardCornerRadius = 3,
+        .sourceBadgeRadius = 3,
+        .platformChipRadius = 3,
+        .playlistPlayButtonRadius = 3,
+        .preferencesPanelRadius = 3,
+    },
     .screens = {
         .cardRadius = 3,
         .dialogRadius = 3,
@@ -30,7 +38,24 @@ const BrandLook tarvoLook{
 };
 
 const BrandLook corvantaLook{
-    .home = {},
+    .home = {
+        .toolbarControlHeight = 36,
+        .searchExpandedWidth = 210,
+        .filterToggleShowsTitle = false,
+        .commandBarHeight = 74,
+        .commandBarCtaWide = 260,
+        .commandBarCtaNarrow = 204,
+        .commandBarGap = 4,
+        .commandBarMinFieldWidth = 320,
+        .commandBarMinFieldWidthLargeText = 220,
+        .commandBarTitleRow = false,
+        .listRow = {80, 104, 62, 36, 18, 250, 8, 16, 16, 4, 14},
+        .rowTitleSize = 14,
+        .rowTitleWeight = QFont::Normal,
+        .groupTitleWeight = QFont::Normal,
+        .playlistPlayButtonRadius = 19,
+        .preferencesPanelRadius = 8,
+    },
     .screens = {
         .dialogRadius = 12,
         .inputRadius = 8,
@@ -54,7 +79,13 @@ const BrandLook corvantaLook{
 };
 
 const BrandLook norpeqxLook{
-    .home = {},
+    .home = {
+        .tabLabelSize = 14,
+        .tabCountSize = 11,
+        .tabPillGap = 4,
+        .tabPillHeight = 20,
+        .tabMinHeight = 32,
+    },
     .screens = {
         .railHasBrandHeader = false,
         .stripOverRail = true,
@@ -65,7 +96,39 @@ const BrandLook norpeqxLook{
 };
 
 const BrandLook pelkinLook{
-    .home = {},
+    .home = {
+        .pagesDownloadHistory = true,
+        .restoresPlaylistTab = false,
+        .toolbarControlHeight = 40,
+        .searchExpandedWidth = 210,
+        .searchHintKey = QStringLiteral("common.search"),
+        .filterToggleShowsTitle = false,
+        .tabShowsCount = false,
+        .selectedTabInPrimary = true,
+        .tabLabelSize = 16,
+        .tabMinHeight = 32,
+        .commandBarHeight = 60,
+        .commandBarCtaWide = 252,
+        .batchButtonOutlined = true,
+        .commandBarTitleRow = false,
+        .emptyInputOpensBrowser = false,
+        .urlLeadingIconSize = 26,
+        .pastePillSize = 40,
+        .pasteIconSize = 20,
+        .ctaFontSize = 20,
+        .ctaFontWeight = QFont::DemiBold,
+        .automationRowLabelsOptions = true,
+        .autoDownloadLabelKey = QStringLiteral("home.commandBar.autoStart"),
+        .advancedDefaultsCompactBands = true,
+        .listRow = {90, 128, 72, 48, 20, 160, 8, 16, 16, 4, 16},
+        .compactListRow = HomeLook::RowMetrics{60, 88, 50, 48, 20, 160, 4, 12, 8, 2, 14},
+        .listUsesTableFrame = true,
+        .listCornerRadius = 0,
+        .groupTitleWeight = QFont::Medium,
+        .groupPrimaryActionIconOnly = true,
+        .openFolderIconSize = 20,
+        .usesPlatformSubfolders = false,
+    },
     .screens = {
         .railItemHeight = 48,
         .railItemCompactHeight = 40,

@@ -2,6 +2,7 @@
 
 #include "core/config/brand_config.h"
 
+#include <QFont>
 #include <QRgb>
 
 #include <optional>
@@ -13,6 +14,83 @@ namespace tarvo {
 // is seen in one table (brand_look.cpp) and a new brand is one more row of it. A field's default is
 // the value most brands share; a brand's row names only where it differs.
 struct HomeLook {
+    // The download manager: its toolbar, tabs and filter controls.
+    // The history is paged from the database (and read again before a hand-off to another screen)
+    // instead of filtered from the queue's list in memory.
+    bool pagesDownloadHistory = false;
+    // A playlist tab chosen in the last session is chosen again at start.
+    bool restoresPlaylistTab = true;
+    // Height of the toolbar's search, buttons and filter toggle.
+    int toolbarControlHeight = 38;
+    int searchExpandedWidth = 320;
+    QString searchHintKey = QStringLiteral("home.searchPlaceholder");
+    // The filter toggle carries its title (and the count of active filters) beside its icon.
+    bool filterToggleShowsTitle = true;
+    // A tab names its count: a pill beside the label and a part of its accessible name.
+    bool tabShowsCount = true;
+    // The selected tab's label takes the primary colour rather than the text colour.
+    bool selectedTabInPrimary = false;
+    int tabLabelSize = 15;
+    int tabCountSize = 13;
+    int tabPillGap = 6;
+    int tabPillHeight = 18;
+    int tabMinHeight = 38;
+
+    // The command bar: the URL field, the download button and the batch button.
+    int commandBarHeight = 64;
+    int commandBarCtaWide = 280;
+    int commandBarCtaNarrow = 220;
+    int commandBarGap = 8;
+    int commandBarMinFieldWidth = 240;
+    int commandBarMinFieldWidthLargeText = 240;
+    bool batchButtonOutlined = false;
+    // A title row stands above the bar.
+    bool commandBarTitleRow = true;
+    // An empty field makes the download button open the browser; else it reads "start download".
+    bool emptyInputOpensBrowser = true;
+    int urlLeadingIconSize = 22;
+    int pastePillSize = 32;
+    int pasteIconSize = 16;
+    int ctaFontSize = 16;
+    QFont::Weight ctaFontWeight = QFont::Bold;
+    // The automation row under the bar names each inline option, explains automatic download while
+    // it is off, draws its icons a size larger and stands without a rule above it or a divider
+    // inside it.
+    bool automationRowLabelsOptions = false;
+    QString autoDownloadLabelKey = QStringLiteral("home.automaticDownload");
+    // The advanced defaults dialog keeps its scroll bar shown and draws its bands compact in a low
+    // window.
+    bool advancedDefaultsCompactBands = false;
+    // An update offer that waits for the user shows the program's logo rather than a status icon.
+    bool updateBannerShowsLogo = false;
+
+    // The download list.
+    // The sizes of a row, and of a row in the compact list, which keeps the regular row's sizes
+    // where a brand gives it none.
+    struct RowMetrics {
+        int rowMinHeight, thumbW, thumbH, button, icon, lane, inset, gapThumb, gapText, titleGap, titleSize;
+    };
+    RowMetrics listRow{72, 96, 54, 38, 18, 250, 8, 16, 16, 4, 16};
+    std::optional<RowMetrics> compactListRow;
+    // The list stands in a bordered table rather than as separate cards.
+    bool listUsesTableFrame = false;
+    double listCornerRadius = 4;
+    double cardCornerRadius = 12;
+    int rowTitleSize = 16;
+    QFont::Weight rowTitleWeight = QFont::DemiBold;
+    QFont::Weight groupTitleWeight = QFont::DemiBold;
+    // A group's primary action is a bare icon rather than an outlined button with its label.
+    bool groupPrimaryActionIconOnly = false;
+    int openFolderIconSize = 18;
+    double sourceBadgeRadius = 9;
+    int platformChipRadius = 12;
+    int playlistPlayButtonRadius = 10;
+
+    // Downloading and its preferences.
+    // A download goes into a subfolder of its platform when the user asks for one; else files keep
+    // to their collection's folder.
+    bool usesPlatformSubfolders = true;
+    int preferencesPanelRadius = 10;
 };
 
 struct ScreensLook {

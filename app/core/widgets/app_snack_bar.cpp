@@ -151,12 +151,12 @@ public:
         m_maxWidth = maxWidth;
         m_notice = notice;
         card->setParent(m_window);
-        place();
+        placeCard();
         card->show();
         card->raise();
     }
 
-    void place()
+    void placeCard()
     {
         QWidget* card = m_current;
         if (!card)
@@ -175,7 +175,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_window && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
-            place();
+            placeCard();
         return QObject::eventFilter(watched, event);
     }
 

@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/keyed_tree_model.h"
 #include "features/library/domain/services/collection_tree_policy.h"
 #include "features/library/presentation/library_explorer_state.h"
 #include "features/library/presentation/library_refusal_text.h"
@@ -18,7 +19,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -173,30 +174,36 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
     });
     failureColumn->addWidget(retry, 0, Qt::AlignHCenter);
     m_treeArea->addWidget(failure);
-    m_treeView = new QTreeWidget(m_treeArea);
+    m_treeView = new QTreeView(m_treeArea);
     m_treeView->setObjectName(QStringLiteral("library_destination_tree"));
+    m_treeModel = new KeyedTreeModel(2, kCollectionIdRole, m_treeView);
+    m_treeView->setModel(m_treeModel);
     m_treeView->setHeaderHidden(true);
-    m_treeView->setColumnCount(2);
     m_treeView->header()->setStretchLastSection(false);
     m_treeView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_treeView->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_treeView->setIndentation(20);
     m_treeView->setUniformRowHeights(true);
     m_treeView->setFrameShape(QFrame::NoFrame);
-    m_treeView->setStyleSheet(QStringLiteral("QTreeWidget::item { height: %1px; }").arg(kDestinationRowHeight));
-    connect(m_treeView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
-        const QString id = item->data(0, kCollectionIdRole).toString();
+    m_treeView->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(kDestinationRowHeight));
+    const auto collectionId = [](const QModelIndex& index) {
+        return index.siblingAtColumn(0).data(kCollectionIdRole).toString();
+    };
+    connect(m_treeView, &QTreeView::clicked, this, [this, collectionId](const QModelIndex& index) {
+        if (!index.isValid())
+            return;
+        const QString id = collectionId(index);
         if (id.isEmpty())
             choose(LibraryDestinationChoice{LibraryDestinationChoiceType::root, std::nullopt});
         else
             choose(LibraryDestinationChoice{LibraryDestinationChoiceType::collection, id});
     });
-    connect(m_treeView, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
-        m_expanded.insert(item->data(0, kCollectionIdRole).toString());
+    connect(m_treeView, &QTreeView::expanded, this, [this, collectionId](const QModelIndex& index) {
+        m_expanded.insert(collectionId(index));
         placeInWindow();
     });
-    connect(m_treeView, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
-        m_expanded.remove(item->data(0, kCollectionIdRole).toString());
+    connect(m_treeView, &QTreeView::collapsed, this, [this, collectionId](const QModelIndex& index) {
+        m_expanded.remove(collectionId(index));
         placeInWindow();
     });
     m_treeArea->addWidget(m_treeView);
@@ -260,15 +267,16 @@ int LibraryDestinationPopover::visibleRowCount() const
 {
     if (!m_tree)
         return 1;
-    QTreeWidgetItem* root = m_treeView->topLevelItemCount() ? m_treeView->topLevelItem(0) : nullptr;
-    if (!root || !root->isExpanded())
+    const QModelIndex root = m_treeModel->index(0, 0);
+    if (!root.isValid() || !m_treeView->isExpanded(root))
         return 1;
     int rows = 1;
-    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
-        for (int i = 0; i < item->childCount(); ++i) {
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int row = 0; row < m_treeModel->rowCount(parent); ++row) {
             ++rows;
-            if (item->child(i)->isExpanded())
-                walk(item->child(i));
+            const QModelIndex child = m_treeModel->index(row, 0, parent);
+            if (m_treeView->isExpanded(child))
+                walk(child);
         }
     };
     walk(root);
@@ -323,23 +331,25 @@ QCoro::Task<> LibraryDestinationPopover::loadCollections()
             for (const LibraryCollection& c : m_collections)
                 m_byId.insert(c.id, c);
             m_tree = CollectionTreePolicy().buildTree(m_collections);
-            // The chosen collection's branch is open.
-            m_expanded.clear();
+            // The chosen collection's branch is open, beside the folders the user opened before a
+            // reload.
+            QSet<QString> branch;
             std::optional<QString> id = m_selectedId;
-            while (id && m_byId.contains(*id) && !m_expanded.contains(*id)) {
-                m_expanded.insert(*id);
+            while (id && m_byId.contains(*id) && !branch.contains(*id)) {
+                branch.insert(*id);
                 id = m_byId.value(*id).parentId;
             }
+            m_expanded.unite(branch);
         } catch (const std::exception& error) {
             m_tree.reset();
             m_loadError = QString::fromUtf8(error.what());
         }
     }
-    rebuildTree();
+    refreshTree();
     Q_EMIT collectionsLoaded();
 }
 
-void LibraryDestinationPopover::rebuildTree()
+void LibraryDestinationPopover::refreshTree()
 {
     m_breadcrumb->setText(breadcrumbText());
     m_breadcrumb->setToolTip(m_breadcrumb->text());
@@ -353,41 +363,41 @@ void LibraryDestinationPopover::rebuildTree()
         m_treeArea->setCurrentIndex(0);
         return;
     }
-    const QSignalBlocker blocker(m_treeView);
-    m_treeView->clear();
     const QColor accent = palette().color(QPalette::Highlight);
-    auto mark = [&](QTreeWidgetItem* item, bool current) {
-        if (!current)
-            return;
-        item->setText(1, QStringLiteral("✓"));
-        item->setForeground(1, accent);
-        QColor shade = accent;
-        shade.setAlphaF(0.1);
-        item->setBackground(0, shade);
-        item->setBackground(1, shade);
+    QColor shade = accent;
+    shade.setAlphaF(0.1);
+    // The current destination carries a check in its second column, both on a tint of the accent.
+    const auto row = [&](const QString& id, const QString& name, const QString& tip, bool bold, bool current) {
+        KeyedTreeNode node;
+        node.key = id;
+        node.cells = {KeyedTreeCell{name, tip, {}, current ? shade : QColor(), bold},
+                      current ? KeyedTreeCell{QStringLiteral("✓"), {}, accent, shade, false} : KeyedTreeCell{}};
+        return node;
     };
-    auto* root = new QTreeWidgetItem(m_treeView);
-    root->setText(0, rootLabel());
-    root->setToolTip(0, m_rootPath);
-    root->setData(0, kCollectionIdRole, QString());
-    QFont bold = root->font(0);
-    bold.setWeight(QFont::DemiBold);
-    root->setFont(0, bold);
-    mark(root, !m_selectedId && !m_usesComputerFolder);
-    std::function<void(QTreeWidgetItem*, const QList<LibraryCollectionNode>&)> add =
-        [&](QTreeWidgetItem* parent, const QList<LibraryCollectionNode>& nodes) {
+    KeyedTreeNode root = row(QString(), rootLabel(), m_rootPath, true, !m_selectedId && !m_usesComputerFolder);
+    std::function<QList<KeyedTreeNode>(const QList<LibraryCollectionNode>&)> below =
+        [&](const QList<LibraryCollectionNode>& nodes) {
+            QList<KeyedTreeNode> rows;
             for (const LibraryCollectionNode& node : nodes) {
-                auto* item = new QTreeWidgetItem(parent);
-                item->setText(0, node.collection.name);
-                item->setToolTip(0, node.collection.name);
-                item->setData(0, kCollectionIdRole, node.collection.id);
-                mark(item, !m_usesComputerFolder && m_selectedId == node.collection.id);
-                add(item, node.children);
-                item->setExpanded(m_expanded.contains(node.collection.id));
+                KeyedTreeNode shown = row(node.collection.id, node.collection.name, node.collection.name, false,
+                                          !m_usesComputerFolder && m_selectedId == node.collection.id);
+                shown.children = below(node.children);
+                rows << shown;
             }
+            return rows;
         };
-    add(root, *m_tree);
-    root->setExpanded(true);
+    root.children = below(*m_tree);
+    const QSignalBlocker blocker(m_treeView);
+    m_treeModel->setNodes({root});
+    std::function<void(const QModelIndex&)> open = [&](const QModelIndex& parent) {
+        for (int r = 0; r < m_treeModel->rowCount(parent); ++r) {
+            const QModelIndex index = m_treeModel->index(r, 0, parent);
+            m_treeView->setExpanded(index, m_expanded.contains(index.data(kCollectionIdRole).toString()));
+            open(index);
+        }
+    };
+    open(m_treeModel->index(0, 0));
+    m_treeView->expand(m_treeModel->index(0, 0));
     m_treeView->setVerticalScrollBarPolicy(visibleRowCount() - 1 > 8 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     m_treeArea->setCurrentIndex(2);
     m_newFolder->setEnabled(true);

@@ -18,10 +18,11 @@
 class QLabel;
 class QPushButton;
 class QStackedWidget;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace tarvo {
+
+class KeyedTreeModel;
 
 struct LibraryDestinationPopoverServices {
     std::shared_ptr<LibraryRepository> repository;
@@ -48,7 +49,7 @@ public:
     std::optional<LibraryDestinationChoice> choice() const { return m_choice; }
     bool treeReady() const { return m_tree.has_value(); }
     QString breadcrumbText() const;
-    QTreeWidget* treeView() const { return m_treeView; }
+    QTreeView* treeView() const { return m_treeView; }
     QPushButton* newFolderButton() const { return m_newFolder; }
 
     QCoro::Task<> loadCollections();
@@ -62,7 +63,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void rebuildTree();
+    void refreshTree();
     void placeInWindow();
     int visibleRowCount() const;
     QString rootLabel() const;
@@ -83,7 +84,8 @@ private:
     quint64 m_loadGeneration = 0;
 
     QStackedWidget* m_treeArea = nullptr;
-    QTreeWidget* m_treeView = nullptr;
+    QTreeView* m_treeView = nullptr;
+    KeyedTreeModel* m_treeModel = nullptr;
     QLabel* m_errorText = nullptr;
     QLabel* m_breadcrumb = nullptr;
     QPushButton* m_newFolder = nullptr;

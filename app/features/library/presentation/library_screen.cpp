@@ -2,6 +2,7 @@
 
 #include "core/logging/app_logger.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/keyed_tree_model.h"
 #include "features/library/presentation/library_compact_inspector.h"
 #include "features/library/presentation/library_contents_model.h"
 #include "features/library/presentation/library_refusal_text.h"
@@ -24,7 +25,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace tarvo {
@@ -180,7 +181,7 @@ void LibraryScreen::retranslate()
     m_inspectorPlaylistButton->setText(lx(QStringLiteral("addToPlaylist")));
     m_inspectorClose->setToolTip(lx(QStringLiteral("closeInspector")));
     setLayoutDirection(QGuiApplication::layoutDirection());
-    rebuildTree();
+    refreshTree();
     rebuildBreadcrumb();
     rebuildContents();
     refreshToolbar();
@@ -197,7 +198,7 @@ void LibraryScreen::subscribeCollections()
     connect(m_collectionsWatch.get(), &LibraryWatch::changed, this, [this](const QVariant& value) {
         m_collections = value.value<QList<LibraryCollection>>();
         m_totals = libraryCollectionTotals(m_collections, m_directCounts);
-        rebuildTree();
+        refreshTree();
         rebuildBreadcrumb();
         rebuildContents();
         Q_EMIT collectionsLoaded();
@@ -206,7 +207,7 @@ void LibraryScreen::subscribeCollections()
     connect(m_countsWatch.get(), &LibraryWatch::changed, this, [this](const QVariant& value) {
         m_directCounts = value.value<QHash<QString, qint64>>();
         m_totals = libraryCollectionTotals(m_collections, m_directCounts);
-        rebuildTree();
+        refreshTree();
         rebuildContents();
     });
     m_collectionsWatch->start();
@@ -419,9 +420,9 @@ bool LibraryScreen::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         auto* drag = static_cast<QDropEvent*>(event);
-        QTreeWidgetItem* target = m_tree->itemAt(drag->position().toPoint());
-        const QString id = target ? target->data(0, kNodeRole).toString() : QString();
-        const bool accepts = !m_state->storageOffline() && drag->mimeData()->hasFormat(kMediaIdsMime) && target &&
+        const QModelIndex target = m_tree->indexAt(drag->position().toPoint());
+        const QString id = target.siblingAtColumn(0).data(kNodeRole).toString();
+        const bool accepts = !m_state->storageOffline() && drag->mimeData()->hasFormat(kMediaIdsMime) && target.isValid() &&
                              !id.startsWith(kSystemPrefix);
         if (!accepts) {
             m_dragExpand.reset();
@@ -466,12 +467,8 @@ void LibraryScreen::scheduleDragExpand(const QString& nodeId)
         return;
     m_dragExpandId = nodeId;
     m_dragExpand = m_services.clock ? m_services.clock->callAfter(kDragExpandDelay, this, [this] {
-        for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
-            if ((*it)->data(0, kNodeRole).toString() == m_dragExpandId) {
-                (*it)->setExpanded(true);
-                break;
-            }
-        }
+        if (const QModelIndex index = m_treeModel->indexOfKey(m_dragExpandId); index.isValid())
+            m_tree->expand(index);
     })
                                     : nullptr;
 }
@@ -495,7 +492,7 @@ void LibraryScreen::selectNode(const LibraryNodeSelection& selection, bool close
         if (m_services.preferences)
             saveLibraryLastCollection(*m_services.preferences, c->collectionId);
     }
-    rebuildTree();
+    refreshTree();
     applyLayout();
 }
 

@@ -28,13 +28,13 @@ class QPushButton;
 class QStackedWidget;
 class QTableView;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 class QHBoxLayout;
 class QVBoxLayout;
 
 namespace tarvo {
 
+class KeyedTreeModel;
 class LibraryAnnotationsPanel;
 class LibraryCompactInspector;
 class LibraryContentsCards;
@@ -169,7 +169,8 @@ private:
     QWidget* buildInspector();
     void retranslate();
     void applyLayout();
-    void rebuildTree();
+    // Brings the folder tree in line with the collections, their totals and the chosen node.
+    void refreshTree();
     void rebuildBreadcrumb();
     void rebuildContents();
     void retranslateToolbar();
@@ -250,7 +251,8 @@ private:
     QWidget* m_treePane = nullptr;
     QWidget* m_scrim = nullptr;
     QLineEdit* m_folderFilter = nullptr;
-    QTreeWidget* m_tree = nullptr;
+    QTreeView* m_tree = nullptr;
+    KeyedTreeModel* m_treeModel = nullptr;
     QWidget* m_column = nullptr;
     QPushButton* m_foldersToggle = nullptr;
     QWidget* m_breadcrumb = nullptr;

@@ -17,7 +17,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QTableView>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace tarvo {
 
@@ -484,10 +484,10 @@ void LibraryScreen::copyItemPath(const QString& mediaId)
 
 void LibraryScreen::showTreeMenu(const QPoint& position)
 {
-    QTreeWidgetItem* item = m_tree->itemAt(position);
-    if (!item)
+    const QModelIndex index = m_tree->indexAt(position);
+    if (!index.isValid())
         return;
-    const QString id = item->data(0, kNodeRole).toString();
+    const QString id = index.siblingAtColumn(0).data(kNodeRole).toString();
     if (id.startsWith(kSystemPrefix))
         return;
     const bool isCollection = id != kRootNodeId;

@@ -5,6 +5,7 @@
 #include "core/l10n/bidi_text.h"
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/keyed_tree_model.h"
 #include "features/library/presentation/library_contents_model.h"
 #include "features/library/presentation/library_screen_shared.h"
 
@@ -18,7 +19,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace tarvo {
@@ -71,9 +72,10 @@ QWidget* LibraryScreen::buildTreePane()
     m_folderFilter->setText(m_state->folderSearch());
     connect(m_folderFilter, &QLineEdit::textChanged, this, [this](const QString& text) { m_state->setFolderSearch(text); });
     column->addWidget(m_folderFilter);
-    m_tree = new QTreeWidget(pane);
+    m_tree = new QTreeView(pane);
     m_tree->setObjectName(QStringLiteral("library_tree"));
-    m_tree->setColumnCount(2);
+    m_treeModel = new KeyedTreeModel(2, kNodeRole, m_tree);
+    m_tree->setModel(m_treeModel);
     m_tree->setHeaderHidden(true);
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -81,23 +83,25 @@ QWidget* LibraryScreen::buildTreePane()
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setAcceptDrops(true);
     m_tree->viewport()->installEventFilter(this);
-    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        if (!m_rebuilding && item)
-            selectNode(selectionOfNode(item->data(0, kNodeRole).toString()), true);
+    const auto nodeId = [](const QModelIndex& index) { return index.siblingAtColumn(0).data(kNodeRole).toString(); };
+    connect(m_tree, &QTreeView::clicked, this, [this, nodeId](const QModelIndex& index) {
+        if (!m_rebuilding && index.isValid())
+            selectNode(selectionOfNode(nodeId(index)), true);
     });
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        // Keys move the current row; the node follows it once the view has finished the key, as
-        // selecting draws the tree again.
-        if (m_rebuilding || !item || !m_tree->hasFocus())
-            return;
-        const QString id = item->data(0, kNodeRole).toString();
-        QTimer::singleShot(0, this, [this, id] { selectNode(selectionOfNode(id), false); });
-    });
-    connect(m_tree, &QTreeWidget::itemExpanded, this,
-            [this](QTreeWidgetItem* item) { m_expanded.insert(item->data(0, kNodeRole).toString()); });
-    connect(m_tree, &QTreeWidget::itemCollapsed, this,
-            [this](QTreeWidgetItem* item) { m_expanded.remove(item->data(0, kNodeRole).toString()); });
-    connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &LibraryScreen::showTreeMenu);
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this, nodeId](const QModelIndex& index) {
+                // Keys move the current row; the node follows it once the view has finished the
+                // key, as selecting brings the tree in line again.
+                if (m_rebuilding || !index.isValid() || !m_tree->hasFocus())
+                    return;
+                const QString id = nodeId(index);
+                QTimer::singleShot(0, this, [this, id] { selectNode(selectionOfNode(id), false); });
+            });
+    connect(m_tree, &QTreeView::expanded, this,
+            [this, nodeId](const QModelIndex& index) { m_expanded.insert(nodeId(index)); });
+    connect(m_tree, &QTreeView::collapsed, this,
+            [this, nodeId](const QModelIndex& index) { m_expanded.remove(nodeId(index)); });
+    connect(m_tree, &QTreeView::customContextMenuRequested, this, &LibraryScreen::showTreeMenu);
     column->addWidget(m_tree, 1);
     return pane;
 }
@@ -209,43 +213,48 @@ QWidget* LibraryScreen::buildContents()
     return box;
 }
 
-void LibraryScreen::rebuildTree()
+void LibraryScreen::refreshTree()
 {
-    m_rebuilding = true;
-    m_tree->clear();
-    auto* rootItem = new QTreeWidgetItem(m_tree, {libraryRootLabel(root()), QString()});
-    rootItem->setData(0, kNodeRole, kRootNodeId);
-    rootItem->setIcon(0, style()->standardIcon(QStyle::SP_DriveHDIcon));
-    QHash<QString, QTreeWidgetItem*> byId;
+    const auto cell = [](const QString& text) { return KeyedTreeCell{text, {}, {}, {}, false}; };
+    KeyedTreeNode rootNode{kRootNodeId, {cell(libraryRootLabel(root())), cell(QString())},
+                           style()->standardIcon(QStyle::SP_DriveHDIcon), QStyle::SP_DriveHDIcon, {}};
     QHash<QString, QList<const LibraryCollection*>> children;
     for (const LibraryCollection& c : m_collections)
         children[c.parentId.value_or(kRootNodeId)] << &c;
-    std::function<void(QTreeWidgetItem*, const QString&, int)> addChildren = [&](QTreeWidgetItem* parent,
-                                                                                 const QString& id, int depth) {
+    const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
+    std::function<QList<KeyedTreeNode>(const QString&, int)> below = [&](const QString& id, int depth) {
+        QList<KeyedTreeNode> nodes;
         if (depth > 8)
-            return;
-        for (const LibraryCollection* c : children.value(id)) {
-            auto* item = new QTreeWidgetItem(parent, {c->name, QString::number(m_totals.value(c->id, 0))});
-            item->setData(0, kNodeRole, c->id);
-            item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
-            byId.insert(c->id, item);
-            addChildren(item, c->id, depth + 1);
+            return nodes;
+        for (const LibraryCollection* c : children.value(id))
+            nodes << KeyedTreeNode{c->id, {cell(c->name), cell(QString::number(m_totals.value(c->id, 0)))},
+                                   folderIcon, QStyle::SP_DirIcon, below(c->id, depth + 1)};
+        return nodes;
+    };
+    rootNode.children = below(kRootNodeId, 0);
+    QList<KeyedTreeNode> nodes{rootNode};
+    for (LibrarySystemNode node : {LibrarySystemNode::recent, LibrarySystemNode::unsorted, LibrarySystemNode::playlists})
+        nodes << KeyedTreeNode{systemNodeId(node), {cell(systemNodeLabel(node)), cell(QString())}, {}, 0, {}};
+
+    m_rebuilding = true;
+    m_treeModel->setNodes(nodes);
+    // Rows that stayed keep their state in the view; new ones open as remembered, and a folder
+    // chosen or made in meanwhile opens.
+    std::function<void(const QModelIndex&)> open = [&](const QModelIndex& parent) {
+        for (int row = 0; row < m_treeModel->rowCount(parent); ++row) {
+            const QModelIndex index = m_treeModel->index(row, 0, parent);
+            m_tree->setExpanded(index, m_expanded.contains(index.data(kNodeRole).toString()));
+            open(index);
         }
     };
-    addChildren(rootItem, kRootNodeId, 0);
-    for (LibrarySystemNode node : {LibrarySystemNode::recent, LibrarySystemNode::unsorted, LibrarySystemNode::playlists}) {
-        auto* item = new QTreeWidgetItem(m_tree, {systemNodeLabel(node), QString()});
-        item->setData(0, kNodeRole, systemNodeId(node));
-    }
-    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
-        (*it)->setExpanded(m_expanded.contains((*it)->data(0, kNodeRole).toString()));
-    const QString selected = nodeIdOf(m_state->selection());
-    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
-        if ((*it)->data(0, kNodeRole).toString() == selected) {
-            m_tree->setCurrentItem(*it);
-            break;
-        }
-    }
+    open(QModelIndex());
+    const QModelIndex selected = m_treeModel->indexOfKey(nodeIdOf(m_state->selection()));
+    if (!selected.isValid())
+        m_tree->selectionModel()->clear();
+    else if (m_tree->currentIndex().siblingAtColumn(0) != selected)
+        m_tree->setCurrentIndex(selected);
+    else if (!m_tree->selectionModel()->isSelected(selected))
+        m_tree->selectionModel()->select(selected, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_rebuilding = false;
     applyFolderFilter();
 }
@@ -254,19 +263,19 @@ void LibraryScreen::applyFolderFilter()
 {
     const QString filter = m_state->folderSearch().trimmed();
     m_rebuilding = true;
-    std::function<bool(QTreeWidgetItem*)> visit = [&](QTreeWidgetItem* item) {
+    std::function<bool(const QModelIndex&)> visit = [&](const QModelIndex& index) {
         bool childMatches = false;
-        for (int i = 0; i < item->childCount(); ++i)
-            childMatches = visit(item->child(i)) || childMatches;
-        const bool matches = filter.isEmpty() || item->text(0).contains(filter, Qt::CaseInsensitive);
-        item->setHidden(!(matches || childMatches));
+        for (int row = 0; row < m_treeModel->rowCount(index); ++row)
+            childMatches = visit(m_treeModel->index(row, 0, index)) || childMatches;
+        const bool matches = filter.isEmpty() || index.data().toString().contains(filter, Qt::CaseInsensitive);
+        m_tree->setRowHidden(index.row(), index.parent(), !(matches || childMatches));
         // A match below opens every folder above it.
         if (!filter.isEmpty() && childMatches)
-            item->setExpanded(true);
+            m_tree->expand(index);
         return matches || childMatches;
     };
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        visit(m_tree->topLevelItem(i));
+    for (int row = 0; row < m_treeModel->rowCount(); ++row)
+        visit(m_treeModel->index(row, 0));
     m_rebuilding = false;
 }
 

@@ -194,7 +194,7 @@ PlaylistLibraryWorkspace::PlaylistLibraryWorkspace(PlaylistWorkspaceServices ser
     });
 }
 
-void PlaylistLibraryWorkspace::translated(std::function<void()> apply)
+void PlaylistLibraryWorkspace::keepTranslated(std::function<void()> apply)
 {
     apply();
     m_translatedTexts.push_back(std::move(apply));
@@ -233,7 +233,7 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     column->setContentsMargins(0, 0, 0, 0);
     auto* header = new QHBoxLayout();
     auto* title = plainLabel(QString(), view);
-    translated([title] { title->setText(wx(QStringLiteral("playlists"))); });
+    keepTranslated([title] { title->setText(wx(QStringLiteral("playlists"))); });
     QFont big = title->font();
     big.setPointSizeF(big.pointSizeF() * 1.4);
     big.setWeight(QFont::DemiBold);
@@ -242,7 +242,7 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     header->addStretch();
     m_overviewSearch = new QLineEdit(view);
     m_overviewSearch->setObjectName(QStringLiteral("playlist_overview_search"));
-    translated([this] { m_overviewSearch->setPlaceholderText(wx(QStringLiteral("searchPlaylists"))); });
+    keepTranslated([this] { m_overviewSearch->setPlaceholderText(wx(QStringLiteral("searchPlaylists"))); });
     m_overviewSearch->setClearButtonEnabled(true);
     m_overviewSearch->setFixedHeight(40);
     connect(m_overviewSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -254,16 +254,16 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     header->addWidget(m_overviewSearch);
     auto* sort = new QToolButton(view);
     sort->setText(QStringLiteral("⇅"));
-    translated([sort] { sort->setToolTip(wx(QStringLiteral("sortByUpdated"))); });
+    keepTranslated([sort] { sort->setToolTip(wx(QStringLiteral("sortByUpdated"))); });
     sort->setEnabled(false);
     header->addWidget(sort);
     m_listToggle = new QToolButton(view);
     m_listToggle->setText(QStringLiteral("☰"));
-    translated([this] { m_listToggle->setToolTip(wx(QStringLiteral("listView"))); });
+    keepTranslated([this] { m_listToggle->setToolTip(wx(QStringLiteral("listView"))); });
     m_listToggle->setCheckable(true);
     m_gridToggle = new QToolButton(view);
     m_gridToggle->setText(QStringLiteral("▦"));
-    translated([this] { m_gridToggle->setToolTip(wx(QStringLiteral("gridView"))); });
+    keepTranslated([this] { m_gridToggle->setToolTip(wx(QStringLiteral("gridView"))); });
     m_gridToggle->setCheckable(true);
     connect(m_listToggle, &QToolButton::clicked, this, [this] { setGridView(false); });
     connect(m_gridToggle, &QToolButton::clicked, this, [this] { setGridView(true); });
@@ -271,7 +271,7 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     header->addWidget(m_gridToggle);
     auto* create = new QPushButton(view);
     create->setObjectName(QStringLiteral("playlist_new"));
-    translated([create] {
+    keepTranslated([create] {
         create->setText(QStringLiteral("+  ") + wx(QStringLiteral("newPlaylist")));
         create->setAccessibleName(wx(QStringLiteral("newPlaylist")));
     });
@@ -285,7 +285,7 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
 
     m_overviewBody = new QStackedWidget(view);
     auto* spinner = plainLabel(QString(), m_overviewBody);
-    translated([spinner] { spinner->setText(l10n(QStringLiteral("common.loading"))); });
+    keepTranslated([spinner] { spinner->setText(l10n(QStringLiteral("common.loading"))); });
     spinner->setAlignment(Qt::AlignCenter);
     m_overviewBody->addWidget(spinner);
     m_overviewBody->addWidget(messageView(m_overviewBody, m_overviewMessage, m_overviewMessageButton));
@@ -298,7 +298,7 @@ QWidget* PlaylistLibraryWorkspace::buildOverview()
     m_overviewList = new PlaylistOverviewTable(m_overviewBody);
     m_overviewList->setObjectName(QStringLiteral("playlist_overview_list"));
     m_overviewList->setColumnCount(6);
-    translated([this] {
+    keepTranslated([this] {
         m_overviewList->setHorizontalHeaderLabels({wx(QStringLiteral("playlist")), wx(QStringLiteral("items")),
                                                    wx(QStringLiteral("duration")), wx(QStringLiteral("availability")),
                                                    wx(QStringLiteral("updated")), wx(QStringLiteral("actions"))});
@@ -366,7 +366,7 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     const auto nameBack = [back] {
         back->setText(readingArrow(ReadingArrow::chevronBack, back->layoutDirection()) + QStringLiteral("  ") + wx(QStringLiteral("playlists")));
     };
-    translated(nameBack);
+    keepTranslated(nameBack);
     onReadingDirection(back, nameBack);
     back->setObjectName(QStringLiteral("playlist_detail_back"));
     back->setFlat(true);
@@ -391,7 +391,7 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     auto* actions = new QHBoxLayout();
     m_playAll = new QPushButton(m_detailView);
     m_playAll->setObjectName(QStringLiteral("playlist_play_all"));
-    translated([this] {
+    keepTranslated([this] {
         m_playAll->setText(QStringLiteral("▶  ") + wx(QStringLiteral("playAll")));
         m_playAll->setAccessibleName(wx(QStringLiteral("playAll")));
     });
@@ -403,7 +403,7 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     actions->addWidget(m_playAll);
     auto* add = new QPushButton(m_detailView);
     add->setObjectName(QStringLiteral("playlist_add_media"));
-    translated([add] {
+    keepTranslated([add] {
         add->setText(QStringLiteral("+  ") + wx(QStringLiteral("addMedia")));
         add->setAccessibleName(wx(QStringLiteral("addMedia")));
     });
@@ -421,7 +421,7 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
         if (m_open)
             run(deletePlaylist(*m_open));
     });
-    translated([more, rename, remove] {
+    keepTranslated([more, rename, remove] {
         more->setToolTip(wx(QStringLiteral("playlistActions")));
         rename->setText(wx(QStringLiteral("rename")));
         remove->setText(wx(QStringLiteral("deletePlaylist")));
@@ -438,7 +438,7 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     auto* tools = new QHBoxLayout();
     m_detailSearch = new QLineEdit(m_detailView);
     m_detailSearch->setObjectName(QStringLiteral("playlist_detail_search"));
-    translated([this] { m_detailSearch->setPlaceholderText(wx(QStringLiteral("searchPlaylist"))); });
+    keepTranslated([this] { m_detailSearch->setPlaceholderText(wx(QStringLiteral("searchPlaylist"))); });
     m_detailSearch->setClearButtonEnabled(true);
     m_detailSearch->setFixedHeight(40);
     connect(m_detailSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -451,14 +451,14 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     });
     tools->addWidget(m_detailSearch, 1);
     m_manualOrder = new QPushButton(m_detailView);
-    translated([this] { m_manualOrder->setText(wx(QStringLiteral("manualOrder"))); });
+    keepTranslated([this] { m_manualOrder->setText(wx(QStringLiteral("manualOrder"))); });
     m_manualOrder->setEnabled(false);
     tools->addWidget(m_manualOrder);
     column->addLayout(tools);
 
     m_detailBody = new QStackedWidget(m_detailView);
     auto* spinner = plainLabel(QString(), m_detailBody);
-    translated([spinner] { spinner->setText(l10n(QStringLiteral("common.loading"))); });
+    keepTranslated([spinner] { spinner->setText(l10n(QStringLiteral("common.loading"))); });
     spinner->setAlignment(Qt::AlignCenter);
     m_detailBody->addWidget(spinner);
     m_detailBody->addWidget(messageView(m_detailBody, m_detailMessage, m_detailMessageButton));
@@ -494,7 +494,7 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     m_selectionCount = plainLabel(QString(), m_selectionBar);
     selectionRow->addWidget(m_selectionCount);
     auto* removeSelected = new QPushButton(m_selectionBar);
-    translated([removeSelected] { removeSelected->setText(wx(QStringLiteral("removeFromPlaylist"))); });
+    keepTranslated([removeSelected] { removeSelected->setText(wx(QStringLiteral("removeFromPlaylist"))); });
     removeSelected->setObjectName(QStringLiteral("playlist_remove_selected"));
     removeSelected->setFlat(true);
     connect(removeSelected, &QPushButton::clicked, this, [this] {
@@ -510,7 +510,7 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     selectionRow->addStretch();
     auto* clear = new QToolButton(m_selectionBar);
     clear->setText(QStringLiteral("✕"));
-    translated([clear] { clear->setToolTip(wx(QStringLiteral("clearSelection"))); });
+    keepTranslated([clear] { clear->setToolTip(wx(QStringLiteral("clearSelection"))); });
     connect(clear, &QToolButton::clicked, this, [this] {
         m_selection.clear();
         renderDetail();

@@ -107,7 +107,7 @@ private:
     void applyCompact();
     template <class T> void run(QCoro::Task<T> task);
     // Sets a text now and again after each switch of language.
-    void translated(std::function<void()> apply);
+    void keepTranslated(std::function<void()> apply);
 
     PlaylistWorkspaceServices m_services;
     PlaylistOverviewController* m_overview = nullptr;

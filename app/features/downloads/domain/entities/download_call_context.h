@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/platform_detector.h"
+#include "core/utils/url_normalizer.h"
 #include "features/downloads/domain/entities/download_source_identity_scope.h"
 #include "features/downloads/domain/entities/playlist_context_entry.h"
 #include "features/downloads/domain/entities/sniff_context.h"
@@ -26,11 +27,23 @@ public:
     virtual std::optional<QString> newUserPlaylistTitle() const = 0;
 };
 
-// The platform a start classified one link as.
-struct ScopedLinkPlatform {
+// One link as a start classified it: its platform and its normal form, worked out once and read
+// by every step of the start instead of working them out again.
+struct ClassifiedLink {
     QString url;
     VideoPlatform platform = VideoPlatform::unknown;
-    bool operator==(const ScopedLinkPlatform&) const = default;
+    QString normalizedUrl;
+    bool operator==(const ClassifiedLink&) const = default;
+
+    static ClassifiedLink of(const QString& url)
+    {
+        return ClassifiedLink{url, PlatformDetector::detectPlatform(url), UrlNormalizer::normalize(url)};
+    }
+    // Whether another link names the same media, as UrlNormalizer::same tells it.
+    bool sameAs(const QString& other) const
+    {
+        return !normalizedUrl.isEmpty() && normalizedUrl == UrlNormalizer::normalize(other);
+    }
 };
 
 // What one download request carries from where it was asked for down to the engine that runs it:
@@ -45,9 +58,9 @@ struct DownloadCallContext {
     // The organisation in force; an inner one hides an outer one. Shared by every download the
     // chain starts, so a batch creates its new collection once.
     std::shared_ptr<DownloadOrganizationScope> organization;
-    // The link's platform as the start classified it, so that the steps below do not classify
-    // the same link again.
-    std::optional<ScopedLinkPlatform> platform;
+    // The link as the start classified it, so that the steps below do not classify the same
+    // link again.
+    std::optional<ClassifiedLink> link;
 
     bool operator==(const DownloadCallContext&) const = default;
 
@@ -88,12 +101,19 @@ struct DownloadCallContext {
         return next;
     }
 
-    // The context below a start that classified url.
-    DownloadCallContext withLinkPlatform(const QString& url, VideoPlatform classified) const
+    // The context below a start that classified a link.
+    DownloadCallContext withClassifiedLink(ClassifiedLink classified) const
     {
         DownloadCallContext next = *this;
-        next.platform = ScopedLinkPlatform{url, classified};
+        next.link = std::move(classified);
         return next;
+    }
+
+    // The context below a step that works on url: the link it carries when it is this very one,
+    // else url classified now (a redirect or an expanded short link is a link of its own).
+    DownloadCallContext classifying(const QString& url) const
+    {
+        return carries(url) ? *this : withClassifiedLink(ClassifiedLink::of(url));
     }
 
     bool hasSourceIdentity() const { return sourceIdentity.has_value(); }
@@ -101,8 +121,16 @@ struct DownloadCallContext {
     // The platform carried for exactly this URL, else the URL classified now.
     VideoPlatform platformOf(const QString& url) const
     {
-        return platform && platform->url == url ? platform->platform : PlatformDetector::detectPlatform(url);
+        return carries(url) ? link->platform : PlatformDetector::detectPlatform(url);
     }
+
+    // The normal form carried for exactly this URL, else the URL's normal form now.
+    QString normalizedUrlOf(const QString& url) const
+    {
+        return carries(url) ? link->normalizedUrl : UrlNormalizer::normalize(url);
+    }
+
+    bool carries(const QString& url) const { return link && link->url == url; }
 
     // The chain's own sniff context when it is bound to exactly this URL.
     const SniffContext* sniffFor(const QString& url) const

@@ -55,14 +55,7 @@ QString creationFailureReason(const QString& path)
 
 QString DownloadPathSuggestionService::brandFolder()
 {
-    QString word;
-    switch (BrandConfig::current().brand()) {
-    case Brand::corvanta: word = QStringLiteral("Corvanta"); break;
-    case Brand::tarvo: word = QStringLiteral("Tarvo"); break;
-    case Brand::norpeqx: word = QStringLiteral("NORPE"); break;
-    case Brand::pelkin: word = QStringLiteral("Pelkin"); break;
-    }
-    return word + QStringLiteral(" App Downloader");
+    return BrandConfig::current().displayName() + QStringLiteral(" App Downloader");
 }
 
 QString DownloadPathSuggestionService::suggestSubdirectory(VideoPlatform platform, MediaType mediaType)

@@ -81,12 +81,13 @@ bool inFlight(DownloadStatus status)
 DownloadIntentKey DownloadIntentKey::fromRequest(const std::optional<DownloadConfig>& config,
                                                  AudioCodecPreference audioCodecPreference,
                                                  ContainerFormatPreference containerFormatPreference,
-                                                 const Quality& quality, const VideoInfo& videoInfo)
+                                                 const Quality& quality, const VideoInfo& videoInfo,
+                                                 const DownloadCallContext& context)
 {
     const bool audioRequest =
         quality.mediaType == MediaType::audio || (config && config->fileType == DownloadFileType::audio);
     DownloadIntentKey key;
-    key.url = UrlNormalizer::normalize(videoInfo.url);
+    key.url = context.normalizedUrlOf(videoInfo.url);
     key.fileType = audioRequest ? DownloadFileType::audio : DownloadFileType::video;
     key.quality = quality.qualityText.trimmed().toLower();
     if (!audioRequest) {

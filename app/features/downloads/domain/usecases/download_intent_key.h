@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/downloads/domain/entities/download_call_context.h"
 #include "features/downloads/domain/entities/download_config.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/settings/domain/entities/media_type.h"
@@ -26,10 +27,11 @@ struct DownloadIntentKey {
 
     bool operator==(const DownloadIntentKey&) const = default;
 
+    // The link's normal form is the one the context carries for it, when it carries this link.
     static DownloadIntentKey fromRequest(const std::optional<DownloadConfig>& config,
                                          AudioCodecPreference audioCodecPreference,
                                          ContainerFormatPreference containerFormatPreference, const Quality& quality,
-                                         const VideoInfo& videoInfo);
+                                         const VideoInfo& videoInfo, const DownloadCallContext& context = {});
     static DownloadIntentKey fromEntity(const DownloadEntity& download);
 
     // Stricter than equality: an empty address or quality never matches.

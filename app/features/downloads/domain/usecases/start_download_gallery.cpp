@@ -5,7 +5,6 @@
 
 #include "core/logging/app_logger.h"
 #include "core/utils/file_utils.h"
-#include "core/utils/platform_detector.h"
 #include "features/downloads/domain/entities/gallery_download_plan.h"
 
 #include <QRegularExpression>
@@ -75,7 +74,8 @@ std::optional<QString> StartDownloadUseCase::resolveGalleryAudioFormat(const std
 }
 
 QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::downloadWithGalleryDl(StartDownloadRequest request,
-                                                                                std::optional<QString> cookieBrowser)
+                                                                                std::optional<QString> cookieBrowser,
+                                                                                VideoPlatform recordPlatform)
 {
     std::optional<QString> failure;
     try {
@@ -86,7 +86,7 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::downloadWithGalleryDl(
         const std::optional<QString> audioFormat = resolveGalleryAudioFormat(request.audioOutputFormat, quality);
         const std::optional<QString> range = parseGalleryDlRange(id);
         const std::optional<int> browserCount = browserGalleryItemCount(id);
-        const QString platform = videoPlatformName(PlatformDetector::detectPlatform(info.url));
+        const QString platform = videoPlatformName(recordPlatform);
         const std::optional<QString> uploader =
             info.uploader ? info.uploader : (info.author ? std::optional<QString>(info.author->username) : std::nullopt);
         QString base = buildGalleryDlFilenameBase(info.url, uploader, platform);

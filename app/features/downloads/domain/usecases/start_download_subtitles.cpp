@@ -6,7 +6,6 @@
 #include "core/logging/app_logger.h"
 #include "core/logging/redacted_log.h"
 #include "core/utils/file_utils.h"
-#include "core/utils/platform_detector.h"
 #include "features/downloads/domain/entities/retry_download_plan.h"
 #include "features/downloads/domain/usecases/yt_dlp_run_follower.h"
 
@@ -74,7 +73,8 @@ std::optional<QString> StartDownloadUseCase::findSubtitleOutputCandidate(const Q
 }
 
 QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::downloadSubtitleOnly(StartDownloadRequest request,
-                                                                               std::optional<QString> cookieBrowser)
+                                                                               std::optional<QString> cookieBrowser,
+                                                                               VideoPlatform platform)
 {
     const bool vault = request.isVaultDownload();
     std::optional<QString> failure;
@@ -122,7 +122,7 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::downloadSubtitleOnly(S
         create.title = info.title + QStringLiteral(" (") + language + QStringLiteral(" subtitle)");
         create.filename = *name;
         create.savePath = request.savePath;
-        create.platform = videoPlatformName(PlatformDetector::detectPlatform(info.url));
+        create.platform = videoPlatformName(platform);
         create.downloadMethod = download_method::ytdlpSubtitle;
         create.thumbnail = info.thumbnail;
         create.uploader = info.uploader ? info.uploader : (info.author ? std::optional<QString>(info.author->username) : std::nullopt);

@@ -251,13 +251,13 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::callAdmitted(StartDown
                       QStringLiteral("vault_gallery_download_unsupported"));
     if (qualityId.startsWith(QLatin1String("ytdlp:subtitle:"))) {
         appLogger().info(QStringLiteral("📝 [Download] Subtitle-only download"));
-        co_return co_await downloadSubtitleOnly(std::move(request), cookies.browser);
+        co_return co_await downloadSubtitleOnly(std::move(request), cookies.browser, platform);
     }
     if (qualityId.startsWith(QLatin1String("ytdlp:")))
         co_return co_await downloadWithYtdlp(std::move(request), cookies, requested, platform);
     if (qualityId.startsWith(QLatin1String("gallerydl:"))) {
         appLogger().info(QStringLiteral("[Download] Gallery-dl media download"));
-        co_return co_await downloadWithGalleryDl(std::move(request), cookies.browser);
+        co_return co_await downloadWithGalleryDl(std::move(request), cookies.browser, platform);
     }
     appLogger().error(QStringLiteral("❌ Legacy API quality selected — no longer supported"));
     raiseDownload(QStringLiteral("Legacy API qualities are no longer supported. Please re-extract the video to get updated "
@@ -328,27 +328,31 @@ QCoro::Task<void> StartDownloadUseCase::checkDiskSpace(const StartDownloadReques
                                 .arg(outputNeed)
                                 .arg(tempPath, amount(tempFree))
                                 .arg(tempNeed));
+    // Every label of the shortage is gathered first; the text that holds them is looked up once.
+    const QString saveLocation = outputShort ? diskLocationLabel(savePath) : QString();
+    const QString tempLocation = tempShort ? diskLocationLabel(tempPath) : QString();
+    const QString saveAvailable = FileUtils::formatBytes(outputFree.value_or(0));
+    const QString saveRequired = FileUtils::formatBytes(outputNeed);
+    const QString tempAvailable = FileUtils::formatBytes(tempFree.value_or(0));
+    const QString tempRequired = FileUtils::formatBytes(tempNeed);
+    QString key;
+    TrNamedArgs labels;
+    if (outputShort && tempShort) {
+        key = QStringLiteral("home.insufficientSpaceBoth");
+        labels = {{QStringLiteral("saveLocation"), saveLocation}, {QStringLiteral("saveAvailable"), saveAvailable},
+                  {QStringLiteral("saveRequired"), saveRequired}, {QStringLiteral("tempLocation"), tempLocation},
+                  {QStringLiteral("tempAvailable"), tempAvailable}, {QStringLiteral("tempRequired"), tempRequired}};
+    } else if (outputShort) {
+        key = QStringLiteral("home.insufficientSpaceDownload");
+        labels = {{QStringLiteral("location"), saveLocation}, {QStringLiteral("available"), saveAvailable},
+                  {QStringLiteral("required"), saveRequired}};
+    } else {
+        key = QStringLiteral("home.insufficientSpaceTemporary");
+        labels = {{QStringLiteral("location"), tempLocation}, {QStringLiteral("available"), tempAvailable},
+                  {QStringLiteral("required"), tempRequired}};
+    }
     const Localization& l10n = Localization::instance();
-    QString message;
-    if (outputShort && tempShort)
-        message = l10n.tr(QStringLiteral("home.insufficientSpaceBoth"), {},
-                          {{QStringLiteral("saveLocation"), diskLocationLabel(savePath)},
-                           {QStringLiteral("saveAvailable"), FileUtils::formatBytes(outputFree.value_or(0))},
-                           {QStringLiteral("saveRequired"), FileUtils::formatBytes(outputNeed)},
-                           {QStringLiteral("tempLocation"), diskLocationLabel(tempPath)},
-                           {QStringLiteral("tempAvailable"), FileUtils::formatBytes(tempFree.value_or(0))},
-                           {QStringLiteral("tempRequired"), FileUtils::formatBytes(tempNeed)}});
-    else if (outputShort)
-        message = l10n.tr(QStringLiteral("home.insufficientSpaceDownload"), {},
-                          {{QStringLiteral("location"), diskLocationLabel(savePath)},
-                           {QStringLiteral("available"), FileUtils::formatBytes(outputFree.value_or(0))},
-                           {QStringLiteral("required"), FileUtils::formatBytes(outputNeed)}});
-    else
-        message = l10n.tr(QStringLiteral("home.insufficientSpaceTemporary"), {},
-                          {{QStringLiteral("location"), diskLocationLabel(tempPath)},
-                           {QStringLiteral("available"), FileUtils::formatBytes(tempFree.value_or(0))},
-                           {QStringLiteral("required"), FileUtils::formatBytes(tempNeed)}});
-    raiseDownload(message, QStringLiteral("insufficient_disk_space"));
+    raiseDownload(l10n.tr(key, {}, labels), QStringLiteral("insufficient_disk_space"));
 }
 
 std::optional<milliseconds> StartDownloadUseCase::requestedDurationForDiskEstimate(

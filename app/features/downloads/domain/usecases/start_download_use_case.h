@@ -129,12 +129,12 @@ private:
                                                               std::optional<std::chrono::milliseconds> requestedDuration,
                                                               VideoPlatform platform);
     QCoro::Task<Result<DownloadEntity>> downloadSubtitleOnly(StartDownloadRequest request,
-                                                             std::optional<QString> cookieBrowser);
+                                                             std::optional<QString> cookieBrowser, VideoPlatform platform);
     static QCoro::Task<void> runSubtitleDownload(std::shared_ptr<const StartDownloadDependencies> deps,
                                                  DownloadEntity record, YtDlpDownloadRequest request, QString chosenName,
                                                  QString format);
     QCoro::Task<Result<DownloadEntity>> downloadWithGalleryDl(StartDownloadRequest request,
-                                                              std::optional<QString> cookieBrowser);
+                                                              std::optional<QString> cookieBrowser, VideoPlatform platform);
     // Queues, admits or starts a new record; one that could not be prepared is failed, so that it
     // never looks as if it ran.
     QCoro::Task<Result<DownloadEntity>> prepareNewDownload(DownloadEntity record, bool bypassSlotAdmission,

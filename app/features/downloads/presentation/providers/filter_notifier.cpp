@@ -1,6 +1,6 @@
 #include "features/downloads/presentation/providers/filter_notifier.h"
 
-#include "core/config/brand_config.h"
+#include "core/config/brand_look.h"
 
 namespace tarvo {
 
@@ -14,7 +14,7 @@ FilterNotifier::FilterNotifier(std::shared_ptr<FilterPersistenceService> persist
 std::shared_ptr<FilterNotifier> FilterNotifier::restore(std::shared_ptr<FilterPersistenceService> persistence)
 {
     FilterTab tab = persistence ? persistence->getFilterTab() : FilterTab::all;
-    if (BrandConfig::current().brand() == Brand::pelkin && tab == FilterTab::playlist) {
+    if (!currentBrandLook().home.restoresPlaylistTab && tab == FilterTab::playlist) {
         tab = FilterTab::all;
         persistence->saveFilterTab(tab);
     }

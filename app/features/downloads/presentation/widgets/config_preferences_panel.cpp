@@ -1,6 +1,6 @@
 #include "features/downloads/presentation/widgets/config_preferences_panel.h"
 
-#include "core/config/brand_config.h"
+#include "core/config/brand_look.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
@@ -32,16 +32,7 @@ namespace {
 
 using std::chrono::seconds;
 
-int brandRadius()
-{
-    switch (BrandConfig::current().brand()) {
-    case Brand::tarvo: return 3;
-    case Brand::corvanta: return 8;
-    case Brand::norpeqx:
-    case Brand::pelkin: return 10;
-    }
-    return 8;
-}
+int brandRadius() { return currentBrandLook().home.preferencesPanelRadius; }
 
 QComboBox* dropdown(QWidget* parent, const QString& key)
 {

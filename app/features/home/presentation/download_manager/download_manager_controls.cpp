@@ -1,5 +1,6 @@
 #include "features/home/presentation/download_manager/download_manager_controls.h"
 
+#include "core/config/brand_look.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
@@ -32,16 +33,7 @@ bool keyboardReason(Qt::FocusReason reason)
 
 } // namespace
 
-int toolbarControlHeight(Brand brand)
-{
-    switch (brand) {
-    case Brand::corvanta: return 36;
-    case Brand::pelkin: return 40;
-    case Brand::tarvo:
-    case Brand::norpeqx: break;
-    }
-    return 38;
-}
+int toolbarControlHeight(Brand brand) { return brandLook(brand).home.toolbarControlHeight; }
 
 // ---- tab button
 
@@ -67,14 +59,14 @@ void DownloadManagerTabButton::setState(const QString& label, int count, bool se
 void DownloadManagerTabButton::updateAccessibleName()
 {
     // The count is read even when it is 0 and shows no pill.
-    setAccessibleName(m_brand == Brand::pelkin ? m_label : m_label + QStringLiteral(", ") + QString::number(m_count));
+    setAccessibleName(!brandLook(m_brand).home.tabShowsCount ? m_label : m_label + QStringLiteral(", ") + QString::number(m_count));
     setAccessibleDescription(m_selected ? QStringLiteral("selected") : QString());
 }
 
 QFont DownloadManagerTabButton::labelFont() const
 {
     QFont f = font();
-    f.setPixelSize(m_brand == Brand::norpeqx ? 14 : (m_brand == Brand::pelkin ? 16 : 15));
+    f.setPixelSize(brandLook(m_brand).home.tabLabelSize);
     f.setWeight(m_selected ? QFont::Medium : QFont::Normal);
     return f;
 }
@@ -82,18 +74,18 @@ QFont DownloadManagerTabButton::labelFont() const
 QFont DownloadManagerTabButton::countFont() const
 {
     QFont f = font();
-    f.setPixelSize(m_brand == Brand::norpeqx ? 11 : 13);
+    f.setPixelSize(brandLook(m_brand).home.tabCountSize);
     f.setWeight(m_selected ? QFont::DemiBold : QFont::Medium);
     return f;
 }
 
-bool DownloadManagerTabButton::showsPill() const { return m_brand != Brand::pelkin && m_count > 0; }
+bool DownloadManagerTabButton::showsPill() const { return brandLook(m_brand).home.tabShowsCount && m_count > 0; }
 
-int DownloadManagerTabButton::pillGap() const { return m_brand == Brand::norpeqx ? 4 : 6; }
+int DownloadManagerTabButton::pillGap() const { return brandLook(m_brand).home.tabPillGap; }
 
 int DownloadManagerTabButton::pillWidth() const
 {
-    const int pillHeight = m_brand == Brand::norpeqx ? 20 : 18;
+    const int pillHeight = brandLook(m_brand).home.tabPillHeight;
     // Measured in the wider, selected weight, as the tab's width is.
     QFont f = countFont();
     f.setWeight(QFont::DemiBold);
@@ -110,7 +102,7 @@ DownloadManagerTabButton::Parts DownloadManagerTabButton::parts() const
     Parts parts;
     parts.label = QRect(row.left(), row.top(), std::min(row.width(), metrics.horizontalAdvance(shown) + 1), row.height());
     if (showsPill()) {
-        const int pillHeight = m_brand == Brand::norpeqx ? 20 : 18;
+        const int pillHeight = brandLook(m_brand).home.tabPillHeight;
         parts.pill = QRectF(parts.label.right() + 1 + pillGap(), row.center().y() - pillHeight / 2.0, pillWidth(), pillHeight);
     }
     if (isRightToLeft()) {
@@ -138,7 +130,7 @@ QSize DownloadManagerTabButton::sizeHint() const
     int w = int(std::ceil(QFontMetricsF(f).horizontalAdvance(m_label))) + 1 + 16;
     if (showsPill())
         w += pillGap() + pillWidth();
-    const int minHeight = (m_brand == Brand::tarvo || m_brand == Brand::corvanta) ? 38 : 32;
+    const int minHeight = brandLook(m_brand).home.tabMinHeight;
     return QSize(w, std::max(minHeight, metrics.height() + 14));
 }
 
@@ -150,7 +142,7 @@ void DownloadManagerTabButton::paintEvent(QPaintEvent*)
     const AppColorScheme& scheme = AppColors::colorScheme(b, false);
     QColor labelColour = QColor::fromRgba(AppColors::muted(b));
     if (m_selected)
-        labelColour = m_brand == Brand::pelkin ? QColor::fromRgba(scheme.primary)
+        labelColour = brandLook(m_brand).home.selectedTabInPrimary ? QColor::fromRgba(scheme.primary)
                                                : QColor::fromRgba(b == Brightness::dark ? AppColors::darkLightText() : scheme.onSurface);
     const Parts shown = parts();
     p.setFont(labelFont());

@@ -1,6 +1,7 @@
 #include "features/home/presentation/download_manager/download_manager_panel.h"
 #include "features/home/presentation/download_manager/download_manager_widgets.h"
 
+#include "core/config/brand_look.h"
 #include "core/errors/app_exception.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/localization.h"
@@ -51,7 +52,7 @@ DownloadManagerPanel::DownloadManagerPanel(DownloadManagerLayout layout, Downloa
       m_ports(std::move(ports)), m_list(list), m_clock(clock ? std::move(clock) : systemClock())
 {
     setObjectName(QStringLiteral("download_manager_panel"));
-    if (m_brand == Brand::pelkin)
+    if (brandLook(m_brand).home.pagesDownloadHistory)
         m_layout = DownloadManagerLayout::pelkin;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -110,7 +111,7 @@ void DownloadManagerPanel::buildToolbarControls()
     auto* controlRow = new QHBoxLayout(m_controls);
     controlRow->setContentsMargins(0, 0, 0, 0);
     controlRow->setSpacing(8);
-    m_search = new CollapsibleDownloadSearch(m_brand == Brand::tarvo || m_brand == Brand::norpeqx ? 320 : 210, controlHeight, m_controls);
+    m_search = new CollapsibleDownloadSearch(brandLook(m_brand).home.searchExpandedWidth, controlHeight, m_controls);
     m_search->field()->setObjectName(QStringLiteral("home-download-search"));
     connect(m_search->field(), &QLineEdit::textChanged, this, [this](const QString& text) {
         if (m_ports.updateSearchQuery)
@@ -137,9 +138,9 @@ void DownloadManagerPanel::buildToolbarControls()
         menu->popup(m_sort->mapToGlobal(QPoint(0, m_sort->height())));
     });
     m_filterToggle = toolButton(QStringLiteral("download_filter_toggle"), QStringLiteral("filter_list"),
-                                pelkin || m_brand == Brand::corvanta ? QString() : l10n(QStringLiteral("downloadFilter.title")), controlHeight,
-                                m_controls);
-    if (!pelkin && m_brand != Brand::corvanta)
+                                brandLook(m_brand).home.filterToggleShowsTitle ? l10n(QStringLiteral("downloadFilter.title")) : QString(),
+                                controlHeight, m_controls);
+    if (brandLook(m_brand).home.filterToggleShowsTitle)
         m_filterToggle->setMinimumWidth(78);
     m_filterToggle->setCheckable(true);
     connect(m_filterToggle, &QToolButton::clicked, this, [this] {
@@ -540,7 +541,7 @@ void DownloadManagerPanel::rebuildControls()
     m_filterToggle->setChecked(count > 0 || m_filterOpen);
     m_filterToggle->setToolTip(l10n(m_filterOpen ? QStringLiteral("common.close") : QStringLiteral("downloadFilter.title")));
     const QString title = l10n(QStringLiteral("downloadFilter.title"));
-    const bool labelled = !pelkin && m_brand != Brand::corvanta;
+    const bool labelled = brandLook(m_brand).home.filterToggleShowsTitle;
     if (labelled)
         m_filterToggle->setText(count > 0 && !m_filterOpen ? QStringLiteral("%1  %2").arg(title).arg(count) : title);
     else
@@ -1054,7 +1055,7 @@ QCoro::Task<> DownloadManagerPanel::synchronizeDownloadHistoryForHandoff()
         m_ports.selectTab(FilterTab::all);
     if (m_inputs.filter.hasActiveFilters() && m_ports.clearAllFilters)
         m_ports.clearAllFilters();
-    if (m_brand == Brand::pelkin && m_ports.refreshHistory) {
+    if (brandLook(m_brand).home.pagesDownloadHistory && m_ports.refreshHistory) {
         QCoro::Task<> refreshing = m_ports.refreshHistory();
         co_await std::move(refreshing);
     }

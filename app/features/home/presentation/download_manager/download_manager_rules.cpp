@@ -2,6 +2,7 @@
 
 #include "features/home/presentation/list/download_list_executions.h"
 
+#include "core/config/brand_look.h"
 #include "core/l10n/localization.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@ namespace tarvo {
 
 DownloadManagerLayout downloadManagerLayoutFor(Brand brand)
 {
-    return brand == Brand::pelkin ? DownloadManagerLayout::pelkin : DownloadManagerLayout::standard;
+    return brandLook(brand).home.pagesDownloadHistory ? DownloadManagerLayout::pelkin : DownloadManagerLayout::standard;
 }
 
 // ---- visible downloads and playlists

@@ -165,9 +165,9 @@ QWidget* labeledControl(const QString& label, QWidget* child)
 
 // ---- Band
 
-bool Band::isCompact(bool pelkin, std::optional<double> windowHeight)
+bool Band::isCompact(bool compactBrand, std::optional<double> windowHeight)
 {
-    return pelkin && windowHeight && !std::isnan(*windowHeight) && *windowHeight <= 760;
+    return compactBrand && windowHeight && !std::isnan(*windowHeight) && *windowHeight <= 760;
 }
 
 Band::Band(const QString& key, const QString& iconName, const QString& title, const std::optional<QString>& info,

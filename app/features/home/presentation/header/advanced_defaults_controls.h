@@ -79,8 +79,8 @@ class Band : public QWidget {
 public:
     Band(const QString& key, const QString& iconName, const QString& title, const std::optional<QString>& info,
          QWidget* child, bool compact, QWidget* parent = nullptr);
-    // Compact spacing: only the pelkin brand, in a window at most 760 high.
-    static bool isCompact(bool pelkin, std::optional<double> windowHeight);
+    // Compact spacing: only a brand whose bands are compact, in a window at most 760 high.
+    static bool isCompact(bool compactBrand, std::optional<double> windowHeight);
 };
 
 // Children in four columns from a width of 650, two below, rows aligned at their bottom edges.

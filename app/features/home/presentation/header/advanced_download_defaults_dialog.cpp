@@ -2,7 +2,7 @@
 
 #include "features/vault/domain/entities/vault_download_destination.h"
 
-#include "core/config/brand_config.h"
+#include "core/config/brand_look.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/theme/app_theme.h"
@@ -265,7 +265,7 @@ AdvancedDownloadDefaultsDialog::AdvancedDownloadDefaultsDialog(std::shared_ptr<A
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    if (BrandConfig::current().brand() == Brand::pelkin)
+    if (currentBrandLook().home.advancedDefaultsCompactBands)
         m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     body->addWidget(m_scroll, 1);
     m_rule = new QFrame(this);
@@ -364,7 +364,7 @@ void AdvancedDownloadDefaultsDialog::rebuildNow()
 QWidget* AdvancedDownloadDefaultsDialog::buildForm(const ActivePresetView& view, const SettingsState& settings, bool ffmpeg)
 {
     const FormatPresetExtended& config = view.config;
-    const bool compact = Band::isCompact(BrandConfig::current().brand() == Brand::pelkin,
+    const bool compact = Band::isCompact(currentBrandLook().home.advancedDefaultsCompactBands,
                                          window() ? std::optional<double>(window()->height()) : std::nullopt);
     auto* form = new QWidget();
     auto* column = new QVBoxLayout(form);

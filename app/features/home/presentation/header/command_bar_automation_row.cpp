@@ -2,6 +2,7 @@
 
 #include "features/vault/domain/entities/vault_download_destination.h"
 
+#include "core/config/brand_look.h"
 #include "core/utils/platform_detector.h"
 
 #include "core/l10n/localization.h"
@@ -124,7 +125,7 @@ public:
 
     std::array<QWidget*, 5> items{};
     std::function<std::array<int, 4>()> contentWidths;
-    bool pelkin = false;
+    bool labelsOptions = false;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return geometryFor(width).height; }
@@ -149,7 +150,7 @@ protected:
 private:
     InlineOptionsGeometry geometryFor(int width) const
     {
-        return CommandBarAutomationRow::layoutInlineOptions(width, GlassmorphismHeader::isLargeText(), pelkin,
+        return CommandBarAutomationRow::layoutInlineOptions(width, GlassmorphismHeader::isLargeText(), labelsOptions,
                                                             contentWidths ? contentWidths() : std::array<int, 4>{});
     }
 
@@ -311,7 +312,7 @@ QString CommandBarAutomationRow::formatLabel(const QString& choice)
     return choice.toUpper();
 }
 
-InlineOptionsGeometry CommandBarAutomationRow::layoutInlineOptions(int width, bool largeText, bool pelkin,
+InlineOptionsGeometry CommandBarAutomationRow::layoutInlineOptions(int width, bool largeText, bool labelsOptions,
                                                                    const std::array<int, 4>& contentWidths)
 {
     InlineOptionsGeometry geometry;
@@ -336,7 +337,7 @@ InlineOptionsGeometry CommandBarAutomationRow::layoutInlineOptions(int width, bo
     for (int width : widths)
         total += width;
 
-    if (largeText || geometry.narrow || (!pelkin && total > w)) {
+    if (largeText || geometry.narrow || (!labelsOptions && total > w)) {
         // A wrapping flow, each run centred.
         geometry.wraps = true;
         constexpr int gap = 6;
@@ -370,7 +371,7 @@ InlineOptionsGeometry CommandBarAutomationRow::layoutInlineOptions(int width, bo
     }
 
     geometry.height = controlHeight;
-    if (pelkin) {
+    if (labelsOptions) {
         constexpr int gap = 8;
         constexpr std::array<int, 4> weights{38, 40, 40, 48};
         const int shared = std::max(0, w - advancedSize - gap * 4);
@@ -432,7 +433,7 @@ CommandBarAutomationRow::CommandBarAutomationRow(Brand brand, AutomationRowCallb
     setObjectName(QStringLiteral("home-automation-section"));
     if (!m_directoryExists)
         m_directoryExists = [](QString path) { return QtConcurrent::run([path] { return QFileInfo(path).isDir(); }); };
-    const bool pelkin = brand == Brand::pelkin;
+    const bool labelsOptions = brandLook(brand).home.automationRowLabelsOptions;
 
     m_arrangement = new QBoxLayout(QBoxLayout::LeftToRight, this);
     m_arrangement->setContentsMargins(0, 12, 0, 0);
@@ -449,12 +450,12 @@ CommandBarAutomationRow::CommandBarAutomationRow(Brand brand, AutomationRowCallb
     }, std::nullopt, std::nullopt, m_autoControl);
     m_switch->setObjectName(QStringLiteral("home-auto-download-switch"));
     autoRow->addWidget(m_switch);
-    const QString label = l10n(pelkin ? QStringLiteral("home.commandBar.autoStart") : QStringLiteral("home.automaticDownload"));
+    const QString label = l10n(brandLook(brand).home.autoDownloadLabelKey);
     m_autoLabel = new QLabel(label, m_autoControl);
     m_autoLabel->setTextFormat(Qt::PlainText);
     autoRow->addWidget(m_autoLabel, 1);
     m_switch->setAccessibleName(label);
-    m_autoControl->setToolTip(pelkin ? l10n(QStringLiteral("home.automaticDownloadOnDescription")) : label);
+    m_autoControl->setToolTip(labelsOptions ? l10n(QStringLiteral("home.automaticDownloadOnDescription")) : label);
 
     m_guidance = new QLabel(l10n(QStringLiteral("home.automaticDownloadOffDescription")), this);
     m_guidance->setObjectName(QStringLiteral("home-auto-download-disabled-guidance"));
@@ -470,9 +471,9 @@ CommandBarAutomationRow::CommandBarAutomationRow(Brand brand, AutomationRowCallb
     m_divider->setPalette(dividerPalette);
 
     auto* inlineRow = new InlineOptionsRow(this, this);
-    inlineRow->pelkin = pelkin;
+    inlineRow->labelsOptions = labelsOptions;
     m_inline = inlineRow;
-    const bool supporting = pelkin && !GlassmorphismHeader::isLargeText();
+    const bool supporting = labelsOptions && !GlassmorphismHeader::isLargeText();
     const auto wrapCursor = [&](QWidget* control, const char* cursorKey) {
         // The hover region carries its own key around the control.
         auto* region = new QWidget(m_inline);
@@ -525,7 +526,7 @@ CommandBarAutomationRow::CommandBarAutomationRow(Brand brand, AutomationRowCallb
     m_location->setObjectName(QStringLiteral("home-basic-location"));
     m_location->setFixedHeight(controlHeight);
     auto* locationRow = new QHBoxLayout(m_location);
-    locationRow->setContentsMargins(12, 0, pelkin ? 6 : 12, 0);
+    locationRow->setContentsMargins(12, 0, labelsOptions ? 6 : 12, 0);
     locationRow->setSpacing(0);
     if (!supporting) {
         m_locationIcon = new QLabel(m_location);
@@ -552,7 +553,7 @@ CommandBarAutomationRow::CommandBarAutomationRow(Brand brand, AutomationRowCallb
     m_locationText->setMinimumWidth(0);
     m_locationText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     locationRow->addWidget(m_locationText, 1);
-    if (pelkin) {
+    if (labelsOptions) {
         auto* more = new QLabel(m_location);
         QPixmap chevron(36, 36);
         chevron.setDevicePixelRatio(2);
@@ -573,10 +574,10 @@ CommandBarAutomationRow::CommandBarAutomationRow(Brand brand, AutomationRowCallb
     m_advanced = new QToolButton();
     m_advanced->setObjectName(QStringLiteral("home-basic-advanced"));
     m_advanced->setFixedSize(advancedSize, advancedSize);
-    const int iconSize = pelkin ? 22 : 18;
+    const int iconSize = labelsOptions ? 22 : 18;
     m_advanced->setIcon(tuneIcon(role(&AppSemanticColors::textPrimary), iconSize));
     m_advanced->setIconSize(QSize(iconSize, iconSize));
-    m_advanced->setAutoRaise(pelkin);
+    m_advanced->setAutoRaise(labelsOptions);
     m_advanced->setToolTip(l10n(QStringLiteral("home.advancedDefaults.advancedShort")));
     m_advanced->setAccessibleName(l10n(QStringLiteral("home.advancedDefaults.advancedShort")));
     connect(m_advanced, &QToolButton::clicked, this, [this] {
@@ -690,21 +691,21 @@ void CommandBarAutomationRow::arrange(bool largeText, bool autoOn)
     if (m_arranged == key)
         return;
     m_arranged = key;
-    const bool pelkin = m_brand == Brand::pelkin;
+    const bool labelsOptions = brandLook(m_brand).home.automationRowLabelsOptions;
     while (m_arrangement->count() > 0)
         delete m_arrangement->takeAt(0);
     m_arrangement->setDirection(largeText ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     m_autoLabel->setMaximumWidth(largeText ? QWIDGETSIZE_MAX : 192);
     m_guidance->setMaximumHeight(QFontMetrics(m_guidance->font()).lineSpacing() * (largeText ? 3 : 2) + 2);
     m_inline->setVisible(autoOn);
-    m_guidance->setVisible(pelkin && !autoOn);
-    m_divider->setVisible(!largeText && autoOn && !pelkin);
+    m_guidance->setVisible(labelsOptions && !autoOn);
+    m_divider->setVisible(!largeText && autoOn && !labelsOptions);
 
     m_arrangement->addWidget(m_autoControl, 0, largeText ? Qt::Alignment() : Qt::AlignVCenter);
     if (autoOn) {
         if (largeText) {
             m_arrangement->addSpacing(12);
-        } else if (pelkin) {
+        } else if (labelsOptions) {
             m_arrangement->addSpacing(16);
         } else {
             m_arrangement->addSpacing(12);
@@ -712,7 +713,7 @@ void CommandBarAutomationRow::arrange(bool largeText, bool autoOn)
             m_arrangement->addSpacing(4);
         }
         m_arrangement->addWidget(m_inline, 1);
-    } else if (pelkin) {
+    } else if (labelsOptions) {
         m_arrangement->addSpacing(largeText ? 12 : 20);
         m_arrangement->addWidget(m_guidance, 1);
     } else {
@@ -728,7 +729,7 @@ void CommandBarAutomationRow::refreshLocationLook()
     m_location->setToolTip(l10n(missing ? QStringLiteral("home.advancedDefaults.saveLocationMissing")
                                         : QStringLiteral("home.preset.saveLocation")));
     if (m_locationIcon) {
-        const int size = m_brand == Brand::pelkin ? 18 : 16;
+        const int size = brandLook(m_brand).home.automationRowLabelsOptions ? 18 : 16;
         const QColor color = missing ? warning : role(&AppSemanticColors::textMuted);
         m_locationIcon->setPixmap(
             AppIcon::icon(missing ? QStringLiteral("warning_rounded") : QStringLiteral("folder_open"), color, size)
@@ -804,7 +805,7 @@ void CommandBarAutomationRow::probe(const QString& path)
 
 void CommandBarAutomationRow::paintEvent(QPaintEvent*)
 {
-    if (m_brand == Brand::pelkin)
+    if (brandLook(m_brand).home.automationRowLabelsOptions)
         return;
     QPainter painter(this);
     painter.setPen(QPen(role(&AppSemanticColors::border), 1));

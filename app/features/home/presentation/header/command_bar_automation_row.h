@@ -122,7 +122,9 @@ public:
     static QString formatLabel(const QString& choice);
     // contentWidths: each control's label width plus its extra, within its bounds (see
     // inlineControlWidth); large text gives each exactly that, otherwise no drop-down gets less.
-    static InlineOptionsGeometry layoutInlineOptions(int width, bool largeText, bool pelkin,
+    // labelsOptions keeps the controls on one line, sharing its width by weight, unless text is large
+    // or the row narrow.
+    static InlineOptionsGeometry layoutInlineOptions(int width, bool largeText, bool labelsOptions,
                                                      const std::array<int, 4>& contentWidths);
     // The width of a text on one line in the controls' semibold 14-unit style, plus extra, clamped.
     int inlineControlWidth(const QString& text, int extra, int maximum, int minimum) const;

@@ -2,6 +2,7 @@
 
 #include "features/home/presentation/header/clipboard_video_preview.h"
 
+#include "core/config/brand_look.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
@@ -255,20 +256,15 @@ private:
 
 CommandBarMetrics CommandBarMetrics::forBrand(Brand brand, bool largeText)
 {
-    CommandBarMetrics m;
-    switch (brand) {
-    case Brand::corvanta:
-        m = {74, 260, 204, 4, largeText ? 220 : 320, false, false, true};
-        break;
-    case Brand::tarvo:
-    case Brand::norpeqx:
-        m = {64, 280, 220, 8, 240, false, true, true};
-        break;
-    case Brand::pelkin:
-        m = {60, 252, 220, 8, 240, true, false, false};
-        break;
-    }
-    return m;
+    const HomeLook& look = brandLook(brand).home;
+    return {look.commandBarHeight,
+            look.commandBarCtaWide,
+            look.commandBarCtaNarrow,
+            look.commandBarGap,
+            largeText ? look.commandBarMinFieldWidthLargeText : look.commandBarMinFieldWidth,
+            look.batchButtonOutlined,
+            look.commandBarTitleRow,
+            look.emptyInputOpensBrowser};
 }
 
 bool GlassmorphismHeader::shouldUsePasteAndDownloadCta(const std::optional<QString>& clipboardUrl, const QString& fieldText)
@@ -338,7 +334,8 @@ HeaderCta GlassmorphismHeader::computeCta(Brand brand, const QString& fieldText,
     const QString effective = effectiveActionInput(fieldText, clipboardUrl);
     const SmartInputType type = UrlClassifierService::classify(effective);
     const bool fallback = UrlNormalizer::same(browserFallbackUrl, fieldText);
-    const bool browser = fallback || (brand != Brand::pelkin && type == SmartInputType::empty && !paste);
+    const bool emptyOpensBrowser = brandLook(brand).home.emptyInputOpensBrowser;
+    const bool browser = fallback || (emptyOpensBrowser && type == SmartInputType::empty && !paste);
 
     HeaderCta cta;
     cta.mode = browser ? HeaderCtaMode::browser : (paste ? HeaderCtaMode::pasteAndDownload : HeaderCtaMode::download);
@@ -348,7 +345,7 @@ HeaderCta GlassmorphismHeader::computeCta(Brand brand, const QString& fieldText,
         return cta;
     }
     cta.switchKey = paste ? QStringLiteral("idle-paste-and-download") : QStringLiteral("idle-") + smartInputTypeName(type);
-    if (brand == Brand::pelkin && type == SmartInputType::empty) {
+    if (!emptyOpensBrowser && type == SmartInputType::empty) {
         cta.labelKey = QStringLiteral("home.startDownload");
         return cta;
     }
@@ -494,7 +491,7 @@ void GlassmorphismHeader::buildUrlField()
     row->setSpacing(0);
     m_leadingIcon = new QLabel(m_field);
     m_leadingIcon->setObjectName(QStringLiteral("home-url-leading-icon"));
-    const int iconSize = brand == Brand::pelkin ? 26 : 22;
+    const int iconSize = brandLook(brand).home.urlLeadingIconSize;
     m_leadingIcon->setFixedSize(iconSize, iconSize);
     row->addWidget(m_leadingIcon);
     row->addSpacing(12);
@@ -522,12 +519,12 @@ void GlassmorphismHeader::buildUrlField()
     m_clear->setAccessibleName(l10n(QStringLiteral("home.clear")));
     m_clear->setAutoRaise(true);
     row->addWidget(m_clear);
-    const int pill = brand == Brand::pelkin ? 40 : 32;
+    const int pill = brandLook(brand).home.pastePillSize;
     m_pastePill = new QToolButton(m_field);
     m_pastePill->setObjectName(QStringLiteral("home-paste-pill"));
     m_pastePill->setFixedSize(pill, pill);
     m_pastePill->setIcon(AppIcon::icon(QStringLiteral("content_copy"), palette().color(QPalette::Text),
-                                       brand == Brand::pelkin ? 20 : 16));
+                                       brandLook(brand).home.pasteIconSize));
     m_pastePill->setToolTip(l10n(QStringLiteral("home.pasteTooltip")));
     m_pastePill->setAccessibleName(l10n(QStringLiteral("home.pasteTooltip")));
     m_pastePill->setAutoRaise(true);
@@ -546,8 +543,8 @@ void GlassmorphismHeader::buildActionButtons(const CommandBarMetrics& metrics)
     m_download->setCursor(Qt::PointingHandCursor);
     m_download->installEventFilter(this);
     QFont ctaFont = m_download->font();
-    ctaFont.setPixelSize(brand == Brand::pelkin ? 20 : 16);
-    ctaFont.setWeight(brand == Brand::pelkin ? QFont::DemiBold : QFont::Bold);
+    ctaFont.setPixelSize(brandLook(brand).home.ctaFontSize);
+    ctaFont.setWeight(brandLook(brand).home.ctaFontWeight);
     m_download->setFont(ctaFont);
     m_download->setIconSize(QSize(20, 20));
     // Disabled while loading, yet it keeps the accent and white content.

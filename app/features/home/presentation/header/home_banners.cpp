@@ -1,6 +1,7 @@
 #include "features/home/presentation/header/home_banners.h"
 
 #include "core/config/brand_config.h"
+#include "core/config/brand_look.h"
 #include "core/l10n/localization.h"
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_colors.h"
@@ -210,7 +211,7 @@ void UpdateBanner::refresh()
     if (subtitle)
         m_subtitle->setFullText(QString(*subtitle).replace(QLatin1Char('\n'), QLatin1Char(' ')));
 
-    if (state.status == UpdateStatus::idle && !offer->isMandatory && BrandConfig::current().brand() == Brand::tarvo) {
+    if (state.status == UpdateStatus::idle && !offer->isMandatory && currentBrandLook().home.updateBannerShowsLogo) {
         m_icon->setObjectName(QStringLiteral("update-banner-tarvo-icon"));
         m_icon->setPixmap(QPixmap(AppAssets::resource(AppAssets::logo()))
                               .scaled(34, 34, Qt::KeepAspectRatio, Qt::SmoothTransformation));

@@ -11,6 +11,7 @@
 #include "features/home/presentation/home/home_road_support.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
 #include "core/config/brand_config.h"
+#include "core/config/brand_look.h"
 #include "core/database/sql_value.h"
 #include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
@@ -529,15 +530,16 @@ QCoro::Task<std::optional<DownloadEntity>> HomeStartController::recordDownloadEx
 QCoro::Task<bool> HomeStartController::handleDownloadDecision(VideoInfo info, HomePresetChoice preset, SettingsState settings,
                                                      bool background)
 {
+    // The link is classified once for the whole start; the steps below read it from the context.
+    const ClassifiedLink link = ClassifiedLink::of(info.url);
+    const VideoPlatform platform = link.platform;
+    const DownloadCallContext classified = DownloadCallContext{}.withClassifiedLink(link);
     // Manual mode, and a result that neither the preset nor the platform's remembered choice
     // decides, ask the user with the quick download sheet (never for a background start); so does
     // a link whose options were asked for.
-    const bool optionsAsked = !background && m_moreOptionsTokenUrl && UrlNormalizer::same(*m_moreOptionsTokenUrl, info.url);
+    const bool optionsAsked = !background && m_moreOptionsTokenUrl && link.sameAs(*m_moreOptionsTokenUrl);
     if (optionsAsked)
         m_moreOptionsTokenUrl.reset();
-    // The link is classified once for the whole start; the steps below read it from the context.
-    const VideoPlatform platform = PlatformDetector::detectPlatform(info.url);
-    const DownloadCallContext classified = DownloadCallContext{}.withLinkPlatform(info.url, platform);
     // A TikTok post follows its download profile; manual mode asks for it in the post dialog.
     if (m_services.tiktokProfile && platform == VideoPlatform::tiktok) {
         QPointer<HomeStartController> self(this);
@@ -546,7 +548,7 @@ QCoro::Task<bool> HomeStartController::handleDownloadDecision(VideoInfo info, Ho
         const std::optional<TikTokDownloadOptions> profile = co_await choosing;
         if (!self || !profile)
             co_return false;
-        QCoro::Task<bool> starting = startTikTokPost(info, *profile, preset, settings, background);
+        QCoro::Task<bool> starting = startTikTokPost(info, *profile, preset, settings, background, classified);
         co_return co_await starting;
     }
     if (!background && m_services.chooseDownloadConfig) {
@@ -580,7 +582,8 @@ QCoro::Task<bool> HomeStartController::handleDownloadDecision(VideoInfo info, Ho
 }
 
 QCoro::Task<bool> HomeStartController::startTikTokPost(VideoInfo info, TikTokDownloadOptions profile,
-                                                      HomePresetChoice preset, SettingsState settings, bool background)
+                                                      HomePresetChoice preset, SettingsState settings, bool background,
+                                                      DownloadCallContext context)
 {
     const QList<Quality> selected = selectTikTokProfileQualities(info, profile);
     if (selected.isEmpty()) {
@@ -592,7 +595,7 @@ QCoro::Task<bool> HomeStartController::startTikTokPost(VideoInfo info, TikTokDow
     config.selectedQualities = selected;
     const std::optional<QString> base = profile.saveLocation ? profile.saveLocation : preset.config.saveLocation;
     // One selection id for every output, so the post's files are listed as one post.
-    const DownloadCallContext post = DownloadCallContext{}.forTikTokPost(info.url);
+    const DownloadCallContext post = context.forTikTokPost(info.url);
     if (!m_services.organizeTikTokPost) {
         QCoro::Task<bool> starting = startDownloadWithConfig(info, config, {}, settings, base, {}, post);
         co_return co_await starting;
@@ -684,9 +687,10 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
     const QString baseFolder =
         QDir::cleanPath(destination ? destination->folder : resolveBaseFolder(basePathOverride, settings.downloadPath));
     // Platform subfolders file each platform's media apart; the library brand files by collection.
+    context = context.classifying(info.url);
     const VideoPlatform platform = context.platformOf(info.url);
     const bool platformSubfolders =
-        settings.usePlatformSubfolders && BrandConfig::current().brand() != Brand::pelkin && !inbox && !destination;
+        settings.usePlatformSubfolders && currentBrandLook().home.usesPlatformSubfolders && !inbox && !destination;
     QString savePath;
     std::optional<QString> folderFailure;
     try {
@@ -709,7 +713,7 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
     // Each start into the vault writes into an inbox of its own: there the vault is the place that
     // two copies would share.
     const QString duplicatePlace = inbox ? VaultDownloadDestination::kMarker : savePath;
-    const StartingIntent starting{intentKey(info, quality, settings, config), duplicatePlace};
+    const StartingIntent starting{intentKey(info, quality, settings, config, context), duplicatePlace};
     bool duplicate = std::any_of(m_startingIntents.cbegin(), m_startingIntents.cend(),
                                  [&](const StartingIntent& other) { return starting.sameOutputAs(other); });
     if (!duplicate) {
@@ -745,7 +749,7 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
         request.callContext.playlist = context.playlist;
     if (destination)
         request.callContext.organization = destination->context.organization;
-    request.callContext.platform = ScopedLinkPlatform{info.url, platform};
+    request.callContext.link = context.link;
     auto warning = std::make_shared<std::optional<QString>>();
     request.onContainerChangeWarning = [warning](QString text) { *warning = text; };
     // The key stays reserved until the use case answers, so that an identical start made
@@ -1026,10 +1030,10 @@ void HomeStartController::applyArchiveAndSection(StartDownloadRequest& request, 
 }
 
 DownloadIntentKey HomeStartController::intentKey(const VideoInfo& info, const Quality& quality, const SettingsState& settings,
-                                        const std::optional<DownloadConfig>& config)
+                                        const std::optional<DownloadConfig>& config, const DownloadCallContext& context)
 {
     return DownloadIntentKey::fromRequest(config, settings.audioCodecPreference, settings.containerFormatPreference,
-                                          quality, info);
+                                          quality, info, context);
 }
 
 } // namespace tarvo

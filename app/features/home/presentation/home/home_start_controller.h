@@ -142,9 +142,9 @@ public:
                                               std::function<bool()> canContinue = {},
                                               DownloadCallContext context = {});
     // A TikTok post's outputs by its profile, as one post: nothing starts when the post offers
-    // none of them.
+    // none of them. The context given is the one its outputs start under (the classified link).
     QCoro::Task<bool> startTikTokPost(VideoInfo info, TikTokDownloadOptions profile, HomePresetChoice preset,
-                                      SettingsState settings, bool background);
+                                      SettingsState settings, bool background, DownloadCallContext context);
     // Records a link whose analysis failed as a failed row named after its host (".url"), or
     // updates the failed row the link already has; none when nothing could be recorded.
     QCoro::Task<std::optional<DownloadEntity>> recordDownloadExtractionFailure(QString url, QString errorMessage);
@@ -177,9 +177,11 @@ public:
     // A stored title that says more than the link's host (or its watch address); none otherwise.
     static std::optional<QString> usableMetadataTitle(const std::optional<QString>& title, const QString& url);
     // The output a start asks for, for the duplicate test: the link, the kind of file, the
-    // quality, the container or audio format and bit rate, and the section.
+    // quality, the container or audio format and bit rate, and the section. A context given carries
+    // the link as the start classified it.
     static DownloadIntentKey intentKey(const VideoInfo& info, const Quality& quality, const SettingsState& settings,
-                                       const std::optional<DownloadConfig>& config);
+                                       const std::optional<DownloadConfig>& config,
+                                       const DownloadCallContext& context = {});
     // What a start takes from the settings and the chosen options beyond the request's own fields:
     // the archive kept for this kind of output in the save folder, and key-frame cuts for a section.
     static void applyArchiveAndSection(StartDownloadRequest& request, const SettingsState& settings, const QString& savePath,

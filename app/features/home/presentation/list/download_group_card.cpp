@@ -1,5 +1,6 @@
 #include "features/home/presentation/list/download_group_card.h"
 
+#include "core/config/brand_look.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/platform_style_helper.h"
@@ -387,7 +388,7 @@ const DownloadEntity& groupedCardOpenStart(const GroupedCardOpenAction& action)
 DownloadRowLayout DownloadGroupCardPainter::layout(const QRectF& rect, const GroupedItem& group, const DownloadRowState& state)
 {
     const DownloadListRowGeometry geometry{state.compact, state.brand};
-    const bool pelkin = state.brand == Brand::pelkin;
+    const bool iconOnlyAction = brandLook(state.brand).home.groupPrimaryActionIconOnly;
     DownloadRowLayout l;
     l.row = QRectF(rect.left(), rect.top(), rect.width(), geometry.rowMinHeight());
     l.wide = rect.width() >= DownloadRowPainter::kWideBreakpoint;
@@ -410,7 +411,7 @@ DownloadRowLayout DownloadGroupCardPainter::layout(const QRectF& rect, const Gro
     l.groupPrimary = groupedPrimaryActionFor(group, state.fileMissing);
     if (l.groupPrimary != GroupedPrimaryAction::none) {
         ax -= 8;
-        if (pelkin) {
+        if (iconOnlyAction) {
             l.primaryAction = QRectF(ax - 48, laneBox.center().y() - 24, 48, 48);
         } else {
             const QFontMetricsF& fm = cachedFontMetrics(listPixelFont(14, QFont::DemiBold));
@@ -484,7 +485,7 @@ void paintStack(QPainter& p, const QRectF& thumb, const GroupedItem& group, cons
 
     if (groupCardShowsSourceBadge(group)) {
         const QRectF badge(front.left() + 4, front.top() + 4, 18, 18);
-        const double r = brand == Brand::tarvo ? 3 : 9;
+        const double r = brandLook(brand).home.sourceBadgeRadius;
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 153));
         p.drawRoundedRect(badge, r, r);
@@ -587,9 +588,7 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
 
     // Title.
     QFont titleFont = downloadRowTitleFont(geometry);
-    titleFont.setWeight(state.brand == Brand::pelkin ? QFont::Medium
-                        : state.brand == Brand::corvanta ? QFont::Normal
-                                                          : QFont::DemiBold);
+    titleFont.setWeight(brandLook(state.brand).home.groupTitleWeight);
     p.setFont(titleFont);
     p.setPen(QColor::fromRgba(dark ? AppColors::darkLightText() : scheme.onSurface));
     drawUprightText(p, l.title, Qt::AlignLeft | Qt::AlignVCenter,
@@ -659,7 +658,7 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
     const QColor secondary = QColor::fromRgba(dark ? AppColors::metaText(b) : scheme.onSurfaceVariant);
     if (l.primaryAction.isValid()) {
         const QString icon = groupedPrimaryActionIcon(l.groupPrimary);
-        if (state.brand == Brand::pelkin) {
+        if (brandLook(state.brand).home.groupPrimaryActionIconOnly) {
             const QRectF box(l.primaryAction.center().x() - 10, l.primaryAction.center().y() - 10, 20, 20);
             paintCachedIcon(p, box, icon, QColor::fromRgba(scheme.primary));
         } else {
@@ -681,7 +680,7 @@ void DownloadGroupCardPainter::paint(QPainter& p, const QRectF& rect, const Grou
         paintCachedIcon(p, QRectF(box.center().x() - size / 2.0, box.center().y() - size / 2.0, size, size), name, secondary);
     };
     if (l.openFolder.isValid())
-        iconButton(l.openFolder, QStringLiteral("folder_open"), state.brand == Brand::pelkin ? 20 : 18);
+        iconButton(l.openFolder, QStringLiteral("folder_open"), brandLook(state.brand).home.openFolderIconSize);
     iconButton(l.more, QStringLiteral("more_vert"), iconSize);
     iconButton(l.openTarget, QStringLiteral("chevron_right"), 20);
 

@@ -1,5 +1,6 @@
 #include "features/home/presentation/list/download_list_style.h"
 
+#include "core/config/brand_look.h"
 #include "core/theme/app_colors.h"
 #include "core/utils/platform_detector.h"
 #include "features/downloads/domain/services/download_error_classifier.h"
@@ -9,26 +10,19 @@
 
 namespace tarvo {
 
-bool DownloadListStyle::usesTableFrame(Brand brand) { return brand == Brand::pelkin; }
+bool DownloadListStyle::usesTableFrame(Brand brand) { return brandLook(brand).home.listUsesTableFrame; }
 
-double DownloadListStyle::listCornerRadius(Brand brand)
-{
-    switch (brand) {
-    case Brand::pelkin: return 0;
-    case Brand::tarvo: return 6;
-    default: return 4;
-    }
-}
+double DownloadListStyle::listCornerRadius(Brand brand) { return brandLook(brand).home.listCornerRadius; }
 
-double DownloadListStyle::cardCornerRadius(Brand brand) { return brand == Brand::tarvo ? 3 : 12; }
+double DownloadListStyle::cardCornerRadius(Brand brand) { return brandLook(brand).home.cardCornerRadius; }
 
 QFont DownloadListStyle::rowTitleFont(Brand brand)
 {
     QFont font;
     font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("SF Pro Text"), QStringLiteral("Roboto"),
                       QStringLiteral("Helvetica Neue"), QStringLiteral("Arial"), QStringLiteral("sans-serif")});
-    font.setPixelSize(brand == Brand::corvanta ? 14 : 16);
-    font.setWeight(brand == Brand::corvanta ? QFont::Normal : QFont::DemiBold);
+    font.setPixelSize(brandLook(brand).home.rowTitleSize);
+    font.setWeight(brandLook(brand).home.rowTitleWeight);
     return font;
 }
 
@@ -72,16 +66,10 @@ int DownloadListStyle::gridMainAxisExtent(int columns, double s, double width)
 // ---- row geometry
 
 namespace {
-struct Metrics {
-    int rowMinHeight, thumbW, thumbH, button, icon, lane, inset, gapThumb, gapText, titleGap, titleSize;
-};
-Metrics metricsFor(Brand brand, bool compact)
+const HomeLook::RowMetrics& metricsFor(Brand brand, bool compact)
 {
-    if (brand == Brand::pelkin)
-        return compact ? Metrics{60, 88, 50, 48, 20, 160, 4, 12, 8, 2, 14} : Metrics{90, 128, 72, 48, 20, 160, 8, 16, 16, 4, 16};
-    if (brand == Brand::corvanta)
-        return {80, 104, 62, 36, 18, 250, 8, 16, 16, 4, 14};
-    return {72, 96, 54, 38, 18, 250, 8, 16, 16, 4, 16};
+    const HomeLook& look = brandLook(brand).home;
+    return compact && look.compactListRow ? *look.compactListRow : look.listRow;
 }
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "features/home/presentation/list/download_list_toolbar.h"
 
-#include "core/config/brand_config.h"
+#include "core/config/brand_look.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/platform_style_helper.h"
@@ -332,23 +332,17 @@ QString CollapsibleDownloadSearch::hintForBrand(bool playlistRoot)
 {
     if (playlistRoot)
         return l10n(QStringLiteral("home.playlistSearchPlaceholder"));
-    return l10n(BrandConfig::current().brand() == Brand::pelkin ? QStringLiteral("common.search")
-                                                                : QStringLiteral("home.searchPlaceholder"));
+    return l10n(currentBrandLook().home.searchHintKey);
 }
 
 int CollapsibleDownloadSearch::expandedWidthForBrand()
 {
-    const Brand brand = BrandConfig::current().brand();
-    return brand == Brand::tarvo || brand == Brand::norpeqx ? 320 : 210;
+    return currentBrandLook().home.searchExpandedWidth;
 }
 
 int CollapsibleDownloadSearch::heightForBrand()
 {
-    switch (BrandConfig::current().brand()) {
-    case Brand::pelkin: return 40;
-    case Brand::corvanta: return 36;
-    default: return 38;
-    }
+    return currentBrandLook().home.toolbarControlHeight;
 }
 
 void CollapsibleDownloadSearch::setHintText(const QString& hint)
@@ -498,7 +492,7 @@ void PlatformFilterChips::setPlatforms(const QList<VideoPlatform>& platforms, co
     const Brightness b = brightnessOf(this);
     const AppColorScheme& scheme = AppColors::colorScheme(b, false);
     const bool dark = b == Brightness::dark;
-    const int radius = BrandConfig::current().brand() == Brand::tarvo ? 3 : 12;
+    const int radius = currentBrandLook().home.platformChipRadius;
     auto add = [&](const QString& label, bool isSelected, const QString& icon, std::optional<VideoPlatform> value) {
         auto* chip = new QToolButton(m_row);
         chip->setObjectName(value ? QStringLiteral("platform-chip-") + videoPlatformName(*value)

@@ -1,6 +1,6 @@
 #include "features/home/presentation/list/playlist_library_view.h"
 
-#include "core/config/brand_config.h"
+#include "core/config/brand_look.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/utils/file_utils.h"
@@ -97,8 +97,7 @@ PlaylistLibraryCard::PlaylistLibraryCard(PlaylistLibraryItem item, DownloadThumb
     m_play->setEnabled(m_stats.playable > 0);
     const Brightness b = brightnessOf(this);
     const AppColorScheme& scheme = AppColors::colorScheme(b, false);
-    const Brand brand = BrandConfig::current().brand();
-    const int radius = brand == Brand::corvanta ? 19 : brand == Brand::tarvo ? 3 : 10;
+    const int radius = currentBrandLook().home.playlistPlayButtonRadius;
     QColor disabledIcon = QColor::fromRgba(scheme.onSurfaceVariant);
     disabledIcon.setAlphaF(0.5f);
     const QColor icon = m_play->isEnabled() ? QColor::fromRgba(scheme.onPrimaryContainer) : disabledIcon;
