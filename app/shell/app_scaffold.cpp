@@ -88,12 +88,14 @@ namespace {
 // Any code from 4 to 999 shows the all-downloads screen; this is the one the shell asks for.
 constexpr int kAllDownloads = 4;
 
-// The pelkin brand's page-header colour, the only brand whose colour set gives the strip a fill.
+// The brand's page-header colour, where its colour set gives the strip a fill.
 std::optional<QColor> stripBackground(Brand brand, Brightness brightness, int code)
 {
-    if (brand != Brand::pelkin || !shell_layout::homeLikeDestination(code))
+    const ScreensLook& look = brandLook(brand).screens;
+    const std::optional<QRgb> fill = brightness == Brightness::dark ? look.stripHomeFillDark : look.stripHomeFillLight;
+    if (!fill || !shell_layout::homeLikeDestination(code))
         return std::nullopt;
-    return QColor::fromRgb(brightness == Brightness::dark ? 0xFF06111F : 0xFFFBFCFE);
+    return QColor::fromRgb(*fill);
 }
 
 } // namespace
@@ -789,7 +791,7 @@ QWidget* AppScaffold::makeDestination(int page)
         return new SortingRulesScreen(m_container.read(sortingRulesProvider), m_destinations);
     if (page == destination::libraryFolders || page == destination::libraryPlaylists) {
         // Only the brand with a library has these screens; elsewhere they list the downloads.
-        if (m_brand == Brand::pelkin)
+        if (BrandConfig::forBrand(m_brand).keepsLibrary())
             return createLibraryDestination(m_container, page, m_destinations);
         return createDownloadsHistoryScreen(m_container, m_destinations);
     }

@@ -148,7 +148,7 @@ BrowserQualityStart browserQualityStartOf(ProviderContainer& container, QPointer
     parts.settings = container.readShared(settingsProvider);
     parts.queue = container.readShared(downloadsNotifierProvider);
     parts.preset = container.readShared(activePresetProvider);
-    if (BrandConfig::current().brand() == Brand::pelkin)
+    if (BrandConfig::current().keepsLibrary())
         parts.library = container.readShared(libraryDownloadDestinationsProvider);
     parts.root = &container;
     parts.context = context;

@@ -180,7 +180,7 @@ MixedBatchServices mixedBatchServicesOf(ProviderContainer& container)
         return showAdvancedDownloadDefaults(context, advanced, std::move(config));
     };
     services.libraryRoot = [settings] { return settings->state().downloadPath; };
-    if (BrandConfig::current().brand() == Brand::pelkin) {
+    if (BrandConfig::current().keepsLibrary()) {
         std::shared_ptr<LibraryRepository> library = container.readShared(libraryRepositoryProvider);
         services.resolveCollectionPath = [library](QString collectionId, QString root) {
             return resolvedCollectionFolder(library, std::move(collectionId), std::move(root));
@@ -241,7 +241,7 @@ void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen)
     callbacks.editSaveLocation = [edit, context](QWidget* anchor) {
         QCoro::connect(editActiveDownloadLocation(anchor, edit), context, [] {});
     };
-    if (brand.brand() == Brand::pelkin)
+    if (brand.keepsLibrary())
         callbacks.editSaveLocation = librarySaveLocationEditor(
             container, [edit](QWidget* anchor) { return editActiveDownloadLocation(anchor, edit); }, context);
 
@@ -275,7 +275,7 @@ void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen)
             inputs.collectionDestinationLabel = (*collectionLabel)();
         row->setInputs(inputs);
     };
-    if (brand.brand() == Brand::pelkin)
+    if (brand.keepsLibrary())
         *collectionLabel = libraryDestinationLabelSource(container, row, push);
     mountHomeBanners(container, screen);
     mountSearchSuggestions(container, *header);

@@ -54,7 +54,7 @@ QCoro::Task<> hhSynchronize(QPointer<DownloadManagerPanel> manager)
 HomeHeroStartServices homeHeroStartServicesOf(ProviderContainer& container, std::shared_ptr<HomeSourceRoad> road)
 {
     HomeHeroStartServices services;
-    if (BrandConfig::current().brand() == Brand::norpeqx)
+    if (BrandConfig::current().asksBeforeEachStart())
         return services;
     const std::shared_ptr<SourceExecutionCommandService> commands =
         sourceExecutionCommandServiceOf(container, [road](QString executionId) {

@@ -88,7 +88,7 @@ HomeBatchSessions batchSessionsFor(std::shared_ptr<DownloadsNotifier> queue)
 void bindBatchImport(HomeScreenDependencies& deps, const BrandConfig& brand, MixedBatchServices services)
 {
     deps.batch.showMixedBatchImport = nullptr;
-    if (brand.brand() != Brand::pelkin || !services.createDraftSession)
+    if (!brand.importsMixedBatches() || !services.createDraftSession)
         return;
     deps.batch.showMixedBatchImport = [services](QWidget* context, QString text, MixedBatchAccept accept,
                                            std::function<void(QString)> onDraft) {
@@ -276,7 +276,7 @@ HomeStartServices homeStartServicesOf(ProviderContainer& container, const QuickS
         start.reserveVaultInbox = [vault] { return vault->reserveDownloadInbox(); };
         start.releaseVaultInbox = [vault](QString reservationId) { return vault->releaseDownloadInbox(std::move(reservationId)); };
     }
-    if (BrandConfig::current().brand() == Brand::pelkin) {
+    if (BrandConfig::current().keepsLibrary()) {
         std::shared_ptr<LibraryDownloadDestinations> library = container.readShared(libraryDownloadDestinationsProvider);
         start.destination = [library](QString downloadPath, std::optional<QString> requestedFolder,
                                       DownloadCallContext context) {
@@ -335,7 +335,7 @@ HomeBatchServices homeBatchServicesOf(ProviderContainer& container, const QuickS
                                platformDisplayName(platform)};
     };
     batch.canApplySavedChoice = [](const VideoInfo& info) { return canApplySavedChoice(info); };
-    if (BrandConfig::current().brand() == Brand::pelkin)
+    if (BrandConfig::current().keepsLibrary())
         batch.organization = libraryBatchOrganization(container);
     return batch;
 }

@@ -175,7 +175,7 @@ SourcePickerServices homeSourcePickerServices(ProviderContainer& container)
                                                      VideoPlatform::instagram);
         co_await std::move(flow);
     };
-    picker.libraryAvailable = BrandConfig::current().brand() == Brand::pelkin;
+    picker.libraryAvailable = BrandConfig::current().keepsLibrary();
     const AdvancedDefaultsServices advanced = advancedDefaultsServicesOf(container);
     picker.advancedOptions = [advanced](QWidget* over, FormatPresetExtended preset) {
         return showAdvancedDownloadDefaults(over, advanced, std::move(preset));

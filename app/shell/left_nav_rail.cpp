@@ -1,5 +1,6 @@
 #include "shell/left_nav_rail.h"
 
+#include "core/config/brand_look.h"
 #include "core/l10n/l10n.h"
 #include "core/navigation/navigation_notifier.h"
 #include "core/theme/app_colors.h"
@@ -28,28 +29,6 @@ QColor withAlpha(QRgb rgb, double opacity)
     return colour;
 }
 
-struct Metrics {
-    int indicatorHeight, gapNormal, gapCompact, iconSize, itemNormal, itemCompact;
-};
-
-Metrics metricsFor(Brand brand)
-{
-    if (brand == Brand::pelkin)
-        return {26, 48, 8, 24, 48, 40};
-    return {22, 8, 8, 22, 44, 44};
-}
-
-int cornerRadius(Brand brand)
-{
-    switch (brand) {
-    case Brand::corvanta:
-        return 999;
-    case Brand::tarvo:
-        return 3;
-    default:
-        return 10;
-    }
-}
 
 QString iconFor(int code)
 {
@@ -83,7 +62,7 @@ QString iconFor(int code)
 
 NavRailPalette NavRailPalette::of(Brand brand, Brightness brightness)
 {
-    if (brand == Brand::pelkin)
+    if (brandLook(brand).screens.railNavyPalette)
         return {QColor::fromRgb(0xFF061A47), withAlpha(0xFF42618F, 0.72), QColor::fromRgb(0xFF0756D9),
                 withAlpha(0xFFFFFFFF, 0.08), withAlpha(0xFFFFFFFF, 0.10), QColor::fromRgb(0xFF18A0FB),
                 QColor::fromRgb(0xFFF8FAFF), QColor::fromRgb(0xFFDCE6F7)};
@@ -108,21 +87,22 @@ QColor NavRailPalette::ruleColorFor(Brand brand, Brightness brightness)
 
 QList<RailItemSpec> railItems(Brand brand)
 {
-    const bool pelkin = brand == Brand::pelkin;
+    const BrandConfig& config = BrandConfig::forBrand(brand);
+    const bool helpPrimary = brandLook(brand).screens.railHelpItemsPrimary;
     QList<RailItemSpec> items{{QStringLiteral("navigation.home"), destination::home, true}};
-    if (brand == Brand::norpeqx)
+    if (config.hasExploreTab())
         items.append({QStringLiteral("youtube.tabTitle"), destination::explore, true});
-    else if (pelkin)
+    else if (config.hasFollowing())
         items.append({QStringLiteral("navigation.following"), destination::following, true});
     items.append({QStringLiteral("navigation.converter"), destination::converter, true});
     items.append({QStringLiteral("navigation.browser"), destination::browser, true});
-    if (pelkin) {
+    if (config.keepsLibrary()) {
         items.append({QStringLiteral("navigation.folders"), destination::libraryFolders, true});
         items.append({QStringLiteral("navigation.playlist"), destination::libraryPlaylists, true});
     }
-    items.append({QStringLiteral("navigation.support"), destination::support, !pelkin});
-    items.append({QStringLiteral("navigation.assistant"), destination::assistant, !pelkin});
-    items.append({QStringLiteral("settingsSection.about"), destination::about, !pelkin});
+    items.append({QStringLiteral("navigation.support"), destination::support, helpPrimary});
+    items.append({QStringLiteral("navigation.assistant"), destination::assistant, helpPrimary});
+    items.append({QStringLiteral("settingsSection.about"), destination::about, helpPrimary});
     items.append({QStringLiteral("navigation.settings"), destination::settings, false});
     return items;
 }
@@ -132,7 +112,7 @@ int railSelectedCode(Brand brand, int code)
     if (isHomeGroupDestination(code))
         return destination::home;
     // On the brand with the explore tab, the following destination lights that tab.
-    if (code == destination::following && brand == Brand::norpeqx)
+    if (code == destination::following && BrandConfig::forBrand(brand).hasExploreTab())
         return destination::explore;
     for (const RailItemSpec& item : railItems(brand))
         if (item.code == code)
@@ -236,21 +216,21 @@ QList<QPushButton*> LeftNavRail::itemButtons() const
 QPushButton* LeftNavRail::addItem(QVBoxLayout* column, const QString& label, const QString& icon, bool selected, bool compact)
 {
     const NavRailPalette palette = NavRailPalette::of(m_brand, m_brightness);
-    const Metrics metrics = metricsFor(m_brand);
+    const ScreensLook& look = brandLook(m_brand).screens;
     auto* button = new QPushButton(m_content);
     button->setCursor(Qt::PointingHandCursor);
     button->setCheckable(true);
     button->setChecked(selected);
     button->setAccessibleName(label);
-    button->setFixedHeight(compact ? metrics.itemCompact : metrics.itemNormal);
+    button->setFixedHeight(compact ? look.railItemCompactHeight : look.railItemHeight);
     const QColor foreground = selected ? palette.selectedForeground : palette.foreground;
-    button->setIcon(AppIcon::icon(icon, foreground, metrics.iconSize));
-    button->setIconSize(QSize(metrics.iconSize, metrics.iconSize));
+    button->setIcon(AppIcon::icon(icon, foreground, look.railIconSize));
+    button->setIconSize(QSize(look.railIconSize, look.railIconSize));
     if (m_expanded)
         button->setText(label);
     else
         button->setToolTip(label);
-    const int radius = std::min(cornerRadius(m_brand), (compact ? metrics.itemCompact : metrics.itemNormal) / 2);
+    const int radius = std::min(look.railItemRadius, (compact ? look.railItemCompactHeight : look.railItemHeight) / 2);
     button->setStyleSheet(
         QStringLiteral("QPushButton { border: none; border-radius: %1px; padding: 0 12px; text-align: %2; color: %3;"
                        " background: %4; font-size: 16px; font-weight: %5; }"
@@ -267,8 +247,8 @@ QPushButton* LeftNavRail::addItem(QVBoxLayout* column, const QString& label, con
         auto* indicator = new QWidget(button);
         indicator->setObjectName(QStringLiteral("rail-selected-indicator"));
         indicator->setStyleSheet(QStringLiteral("background: %1; border-radius: 1px;").arg(palette.indicator.name()));
-        const int h = compact ? metrics.itemCompact : metrics.itemNormal;
-        indicator->setGeometry(0, (h - metrics.indicatorHeight) / 2, 3, metrics.indicatorHeight);
+        const int h = compact ? look.railItemCompactHeight : look.railItemHeight;
+        indicator->setGeometry(0, (h - look.railIndicatorHeight) / 2, 3, look.railIndicatorHeight);
     }
     column->addWidget(button);
     return button;
@@ -277,7 +257,7 @@ QPushButton* LeftNavRail::addItem(QVBoxLayout* column, const QString& label, con
 void LeftNavRail::rebuild()
 {
     const NavRailPalette palette = NavRailPalette::of(m_brand, m_brightness);
-    const Metrics metrics = metricsFor(m_brand);
+    const ScreensLook& look = brandLook(m_brand).screens;
     const bool shortWindow = shell_layout::railShort(m_windowHeight);
     const bool compact = shell_layout::railCompact(m_brand, m_windowHeight);
     setFixedWidth(m_expanded ? shell_layout::kRailExpandedWidth : shell_layout::kRailCollapsedWidth);
@@ -294,35 +274,34 @@ void LeftNavRail::rebuild()
     column->setSpacing(2);
 
     // Header.
-    if (m_brand == Brand::tarvo || m_brand == Brand::corvanta || m_brand == Brand::pelkin) {
+    if (look.railHasBrandHeader) {
         auto* header = new QPushButton(m_content);
         header->setObjectName(QStringLiteral("rail_brand_header"));
         header->setCursor(Qt::PointingHandCursor);
         header->setAccessibleName(BrandConfig::forBrand(m_brand).displayName());
-        const bool pelkin = m_brand == Brand::pelkin;
-        header->setFixedHeight(pelkin ? 96 : (m_expanded ? 112 : 104));
-        const int logo = pelkin ? 36 : (m_expanded ? 64 : 58);
+        header->setFixedHeight(look.railHeaderHeight.value_or(m_expanded ? 112 : 104));
+        const int logo = look.railHeaderLogoSize.value_or(m_expanded ? 64 : 58);
         const QString folder = brandName(m_brand);
         QPixmap mark(QStringLiteral(":/assets/brands/%1/logo_mark.png").arg(folder));
-        if (!pelkin && !mark.isNull())
+        if (look.railHeaderShowsMark && !mark.isNull())
             header->setIcon(QIcon(mark.scaled(logo, logo, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         else
             header->setIcon(AppIcon::icon(QStringLiteral("download"), QColor::fromRgb(0xFFF8FAFF), logo));
         header->setIconSize(QSize(logo, logo));
         if (m_expanded)
             header->setText(QStringLiteral("  ") + BrandConfig::forBrand(m_brand).displayName());
-        const QColor nameColour = pelkin ? QColor::fromRgb(0xFFF8FAFF)
+        const QColor nameColour = look.railNavyPalette ? QColor::fromRgb(0xFFF8FAFF)
                                          : QColor::fromRgba((m_brightness == Brightness::dark ? AppColorScheme::dark(m_brand)
                                                                                                : AppColorScheme::light(m_brand))
                                                                 .onSurface);
         header->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1;"
                                              " font-size: %2px; font-weight: 700; }"
                                              " QPushButton:hover { background: %3; }")
-                                  .arg(nameColour.name(), QString::number(pelkin ? 24 : 20),
+                                  .arg(nameColour.name(), QString::number(look.railHeaderNameSize),
                                        palette.hoverOverlay.name(QColor::HexArgb)));
         connect(header, &QPushButton::clicked, this, [this] { Q_EMIT destinationSelected(0); });
         column->addWidget(header);
-        column->addSpacing((pelkin ? compact : shortWindow) ? 2 : 24);
+        column->addSpacing(shortWindow ? 2 : 24);
     } else {
         column->addSpacing(8);
     }
@@ -383,7 +362,7 @@ void LeftNavRail::rebuild()
     toggle->setObjectName(QStringLiteral("rail_theme_toggle"));
     toggle->setCheckable(false);
     connect(toggle, &QPushButton::clicked, this, &LeftNavRail::themeToggleRequested);
-    column->addSpacing(compact ? metrics.gapCompact : metrics.gapNormal);
+    column->addSpacing(compact ? look.railBottomCompactGap : look.railBottomGap);
     scroll->setWidget(m_content);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/config/brand_config.h"
+#include "core/config/brand_look.h"
 
 namespace tarvo {
 
@@ -14,11 +14,11 @@ inline constexpr int kStripHeight = 40;
 // The rail shows its labels from a window 1120 pixels wide.
 inline bool railExpanded(int windowWidth) { return windowWidth >= 1120; }
 inline int railWidth(int windowWidth) { return railExpanded(windowWidth) ? kRailExpandedWidth : kRailCollapsedWidth; }
-// A window 800 pixels tall or less is short; only the pelkin rail turns compact in it.
+// A window 800 pixels tall or less is short; a rail that turns compact does so in it.
 inline bool railShort(int windowHeight) { return windowHeight <= 800; }
-inline bool railCompact(Brand brand, int windowHeight) { return brand == Brand::pelkin && railShort(windowHeight); }
+inline bool railCompact(Brand brand, int windowHeight) { return brandLook(brand).screens.railTurnsCompact && railShort(windowHeight); }
 // The strip spans the rail too on the brands whose rail has no header of its own style.
-inline bool stripOverRail(Brand brand) { return brand == Brand::norpeqx || brand == Brand::pelkin; }
+inline bool stripOverRail(Brand brand) { return brandLook(brand).screens.stripOverRail; }
 
 // Destinations beside which the right detail panel may show.
 bool panelEligibleDestination(int code);

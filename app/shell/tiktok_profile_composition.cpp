@@ -29,7 +29,7 @@ TikTokProfileDialogServices tiktokProfileDialogServicesOf(ProviderContainer& con
     services.defaultProfile = [profile] { return profile->state(); };
     services.saveDefault = [profile](TikTokDownloadOptions options) { return profile->apply(std::move(options)); };
     services.downloadPath = [settings] { return settings->state().downloadPath; };
-    services.libraryAvailable = BrandConfig::current().brand() == Brand::pelkin;
+    services.libraryAvailable = BrandConfig::current().keepsLibrary();
     return services;
 }
 
@@ -54,7 +54,7 @@ QCoro::Task<bool> tpOrganizePost(std::shared_ptr<LibraryRepository> library, std
                                  std::function<QCoro::Task<bool>(DownloadCallContext)> start)
 {
     TikTokPostLibraryOrganizer::Arguments arguments;
-    arguments.libraryAvailable = BrandConfig::current().brand() == Brand::pelkin;
+    arguments.libraryAvailable = BrandConfig::current().keepsLibrary();
     arguments.options = std::move(profile);
     arguments.outputCount = outputs;
     arguments.destinationCollectionId = std::move(destination);
@@ -84,7 +84,7 @@ homeTikTokPostOrganizer(ProviderContainer& container)
     return [root](VideoInfo info, TikTokDownloadOptions profile, int outputs, DownloadCallContext context,
                   std::function<QCoro::Task<bool>(DownloadCallContext)> start) {
         // Read when a post starts: a brand without a library never builds the library's services.
-        if (BrandConfig::current().brand() != Brand::pelkin) {
+        if (!BrandConfig::current().keepsLibrary()) {
             std::function<QCoro::Task<bool>(DownloadCallContext)> plain = std::move(start);
             return plain(std::move(context));
         }

@@ -49,7 +49,7 @@ WindowTopStrip::WindowTopStrip(Brand brand, bool showBrandSlot, QWidget* parent)
         m_brandSlot->setObjectName(QStringLiteral("window-strip-brand"));
         auto* slotRow = new QHBoxLayout(m_brandSlot);
         slotRow->setContentsMargins(12, 0, 12, 0);
-        if (brand == Brand::norpeqx) {
+        if (brandLook(brand).screens.stripBrandLogo) {
             auto* logo = new QPushButton(m_brandSlot);
             logo->setObjectName(QStringLiteral("window-strip-brand-logo"));
             logo->setCursor(Qt::PointingHandCursor);
@@ -191,7 +191,7 @@ void WindowTopStrip::restyle()
     m_close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), onSurface, 16));
     if (m_brandSlot) {
         const NavRailPalette palette = NavRailPalette::of(m_brand, m_brightness);
-        const QColor fill = m_brand == Brand::pelkin ? palette.background : QColor(Qt::transparent);
+        const QColor fill = brandLook(m_brand).screens.stripBrandSlotFilled ? palette.background : QColor(Qt::transparent);
         m_brandSlot->setStyleSheet(QStringLiteral("#window-strip-brand { background: %1; border-right: 1px solid %2; }")
                                        .arg(fill.name(QColor::HexArgb), palette.rule.name(QColor::HexArgb)));
         m_brandSlot->setAttribute(Qt::WA_StyledBackground);

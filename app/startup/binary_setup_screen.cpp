@@ -2,7 +2,7 @@
 
 #include "core/binaries/binary_manager.h"
 #include "core/binaries/binary_providers.h"
-#include "core/config/brand_config.h"
+#include "core/config/brand_look.h"
 #include "core/l10n/localization.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/app_colors.h"
@@ -114,8 +114,8 @@ private:
         painter.drawEllipse(c + QPointF(66, 24), 2.5, 2.5);
         painter.drawEllipse(c + QPointF(18, -48), 2.5, 2.5);
 
-        const bool square = shownBrand().brand() == Brand::tarvo;
-        const double cardRadius = square ? 11 : 20;
+        const ScreensLook& look = brandLook(shownBrand().brand()).screens;
+        const double cardRadius = look.binarySetupCardRadius;
         const QRectF card(c.x() - 38, c.y() - 30, 76, 60);
         paintSoftShadow(painter, card, cardRadius, QColor(0, 0, 0, dark ? 140 : 50));
         painter.setPen(QPen(colour(roles.border), 1));
@@ -125,7 +125,7 @@ private:
         if (!logo.isNull())
             painter.drawPixmap(QRectF(c.x() - 23, c.y() - 23, 46, 46), logo, logo.rect());
 
-        const double badgeRadius = square ? 3 : 8;
+        const double badgeRadius = look.binarySetupBadgeRadius;
         paintBadge(painter, QRectF(width() / 2.0 - 16, 8, 32, 32), badgeRadius, QStringLiteral("download"), 17, roles, dark);
         paintBadge(painter, QRectF(20, 58, 32, 32), badgeRadius, QStringLiteral("video_collection"), 17, roles, dark);
         paintBadge(painter, QRectF(width() - 18 - 32, 40, 32, 32), badgeRadius, QStringLiteral("music_note"), 17, roles, dark);

@@ -77,7 +77,7 @@ QCoro::Task<Result<std::optional<BrowserHandoffDestination>>> libraryHandoffDest
 
 BrowserHandoffLibrary handoffLibraryOf(ProviderContainer& container, std::shared_ptr<SettingsNotifier> settings)
 {
-    if (BrandConfig::current().brand() != Brand::pelkin)
+    if (!BrandConfig::current().keepsLibrary())
         return {};
     std::shared_ptr<LibraryRootService> roots = container.readShared(libraryRootServiceProvider);
     std::shared_ptr<LibraryDownloadDestinations> destinations = container.readShared(libraryDownloadDestinationsProvider);

@@ -185,7 +185,7 @@ CaptureDownloadServices captureDownloadServicesOf(ProviderContainer& container)
     std::shared_ptr<StartDownloadUseCase> useCase = container.readShared(startDownloadUseCaseProvider);
     std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
     CaptureLibraryDestination library;
-    if (BrandConfig::current().brand() == Brand::pelkin) {
+    if (BrandConfig::current().keepsLibrary()) {
         std::shared_ptr<LibraryRootService> roots = container.readShared(libraryRootServiceProvider);
         std::shared_ptr<LibraryDownloadDestinations> destinations = container.readShared(libraryDownloadDestinationsProvider);
         library = [roots, destinations](QString libraryRoot) {

@@ -124,7 +124,7 @@ QCoro::Task<> openLibraryWhenNothingToReplay(std::shared_ptr<db::AppDatabase> da
 
 void ProgramStartupSubsystems::holdLibraryUntilRecovered(ProviderContainer& container)
 {
-    if (BrandConfig::current().brand() != Brand::pelkin)
+    if (!BrandConfig::current().keepsLibrary())
         return;
     std::shared_ptr<LibraryRecoveryGate> gate = container.readShared(libraryRecoveryGateProvider);
     gate->hold();
@@ -135,8 +135,8 @@ void ProgramStartupSubsystems::holdLibraryUntilRecovered(ProviderContainer& cont
 QCoro::Task<StartupSubsystems::LibraryRecoveryReport> ProgramStartupSubsystems::libraryRecovery(ProviderContainer& container)
 {
     record(QStringLiteral("library_recovery"));
-    // The library is the Pelkin build's; elsewhere the download folder is no library.
-    if (BrandConfig::current().brand() != Brand::pelkin)
+    // Where the brand keeps no library, the download folder is no library.
+    if (!BrandConfig::current().keepsLibrary())
         co_return LibraryRecoveryReport{};
     // Whatever the replay ends in (nothing to do, a root not confirmed, a failure), the library
     // may be read from then on.

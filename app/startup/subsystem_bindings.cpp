@@ -224,7 +224,7 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
         auto rows = std::make_shared<SettingsExtensions>();
         rows->hardwareDecode = std::make_shared<HardwareDecodeSettings>(ref.readShared(hardwareDecodeEnabledProvider));
         rows->floatingCaptureCard = [root = &ref.container()] { return makeFloatingCaptureSettingsCard(*root); };
-        if (BrandConfig::current().brand() == Brand::pelkin) {
+        if (BrandConfig::current().keepsLibrary()) {
             rows->playlistSuggestions = playlistSuggestionsSetting(ref.container());
             rows->confirmDownloadFolder = libraryDownloadFolderConfirmation(ref.container());
         }

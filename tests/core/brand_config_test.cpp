@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include "core/config/brand_config.h"
+#include "core/config/brand_look.h"
 #include "core/errors/app_exception.h"
 #include "support/temp_environment.h"
 
 #include <QDirIterator>
+#include <QUrl>
 
 #include <stdexcept>
 
@@ -59,6 +61,33 @@ TEST(BrandConfigTest, TheBrandIsTheExecutablesAndCannotChangeOnceRead)
     EXPECT_TRUE(fixProgramBrand(read));
     EXPECT_EQ(BrandConfig::current().brand(), read);
     EXPECT_EQ(brandFromBuild(), read);
+}
+
+TEST(BrandConfigTest, EachBrandsScreensLookHoldsTogether)
+{
+    for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
+        const ScreensLook& look = brandLook(brand).screens;
+        const std::string word = brandName(brand).toStdString();
+        // The brand's name heads the rail or stands in the strip's slot above it.
+        EXPECT_TRUE(look.railHasBrandHeader || (look.stripOverRail && look.stripBrandLogo)) << word;
+        // The strip has a brand slot only where it spans the rail.
+        EXPECT_TRUE(look.stripOverRail || !(look.stripBrandLogo || look.stripBrandSlotFilled)) << word;
+        // A strip filled beside home is filled in both brightnesses.
+        EXPECT_EQ(look.stripHomeFillLight.has_value(), look.stripHomeFillDark.has_value()) << word;
+        // The about links are paths on the brand's site; without a contact page the mail stands in.
+        const BrandConfig& config = BrandConfig::forBrand(brand);
+        std::vector<const char*> paths{look.aboutTermsPath, look.aboutPrivacyPath};
+        if (look.aboutContactPath) {
+            paths.push_back(*look.aboutContactPath);
+        } else {
+            EXPECT_TRUE(config.supportEmail().contains(QLatin1Char('@'))) << word;
+        }
+        if (look.aboutCopyrightPath)
+            paths.push_back(*look.aboutCopyrightPath);
+        for (const char* path : paths)
+            EXPECT_TRUE(QUrl(config.websiteUri(QString::fromLatin1(path))).isValid() && path[0] == '/')
+                << word << " " << path;
+    }
 }
 
 class AppVersionTest : public ::testing::Test {

@@ -237,9 +237,9 @@ QString BrandDownloadPathResolver::resolveFirstLaunchDefault(const BrandConfig& 
 QString BrandDownloadPathResolver::resolvePickerDefault(const BrandConfig& brand) const
 {
     const QString base = platformDefault();
-    if (brand.brand() == Brand::tarvo)
-        return base;
-    return QDir(base).filePath(brand.displayName());
+    if (const auto name = brand.brandedFolderName())
+        return QDir(base).filePath(*name);
+    return base;
 }
 
 } // namespace tarvo

@@ -38,11 +38,8 @@ public:
     virtual QString displayName() const = 0;
     virtual QString applicationId() const = 0;
     virtual BackendType backendType() const = 0;
-    bool retriesInterruptedAppUpdates() const
-    {
-        return brand() == Brand::pelkin || brand() == Brand::tarvo || brand() == Brand::corvanta;
-    }
-    bool usesIllustratedBinarySetup() const { return brand() == Brand::corvanta; }
+    virtual bool retriesInterruptedAppUpdates() const { return true; }
+    virtual bool usesIllustratedBinarySetup() const { return false; }
     // Folder name appended to the platform default download folder; none for Tarvo.
     virtual std::optional<QString> brandedFolderName() const = 0;
     // The brand's web-site origin (https, no trailing slash).
@@ -51,6 +48,18 @@ public:
     // The address users write to for help (the about screen's contact link, where the brand has
     // no contact page).
     virtual QString supportEmail() const = 0;
+
+    // The shell, start-up and the features: the roads only some brands take.
+    // The download folder is a library of collections: its screens, its recovery at start and the
+    // library destination of every start road.
+    virtual bool keepsLibrary() const { return false; }
+    virtual bool hasExploreTab() const { return false; }
+    virtual bool hasFollowing() const { return false; }
+    // A start from the home header always asks for its choices first.
+    virtual bool asksBeforeEachStart() const { return false; }
+    virtual bool offersGeoBypass() const { return true; }
+    // A paste of many links of mixed kinds opens the batch import.
+    virtual bool importsMixedBatches() const { return false; }
 };
 
 class TarvoBrand : public BrandConfig {
@@ -72,6 +81,11 @@ public:
     std::optional<QString> brandedFolderName() const override { return QStringLiteral("NORPE"); }
     QString websiteOrigin() const override { return QStringLiteral("https://norpeqx.app"); }
     QString supportEmail() const override { return QStringLiteral("support@norpeqx.app"); }
+    bool retriesInterruptedAppUpdates() const override { return false; }
+
+    // The shell, start-up and the features.
+    bool hasExploreTab() const override { return true; }
+    bool asksBeforeEachStart() const override { return true; }
 };
 
 class PelkinBrand : public NorpeqxBrand {
@@ -82,6 +96,15 @@ public:
     std::optional<QString> brandedFolderName() const override { return QStringLiteral("Pelkin"); }
     QString websiteOrigin() const override { return QStringLiteral("https://pelkin.app/"); }
     QString supportEmail() const override { return QStringLiteral("support@pelkin.app"); }
+    bool retriesInterruptedAppUpdates() const override { return true; }
+
+    // The shell, start-up and the features.
+    bool keepsLibrary() const override { return true; }
+    bool hasExploreTab() const override { return false; }
+    bool hasFollowing() const override { return true; }
+    bool asksBeforeEachStart() const override { return false; }
+    bool offersGeoBypass() const override { return false; }
+    bool importsMixedBatches() const override { return true; }
 };
 
 class CorvantaBrand : public BrandConfig {
@@ -93,6 +116,7 @@ public:
     std::optional<QString> brandedFolderName() const override { return QStringLiteral("Corvanta"); }
     QString websiteOrigin() const override { return QStringLiteral("https://corvanta.app"); }
     QString supportEmail() const override { return QStringLiteral("support@corvanta.app"); }
+    bool usesIllustratedBinarySetup() const override { return true; }
 };
 
 // Application-wide constants read by other subsystems.

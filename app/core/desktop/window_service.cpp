@@ -63,17 +63,7 @@ void WindowService::setPreferences(std::shared_ptr<PreferencesStore> store) { st
 
 QString WindowService::windowTitle()
 {
-    switch (BrandConfig::current().brand()) {
-    case Brand::corvanta:
-        return QStringLiteral("Corvanta");
-    case Brand::norpeqx:
-        return QStringLiteral("NORPE");
-    case Brand::pelkin:
-        return QStringLiteral("Pelkin");
-    case Brand::tarvo:
-        break;
-    }
-    return QStringLiteral("Tarvo");
+    return BrandConfig::current().displayName();
 }
 
 RestoredWindowState WindowService::restoreWindowState(bool savedMaximized, std::optional<double> savedX,

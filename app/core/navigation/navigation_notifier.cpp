@@ -6,13 +6,13 @@ namespace tarvo {
 
 int NavigationConstants::resolveAvailableDestination(int code, Brand brand)
 {
-    if (code == destination::explore && brand != Brand::norpeqx)
+    if (code == destination::explore && !exploreEnabled(brand))
         return destination::home;
     if (code == destination::following && !exploreEnabled(brand) && !followingEnabled(brand))
         return destination::home;
     if (code == destination::retired)
         return destination::home;
-    if ((code == destination::libraryFolders || code == destination::libraryPlaylists) && brand != Brand::pelkin)
+    if ((code == destination::libraryFolders || code == destination::libraryPlaylists) && !BrandConfig::forBrand(brand).keepsLibrary())
         return destination::home;
     return code;
 }

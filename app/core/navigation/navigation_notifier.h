@@ -27,8 +27,8 @@ inline constexpr int browser = 3000;
 
 // Which destinations a brand offers.
 struct NavigationConstants {
-    static bool exploreEnabled(Brand brand = BrandConfig::current().brand()) { return brand == Brand::norpeqx; }
-    static bool followingEnabled(Brand brand = BrandConfig::current().brand()) { return brand == Brand::pelkin; }
+    static bool exploreEnabled(Brand brand = BrandConfig::current().brand()) { return BrandConfig::forBrand(brand).hasExploreTab(); }
+    static bool followingEnabled(Brand brand = BrandConfig::current().brand()) { return BrandConfig::forBrand(brand).hasFollowing(); }
     static bool followingStandalone(Brand brand = BrandConfig::current().brand())
     {
         return followingEnabled(brand) && !exploreEnabled(brand);

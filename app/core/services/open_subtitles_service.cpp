@@ -24,13 +24,7 @@ OpenSubtitlesService::~OpenSubtitlesService() = default;
 
 QString OpenSubtitlesService::userAgent()
 {
-    switch (BrandConfig::current().brand()) {
-    case Brand::corvanta: return QStringLiteral("Corvanta v1.0");
-    case Brand::tarvo: return QStringLiteral("Tarvo v1.0");
-    case Brand::norpeqx: return QStringLiteral("NORPE v1.0");
-    case Brand::pelkin: return QStringLiteral("Pelkin v1.0");
-    }
-    return QStringLiteral("Pelkin v1.0");
+    return BrandConfig::current().displayName() + QStringLiteral(" v1.0");
 }
 
 QCoro::Task<OpenSubtitlesService::Reply> OpenSubtitlesService::send(QUrl url, QByteArray verb, QByteArray body, bool withApiHeaders)

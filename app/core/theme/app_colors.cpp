@@ -1,5 +1,6 @@
 #include "core/theme/app_colors.h"
 
+#include "core/config/brand_look.h"
 #include "core/theme/app_theme.h"
 
 #include <QtMath>
@@ -84,7 +85,7 @@ AppSemanticColors AppColors::rolesFor(Brightness brightness, bool highContrast)
     const bool light = brightness == Brightness::light;
     const AppColorScheme& s = colorScheme(brightness, highContrast);
     const BrandColors& brandSet = set();
-    const bool schemeAccent = highContrast || themeBrand() == Brand::tarvo;
+    const bool schemeAccent = highContrast || brandLook(themeBrand()).screens.accentFromScheme;
 
     AppSemanticColors r{};
     if (highContrast) {

@@ -1,5 +1,6 @@
 #include "core/theme/app_theme.h"
 
+#include "core/config/brand_look.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_typography.h"
 
@@ -64,9 +65,9 @@ AppThemeData AppTheme::build(Brightness brightness)
     const bool dark = brightness == Brightness::dark;
     setRadii(t);
 
-    const bool corvanta = t.brand == Brand::corvanta;
-    t.cardElevation = corvanta ? 2 : 0;
-    if (!corvanta)
+    const bool raised = brandLook(t.brand).screens.cardsRaised;
+    t.cardElevation = raised ? 2 : 0;
+    if (!raised)
         t.cardBorder = BorderSide{1, at(r.border, 0.5)};
     t.dividerColor = at(r.border, 0.5);
     t.focusColor = at(r.focus, 0.12);

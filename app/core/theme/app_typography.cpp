@@ -1,5 +1,7 @@
 #include "core/theme/app_typography.h"
 
+#include "core/config/brand_look.h"
+
 #include "core/theme/brand_colors.h"
 #include "core/theme/desktop_appearance.h"
 
@@ -12,16 +14,7 @@ QFont::Weight qtWeight(int weight)
     return static_cast<QFont::Weight>(qBound(100, weight, 900));
 }
 
-// Radii chosen as norpeqx/pelkin, corvanta, everyone else (tarvo).
-double byBrand(double norpeqxOrPelkin, double corvanta, double other)
-{
-    switch (themeBrand()) {
-    case Brand::norpeqx:
-    case Brand::pelkin: return norpeqxOrPelkin;
-    case Brand::corvanta: return corvanta;
-    default: return other;
-    }
-}
+const ScreensLook& look() { return brandLook(themeBrand()).screens; }
 
 } // namespace
 
@@ -62,11 +55,11 @@ const AppTextTheme& AppTypography::textTheme()
     return theme;
 }
 
-double AppRadius::card() { return byBrand(12, 12, 3); }
-double AppRadius::dialog() { return byBrand(14, 12, 3); }
-double AppRadius::input() { return byBrand(10, 8, 3); }
-double AppRadius::button() { return byBrand(10, 999, 3); }
-double AppRadius::chip() { return byBrand(8, 999, 3); }
+double AppRadius::card() { return look().cardRadius; }
+double AppRadius::dialog() { return look().dialogRadius; }
+double AppRadius::input() { return look().inputRadius; }
+double AppRadius::button() { return look().buttonRadius; }
+double AppRadius::chip() { return look().chipRadius; }
 
 int AppTransitions::durationMs()
 {
@@ -85,9 +78,7 @@ QString AppAssets::logo()
 
 QString AppAssets::logoMark()
 {
-    const Brand b = themeBrand();
-    const bool ownMark = b == Brand::tarvo || b == Brand::corvanta;
-    return brandFolder() + (ownMark ? QStringLiteral("/logo_mark.png") : QStringLiteral("/logo.png"));
+    return brandFolder() + (look().hasLogoMark ? QStringLiteral("/logo_mark.png") : QStringLiteral("/logo.png"));
 }
 
 QString AppAssets::trayIcon()

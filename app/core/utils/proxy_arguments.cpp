@@ -96,7 +96,7 @@ QStringList ytdlpProxyArgs(const std::optional<QString>& proxyUrl)
 
 QStringList ytdlpGeoBypassArgs(const std::optional<QString>& country, bool enabled, const BrandConfig& brand)
 {
-    if (!enabled || brand.brand() == Brand::pelkin)
+    if (!enabled || !brand.offersGeoBypass())
         return {};
     const QString code = country.value_or(QString()).trimmed().toUpper();
     static const QRegularExpression twoLetters(QStringLiteral("^[A-Z]{2}$"));

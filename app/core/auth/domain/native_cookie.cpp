@@ -15,13 +15,7 @@ bool isNetscapeSafe(const QString& field)
 
 QString netscapeBrandWord()
 {
-    switch (BrandConfig::current().brand()) {
-    case Brand::tarvo: return QStringLiteral("Tarvo");
-    case Brand::corvanta: return QStringLiteral("Corvanta");
-    case Brand::norpeqx: return QStringLiteral("NORPE");
-    case Brand::pelkin: return QStringLiteral("Pelkin");
-    }
-    return QStringLiteral("Tarvo");
+    return BrandConfig::current().displayName();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "features/assistant/presentation/ai_chat_view.h"
 
+#include "core/config/brand_look.h"
 #include "core/desktop/clipboard_service.h"
 #include "core/l10n/localization.h"
 #include "core/network/backend_service.h"
@@ -445,7 +446,7 @@ AiChatView::AiChatView(ProviderContainer& container, Brand brand, QString sessio
         box->setStyleSheet(QStringLiteral("#assistant-thinking-box { background: %1; border-left: 2px solid %2; border-radius: %3px; }")
                                .arg(QColor::fromRgba(dark ? colours.darkElevated : 0xFFFFFFFF).name(),
                                     QColor::fromRgba(colours.brand).name())
-                               .arg(brand == Brand::tarvo ? 3 : 12));
+                               .arg(brandLook(brand).screens.cardRadius));
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(16, 12, 16, 12);
         row->setSpacing(8);
@@ -475,7 +476,7 @@ AiChatView::AiChatView(ProviderContainer& container, Brand brand, QString sessio
     m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: %2px; padding: 4px 8px; min-height: 0; }"
                                           "QPlainTextEdit:focus { border: 2px solid %3; }")
                                .arg(dark ? QStringLiteral("rgba(255,255,255,0.14)") : QStringLiteral("rgba(0,0,0,0.14)"))
-                               .arg(brand == Brand::tarvo ? 3 : 12)
+                               .arg(brandLook(brand).screens.cardRadius)
                                .arg(QColor::fromRgba(colours.brand).name()));
     const int line = m_field->fontMetrics().lineSpacing();
     m_field->setFixedHeight(line + 18);

@@ -1,5 +1,6 @@
 #include "features/assistant/presentation/assistant_screen.h"
 
+#include "core/config/brand_look.h"
 #include "core/l10n/localization.h"
 #include "core/network/backend_service.h"
 #include "core/services/backend_providers.h"
@@ -202,7 +203,7 @@ QWidget* AssistantScreen::buildTrailing(const std::optional<QString>& status)
         badge->setFocusPolicy(Qt::NoFocus);
         badge->setStyleSheet(QStringLiteral("QPushButton { color: #B45309; font-weight: 600; background: rgba(180,83,9,0.12);"
                                             " border-radius: %1px; padding: 4px 10px; margin: 0 12px; }")
-                                 .arg(m_brand == Brand::tarvo ? 3 : 12));
+                                 .arg(brandLook(m_brand).screens.cardRadius));
         return badge;
     }
     if (status == QStringLiteral("active")) {

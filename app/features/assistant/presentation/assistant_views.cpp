@@ -1,5 +1,6 @@
 #include "features/assistant/presentation/assistant_views.h"
 
+#include "core/config/brand_look.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/brand_colors.h"
@@ -143,7 +144,7 @@ AssistantWelcomeView::AssistantWelcomeView(Brand brand, const Clock& clock, Subm
     setObjectName(QStringLiteral("assistant-welcome"));
     const BrandColors& colours = BrandColors::forBrand(brand);
     const bool dark = AppTheme::installed().brightness == Brightness::dark;
-    const int radius = brand == Brand::tarvo ? 3 : 12;
+    const int radius = brandLook(brand).screens.cardRadius;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);

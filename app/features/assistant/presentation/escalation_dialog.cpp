@@ -1,5 +1,6 @@
 #include "features/assistant/presentation/escalation_dialog.h"
 
+#include "core/config/brand_look.h"
 #include "core/l10n/localization.h"
 #include "core/network/backend_service.h"
 #include "core/theme/app_theme.h"
@@ -23,7 +24,7 @@ EscalationDialog::EscalationDialog(std::shared_ptr<BackendService> backend, Bran
     setWindowTitle(l10n(QStringLiteral("assistant.escalateTitle")));
     const bool dark = AppTheme::installed().brightness == Brightness::dark;
     const BrandColors& colours = BrandColors::forBrand(brand);
-    const int radius = brand == Brand::tarvo ? 3 : 12;
+    const int radius = brandLook(brand).screens.cardRadius;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);

@@ -1,6 +1,6 @@
 #include "features/floating_capture/presentation/floating_capture_screen.h"
 
-#include "core/config/brand_config.h"
+#include "core/config/brand_look.h"
 #include "core/theme/brand_colors.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/leading_icon_button.h"
@@ -101,28 +101,12 @@ PopupPalette PopupPalette::current()
 {
     const Brand brand = BrandConfig::current().brand();
     const BrandColors& colours = BrandColors::forBrand(brand);
+    const ScreensLook& look = brandLook(brand).screens;
     PopupPalette p;
-    switch (brand) {
-    case Brand::corvanta:
-        p.windowBackground = QColor(0x16, 0x14, 0x1f);
-        p.lowerBar = QColor(0x1d, 0x1a, 0x29);
-        p.raised = QColor(0x27, 0x23, 0x36);
-        p.border = QColor(0x36, 0x31, 0x4a);
-        break;
-    case Brand::tarvo:
-        p.windowBackground = QColor(0x12, 0x17, 0x1f);
-        p.lowerBar = QColor(0x18, 0x1f, 0x2a);
-        p.raised = QColor(0x22, 0x2b, 0x38);
-        p.border = QColor(0x2f, 0x3a, 0x4a);
-        break;
-    case Brand::norpeqx:
-    case Brand::pelkin:
-        p.windowBackground = QColor(0x14, 0x14, 0x14);
-        p.lowerBar = QColor(0x1b, 0x1b, 0x1b);
-        p.raised = QColor(0x26, 0x26, 0x26);
-        p.border = QColor(0x33, 0x33, 0x33);
-        break;
-    }
+    p.windowBackground = QColor::fromRgb(look.captureWindowBackground);
+    p.lowerBar = QColor::fromRgb(look.captureLowerBar);
+    p.raised = QColor::fromRgb(look.captureRaised);
+    p.border = QColor::fromRgb(look.captureBorder);
     p.primaryText = QColor(0xf2, 0xf4, 0xf7);
     p.secondaryText = QColor(0xb4, 0xbc, 0xc8);
     p.muted = QColor(0x80, 0x8a, 0x99);

@@ -90,8 +90,8 @@ QCoro::Task<std::optional<SettingsState>> SettingsRepositoryImpl::loadSettings()
         s.tiktokRemoveWatermark = ds.getTiktokRemoveWatermark();
         s.proxyUrl = proxyUrl;
         s.proxyList = proxyList;
-        // The pelkin brand offers no geo bypass; its stored keys are not read.
-        if (m_brand.brand() != Brand::pelkin) {
+        // Where the brand offers no geo bypass, its stored keys are not read.
+        if (m_brand.offersGeoBypass()) {
             s.geoBypass = ds.getGeoBypass();
             s.geoBypassCountry = ds.getGeoBypassCountry();
         }

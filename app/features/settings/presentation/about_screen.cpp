@@ -1,5 +1,6 @@
 #include "features/settings/presentation/about_screen.h"
 
+#include "core/config/brand_look.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
@@ -49,29 +50,21 @@ QLabel* linkChevron()
 
 AboutLinks aboutLinksFor(Brand brand)
 {
-    switch (brand) {
-    case Brand::corvanta:
-        return {site(brand, QStringLiteral("/termService/")), site(brand, QStringLiteral("/privacyPolicy/")),
-                site(brand, QStringLiteral("/contactUs/")), std::nullopt};
-    case Brand::tarvo:
-        return {site(brand, QStringLiteral("/terms")), site(brand, QStringLiteral("/privacy")), supportMail(brand),
-                std::nullopt};
-    case Brand::norpeqx:
-        return {site(brand, QStringLiteral("/terms-of-use")), site(brand, QStringLiteral("/privacy-policy")),
-                supportMail(brand), std::nullopt};
-    case Brand::pelkin:
-        return {site(brand, QStringLiteral("/legal/terms-of-use/")), site(brand, QStringLiteral("/legal/privacy-policy/")),
-                site(brand, QStringLiteral("/contact/")), site(brand, QStringLiteral("/legal/copyright-policy/"))};
-    }
-    return {};
+    const ScreensLook& look = brandLook(brand).screens;
+    const auto page = [brand](const char* path) { return site(brand, QString::fromLatin1(path)); };
+    AboutLinks links{page(look.aboutTermsPath), page(look.aboutPrivacyPath),
+                     look.aboutContactPath ? page(*look.aboutContactPath) : supportMail(brand), std::nullopt};
+    if (look.aboutCopyrightPath)
+        links.copyright = page(*look.aboutCopyrightPath);
+    return links;
 }
 
 SettingsAboutSection::SettingsAboutSection(ProviderContainer& container, Brand brand, QWidget* parent)
     : QWidget(parent), m_container(container), m_brand(brand)
 {
     setObjectName(QStringLiteral("settings_about_section"));
-    if (brand == Brand::pelkin)
-        buildPelkin();
+    if (brandLook(brand).screens.aboutTileHeader)
+        buildTiled();
     else
         buildShared();
 }
@@ -117,7 +110,7 @@ void SettingsAboutSection::buildShared()
     column->addStretch(1);
 }
 
-void SettingsAboutSection::buildPelkin()
+void SettingsAboutSection::buildTiled()
 {
     const AppThemeData theme = AppTheme::installed();
     const AboutLinks links = aboutLinksFor(m_brand);

@@ -15,7 +15,7 @@ class SettingsRow;
 // The links of the about section for a brand.
 struct AboutLinks {
     QUrl terms, privacy, contact;
-    std::optional<QUrl> copyright; // pelkin only
+    std::optional<QUrl> copyright; // where the brand has a copyright page
 };
 AboutLinks aboutLinksFor(Brand brand);
 
@@ -35,7 +35,7 @@ Q_SIGNALS:
 
 private:
     void buildShared();
-    void buildPelkin();
+    void buildTiled();
     static QString introText(const QString& appName);
     QWidget* updateRow();
     SettingsRow* linkRow(const QString& key, const QString& icon, const QString& titleKey, const QUrl& url);

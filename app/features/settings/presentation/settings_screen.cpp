@@ -1,6 +1,7 @@
 #include "features/settings/presentation/providers/settings_initial_section.h"
 #include "features/settings/presentation/settings_screen.h"
 
+#include "core/config/brand_look.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
@@ -38,7 +39,7 @@ namespace {
 QRgb hoverFill(Brand brand)
 {
     const auto& colours = BrandColors::forBrand(brand);
-    if (brand == Brand::pelkin && colours.listHoverBg)
+    if (brandLook(brand).screens.settingsHoverFromListHover && colours.listHoverBg)
         return *colours.listHoverBg;
     return AppTheme::installed().roles.surface3;
 }
@@ -58,14 +59,14 @@ void paintEntry(QWidget* widget, bool selected, bool hovered, bool pressedOrFocu
         fill = hoverFill(brand);
     if (fill)
         painter.fillPath(path, AppColors::qcolor(fill));
-    const bool border = selected || (pressedOrFocus && (brand == Brand::corvanta || brand == Brand::tarvo));
+    const bool border = selected || (pressedOrFocus && brandLook(brand).screens.settingsSidebarPressHighlight);
     if (border) {
         painter.setPen(QPen(AppColors::qcolor(AppColors::withOpacity(theme.roles.accent, 0.46)), 1));
         painter.drawPath(path);
     }
 }
 
-bool takesFocus(Brand brand) { return brand == Brand::corvanta || brand == Brand::tarvo || brand == Brand::norpeqx; }
+bool takesFocus(Brand brand) { return brandLook(brand).screens.settingsSidebarTakesFocus; }
 
 } // namespace
 
@@ -96,7 +97,7 @@ SettingsSidebarItem::SettingsSidebarItem(SettingsSection section, bool selected,
 
 void SettingsSidebarItem::paintEvent(QPaintEvent*)
 {
-    const bool pressFill = m_pressed && (m_brand == Brand::corvanta || m_brand == Brand::tarvo);
+    const bool pressFill = m_pressed && brandLook(m_brand).screens.settingsSidebarPressHighlight;
     paintEntry(this, m_selected, m_hovered || pressFill, m_focusHighlight, m_brand);
 }
 

@@ -78,8 +78,7 @@ const QList<SettingsSearchResult>& SettingsSearchDelegate::index()
     QList<SettingsSearchResult> index;
     for (const Row& row : rows) {
         const auto is = [&row](const char* key) { return qstrcmp(row.key, key) == 0; };
-        // The pelkin brand has no region bypass.
-        if (m_brand == Brand::pelkin && is("settingsNetworkAdvanced.geoBypass"))
+        if (!BrandConfig::forBrand(m_brand).offersGeoBypass() && is("settingsNetworkAdvanced.geoBypass"))
             continue;
         if ((!m_optional.hardwareDecode && is("settingsPlayer.hardwareDecodeTitle"))
             || (!m_optional.floatingCapture && is("floatingCapture.settingsTitle"))

@@ -82,13 +82,7 @@ QFrame* cardOf(const QList<QWidget*>& rows, const QString& title = {})
 // The brand's default download folder name, as the download path suggestion names it.
 QString brandDownloadFolder(Brand brand)
 {
-    switch (brand) {
-    case Brand::tarvo: return QStringLiteral("Tarvo App Downloader");
-    case Brand::corvanta: return QStringLiteral("Corvanta App Downloader");
-    case Brand::norpeqx: return QStringLiteral("NORPE App Downloader");
-    case Brand::pelkin: return QStringLiteral("Pelkin App Downloader");
-    }
-    return {};
+    return BrandConfig::forBrand(brand).displayName() + QStringLiteral(" App Downloader");
 }
 
 QString containerName(ContainerFormatPreference value) { return toDbString(value); }
@@ -343,7 +337,7 @@ void SettingsSectionView::buildDownloads(QVBoxLayout* column)
                           l10n("settings.autoClipboardDetection"), L::settingsAutoClipboardDetectionSubtitle(),
                           s.autoClipboardDetection,
                           [notifier](bool) { detachTask(notifier->toggleAutoClipboardDetection()); }));
-    if (m_context.brand == Brand::pelkin && ext.playlistSuggestions) {
+    if (BrandConfig::forBrand(m_context.brand).keepsLibrary() && ext.playlistSuggestions) {
         rows.append(bindingSwitchRow(this, QStringLiteral("playlist_organization_suggestions_setting"),
                                      QStringLiteral("create_new_folder"), L::settingsDownloadsPlaylistOrganizationSuggestions(),
                                      L::settingsDownloadsPlaylistOrganizationSuggestionsDescription(),
@@ -672,7 +666,7 @@ void SettingsSectionView::buildNetwork(QVBoxLayout* column)
     rotation->setObjectName(QStringLiteral("proxy_rotation_setting"));
     column->addWidget(cardOf({proxy, rotation}, l10n("settingsNetwork.cardProxy")));
 
-    if (m_context.brand != Brand::pelkin) {
+    if (BrandConfig::forBrand(m_context.brand).offersGeoBypass()) {
         QList<QWidget*> geo;
         geo.append(switchRow(QStringLiteral("geo_bypass_setting"), QStringLiteral("public"),
                              l10n("settingsNetworkAdvanced.geoBypass"), l10n("settingsNetworkAdvanced.geoBypassDesc"),

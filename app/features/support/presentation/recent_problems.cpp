@@ -440,7 +440,7 @@ void RecentProblems::rebuild()
         }
         delete item;
     }
-    const bool pelkin = supportPelkinLook(m_brand);
+    const bool pelkin = supportCompactLook(m_brand);
     const QList<FailureGroup>& groups = m_container.read(recentFailureGroupsProvider).groups();
     DismissedFailuresNotifier& dismissed = m_container.read(dismissedFailuresProvider);
     const ErrorDiagnosticsNotifier& diagnostics = m_container.read(errorDiagnosticsProvider);

@@ -19,7 +19,7 @@ QString supportCss(QRgb rgba, double opacity)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.alphaF() * opacity);
 }
 
-int supportCardRadius(Brand brand) { return brand == Brand::tarvo ? 3 : 12; }
+int supportCardRadius(Brand brand) { return brandLook(brand).screens.cardRadius; }
 
 QString supportPageBackgroundCss(Brand brand)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/config/brand_config.h"
+#include "core/config/brand_look.h"
 
 #include <QFrame>
 #include <QRgb>
@@ -12,8 +12,8 @@ class QLabel;
 
 namespace tarvo {
 
-// The one brand question the support screens ask.
-inline bool supportPelkinLook(Brand brand) { return brand == Brand::pelkin; }
+// Whether the support screens draw their rows in the compact style.
+inline bool supportCompactLook(Brand brand) { return brandLook(brand).screens.supportCompactLook; }
 
 enum class SupportButtonKind { filled, tonal, outlined, text, mutedText };
 

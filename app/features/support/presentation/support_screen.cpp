@@ -41,7 +41,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
         const AppThemeData theme = AppTheme::installed();
-        const bool pelkin = supportPelkinLook(brand);
+        const bool pelkin = supportCompactLook(brand);
         auto* titleLabel = new QLabel(title, this);
         QFont bold = titleLabel->font();
         bold.setBold(true);
@@ -73,7 +73,7 @@ public:
             auto* top = new QHBoxLayout;
             iconLabel->setFixedSize(34, 34);
             iconLabel->setPixmap(AppIcon::icon(icon, QColor::fromRgba(theme.roles.accent), 18).pixmap(18, 18));
-            const int badgeRadius = brand == Brand::tarvo ? 3 : brand == Brand::corvanta ? 17 : 8;
+            const int badgeRadius = brandLook(brand).screens.supportBadgeRadius;
             iconLabel->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
                                          .arg(supportCss(theme.roles.accent, 0.12))
                                          .arg(badgeRadius));
@@ -115,8 +115,8 @@ private:
     void applyHover(bool hovered)
     {
         const AppThemeData theme = AppTheme::installed();
-        const bool pelkin = supportPelkinLook(m_brand);
-        const int radius = m_brand == Brand::tarvo ? 3 : pelkin ? 7 : 12;
+        const bool pelkin = supportCompactLook(m_brand);
+        const int radius = brandLook(m_brand).screens.supportTileRadius;
         const QRgb accent = theme.roles.accent;
         QString background = supportCss(theme.roles.surface2);
         if (hovered)
@@ -201,13 +201,13 @@ void SupportScreen::setShowProblems(bool problems)
 void SupportScreen::rebuildTabs()
 {
     const AppThemeData theme = AppTheme::installed();
-    const bool pelkin = supportPelkinLook(m_brand);
+    const bool pelkin = supportCompactLook(m_brand);
     const int groups = static_cast<int>(m_container.read(recentFailureGroupsProvider).groups().size());
     auto* strip = new QFrame(this);
     strip->setObjectName(QStringLiteral("support-tabs"));
     auto* row = new QHBoxLayout(strip);
-    const int frameRadius = m_brand == Brand::tarvo ? 3 : m_brand == Brand::corvanta ? 8 : 10;
-    const int segmentRadius = m_brand == Brand::tarvo ? 3 : m_brand == Brand::corvanta ? 14 : 10;
+    const int frameRadius = brandLook(m_brand).screens.supportSegmentFrameRadius;
+    const int segmentRadius = brandLook(m_brand).screens.supportSegmentRadius;
     if (pelkin) {
         strip->setFixedHeight(47);
         row->setContentsMargins(0, 0, 0, 0);
@@ -344,7 +344,7 @@ QWidget* SupportScreen::problemsContent()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (!supportPelkinLook(m_brand)) {
+    if (!supportCompactLook(m_brand)) {
         column->addWidget(supportPageHeader(l10n(QStringLiteral("support.problemsTitle")), l10n(QStringLiteral("support.problemsSubtitle")), content));
         column->addSpacing(20);
     }
@@ -359,7 +359,7 @@ QWidget* SupportScreen::helpContent()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (!supportPelkinLook(m_brand)) {
+    if (!supportCompactLook(m_brand)) {
         column->addWidget(supportPageHeader(l10n(QStringLiteral("support.helpCentreTitle")),
                                             l10n(QStringLiteral("support.helpCentreSubtitle")), content));
         column->addSpacing(20);

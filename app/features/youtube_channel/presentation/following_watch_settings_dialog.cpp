@@ -303,7 +303,7 @@ void FollowingWatchSettingsDialog::refresh()
                                       : QString::number(value) + (m_preset.audioOnly ? QStringLiteral(" kbps") : QStringLiteral("p")),
                            value);
     m_quality->setCurrentIndex(qualityChoices().indexOf(qualityValue()));
-    m_destination->setText(BrandConfig::current().brand() == Brand::pelkin ? l10n(QStringLiteral("following.brandLibrary"), {{QStringLiteral("brand"), BrandConfig::current().displayName()}}) : destination());
+    m_destination->setText(BrandConfig::current().keepsLibrary() ? l10n(QStringLiteral("following.brandLibrary"), {{QStringLiteral("brand"), BrandConfig::current().displayName()}}) : destination());
     m_lookback->clear();
     m_lookback->addItem(watchWithin("withinHours", 24), qint64(24));
     m_lookback->addItem(watchWithin("withinDays", 3), qint64(72));

@@ -1,6 +1,6 @@
 #include "features/browser/presentation/widgets/new_tab_page.h"
 
-#include "core/config/brand_config.h"
+#include "core/config/brand_look.h"
 #include "core/l10n/localization.h"
 #include "core/theme/platform_style_helper.h"
 #include "core/widgets/app_icon.h"
@@ -117,7 +117,7 @@ NewTabPage::NewTabPage(BrowserBookmarkService& bookmarks, Navigate onNavigate, Q
     : QWidget(parent), m_bookmarks(bookmarks), m_onNavigate(std::move(onNavigate))
 {
     setObjectName(QStringLiteral("browser_new_tab_page"));
-    const bool hero = BrandConfig::current().brand() != Brand::pelkin;
+    const bool hero = currentBrandLook().screens.newTabHero;
     m_wideTiles = !hero;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,6 @@
 #include "features/converter/presentation/kit/studio_panel_kit.h"
 
-#include "core/config/brand_config.h"
+#include "core/config/brand_look.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
@@ -509,7 +509,7 @@ QString StepLabel::title() const
 
 bool ToolHeader::showsGuide()
 {
-    return BrandConfig::current().brand() != Brand::pelkin;
+    return currentBrandLook().screens.studioShowsGuide;
 }
 
 ToolHeader::ToolHeader(StudioToolId tool, QWidget* parent) : QWidget(parent), m_tool(tool)

@@ -42,13 +42,7 @@ StudioOutputDirNotifier::StudioOutputDirNotifier(std::shared_ptr<PreferencesStor
 
 QString StudioOutputDirNotifier::folderName(Brand brand)
 {
-    switch (brand) {
-    case Brand::corvanta: return QStringLiteral("Corvanta Studio");
-    case Brand::tarvo: return QStringLiteral("Tarvo Studio");
-    case Brand::norpeqx: return QStringLiteral("NORPE Studio");
-    case Brand::pelkin: break;
-    }
-    return QStringLiteral("Pelkin Studio");
+    return BrandConfig::forBrand(brand).displayName() + QStringLiteral(" Studio");
 }
 
 void StudioOutputDirNotifier::setDir(const QString& folder)

@@ -5,7 +5,7 @@
 
 #include "core/desktop/clipboard_service.h"
 #include "core/l10n/localization.h"
-#include "core/config/brand_config.h"
+#include "core/config/brand_look.h"
 #include "features/player/presentation/providers/player_screens.h"
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_snack_bar.h"
@@ -287,8 +287,7 @@ QWidget* StudioScreen::buildProcessView()
     auto* centre = new QHBoxLayout(outer);
     centre->setContentsMargins(32, 16, 32, 16);
     auto* content = new QWidget(outer);
-    // The brand with the wide layout gives the column more room.
-    content->setMaximumWidth(BrandConfig::current().brand() == Brand::pelkin ? 980 : 660);
+    content->setMaximumWidth(currentBrandLook().screens.studioColumnMaxWidth);
     centre->addStretch(1);
     centre->addWidget(content, 100);
     centre->addStretch(1);

@@ -1,6 +1,6 @@
 #include "features/player/presentation/surfaces/picture_in_picture_view.h"
 
-#include "core/config/brand_config.h"
+#include "core/config/brand_look.h"
 #include "core/errors/app_exception.h"
 #include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
@@ -114,7 +114,7 @@ QToolButton* systemPipTitleButton(QWidget* parent, const QString& name, const QS
     button->setIconSize(QSize(15, 15));
     button->setFixedSize(30, 30);
     button->setCursor(Qt::PointingHandCursor);
-    const int radius = BrandConfig::current().brand() == Brand::tarvo ? 3 : 12;
+    const int radius = currentBrandLook().screens.cardRadius;
     button->setStyleSheet(QStringLiteral("QToolButton { background: rgba(255,255,255,20); border: 1px solid rgba(255,255,255,36); "
                                          "border-radius: %1px; }")
                               .arg(radius));
