@@ -14,13 +14,7 @@ class MonitorRecoveryTest : public test::ScriptedRepositoryTest {
 protected:
     MonitorRecoveryTest()
     {
-        repository = std::make_shared<DownloadRepositoryImpl>(repositoryDependencies());
-        StartDownloadDependencies deps;
-        deps.repository = repository;
-        deps.ytDlp = engine;
-        deps.fileIntegrity = integrity;
-        deps.clock = clock;
-        deps.freeBytesAt = [](QString) { return std::nullopt; };
+        StartDownloadDependencies deps = startDependencies();
         deps.onDownloadFailure = [this](DownloadFailureReport r) { reports << r; };
         useCase = std::make_unique<StartDownloadUseCase>(std::move(deps));
     }

@@ -20,14 +20,8 @@ class MonitorRulesTest : public test::ScriptedRepositoryTest {
 protected:
     MonitorRulesTest()
     {
-        repository = std::make_shared<DownloadRepositoryImpl>(repositoryDependencies());
-        StartDownloadDependencies deps;
-        deps.repository = repository;
-        deps.ytDlp = engine;
-        deps.fileIntegrity = integrity;
+        StartDownloadDependencies deps = startDependencies();
         deps.progressRegistry = &registry;
-        deps.clock = clock;
-        deps.freeBytesAt = [](QString) { return std::nullopt; };
         useCase = std::make_unique<StartDownloadUseCase>(std::move(deps));
     }
 

@@ -15,14 +15,8 @@ class PostProcessingRoadTest : public test::ScriptedRepositoryTest {
 protected:
     PostProcessingRoadTest()
     {
-        repository = std::make_shared<DownloadRepositoryImpl>(repositoryDependencies());
-        StartDownloadDependencies deps;
-        deps.repository = repository;
-        deps.ytDlp = engine;
-        deps.fileIntegrity = integrity;
+        StartDownloadDependencies deps = startDependencies();
         deps.progressRegistry = &registry;
-        deps.clock = clock;
-        deps.freeBytesAt = [](QString) { return std::nullopt; };
         useCase = std::make_unique<StartDownloadUseCase>(std::move(deps));
     }
 

@@ -2,6 +2,7 @@
 
 // A yt-dlp engine whose runs the test drives event by event, over a real database file.
 #include "downloads_repository/repository_fixture.h"
+#include "features/downloads/domain/usecases/start_download_use_case.h"
 #include "support/fake_clock.h"
 
 #include <QDir>
@@ -113,6 +114,20 @@ protected:
         deps.native = std::make_shared<RecordingNative>(calls);
         deps.galleryDl = gallery;
         deps.fileIntegrity = integrity;
+        return deps;
+    }
+    // Makes the repository, and gives the start use case's dependencies over it and this
+    // fixture's engine, integrity check and clock, with no disk-space limit; a test adds what it
+    // watches.
+    StartDownloadDependencies startDependencies()
+    {
+        repository = std::make_shared<DownloadRepositoryImpl>(repositoryDependencies());
+        StartDownloadDependencies deps;
+        deps.repository = repository;
+        deps.ytDlp = engine;
+        deps.fileIntegrity = integrity;
+        deps.clock = clock;
+        deps.freeBytesAt = [](QString) { return std::nullopt; };
         return deps;
     }
 
