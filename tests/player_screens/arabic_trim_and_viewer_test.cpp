@@ -4,6 +4,7 @@
 #include "core/l10n/localization.h"
 #include "features/player/presentation/screens/image_viewer_screen.h"
 #include "features/player/presentation/widgets/trim_export_dialog.h"
+#include "features/player/presentation/widgets/video_controls.h"
 #include "support/player_screen_fixture.h"
 #include "support/shown_english_words.h"
 #include "support/test_media.h"
@@ -107,6 +108,35 @@ TEST_F(ArabicPlayerTextsTest, TheImageViewersKeyHintsSpeakArabicForOnePictureAnd
         EXPECT_FALSE(hints->text().isEmpty());
         EXPECT_EQ(shownEnglishWords(&viewer, {QStringLiteral("png")}), QStringList());
     }
+}
+
+// The loop's and the trim's marks on the video screen: what each step says, and the trim bar.
+TEST_F(ArabicPlayerTextsTest, TheLoopFeedbackAndTheTrimBarSpeakArabic)
+{
+    auto screen = openVideo(videoDownload(5));
+    VideoControls* controls = screen->controls();
+    QStringList said;
+    container.read(playerPositionProvider).set(10s);
+    controls->toggleAbRepeatPoint();
+    said << controls->feedbackText();
+    controls->toggleAbRepeatPoint();
+    said << controls->feedbackText();
+    container.read(playerPositionProvider).set(20s);
+    controls->toggleAbRepeatPoint();
+    said << controls->feedbackText();
+    controls->toggleAbRepeatPoint();
+    said << controls->feedbackText();
+    EXPECT_EQ(said.size(), 4);
+    for (const QString& text : said)
+        EXPECT_EQ(englishWordsIn(text), QStringList()) << text.toStdString();
+
+    screen->toggleTrimMode();
+    container.read(playerPositionProvider).set(30s);
+    controls->markTrimIn();
+    container.read(playerPositionProvider).set(33s);
+    controls->markTrimOut();
+    ASSERT_TRUE(controls->trimToolbar()->isVisibleTo(controls));
+    EXPECT_EQ(shownEnglishWords(controls->trimToolbar()), QStringList());
 }
 
 } // namespace
