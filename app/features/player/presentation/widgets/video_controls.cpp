@@ -531,7 +531,7 @@ void VideoControls::toggleAbRepeatPoint()
     const std::chrono::milliseconds position = m_container.read(playerPositionProvider).value();
     if (!a.value()) {
         a.set(position);
-        showFeedbackText(l10n(QStringLiteral("player.abPointA"), {{QStringLiteral("time"), leftToRightRun(Formatters::formatDuration(position))}}));
+        showFeedbackText(QStringLiteral("A: ") + leftToRightRun(Formatters::formatDuration(position)));
     } else if (!b.value()) {
         if (*a.value() >= position) {
             showFeedbackText(l10n(QStringLiteral("player.abLaterB")));
