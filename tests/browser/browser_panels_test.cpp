@@ -2,6 +2,7 @@
 // sheet searches, counts, removes and moves its list through both files; the history sheet groups
 // by day and clears after asking; the address dropdown follows the arrows, Enter and Escape; the
 // tab model closes tabs as users expect.
+#include "core/l10n/localization.h"
 #include "core/storage/preferences_store.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "features/browser/domain/browser_bookmark_service.h"
@@ -37,6 +38,7 @@ namespace {
 
 class BrowserPanelsTest : public TempEnvTest {
 protected:
+    BrowserPanelsTest() { Localization::instance().load(QStringLiteral("en")); }
     std::shared_ptr<PreferencesStore> prefs = std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs.json")));
 
     template <typename T> static QList<T*> visibleOf(QWidget* root)

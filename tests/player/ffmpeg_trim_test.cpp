@@ -1,5 +1,6 @@
 // The player's own ffmpeg runs with the real ffmpeg: trims checked by ffprobe, cancel, naming,
 // preview frames and the time limits, and the trim use case's checks.
+#include "core/l10n/localization.h"
 #include "features/player/data/ffmpeg_datasource.h"
 #include "features/player/data/thumbnail_preview_service.h"
 #include "features/player/data/trim_video_use_case.h"
@@ -50,6 +51,7 @@ class FFmpegTrimTest : public TempEnvTest {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
         const QString clip = TestMedia::mp4(10);
         ASSERT_FALSE(clip.isEmpty());
         folder = env.path(QStringLiteral("videos"));
@@ -147,10 +149,27 @@ TEST_F(FFmpegTrimTest, TheUseCaseRefusesBadRequestsWithOneErrorAndNoStart)
     auto noTool = std::make_shared<FFmpegDatasource>(locateAt(std::nullopt));
     TrimVideoUseCase without(noTool);
     EXPECT_EQ(finish(without.call(0ms, 5000ms, TrimMode::fast, download)).errorMessage,
-              QStringLiteral("FFmpeg is not installed. Go to Settings → Binaries to download it."));
+              QStringLiteral("FFmpeg is not installed, so the clip cannot be cut."));
     const auto direct = noTool->trimVideo(folder + QStringLiteral("/Concert.mp4"), folder + QStringLiteral("/x.mp4"), 0ms, 2000ms, TrimMode::fast);
-    EXPECT_EQ(finish(direct).errorMessage, QStringLiteral("FFmpeg binary not found. Please install FFmpeg."));
+    EXPECT_EQ(finish(direct).errorMessage, QStringLiteral("FFmpeg is not installed, so the clip cannot be cut."));
     EXPECT_EQ(direct->values().first().status, TrimStatus::starting);
+}
+
+// The refusals reach the dialog as the user's language words them, the file's name kept whole.
+TEST_F(FFmpegTrimTest, RefusalsAreToldInTheLanguageOfTheApplication)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("ar")));
+    TrimVideoUseCase useCase{std::make_shared<FFmpegDatasource>(locateAt(systemFfmpeg()))};
+    DownloadEntity missing = download;
+    missing.filename = QStringLiteral("Gone.mp4");
+    const QString gone = finish(useCase.call(0ms, 5000ms, TrimMode::fast, missing)).errorMessage.value_or(QString());
+    EXPECT_EQ(gone, QStringLiteral("لم يُعثر على الملف المصدر: ") + QChar(0x2066) + QStringLiteral("Gone.mp4") + QChar(0x2069));
+    TrimVideoUseCase without(std::make_shared<FFmpegDatasource>(locateAt(std::nullopt)));
+    EXPECT_EQ(finish(without.call(0ms, 5000ms, TrimMode::fast, download)).errorMessage,
+              QStringLiteral("لم يُثبَّت FFmpeg، لذا لا يمكن قص المقطع."));
+    EXPECT_EQ(finish(useCase.call(3000ms, 3000ms, TrimMode::fast, download)).errorMessage,
+              QStringLiteral("يجب أن يكون وقت النهاية بعد وقت البداية"));
+    Localization::instance().load(QStringLiteral("en"));
 }
 
 TEST_F(FFmpegTrimTest, PreviewFramesDecodeAndNothingComesPastTheEnd)

@@ -1,5 +1,6 @@
 // The video screen's subtitles and tracks, the subtitle dialogs, A-B repeat and the trim toolbar
 // with its export, on the headless engine and files made by ffmpeg.
+#include "core/l10n/localization.h"
 #include "core/platform/mpv_player.h"
 #include "core/utils/formatters.h"
 #include "features/player/domain/services/subtitle_files.h"
@@ -211,7 +212,14 @@ TEST_F(VideoTracksTest, SidecarsTracksAndTheirMenuAndARestoredAudioTrack)
         << "the saved audio track comes back";
 }
 
-class TrimModeTest : public PlayerScreenFixture {};
+class TrimModeTest : public PlayerScreenFixture {
+protected:
+    void SetUp() override
+    {
+        PlayerScreenFixture::SetUp();
+        ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    }
+};
 
 TEST_F(TrimModeTest, AbFeedbackTheToolbarAndAnExportThatFfprobeReads)
 {

@@ -2,6 +2,7 @@
 // notice), and admission of found items, manual and automatic, through the shell's roads.
 
 #include "core/database/app_database.h"
+#include "core/l10n/localization.h"
 #include "core/database/sqlite_connection.h"
 #include "core/storage/preferences_store.h"
 #include "features/youtube_channel/presentation/channel_subscription_notifier.h"
@@ -102,6 +103,7 @@ protected:
 
 TEST_F(ChannelSubscriptionNotifierTest, NoticesNameTheSourceOrCountTheUploadsAndAreDeliveredOnce)
 {
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
     follow(QStringLiteral("UCa"), QStringLiteral("Alpha"), {QStringLiteral("a1")}, QStringLiteral("<b>Live</b> & more"));
     awaitTask(notifier->deliverPendingNotifications());
     ASSERT_EQ(notices.size(), 1);
@@ -129,6 +131,26 @@ TEST_F(ChannelSubscriptionNotifierTest, NoticesNameTheSourceOrCountTheUploadsAnd
     awaitTask(notifier->deliverPendingNotifications());
     EXPECT_EQ(notices.size(), 2);
     EXPECT_EQ(center->notifications().size(), 5) << "the in-app entry is added without a desktop notice";
+}
+
+// The notices count in the application's language, with its plural forms: two sources read as a
+// pair in Arabic, not as "2 sources".
+TEST_F(ChannelSubscriptionNotifierTest, NoticesAreWordedInTheLanguageOfTheApplication)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("ar")));
+    follow(QStringLiteral("UCb"), QStringLiteral("Beta"), {QStringLiteral("b1"), QStringLiteral("b2")});
+    follow(QStringLiteral("tiktok:77"), QStringLiteral("Gamma"), {QStringLiteral("c1")});
+    follow(QStringLiteral("instagram:88"), QStringLiteral("Delta"), {QStringLiteral("d1")});
+    awaitTask(notifier->deliverPendingNotifications());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.last(), (QStringList{QStringLiteral("4 مقاطع جديدة"), QStringLiteral("من 3 مصادر متابَعة")}));
+    QStringList titles;
+    for (const AppNotification& entry : center->notifications())
+        titles << entry.title;
+    EXPECT_TRUE(titles.contains(QStringLiteral("رفع Beta فيديو جديدًا"))) << titles.join(", ").toStdString();
+    EXPECT_TRUE(titles.contains(QStringLiteral("نشر Gamma فيديو جديدًا"))) << titles.join(", ").toStdString();
+    EXPECT_TRUE(titles.contains(QStringLiteral("نشر Delta منشورًا جديدًا على Instagram"))) << titles.join(", ").toStdString();
+    Localization::instance().load(QStringLiteral("en"));
 }
 
 TEST_F(ChannelSubscriptionNotifierTest, AutomaticAdmissionWaitsForTheRoadAndMarksANullAnswerInterrupted)

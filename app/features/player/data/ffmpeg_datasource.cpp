@@ -1,6 +1,7 @@
 #include "features/player/data/ffmpeg_datasource.h"
 
 #include "core/binaries/binary_manager.h"
+#include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/process/one_shot_signal.h"
 #include "core/process/process_helper.h"
@@ -165,7 +166,8 @@ QCoro::Task<> FFmpegDatasource::runTrim(std::shared_ptr<TrimRun> run, QString so
         co_return;
     }
     if (!ffmpeg) {
-        run->report(TrimProgress::error(QStringLiteral("FFmpeg binary not found. Please install FFmpeg.")));
+        appLogger().warning(QStringLiteral("[FFmpeg] Trim refused: FFmpeg binary not found"));
+        run->report(TrimProgress::error(l10n(QStringLiteral("player.trim.ffmpegMissing"))));
         co_return;
     }
     const milliseconds length = end - start;
@@ -232,11 +234,12 @@ QCoro::Task<> FFmpegDatasource::runTrim(std::shared_ptr<TrimRun> run, QString so
         if (exitCode != 0) {
             QFile::remove(partPath);
             appLogger().error(QStringLiteral("[FFmpeg] Trim failed with exit code %1").arg(exitCode));
-            run->report(TrimProgress::error(QStringLiteral("FFmpeg exited with code %1").arg(exitCode)));
+            run->report(TrimProgress::error(l10n(QStringLiteral("player.trim.ffmpegExited"), {{QStringLiteral("code"), QString::number(exitCode)}})));
             co_return;
         }
         if (!QFileInfo::exists(partPath)) {
-            run->report(TrimProgress::error(QStringLiteral("Output file was not created")));
+            appLogger().error(QStringLiteral("[FFmpeg] Trim output was not created"));
+            run->report(TrimProgress::error(l10n(QStringLiteral("player.trim.noOutput"))));
             co_return;
         }
         // The finished file takes its name only now, and never one that another writer took meanwhile.
@@ -250,7 +253,7 @@ QCoro::Task<> FFmpegDatasource::runTrim(std::shared_ptr<TrimRun> run, QString so
             killProcessGroup(*process);
         QFile::remove(partPath);
         appLogger().error(QStringLiteral("[FFmpeg] Trim error"), QString::fromUtf8(e.what()));
-        run->report(TrimProgress::error(QStringLiteral("FFmpeg error: ") + QString::fromUtf8(e.what())));
+        run->report(TrimProgress::error(l10n(QStringLiteral("player.trim.ffmpegFailed"), {{QStringLiteral("reason"), QString::fromUtf8(e.what())}})));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "features/player/data/trim_video_use_case.h"
 
+#include "core/l10n/bidi_text.h"
+#include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/file_utils.h"
 #include "features/player/data/ffmpeg_datasource.h"
@@ -42,29 +44,30 @@ QCoro::Task<> runTrimChecks(std::shared_ptr<FFmpegDatasource> datasource, std::s
     QCoro::Task<std::optional<QString>> finding = datasource->locateFfmpeg();
     const std::optional<QString> ffmpeg = co_await finding;
     if (!ffmpeg) {
-        fail(QStringLiteral("FFmpeg is not installed. Go to Settings → Binaries to download it."));
+        appLogger().warning(QStringLiteral("[Trim] Refused: FFmpeg is not installed"));
+        fail(l10n(QStringLiteral("player.trim.ffmpegMissing")));
         co_return;
     }
     const QString sourcePath = download.savePath + QLatin1Char('/') + download.filename;
     if (!QFileInfo(sourcePath).isFile()) {
-        fail(QStringLiteral("Source file not found: ") + download.filename);
+        fail(l10n(QStringLiteral("player.trim.sourceMissing"), {{QStringLiteral("file"), leftToRightRun(download.filename)}}));
         co_return;
     }
     if (start.count() < 0) {
-        fail(QStringLiteral("Start time cannot be negative"));
+        fail(l10n(QStringLiteral("player.trim.negativeStart")));
         co_return;
     }
     if (end <= start) {
-        fail(QStringLiteral("End time must be after start time"));
+        fail(l10n(QStringLiteral("player.trim.endBeforeStart")));
         co_return;
     }
     if (end - start < milliseconds(1000)) {
-        fail(QStringLiteral("Trim duration must be at least 1 second"));
+        fail(l10n(QStringLiteral("player.trim.tooShort")));
         co_return;
     }
     const QString outputName = FileUtils::getUniqueFilename(download.savePath, TrimVideoUseCase::trimmedName(download.filename));
     if (!FileUtils::canWriteToDirectory(download.savePath)) {
-        fail(QStringLiteral("Cannot write to directory: ") + download.savePath);
+        fail(l10n(QStringLiteral("player.trim.unwritableFolder"), {{QStringLiteral("folder"), leftToRightRun(download.savePath)}}));
         co_return;
     }
     appLogger().info(QStringLiteral("[Trim] Starting: %1 (%2 → %3) mode=%4 → %5")

@@ -1,6 +1,7 @@
 #include "features/youtube_channel/presentation/channel_subscription_notifier.h"
 
 #include "core/errors/caught_error_text.h"
+#include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "features/youtube_channel/domain/entities/followed_source_identity.h"
 
@@ -240,12 +241,13 @@ QCoro::Task<bool> ChannelSubscriptionNotifier::admitDiscoveredItem(SubscriptionD
 
 QString ChannelSubscriptionNotifier::inAppTitle(const SubscriptionDiscoveredItem& item)
 {
+    const TrNamedArgs channel{{QStringLiteral("channel"), item.channelName}};
     switch (FollowedSourceIdentity::platformOf(item.channelId)) {
-    case FollowedSourcePlatform::tiktok: return item.channelName + QStringLiteral(" posted a new video");
-    case FollowedSourcePlatform::instagram: return item.channelName + QStringLiteral(" posted a new Instagram post");
+    case FollowedSourcePlatform::tiktok: return l10n(QStringLiteral("following.noticePostedVideo"), channel);
+    case FollowedSourcePlatform::instagram: return l10n(QStringLiteral("following.noticePostedInstagram"), channel);
     case FollowedSourcePlatform::youtube: break;
     }
-    return item.channelName + QStringLiteral(" uploaded a new video");
+    return l10n(QStringLiteral("following.noticeUploadedVideo"), channel);
 }
 
 std::pair<QString, QString> ChannelSubscriptionNotifier::desktopNoticeText(const QList<SubscriptionDiscoveredItem>& items)
@@ -255,8 +257,11 @@ std::pair<QString, QString> ChannelSubscriptionNotifier::desktopNoticeText(const
     QSet<QString> sources;
     for (const SubscriptionDiscoveredItem& item : items)
         sources.insert(item.channelId);
-    return {QString::number(items.size()) + QStringLiteral(" new uploads"),
-            QStringLiteral("From ") + QString::number(sources.size()) + QStringLiteral(" followed sources")};
+    const auto counted = [](const QString& key, qsizetype count) {
+        return Localization::instance().plural(key, count, {{QStringLiteral("count"), QString::number(count)}});
+    };
+    return {counted(QStringLiteral("following.noticeNewUploads"), items.size()),
+            counted(QStringLiteral("following.noticeFromSources"), sources.size())};
 }
 
 QCoro::Task<> ChannelSubscriptionNotifier::deliverPendingNotifications()

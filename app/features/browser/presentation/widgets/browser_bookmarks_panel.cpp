@@ -97,11 +97,10 @@ void BrowserBookmarksPanel::rebuild()
         ++shown;
     }
     if (shown == 0) {
-        // These texts are the same in every language.
         rows()->addWidget(all.isEmpty() ? makeEmptyState(QStringLiteral("bookmark_border"), l10n(QStringLiteral("browser.noBookmarks")),
-                                                         QStringLiteral("Star pages to save them here"), listWidget())
-                                        : makeEmptyState(QStringLiteral("search_off_rounded"), QStringLiteral("No matching bookmarks"),
-                                                         QStringLiteral("Try a different search term"), listWidget()));
+                                                         l10n(QStringLiteral("browser.noBookmarksHint")), listWidget())
+                                        : makeEmptyState(QStringLiteral("search_off_rounded"), l10n(QStringLiteral("browser.noMatchingBookmarks")),
+                                                         l10n(QStringLiteral("browser.noMatchingBookmarksHint")), listWidget()));
     }
     rows()->addStretch(1);
 }

@@ -65,7 +65,7 @@ void BrowserHistoryPanel::rebuild()
     m_clear->setVisible(!m_history.entries().isEmpty());
     if (listed.isEmpty()) {
         rows()->addWidget(makeEmptyState(QStringLiteral("schedule_rounded"), l10n(QStringLiteral("browser.noHistory")),
-                                         QStringLiteral("Browsed pages will appear here"), listWidget()));
+                                         l10n(QStringLiteral("browser.noHistoryHint")), listWidget()));
         return;
     }
     const QDateTime now = m_clock();

@@ -738,9 +738,11 @@ QCoro::Task<void> requireFfmpegForYtdlp(std::shared_ptr<YtDlpDataSource> ytDlp, 
                                         "repairSucceeded=%5, hasFFmpeg_postGate=%6")
                              .arg(quality.encryptedUrl, quality.qualityText, format.value_or(QString()), flag(hadFfmpeg),
                                   flag(repaired), flag(hasNow)));
-    if (!repaired)
-        raiseDownload(QStringLiteral("Media tools (FFmpeg) unavailable on this machine. This download needs FFmpeg to "
-                                     "merge or transcode media. Open Settings → yt-dlp Engine to reinstall, then retry."));
+    if (!repaired) {
+        appLogger().error(QStringLiteral("[Download] Media tools (FFmpeg) unavailable on this machine: the download needs FFmpeg to "
+                                         "merge or transcode media and its repair failed"));
+        raiseDownload(l10n(QStringLiteral("downloads.ffmpegUnavailable")));
+    }
 }
 
 // The output's name in the save folder: the title with the quality beside it, bounded by the

@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -136,7 +137,7 @@ void SchedulePickerDialog::rebuild()
     column->addWidget(time);
     const bool future = m_selected > now();
     if (!future) {
-        auto* past = new QLabel(QStringLiteral("Scheduled time is in the past."), m_content);
+        auto* past = new QLabel(l10n(QStringLiteral("schedule.inPast")), m_content);
         past->setObjectName(QStringLiteral("schedule-past"));
         past->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.danger)));
         column->addWidget(past);
@@ -144,7 +145,9 @@ void SchedulePickerDialog::rebuild()
     auto* divider = new QFrame(m_content);
     divider->setFrameShape(QFrame::HLine);
     column->addWidget(divider);
-    column->addWidget(new QLabel(QStringLiteral("Repeat"), m_content));
+    auto* repeat = new QLabel(l10n(QStringLiteral("schedule.repeat")), m_content);
+    repeat->setObjectName(QStringLiteral("schedule-repeat"));
+    column->addWidget(repeat);
     auto* choices = new QHBoxLayout;
     const std::array<std::pair<RecurrenceType, const char*>, 5> types{{{RecurrenceType::none, "schedule.recurrenceNone"},
                                                                        {RecurrenceType::daily, "schedule.recurrenceDaily"},
@@ -161,9 +164,10 @@ void SchedulePickerDialog::rebuild()
     column->addLayout(choices);
     if (m_type == RecurrenceType::weekly) {
         auto* days = new QHBoxLayout;
-        const char* letters[] = {"M", "T", "W", "T", "F", "S", "S"};
+        // The days as the application's language abbreviates them, Monday first.
+        const QLocale language(Localization::instance().language());
         for (int day = 1; day <= 7; ++day) {
-            QPushButton* button = chip(QStringLiteral("schedule-day-%1").arg(day), QString::fromLatin1(letters[day - 1]),
+            QPushButton* button = chip(QStringLiteral("schedule-day-%1").arg(day), language.dayName(day, QLocale::NarrowFormat),
                                        m_days.count(day) > 0, m_content);
             button->setFixedSize(32, 32);
             connect(button, &QPushButton::clicked, this, [this, day] { toggleWeekday(day); });

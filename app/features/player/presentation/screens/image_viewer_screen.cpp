@@ -109,9 +109,9 @@ void ImageViewerScreen::build()
         row->addWidget(m_next);
     }
     column->addLayout(row);
-    auto* hints = new QLabel(isCarousel() ? QStringLiteral("←→: NAVIGATE  •  +−: ZOOM  •  0: RESET  •  ESC: CLOSE")
-                                          : QStringLiteral("+−: ZOOM  •  0: RESET  •  DOUBLE-CLICK: 2×  •  ESC: CLOSE"),
+    auto* hints = new QLabel(l10n(isCarousel() ? QStringLiteral("player.imageHintsCarousel") : QStringLiteral("player.imageHintsSingle")),
                              m_bottom);
+    hints->setObjectName(QStringLiteral("image_viewer_key_hints"));
     hints->setStyleSheet(QStringLiteral("color:rgba(255,255,255,150);font-size:10px;background:transparent;"));
     hints->setAlignment(Qt::AlignCenter);
     column->addWidget(hints);

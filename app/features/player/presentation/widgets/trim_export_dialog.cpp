@@ -26,7 +26,7 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
     : QDialog(parent), m_container(container), m_start(start), m_end(end), m_download(std::move(download))
 {
     setObjectName(QStringLiteral("trim_export_dialog"));
-    setWindowTitle(QStringLiteral("Trim Video"));
+    setWindowTitle(l10n(QStringLiteral("player.trim.title")));
     setModal(true);
     setMaximumWidth(460);
     if (parent && parent->window())
@@ -35,7 +35,7 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
     auto* outer = new QVBoxLayout(this);
 
     auto* titleRow = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("✂  Trim Video"), this);
+    auto* title = new QLabel(QStringLiteral("✂  ") + l10n(QStringLiteral("player.trim.title")), this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
@@ -56,14 +56,20 @@ TrimExportDialog::TrimExportDialog(ProviderContainer& container, std::chrono::mi
     auto* range = new QLabel(body);
     range->setObjectName(QStringLiteral("trim_export_range"));
     range->setTextFormat(Qt::PlainText);
-    range->setText(QStringLiteral("From ") + TrimVideoUseCase::formatDur(m_start) + QStringLiteral("  →  To ") + TrimVideoUseCase::formatDur(m_end) +
-                   QStringLiteral("   (") + TrimVideoUseCase::formatDur(m_end - m_start) + QStringLiteral(")"));
+    // Each time stays one left-to-right run, and the arrow points the reading way.
+    onReadingDirection(range, [this, range] {
+        range->setText(l10n(QStringLiteral("player.trim.range"),
+                            {{QStringLiteral("start"), leftToRightRun(TrimVideoUseCase::formatDur(m_start))},
+                             {QStringLiteral("arrow"), readingArrow(ReadingArrow::arrowOn, range->layoutDirection())},
+                             {QStringLiteral("end"), leftToRightRun(TrimVideoUseCase::formatDur(m_end))},
+                             {QStringLiteral("length"), leftToRightRun(TrimVideoUseCase::formatDur(m_end - m_start))}}));
+    });
     column->addWidget(range);
 
     m_modes = new QWidget(body);
     auto* modes = new QVBoxLayout(m_modes);
     modes->setContentsMargins(0, 0, 0, 0);
-    auto* heading = new QLabel(QStringLiteral("Mode"), m_modes);
+    auto* heading = new QLabel(l10n(QStringLiteral("player.trim.mode")), m_modes);
     heading->setFont(bold);
     modes->addWidget(heading);
     m_fast = new QRadioButton(QStringLiteral("⚡ ") + l10n(QStringLiteral("player.trim.fastTitle")) + QStringLiteral("\n") +
@@ -237,15 +243,16 @@ void TrimExportDialog::refresh()
     m_precise->setChecked(m_mode == TrimMode::precise);
     m_progressBox->setVisible(exporting);
     m_progressBar->setValue(int(m_progress * 1000));
-    m_processing->setText(QStringLiteral("Processing: ") + TrimVideoUseCase::formatDur(m_currentTime) + QStringLiteral(" / ") +
-                          TrimVideoUseCase::formatDur(m_end - m_start));
+    m_processing->setText(l10n(QStringLiteral("player.trim.processing"),
+                               {{QStringLiteral("current"), leftToRightRun(TrimVideoUseCase::formatDur(m_currentTime))},
+                                {QStringLiteral("total"), leftToRightRun(TrimVideoUseCase::formatDur(m_end - m_start))}}));
     m_percent->setText(QString::number(int(m_progress * 100)) + QStringLiteral("%"));
     m_result->setVisible(completed || failed);
     if (completed) {
-        m_result->setText(QStringLiteral("✔ Trim completed!") + (m_outputPath ? QStringLiteral("\n") + QFileInfo(*m_outputPath).fileName() : QString()));
+        m_result->setText(QStringLiteral("✔ ") + l10n(QStringLiteral("player.trim.completed")) + (m_outputPath ? QStringLiteral("\n") + leftToRightRun(QFileInfo(*m_outputPath).fileName()) : QString()));
         m_result->setStyleSheet(QStringLiteral("background:rgba(46,160,67,40);border:1px solid #2EA043;border-radius:8px;padding:10px;"));
     } else if (failed) {
-        m_result->setText(QStringLiteral("⚠ ") + m_error.value_or(QStringLiteral("Unknown error")));
+        m_result->setText(QStringLiteral("⚠ ") + m_error.value_or(l10n(QStringLiteral("errors.unexpectedError"))));
         const QColor danger = QColor::fromRgba(theme.roles.danger);
         m_result->setStyleSheet(QStringLiteral("border:1px solid %1;color:%1;border-radius:8px;padding:10px;").arg(danger.name()));
     }

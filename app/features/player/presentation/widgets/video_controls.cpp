@@ -531,14 +531,14 @@ void VideoControls::toggleAbRepeatPoint()
     const std::chrono::milliseconds position = m_container.read(playerPositionProvider).value();
     if (!a.value()) {
         a.set(position);
-        showFeedbackText(QStringLiteral("A: ") + Formatters::formatDuration(position));
+        showFeedbackText(QStringLiteral("A: ") + leftToRightRun(Formatters::formatDuration(position)));
     } else if (!b.value()) {
         if (*a.value() >= position) {
-            showFeedbackText(QStringLiteral("B must be after A"));
+            showFeedbackText(l10n(QStringLiteral("player.abLaterB")));
             return;
         }
         b.set(position);
-        showFeedbackText(QStringLiteral("B: ") + Formatters::formatDuration(position) + QStringLiteral(" (Loop)"));
+        showFeedbackText(l10n(QStringLiteral("player.abPointB"), {{QStringLiteral("time"), leftToRightRun(Formatters::formatDuration(position))}}));
         const qint64 target = a.value()->count();
         runOnPlayer(m_player, [target](ShellMediaPlayer& p) { return p.seek(target); });
         m_container.read(playerPositionProvider).set(*a.value());
@@ -553,7 +553,7 @@ void VideoControls::clearAbRepeat()
 {
     m_container.read(abRepeatPointAProvider).set(std::nullopt);
     m_container.read(abRepeatPointBProvider).set(std::nullopt);
-    showFeedbackText(QStringLiteral("A-B Cleared"));
+    showFeedbackText(l10n(QStringLiteral("player.abCleared")));
     showControls();
 }
 
@@ -684,8 +684,8 @@ void VideoControls::refreshTrimToolbar()
     const auto in = m_container.read(trimStartProvider).value();
     const auto out = m_container.read(trimEndProvider).value();
     auto timeOf = [](const std::optional<std::chrono::milliseconds>& v) { return v ? Formatters::formatDuration(*v) : QStringLiteral("--:--"); };
-    m_trimIn->setText(QStringLiteral("IN ") + timeOf(in));
-    m_trimOut->setText(QStringLiteral("OUT ") + timeOf(out));
+    m_trimIn->setText(l10n(QStringLiteral("player.trimIn"), {{QStringLiteral("time"), leftToRightRun(timeOf(in))}}));
+    m_trimOut->setText(l10n(QStringLiteral("player.trimOut"), {{QStringLiteral("time"), leftToRightRun(timeOf(out))}}));
     const auto length = m_container.read(trimDurationProvider).value();
     m_trimLength->setVisible(length.has_value());
     m_trimLength->setText(length ? Formatters::formatDuration(*length) : QString());

@@ -1,0 +1,76 @@
+// A start that needs FFmpeg on a machine where FFmpeg is missing and cannot be repaired: it is
+// refused before any record exists, and the refusal reads in the application's language.
+#include "core/l10n/localization.h"
+#include "download_start/scripted_engine.h"
+#include "features/downloads/domain/usecases/start_download_use_case.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+
+namespace {
+
+class RepairlessEngine : public test::ScriptedEngine {
+public:
+    QCoro::Task<bool> ensureFFmpegOrRepair() override
+    {
+        ++repairs;
+        co_return false;
+    }
+    std::optional<QString> ffmpegPath() const override { return std::nullopt; }
+    int repairs = 0;
+};
+
+class MissingFfmpegStartTest : public test::ScriptedRepositoryTest {
+protected:
+    MissingFfmpegStartTest()
+    {
+        engine = repairless;
+        repository = std::make_shared<DownloadRepositoryImpl>(repositoryDependencies());
+        StartDownloadDependencies deps;
+        deps.repository = repository;
+        deps.ytDlp = engine;
+        deps.fileIntegrity = integrity;
+        deps.clock = clock;
+        deps.freeBytesAt = [](QString) { return std::nullopt; };
+        useCase = std::make_unique<StartDownloadUseCase>(std::move(deps));
+    }
+    void TearDown() override { Localization::instance().load(QStringLiteral("en")); }
+
+    std::shared_ptr<RepairlessEngine> repairless = std::make_shared<RepairlessEngine>();
+    std::unique_ptr<StartDownloadUseCase> useCase;
+};
+
+TEST_F(MissingFfmpegStartTest, TheRefusalIsWordedInTheLanguageOfTheApplicationAndLeavesNoRecord)
+{
+    struct Case {
+        const char* language;
+        QString text;
+    };
+    const Case cases[] = {
+        {"en", QStringLiteral("This download needs FFmpeg to merge or convert the media, and FFmpeg could not be installed on "
+                              "this computer. Check your connection, then retry.")},
+        {"ar", QStringLiteral("يحتاج هذا التنزيل إلى FFmpeg لدمج الوسائط أو تحويلها، وتعذّر تثبيت FFmpeg على هذا الكمبيوتر. "
+                              "تحقّق من اتصالك ثم أعد المحاولة.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(c.language)));
+        StartDownloadRequest r;
+        r.videoInfo.url = QStringLiteral("https://media.test/song");
+        r.videoInfo.title = QStringLiteral("Song");
+        r.quality = Quality{.qualityText = QStringLiteral("MP3"), .encryptedUrl = QStringLiteral("ytdlp:bestaudio:mp3"),
+                            .mediaType = MediaType::audio};
+        r.savePath = save;
+        const int repairsBefore = repairless->repairs;
+        const Result<DownloadEntity> started = test::awaitTask(useCase->call(r));
+        ASSERT_FALSE(started.isSuccess());
+        EXPECT_EQ(repairless->repairs, repairsBefore + 1) << "a repair is tried first";
+        ASSERT_NE(started.exceptionOrNull(), nullptr);
+        EXPECT_EQ(started.exceptionOrNull()->message(), c.text);
+        EXPECT_TRUE(repairless->requests.isEmpty()) << "nothing ran";
+        EXPECT_TRUE(test::awaitTask(repository->getAllDownloads()).dataOrNull()->isEmpty()) << "no record was made";
+    }
+}
+
+} // namespace

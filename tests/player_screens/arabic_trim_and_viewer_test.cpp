@@ -1,0 +1,142 @@
+// The trim dialog and the image viewer read in Arabic: every word they show comes from the language
+// files (tool names and the file's own name aside), and the trim's range reads from the start to
+// the end in the reading direction with each time one left-to-right run.
+#include "core/l10n/localization.h"
+#include "features/player/presentation/screens/image_viewer_screen.h"
+#include "features/player/presentation/widgets/trim_export_dialog.h"
+#include "features/player/presentation/widgets/video_controls.h"
+#include "support/player_screen_fixture.h"
+#include "support/shown_english_words.h"
+#include "support/test_media.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace std::chrono_literals;
+
+const QChar kLeftToRightIsolate(0x2066);
+const QChar kPopIsolate(0x2069);
+
+class ArabicPlayerTextsTest : public PlayerScreenFixture {
+protected:
+    void SetUp() override
+    {
+        PlayerScreenFixture::SetUp();
+        ASSERT_TRUE(Localization::instance().load(QStringLiteral("ar")));
+    }
+    void TearDown() override
+    {
+        Localization::instance().load(QStringLiteral("en"));
+        PlayerScreenFixture::TearDown();
+    }
+    DownloadEntity placed(qint64 id, const QString& source, const QString& name)
+    {
+        const QString folder = env.path(QStringLiteral("media"));
+        QDir().mkpath(folder);
+        if (!source.isEmpty())
+            QFile::copy(source, QDir(folder).filePath(name));
+        return DownloadEntity::create(id, QStringLiteral("https://example.test/m/%1").arg(id), name, folder, DownloadStatus::completed,
+                                      QStringLiteral("youtube"), QDateTime::currentDateTime(), QDateTime::currentDateTime());
+    }
+    // The file's own name ("Talk (trimmed).mp4") is no text of the dialog.
+    static QStringList fileWords() { return {QStringLiteral("Talk"), QStringLiteral("Gone"), QStringLiteral("trimmed")}; }
+};
+
+TEST_F(ArabicPlayerTextsTest, TheTrimDialogSpeaksArabicInEachPhaseAndItsRangeReadsFromStartToEnd)
+{
+    const DownloadEntity talk = placed(1, TestMedia::mp4(6), QStringLiteral("Talk.mp4"));
+    auto* dialog = new TrimExportDialog(container, 1s, 4s, talk);
+    QPointer<TrimExportDialog> watched(dialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    EXPECT_EQ(shownEnglishWords(dialog, fileWords()), QStringList()) << "choosing the mode";
+    auto* range = dialog->findChild<QLabel*>(QStringLiteral("trim_export_range"));
+    ASSERT_NE(range, nullptr);
+    const QString text = range->text();
+    const qsizetype start = text.indexOf(QStringLiteral("00:01"));
+    const qsizetype arrow = text.indexOf(QStringLiteral("←"));
+    const qsizetype end = text.indexOf(QStringLiteral("00:04"));
+    ASSERT_GE(start, 1) << text.toStdString();
+    EXPECT_TRUE(start < arrow && arrow < end) << "in Arabic the arrow points from the start to the end: " << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("→"))) << text.toStdString();
+    EXPECT_EQ(text.at(start - 1), kLeftToRightIsolate) << text.toStdString();
+    EXPECT_EQ(text.at(start + 5), kPopIsolate) << text.toStdString();
+
+    dialog->setMode(TrimMode::fast);
+    dialog->startExport();
+    ASSERT_EQ(dialog->phase(), TrimExportDialog::Phase::exporting);
+    EXPECT_EQ(shownEnglishWords(dialog, fileWords()), QStringList()) << "while the cut runs";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watched && dialog->phase() == TrimExportDialog::Phase::completed; }, 60000))
+        << (watched ? dialog->errorMessage().value_or(QString()).toStdString() : "closed");
+    EXPECT_EQ(shownEnglishWords(dialog, fileWords()), QStringList()) << "after the cut";
+    dialog->accept();
+
+    // A source that is gone ends in the error phase, told in Arabic with the file's name.
+    const DownloadEntity gone = placed(2, QString(), QStringLiteral("Gone.mp4"));
+    auto* failing = new TrimExportDialog(container, 0s, 3s, gone);
+    QPointer<TrimExportDialog> failingWatched(failing);
+    failing->setAttribute(Qt::WA_DeleteOnClose);
+    failing->show();
+    failing->startExport();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failingWatched && failing->phase() == TrimExportDialog::Phase::error; }, 20000));
+    EXPECT_EQ(shownEnglishWords(failing, fileWords()), QStringList()) << failing->errorMessage().value_or(QString()).toStdString();
+    EXPECT_TRUE(failing->errorMessage().value_or(QString()).contains(QStringLiteral("Gone.mp4")));
+    failing->reject();
+}
+
+TEST_F(ArabicPlayerTextsTest, TheImageViewersKeyHintsSpeakArabicForOnePictureAndForSeveral)
+{
+    const QList<DownloadEntity> pictures{placed(3, TestMedia::png(), QStringLiteral("1.png")),
+                                         placed(4, TestMedia::png(), QStringLiteral("2.png"))};
+    for (const QList<DownloadEntity>& shown : {pictures, QList<DownloadEntity>{pictures.first()}}) {
+        SCOPED_TRACE(shown.size());
+        ImageViewerScreen viewer(shown.first(), shown);
+        viewer.resize(640, 480);
+        viewer.show();
+        auto* hints = viewer.findChild<QLabel*>(QStringLiteral("image_viewer_key_hints"));
+        ASSERT_NE(hints, nullptr);
+        EXPECT_FALSE(hints->text().isEmpty());
+        EXPECT_EQ(shownEnglishWords(&viewer, {QStringLiteral("png")}), QStringList());
+    }
+}
+
+// The loop's and the trim's marks on the video screen: what each step says, and the trim bar.
+TEST_F(ArabicPlayerTextsTest, TheLoopFeedbackAndTheTrimBarSpeakArabic)
+{
+    auto screen = openVideo(videoDownload(5));
+    VideoControls* controls = screen->controls();
+    QStringList said;
+    container.read(playerPositionProvider).set(10s);
+    controls->toggleAbRepeatPoint();
+    said << controls->feedbackText();
+    controls->toggleAbRepeatPoint();
+    said << controls->feedbackText();
+    container.read(playerPositionProvider).set(20s);
+    controls->toggleAbRepeatPoint();
+    said << controls->feedbackText();
+    controls->toggleAbRepeatPoint();
+    said << controls->feedbackText();
+    EXPECT_EQ(said.size(), 4);
+    for (const QString& text : said)
+        EXPECT_EQ(englishWordsIn(text), QStringList()) << text.toStdString();
+
+    screen->toggleTrimMode();
+    container.read(playerPositionProvider).set(30s);
+    controls->markTrimIn();
+    container.read(playerPositionProvider).set(33s);
+    controls->markTrimOut();
+    ASSERT_TRUE(controls->trimToolbar()->isVisibleTo(controls));
+    EXPECT_EQ(shownEnglishWords(controls->trimToolbar()), QStringList());
+}
+
+} // namespace
