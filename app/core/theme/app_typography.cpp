@@ -70,6 +70,7 @@ double AppRadius::chip() { return byBrand(8, 999, 3); }
 
 int AppTransitions::durationMs()
 {
+    // A static read by every animating widget, none of which is handed the container.
     return DesktopAppearance::instance().animationsDisabled() ? 0 : standardMs;
 }
 
