@@ -1,6 +1,7 @@
 // TikWM's answer body as the TikTok analysis reads it: a result whose every variant is an https
 // address with a host, or a clear TikWM error; a result builds into the choice the user sees and
 // into the post's catalogue.
+#include "core/network/shared_http_client.h"
 #include "features/downloads/data/datasources/tikwm_data_source.h"
 #include "features/downloads/domain/usecases/gallery_video_info_builder.h"
 #include "fuzz_support.h"
@@ -14,7 +15,7 @@ using namespace tarvo;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::initialise();
-    static const TikwmDataSource source;
+    static const TikwmDataSource source(SharedHttpClient::instance(), {});
     const QString url = QStringLiteral("https://www.tiktok.com/@user/video/7300000000000000000");
     GalleryDlInfo info;
     try {

@@ -25,6 +25,7 @@
 #include "features/youtube_search/presentation/youtube_explore_screen.h"
 #include "features/youtube_search/presentation/youtube_search_providers.h"
 #include "features/youtube_search/presentation/sheet_following.h"
+#include "features/youtube_search/presentation/video_preview_dialog.h"
 #include "features/youtube_search/presentation/youtube_search_sheet.h"
 #include "core/auth/presentation/platform_login_dialog.h"
 #include "core/services/web_view_environment_providers.h"
@@ -169,8 +170,9 @@ void bindExplore(ProviderContainer& container)
     container.overrideWith(youtubeResultDownloadsProvider, [](ProviderRef& ref) { return exploreResultDownloads(ref); });
     // Suggestions go through the user's proxy as searches do.
     container.overrideWith(youtubeSuggestServiceProvider, [](ProviderRef& ref) {
-        return std::make_shared<YouTubeSuggestService>(QUrl(QStringLiteral("https://suggestqueries.google.com")),
-                                                       YouTubeSuggestService::viaProxy(userProxy(ref.readShared(settingsProvider))));
+        SharedHttpClient& client = ref.read(sharedHttpClientProvider);
+        return std::make_shared<YouTubeSuggestService>(client, QUrl(QStringLiteral("https://suggestqueries.google.com")),
+                                                       YouTubeSuggestService::viaProxy(client, userProxy(ref.readShared(settingsProvider))));
     });
     container.overrideWith(youtubeExploreDetailServicesProvider, [](ProviderRef& ref) {
         auto services = std::make_shared<YouTubeExploreDetailServices>();
@@ -213,6 +215,8 @@ QWidget* makeExploreDestination(ProviderContainer& container, int page, std::fun
             screen->setUrlAndStart(url);
     };
     inputs.results.downloads = container.readShared(youtubeResultDownloadsProvider);
+    const VideoPreviewDialog::WebViews previews = VideoPreviewDialog::sharedWebViews(container.read(webViewEnvironmentServiceProvider));
+    inputs.results.previewWebViews = previews;
     std::shared_ptr<ChannelSubscriptionNotifier> notifier = container.readShared(channelSubscriptionNotifierProvider);
     inputs.results.follow = [notifier](ChannelInfo info) { return exploreFollow(notifier, std::move(info)); };
     inputs.results.isFollowed = container.read(isChannelSubscribedProvider);
@@ -228,9 +232,10 @@ QWidget* makeExploreDestination(ProviderContainer& container, int page, std::fun
     const YouTubeSearchNotifierFactory searches = container.read(youtubeSearchDialogProvider);
     std::shared_ptr<SheetFollowServices> sheetFollowing = exploreSheetFollowing(container);
     const QList<YouTubeSearchSheet::PlatformPane> authors = authorSearchPanes(container);
-    inputs.findChannel = [searches, notifier, sheetFollowing, authors, isFollowed = inputs.results.isFollowed](QWidget* context,
-                                                                                                              QString query) {
+    inputs.findChannel = [searches, notifier, sheetFollowing, authors, previews,
+                          isFollowed = inputs.results.isFollowed](QWidget* context, QString query) {
         YouTubeSearchSheet::Inputs sheet;
+        sheet.previewWebViews = previews;
         sheet.following = sheetFollowing;
         sheet.platforms = authors;
         sheet.search = searches();
@@ -263,8 +268,11 @@ searchSheetOpener(ProviderContainer& container)
     const ChannelSubscribedLookup isFollowed = container.read(isChannelSubscribedProvider);
     const QList<YouTubeSearchSheet::PlatformPane> authors = authorSearchPanes(container);
     std::shared_ptr<const YouTubeResultDownloads> rows = container.readShared(youtubeResultDownloadsProvider);
-    return [searches, notifier, isFollowed, authors, rows](QWidget* context, QString words, std::function<void(QString url)> chosen) {
+    const VideoPreviewDialog::WebViews previews = VideoPreviewDialog::sharedWebViews(container.read(webViewEnvironmentServiceProvider));
+    return [searches, notifier, isFollowed, authors, rows, previews](QWidget* context, QString words,
+                                                                     std::function<void(QString url)> chosen) {
         YouTubeSearchSheet::Inputs inputs;
+        inputs.previewWebViews = previews;
         inputs.platforms = authors;
         inputs.downloads = rows;
         inputs.search = searches();

@@ -23,6 +23,7 @@
 #include "core/storage/preferences_store.h"
 #include "core/services/stale_credential_temp_sweeper.h"
 #include "core/utils/video_platform.h"
+#include "core/widgets/image_cache_providers.h"
 #include "features/settings/data/migrations/clear_hidden_download_filters.h"
 #include "features/settings/data/migrations/format_preset_schema_upgrade.h"
 #include "features/settings/data/migrations/platform_choices_preset_importer.h"
@@ -85,6 +86,7 @@ ApplicationStartup::~ApplicationStartup()
     if (m_window)
         m_window->removeEventFilter(this);
     delete m_window;
+    setWidgetImageCache(nullptr);
     m_container->dispose();
 }
 
@@ -110,6 +112,7 @@ QCoro::Task<> ApplicationStartup::run()
     std::shared_ptr<PreferencesStore> preferences = PreferencesStore::instance();
     m_container->overrideWithValue(sharedPreferencesProvider, preferences);
     bindSubsystems(*m_container, m_options.subsystems);
+    setWidgetImageCache(m_container->readShared(imageCacheProvider));
     m_container->overrideWith(secondaryWindowsProvider, [subsystems = m_options.subsystems,
                                                          attached = m_options.secondaryWindowAttached](ProviderRef&) {
         return std::make_shared<DesktopSecondaryWindows>(subsystems, attached);

@@ -5,11 +5,13 @@
 #include "core/navigation/browser_navigation_request.h"
 #include "core/navigation/browser_open_coordinator.h"
 #include "core/navigation/navigation_notifier.h"
+#include "core/network/shared_http_client_providers.h"
 #include "core/storage/app_paths.h"
 #include "features/browser/data/companion/tarvo_browser_providers.h"
 #include "features/browser/data/handoff/browser_update_inbox_handler.h"
 #include "features/browser/data/services/web_view_extension_providers.h"
 #include "features/downloads/data/datasources/tiktok_catalog_data_source.h"
+#include "features/downloads/data/datasources/tikwm_data_source.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"
 
 #include <QCoroTask>
@@ -47,8 +49,9 @@ void bindBrowserCompanion(ProviderContainer& root)
 void bindWebViewCatalogSources(ProviderContainer& root)
 {
     // The page agent's TikTok catalogs keep a catalogue (and its cache) apart from the downloads'.
-    root.overrideWith(webViewTikTokCatalogResolverProvider, [](ProviderRef&) {
-        auto catalogue = std::make_shared<TikTokCatalogDataSource>();
+    root.overrideWith(webViewTikTokCatalogResolverProvider, [](ProviderRef& ref) {
+        auto catalogue = std::make_shared<TikTokCatalogDataSource>(
+            std::make_shared<TikwmDataSource>(ref.read(sharedHttpClientProvider), TikwmDataSource::Options{}));
         auto resolver = std::make_shared<WebViewTikTokCatalogResolver>();
         resolver->extractInfo = [catalogue](QString url) { return catalogue->extractInfo(std::move(url)); };
         return resolver;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
+#include "core/network/shared_http_client.h"
 #include "core/services/backend_providers.h"
 #include "core/services/backend_startup.h"
 #include "core/storage/preferences_store.h"
@@ -89,7 +90,7 @@ protected:
         };
         config.startDetached = [](const QString&, const QStringList&) { return true; };
         config.endProcess = [] {};
-        updater = std::make_shared<AutoUpdateNotifier>(config);
+        updater = std::make_shared<AutoUpdateNotifier>(SharedHttpClient::instance(), config);
         services.track = [this](const QString& event, const QVariantMap& properties) {
             events.append(event + QLatin1Char(' ') + properties.value(QStringLiteral("version")).toString());
         };

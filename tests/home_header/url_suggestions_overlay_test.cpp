@@ -104,7 +104,7 @@ protected:
                                                q.toUtf8() + " three\"]]",
                                       "application/json; charset=UTF-8");
         });
-        service = std::make_shared<YouTubeSuggestService>(server.url());
+        service = std::make_shared<YouTubeSuggestService>(SharedHttpClient::instance(), server.url());
         auto lookupService = service;
         notifier = std::make_shared<HomeSearchSuggestionsNotifier>(
             [lookupService](const QString& q) { return lookupService->getSuggestions(q); },

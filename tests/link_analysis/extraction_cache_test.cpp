@@ -1,5 +1,6 @@
 #include "features/downloads/data/cache/extraction_cache.h"
 #include "features/downloads/data/cache/extraction_cache_service.h"
+#include "core/network/shared_http_client.h"
 #include "features/downloads/data/datasources/tikwm_data_source.h"
 #include "features/downloads/domain/services/extraction_cache_keys.h"
 #include "support/await.h"
@@ -328,7 +329,7 @@ TEST_F(ExtractionFileCacheTest, StaleCoversFollowTheConfiguredTikwmHost)
 {
     auto preferences = std::make_shared<PreferencesStore>(env.path("support/preferences.json"));
     ASSERT_TRUE(preferences->setString(TikwmDataSource::hostSettingKey, "tikwm.mirror.test:8443"));
-    const auto tikwm = std::make_shared<TikwmDataSource>(TikwmDataSource::Options{.preferences = preferences});
+    const auto tikwm = std::make_shared<TikwmDataSource>(SharedHttpClient::instance(), TikwmDataSource::Options{.preferences = preferences});
     const auto host = [tikwm] { return tikwm->host(); };
 
     struct Case {

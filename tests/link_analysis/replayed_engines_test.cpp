@@ -5,6 +5,7 @@
 #include "features/downloads/data/datasources/article_reader.h"
 #include "features/downloads/data/datasources/gallery_dl_data_source_impl.h"
 #include "features/downloads/data/datasources/tiktok_catalog_data_source.h"
+#include "core/network/shared_http_client.h"
 #include "features/downloads/data/datasources/tikwm_data_source.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_impl.h"
 #include "features/downloads/domain/usecases/extract_video_info_use_case.h"
@@ -143,7 +144,7 @@ protected:
         TikwmDataSource::Options tikwmOptions;
         tikwmOptions.host = QStringLiteral("127.0.0.1:%1").arg(tikwmServer.port());
         tikwmOptions.prepareRequest = [](QNetworkRequest& r) { r.setSslConfiguration(test::trustingSslConfiguration()); };
-        auto catalog = std::make_shared<TikTokCatalogDataSource>(std::make_shared<TikwmDataSource>(tikwmOptions));
+        auto catalog = std::make_shared<TikTokCatalogDataSource>(std::make_shared<TikwmDataSource>(SharedHttpClient::instance(), tikwmOptions));
         GalleryDlDataSourceDependencies galleryDeps;
         galleryDeps.binaryPath = [fakeGalleryDl](BinaryType type) -> QCoro::Task<std::optional<QString>> {
             if (type == BinaryType::galleryDl)

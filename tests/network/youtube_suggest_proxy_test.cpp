@@ -29,7 +29,8 @@ TEST(YouTubeSuggestThroughProxy, SuggestionsTakeTheUsersProxyAndFailuresAreNamed
     HttpConnectProxy proxy;
     ASSERT_TRUE(proxy.start());
     std::optional<QString> active = proxy.url();
-    YouTubeSuggestService service(server.url(), YouTubeSuggestService::viaProxy([&active] { return active; }));
+    YouTubeSuggestService service(SharedHttpClient::instance(), server.url(),
+                                  YouTubeSuggestService::viaProxy(SharedHttpClient::instance(), [&active] { return active; }));
 
     EXPECT_EQ(awaitFuture(service.getSuggestions(QStringLiteral(" lofi "))), (QStringList{"lofi beats", "lofi girl"}));
     EXPECT_EQ(proxy.tunnels(), QStringList{QStringLiteral("127.0.0.1:%1").arg(server.port())});

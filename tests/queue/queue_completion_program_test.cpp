@@ -5,6 +5,7 @@
 #include "queue/queue_program_fixture.h"
 #include "bridge/native_download_operations.h"
 #include "core/database/app_database.h"
+#include "core/network/shared_http_client.h"
 #include "core/services/notification_center_service.h"
 #include "core/utils/clock_provider.h"
 #include "features/downloads/data/datasources/download_engine_providers.h"
@@ -277,7 +278,7 @@ TEST_F(QueueCompletionProgramTest, AnExpiredTikTokLinkIsRefreshedThroughThePostR
     options.host = QStringLiteral("127.0.0.1:%1").arg(resolver.port());
     options.clock = clock;
     options.prepareRequest = [](QNetworkRequest& request) { request.setSslConfiguration(trustingSslConfiguration()); };
-    container.overrideWithValue(tikwmDataSourceProvider, std::make_shared<TikwmDataSource>(options));
+    container.overrideWithValue(tikwmDataSourceProvider, std::make_shared<TikwmDataSource>(SharedHttpClient::instance(), options));
 
     server.route("GET", QStringLiteral("/expired.mp4"), [](const HttpRequest&) { return HttpResponse::text(403, "expired"); });
     const qint64 id = recordDirect(QStringLiteral("/expired.mp4"), QStringLiteral("dance.mp4"));

@@ -4,6 +4,7 @@
 
 #include "features/instagram_search/presentation/instagram_author_search_notifier.h"
 #include "features/instagram_search/presentation/instagram_author_search_view.h"
+#include "core/network/shared_http_client.h"
 #include "features/tiktok_search/data/tiktok_author_search_data_source.h"
 #include "features/tiktok_search/presentation/tiktok_author_search_notifier.h"
 #include "features/tiktok_search/presentation/tiktok_author_search_view.h"
@@ -77,7 +78,7 @@ protected:
         options.hosts.shortLinkHosts = {};
         options.timeout = std::chrono::milliseconds(1500);
         options.prepareRequest = [](QNetworkRequest& request) { request.setSslConfiguration(trustingSslConfiguration()); };
-        return std::make_shared<TikTokAuthorSearchDataSource>(options);
+        return std::make_shared<TikTokAuthorSearchDataSource>(SharedHttpClient::instance(), options);
     }
 
     // The search sheet without YouTube, with this service's TikTok authors and Instagram's exact

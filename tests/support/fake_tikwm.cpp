@@ -1,5 +1,6 @@
 #include "support/fake_tikwm.h"
 
+#include "core/network/shared_http_client.h"
 #include "support/test_certificate.h"
 
 #include <QJsonDocument>
@@ -45,7 +46,7 @@ std::shared_ptr<TikTokAuthorSearchDataSource> FakeTikwm::dataSource() const
     options.hosts.webHost = QStringLiteral("127.0.0.1");
     options.hosts.shortLinkHosts = {};
     options.prepareRequest = [](QNetworkRequest& request) { request.setSslConfiguration(trustingSslConfiguration()); };
-    return std::make_shared<TikTokAuthorSearchDataSource>(options);
+    return std::make_shared<TikTokAuthorSearchDataSource>(SharedHttpClient::instance(), options);
 }
 
 QJsonObject FakeTikwm::user(const QString& handle, const QJsonObject& extra)

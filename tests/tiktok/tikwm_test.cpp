@@ -1,3 +1,4 @@
+#include "core/network/shared_http_client.h"
 #include "features/downloads/data/datasources/tiktok_catalog_data_source.h"
 #include "features/downloads/data/datasources/tikwm_data_source.h"
 #include "features/downloads/domain/engines/tiktok_post_output.h"
@@ -67,7 +68,7 @@ protected:
         options.host = QStringLiteral("127.0.0.1:%1").arg(server.port());
         options.clock = clock;
         options.prepareRequest = [](QNetworkRequest& request) { request.setSslConfiguration(trustingSslConfiguration()); };
-        return std::make_shared<TikwmDataSource>(options);
+        return std::make_shared<TikwmDataSource>(SharedHttpClient::instance(), options);
     }
 
     static QString failure(QCoro::Task<GalleryDlInfo> task)
@@ -288,7 +289,7 @@ TEST_F(TikwmTest, TheHostSettingDecidesWhereTheFormGoes)
     options.preferences = preferences;
     options.clock = clock;
     options.prepareRequest = [](QNetworkRequest& request) { request.setSslConfiguration(trustingSslConfiguration()); };
-    const auto source = std::make_shared<TikwmDataSource>(options);
+    const auto source = std::make_shared<TikwmDataSource>(SharedHttpClient::instance(), options);
 
     // A host with its port takes the request, and is the Origin and Referer it carries.
     const QString serverHost = QStringLiteral("127.0.0.1:%1").arg(server.port());

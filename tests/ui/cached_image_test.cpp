@@ -131,6 +131,28 @@ TEST_F(CachedImageTest, NetworkImageIsDecodedAtItsShownSizeAndCachedOnDisk)
 
 }
 
+// Start-up hands the widgets the root container's cache: their loads go through it, not the
+// process's own, until it is handed back.
+TEST_F(CachedImageTest, WidgetsLoadThroughTheCacheHandedToThem)
+{
+    auto handed = std::make_shared<ImageCache>();
+    const int ownBefore = ImageCache::instance().networkFetchCount();
+    setWidgetImageCache(handed);
+    AppCachedImage shown(options(url("wide.png"), 160, 90));
+    const bool shownSettled = settled(shown);
+    setWidgetImageCache(nullptr);
+    ASSERT_TRUE(shownSettled);
+    EXPECT_EQ(shown.state(), AppCachedImage::State::image);
+    EXPECT_EQ(handed->networkFetchCount(), 1);
+    EXPECT_EQ(ImageCache::instance().networkFetchCount(), ownBefore);
+    EXPECT_EQ(&widgetImageCache(), &ImageCache::instance());
+
+    AppCachedImage afterwards(options(url("tall.png"), 90, 160));
+    ASSERT_TRUE(settled(afterwards));
+    EXPECT_EQ(handed->networkFetchCount(), 1);
+    EXPECT_EQ(ImageCache::instance().networkFetchCount(), ownBefore + 1);
+}
+
 TEST_F(CachedImageTest, FallbackChain)
 {
     // A failing address with a good fallback shows the fallback.

@@ -1,6 +1,7 @@
 // The self-update download against a fake release host over TLS on 127.0.0.1: resume, broken
 // ranges, retries on a fake clock, limits, and the SHA-256 and Ed25519 checks with a fixture key.
 
+#include "core/network/shared_http_client.h"
 #include "core/update/auto_update_notifier.h"
 
 #include "update/release_fixture.h"
@@ -97,7 +98,7 @@ protected:
         };
         config.signingPublicKey = maker.publicKey;
         config.maxArtifactBytes = maxArtifactBytes;
-        return std::make_unique<AutoUpdateNotifier>(config);
+        return std::make_unique<AutoUpdateNotifier>(SharedHttpClient::instance(), config);
     }
 
     static bool settled(const AutoUpdateNotifier& notifier)
@@ -381,7 +382,7 @@ protected:
         };
         config.handoffRecorder = [this](const QString& version, const QString&) { handedOff = version; };
         config.endProcess = [this] { ended = true; };
-        auto notifier = std::make_unique<AutoUpdateNotifier>(config);
+        auto notifier = std::make_unique<AutoUpdateNotifier>(SharedHttpClient::instance(), config);
         awaitTask(notifier->startDownload(server.url(kPackagePath).toString(), sha256Hex(content), kVersion, 5000,
                                           QStringLiteral("dialog_click")));
         EXPECT_EQ(notifier->status(), UpdateStatus::readyToInstall);

@@ -5,6 +5,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/sqlite_connection.h"
+#include "core/network/shared_http_client.h"
 #include "core/providers/provider_container.h"
 #include "core/services/backend_providers.h"
 #include "core/services/process_work_admission_gate.h"
@@ -57,7 +58,7 @@ protected:
         };
         config.endProcess = [this] { ++ended; };
         config.lifecycleEventSink = [this](const QString& name, const QVariantMap&) { events << name; };
-        return std::make_shared<AutoUpdateNotifier>(config);
+        return std::make_shared<AutoUpdateNotifier>(SharedHttpClient::instance(), config);
     }
 
     // A verified package of 1.0.1 ready to install.

@@ -6,6 +6,7 @@
 #include "core/config/brand_config.h"
 #include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
+#include "core/network/shared_http_client.h"
 #include "core/providers/provider_container.h"
 #include "core/services/backend_providers.h"
 #include "core/update/auto_update_providers.h"
@@ -132,7 +133,7 @@ protected:
         config.executablePath = executablePath.isEmpty() ? (tarvo::test::buildDir() + QStringLiteral("/bin/tarvo")) : executablePath;
         config.startDetached = [](const QString&, const QStringList&) { return true; };
         config.endProcess = [] {};
-        return std::make_shared<AutoUpdateNotifier>(config);
+        return std::make_shared<AutoUpdateNotifier>(SharedHttpClient::instance(), config);
     }
 
     QString url(const QString& path = kPackagePath) const { return server.url(path).toString(); }

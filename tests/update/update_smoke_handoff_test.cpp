@@ -3,6 +3,7 @@
 // without a package).
 
 #include "core/config/brand_config.h"
+#include "core/network/shared_http_client.h"
 #include "core/providers/provider_container.h"
 #include "core/services/backend_providers.h"
 #include "core/update/auto_update_providers.h"
@@ -74,7 +75,7 @@ protected:
         };
         config.endProcess = [this] { exitCode = 0; };
         ProviderContainer container;
-        container.overrideWithValue(autoUpdateProvider, std::make_shared<AutoUpdateNotifier>(config));
+        container.overrideWithValue(autoUpdateProvider, std::make_shared<AutoUpdateNotifier>(SharedHttpClient::instance(), config));
         awaitTask(UpdateSmokeHandoff::run(container, {path, QStringLiteral("1.0.1"), false}, [this](int code) { exitCode = code; }));
         if (const auto& offer = container.read(appUpdateProvider).offer())
             offeredUrl = offer->downloadUrl.value_or(QString());

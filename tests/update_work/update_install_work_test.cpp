@@ -10,6 +10,7 @@
 #include "core/desktop/tray_service.h"
 #include "core/l10n/localization.h"
 #include "core/database/sqlite_connection.h"
+#include "core/network/shared_http_client.h"
 #include "core/services/backend_providers.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
@@ -69,7 +70,7 @@ protected:
         config.executablePath = (tarvo::test::buildDir() + QStringLiteral("/bin/tarvo"));
         config.startDetached = [](const QString&, const QStringList&) { return false; };
         config.endProcess = [] {};
-        updater = std::make_shared<AutoUpdateNotifier>(config);
+        updater = std::make_shared<AutoUpdateNotifier>(SharedHttpClient::instance(), config);
         container.overrideWithValue(autoUpdateProvider, updater);
 
         queue = std::make_unique<DownloadQueueStartup>(container);
@@ -340,7 +341,7 @@ protected:
         config.startDetached = [](const QString&, const QStringList&) { return false; };
         config.endProcess = [] {};
         config.lifecycleEventSink = [this](const QString& name, const QVariantMap&) { events << name; };
-        updater = std::make_shared<AutoUpdateNotifier>(config);
+        updater = std::make_shared<AutoUpdateNotifier>(SharedHttpClient::instance(), config);
 
         UpdateInstallWorkParts deps;
         deps.preferences = container.readShared(sharedPreferencesProvider);

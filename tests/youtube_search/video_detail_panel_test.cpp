@@ -5,12 +5,15 @@
 #include "features/youtube_search/presentation/download_action_guard.h"
 #include "features/youtube_search/presentation/search_filters_bar.h"
 #include "features/youtube_search/presentation/video_detail_panel.h"
+#include "features/youtube_search/presentation/video_preview_dialog.h"
 #include "features/youtube_search/presentation/youtube_results_view.h"
 #include "features/youtube_search/presentation/youtube_search_providers.h"
 #include "features/youtube_search/presentation/youtube_search_result_item.h"
 #include "support/fake_clock.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -148,6 +151,57 @@ TEST(VideoDetailPanelView, AWideListShowsTheSelectionWhoseDownloadRunsOncePerTwo
     QTest::qWait(0);
     EXPECT_FALSE(view.showsDetailPane());
     EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("youtube-results-detail"))->isVisible());
+}
+
+// The preview of the selected video plays in the web views the results are handed, asked once
+// per opening; with none handed out (no web view) it offers the browser.
+TEST(VideoDetailPanelView, ThePreviewAsksTheWebViewsTheResultsAreHanded)
+{
+    auto clock = std::make_shared<FakeClock>(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
+    YouTubeSearchNotifier::Dependencies deps;
+    deps.repository = [clock]() -> QCoro::Task<std::shared_ptr<YouTubeSearchRepository>> {
+        co_return std::make_shared<YouTubeSearchRepository>(
+            QStringLiteral("yt-dlp"), std::nullopt, clock,
+            [](QString, QString, uint32_t, std::optional<QString>, std::optional<QString>) -> QCoro::Task<QList<YouTubeSearchResultDto>> {
+                YouTubeSearchResultDto dto;
+                dto.id = QStringLiteral("abcdefghijk");
+                dto.title = QStringLiteral("Harbour walk");
+                dto.url = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
+                co_return QList<YouTubeSearchResultDto>{dto};
+            });
+    };
+    deps.clock = clock;
+    auto search = std::make_shared<YouTubeSearchNotifier>(std::move(deps));
+    auto explore = std::make_shared<YouTubeExploreNotifier>(search);
+    YouTubeExploreDetailServices services;
+    services.extractInfo = [](QString, YtDlpExtractOptions) -> QCoro::Task<YtDlpVideoInfo> { co_return YtDlpVideoInfo{}; };
+    explore->setDetailServices(services);
+    int asked = 0;
+    YouTubeResultActions actions;
+    actions.clock = clock;
+    actions.previewWebViews = [&asked]() -> QCoro::Task<WebViewFactory*> {
+        ++asked;
+        co_return nullptr;
+    };
+    YouTubeResultsView view(search, actions, nullptr, explore);
+    view.resize(1200, 700);
+    view.show();
+    explore->switchToSearch(QStringLiteral("harbour"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChildren<YouTubeSearchResultItem*>().isEmpty(); }, 5000));
+    QTest::mouseClick(view.findChildren<YouTubeSearchResultItem*>().first(), Qt::LeftButton, {}, QPoint(200, 40));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChild<QPushButton*>(QStringLiteral("video-detail-preview")); }, 5000));
+
+    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("video-detail-preview")), Qt::LeftButton);
+    QPointer<VideoPreviewDialog> dialog;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<VideoPreviewDialog*>(top); shown && shown->isVisible())
+                dialog = shown;
+        return dialog && dialog->playerState() == VideoPreviewDialog::PlayerState::fallback;
+    }, 5000));
+    EXPECT_EQ(asked, 1);
+    dialog->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
 }
 
 TEST(SearchFiltersBarTest, ChipsShowTheirValuesAChoiceReplacesOneFieldAndClearRestoresAll)

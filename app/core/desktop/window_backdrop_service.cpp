@@ -1,17 +1,8 @@
 #include "core/desktop/window_backdrop_service.h"
 
-#include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
-#include "core/theme/desktop_appearance.h"
 
 namespace tarvo {
-
-WindowBackdropService& WindowBackdropService::instance()
-{
-    static WindowBackdropService service(BrandConfig::current().applicationId(),
-                                          [] { return DesktopAppearance::instance().prefersDark(); });
-    return service;
-}
 
 WindowBackdropService::WindowBackdropService(QString applicationId, DarkQuery platformDark)
     : m_channel(applicationId + QStringLiteral("/theme_events")), m_platformDark(std::move(platformDark))

@@ -17,7 +17,6 @@ class WindowBackdropService {
 public:
     using DarkQuery = std::function<bool()>;
 
-    static WindowBackdropService& instance();
     // platformDark: whether the desktop prefers dark colours (the system theme mode follows it).
     WindowBackdropService(QString applicationId, DarkQuery platformDark);
 

@@ -35,23 +35,24 @@ QFuture<QStringList> failedWith(const QString& error)
 
 } // namespace
 
-YouTubeSuggestService::YouTubeSuggestService(QUrl origin, Get get) : m_origin(std::move(origin)), m_get(std::move(get))
+YouTubeSuggestService::YouTubeSuggestService(SharedHttpClient& client, QUrl origin, Get get)
+    : m_origin(std::move(origin)), m_get(std::move(get))
 {
     if (!m_get)
-        m_get = [](const QNetworkRequest& request) { return SharedHttpClient::instance().get(request); };
+        m_get = [shared = &client](const QNetworkRequest& request) { return shared->get(request); };
 }
 
-YouTubeSuggestService::Get YouTubeSuggestService::viaProxy(std::function<std::optional<QString>()> proxyUrl)
+YouTubeSuggestService::Get YouTubeSuggestService::viaProxy(SharedHttpClient& client, std::function<std::optional<QString>()> proxyUrl)
 {
     struct ProxiedClient {
         std::unique_ptr<QNetworkAccessManager> client;
         QString proxy;
     };
     auto held = std::make_shared<ProxiedClient>();
-    return [proxyUrl, held](const QNetworkRequest& request) -> QNetworkReply* {
+    return [shared = &client, proxyUrl, held](const QNetworkRequest& request) -> QNetworkReply* {
         const std::optional<QString> proxy = proxyUrl ? proxyUrl() : std::nullopt;
         if (!proxy || proxy->trimmed().isEmpty())
-            return SharedHttpClient::instance().get(request);
+            return shared->get(request);
         if (!held->client || held->proxy != *proxy) {
             held->client = std::make_unique<QNetworkAccessManager>();
             held->proxy = *proxy;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/shared_http_client_providers.h"
 #include "core/providers/provider_container.h"
 
 #include <QByteArray>
@@ -16,22 +17,26 @@ class QNetworkReply;
 
 namespace tarvo {
 
+class SharedHttpClient;
+
 // Query completions for YouTube searches from the search-suggestion service.
 class YouTubeSuggestService {
 public:
     using Get = std::function<QNetworkReply*(const QNetworkRequest&)>;
     static constexpr int kTimeoutMs = 3000;
 
-    // The service's origin (tests give their server on 127.0.0.1); the shared client by default.
-    explicit YouTubeSuggestService(QUrl origin = QUrl(QStringLiteral("https://suggestqueries.google.com")), Get get = {});
+    // The service's origin (tests give their server on 127.0.0.1); requests go through get, else
+    // through the client.
+    explicit YouTubeSuggestService(SharedHttpClient& client,
+                                   QUrl origin = QUrl(QStringLiteral("https://suggestqueries.google.com")), Get get = {});
 
     // The completions for the query, in the service's order; an empty query asks nothing. A
     // failure arrives as an exception whose text begins "Failed to fetch suggestions: ".
     QFuture<QStringList> getSuggestions(const QString& query);
 
     // Requests through the proxy the resolver gives at each request (a client of the service's own
-    // while one is set), else through the shared client. A proxy that fails stops suggestions too.
-    static Get viaProxy(std::function<std::optional<QString>()> proxyUrl);
+    // while one is set), else through the client. A proxy that fails stops suggestions too.
+    static Get viaProxy(SharedHttpClient& client, std::function<std::optional<QString>()> proxyUrl);
 
     // A lookup's outcome once it ends: a cancelled one gives no suggestions, a failed one its
     // error text and no suggestions.
@@ -50,6 +55,7 @@ private:
 };
 
 inline const Provider<YouTubeSuggestService> youtubeSuggestServiceProvider{
-    [](ProviderRef&) { return std::make_shared<YouTubeSuggestService>(); }, "youtubeSuggestServiceProvider"};
+    [](ProviderRef& ref) { return std::make_shared<YouTubeSuggestService>(ref.read(sharedHttpClientProvider)); },
+    "youtubeSuggestServiceProvider"};
 
 } // namespace tarvo

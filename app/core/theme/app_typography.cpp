@@ -63,6 +63,7 @@ double AppRadius::chip() { return look().chipRadius; }
 
 int AppTransitions::durationMs()
 {
+    // A static read by every animating widget, none of which is handed the container.
     return DesktopAppearance::instance().animationsDisabled() ? 0 : standardMs;
 }
 

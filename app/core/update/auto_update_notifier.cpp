@@ -310,13 +310,13 @@ AutoUpdateNotifierConfig AutoUpdateNotifierConfig::forCurrentBrand()
     return config;
 }
 
-AutoUpdateNotifier::AutoUpdateNotifier(AutoUpdateNotifierConfig config, QObject* parent)
+AutoUpdateNotifier::AutoUpdateNotifier(SharedHttpClient& client, AutoUpdateNotifierConfig config, QObject* parent)
     : QObject(parent), m_config(std::move(config))
 {
     if (!m_config.clock)
         m_config.clock = systemClock();
     if (!m_config.get)
-        m_config.get = [](const QNetworkRequest& request) { return SharedHttpClient::instance().get(request); };
+        m_config.get = [shared = &client](const QNetworkRequest& request) { return shared->get(request); };
     if (m_config.brandWord.isEmpty())
         m_config.brandWord = BrandConfig::current().brandWord();
     if (m_config.executablePath.isEmpty())

@@ -24,6 +24,8 @@ class QNetworkRequest;
 
 namespace tarvo {
 
+class SharedHttpClient;
+
 using UpdateStatus = AppUpdateStatus;
 
 // What every update surface watches: the phase of the self-update and the artifact it handles.
@@ -70,7 +72,7 @@ bool isAcceptableUpdateVersion(const QString& version);
 
 struct AutoUpdateNotifierConfig {
     std::shared_ptr<Clock> clock = systemClock();
-    // Sends a GET; the shared client by default.
+    // Sends a GET; the notifier's client by default.
     std::function<QNetworkReply*(const QNetworkRequest&)> get;
     // Where packages are kept (made 0700); $XDG_CACHE_HOME/<brand>/updates by default.
     QString updatesFolder;
@@ -124,7 +126,8 @@ public:
     using InstallAdmission = std::function<QCoro::Task<ProcessWorkAdmissionGate::Lease>()>;
     using ResumePausedWork = std::function<QCoro::Task<void>()>;
 
-    explicit AutoUpdateNotifier(AutoUpdateNotifierConfig config, QObject* parent = nullptr);
+    // client: the HTTP client the GETs go out through unless the config sends them itself.
+    AutoUpdateNotifier(SharedHttpClient& client, AutoUpdateNotifierConfig config, QObject* parent = nullptr);
     ~AutoUpdateNotifier() override;
 
     const UpdateState& state() const { return m_state; }

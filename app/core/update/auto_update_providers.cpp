@@ -1,6 +1,7 @@
 #include "core/update/auto_update_providers.h"
 
 #include "core/network/network_monitor_service.h"
+#include "core/network/shared_http_client_providers.h"
 #include "core/services/backend_providers.h"
 #include "core/config/brand_config.h"
 #include "core/services/error_reporter_service.h"
@@ -54,7 +55,7 @@ const Provider<AutoUpdateNotifier> autoUpdateProvider{
             QCoro::Task<bool> flushing = analytics->flush();
             co_await flushing;
         };
-        auto notifier = std::make_shared<AutoUpdateNotifier>(std::move(config));
+        auto notifier = std::make_shared<AutoUpdateNotifier>(ref.read(sharedHttpClientProvider), std::move(config));
         // Coming back to the foreground wakes a download that waits to retry.
         if (retries && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, notifier.get(),

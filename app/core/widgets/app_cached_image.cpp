@@ -165,7 +165,7 @@ void AppCachedImage::refresh()
         m_placeholder->show();
         setState(State::loading);
     }
-    ImageCache::instance().load(address, networkBound(m_options.width, m_options.height, ratio), this, onImage);
+    widgetImageCache().load(address, networkBound(m_options.width, m_options.height, ratio), this, onImage);
 }
 
 void AppCachedImage::received(const QString& forAddress, const QImage& image)

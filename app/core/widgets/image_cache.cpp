@@ -84,6 +84,25 @@ ImageCache& ImageCache::instance()
     return *cache;
 }
 
+namespace {
+
+std::shared_ptr<ImageCache>& handedWidgetCache()
+{
+    static std::shared_ptr<ImageCache> cache;
+    return cache;
+}
+
+} // namespace
+
+ImageCache& widgetImageCache()
+{
+    ImageCache* handed = handedWidgetCache().get();
+    // Widgets built without the program (tests of one screen) have no container to take one from.
+    return handed ? *handed : ImageCache::instance();
+}
+
+void setWidgetImageCache(std::shared_ptr<ImageCache> cache) { handedWidgetCache() = std::move(cache); }
+
 ImageCache::ImageCache(QObject* parent) : QObject(parent), m_network(new QNetworkAccessManager(this))
 {
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);

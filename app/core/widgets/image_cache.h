@@ -68,4 +68,10 @@ private:
     int m_fetches = 0;
 };
 
+// The cache the image widgets inside screens load through. Start-up hands in the root container's
+// one, since those widgets are built far from any container (rows, delegates, panes); until then,
+// and again once it is handed back with null, they use the process's own.
+ImageCache& widgetImageCache();
+void setWidgetImageCache(std::shared_ptr<ImageCache> cache);
+
 } // namespace tarvo

@@ -79,7 +79,8 @@ TikTokAuthorSearchPage tasExactPage(const TikTokAuthorSearchResult& author)
 const QString TikTokAuthorSearchDataSource::kUserAgent = QStringLiteral(
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/136.0.0.0 Safari/537.36");
 
-TikTokAuthorSearchDataSource::TikTokAuthorSearchDataSource(Options options) : m_options(std::move(options))
+TikTokAuthorSearchDataSource::TikTokAuthorSearchDataSource(SharedHttpClient& client, Options options)
+    : m_client(&client), m_options(std::move(options))
 {
     m_options.hosts.domain = m_options.hosts.domain.toLower();
     m_options.hosts.webHost = m_options.hosts.webHost.toLower();
@@ -159,7 +160,7 @@ QCoro::Task<TikTokAuthorSearchDataSource::Exchange> TikTokAuthorSearchDataSource
     if (m_options.prepareRequest)
         m_options.prepareRequest(request);
     const QPointer<QNetworkReply> reply =
-        m_options.get ? m_options.get(request) : SharedHttpClient::instance().get(request);
+        m_options.get ? m_options.get(request) : m_client->get(request);
     // Every wait, the head's and each piece's, has the time limit; whatever is left of the body is never read.
     BoundedReadRules rules;
     rules.maxBytes = kMaxBodyBytes;

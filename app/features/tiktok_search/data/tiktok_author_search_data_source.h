@@ -17,6 +17,8 @@ class QNetworkReply;
 
 namespace tarvo {
 
+class SharedHttpClient;
+
 // Where the author search talks to; configuration, so tests point it at 127.0.0.1.
 struct TikTokAuthorSearchHosts {
     // The user-search service: its origin ("https://host[:port]") and the site sent as Referer.
@@ -37,12 +39,13 @@ public:
     struct Options {
         TikTokAuthorSearchHosts hosts;
         std::chrono::milliseconds timeout{20'000};
-        // Sends a request (the shared client's get when none).
+        // Sends a request (the client's get when none).
         std::function<QNetworkReply*(QNetworkRequest)> get;
         std::function<void(QNetworkRequest&)> prepareRequest;
     };
 
-    explicit TikTokAuthorSearchDataSource(Options options);
+    // client: the HTTP client the requests go out through.
+    TikTokAuthorSearchDataSource(SharedHttpClient& client, Options options);
 
     // Fails with TikTokAuthorSearchException.
     QCoro::Task<TikTokAuthorSearchPage> search(QString query, qint64 cursor = 0) const;
@@ -71,6 +74,7 @@ private:
     bool onTikTok(const QUrl& url) const;
     TikTokAuthorSearchResult authorOf(const QString& handle) const;
 
+    SharedHttpClient* m_client;
     Options m_options;
 };
 

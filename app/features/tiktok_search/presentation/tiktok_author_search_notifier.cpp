@@ -1,5 +1,7 @@
 #include "features/tiktok_search/presentation/tiktok_author_search_notifier.h"
 
+#include "core/network/shared_http_client_providers.h"
+
 #include <QPointer>
 #include <QSet>
 
@@ -132,7 +134,9 @@ void TikTokAuthorSearchNotifier::clear()
 }
 
 const Provider<TikTokAuthorSearchDataSource> tiktokAuthorSearchDataSourceProvider{
-    [](ProviderRef&) { return std::make_shared<TikTokAuthorSearchDataSource>(TikTokAuthorSearchDataSource::Options{}); },
+    [](ProviderRef& ref) {
+        return std::make_shared<TikTokAuthorSearchDataSource>(ref.read(sharedHttpClientProvider), TikTokAuthorSearchDataSource::Options{});
+    },
     "tiktokAuthorSearchDataSourceProvider"};
 
 const Provider<TikTokAuthorSearchNotifier> tiktokAuthorSearchProvider{

@@ -75,7 +75,7 @@ TikTokAuthorSearchResultItem::TikTokAuthorSearchResultItem(TikTokAuthorSearchRes
     row->addWidget(m_avatar);
     if (m_author.avatarUrl) {
         QPointer<QLabel> avatar(m_avatar);
-        ImageCache::instance().load(*m_author.avatarUrl, DecodeBound{kTasAvatar * 2, std::nullopt, false}, m_avatar,
+        widgetImageCache().load(*m_author.avatarUrl, DecodeBound{kTasAvatar * 2, std::nullopt, false}, m_avatar,
                                     [avatar](const QImage& image, const QString&) {
                                         if (!avatar)
                                             return;

@@ -162,7 +162,7 @@ VideoDetailPanel::VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent) : 
     thumbnail->setAttribute(Qt::WA_TransparentForMouseEvents);
     previewStack->addWidget(thumbnail);
     connect(preview, &QPushButton::clicked, this, [this] {
-        VideoPreviewDialog::open(this, {.video = m_inputs.video, .onDownload = m_inputs.onDownload, .webViews = {}});
+        VideoPreviewDialog::open(this, {.video = m_inputs.video, .onDownload = m_inputs.onDownload, .webViews = m_inputs.previewWebViews});
     });
     bodyColumn->addWidget(preview);
     auto* title = new QLabel(video.title, body);

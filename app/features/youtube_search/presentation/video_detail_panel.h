@@ -3,6 +3,7 @@
 #include "features/downloads/domain/engines/yt_dlp_video_info.h"
 #include "features/source_analysis/domain/entities/youtube_search_result.h"
 
+#include <QCoroTask>
 #include <QFrame>
 
 #include <functional>
@@ -11,6 +12,8 @@
 class QPushButton;
 
 namespace tarvo {
+
+class WebViewFactory;
 
 // What the panel shows, fixed by the results view at each rebuild.
 struct VideoDetailInputs {
@@ -22,6 +25,8 @@ struct VideoDetailInputs {
     std::optional<QString> detailError;
     std::function<void()> onDownload;
     std::function<void()> onClose;
+    // The web views the preview plays in; none: the preview offers the browser only.
+    std::function<QCoro::Task<WebViewFactory*>()> previewWebViews;
 };
 
 // The right-hand pane of the wide results view: the selected video, a technical summary, the

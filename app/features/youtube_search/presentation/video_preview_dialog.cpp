@@ -30,9 +30,8 @@ bool isYoutubeVideoId(const QString& text)
     return pattern.match(text).hasMatch();
 }
 
-QCoro::Task<WebViewFactory*> sharedWebViews()
+QCoro::Task<WebViewFactory*> sharedFactoryOf(WebViewEnvironmentService& environments)
 {
-    WebViewEnvironmentService& environments = WebViewEnvironmentService::instance();
     try {
         QCoro::Task<> opening = environments.init();
         co_await opening;
@@ -44,6 +43,11 @@ QCoro::Task<WebViewFactory*> sharedWebViews()
 }
 
 } // namespace
+
+VideoPreviewDialog::WebViews VideoPreviewDialog::sharedWebViews(WebViewEnvironmentService& environments)
+{
+    return [shared = &environments] { return sharedFactoryOf(*shared); };
+}
 
 std::optional<QString> VideoPreviewDialog::videoId(const YouTubeSearchResult& video)
 {
@@ -176,9 +180,11 @@ VideoPreviewDialog::VideoPreviewDialog(Inputs inputs, QWidget* parent) : QDialog
 QCoro::Task<> VideoPreviewDialog::startPlayer()
 {
     QPointer<VideoPreviewDialog> self(this);
-    WebViews webViews = m_inputs.webViews ? m_inputs.webViews : WebViews(sharedWebViews);
-    QCoro::Task<WebViewFactory*> waiting = webViews();
-    WebViewFactory* factory = co_await waiting;
+    WebViewFactory* factory = nullptr;
+    if (m_inputs.webViews) {
+        QCoro::Task<WebViewFactory*> waiting = m_inputs.webViews();
+        factory = co_await waiting;
+    }
     if (!self)
         co_return;
     // Only web pages are shown in the player; anything else is left to the browser button.

@@ -14,6 +14,7 @@ class QStackedLayout;
 namespace tarvo {
 
 class WebView;
+class WebViewEnvironmentService;
 class WebViewFactory;
 struct WebViewOptions;
 
@@ -29,7 +30,7 @@ public:
     struct Inputs {
         YouTubeSearchResult video;
         std::function<void()> onDownload;
-        // Empty: the process's shared environment.
+        // Empty: no web view, the browser button only.
         WebViews webViews;
     };
 
@@ -44,6 +45,8 @@ public:
     static std::optional<QString> videoId(const YouTubeSearchResult& video);
     // The watch page of that id, else the result's own address.
     static QString previewUrl(const YouTubeSearchResult& video);
+    // The factory of the environments' shared profile once it is ready; none when it cannot start.
+    static WebViews sharedWebViews(WebViewEnvironmentService& environments);
     // The player's view: a desktop browser's user agent, and media that starts by itself.
     static WebViewOptions webViewOptions();
 

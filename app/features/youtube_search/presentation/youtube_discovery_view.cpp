@@ -274,9 +274,10 @@ void YouTubeDiscoveryView::addVideos(QVBoxLayout* column, const QString& title, 
         if (download)
             row_.onDownload = [download, url] { download(url); };
         QPointer<YouTubeDiscoveryView> self(this);
-        row_.onTap = [self, video, download, url] {
+        const std::function<QCoro::Task<WebViewFactory*>()> webViews = m_inputs.previewWebViews;
+        row_.onTap = [self, video, download, url, webViews] {
             if (self)
-                VideoPreviewDialog::open(self, {.video = video, .onDownload = download ? std::function<void()>([download, url] { download(url); }) : nullptr, .webViews = {}});
+                VideoPreviewDialog::open(self, {.video = video, .onDownload = download ? std::function<void()>([download, url] { download(url); }) : nullptr, .webViews = webViews});
         };
         auto* row = new YouTubeSearchResultItem(std::move(row_), m_body);
         row->setProperty("url", video.url);

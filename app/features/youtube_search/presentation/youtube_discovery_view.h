@@ -3,6 +3,7 @@
 #include "core/utils/clock.h"
 #include "features/source_analysis/domain/entities/youtube_search_result.h"
 
+#include <QCoroTask>
 #include <QWidget>
 
 #include <functional>
@@ -15,6 +16,7 @@ namespace tarvo {
 class ExploreFeed;
 struct YouTubeResultDownloads;
 class RecentSearchesService;
+class WebViewFactory;
 class YouTubeExploreFeeds;
 
 struct YouTubeDiscoveryInputs {
@@ -25,6 +27,8 @@ struct YouTubeDiscoveryInputs {
     std::function<void(QString url)> onDownloadUrl;
     std::shared_ptr<Clock> clock = systemClock();
     std::shared_ptr<const YouTubeResultDownloads> downloads;
+    // The web views a video's preview plays in; none: the preview offers the browser only.
+    std::function<QCoro::Task<WebViewFactory*>()> previewWebViews;
 };
 
 // What the explore screen shows before a search: the category chips, the recent searches, and

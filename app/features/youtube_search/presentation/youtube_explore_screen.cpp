@@ -420,6 +420,7 @@ QWidget* YouTubeExploreScreen::makeDiscoveryView()
     discovery.onDownloadUrl = m_inputs.results.download;
     discovery.clock = m_inputs.results.clock;
     discovery.downloads = m_inputs.results.downloads;
+    discovery.previewWebViews = m_inputs.results.previewWebViews;
     return new YouTubeDiscoveryView(std::move(discovery), m_content);
 }
 

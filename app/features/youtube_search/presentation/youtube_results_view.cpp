@@ -158,6 +158,7 @@ void YouTubeResultsView::rebuildDetail()
         };
         std::shared_ptr<YouTubeExploreNotifier> explore = m_explore;
         inputs.onClose = [explore] { explore->clearSelection(); };
+        inputs.previewWebViews = m_actions.previewWebViews;
         m_detail = new VideoDetailPanel(std::move(inputs), m_detailHolder);
     }
     m_detailHolder->layout()->addWidget(m_detail);

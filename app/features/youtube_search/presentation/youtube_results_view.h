@@ -25,6 +25,7 @@ namespace tarvo {
 class DownloadActionGuard;
 struct YouTubeResultDownloads;
 class SearchFiltersBar;
+class WebViewFactory;
 class YouTubeExploreNotifier;
 class YouTubeSearchNotifier;
 
@@ -46,6 +47,8 @@ struct YouTubeResultActions {
     std::shared_ptr<Clock> clock = systemClock();
     // The downloads the rows follow; none: a row never shows a download's state.
     std::shared_ptr<const YouTubeResultDownloads> downloads;
+    // The web views a video's preview plays in; none: the preview offers the browser only.
+    std::function<QCoro::Task<WebViewFactory*>()> previewWebViews;
 };
 
 // The results of the current search: a list that asks for the next page when scrolled to its end,

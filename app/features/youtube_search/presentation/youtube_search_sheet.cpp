@@ -75,6 +75,7 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     actions.follow = m_inputs.follow;
     actions.isFollowed = m_inputs.isFollowed;
     actions.downloads = m_inputs.downloads;
+    actions.previewWebViews = m_inputs.previewWebViews;
     if (followingMode) {
         m_following = new SheetFollowing(*m_inputs.following, this);
         QPointer<SheetFollowing> following(m_following);

@@ -48,6 +48,8 @@ public:
         std::shared_ptr<const YouTubeResultDownloads> downloads;
         // Given with channelsOnly: every row carries its follow button.
         std::shared_ptr<SheetFollowServices> following;
+        // The web views a video's preview plays in; none: the preview offers the browser only.
+        std::function<QCoro::Task<WebViewFactory*>()> previewWebViews;
     };
 
     YouTubeSearchSheet(QString words, Inputs inputs, QWidget* parent = nullptr);

@@ -373,7 +373,7 @@ QWidget* MediaSniffPanel::buildCard(const UnifiedMediaItem& entry, const std::op
         image->setMaximumHeight(140);
         image->hide();
         QPointer<QLabel> shownImage(image);
-        ImageCache::instance().load(thumb, DecodeBound{480, std::nullopt, false}, image, [shownImage](const QImage& decoded, const QString&) {
+        widgetImageCache().load(thumb, DecodeBound{480, std::nullopt, false}, image, [shownImage](const QImage& decoded, const QString&) {
             if (!shownImage || decoded.isNull())
                 return;
             const int width = std::max(120, shownImage->width());

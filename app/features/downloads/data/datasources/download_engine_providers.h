@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/binaries/binary_providers.h"
+#include "core/network/shared_http_client_providers.h"
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences_providers.h"
 #include "features/downloads/data/datasources/daemon_download_ownership_service_impl.h"
@@ -23,7 +24,7 @@ inline const Provider<TikwmDataSource> tikwmDataSourceProvider{
     [](ProviderRef& ref) {
         TikwmDataSource::Options options;
         options.preferences = ref.readShared(sharedPreferencesProvider);
-        return std::make_shared<TikwmDataSource>(std::move(options));
+        return std::make_shared<TikwmDataSource>(ref.read(sharedHttpClientProvider), std::move(options));
     },
     "tikwmDataSourceProvider"};
 

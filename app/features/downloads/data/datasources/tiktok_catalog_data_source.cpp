@@ -6,7 +6,7 @@
 namespace tarvo {
 
 TikTokCatalogDataSource::TikTokCatalogDataSource(std::shared_ptr<TikwmDataSource> source, TimeSource clock)
-    : m_source(source ? std::move(source) : std::make_shared<TikwmDataSource>()), m_clock(std::move(clock))
+    : m_source(std::move(source)), m_clock(std::move(clock))
 {
 }
 

@@ -16,7 +16,8 @@ namespace tarvo {
 // Failures are TikTokCatalogException and are never cached.
 class TikTokCatalogDataSource {
 public:
-    explicit TikTokCatalogDataSource(std::shared_ptr<TikwmDataSource> source = nullptr, TimeSource clock = systemTimeSource());
+    // source: the TikWM client the posts are resolved through.
+    explicit TikTokCatalogDataSource(std::shared_ptr<TikwmDataSource> source, TimeSource clock = systemTimeSource());
 
     QCoro::Task<TikTokResolvedPost> resolvePost(QString url, std::optional<QString> proxyUrl = std::nullopt);
     // Drops the cached post first; joins a resolution of the same key already in flight.

@@ -64,9 +64,7 @@ QString originOf(const QString& host) { return QStringLiteral("https://") + host
 
 } // namespace
 
-TikwmDataSource::TikwmDataSource() : TikwmDataSource(Options{}) {}
-
-TikwmDataSource::TikwmDataSource(Options options) : m_options(std::move(options))
+TikwmDataSource::TikwmDataSource(SharedHttpClient& client, Options options) : m_client(&client), m_options(std::move(options))
 {
     if (!m_options.clock)
         m_options.clock = systemClock();
@@ -160,7 +158,7 @@ QCoro::Task<QByteArray> TikwmDataSource::post(QString url, std::optional<QString
         else if (m_options.sender)
             reply = m_options.sender(request, payload);
         else
-            reply = SharedHttpClient::instance().send(request, "POST", payload);
+            reply = m_client->send(request, "POST", payload);
         const QPointer<QNetworkReply> guard(reply);
         // The answer is read only up to the limit; a longer one is cut off, not read to its end.
         BoundedReadRules rules;

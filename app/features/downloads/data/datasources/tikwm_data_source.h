@@ -16,12 +16,14 @@ class QNetworkRequest;
 
 namespace tarvo {
 
+class SharedHttpClient;
+
 // The TikWM web service: one form POST per TikTok post, its answer turned into a gallery result
 // whose items are the post's variants. Request starts are spaced 1,100 ms apart process-wide,
 // first come first served.
 class TikwmDataSource {
 public:
-    // Sends a request through the shared client (requests without a proxy).
+    // Sends a request without a proxy in place of the client.
     using Sender = std::function<QNetworkReply*(const QNetworkRequest&, const QByteArray& body)>;
 
     // The preferences key of the service's web host ("host" or "host:port"); the host also makes
@@ -34,13 +36,13 @@ public:
         // Read on every request, so a changed host applies to the next one.
         std::shared_ptr<PreferencesStore> preferences;
         std::shared_ptr<Clock> clock;                   // null: the system clock
-        Sender sender;                                   // null: the shared HTTP client
+        Sender sender;                                   // null: the client
         // Applied to every request (tests trust their own certificate here).
         std::function<void(QNetworkRequest&)> prepareRequest;
     };
 
-    TikwmDataSource();
-    explicit TikwmDataSource(Options options);
+    // client: the HTTP client the requests without a proxy go out through.
+    TikwmDataSource(SharedHttpClient& client, Options options);
 
     QCoro::Task<GalleryDlInfo> extractInfo(QString url, std::optional<QString> proxyUrl = std::nullopt);
     QCoro::Task<TikTokResolvedPost> resolvePost(QString url, std::optional<QString> proxyUrl = std::nullopt);
@@ -61,6 +63,7 @@ private:
     QCoro::Task<void> acquireRequestSlot();
     QCoro::Task<QByteArray> post(QString url, std::optional<QString> proxyUrl);
 
+    SharedHttpClient* m_client;
     Options m_options;
 };
 

@@ -68,7 +68,7 @@ QImage DownloadThumbnailStore::image(const QString& address, const QSize& box, q
         ImageCache::decodeFile(AppCachedImage::localFilePath(address), AppCachedImage::localBound(box.width(), box.height(), dpr),
                                this, done);
     else
-        ImageCache::instance().load(address, AppCachedImage::networkBound(box.width(), box.height(), dpr), this, done);
+        widgetImageCache().load(address, AppCachedImage::networkBound(box.width(), box.height(), dpr), this, done);
     return {};
 }
 
