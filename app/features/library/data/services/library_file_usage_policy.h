@@ -29,6 +29,8 @@ public:
     // Points finished jobs whose input was the old file at the new one; runs in the caller's job.
     void rewriteInactiveConversionInputs(db::SqliteConnection& c, qint64 downloadId, const QString& newPath,
                                          const QString& oldPath) const;
+    // The same for a batch of moved files, each new path by its old one, reading the jobs once.
+    void rewriteInactiveConversionInputs(db::SqliteConnection& c, const QList<std::pair<QString, QString>>& oldAndNew) const;
 
     // Trimmed, a "file://" URI read as its path, then resolved; unreadable URIs never match.
     static bool samePath(const QString& a, const QString& b);
