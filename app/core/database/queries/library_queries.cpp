@@ -8,6 +8,7 @@
 #include "core/database/transaction.h"
 
 #include <QHash>
+#include <QMap>
 #include <QStringList>
 
 namespace tarvo::db {
@@ -504,6 +505,28 @@ std::vector<ConversionJob> conversionJobsPossiblyLinkedTo(SqliteConnection& c, q
                                                         "OR input_path <> '' OR output_path <> '' ORDER BY id"),
                                          {downloadId}))
         out.push_back(ConversionJob::map(row));
+    return out;
+}
+
+std::vector<ConversionJob> conversionJobsPossiblyLinkedTo(SqliteConnection& c, const QList<qint64>& downloadIds)
+{
+    if (downloadIds.isEmpty())
+        return {};
+    // A job with a path comes back from every chunk: each is kept once.
+    QMap<QString, ConversionJob> byId;
+    for (const QList<qint64>& chunk : chunked(downloadIds))
+        for (const ResultRow& row : c.select(QStringLiteral("SELECT * FROM conversion_jobs WHERE download_id IN (%1) "
+                                                            "OR input_path <> '' OR output_path <> ''")
+                                                 .arg(bindMarks(chunk.size())),
+                                             bindsOf(chunk))) {
+            ConversionJob job = ConversionJob::map(row);
+            const QString id = job.id;
+            byId.insert(id, std::move(job));
+        }
+    std::vector<ConversionJob> out;
+    out.reserve(size_t(byId.size()));
+    for (ConversionJob& job : byId)
+        out.push_back(std::move(job));
     return out;
 }
 

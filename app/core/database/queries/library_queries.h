@@ -139,6 +139,8 @@ void updateMediaAssetLocation(SqliteConnection& c, const QString& mediaItemId, c
 // The jobs of the download, and every job whose input or output is not empty (the caller compares
 // the paths by its own rules).
 std::vector<ConversionJob> conversionJobsPossiblyLinkedTo(SqliteConnection& c, qint64 downloadId);
+// The same for any of the downloads, each job once.
+std::vector<ConversionJob> conversionJobsPossiblyLinkedTo(SqliteConnection& c, const QList<qint64>& downloadIds);
 // Every job whose input is not empty.
 std::vector<ConversionJob> conversionJobsWithInput(SqliteConnection& c);
 void updateConversionJobInput(SqliteConnection& c, const QString& jobId, const QString& inputPath,

@@ -382,6 +382,7 @@ QCoro::Task<void> LibraryRepositoryImpl::moveDownloads(std::optional<QString> ta
     QCoro::Task<std::vector<db::Download>> read =
         m_datasource->run<std::vector<db::Download>>([ids, targetFolder, usage, currentMedia](db::SqliteConnection& c) {
             std::vector<db::Download> rows;
+            const std::vector<db::ConversionJob> jobs = db::conversionJobsPossiblyLinkedTo(c, ids);
             for (const std::optional<db::Download>& download : db::selectLibraryDownloads(c, ids)) {
                 if (!download)
                     throwLibraryValidation(QStringLiteral("A selected file no longer exists"));
@@ -391,7 +392,7 @@ QCoro::Task<void> LibraryRepositoryImpl::moveDownloads(std::optional<QString> ta
                 if (!LibraryFileOperations::isFile(source))
                     throwLibraryStorage(QStringLiteral("Downloaded file is missing"), source);
                 if (!LibraryPathPolicy::samePath(download->savePath, targetFolder))
-                    usage->ensureMoveAllowed(c, *download, true, currentMedia);
+                    usage->ensureMoveAllowed(*download, true, currentMedia, jobs);
                 rows.push_back(*download);
             }
             return rows;

@@ -60,10 +60,17 @@ void LibraryFileUsagePolicy::ensureMoveAllowed(db::SqliteConnection& c, const db
                                                bool requireSingleOutput,
                                                const std::optional<QString>& currentMedia) const
 {
+    ensureMoveAllowed(download, requireSingleOutput, currentMedia, db::conversionJobsPossiblyLinkedTo(c, download.id));
+}
+
+void LibraryFileUsagePolicy::ensureMoveAllowed(const db::Download& download, bool requireSingleOutput,
+                                               const std::optional<QString>& currentMedia,
+                                               const std::vector<db::ConversionJob>& jobs) const
+{
     const QString file = LibraryPathPolicy::join(download.savePath, download.filename);
     if (currentMedia && samePath(*currentMedia, file))
         throwLibraryValidation(QStringLiteral("Move unavailable while this file is open in the player"));
-    for (const db::ConversionJob& job : db::conversionJobsPossiblyLinkedTo(c, download.id)) {
+    for (const db::ConversionJob& job : jobs) {
         const bool linked = job.downloadId == download.id || samePath(job.inputPath, file)
                             || samePath(job.outputPath, file);
         if (linked && !isInactiveConversionStatus(job.status))
