@@ -166,3 +166,58 @@ TEST_F(LibraryDownloadMovesTest, AFileThatWouldPassThePathLimitIsRefused)
     ok(repository->moveCompletedDownloads(edge.id, {fits}, deepRoot));
     EXPECT_EQ(downloadPath(fits).toUtf8().size(), 4095);
 }
+
+TEST_F(LibraryDownloadMovesTest, ABatchWritesEveryRowAsAMoveOfEachDownloadInTurnWould)
+{
+    // Kept names and a numbered one, a download without a media item yet, and a finished
+    // conversion job on one of the files, moved in one batch.
+    const LibraryCollection target = create(QStringLiteral("Target"));
+    const LibraryCollection earlier = create(QStringLiteral("Earlier"));
+    writeFile(root + QStringLiteral("/Target/taken.mp4"), QByteArrayLiteral("already there"));
+    const qint64 kept = completedDownload(root + QStringLiteral("/a"), QStringLiteral("kept.mp4"), earlier.id);
+    const qint64 taken = completedDownload(root + QStringLiteral("/a"), QStringLiteral("taken.mp4"));
+    writeFile(root + QStringLiteral("/b/bare.mp4"));
+    const qint64 bare = onConnection([this](db::SqliteConnection& c) {
+        db::DownloadsCompanion values;
+        values.url = QStringLiteral("https://media.test/bare");
+        values.filename = QStringLiteral("bare.mp4");
+        values.savePath = root + QStringLiteral("/b");
+        values.status = QStringLiteral("completed");
+        values.downloadMethod = QStringLiteral("native");
+        return db::insertInto(c, values);
+    });
+    const qint64 first = completedDownload(root + QStringLiteral("/c"), QStringLiteral("one.mp4"));
+    const qint64 second = completedDownload(root + QStringLiteral("/c"), QStringLiteral("two.mp4"));
+    execute(QStringLiteral("INSERT INTO conversion_jobs (id, input_path, output_path, input_filename, output_filename, "
+                           "status, config_json, created_at) VALUES ('done', ?, '/out/k.mp3', 'kept.mp4', 'o', "
+                           "'completed', '{}', 0)"),
+            {root + QStringLiteral("/a/kept.mp4")});
+
+    ok(repository->moveCompletedDownloads(target.id, {kept, taken, bare, second, first}, root));
+    EXPECT_EQ(downloadPath(kept), root + QStringLiteral("/Target/kept.mp4"));
+    EXPECT_EQ(assetPath(kept), root + QStringLiteral("/Target/kept.mp4"));
+    EXPECT_EQ(downloadPath(taken), root + QStringLiteral("/Target/taken (1).mp4"));
+    EXPECT_EQ(assetPath(taken), root + QStringLiteral("/Target/taken (1).mp4"));
+    EXPECT_EQ(readFile(root + QStringLiteral("/Target/taken.mp4")), QByteArrayLiteral("already there"));
+    EXPECT_EQ(downloadPath(bare), root + QStringLiteral("/Target/bare.mp4"));
+    EXPECT_EQ(assetPath(bare), root + QStringLiteral("/Target/bare.mp4"));
+    EXPECT_EQ(downloadPath(first), root + QStringLiteral("/Target/one.mp4"));
+    EXPECT_EQ(downloadPath(second), root + QStringLiteral("/Target/two.mp4"));
+    EXPECT_EQ(assetPath(second), root + QStringLiteral("/Target/two.mp4"));
+    for (const qint64 id : {kept, taken, bare, first, second})
+        EXPECT_EQ(assignment(id), target.id) << id;
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM library_collection_assignments WHERE collection_id = ?"),
+                    {earlier.id}),
+              0);
+    EXPECT_EQ(textValue(QStringLiteral("SELECT input_path || '|' || input_filename FROM conversion_jobs WHERE id = 'done'")),
+              root + QStringLiteral("/Target/kept.mp4|kept.mp4"));
+    EXPECT_EQ(journalRows(), 0);
+
+    // Back to the root in one batch: every assignment of the batch goes, the files and rows follow.
+    ok(repository->moveCompletedDownloads(std::nullopt, {kept, taken, bare, first, second}, root));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM library_collection_assignments")), 0);
+    EXPECT_EQ(downloadPath(taken), root + QStringLiteral("/taken (1).mp4"));
+    EXPECT_EQ(assetPath(second), root + QStringLiteral("/two.mp4"));
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/bare.mp4")).isFile());
+    EXPECT_EQ(journalRows(), 0);
+}

@@ -8,6 +8,7 @@
 #include "core/database/transaction.h"
 
 #include <QHash>
+#include <QMap>
 #include <QStringList>
 
 namespace tarvo::db {
@@ -261,6 +262,93 @@ void deleteCollectionAssignmentsOfDownload(SqliteConnection& c, qint64 downloadI
     c.execute(QStringLiteral("DELETE FROM library_collection_assignments WHERE download_id = ?"), {downloadId});
 }
 
+void relocateDownloads(SqliteConnection& c, const QList<DownloadRelocation>& moves, const QString& savePath,
+                       const std::optional<QString>& collectionId)
+{
+    if (!c.inTransaction())
+        throw StateError(QStringLiteral("download_relocation_outside_transaction"));
+    const qint64 now = nowSeconds();
+    struct Found {
+        SqlValue mediaItemId;
+        SqlValue filename;
+    };
+    std::vector<std::pair<QList<qint64>, QHash<qint64, Found>>> chunks;
+    for (const QList<DownloadRelocation>& chunk : chunked(moves)) {
+        QList<qint64> ids;
+        for (const DownloadRelocation& move : chunk)
+            ids << move.downloadId;
+        QHash<qint64, Found> found;
+        for (const ResultRow& row :
+             c.select(QStringLiteral("SELECT id, media_item_id, filename FROM downloads WHERE id IN (%1)").arg(bindMarks(ids.size())),
+                      bindsOf(ids)))
+            found.insert(integerOf(row.value(QStringLiteral("id"))),
+                         Found{row.value(QStringLiteral("media_item_id")), row.value(QStringLiteral("filename"))});
+        // The history's triggers on a download's file name run for every row whose update names
+        // the column: the downloads that keep their name are moved by one statement without it.
+        QList<qint64> kept;
+        for (const DownloadRelocation& move : chunk) {
+            const auto it = found.constFind(move.downloadId);
+            if (it == found.cend())
+                throw StateError(QStringLiteral("download_not_found"));
+            const QString* oldName = std::get_if<QString>(&it->filename);
+            if (oldName && *oldName == move.filename)
+                kept << move.downloadId;
+            else if (c.execute(QStringLiteral("UPDATE downloads SET save_path = ?, filename = ?, updated_at = ? WHERE id = ?"),
+                               {savePath, move.filename, now, move.downloadId})
+                     != 1)
+                throw StateError(QStringLiteral("download_location_update_failed"));
+        }
+        if (!kept.isEmpty()) {
+            SqliteConnection::Binds binds{savePath, now};
+            const SqliteConnection::Binds keptBinds = bindsOf(kept);
+            binds.insert(binds.end(), keptBinds.begin(), keptBinds.end());
+            if (c.execute(QStringLiteral("UPDATE downloads SET save_path = ?, updated_at = ? WHERE id IN (%1)").arg(bindMarks(kept.size())),
+                          binds)
+                != kept.size())
+                throw StateError(QStringLiteral("download_location_update_failed"));
+        }
+        for (const DownloadRelocation& move : chunk) {
+            const SqlValue& mediaItemId = found.value(move.downloadId).mediaItemId;
+            if (!isNull(mediaItemId)
+                && c.execute(QStringLiteral("UPDATE physical_assets SET path = ?, filename = ?, updated_at = ? "
+                                            "WHERE media_item_id = ?"),
+                             {savePath, move.filename, now, mediaItemId})
+                       != 1)
+                throw StateError(QStringLiteral("physical_asset_location_update_failed"));
+        }
+        chunks.emplace_back(std::move(ids), std::move(found));
+    }
+    for (const auto& [ids, found] : chunks) {
+        if (!collectionId) {
+            c.execute(QStringLiteral("DELETE FROM library_collection_assignments WHERE download_id IN (%1)").arg(bindMarks(ids.size())),
+                      bindsOf(ids));
+            continue;
+        }
+        // A download without a media item gets one made by the single upsert. No two downloads
+        // share a media item (a unique column), so the set upsert meets none of its own rows.
+        QList<qint64> identified;
+        for (qint64 id : ids) {
+            if (isNull(found.value(id).mediaItemId))
+                upsertCollectionAssignment(c, *collectionId, id);
+            else
+                identified << id;
+        }
+        if (identified.isEmpty())
+            continue;
+        SqliteConnection::Binds binds{*collectionId, now, now};
+        const SqliteConnection::Binds idBinds = bindsOf(identified);
+        binds.insert(binds.end(), idBinds.begin(), idBinds.end());
+        c.execute(QStringLiteral("INSERT INTO library_collection_assignments "
+                                 "(media_item_id, download_id, collection_id, assigned_at, updated_at) "
+                                 "SELECT media_item_id, id, ?, ?, ? FROM downloads WHERE id IN (%1) "
+                                 "ON CONFLICT (media_item_id) DO UPDATE SET download_id = excluded.download_id, "
+                                 "collection_id = excluded.collection_id, assigned_at = excluded.assigned_at, "
+                                 "updated_at = excluded.updated_at")
+                      .arg(bindMarks(identified.size())),
+                  binds);
+    }
+}
+
 void setMediaItemAssignment(SqliteConnection& c, const QString& mediaItemId, const std::optional<QString>& collectionId)
 {
     if (!collectionId) {
@@ -420,6 +508,36 @@ std::vector<ConversionJob> conversionJobsPossiblyLinkedTo(SqliteConnection& c, q
     return out;
 }
 
+std::vector<ConversionJob> conversionJobsPossiblyLinkedTo(SqliteConnection& c, const QList<qint64>& downloadIds)
+{
+    if (downloadIds.isEmpty())
+        return {};
+    // A job with a path comes back from every chunk: each is kept once.
+    QMap<QString, ConversionJob> byId;
+    for (const QList<qint64>& chunk : chunked(downloadIds))
+        for (const ResultRow& row : c.select(QStringLiteral("SELECT * FROM conversion_jobs WHERE download_id IN (%1) "
+                                                            "OR input_path <> '' OR output_path <> ''")
+                                                 .arg(bindMarks(chunk.size())),
+                                             bindsOf(chunk))) {
+            ConversionJob job = ConversionJob::map(row);
+            const QString id = job.id;
+            byId.insert(id, std::move(job));
+        }
+    std::vector<ConversionJob> out;
+    out.reserve(size_t(byId.size()));
+    for (ConversionJob& job : byId)
+        out.push_back(std::move(job));
+    return out;
+}
+
+std::vector<ConversionJob> conversionJobsWithInput(SqliteConnection& c)
+{
+    std::vector<ConversionJob> out;
+    for (const ResultRow& row : c.select(QStringLiteral("SELECT * FROM conversion_jobs WHERE input_path <> '' ORDER BY id")))
+        out.push_back(ConversionJob::map(row));
+    return out;
+}
+
 void updateConversionJobInput(SqliteConnection& c, const QString& jobId, const QString& inputPath,
                               const QString& inputFilename)
 {
@@ -512,6 +630,13 @@ void updateLibraryFileOperationTarget(SqliteConnection& c, const QString& id, co
 void deleteLibraryFileOperation(SqliteConnection& c, const QString& id)
 {
     c.execute(QStringLiteral("DELETE FROM library_file_operations WHERE id = ?"), {id});
+}
+
+void deleteLibraryFileOperations(SqliteConnection& c, const QStringList& ids)
+{
+    for (const QStringList& chunk : chunked(ids))
+        c.execute(QStringLiteral("DELETE FROM library_file_operations WHERE id IN (%1)").arg(bindMarks(chunk.size())),
+                  bindsOf(chunk));
 }
 
 std::vector<LibraryFileOperationRow> selectLibraryFileOperations(SqliteConnection& c)

@@ -82,6 +82,18 @@ void upsertCollectionAssignment(SqliteConnection& c, const QString& collectionId
 // first download (its provisional-creation journal rows go).
 void assignNewDownloadToCollection(SqliteConnection& c, const QString& collectionId, qint64 downloadId);
 void deleteCollectionAssignmentsOfDownload(SqliteConnection& c, qint64 downloadId);
+// One download of a batch moved into one folder, under this file name.
+struct DownloadRelocation {
+    qint64 downloadId = 0;
+    QString filename;
+};
+// Moves each download (each once) into the folder and files its media item in the collection, or
+// in none without one: the rows updateDownloadAndMediaAssetLocation and upsertCollectionAssignment
+// (or deleteCollectionAssignmentsOfDownload) write per download, with their errors, a statement
+// per few hundred downloads where the rows allow it. Runs only inside the caller's transaction,
+// which a failure leaves to the caller to roll back.
+void relocateDownloads(SqliteConnection& c, const QList<DownloadRelocation>& moves, const QString& savePath,
+                       const std::optional<QString>& collectionId);
 // Files the media item (one without a download) into the collection; none takes it out of every one.
 void setMediaItemAssignment(SqliteConnection& c, const QString& mediaItemId, const std::optional<QString>& collectionId);
 // Emits a QHash<QString, qint64>: collection id to the number of its assignments.
@@ -127,6 +139,10 @@ void updateMediaAssetLocation(SqliteConnection& c, const QString& mediaItemId, c
 // The jobs of the download, and every job whose input or output is not empty (the caller compares
 // the paths by its own rules).
 std::vector<ConversionJob> conversionJobsPossiblyLinkedTo(SqliteConnection& c, qint64 downloadId);
+// The same for any of the downloads, each job once.
+std::vector<ConversionJob> conversionJobsPossiblyLinkedTo(SqliteConnection& c, const QList<qint64>& downloadIds);
+// Every job whose input is not empty.
+std::vector<ConversionJob> conversionJobsWithInput(SqliteConnection& c);
 void updateConversionJobInput(SqliteConnection& c, const QString& jobId, const QString& inputPath,
                               const QString& inputFilename);
 
@@ -176,6 +192,7 @@ void markLibraryFileOperation(SqliteConnection& c, const QString& id, const QStr
 // A download move whose chosen name was taken in the meantime goes to another one.
 void updateLibraryFileOperationTarget(SqliteConnection& c, const QString& id, const QString& newPath);
 void deleteLibraryFileOperation(SqliteConnection& c, const QString& id);
+void deleteLibraryFileOperations(SqliteConnection& c, const QStringList& ids);
 // Oldest first.
 std::vector<LibraryFileOperationRow> selectLibraryFileOperations(SqliteConnection& c);
 std::optional<LibraryFileOperationRow> selectLibraryFileOperation(SqliteConnection& c, const QString& id);

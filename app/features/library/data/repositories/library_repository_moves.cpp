@@ -382,6 +382,7 @@ QCoro::Task<void> LibraryRepositoryImpl::moveDownloads(std::optional<QString> ta
     QCoro::Task<std::vector<db::Download>> read =
         m_datasource->run<std::vector<db::Download>>([ids, targetFolder, usage, currentMedia](db::SqliteConnection& c) {
             std::vector<db::Download> rows;
+            const std::vector<db::ConversionJob> jobs = db::conversionJobsPossiblyLinkedTo(c, ids);
             for (const std::optional<db::Download>& download : db::selectLibraryDownloads(c, ids)) {
                 if (!download)
                     throwLibraryValidation(QStringLiteral("A selected file no longer exists"));
@@ -391,7 +392,7 @@ QCoro::Task<void> LibraryRepositoryImpl::moveDownloads(std::optional<QString> ta
                 if (!LibraryFileOperations::isFile(source))
                     throwLibraryStorage(QStringLiteral("Downloaded file is missing"), source);
                 if (!LibraryPathPolicy::samePath(download->savePath, targetFolder))
-                    usage->ensureMoveAllowed(c, *download, true, currentMedia);
+                    usage->ensureMoveAllowed(*download, true, currentMedia, jobs);
                 rows.push_back(*download);
             }
             return rows;
@@ -452,27 +453,24 @@ QCoro::Task<void> LibraryRepositoryImpl::moveDownloads(std::optional<QString> ta
             }
             applied.append(plan);
         }
-        QStringList appliedIds;
-        for (const Plan& plan : applied)
-            appliedIds << plan.operationId;
-        QCoro::Task<void> marked = m_datasource->transactionVoid([appliedIds](db::SqliteConnection& c) {
-            for (const QString& id : appliedIds)
-                db::markLibraryFileOperation(c, id, db::library_operation::filesystemApplied);
-        });
-        co_await marked;
-        m_files->step(QStringLiteral("download_move:applied"));
+        // The new locations and the end of the journal rows commit together: a crash before this
+        // commit leaves every row for the recovery to finish from the files, one after it leaves
+        // nothing to finish. Neither the recovery nor anything else reads a row's phase between the
+        // renames and this commit, so no transaction of its own (and no wait on the disk) records it.
         const QList<Plan> committed = plans;
         QCoro::Task<void> commit = m_datasource->transactionVoid([committed, targetId, targetFolder, usage](db::SqliteConnection& c) {
+            QList<db::DownloadRelocation> relocations;
+            QList<std::pair<QString, QString>> movedFiles;
+            QStringList operationIds;
             for (const Plan& plan : committed) {
-                db::updateDownloadAndMediaAssetLocation(c, plan.download.id, plan.filename, targetFolder);
+                relocations.append({plan.download.id, plan.filename});
                 if (!plan.sameDirectory)
-                    usage->rewriteInactiveConversionInputs(c, plan.download.id, plan.targetPath, plan.sourcePath);
-                if (targetId)
-                    db::upsertCollectionAssignment(c, *targetId, plan.download.id);
-                else
-                    db::deleteCollectionAssignmentsOfDownload(c, plan.download.id);
-                db::markLibraryFileOperation(c, plan.operationId, db::library_operation::databaseCommitted);
+                    movedFiles.append({plan.sourcePath, plan.targetPath});
+                operationIds << plan.operationId;
             }
+            db::relocateDownloads(c, relocations, targetFolder, targetId);
+            usage->rewriteInactiveConversionInputs(c, movedFiles);
+            db::deleteLibraryFileOperations(c, operationIds);
         });
         co_await commit;
         m_files->step(QStringLiteral("download_move:committed"));
@@ -496,21 +494,11 @@ QCoro::Task<void> LibraryRepositoryImpl::moveDownloads(std::optional<QString> ta
             if (back)
                 settled << it->operationId;
         }
-        QCoro::Task<void> close = m_datasource->transactionVoid([settled](db::SqliteConnection& c) {
-            for (const QString& id : settled)
-                db::deleteLibraryFileOperation(c, id);
-        });
+        QCoro::Task<void> close =
+            m_datasource->transactionVoid([settled](db::SqliteConnection& c) { db::deleteLibraryFileOperations(c, settled); });
         co_await close;
         std::rethrow_exception(failure);
     }
-    QStringList done;
-    for (const Plan& plan : plans)
-        done << plan.operationId;
-    QCoro::Task<void> close = m_datasource->transactionVoid([done](db::SqliteConnection& c) {
-        for (const QString& id : done)
-            db::deleteLibraryFileOperation(c, id);
-    });
-    co_await close;
 }
 
 } // namespace tarvo

@@ -9,6 +9,7 @@
 #include "features/library/domain/services/library_path_policy.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -59,10 +60,17 @@ void LibraryFileUsagePolicy::ensureMoveAllowed(db::SqliteConnection& c, const db
                                                bool requireSingleOutput,
                                                const std::optional<QString>& currentMedia) const
 {
+    ensureMoveAllowed(download, requireSingleOutput, currentMedia, db::conversionJobsPossiblyLinkedTo(c, download.id));
+}
+
+void LibraryFileUsagePolicy::ensureMoveAllowed(const db::Download& download, bool requireSingleOutput,
+                                               const std::optional<QString>& currentMedia,
+                                               const std::vector<db::ConversionJob>& jobs) const
+{
     const QString file = LibraryPathPolicy::join(download.savePath, download.filename);
     if (currentMedia && samePath(*currentMedia, file))
         throwLibraryValidation(QStringLiteral("Move unavailable while this file is open in the player"));
-    for (const db::ConversionJob& job : db::conversionJobsPossiblyLinkedTo(c, download.id)) {
+    for (const db::ConversionJob& job : jobs) {
         const bool linked = job.downloadId == download.id || samePath(job.inputPath, file)
                             || samePath(job.outputPath, file);
         if (linked && !isInactiveConversionStatus(job.status))
@@ -95,6 +103,26 @@ void LibraryFileUsagePolicy::rewriteInactiveConversionInputs(db::SqliteConnectio
     for (const db::ConversionJob& job : db::conversionJobsPossiblyLinkedTo(c, downloadId)) {
         if (isInactiveConversionStatus(job.status) && samePath(job.inputPath, oldPath))
             db::updateConversionJobInput(c, job.id, newPath, QFileInfo(newPath).fileName());
+    }
+}
+
+void LibraryFileUsagePolicy::rewriteInactiveConversionInputs(db::SqliteConnection& c,
+                                                             const QList<std::pair<QString, QString>>& oldAndNew) const
+{
+    if (oldAndNew.isEmpty())
+        return;
+    // The first move of a path decides, as moving one file after the other would.
+    QHash<QString, QString> moved;
+    for (const auto& [oldPath, newPath] : oldAndNew)
+        if (const auto old = comparablePath(oldPath); old && !moved.contains(*old))
+            moved.insert(*old, newPath);
+    for (const db::ConversionJob& job : db::conversionJobsWithInput(c)) {
+        if (!isInactiveConversionStatus(job.status))
+            continue;
+        const auto input = comparablePath(job.inputPath);
+        const auto it = input ? moved.constFind(*input) : moved.cend();
+        if (it != moved.cend())
+            db::updateConversionJobInput(c, job.id, *it, QFileInfo(*it).fileName());
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tarvo {
 
@@ -26,9 +27,15 @@ public:
     // Runs in a database job. Throws ValidationException with the first rule that refuses.
     void ensureMoveAllowed(db::SqliteConnection& c, const db::Download& download, bool requireSingleOutput,
                            const std::optional<QString>& currentMedia) const;
+    // The same against jobs already read (db::conversionJobsPossiblyLinkedTo of the download or of
+    // a batch that holds it), so that a batch reads them once.
+    void ensureMoveAllowed(const db::Download& download, bool requireSingleOutput,
+                           const std::optional<QString>& currentMedia, const std::vector<db::ConversionJob>& jobs) const;
     // Points finished jobs whose input was the old file at the new one; runs in the caller's job.
     void rewriteInactiveConversionInputs(db::SqliteConnection& c, qint64 downloadId, const QString& newPath,
                                          const QString& oldPath) const;
+    // The same for a batch of moved files, each new path by its old one, reading the jobs once.
+    void rewriteInactiveConversionInputs(db::SqliteConnection& c, const QList<std::pair<QString, QString>>& oldAndNew) const;
 
     // Trimmed, a "file://" URI read as its path, then resolved; unreadable URIs never match.
     static bool samePath(const QString& a, const QString& b);
