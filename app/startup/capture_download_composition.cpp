@@ -21,7 +21,7 @@
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "features/downloads/presentation/utils/platform_preference_resolution.h"
 #include "features/floating_capture/presentation/floating_capture_providers.h"
-#include "features/home/presentation/home/batch_download_plan.h"
+#include "features/downloads/domain/entities/preset_download_config.h"
 #include "features/home/presentation/home/home_start_controller.h"
 #include "features/library/data/library_providers.h"
 #include "features/settings/data/browser_cookie_import_service.h"

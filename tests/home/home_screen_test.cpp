@@ -2,6 +2,7 @@
 // and ffmpeg, and media served from 127.0.0.1; the analysis is held by the test where the order of
 // events matters.
 #include "core/database/sql_value.h"
+#include "features/downloads/domain/entities/preset_download_config.h"
 #include "core/errors/general_errors.h"
 #include "download_start/start_fixture.h"
 #include "features/home/presentation/home/home_screen.h"

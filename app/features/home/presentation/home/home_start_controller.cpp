@@ -1,6 +1,7 @@
 // The home screen's start road.
 #include "features/home/presentation/home/home_start_controller.h"
 
+#include "features/downloads/domain/entities/preset_download_config.h"
 #include "features/vault/domain/entities/vault_download_destination.h"
 
 #include "features/home/presentation/home/home_batch_controller.h"
