@@ -23,7 +23,7 @@
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "features/downloads/presentation/utils/platform_preference_resolution.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
-#include "features/home/presentation/home/batch_download_plan.h"
+#include "features/downloads/domain/entities/preset_download_config.h"
 #include "features/home/presentation/home/home_road_support.h"
 #include "features/home/presentation/home/home_start_controller.h"
 #include "features/settings/domain/entities/settings_enums.h"

@@ -127,18 +127,15 @@ StartDownloadRequest browserStartRequest(const VideoInfo& info, const Quality& q
                                          const SettingsState& settings, const std::optional<DownloadConfig>& config,
                                          const DownloadList& downloads, std::optional<qint64> speedLimitBytes)
 {
-    StartDownloadRequest request =
-        HomeStartController::buildStartRequest(info, quality, savePath, settings, !settings.autoStartDownloads, speedLimitBytes);
-    request.numSegments =
-        AdaptiveSegmentService::recommendedSegmentCount(settings.adaptiveSegments, settings.maxSegments, downloads);
+    StartRequestRun run;
+    run.savePath = savePath;
+    run.startPaused = !settings.autoStartDownloads;
+    run.speedLimitBytes = speedLimitBytes;
+    run.numSegments = AdaptiveSegmentService::recommendedSegmentCount(settings.adaptiveSegments, settings.maxSegments, downloads);
     std::optional<DownloadConfig> one = config;
-    if (one) {
+    if (one)
         one->selectedQualities = {quality};
-        applyDownloadConfig(request, *one);
-    }
-    HomeStartController::applyArchiveAndSection(request, settings, savePath,
-                                                HomeStartController::intentKey(info, quality, settings, one), one);
-    return request;
+    return buildStartDownloadRequest(info, quality, one, settings, run);
 }
 
 BrowserQualityStart browserQualityStartOf(ProviderContainer& container, QPointer<QWidget> context)

@@ -1,5 +1,6 @@
 #include "shell/home_execution_composition.h"
 
+#include "features/downloads/domain/entities/preset_download_config.h"
 #include "core/binaries/binary_providers.h"
 #include "core/database/app_database.h"
 #include "core/errors/app_exception.h"

@@ -36,6 +36,7 @@
 #include "features/floating_capture/presentation/floating_capture_providers.h"
 #include "features/home/presentation/home/home_screen.h"
 #include "features/home/presentation/home/batch_download_plan.h"
+#include "features/downloads/domain/entities/preset_download_config.h"
 #include "features/library/data/library_providers.h"
 #include "shell/library_composition.h"
 #include "features/settings/data/browser_cookie_import_service.h"

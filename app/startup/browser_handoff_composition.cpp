@@ -14,6 +14,7 @@
 #include "features/browser/data/handoff/browser_vault_providers.h"
 #include "features/browser/domain/browser_download_decision.h"
 #include "features/downloads/domain/services/download_path_suggestion_service.h"
+#include "features/downloads/domain/usecases/download_config_request.h"
 #include "features/downloads/domain/usecases/extract_video_info_use_case.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
 #include "features/downloads/data/link_analysis_providers.h"
@@ -152,8 +153,10 @@ QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
                                                                    PlatformDetector::detectPlatform(start.info.url),
                                                                    start.quality.mediaType);
         const bool oneShot = start.adaptiveOneShotRequest.has_value();
-        StartDownloadRequest request = HomeStartController::buildStartRequest(start.info, start.quality, folder, state,
-                                                                              !oneShot && !state.autoStartDownloads, std::nullopt);
+        StartRequestRun run;
+        run.savePath = folder;
+        run.startPaused = !oneShot && !state.autoStartDownloads;
+        StartDownloadRequest request = startRequestFromSettings(start.info, start.quality, state, run);
         request.cookiesNetscapeContent = start.cookieText;
         if (const std::optional<BrowserPresetDownloadDefaults>& d = start.defaults) {
             request.videoCodecPreference = d->videoCodecPreference;

@@ -21,7 +21,7 @@
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "features/downloads/presentation/utils/platform_preference_resolution.h"
 #include "features/floating_capture/presentation/floating_capture_providers.h"
-#include "features/home/presentation/home/batch_download_plan.h"
+#include "features/downloads/domain/entities/preset_download_config.h"
 #include "features/home/presentation/home/home_start_controller.h"
 #include "features/library/data/library_providers.h"
 #include "features/settings/data/browser_cookie_import_service.h"
@@ -131,17 +131,14 @@ QCoro::Task<CaptureStartOutcome> startSelectionForCapture(std::shared_ptr<StartD
             co_return *failed;
     }
     // Never started paused: the popup promised a download now, whatever the automatic start says.
-    StartDownloadRequest request =
-        HomeStartController::buildStartRequest(info, selection.quality, savePath, state, false, inputs.speedLimitBytes);
-    request.proxyUrl = std::move(inputs.proxyUrl);
-    request.numSegments = inputs.numSegments;
-    request.cookiesFromBrowser = std::move(inputs.cookiesFromBrowser);
-    if (selection.config)
-        applyDownloadConfig(request, *selection.config);
     // The archive hears of popup downloads as it does of home's: a link kept once is not kept again.
-    HomeStartController::applyArchiveAndSection(
-        request, state, savePath, HomeStartController::intentKey(info, selection.quality, state, selection.config),
-        selection.config);
+    StartRequestRun run;
+    run.savePath = savePath;
+    run.speedLimitBytes = inputs.speedLimitBytes;
+    run.numSegments = inputs.numSegments;
+    StartDownloadRequest request = buildStartDownloadRequest(info, selection.quality, selection.config, state, run);
+    request.proxyUrl = std::move(inputs.proxyUrl);
+    request.cookiesFromBrowser = std::move(inputs.cookiesFromBrowser);
     if (context.organization)
         request.callContext.organization = context.organization;
     QCoro::Task<CaptureStartOutcome> starting = startForCapture(useCase, std::move(request), selection.quality.filesizeBytes);

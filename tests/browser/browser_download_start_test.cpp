@@ -4,7 +4,7 @@
 #include "shell/browser_download_start_composition.h"
 
 #include "core/config/brand_config.h"
-#include "features/home/presentation/home/batch_download_plan.h"
+#include "features/downloads/domain/entities/preset_download_config.h"
 #include "features/vault/domain/entities/vault_download_destination.h"
 
 #include "support/qt_printers.h"

@@ -2,12 +2,14 @@
 // and ffmpeg, and media served from 127.0.0.1; the analysis is held by the test where the order of
 // events matters.
 #include "core/database/sql_value.h"
+#include "features/downloads/domain/entities/preset_download_config.h"
 #include "core/errors/general_errors.h"
 #include "download_start/start_fixture.h"
 #include "features/home/presentation/home/home_screen.h"
 #include "core/l10n/localization.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/services/playlist_context_holder.h"
+#include "features/downloads/domain/usecases/download_intent_key.h"
 #include "features/downloads/domain/services/playlist_group_ids.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "shell/home_screen_composition.h"
@@ -87,13 +89,16 @@ TEST(HomeStartControllerRules, QualityChoiceWithoutTheSheet)
 {
     HomePresetChoice preset;
     preset.config.maxResolution = 1080;
+    const auto choose = [&preset](const VideoInfo& info) {
+        return HomeStartController::chooseQuality(info, preset, PlatformDetector::detectPlatform(info.url));
+    };
 
     VideoInfo none;
-    EXPECT_FALSE(HomeStartController::chooseQuality(none, preset));
+    EXPECT_FALSE(choose(none));
 
     VideoInfo single;
     single.availableQualities = {videoQuality(QStringLiteral("720p"), QStringLiteral("ytdlp:22"))};
-    EXPECT_EQ(HomeStartController::chooseQuality(single, preset)->encryptedUrl, QStringLiteral("ytdlp:22"));
+    EXPECT_EQ(choose(single)->encryptedUrl, QStringLiteral("ytdlp:22"));
 
     VideoInfo gallery;
     Quality image = videoQuality(QStringLiteral("Image 1"), QStringLiteral("gallerydl:1"));
@@ -101,14 +106,14 @@ TEST(HomeStartControllerRules, QualityChoiceWithoutTheSheet)
     Quality all = image;
     all.encryptedUrl = QStringLiteral("gallerydl:all:3");
     gallery.availableQualities = {image, all};
-    EXPECT_EQ(HomeStartController::chooseQuality(gallery, preset)->encryptedUrl, QStringLiteral("gallerydl:all:3"));
+    EXPECT_EQ(choose(gallery)->encryptedUrl, QStringLiteral("gallerydl:all:3"));
 
     VideoInfo video;
     video.url = QStringLiteral("https://videos.test/v");
     video.availableQualities = {videoQuality(QStringLiteral("2160p"), QStringLiteral("ytdlp:4k")),
                                 videoQuality(QStringLiteral("1080p"), QStringLiteral("ytdlp:fhd")),
                                 videoQuality(QStringLiteral("720p"), QStringLiteral("ytdlp:hd"))};
-    EXPECT_EQ(HomeStartController::chooseQuality(video, preset)->encryptedUrl, QStringLiteral("ytdlp:fhd"));
+    EXPECT_EQ(choose(video)->encryptedUrl, QStringLiteral("ytdlp:fhd"));
 }
 
 TEST(HomeStartControllerRules, WebsiteQualityBecomesAPresetOverride)
@@ -690,7 +695,8 @@ TEST_F(HomeScreenRoad, AStartIntoTheVaultAsksForTheVaultFirst)
         };
     });
     const VideoInfo info = analyse(QStringLiteral("/clip.mp4"));
-    const Quality quality = *HomeStartController::chooseQuality(info, HomePresetChoice{});
+    const Quality quality = 
+        *HomeStartController::chooseQuality(info, HomePresetChoice{}, PlatformDetector::detectPlatform(info.url));
     const std::optional<QString> vault = QStringLiteral("vault://downloads");
 
     // The vault stayed shut: nothing starts.
@@ -731,7 +737,8 @@ TEST_F(HomeScreenRoad, AStartIntoTheOpenVaultWritesIntoItsReservationsInbox)
     });
     settings.usePlatformSubfolders = true;
     const VideoInfo info = analyse(QStringLiteral("/clip.mp4"));
-    const Quality quality = *HomeStartController::chooseQuality(info, HomePresetChoice{});
+    const Quality quality = 
+        *HomeStartController::chooseQuality(info, HomePresetChoice{}, PlatformDetector::detectPlatform(info.url));
     const std::optional<QString> vault = QStringLiteral("vault://downloads");
 
     const DownloadStartResult started = awaitTask(home.start().startDownloadWithQuality(info, quality, settings, vault));
@@ -771,7 +778,8 @@ TEST_F(HomeScreenRoad, IdenticalStartsIntoTheVaultAreRefusedAsDuplicates)
         };
     });
     const VideoInfo info = analyse(QStringLiteral("/clip.mp4"));
-    const Quality quality = *HomeStartController::chooseQuality(info, HomePresetChoice{});
+    const Quality quality = 
+        *HomeStartController::chooseQuality(info, HomePresetChoice{}, PlatformDetector::detectPlatform(info.url));
     const std::optional<QString> vault = QStringLiteral("vault://downloads");
 
     QCoro::Task<DownloadStartResult> first = home.start().startDownloadWithQuality(info, quality, settings, vault);
@@ -803,7 +811,8 @@ TEST_F(HomeScreenRoad, WithTheArchiveOnAStartKeepsItsOutputInTheSaveFoldersArchi
     HomeScreen& home = makeScreen();
     settings.archiveEnabled = true;
     const VideoInfo info = analyse(QStringLiteral("/clip.mp4"));
-    const Quality quality = *HomeStartController::chooseQuality(info, HomePresetChoice{});
+    const Quality quality = 
+        *HomeStartController::chooseQuality(info, HomePresetChoice{}, PlatformDetector::detectPlatform(info.url));
 
     const DownloadStartResult started = awaitTask(home.start().startDownloadWithQuality(info, quality, settings));
     ASSERT_TRUE(started.started);
@@ -822,7 +831,8 @@ TEST_F(HomeScreenRoad, DuplicateStartsAreRefused)
     HomeScreen& home = makeScreen();
     const VideoInfo info = analyse(QStringLiteral("/clip.mp4"));
     ASSERT_FALSE(info.availableQualities.isEmpty());
-    const Quality quality = *HomeStartController::chooseQuality(info, HomePresetChoice{});
+    const Quality quality = 
+        *HomeStartController::chooseQuality(info, HomePresetChoice{}, PlatformDetector::detectPlatform(info.url));
 
     // Two identical starts at once: the second finds the first's key reserved.
     QCoro::Task<DownloadStartResult> first = home.start().startDownloadWithQuality(info, quality, settings);
@@ -848,8 +858,11 @@ TEST_F(HomeScreenRoad, OnlyASecondCopyOfTheSameOutputIsRefused)
     HomeScreen& home = makeScreen();
     const VideoInfo info = analyse(QStringLiteral("/clip.mp4"));
     ASSERT_FALSE(info.availableQualities.isEmpty());
-    const Quality quality = *HomeStartController::chooseQuality(info, HomePresetChoice{});
-    const QString extension = HomeStartController::intentKey(info, quality, settings, std::nullopt).container;
+    const Quality quality = 
+        *HomeStartController::chooseQuality(info, HomePresetChoice{}, PlatformDetector::detectPlatform(info.url));
+    const QString extension = DownloadIntentKey::fromRequest(std::nullopt, settings.audioCodecPreference,
+                                                                    settings.containerFormatPreference, quality, info)
+                                    .container;
     ASSERT_FALSE(extension.isEmpty());
 
     DownloadEntity same;
@@ -899,7 +912,8 @@ TEST_F(HomeScreenRoad, PlatformSubfoldersFileEachStartAndAnUnmakeableFolderFails
     HomeScreen& home = makeScreen();
     const VideoInfo info = analyse(QStringLiteral("/clip.mp4"));
     ASSERT_FALSE(info.availableQualities.isEmpty());
-    const Quality quality = *HomeStartController::chooseQuality(info, HomePresetChoice{});
+    const Quality quality = 
+        *HomeStartController::chooseQuality(info, HomePresetChoice{}, PlatformDetector::detectPlatform(info.url));
     settings.usePlatformSubfolders = true;
     const DownloadStartResult started = awaitTask(home.start().startDownloadWithQuality(info, quality, settings));
     ASSERT_TRUE(started.started);

@@ -1,5 +1,8 @@
 #include "features/downloads/domain/usecases/download_config_request.h"
 
+#include "core/config/brand_config.h"
+#include "features/downloads/domain/usecases/download_intent_key.h"
+
 namespace tarvo {
 
 namespace {
@@ -60,6 +63,65 @@ void applyDownloadConfig(StartDownloadRequest& request, const DownloadConfig& co
         if (config.qualityTarget && config.qualityTarget->fileType == DownloadFileType::audio)
             request.audioOutputFormat = config.qualityTarget->outputFormat;
     }
+}
+
+StartDownloadRequest startRequestFromSettings(const VideoInfo& info, const Quality& quality, const SettingsState& settings,
+                                              const StartRequestRun& run)
+{
+    StartDownloadRequest request;
+    request.videoInfo = info;
+    request.quality = quality;
+    request.savePath = run.savePath;
+    request.startPaused = run.startPaused;
+    request.numSegments = run.numSegments;
+    request.proxyUrl = settings.proxyUrl;
+    request.geoBypass = settings.geoBypass;
+    request.geoBypassCountry = settings.geoBypassCountry;
+    request.requireProcessTreeContainment = true;
+    request.speedLimitBytes = run.speedLimitBytes;
+    request.videoCodecPreference = settings.videoCodecPreference;
+    request.audioCodecPreference = settings.audioCodecPreference;
+    request.containerFormatPreference = settings.containerFormatPreference;
+    request.fpsPreference = settings.fpsPreference;
+    request.subtitlesEnabled = settings.subtitlesEnabled;
+    request.subtitlesLanguages = settings.subtitlesLanguages;
+    request.subtitlesFormat = settings.subtitlesFormat;
+    request.postProcessing = settings.postProcessing;
+    request.includeAutoSubs = settings.includeAutoSubs;
+    request.tiktokRemoveWatermark = settings.tiktokRemoveWatermark;
+    request.dateAfter = settings.dateAfter;
+    request.dateBefore = settings.dateBefore;
+    request.minDuration = settings.minDuration;
+    request.maxDuration = settings.maxDuration;
+    request.socketTimeout = settings.socketTimeout;
+    request.maxRetries = settings.maxRetries;
+    request.httpChunkSizeMb = settings.httpChunkSizeMb;
+    request.filenameTemplate = settings.filenameTemplate;
+    request.customPostprocessorArgs = settings.customPostprocessorArgs;
+    return request;
+}
+
+StartDownloadRequest buildStartDownloadRequest(const VideoInfo& info, const Quality& quality,
+                                               const std::optional<DownloadConfig>& config,
+                                               const SettingsState& settings, const StartRequestRun& run,
+                                               const DownloadCallContext& context)
+{
+    StartDownloadRequest request = startRequestFromSettings(info, quality, settings, run);
+    if (config) {
+        applyDownloadConfig(request, *config);
+        // A cut that does not fall on a key frame would start or end the section off its mark.
+        request.forceKeyframesAtCuts = config->sectionStartTime || config->sectionEndTime;
+    }
+    // Each kind of output keeps its own archive, so that the audio of a video already kept is
+    // not skipped as done.
+    request.archiveEnabled = settings.archiveEnabled;
+    if (settings.archiveEnabled) {
+        const DownloadIntentKey output = DownloadIntentKey::fromRequest(
+            config, settings.audioCodecPreference, settings.containerFormatPreference, quality, info, context);
+        request.archiveFile = run.savePath + QStringLiteral("/.") + BrandConfig::current().brandWord() +
+                              QStringLiteral("_archive") + output.archiveSuffix() + QStringLiteral(".txt");
+    }
+    return request;
 }
 
 bool hasLanguageAndContainerRules(const StartDownloadRequest& request)

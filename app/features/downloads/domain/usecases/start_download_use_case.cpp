@@ -227,15 +227,9 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::callAdmitted(StartDown
         raiseValidation(QStringLiteral("Invalid save path"));
     }
 
-    const bool partial = (request.sectionStartTime && request.sectionEndTime)
-                         || (request.selectedChapterRanges && !request.selectedChapterRanges->isEmpty());
-    Q_UNUSED(partial);
-    std::optional<milliseconds> total;
-    if (request.videoInfo.duration)
-        total = std::chrono::duration_cast<milliseconds>(*request.videoInfo.duration);
-    const std::optional<milliseconds> requested = requestedDurationForDiskEstimate(
-        request.sectionEndTime, request.sectionStartTime, request.selectedChapterRanges, total);
-    co_await checkDiskSpace(request, requested);
+    const RequestedSpan span = requestedSpanOf(request);
+    QCoro::Task<void> preflight = checkDiskSpace(request, span);
+    co_await preflight;
 
     if (const std::optional<QString> service = detectCloudSyncFolder(request.savePath))
         appLogger().warning(QStringLiteral("⚠️ Download folder is inside %1. Downloads are protected via temp dir isolation, "
@@ -254,7 +248,7 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::callAdmitted(StartDown
         co_return co_await downloadSubtitleOnly(std::move(request), cookies.browser, platform);
     }
     if (qualityId.startsWith(QLatin1String("ytdlp:")))
-        co_return co_await downloadWithYtdlp(std::move(request), cookies, requested, platform);
+        co_return co_await downloadWithYtdlp(std::move(request), cookies, span.requested, platform);
     if (qualityId.startsWith(QLatin1String("gallerydl:"))) {
         appLogger().info(QStringLiteral("[Download] Gallery-dl media download"));
         co_return co_await downloadWithGalleryDl(std::move(request), cookies.browser, platform);
@@ -289,16 +283,24 @@ std::optional<QString> StartDownloadUseCase::normalizeAudioOutputFormat(const st
 
 // ---- disk preflight ------------------------------------------------------------------------
 
-QCoro::Task<void> StartDownloadUseCase::checkDiskSpace(const StartDownloadRequest& request,
-                                                       std::optional<milliseconds> requested)
+StartDownloadUseCase::RequestedSpan StartDownloadUseCase::requestedSpanOf(const StartDownloadRequest& request)
 {
-    const bool partial = (request.sectionStartTime && request.sectionEndTime)
-                         || (request.selectedChapterRanges && !request.selectedChapterRanges->isEmpty());
-    std::optional<milliseconds> total;
+    RequestedSpan span;
     if (request.videoInfo.duration)
-        total = std::chrono::duration_cast<milliseconds>(*request.videoInfo.duration);
-    const qint64 outputNeed = estimatedMediaBytes(request.quality, requested, partial, total) + kPreflightReserveBytes;
-    const qint64 tempNeed = requiredDiskBytesForSelection(request.quality, requested, partial, total) + kPreflightReserveBytes;
+        span.total = std::chrono::duration_cast<milliseconds>(*request.videoInfo.duration);
+    span.requested = requestedDurationForDiskEstimate(request.sectionEndTime, request.sectionStartTime,
+                                                      request.selectedChapterRanges, span.total);
+    span.partial = (request.sectionStartTime && request.sectionEndTime)
+                   || (request.selectedChapterRanges && !request.selectedChapterRanges->isEmpty());
+    return span;
+}
+
+QCoro::Task<void> StartDownloadUseCase::checkDiskSpace(const StartDownloadRequest& request, RequestedSpan span)
+{
+    const qint64 outputNeed =
+        estimatedMediaBytes(request.quality, span.requested, span.partial, span.total) + kPreflightReserveBytes;
+    const qint64 tempNeed =
+        requiredDiskBytesForSelection(request.quality, span.requested, span.partial, span.total) + kPreflightReserveBytes;
     const bool probeTemp = request.quality.encryptedUrl.startsWith(QLatin1String("ytdlp:"));
 
     const auto probe = m_deps->freeBytesAt;

@@ -142,9 +142,19 @@ private:
     QCoro::Task<Result<DownloadEntity>> admitNewDownload(DownloadEntity record, bool bypassSlotAdmission,
                                                          bool startPaused, bool contentBlind);
     QCoro::Task<Result<DownloadEntity>> parkInQueue(DownloadEntity record, bool contentBlind);
+    // How much of its media a start asks for, worked out once: the disk estimate weighs it and the
+    // record keeps its length.
+    struct RequestedSpan {
+        // The media's whole length, when its analysis knew it.
+        std::optional<std::chrono::milliseconds> total;
+        // What the section or the chosen chapters cover; the whole length when neither is set.
+        std::optional<std::chrono::milliseconds> requested;
+        // A section or chapters are asked for, not the whole media.
+        bool partial = false;
+    };
+    static RequestedSpan requestedSpanOf(const StartDownloadRequest& request);
     // Throws the shortage as a DownloadException.
-    QCoro::Task<void> checkDiskSpace(const StartDownloadRequest& request,
-                                     std::optional<std::chrono::milliseconds> requestedDuration);
+    QCoro::Task<void> checkDiskSpace(const StartDownloadRequest& request, RequestedSpan span);
     void launchMonitor(std::shared_ptr<YtDlpDownloadMonitor> monitor);
     static QCoro::Task<void> runDetached(std::shared_ptr<YtDlpDownloadMonitor> monitor,
                                          std::weak_ptr<QHash<qint64, std::shared_ptr<YtDlpDownloadMonitor>>> monitors);

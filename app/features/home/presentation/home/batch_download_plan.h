@@ -64,12 +64,6 @@ struct BatchDownloadDecision {
     QList<qint64> linkedDownloadIds() const;
 };
 
-// The options a preset stands for, for one chosen quality. The preset's folder is not part of
-// them: callers pass it as the base folder.
-DownloadConfig buildConfigFromPreset(const FormatPresetExtended& preset, const Quality& quality);
-// The options a platform's remembered choice stands for; none when it remembers only a label.
-std::optional<DownloadConfig> buildConfigFromPreference(const PlatformQualityPreference& preference,
-                                                        const Quality& quality);
 // "MP4 1080p", "MP3 320kbps", "auto best": the short name of what a preset makes.
 QString presetConfigSummary(const FormatPresetExtended& preset);
 

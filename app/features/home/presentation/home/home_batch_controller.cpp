@@ -1,6 +1,7 @@
 // The home screen's batch road.
 #include "features/home/presentation/home/home_batch_controller.h"
 
+#include "features/downloads/domain/entities/preset_download_config.h"
 #include "features/home/presentation/home/home_road_context.h"
 #include "features/home/presentation/home/home_start_controller.h"
 #include "features/home/presentation/history/clipboard_radar_notifier.h"

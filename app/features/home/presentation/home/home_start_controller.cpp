@@ -1,6 +1,7 @@
 // The home screen's start road.
 #include "features/home/presentation/home/home_start_controller.h"
 
+#include "features/downloads/domain/entities/preset_download_config.h"
 #include "features/vault/domain/entities/vault_download_destination.h"
 
 #include "features/home/presentation/home/home_batch_controller.h"
@@ -10,7 +11,6 @@
 #include "features/home/presentation/history/home_state_holders.h"
 #include "features/home/presentation/home/home_road_support.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
-#include "core/config/brand_config.h"
 #include "core/config/brand_look.h"
 #include "core/database/sql_value.h"
 #include "core/errors/app_exception.h"
@@ -730,7 +730,9 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
     // Each start into the vault writes into an inbox of its own: there the vault is the place that
     // two copies would share.
     const QString duplicatePlace = inbox ? VaultDownloadDestination::kMarker : savePath;
-    const StartingIntent starting{intentKey(info, quality, settings, config, context), duplicatePlace};
+    const StartingIntent starting{DownloadIntentKey::fromRequest(config, settings.audioCodecPreference,
+                                                                 settings.containerFormatPreference, quality, info, context),
+                                  duplicatePlace};
     bool duplicate = std::any_of(m_startingIntents.cbegin(), m_startingIntents.cend(),
                                  [&](const StartingIntent& other) { return starting.sameOutputAs(other); });
     if (!duplicate) {
@@ -750,16 +752,15 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
         co_return DownloadStartResult::refused();
     }
 
-    const std::optional<qint64> speedLimit = m_services.speedLimitBytes ? m_services.speedLimitBytes() : std::nullopt;
-    StartDownloadRequest request = buildStartRequest(info, quality, savePath, settings,
-                                                     forceStartPaused || !settings.autoStartDownloads, speedLimit);
+    StartRequestRun run;
+    run.savePath = savePath;
+    run.startPaused = forceStartPaused || !settings.autoStartDownloads;
+    run.speedLimitBytes = m_services.speedLimitBytes ? m_services.speedLimitBytes() : std::nullopt;
+    run.numSegments =
+        AdaptiveSegmentService::recommendedSegmentCount(settings.adaptiveSegments, settings.maxSegments, m_context.downloads());
+    StartDownloadRequest request = buildStartDownloadRequest(info, quality, config, settings, run, context);
     if (inbox)
         request.vaultReservationId = inbox->reservationId;
-    request.numSegments =
-        AdaptiveSegmentService::recommendedSegmentCount(settings.adaptiveSegments, settings.maxSegments, m_context.downloads());
-    if (config)
-        applyDownloadConfig(request, *config);
-    applyArchiveAndSection(request, settings, savePath, starting.key, config);
     if (context.sourceIdentity)
         request.callContext.sourceIdentity = context.sourceIdentity;
     if (context.playlist)
@@ -906,7 +907,7 @@ HomeInputClass HomeStartController::classifyInput(const QString& text)
 }
 
 std::optional<Quality> HomeStartController::chooseQuality(const VideoInfo& info, const HomePresetChoice& preset,
-                                                          std::optional<VideoPlatform> platform)
+                                                          VideoPlatform platform)
 {
     if (std::optional<Quality> automatic = automaticQuality(info, preset, platform))
         return automatic;
@@ -916,7 +917,7 @@ std::optional<Quality> HomeStartController::chooseQuality(const VideoInfo& info,
 }
 
 std::optional<Quality> HomeStartController::automaticQuality(const VideoInfo& info, const HomePresetChoice& preset,
-                                                             std::optional<VideoPlatform> platform, bool* presetBlocked)
+                                                             VideoPlatform platform, bool* presetBlocked)
 {
     const QList<Quality>& offered = info.availableQualities;
     if (offered.isEmpty())
@@ -929,7 +930,7 @@ std::optional<Quality> HomeStartController::automaticQuality(const VideoInfo& in
     if (!gallery) {
         const std::vector<Quality> candidates(offered.begin(), offered.end());
         const PresetMatchOutcome outcome =
-            PresetQualityMatcher::match(candidates, preset.config, platform ? *platform : PlatformDetector::detectPlatform(info.url));
+            PresetQualityMatcher::match(candidates, preset.config, platform);
         if (const auto* matched = std::get_if<PresetMatched>(&outcome))
             return matched->quality;
         if (presetBlocked)
@@ -986,65 +987,6 @@ QString HomeStartController::resolveBaseFolder(const std::optional<QString>& bas
     if (!downloads.isEmpty())
         return downloads;
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
-
-StartDownloadRequest HomeStartController::buildStartRequest(const VideoInfo& info, const Quality& quality, const QString& savePath,
-                                                   const SettingsState& settings, bool startPaused,
-                                                   std::optional<qint64> speedLimitBytes)
-{
-    StartDownloadRequest request;
-    request.videoInfo = info;
-    request.quality = quality;
-    request.savePath = savePath;
-    request.startPaused = startPaused;
-    request.proxyUrl = settings.proxyUrl;
-    request.geoBypass = settings.geoBypass;
-    request.geoBypassCountry = settings.geoBypassCountry;
-    request.requireProcessTreeContainment = true;
-    request.speedLimitBytes = speedLimitBytes;
-    request.videoCodecPreference = settings.videoCodecPreference;
-    request.audioCodecPreference = settings.audioCodecPreference;
-    request.containerFormatPreference = settings.containerFormatPreference;
-    request.fpsPreference = settings.fpsPreference;
-    request.subtitlesEnabled = settings.subtitlesEnabled;
-    request.subtitlesLanguages = settings.subtitlesLanguages;
-    request.subtitlesFormat = settings.subtitlesFormat;
-    request.postProcessing = settings.postProcessing;
-    request.includeAutoSubs = settings.includeAutoSubs;
-    request.tiktokRemoveWatermark = settings.tiktokRemoveWatermark;
-    request.dateAfter = settings.dateAfter;
-    request.dateBefore = settings.dateBefore;
-    request.minDuration = settings.minDuration;
-    request.maxDuration = settings.maxDuration;
-    request.socketTimeout = settings.socketTimeout;
-    request.maxRetries = settings.maxRetries;
-    request.httpChunkSizeMb = settings.httpChunkSizeMb;
-    request.filenameTemplate = settings.filenameTemplate;
-    request.customPostprocessorArgs = settings.customPostprocessorArgs;
-    return request;
-}
-
-void HomeStartController::applyArchiveAndSection(StartDownloadRequest& request, const SettingsState& settings,
-                                                 const QString& savePath, const DownloadIntentKey& key,
-                                                 const std::optional<DownloadConfig>& config)
-{
-    // A cut that does not fall on a key frame would start or end the section off its mark.
-    if (config)
-        request.forceKeyframesAtCuts = config->sectionStartTime || config->sectionEndTime;
-    // Each kind of output keeps its own archive, so that the audio of a video already kept is
-    // not skipped as done.
-    request.archiveEnabled = settings.archiveEnabled;
-    request.archiveFile = settings.archiveEnabled
-                              ? std::optional<QString>(savePath + QStringLiteral("/.") + BrandConfig::current().brandWord() +
-                                                       QStringLiteral("_archive") + key.archiveSuffix() + QStringLiteral(".txt"))
-                              : std::nullopt;
-}
-
-DownloadIntentKey HomeStartController::intentKey(const VideoInfo& info, const Quality& quality, const SettingsState& settings,
-                                        const std::optional<DownloadConfig>& config, const DownloadCallContext& context)
-{
-    return DownloadIntentKey::fromRequest(config, settings.audioCodecPreference, settings.containerFormatPreference,
-                                          quality, info, context);
 }
 
 } // namespace tarvo

@@ -162,39 +162,25 @@ public:
     static QString analyticsPlatformKey(const QString& text);
     // The quality a start takes without asking, in the order: the only one, every image of a
     // gallery, the preset's match, the first one offered. None when the result offers nothing.
-    // A platform given is the link's as the start classified it; none: the link is classified here.
+    // The platform is the link's as the start classified it.
     static std::optional<Quality> chooseQuality(const VideoInfo& info, const HomePresetChoice& preset,
-                                                std::optional<VideoPlatform> platform = std::nullopt);
+                                                VideoPlatform platform);
     // The same without the last resort: none when only the user can decide. presetBlocked, when
     // given, tells whether the preset refused every quality offered (its fallback blocks).
     static std::optional<Quality> automaticQuality(const VideoInfo& info, const HomePresetChoice& preset,
-                                                   std::optional<VideoPlatform> platform = std::nullopt,
-                                                   bool* presetBlocked = nullptr);
+                                                   VideoPlatform platform, bool* presetBlocked = nullptr);
     // The preset a website's requested quality asks for; none: the active preset applies.
     static std::optional<HomePresetChoice> websiteDownloadPresetOverride(const HomePresetChoice& active,
                                                                          const WebsiteDownloadQuality& quality);
     // The folder a start saves into: the override, the setting, the system downloads folder, the
     // documents folder (the first that is set).
     static QString resolveBaseFolder(const std::optional<QString>& basePathOverride, const QString& downloadPath);
-    static StartDownloadRequest buildStartRequest(const VideoInfo& info, const Quality& quality, const QString& savePath,
-                                                  const SettingsState& settings, bool startPaused,
-                                                  std::optional<qint64> speedLimitBytes);
     static bool isFailedAnalysisRow(const DownloadEntity& download);
     // What a start that failed tells the user: the database's failure as the database being
     // unavailable, any other as its own message, no message as the generic one.
     static QString startFailureText(const Exception* failure);
     // A stored title that says more than the link's host (or its watch address); none otherwise.
     static std::optional<QString> usableMetadataTitle(const std::optional<QString>& title, const QString& url);
-    // The output a start asks for, for the duplicate test: the link, the kind of file, the
-    // quality, the container or audio format and bit rate, and the section. A context given carries
-    // the link as the start classified it.
-    static DownloadIntentKey intentKey(const VideoInfo& info, const Quality& quality, const SettingsState& settings,
-                                       const std::optional<DownloadConfig>& config,
-                                       const DownloadCallContext& context = {});
-    // What a start takes from the settings and the chosen options beyond the request's own fields:
-    // the archive kept for this kind of output in the save folder, and key-frame cuts for a section.
-    static void applyArchiveAndSection(StartDownloadRequest& request, const SettingsState& settings, const QString& savePath,
-                                       const DownloadIntentKey& key, const std::optional<DownloadConfig>& config);
 
 Q_SIGNALS:
     // The analysis of a submitted link failed with this code (after it was shown and recorded).
