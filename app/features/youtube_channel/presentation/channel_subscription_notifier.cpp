@@ -1,7 +1,7 @@
 #include "features/youtube_channel/presentation/channel_subscription_notifier.h"
 
 #include "core/errors/caught_error_text.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
 #include "features/youtube_channel/domain/entities/followed_source_identity.h"
 
@@ -258,7 +258,7 @@ std::pair<QString, QString> ChannelSubscriptionNotifier::desktopNoticeText(const
     for (const SubscriptionDiscoveredItem& item : items)
         sources.insert(item.channelId);
     const auto counted = [](const QString& key, qsizetype count) {
-        return Localization::instance().plural(key, count, {{QStringLiteral("count"), QString::number(count)}});
+        return l10nPlural(key, count, {{QStringLiteral("count"), QString::number(count)}});
     };
     return {counted(QStringLiteral("following.noticeNewUploads"), items.size()),
             counted(QStringLiteral("following.noticeFromSources"), sources.size())};

@@ -1,6 +1,6 @@
 #include "features/downloads/presentation/widgets/schedule_picker_dialog.h"
 
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialog_finished.h"
@@ -165,7 +165,7 @@ void SchedulePickerDialog::rebuild()
     if (m_type == RecurrenceType::weekly) {
         auto* days = new QHBoxLayout;
         // The days as the application's language abbreviates them, Monday first.
-        const QLocale language(Localization::instance().language());
+        const QLocale language(currentLanguage());
         for (int day = 1; day <= 7; ++day) {
             QPushButton* button = chip(QStringLiteral("schedule-day-%1").arg(day), language.dayName(day, QLocale::NarrowFormat),
                                        m_days.count(day) > 0, m_content);
