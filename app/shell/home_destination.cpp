@@ -21,9 +21,7 @@ QWidget* makePlaceholderDestination(int code, QWidget* parent)
     bar->setContentsMargins(16, 0, 16, 0);
     bar->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
     column->addWidget(bar);
-    auto* body = new QLabel(QStringLiteral("%1 (placeholder: this screen is built in a later step)")
-                                .arg(appDestinationSemanticLabel(code)),
-                            page);
+    auto* body = new QLabel(l10n(QStringLiteral("navigation.screenNotBuilt"), {{QStringLiteral("screen"), appDestinationSemanticLabel(code)}}), page);
     body->setObjectName(QStringLiteral("destination-placeholder-body"));
     body->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     body->setContentsMargins(16, 16, 16, 24);

@@ -1,5 +1,5 @@
 // The bookmarks and history sheets read in Arabic when they have nothing to list: the empty
-// sheet's title and its hint come from the language.
+// sheet's title and its hint come from the language; so do the history's visit times.
 #include "core/l10n/localization.h"
 #include "core/storage/preferences_store.h"
 #include "features/browser/domain/browser_bookmark_service.h"
@@ -10,6 +10,7 @@
 #include "support/temp_environment.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -69,6 +70,25 @@ TEST_F(ArabicBrowserSheets, EmptyAndUnmatchedSheetsSpeakArabic)
     const QStringList texts = emptyTexts(&empty);
     EXPECT_FALSE(texts.contains(QString())) << texts.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(englishWordsIn(texts.join(QLatin1Char(' '))), QStringList()) << texts.join(QStringLiteral(" | ")).toStdString();
+}
+
+TEST_F(ArabicBrowserSheets, TheHistorysVisitTimesSpeakArabic)
+{
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    BrowserHistoryService history(prefs);
+    history.addEntry(QStringLiteral("https://news.test/a"), QString::fromUtf8("خبر"));
+    // Just now, minutes, hours and days after the visit.
+    for (const qint64 later : {qint64(5), qint64(5 * 60), qint64(3 * 3600), qint64(3 * 86400)}) {
+        SCOPED_TRACE(later);
+        const QDateTime now = QDateTime::currentDateTime().addSecs(later);
+        BrowserHistoryPanel panel(history, {}, &host, [now] { return now; });
+        panel.show();
+        QApplication::processEvents();
+        EXPECT_EQ(shownEnglishWords(&panel, {QStringLiteral("https"), QStringLiteral("news"), QStringLiteral("test")}),
+                  QStringList());
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Bookmarks and history kept in a real preferences file: round trips, damaged values, limits and
 // calendar-day grouping.
+#include "core/l10n/localization.h"
 #include "core/storage/preferences_store.h"
 #include "features/browser/domain/browser_bookmark_service.h"
 #include "features/browser/domain/browser_history_service.h"
@@ -133,6 +134,7 @@ TEST_F(BrowserListsTest, HistoryMovesRevisitsUpKeepsTwoHundredAndSkipsWhatIsNotA
 
 TEST(BrowserHistoryDates, GroupsByCalendarDayAcrossADaylightSavingChange)
 {
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
     const QByteArray savedZone = qgetenv("TZ");
     qputenv("TZ", "Europe/Berlin");
     tzset();

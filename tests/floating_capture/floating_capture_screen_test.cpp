@@ -8,6 +8,7 @@
 
 #include "popup_test_support.h"
 #include "support/fake_clock.h"
+#include "support/shown_english_words.h"
 #include "support/test_paths.h"
 
 #include <QApplication>
@@ -41,7 +42,8 @@ TEST(PopupStringsTest, LanguagesFallBackToEnglishAndOnlyArabicCodesTurnTheLayout
     EXPECT_EQ(PopupStrings::windowTitle(), "Tarvo Floating Capture");
     // Every language has every key of the English table, as a text of its own for most.
     const QStringList languages = {"vi", "es", "pt", "ja", "ko", "zh", "de", "fr", "ru", "ar", "hi", "id", "th", "tr"};
-    const QStringList keys = {"menuOpenApp", "actionDownloadNow", "stateAuthRequiredSubtitle", "snoozeManual", "queuePosition"};
+    const QStringList keys = {"menuOpenApp", "actionDownloadNow", "stateAuthRequiredSubtitle", "snoozeManual", "queuePosition",
+                              "hintVideoNotFound", "typeSearch"};
     for (const QString& language : languages)
         for (const QString& key : keys)
             EXPECT_NE(PopupStrings(language).lookup(key), PopupStrings("en").lookup(key)) << language.toStdString() << " " << key.toStdString();
@@ -50,14 +52,14 @@ TEST(PopupStringsTest, LanguagesFallBackToEnglishAndOnlyArabicCodesTurnTheLayout
 
 TEST(PopupScreenLabelsTest, PlatformChipsLinkTypesHintsAndTheYoutubeFallback)
 {
-    EXPECT_EQ(FloatingCaptureScreen::platformLabel("twitter"), "X / Twitter");
-    EXPECT_EQ(FloatingCaptureScreen::platformLabel("bilibili"), "BILIBILI");
-    EXPECT_EQ(FloatingCaptureScreen::platformLabel(""), "Link");
-    EXPECT_EQ(FloatingCaptureScreen::urlTypeLabel("channel"), QString("Channel"));
-    EXPECT_FALSE(FloatingCaptureScreen::urlTypeLabel("video"));
-    EXPECT_EQ(FloatingCaptureScreen::failureHint(QString("rateLimited")),
+    EXPECT_EQ(FloatingCaptureScreen::platformLabel("twitter", PopupStrings()), "X / Twitter");
+    EXPECT_EQ(FloatingCaptureScreen::platformLabel("bilibili", PopupStrings()), "BILIBILI");
+    EXPECT_EQ(FloatingCaptureScreen::platformLabel("", PopupStrings()), "Link");
+    EXPECT_EQ(FloatingCaptureScreen::urlTypeLabel("channel", PopupStrings()), QString("Channel"));
+    EXPECT_FALSE(FloatingCaptureScreen::urlTypeLabel("video", PopupStrings()));
+    EXPECT_EQ(FloatingCaptureScreen::failureHint(QString("rateLimited"), PopupStrings()),
               QString("Rate limited. Wait a few minutes before retrying."));
-    EXPECT_FALSE(FloatingCaptureScreen::failureHint(QString("somethingElse")));
+    EXPECT_FALSE(FloatingCaptureScreen::failureHint(QString("somethingElse"), PopupStrings()));
     EXPECT_EQ(PopupThumbnail::youtubeFallback("https://i.ytimg.com/vi/abc_DEF-1/maxresdefault.jpg"),
               QString("https://i.ytimg.com/vi/abc_DEF-1/hqdefault.jpg"));
     EXPECT_FALSE(PopupThumbnail::youtubeFallback("https://i.ytimg.com/vi/abc/maxresdefault.jpg?x=1"));
@@ -156,6 +158,33 @@ TEST_F(PopupScreenTest, TheScreenFollowsEachPhaseAndLocksItsButtonsWhilePending)
     EXPECT_TRUE(texts.contains("Rate limited.")) << texts.toStdString();
     EXPECT_TRUE(texts.contains("Open Tarvo for details")) << texts.toStdString();
     EXPECT_FALSE(texts.contains("A <b>title</b>"));
+}
+
+TEST_F(PopupScreenTest, InArabicTheLinkTypesAndEveryFailureHintShowNoEnglish)
+{
+    BrandConfig::setCurrentOverride(Brand::tarvo);
+    // What keeps its name in any language: the brand, the site and its address, browsers and tools.
+    const QStringList kept{"Tarvo", "Vimeo", "https", "com", "Chrome", "Edge", "Deno", "JavaScript", "MKV"};
+    const QString title = QString::fromUtf8("رحلة إلى البحر");
+    for (const char* type : {"playlist", "channel", "live", "search"}) {
+        build(previewJson("https://vimeo.com/1", type, title), "ar");
+        EXPECT_EQ(test::shownEnglishWords(screen.get(), kept), QStringList()) << type;
+    }
+    QJsonObject unknownSite = previewJson("https://vimeo.com/2", "video", title);
+    unknownSite.insert("platform", QString());
+    build(unknownSite, "ar");
+    EXPECT_EQ(test::shownEnglishWords(screen.get(), kept), QStringList());
+
+    for (const char* code : {"cookieDbLocked", "jsRuntimeUnavailable", "accessDenied", "rateLimited", "videoNotFound",
+                             "formatUnavailable", "ffmpegError", "networkOffline", "networkTimeout"}) {
+        build(previewJson("https://vimeo.com/3", "video", title), "ar");
+        const QString id = operationId();
+        command("setActionResult", PopupActionResult::failed(id, std::nullopt, "boom", code).toJson().toVariantMap());
+        ASSERT_TRUE(screen->resultArea()->isVisibleTo(screen.get())) << code;
+        // The hint stands in for the engine's message.
+        EXPECT_FALSE(visibleTexts().join('\n').contains("boom")) << code;
+        EXPECT_EQ(test::shownEnglishWords(screen.get(), kept), QStringList()) << code;
+    }
 }
 
 TEST_F(PopupScreenTest, EveryPhaseIsDrawnPerBrandAndInArabic)

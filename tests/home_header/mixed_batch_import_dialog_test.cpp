@@ -7,6 +7,7 @@
 #include "features/home/presentation/header/mixed_batch_import_dialog.h"
 #include "shell/controller_preset_access.h"
 #include "support/await.h"
+#include "support/shown_english_words.h"
 #include "support/temp_environment.h"
 
 #include <QCheckBox>
@@ -247,7 +248,7 @@ TEST(MixedBatchRules, SummaryLabelsAndCounts)
     const Case cases[] = {
         {std::nullopt, "0 items ready" + dot + "0 execution groups"},
         {counts(1, 1, 0, 0), "1 item ready" + dot + "1 execution group"},
-        {counts(12, 3, 2, 1), "12 items ready" + dot + "3 execution groups" + dot + "2 skipped" + dot + "1 duplicates skipped"},
+        {counts(12, 3, 2, 1), "12 items ready" + dot + "3 execution groups" + dot + "2 skipped" + dot + "1 duplicate skipped"},
         {counts(0, 0, 0, 2), "0 items ready" + dot + "0 execution groups" + dot + "2 duplicates skipped"},
     };
     for (const Case& c : cases)
@@ -513,7 +514,7 @@ TEST_F(MixedBatchDialogTest, AddingLinksNoticesAndClosingAsksOnlyForAChangedDraf
         EXPECT_EQ(dialog->snapshot() ? dialog->snapshot()->entries.size() : 0, p.entries);
         EXPECT_EQ(dialog->linksField()->toPlainText(), p.fieldKept ? p.text : QString());
     }
-    EXPECT_TRUE(visible<QLabel>(dialog, "mixed-batch-summary")->text().endsWith("1 duplicates skipped"));
+    EXPECT_TRUE(visible<QLabel>(dialog, "mixed-batch-summary")->text().endsWith("1 duplicate skipped"));
 
     // Adding to an open draft changed it: closing asks, and Keep editing keeps the dialog.
     click(dialog, "mixed-batch-cancel");
@@ -612,6 +613,91 @@ TEST_F(MixedBatchDialogTest, ASourceIsChosenOrganisedAndMovedToAComputerFolder)
     ASSERT_EQ(submissions.size(), 1);
     EXPECT_TRUE(submissions.first().usesComputerFolder);
     EXPECT_EQ(submissions.first().destinationPath, pickedFolder->trimmed());
+}
+
+TEST_F(MixedBatchDialogTest, InArabicTheDialogItsQuestionsAndItsRefusalsShowNoEnglish)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("ar")));
+    struct BackToEnglish {
+        ~BackToEnglish() { Localization::instance().load(QStringLiteral("en")); }
+    } backToEnglish;
+    // The entries' titles are the links and the sources' own names, and the destination button
+    // names the folder: none of them is a text of the dialog.
+    const auto english = [](QWidget* root) {
+        QStringList found;
+        for (const QString& word : shownEnglishWords(root, {QStringLiteral("Pelkin")}))
+            if (!word.startsWith(QLatin1String("mixed-batch-entry-title:")) && !word.startsWith(QLatin1String("mixed-batch-destination:")))
+                found << word;
+        return found;
+    };
+    const auto button = [this](const QString& prefix, const QString& suffix = QString()) {
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+            if (b->objectName().startsWith(prefix) && b->objectName().endsWith(suffix) && b->isVisible())
+                return b->objectName();
+        return QString();
+    };
+
+    QCoro::Task<> shown = open(QString());
+    ASSERT_NE(dialog, nullptr);
+    settled();
+    ASSERT_NE(visible<QLabel>(dialog, "mixed-batch-empty"), nullptr);
+    EXPECT_FALSE(visible<QPushButton>(dialog, "mixed-batch-start")->toolTip().isEmpty());
+    EXPECT_EQ(english(dialog), QStringList());
+
+    // A ready video, a source to choose from, an unsupported link and a line that is none.
+    dialog->linksField()->setPlainText("https://www.youtube.com/watch?v=a1\nnot a link\nhttps://www.youtube.com/playlist?list=L1\n"
+                                       "https://example.org/x");
+    click(dialog, "mixed-batch-add-links");
+    settled();
+    EXPECT_FALSE(dialog->notice().isEmpty());
+    EXPECT_EQ(dialog->snapshot()->entries.size(), 3);
+    EXPECT_EQ(english(dialog), QStringList());
+
+    // The source chosen from: its count, its edit button and its organisation rows.
+    pickerEdit = [](SourceBrowseDownloadSubmission& s) {
+        s.selection = {selectedEntry(SourceSelectionKey{VideoPlatform::youtube, QStringLiteral("p1")}),
+                       selectedEntry(SourceSelectionKey{VideoPlatform::youtube, QStringLiteral("p2")})};
+        s.folderName = QString::fromUtf8("رحلات");
+        s.playerPlaylistName = QString::fromUtf8("رحلات");
+    };
+    const QString choose = button("mixed-batch-choose-");
+    ASSERT_FALSE(choose.isEmpty());
+    click(dialog, choose);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pickerAnswers.size() == 1; }));
+    QTest::qWait(0);
+    ASSERT_FALSE(button("mixed-batch-edit-").isEmpty());
+    EXPECT_EQ(english(dialog), QStringList());
+
+    click(dialog, button("mixed-batch-library-folder-", "-rename"));
+    QDialog* renaming = waitForDialog("mixed-batch-rename");
+    ASSERT_NE(renaming, nullptr);
+    EXPECT_EQ(english(renaming), QStringList());
+    QTest::keyClick(renaming, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !visible<QDialog>(dialog, "mixed-batch-rename"); }));
+
+    // A computer folder asks first; a library folder then is refused in a snack bar.
+    destinationChoice = LibraryDestinationChoice{LibraryDestinationChoice::Type::computerFolder, std::nullopt};
+    pickedFolder = env.path("elsewhere/Clips/");
+    click(dialog, "mixed-batch-destination");
+    QDialog* external = waitForDialog("mixed-batch-external-folder");
+    ASSERT_NE(external, nullptr);
+    EXPECT_EQ(english(external), QStringList());
+    click(external, "mixed-batch-external-folder-confirm");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->customDestination().has_value() && record->organizations.size() >= 3; }));
+    QTest::qWait(0);
+    pickerEdit = [](SourceBrowseDownloadSubmission& s) { s.createFolder = true; };
+    click(dialog, button("mixed-batch-edit-"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pickerAnswers.size() == 2; }));
+    EXPECT_FALSE(snackMessage().isEmpty());
+    EXPECT_EQ(englishWordsIn(snackMessage()), QStringList()) << snackMessage().toStdString();
+
+    // Closing a changed draft asks in Arabic too.
+    click(dialog, "mixed-batch-cancel");
+    QDialog* discard = waitForDialog("mixed-batch-discard");
+    ASSERT_NE(discard, nullptr);
+    EXPECT_EQ(english(discard), QStringList());
+    click(discard, "mixed-batch-discard-confirm");
+    awaitTask(std::move(shown));
 }
 
 TEST_F(MixedBatchDialogTest, APreselectedVideoLoadsItsListingFirstAndACollectionRewritesEveryDestination)

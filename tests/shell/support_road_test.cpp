@@ -22,6 +22,7 @@
 #include "queue/queue_program_fixture.h"
 #include "shell/app_scaffold.h"
 #include "shell/left_nav_rail.h"
+#include "shell/subsystem_slots.h"
 #include "shell/support_composition.h"
 #include "support/fake_backend.h"
 #include "support/inner_session.h"

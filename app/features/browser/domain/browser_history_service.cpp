@@ -1,5 +1,6 @@
 #include "features/browser/domain/browser_history_service.h"
 
+#include "core/l10n/localization.h"
 #include "core/storage/preferences_store.h"
 #include "features/browser/domain/browser_stored_list.h"
 
@@ -35,13 +36,16 @@ QString formatHistoryRelativeTime(const QDateTime& visitedAt, const QDateTime& n
 {
     const qint64 seconds = visitedAt.secsTo(now);
     if (seconds < 60)
-        return QStringLiteral("NOW");
+        return l10n(QStringLiteral("browser.historyNow"));
+    const auto ago = [](const char* key, qint64 count) {
+        return l10n(QString::fromLatin1(key), {{QStringLiteral("count"), QString::number(count)}});
+    };
     if (seconds < 3600)
-        return QStringLiteral("%1M AGO").arg(seconds / 60);
+        return ago("browser.historyAgoMinutes", seconds / 60);
     if (seconds < 86400)
-        return QStringLiteral("%1H AGO").arg(seconds / 3600);
+        return ago("browser.historyAgoHours", seconds / 3600);
     if (seconds < 7 * 86400)
-        return QStringLiteral("%1D AGO").arg(seconds / 86400);
+        return ago("browser.historyAgoDays", seconds / 86400);
     const QDate date = visitedAt.toLocalTime().date();
     return QStringLiteral("%1/%2").arg(date.month()).arg(date.day());
 }

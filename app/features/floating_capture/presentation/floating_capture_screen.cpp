@@ -512,7 +512,7 @@ void FloatingCaptureScreen::buildActionBar(QVBoxLayout* bottom)
     bottom->addWidget(m_moreOptions);
 }
 
-QString FloatingCaptureScreen::platformLabel(const QString& platform)
+QString FloatingCaptureScreen::platformLabel(const QString& platform, const PopupStrings& strings)
 {
     static const QHash<QString, QString> labels = {
         {QStringLiteral("youtube"), QStringLiteral("YouTube")},     {QStringLiteral("tiktok"), QStringLiteral("TikTok")},
@@ -521,39 +521,40 @@ QString FloatingCaptureScreen::platformLabel(const QString& platform)
         {QStringLiteral("facebook"), QStringLiteral("Facebook")},   {QStringLiteral("twitch"), QStringLiteral("Twitch")},
     };
     if (platform.isEmpty())
-        return QStringLiteral("Link");
+        return strings.lookup(QStringLiteral("typeLink"));
     return labels.value(platform, platform.toUpper());
 }
 
-std::optional<QString> FloatingCaptureScreen::urlTypeLabel(const QString& type)
+std::optional<QString> FloatingCaptureScreen::urlTypeLabel(const QString& type, const PopupStrings& strings)
 {
     if (type == QLatin1String("playlist"))
-        return QStringLiteral("Playlist");
+        return strings.lookup(QStringLiteral("typePlaylist"));
     if (type == QLatin1String("channel"))
-        return QStringLiteral("Channel");
+        return strings.lookup(QStringLiteral("typeChannel"));
     if (type == QLatin1String("live"))
-        return QStringLiteral("Live");
+        return strings.lookup(QStringLiteral("typeLive"));
     if (type == QLatin1String("search"))
-        return QStringLiteral("Search");
+        return strings.lookup(QStringLiteral("typeSearch"));
     return std::nullopt;
 }
 
-std::optional<QString> FloatingCaptureScreen::failureHint(const std::optional<QString>& errorCode)
+std::optional<QString> FloatingCaptureScreen::failureHint(const std::optional<QString>& errorCode, const PopupStrings& strings)
 {
+    // The hint's key by error code; the text is the popup's own, in its language.
     static const QHash<QString, QString> hints = {
-        {QStringLiteral("cookieDbLocked"), QStringLiteral("Browser cookie database is locked. Close Chrome/Edge or use in-app login.")},
-        {QStringLiteral("jsRuntimeUnavailable"), QStringLiteral("JavaScript runtime missing. App is re-installing Deno; retry in a moment.")},
-        {QStringLiteral("accessDenied"), QStringLiteral("Access denied (private / geo-blocked / age-gated). Open app to sign in or change region.")},
-        {QStringLiteral("rateLimited"), QStringLiteral("Rate limited. Wait a few minutes before retrying.")},
-        {QStringLiteral("videoNotFound"), QStringLiteral("Video not found or has been removed.")},
-        {QStringLiteral("formatUnavailable"), QStringLiteral("No compatible format. Try a different quality or container.")},
-        {QStringLiteral("ffmpegError"), QString::fromUtf8("Video conversion failed. Try MP4 or MKV — same video, no encoder gap.")},
-        {QStringLiteral("networkOffline"), QStringLiteral("No network. Check your connection and retry.")},
-        {QStringLiteral("networkTimeout"), QStringLiteral("Network timeout. Retry, or check your connection.")},
+        {QStringLiteral("cookieDbLocked"), QStringLiteral("hintCookieDbLocked")},
+        {QStringLiteral("jsRuntimeUnavailable"), QStringLiteral("hintJsRuntimeUnavailable")},
+        {QStringLiteral("accessDenied"), QStringLiteral("hintAccessDenied")},
+        {QStringLiteral("rateLimited"), QStringLiteral("hintRateLimited")},
+        {QStringLiteral("videoNotFound"), QStringLiteral("hintVideoNotFound")},
+        {QStringLiteral("formatUnavailable"), QStringLiteral("hintFormatUnavailable")},
+        {QStringLiteral("ffmpegError"), QStringLiteral("hintFfmpegError")},
+        {QStringLiteral("networkOffline"), QStringLiteral("hintNetworkOffline")},
+        {QStringLiteral("networkTimeout"), QStringLiteral("hintNetworkTimeout")},
     };
     if (!errorCode || !hints.contains(*errorCode))
         return std::nullopt;
-    return hints.value(*errorCode);
+    return strings.lookup(hints.value(*errorCode));
 }
 
 void FloatingCaptureScreen::refresh()
@@ -573,8 +574,8 @@ void FloatingCaptureScreen::refresh()
 
     const bool banner = m_state->showResultBanner() && m_state->actionResult().has_value();
     m_details->setVisible(!m_state->showResultBanner());
-    QString badge = platformLabel(item.platform);
-    if (const auto type = urlTypeLabel(item.urlType))
+    QString badge = platformLabel(item.platform, m_strings);
+    if (const auto type = urlTypeLabel(item.urlType, m_strings))
         badge += QStringLiteral(" · ") + *type;
     m_badge->setText(badge);
     m_title->setFullText(item.title && !item.title->isEmpty() ? *item.title : item.url);
@@ -749,7 +750,7 @@ void FloatingCaptureScreen::refreshResultArea()
         break;
     }
     case PopupActionResult::Kind::failed: {
-        const std::optional<QString> hint = failureHint(result.errorCode);
+        const std::optional<QString> hint = failureHint(result.errorCode, m_strings);
         card(m_palette.danger, QStringLiteral("error_outline_rounded"),
              m_strings.lookup(QStringLiteral("stateDownloadFailedTitle")), hint.value_or(result.message), hint ? 2 : 1);
         column->addWidget(button(m_strings.lookup(QStringLiteral("actionOpenAppForDetails")),

@@ -88,11 +88,11 @@ public:
     FloatingCaptureScreen(FloatingCaptureHomeState* state, PopupStrings strings, QWidget* parent = nullptr);
 
     const PopupStrings& strings() const { return m_strings; }
-    // Labels of the platform chip and of the link type; none for a type without one.
-    static QString platformLabel(const QString& platform);
-    static std::optional<QString> urlTypeLabel(const QString& type);
-    // The hint for a failed result's error code, none for an unlisted code.
-    static std::optional<QString> failureHint(const std::optional<QString>& errorCode);
+    // Labels of the platform chip and of the link type in the strings' language; none for a type without one.
+    static QString platformLabel(const QString& platform, const PopupStrings& strings);
+    static std::optional<QString> urlTypeLabel(const QString& type, const PopupStrings& strings);
+    // The hint for a failed result's error code in the strings' language, none for an unlisted code.
+    static std::optional<QString> failureHint(const std::optional<QString>& errorCode, const PopupStrings& strings);
 
     // Widgets the tests press.
     QPushButton* primaryButton() const { return m_primary; }

@@ -1,7 +1,7 @@
 #include "features/home/presentation/header/mixed_batch_import_dialog.h"
 
 #include "core/errors/app_exception.h"
-#include "core/l10n/localization.h"
+#include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/batch_import_service.h"
 #include "core/widgets/app_cached_image.h"
@@ -111,8 +111,6 @@ QLabel* wrappedText(const QString& text)
     return label;
 }
 
-QString itemsWord(int count) { return count == 1 ? QStringLiteral("item") : QStringLiteral("items"); }
-
 } // namespace
 
 QCoro::Task<bool> askMixedBatchChoice(QWidget* context, QString key, QString title, QWidget* body, QString cancelLabel,
@@ -162,7 +160,7 @@ MixedBatchImportDialog::MixedBatchImportDialog(QString initialText, MixedBatchAc
       m_services(std::move(services))
 {
     setObjectName(QStringLiteral("mixed-batch-dialog"));
-    setWindowTitle(QStringLiteral("Batch download"));
+    setWindowTitle(l10n(QStringLiteral("mixedBatch.title")));
     setModal(true);
     if (m_services.activeConfig)
         m_preset = m_services.activeConfig();
@@ -175,7 +173,7 @@ MixedBatchImportDialog::MixedBatchImportDialog(QString initialText, MixedBatchAc
     titleBar->setFixedHeight(60);
     auto* titleRow = new QHBoxLayout(titleBar);
     titleRow->setContentsMargins(0, 0, 0, 0);
-    auto* title = new QLabel(QStringLiteral("Batch download"));
+    auto* title = new QLabel(l10n(QStringLiteral("mixedBatch.title")));
     QFont heading = title->font();
     heading.setBold(true);
     heading.setPointSizeF(heading.pointSizeF() * 1.3);
@@ -247,7 +245,7 @@ MixedBatchImportDialog::MixedBatchImportDialog(QString initialText, MixedBatchAc
     new QVBoxLayout(m_optionsPanel);
     body->addWidget(m_optionsPanel);
 
-    auto* listHeading = new QLabel(QStringLiteral("Links and sources"));
+    auto* listHeading = new QLabel(l10n(QStringLiteral("mixedBatch.linksAndSources")));
     QFont bold = listHeading->font();
     bold.setBold(true);
     listHeading->setFont(bold);
@@ -301,7 +299,7 @@ MixedBatchImportDialog::MixedBatchImportDialog(QString initialText, MixedBatchAc
     m_cancel->setFixedWidth(136);
     connect(m_cancel, &QPushButton::clicked, this, [this] { runReported(requestClose(), QStringLiteral("close")); });
     footer->addWidget(m_cancel);
-    m_start = new QPushButton(QStringLiteral("Start batch"));
+    m_start = new QPushButton(l10n(QStringLiteral("mixedBatch.startBatch")));
     m_start->setObjectName(QStringLiteral("mixed-batch-start"));
     m_start->setFixedWidth(164);
     m_start->setDefault(false);
@@ -339,27 +337,27 @@ QString MixedBatchImportDialog::summaryText(const std::optional<BatchDraftSessio
 {
     const BatchDraftSessionSnapshot counts = snapshot.value_or(BatchDraftSessionSnapshot{});
     const QString separator = QStringLiteral("  \u00B7  ");
-    QString text = QString::number(counts.readyItemCount) + QLatin1Char(' ') + itemsWord(counts.readyItemCount)
-                   + QStringLiteral(" ready") + separator + QString::number(counts.executionGroupCount) + QLatin1Char(' ')
-                   + (counts.executionGroupCount == 1 ? QStringLiteral("execution group") : QStringLiteral("execution groups"));
+    const auto count = [](int n) { return TrNamedArgs{{QStringLiteral("count"), QString::number(n)}}; };
+    QString text = l10nPlural(QStringLiteral("mixedBatch.itemsReady"), counts.readyItemCount, count(counts.readyItemCount)) + separator
+                   + l10nPlural(QStringLiteral("mixedBatch.executionGroups"), counts.executionGroupCount, count(counts.executionGroupCount));
     if (counts.skippedEntryCount >= 1)
-        text += separator + QString::number(counts.skippedEntryCount) + QStringLiteral(" skipped");
+        text += separator + l10n(QStringLiteral("mixedBatch.skippedCount"), count(counts.skippedEntryCount));
     if (counts.duplicateCount >= 1)
-        text += separator + QString::number(counts.duplicateCount) + QStringLiteral(" duplicates skipped");
+        text += separator + l10nPlural(QStringLiteral("mixedBatch.duplicatesSkipped"), counts.duplicateCount, count(counts.duplicateCount));
     return text;
 }
 
 QString MixedBatchImportDialog::stateLabel(const std::optional<BatchDraftEntryState>& state)
 {
     if (!state)
-        return QStringLiteral("Waiting");
+        return l10n(QStringLiteral("mixedBatch.waiting"));
     switch (state->status) {
     case BatchDraftEntryStatus::pending:
-    case BatchDraftEntryStatus::probing: return QStringLiteral("Analyzing");
-    case BatchDraftEntryStatus::directReady: return QStringLiteral("Ready");
-    case BatchDraftEntryStatus::requiresSelection: return QStringLiteral("Requires selection");
-    case BatchDraftEntryStatus::selected: return QStringLiteral("Selected");
-    case BatchDraftEntryStatus::unsupported: return QStringLiteral("Unsupported source");
+    case BatchDraftEntryStatus::probing: return l10n(QStringLiteral("mixedBatch.analyzing"));
+    case BatchDraftEntryStatus::directReady: return l10n(QStringLiteral("mixedBatch.ready"));
+    case BatchDraftEntryStatus::requiresSelection: return l10n(QStringLiteral("mixedBatch.requiresSelection"));
+    case BatchDraftEntryStatus::selected: return l10n(QStringLiteral("mixedBatch.selected"));
+    case BatchDraftEntryStatus::unsupported: return l10n(QStringLiteral("mixedBatch.unsupportedSource"));
     case BatchDraftEntryStatus::failed: break;
     }
     const QString message = state->error.value_or(QString()).trimmed();
@@ -385,10 +383,10 @@ QString MixedBatchImportDialog::startBlockedReason() const
     if (m_submitting || (m_snapshot && m_snapshot->canAccept))
         return QString();
     if (m_analyzing)
-        return QStringLiteral("Still analysing the pasted links.");
+        return l10n(QStringLiteral("mixedBatch.stillAnalyzing"));
     if (!m_snapshot || m_snapshot->entries.isEmpty())
-        return QStringLiteral("Paste at least one link.");
-    return QStringLiteral("No items are ready. Select videos from a source, retry failed links, or paste a different link.");
+        return l10n(QStringLiteral("mixedBatch.pasteOneLink"));
+    return l10n(QStringLiteral("mixedBatch.noItemsReady"));
 }
 
 QString MixedBatchImportDialog::destinationLabel() const
@@ -414,7 +412,7 @@ void MixedBatchImportDialog::runReported(QCoro::Task<> task, const QString& what
         } catch (const std::exception& error) {
             failure = readableMessage(error);
         } catch (...) {
-            failure = QStringLiteral("An unexpected error occurred");
+            failure = l10n(QStringLiteral("errors.unexpectedError"));
         }
         if (!failure)
             co_return;
@@ -481,8 +479,8 @@ QCoro::Task<> MixedBatchImportDialog::addLinks(std::optional<QString> text)
     const BatchImportResult parsed = BatchImportService::parseUrls(text.value_or(m_links->toPlainText()));
     if (parsed.validUrls.isEmpty()) {
         // The field keeps its text.
-        m_notice = parsed.invalidLines.isEmpty() ? QStringLiteral("Paste at least one media or source link.")
-                                                 : QStringLiteral("No supported links were found.");
+        m_notice = parsed.invalidLines.isEmpty() ? l10n(QStringLiteral("mixedBatch.pasteOneMediaOrSourceLink"))
+                                                 : l10n(QStringLiteral("mixedBatch.noSupportedLinks"));
         refresh();
         co_return;
     }
@@ -490,7 +488,8 @@ QCoro::Task<> MixedBatchImportDialog::addLinks(std::optional<QString> text)
     std::shared_ptr<BatchDraftSession> session = m_draftSession;
     m_notice = parsed.invalidLines.isEmpty()
                    ? std::nullopt
-                   : std::optional<QString>(QString::number(parsed.invalidLines.size()) + QStringLiteral(" invalid lines were skipped."));
+                   : std::optional<QString>(l10nPlural(QStringLiteral("mixedBatch.invalidLinesSkipped"), parsed.invalidLines.size(),
+                                                                     {{QStringLiteral("count"), QString::number(parsed.invalidLines.size())}}));
     m_analyzing = true;
     bool failed = false;
     std::optional<QString> failure;
@@ -513,7 +512,7 @@ QCoro::Task<> MixedBatchImportDialog::addLinks(std::optional<QString> text)
     if (failed) {
         appLogger().error(QStringLiteral("[Mixed batch] Link probing failed"), failure.value_or(QString()));
         if (self)
-            m_notice = QStringLiteral("Some links could not be analyzed.");
+            m_notice = l10n(QStringLiteral("mixedBatch.someLinksNotAnalyzed"));
     }
     if (self && m_draftSession == session) {
         m_analyzing = false;
@@ -643,9 +642,8 @@ QCoro::Task<> MixedBatchImportDialog::requestClose()
     bool discard = false;
     try {
         QCoro::Task<bool> ask = askMixedBatchChoice(this, QStringLiteral("mixed-batch-discard"), l10n(QStringLiteral("mixedBatch.discardTitle")),
-                                          wrappedText(QStringLiteral("The analyzed links and ") + QString::number(ready)
-                                                      + QStringLiteral(" selected ") + itemsWord(ready)
-                                                      + QStringLiteral(" in this draft will be lost.")),
+                                          wrappedText(l10nPlural(QStringLiteral("mixedBatch.discardDraftBody"), ready,
+                                                                 {{QStringLiteral("count"), QString::number(ready)}})),
                                           l10n(QStringLiteral("mixedBatch.keepEditing")), QStringLiteral("mixed-batch-keep-editing"),
                                           l10n(QStringLiteral("mixedBatch.discard")), QStringLiteral("mixed-batch-discard-confirm"));
         discard = co_await ask;
@@ -718,7 +716,7 @@ void MixedBatchImportDialog::refresh()
     m_summary->setText(summaryText(m_snapshot));
     m_cancel->setEnabled(!m_submitting);
     m_start->setEnabled(m_snapshot && m_snapshot->canAccept && !m_submitting);
-    m_start->setText(m_submitting ? QStringLiteral("\u2026") : QStringLiteral("Start batch"));
+    m_start->setText(m_submitting ? QStringLiteral("\u2026") : l10n(QStringLiteral("mixedBatch.startBatch")));
     m_start->setToolTip(startBlockedReason());
     rebuildOptionsPanel();
     rebuildEntries();
@@ -738,7 +736,7 @@ void MixedBatchImportDialog::rebuildEntries()
         return;
     }
     if (!m_snapshot || m_snapshot->entries.isEmpty()) {
-        auto* empty = new QLabel(QStringLiteral("Added links will appear here for review."));
+        auto* empty = new QLabel(l10n(QStringLiteral("mixedBatch.emptyDraft")));
         empty->setObjectName(QStringLiteral("mixed-batch-empty"));
         empty->setAlignment(Qt::AlignCenter);
         m_entries->addWidget(empty, 1);
@@ -775,7 +773,7 @@ QWidget* MixedBatchImportDialog::buildDirectEntry(const BatchDraftEntry& entry)
     texts->addWidget(titleLabel);
     const std::optional<BatchDraftEntryState> state =
         m_snapshot->states.contains(entry.id) ? std::optional<BatchDraftEntryState>(m_snapshot->stateOf(entry.id)) : std::nullopt;
-    auto* detail = new QLabel(QStringLiteral("Direct media  \u00B7  ") + stateLabel(state));
+    auto* detail = new QLabel(l10n(QStringLiteral("mixedBatch.directMediaState"), {{QStringLiteral("state"), stateLabel(state)}}));
     detail->setTextFormat(Qt::PlainText);
     detail->setObjectName(QStringLiteral("mixed-batch-entry-detail"));
     texts->addWidget(detail);
@@ -826,7 +824,8 @@ QWidget* MixedBatchImportDialog::buildSourceEntry(const BatchDraftEntry& entry)
     titleLabel->setObjectName(QStringLiteral("mixed-batch-entry-title"));
     texts->addWidget(titleLabel);
     auto* detail = new QLabel(selected == 0 ? stateLabel(state)
-                                            : QString::number(selected) + QLatin1Char(' ') + itemsWord(selected) + QStringLiteral(" selected"));
+                                            : l10nPlural(QStringLiteral("mixedBatch.itemsSelected"), selected,
+                                                         {{QStringLiteral("count"), QString::number(selected)}}));
     detail->setTextFormat(Qt::PlainText);
     detail->setObjectName(QStringLiteral("mixed-batch-entry-detail"));
     texts->addWidget(detail);
@@ -834,7 +833,7 @@ QWidget* MixedBatchImportDialog::buildSourceEntry(const BatchDraftEntry& entry)
 
     const QString id = entry.id;
     if (selected >= 1) {
-        auto* edit = new QPushButton(QStringLiteral("Edit"));
+        auto* edit = new QPushButton(l10n(QStringLiteral("common.edit")));
         edit->setObjectName(QStringLiteral("mixed-batch-edit-") + id);
         edit->setFlat(true);
         edit->setEnabled(canChoose);

@@ -81,7 +81,7 @@ public:
 
     static bool sessionStillCurrent(const std::shared_ptr<BatchDraftSession>& session,
                                     const std::shared_ptr<BatchDraftSession>& current, bool mounted);
-    // "12 items ready  ·  3 execution groups  ·  2 skipped  ·  1 duplicates skipped".
+    // "12 items ready  ·  3 execution groups  ·  2 skipped  ·  1 duplicate skipped", in the current language.
     static QString summaryText(const std::optional<BatchDraftSessionSnapshot>& snapshot);
     static QString stateLabel(const std::optional<BatchDraftEntryState>& state);
     // The name sent for a library folder or player playlist: the name, else the fallback (trimmed).

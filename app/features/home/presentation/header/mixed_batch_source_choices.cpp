@@ -35,10 +35,9 @@ std::optional<QJsonObject> decodeObject(const QString& text)
     return document.object();
 }
 
-QCoro::Task<bool> confirmCustomDestination(QWidget* context)
+QCoro::Task<bool> confirmCustomDestination(QWidget* context, QString appName)
 {
-    auto* text = new QLabel(QStringLiteral("Library folders must stay inside the Library Root. Continuing will turn off Create Library "
-                                           "folder for the selected sources. Pelkin playlist options are unchanged."));
+    auto* text = new QLabel(l10n(QStringLiteral("mixedBatch.externalFolderBody"), {{QStringLiteral("appName"), appName}}));
     text->setWordWrap(true);
     QCoro::Task<bool> ask = askMixedBatchChoice(context, QStringLiteral("mixed-batch-external-folder"),
                                                 l10n(QStringLiteral("mixedBatch.useExternalFolderTitle")), text,
@@ -63,7 +62,7 @@ QCoro::Task<std::optional<QString>> askOrganizationName(QWidget* context, QStrin
     column->addWidget(field);
     auto* buttons = new QDialogButtonBox;
     buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);
-    QPushButton* save = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
+    QPushButton* save = buttons->addButton(l10n(QStringLiteral("common.save")), QDialogButtonBox::AcceptRole);
     save->setObjectName(QStringLiteral("mixed-batch-rename-save"));
     save->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
@@ -105,7 +104,7 @@ void MixedBatchImportDialog::rebuildOptionsPanel()
     auto* column = qobject_cast<QVBoxLayout*>(m_optionsPanel->layout());
     resetLayout(column);
     column->setContentsMargins(0, 0, 0, 8);
-    auto* heading = new QLabel(QStringLiteral("Download options"));
+    auto* heading = new QLabel(l10n(QStringLiteral("downloadOptions.title")));
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
@@ -315,7 +314,7 @@ QCoro::Task<bool> MixedBatchImportDialog::acceptSourceSubmission(QString entryId
                                                                   SourceBrowseDownloadSubmission submission)
 {
     if (m_customDestination && submission.createFolder) {
-        AppSnackBar::error(this, QStringLiteral("Turn off Create Library folder when saving outside the Library Root."));
+        AppSnackBar::error(this, l10n(QStringLiteral("mixedBatch.externalFolderTurnOff")));
         co_return false;
     }
     QPointer<MixedBatchImportDialog> self(this);
@@ -391,7 +390,8 @@ QCoro::Task<> MixedBatchImportDialog::editOrganizationName(QString entryId, bool
     if (stored == m_sourceSubmissions.constEnd())
         co_return;
     QPointer<MixedBatchImportDialog> self(this);
-    const QString title = libraryFolder ? QStringLiteral("Library folder name") : m_services.appName + QStringLiteral(" playlist name");
+    const QString title = libraryFolder ? l10n(QStringLiteral("mixedBatch.libraryFolderName"))
+                                        : l10n(QStringLiteral("mixedBatch.playerPlaylistName"), {{QStringLiteral("appName"), m_services.appName}});
     QCoro::Task<std::optional<QString>> ask =
         askOrganizationName(this, title, libraryFolder ? stored->folderName : stored->playerPlaylistName);
     const std::optional<QString> name = co_await ask;
@@ -459,7 +459,7 @@ QCoro::Task<> MixedBatchImportDialog::chooseDestination()
         const QString start = co_await resolve;
         if (!self)
             co_return;
-        QCoro::Task<std::optional<QString>> pick = pickFolder(this, QStringLiteral("Choose download folder"), start);
+        QCoro::Task<std::optional<QString>> pick = pickFolder(this, l10n(QStringLiteral("mixedBatch.chooseDownloadFolder")), start);
         const std::optional<QString> folder = co_await pick;
         if (!self || !folder || folder->trimmed().isEmpty())
             co_return;
@@ -470,7 +470,7 @@ QCoro::Task<> MixedBatchImportDialog::chooseDestination()
                 if (m_sourceSubmissions.contains(entry.id) && m_sourceSubmissions.value(entry.id).createFolder)
                     withLibraryFolder << entry.id;
         if (!withLibraryFolder.isEmpty()) {
-            QCoro::Task<bool> confirm = confirmCustomDestination(this);
+            QCoro::Task<bool> confirm = confirmCustomDestination(this, m_services.appName);
             const bool confirmed = co_await confirm;
             if (!self || !confirmed)
                 co_return;
