@@ -5,11 +5,14 @@
 #include "features/home/presentation/list/download_list_actions.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
+#include "support/shown_english_words.h"
 #include "support/temp_environment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -240,6 +243,30 @@ TEST_F(DownloadListActionsTest, TheBatchBarOffersWhatTheSelectionAllowsAndKeepsF
     awaitTask(bar.retrySelected());
     EXPECT_EQ(recorder.retried, (QList<qint64>{3, 4, 5}));
     EXPECT_EQ(left, QSet<qint64>{4});
+}
+
+// A browser post whose file is gone and whose page address is no web page cannot be recaptured;
+// the notice says so in the reader's language, with no English left in it.
+TEST_F(DownloadListActionsTest, APostWithoutItsPageSaysSoInTheReadersLanguage)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("ar")));
+    const auto unloaded = qScopeGuard([] { Localization::instance().unload(); });
+    DownloadEntity post = completed(9, "post9.jpg", false);
+    post.downloadMethod = download_method::nativePostOnce;
+    for (const QString& page : {QString(), QStringLiteral("file:///tmp/post9"), QStringLiteral("https://")}) {
+        SCOPED_TRACE(page.toStdString());
+        post.url = page;
+        awaitTask(actions.recoverMissingFile(post));
+        QWidget* card = AppSnackBar::currentCard(&host);
+        ASSERT_NE(card, nullptr);
+        QString shown;
+        for (QLabel* label : card->findChildren<QLabel*>())
+            shown += label->text();
+        // A repeat of the same notice carries its count ("×2") beside the message.
+        EXPECT_TRUE(shown.startsWith(Localization::instance().tr(QStringLiteral("downloads.sourceUrlUnavailable"))))
+            << shown.toStdString();
+        EXPECT_EQ(englishWordsIn(shown), QStringList());
+    }
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 // The popup's background downloads: which requests it starts and which it leaves to the home
 // screen, what the popup hears, the serial order of requests, and the one final answer per popup
 // operation that the tracker gives over successive download lists.
+#include "core/l10n/localization.h"
 #include "features/floating_capture/presentation/capture_download_coordinator.h"
 #include "features/vault/domain/entities/vault_download_destination.h"
 #include "support/await.h"
+#include "support/shown_english_words.h"
 
 #include <QCoroTimer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -219,13 +222,17 @@ TEST_F(CoordinatorTest, WhatIsStartedWhatIsLeftToTheHomeScreenAndWhatThePopupHea
     }
     log = {};
     {
-        // Not a downloadable link: refused at once, without an analysis, and offered again later.
+        // Not a downloadable link: refused at once, without an analysis, and offered again later;
+        // the popup reads why in the user's language.
+        ASSERT_TRUE(Localization::instance().load(QStringLiteral("ar")));
+        const auto unloaded = qScopeGuard([] { Localization::instance().unload(); });
         CaptureDownloadCoordinator coordinator(services());
         EXPECT_TRUE(run(coordinator, request(QStringLiteral("ftp://vimeo.com/5"))));
         EXPECT_TRUE(log.analysed.isEmpty());
         ASSERT_EQ(log.sent.size(), 1);
         EXPECT_EQ(log.sent[0], PopupActionResult::failed(QStringLiteral("op"), QStringLiteral("ftp://vimeo.com/5"),
-                                                         QStringLiteral("Invalid download URL.")));
+                                                         l10n(QStringLiteral("home.urlInvalid"))));
+        EXPECT_EQ(tarvo::test::englishWordsIn(log.sent[0].message), QStringList());
         EXPECT_EQ(log.released, QStringList{QStringLiteral("ftp://vimeo.com/5")});
     }
     log = {};

@@ -5,6 +5,10 @@
 #include "features/downloads/domain/services/bandwidth_rate_limiter.h"
 #include "features/downloads/domain/services/download_scheduler_service.h"
 #include "features/settings/domain/entities/quiet_hours_service.h"
+#include "core/l10n/localization.h"
+#include "support/shown_english_words.h"
+
+#include <QScopeGuard>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -190,7 +194,16 @@ TEST_F(ScheduledDownloadsTest, APastTimeIsRefused)
     makeHolder();
     ASSERT_TRUE(idle());
     awaitTask(holder->schedules().scheduleFor(id, clock->now(), RecurrenceRule{}));
-    EXPECT_EQ(holder->state().error, QStringLiteral("Scheduled time must be in the future."));
+    EXPECT_EQ(holder->state().error, l10n(QStringLiteral("schedule.inPast")));
+    EXPECT_FALSE(read(id).scheduledAt.has_value());
+
+    // The refusal reaches the user as it is: in their language, with no English left.
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("ar")));
+    const auto unloaded = qScopeGuard([] { Localization::instance().unload(); });
+    awaitTask(holder->schedules().scheduleFor(id, clock->now().addSecs(-60), RecurrenceRule{}));
+    ASSERT_TRUE(holder->state().error.has_value());
+    EXPECT_EQ(*holder->state().error, l10n(QStringLiteral("schedule.inPast")));
+    EXPECT_EQ(englishWordsIn(*holder->state().error), QStringList());
     EXPECT_FALSE(read(id).scheduledAt.has_value());
 }
 

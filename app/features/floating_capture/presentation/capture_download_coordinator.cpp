@@ -45,7 +45,7 @@ QCoro::Task<bool> CaptureDownloadCoordinator::runDirectDownload(CaptureDownloadR
     try {
         if (!Validators::isDownloadableUrl(trimmed)) {
             QCoro::Task<> sending =
-                sendResult(PopupActionResult::failed(request.operationId, url, QStringLiteral("Invalid download URL.")));
+                sendResult(PopupActionResult::failed(request.operationId, url, l10n(QStringLiteral("home.urlInvalid"))));
             co_await sending;
             co_return true;
         }
@@ -204,7 +204,7 @@ std::optional<CaptureSelection> CaptureDownloadCoordinator::applyAudioLanguagePo
 QCoro::Task<> CaptureDownloadCoordinator::sendFailure(const CaptureDownloadRequest& request, const QString& url,
                                                       const Exception* error)
 {
-    const QString message = error ? readableMessage(*error) : QStringLiteral("Download failed.");
+    const QString message = error ? readableMessage(*error) : l10n(QStringLiteral("downloads.startFailedGeneric"));
     PopupActionResult result = DownloadErrorClassifier::classifyMessage(message) == DownloadErrorCode::loginRequired
                                    ? PopupActionResult::authRequired(request.operationId, url)
                                    : PopupActionResult::failed(request.operationId, url, message);

@@ -2,6 +2,7 @@
 
 
 #include "core/errors/app_exception.h"
+#include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "features/downloads/domain/entities/recurrence_rule.h"
 #include "features/downloads/domain/repositories/download_repository.h"
@@ -37,7 +38,7 @@ QCoro::Task<> DownloadSchedules::scheduleFor(qint64 id, QDateTime when, Recurren
 {
     const DownloadsNotifier::Running running(m_queue);
     if (when <= m_queue.m_deps.clock->now()) {
-        m_queue.setError(QStringLiteral("Scheduled time must be in the future."));
+        m_queue.setError(l10n(QStringLiteral("schedule.inPast")));
         co_return;
     }
     const std::optional<QString> json =

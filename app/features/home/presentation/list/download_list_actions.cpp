@@ -195,7 +195,7 @@ QCoro::Task<> DownloadListActions::copyToClipboard(QString text, QString copiedK
     if (copied)
         AppSnackBar::success(m_context, l10n(copiedKey));
     else
-        AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.failedToCopyUrl"), {{QStringLiteral("error"), QStringLiteral("Clipboard unavailable")}}));
+        AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.failedToCopyUrl"), {{QStringLiteral("error"), l10n(QStringLiteral("trdmUi.dynamic.clipboardUnavailable"))}}));
 }
 
 // ---- primary action, retry, resume
@@ -300,8 +300,7 @@ QCoro::Task<> DownloadListActions::recoverMissingFile(DownloadEntity download)
     const QString scheme = page.scheme().toLower();
     if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || page.host().isEmpty()) {
         if (mounted())
-            AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.failedToOpenLocation"),
-                                             {{QStringLiteral("error"), QStringLiteral("Source URL unavailable")}}));
+            AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.sourceUrlUnavailable")));
         co_return;
     }
     if (m_menu.openInBrowser)

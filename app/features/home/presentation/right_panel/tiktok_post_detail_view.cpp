@@ -327,7 +327,7 @@ void TikTokPostDetailView::runMenuAction(const QString& id)
         if (m_callbacks.copyUrl(url))
             AppSnackBar::success(this, l10n(QStringLiteral("downloads.urlCopied")));
         else
-            AppSnackBar::error(this, l10n(QStringLiteral("downloads.failedToCopyUrl"), {{QStringLiteral("error"), QStringLiteral("Clipboard unavailable")}}));
+            AppSnackBar::error(this, l10n(QStringLiteral("downloads.failedToCopyUrl"), {{QStringLiteral("error"), l10n(QStringLiteral("trdmUi.dynamic.clipboardUnavailable"))}}));
     } else if (id == QLatin1String("openFolder")) {
         if (const std::optional<DownloadEntity> target = tikTokPostFolderTarget(m_downloads); target && m_callbacks.openFolder)
             m_callbacks.openFolder(*target);
