@@ -8,6 +8,25 @@
 
 namespace tarvo {
 
+namespace {
+
+// The nodes in their order with each key once: the first node under a key stands for it, since two
+// rows under one key could never be told apart again.
+QList<const KeyedTreeNode*> firstOfEachKey(const QList<KeyedTreeNode>& nodes)
+{
+    QSet<QString> seen;
+    QList<const KeyedTreeNode*> order;
+    for (const KeyedTreeNode& node : nodes) {
+        if (seen.contains(node.key))
+            continue;
+        seen.insert(node.key);
+        order << &node;
+    }
+    return order;
+}
+
+} // namespace
+
 struct KeyedTreeModel::Row {
     QString key;
     QList<KeyedTreeCell> cells;
@@ -50,27 +69,18 @@ std::unique_ptr<KeyedTreeModel::Row> KeyedTreeModel::make(Row* parent, const Key
     row->key = node.key;
     row->take(node);
     row->parent = parent;
-    QSet<QString> seen;
-    for (const KeyedTreeNode& child : node.children) {
-        if (seen.contains(child.key))
-            continue;
-        seen.insert(child.key);
-        row->children.push_back(make(row.get(), child));
-    }
+    for (const KeyedTreeNode* child : firstOfEachKey(node.children))
+        row->children.push_back(make(row.get(), *child));
     row->renumber();
     return row;
 }
 
 void KeyedTreeModel::sync(Row* parent, const QModelIndex& parentIndex, const QList<KeyedTreeNode>& nodes)
 {
+    const QList<const KeyedTreeNode*> order = firstOfEachKey(nodes);
     QSet<QString> wanted;
-    QList<const KeyedTreeNode*> order;
-    for (const KeyedTreeNode& node : nodes) {
-        if (wanted.contains(node.key))
-            continue;
-        wanted.insert(node.key);
-        order << &node;
-    }
+    for (const KeyedTreeNode* node : order)
+        wanted.insert(node->key);
     auto& children = parent->children;
     // From the end, so that the places of the rows still to be looked at stay as they were.
     for (int r = int(children.size()) - 1; r >= 0; --r) {
