@@ -85,13 +85,9 @@ QString lastLineOf(const QString& path)
 // nothing made of other media.
 void clearFolder(const QString& folder)
 {
-    const QDir dir(folder);
-    for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (entry.isDir() && !entry.isSymLink())
-            QDir(entry.filePath()).removeRecursively();
-        else
-            QFile::remove(entry.filePath());
-    }
+    for (const QFileInfo& entry :
+         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        YtDlpWorkspace::removeTree(entry.filePath());
 }
 
 bool isInside(const QString& path, const QString& folder)
