@@ -104,8 +104,8 @@ void LibraryRepositoryImpl::rewriteSubtreeDownloadPaths(db::SqliteConnection& c,
         if (LibraryPathPolicy::climbsOut(rel))
             continue;
         const QString newSavePath = rel == QLatin1String(".") ? newFolder : LibraryPathPolicy::join(newFolder, rel);
-        m_usage->rewriteInactiveConversionInputs(c, download.id, LibraryPathPolicy::join(newSavePath, download.filename),
-                                                 LibraryPathPolicy::join(download.savePath, download.filename));
+        m_usage->rewriteInactiveConversionInputs(c, {{LibraryPathPolicy::join(download.savePath, download.filename),
+                                                      LibraryPathPolicy::join(newSavePath, download.filename)}});
         db::updateDownloadAndMediaAssetLocation(c, download.id, download.filename, newSavePath);
     }
     for (const db::PhysicalAssetRow& asset : db::selectAllPhysicalAssets(c)) {

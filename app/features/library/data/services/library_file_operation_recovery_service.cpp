@@ -67,8 +67,8 @@ void rewriteDownloadPaths(db::SqliteConnection& c, const LibraryFileUsagePolicy&
             continue;
         const QString newSavePath = rel == QLatin1String(".") ? LibraryPathPolicy::resolve(newPath)
                                                               : LibraryPathPolicy::join(newPath, rel);
-        usage.rewriteInactiveConversionInputs(c, download.id, LibraryPathPolicy::join(newSavePath, download.filename),
-                                              LibraryPathPolicy::join(download.savePath, download.filename));
+        usage.rewriteInactiveConversionInputs(c, {{LibraryPathPolicy::join(download.savePath, download.filename),
+                                                   LibraryPathPolicy::join(newSavePath, download.filename)}});
         db::updateDownloadAndMediaAssetLocation(c, download.id, download.filename, newSavePath);
     }
     // Files found on disk in the subtree follow their folder too.
@@ -196,7 +196,7 @@ LibraryFileOperationRecoveryService::downloadMove(QString root, db::LibraryFileO
     std::shared_ptr<LibraryFileUsagePolicy> usage = m_usage;
     const QString operationId = row.id;
     QCoro::Task<void> finish = m_datasource->transactionVoid([=](db::SqliteConnection& c) {
-        usage->rewriteInactiveConversionInputs(c, downloadId, newPath, oldPath);
+        usage->rewriteInactiveConversionInputs(c, {{oldPath, newPath}});
         db::updateDownloadAndMediaAssetLocation(c, downloadId, LibraryPathPolicy::nameOf(newPath),
                                                 LibraryPathPolicy::parentOf(newPath));
         if (match.collectionId)

@@ -97,15 +97,6 @@ void LibraryFileUsagePolicy::ensureMoveAllowed(const db::Download& download, boo
             QStringLiteral("Move unavailable because this download may own sidecar or multiple output files"));
 }
 
-void LibraryFileUsagePolicy::rewriteInactiveConversionInputs(db::SqliteConnection& c, qint64 downloadId,
-                                                             const QString& newPath, const QString& oldPath) const
-{
-    for (const db::ConversionJob& job : db::conversionJobsPossiblyLinkedTo(c, downloadId)) {
-        if (isInactiveConversionStatus(job.status) && samePath(job.inputPath, oldPath))
-            db::updateConversionJobInput(c, job.id, newPath, QFileInfo(newPath).fileName());
-    }
-}
-
 void LibraryFileUsagePolicy::rewriteInactiveConversionInputs(db::SqliteConnection& c,
                                                              const QList<std::pair<QString, QString>>& oldAndNew) const
 {

@@ -31,10 +31,8 @@ public:
     // a batch that holds it), so that a batch reads them once.
     void ensureMoveAllowed(const db::Download& download, bool requireSingleOutput,
                            const std::optional<QString>& currentMedia, const std::vector<db::ConversionJob>& jobs) const;
-    // Points finished jobs whose input was the old file at the new one; runs in the caller's job.
-    void rewriteInactiveConversionInputs(db::SqliteConnection& c, qint64 downloadId, const QString& newPath,
-                                         const QString& oldPath) const;
-    // The same for a batch of moved files, each new path by its old one, reading the jobs once.
+    // Points finished jobs whose input was a moved file at its new place, for each old path and its
+    // new one, reading the jobs once; runs in the caller's job.
     void rewriteInactiveConversionInputs(db::SqliteConnection& c, const QList<std::pair<QString, QString>>& oldAndNew) const;
 
     // Trimmed, a "file://" URI read as its path, then resolved; unreadable URIs never match.
