@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/domain/engines/gallery_dl_info.h"
+#include "features/downloads/domain/entities/gallery_dl_info.h"
 #include "features/downloads/domain/entities/download_call_context.h"
 #include "features/downloads/domain/entities/download_config.h"
 #include "features/downloads/domain/entities/download_start_result.h"
