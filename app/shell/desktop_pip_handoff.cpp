@@ -2,7 +2,7 @@
 
 #include "core/logging/app_logger.h"
 #include "core/widgets/video_output_controller.h"
-#include "features/player/domain/services/player_hardware_decode_service.h"
+#include "core/services/player_hardware_decode_service.h"
 
 #include <QCoroTimer>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_config.h"
-#include "features/youtube_playlist/domain/playlist_execution_repository.h"
+#include "features/youtube_playlist/domain/repositories/playlist_execution_repository.h"
 #include "shell/pending_hero_choices.h"
 
 #include <QCoroTask>

@@ -16,7 +16,7 @@
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/library/data/library_providers.h"
 #include "features/library/data/services/library_root_service.h"
-#include "features/library/domain/services/library_destination_resolver.h"
+#include "features/library/domain/repositories/library_destination_resolver.h"
 #include "features/library/presentation/library_destination_popover.h"
 #include "features/source_execution/data/home_execution_runtime.h"
 #include "features/source_execution/data/source_execution_providers.h"

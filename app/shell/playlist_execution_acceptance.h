@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/errors/result.h"
-#include "features/youtube_playlist/domain/playlist_execution_repository.h"
+#include "features/youtube_playlist/domain/repositories/playlist_execution_repository.h"
 #include "features/youtube_playlist/domain/entities/playlist_execution_submission.h"
 
 #include <QCoroTask>

@@ -6,7 +6,7 @@
 #include "features/browser/data/services/tiktok_embed_fallback_resolver.h"
 #include "features/browser/data/services/web_view_extension_download_service.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_impl.h"
-#include "features/downloads/domain/engines/tiktok_exceptions.h"
+#include "features/downloads/domain/entities/tiktok_exceptions.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"

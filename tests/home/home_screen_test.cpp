@@ -33,7 +33,7 @@
 #include "features/library/data/repositories/library_repository_impl.h"
 #include "features/library/data/services/library_download_destinations.h"
 #include "features/library/data/services/library_root_service.h"
-#include "features/library/domain/services/library_organization_context.h"
+#include "features/library/domain/entities/library_organization_context.h"
 
 #include <QAbstractButton>
 #include <QJsonDocument>

@@ -6,8 +6,8 @@
 #include "features/downloads/data/repositories/download_repository_impl.h"
 #include "features/library/data/services/library_download_destinations.h"
 #include "features/library/data/services/library_root_service.h"
-#include "features/library/domain/services/library_destination_resolver.h"
-#include "features/library/domain/services/library_organization_context.h"
+#include "features/library/domain/repositories/library_destination_resolver.h"
+#include "features/library/domain/entities/library_organization_context.h"
 
 #include <QCoroTimer>
 #include <QTimer>

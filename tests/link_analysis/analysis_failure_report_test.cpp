@@ -1,7 +1,7 @@
 // A failed analysis reaches the backend as a download error, through the composition's sink and
 // the real backend service, without the caller waiting for it.
 #include "features/downloads/data/link_analysis_providers.h"
-#include "features/downloads/domain/engines/gallery_dl_exception.h"
+#include "features/downloads/domain/entities/gallery_dl_exception.h"
 #include "link_analysis/stub_gallery_dl.h"
 #include "network/network_test_support.h"
 #include "support/await.h"

@@ -1,7 +1,7 @@
 // Link analysis through recording engines: which engine runs, what identical requests share, how
 // the yt-dlp/gallery-dl race and its graces end, what the breaker counts and what is reported.
-#include "features/downloads/domain/engines/gallery_dl_exception.h"
-#include "features/downloads/domain/engines/yt_dlp_exception.h"
+#include "features/downloads/domain/entities/gallery_dl_exception.h"
+#include "features/downloads/domain/entities/yt_dlp_exception.h"
 #include "features/downloads/domain/usecases/extract_video_info_use_case.h"
 #include "support/await.h"
 #include "support/fake_clock.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/downloads/domain/engines/gallery_dl_data_source.h"
-#include "features/downloads/domain/engines/gallery_dl_exception.h"
+#include "features/downloads/domain/repositories/gallery_dl_data_source.h"
+#include "features/downloads/domain/entities/gallery_dl_exception.h"
 
 namespace tarvo::test {
 

@@ -1,5 +1,5 @@
 #include "features/downloads/data/datasources/yt_dlp_info_json.h"
-#include "features/downloads/domain/engines/yt_dlp_exception.h"
+#include "features/downloads/domain/entities/yt_dlp_exception.h"
 #include "features/downloads/domain/services/download_referer_holder.h"
 #include "features/downloads/domain/usecases/yt_dlp_video_info_builder.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet_state.h"

@@ -1,7 +1,7 @@
 // The browse adapters over scripted services: which range each asks for, how its answer becomes a
 // page, and how failures are passed on or classified.
 #include "core/utils/url_classifier_service.h"
-#include "features/downloads/domain/engines/gallery_dl_exception.h"
+#include "features/downloads/domain/entities/gallery_dl_exception.h"
 #include "features/source_analysis/data/adapters/author_browse_adapters.h"
 #include "features/source_analysis/data/adapters/direct_media_browse_adapters.h"
 #include "features/source_analysis/data/adapters/youtube_browse_adapters.h"

@@ -2,7 +2,7 @@
 // replays recorded listings cut to the ranges it is asked for, and a fake gallery-dl refuses an
 // Instagram profile with "401". Each fake writes the arguments of every run to a log.
 #include "features/downloads/data/datasources/gallery_dl_data_source_impl.h"
-#include "features/source_analysis/domain/services/anchored_playlist_load_plan.h"
+#include "features/source_analysis/domain/entities/anchored_playlist_load_plan.h"
 #include "features/youtube_channel/data/youtube_channel_repository.h"
 #include "features/youtube_playlist/data/youtube_playlist_repository.h"
 #include "features/youtube_search/data/youtube_search_repository.h"

@@ -2,7 +2,7 @@
 // texts, the anchored page plan, and the entry mapping every adapter shares.
 #include "features/source_analysis/data/adapters/browse_entry_mapping.h"
 #include "features/source_analysis/domain/entities/source_browse_contract.h"
-#include "features/source_analysis/domain/services/anchored_playlist_load_plan.h"
+#include "features/source_analysis/domain/entities/anchored_playlist_load_plan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The probe coordinator: the first adapter that takes an input answers; a later probe or an
 // invalidation makes an earlier answer stale; an anchored playlist starts on its anchor's page.
 #include "core/utils/url_classifier_service.h"
-#include "features/source_analysis/domain/services/source_probe_coordinator.h"
+#include "features/source_analysis/domain/entities/source_probe_coordinator.h"
 #include "support/await.h"
 
 #include <QCoroFuture>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/domain/engines/yt_dlp_data_source.h"
+#include "features/downloads/domain/repositories/yt_dlp_data_source.h"
 
 namespace tarvo::test {
 

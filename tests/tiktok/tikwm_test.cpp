@@ -1,7 +1,7 @@
 #include "core/network/shared_http_client.h"
 #include "features/downloads/data/datasources/tiktok_catalog_data_source.h"
 #include "features/downloads/data/datasources/tikwm_data_source.h"
-#include "features/downloads/domain/engines/tiktok_post_output.h"
+#include "features/downloads/domain/entities/tiktok_post_output.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/gallery_download_plan.h"
 

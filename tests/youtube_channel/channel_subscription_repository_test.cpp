@@ -5,7 +5,7 @@
 #include "bridge/native_lib.h"
 #include "bridge/native_library.h"
 #include "core/database/app_database.h"
-#include "features/downloads/domain/engines/gallery_dl_exception.h"
+#include "features/downloads/domain/entities/gallery_dl_exception.h"
 #include "features/youtube_channel/data/channel_subscription_repository_impl.h"
 #include "features/youtube_channel/data/youtube_channel_repository.h"
 #include "support/await.h"

@@ -3,7 +3,7 @@
 
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/youtube_playlist/domain/entities/playlist_execution_rows.h"
-#include "features/youtube_playlist/domain/playlist_execution_values.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_values.h"
 
 #include <gtest/gtest.h>
 

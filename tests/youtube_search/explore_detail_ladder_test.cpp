@@ -3,7 +3,7 @@
 // only on a login wall, a bot wall or missing formats; an answer for a video no longer selected
 // is dropped.
 
-#include "features/downloads/domain/engines/yt_dlp_exception.h"
+#include "features/downloads/domain/entities/yt_dlp_exception.h"
 #include "features/youtube_search/presentation/youtube_search_providers.h"
 #include "support/await.h"
 

@@ -1,5 +1,5 @@
 #include "features/downloads/data/datasources/yt_dlp_adaptive_relay.h"
-#include "features/downloads/domain/engines/yt_dlp_exception.h"
+#include "features/downloads/domain/entities/yt_dlp_exception.h"
 
 #include "support/await.h"
 #include "support/qt_printers.h"

@@ -2,7 +2,7 @@
 // throttled 20 MB download and started again each time: what the server sent beyond what reached
 // the file (fetched again by the next run) stays within 1 MiB per kill, whatever the speed.
 #include "features/downloads/data/datasources/yt_dlp_arguments.h"
-#include "features/downloads/domain/engines/yt_dlp_download_request.h"
+#include "features/downloads/domain/entities/yt_dlp_download_request.h"
 
 #include "support/temp_environment.h"
 

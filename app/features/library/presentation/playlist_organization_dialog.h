@@ -3,7 +3,7 @@
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/library/domain/entities/library_collection.h"
 #include "features/library/domain/repositories/library_repository.h"
-#include "features/library/domain/services/library_organization_context.h"
+#include "features/library/domain/entities/library_organization_context.h"
 
 #include <QCoroTask>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/source_analysis/data/adapters/browse_services.h"
-#include "features/source_analysis/domain/services/source_probe_coordinator.h"
+#include "features/source_analysis/domain/entities/source_probe_coordinator.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/youtube_playlist/domain/playlist_execution_repository.h"
+#include "features/youtube_playlist/domain/repositories/playlist_execution_repository.h"
 #include "features/youtube_playlist/domain/entities/playlist_execution_session.h"
 
 #include <QCoroTask>

@@ -6,8 +6,8 @@
 #include "core/services/process_work_admission_gate.h"
 #include "features/source_execution/data/source_execution_repository.h"
 #include "features/source_execution/domain/source_preparation_coordinator.h"
-#include "features/youtube_playlist/domain/playlist_execution_coordinator.h"
-#include "features/youtube_playlist/domain/playlist_execution_enumerator.h"
+#include "features/source_execution/domain/playlist_execution_coordinator.h"
+#include "features/source_execution/domain/playlist_execution_enumerator.h"
 
 #include <QCoroFuture>
 #include <QPointer>

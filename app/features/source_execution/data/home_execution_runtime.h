@@ -3,10 +3,10 @@
 #include "features/downloads/domain/entities/download_status.h"
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/video_preview.h"
-#include "features/youtube_playlist/domain/playlist_execution_item.h"
-#include "features/youtube_playlist/domain/playlist_execution_repository.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_item.h"
+#include "features/youtube_playlist/domain/repositories/playlist_execution_repository.h"
 #include "features/youtube_playlist/domain/entities/playlist_execution_session.h"
-#include "features/youtube_playlist/domain/playlist_execution_values.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_values.h"
 #include "features/source_analysis/domain/entities/playlist_listing.h"
 
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/source_analysis/domain/services/source_probe_coordinator.h"
+#include "features/source_analysis/domain/entities/source_probe_coordinator.h"
 #include "features/source_execution/domain/batch_acceptance_planner.h"
 #include "features/source_execution/domain/entities/batch_draft_routing.h"
 #include "features/source_execution/domain/repositories/batch_draft_session.h"

@@ -3,7 +3,7 @@
 #include "core/errors/app_exception.h"
 #include "core/errors/general_errors.h"
 #include "core/logging/app_logger.h"
-#include "features/library/domain/services/library_organization_context.h"
+#include "features/library/domain/entities/library_organization_context.h"
 #include "features/source_execution/domain/tiktok_execution_options_resolver.h"
 
 namespace tarvo {

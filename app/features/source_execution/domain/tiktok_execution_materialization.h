@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/domain/engines/gallery_dl_info.h"
+#include "features/downloads/domain/entities/gallery_dl_info.h"
 #include "features/downloads/domain/entities/download_call_context.h"
 #include "features/downloads/domain/entities/download_config.h"
 #include "features/downloads/domain/entities/download_start_result.h"
@@ -8,9 +8,9 @@
 #include "features/downloads/domain/entities/video_preview.h"
 #include "features/settings/domain/entities/format_preset_extended.h"
 #include "features/source_analysis/domain/entities/tiktok_download_options.h"
-#include "features/youtube_playlist/domain/playlist_execution_item.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_item.h"
 #include "features/youtube_playlist/domain/entities/playlist_execution_session.h"
-#include "features/youtube_playlist/domain/playlist_execution_values.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_values.h"
 
 #include <QCoroTask>
 #include <QList>

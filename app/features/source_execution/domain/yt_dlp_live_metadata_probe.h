@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/downloads/domain/engines/yt_dlp_exception.h"
-#include "features/downloads/domain/engines/yt_dlp_video_info.h"
+#include "features/downloads/domain/entities/yt_dlp_exception.h"
+#include "features/downloads/domain/entities/yt_dlp_video_info.h"
 #include "features/source_execution/domain/live_probe_observation.h"
 
 #include <functional>

@@ -3,7 +3,7 @@
 #include "core/errors/caught_error_text.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/clock_waits.h"
-#include "features/downloads/domain/engines/gallery_dl_exception.h"
+#include "features/downloads/domain/entities/gallery_dl_exception.h"
 #include "features/youtube_channel/domain/entities/followed_source_identity.h"
 #include "features/youtube_channel/domain/subscription_check_timing.h"
 #include "features/youtube_channel/domain/subscription_discovery_candidates.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/clock.h"
-#include "features/downloads/domain/engines/instagram_profile_page.h"
+#include "features/downloads/domain/entities/instagram_profile_page.h"
 #include "features/youtube_channel/data/channel_subscription_local_data_source.h"
 #include "features/youtube_channel/data/youtube_channel_repository.h"
 #include "features/youtube_channel/domain/channel_subscription_repository.h"

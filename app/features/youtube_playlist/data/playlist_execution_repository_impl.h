@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/clock.h"
-#include "features/youtube_playlist/domain/playlist_execution_repository.h"
+#include "features/youtube_playlist/domain/repositories/playlist_execution_repository.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/settings/domain/entities/format_preset_extended.h"
-#include "features/youtube_playlist/domain/playlist_execution_item.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_item.h"
 #include "features/youtube_playlist/domain/entities/playlist_execution_session.h"
 
 namespace tarvo {

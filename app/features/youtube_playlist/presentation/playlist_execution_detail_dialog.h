@@ -2,8 +2,8 @@
 
 #include "features/youtube_playlist/presentation/providers/execution_downloads_view.h"
 #include "features/downloads/domain/entities/download_list.h"
-#include "features/youtube_playlist/domain/playlist_execution_item.h"
-#include "features/youtube_playlist/domain/playlist_execution_repository.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_item.h"
+#include "features/youtube_playlist/domain/repositories/playlist_execution_repository.h"
 #include "features/youtube_playlist/domain/entities/playlist_execution_session.h"
 
 #include <QCoroTask>

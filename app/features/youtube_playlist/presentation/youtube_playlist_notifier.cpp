@@ -5,7 +5,7 @@
 #include "core/errors/general_errors.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/url_classifier_service.h"
-#include "features/source_analysis/domain/services/anchored_playlist_load_plan.h"
+#include "features/source_analysis/domain/entities/anchored_playlist_load_plan.h"
 #include "features/source_analysis/domain/entities/youtube_hosts.h"
 
 #include <QHash>

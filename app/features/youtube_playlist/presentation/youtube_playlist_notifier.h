@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/domain/engines/yt_dlp_video_info.h"
+#include "features/downloads/domain/entities/yt_dlp_video_info.h"
 #include "features/downloads/domain/entities/video_preview.h"
 #include "features/source_analysis/domain/entities/playlist_info.h"
 #include "features/source_analysis/domain/entities/playlist_listing.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/domain/engines/yt_dlp_video_info.h"
+#include "features/downloads/domain/entities/yt_dlp_video_info.h"
 #include "features/source_analysis/domain/entities/youtube_search_result.h"
 
 #include <QCoroTask>

@@ -3,7 +3,7 @@
 #include "core/binaries/yt_dlp_tools.h"
 #include "core/errors/app_exception.h"
 #include "core/utils/clock_provider.h"
-#include "features/downloads/domain/engines/yt_dlp_exception.h"
+#include "features/downloads/domain/entities/yt_dlp_exception.h"
 
 #include <QDebug>
 #include <QPointer>

@@ -2,8 +2,8 @@
 
 #include "core/binaries/binary_providers.h"
 #include "core/providers/provider_container.h"
-#include "features/downloads/domain/engines/yt_dlp_download_request.h"
-#include "features/downloads/domain/engines/yt_dlp_video_info.h"
+#include "features/downloads/domain/entities/yt_dlp_download_request.h"
+#include "features/downloads/domain/entities/yt_dlp_video_info.h"
 #include "features/source_analysis/domain/entities/channel_info.h"
 #include "features/youtube_search/data/youtube_charts_service.h"
 #include "features/youtube_search/data/youtube_search_repository.h"

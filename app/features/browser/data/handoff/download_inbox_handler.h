@@ -10,7 +10,7 @@
 #include "core/utils/video_platform.h"
 #include "features/browser/domain/browser_preset_download_defaults.h"
 #include "features/browser/domain/handoff/browser_download_intent_materializer.h"
-#include "features/downloads/domain/engines/adaptive_one_shot_request.h"
+#include "features/downloads/domain/entities/adaptive_one_shot_request.h"
 #include "features/downloads/domain/entities/download_call_context.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/domain/repositories/download_repository.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/errors/app_exception.h"
-#include "features/downloads/domain/engines/gallery_dl_info.h"
+#include "features/downloads/domain/entities/gallery_dl_info.h"
 
 #include <QCoroTask>
 #include <QFuture>

@@ -6,7 +6,7 @@
 #include "core/utils/url_parsing.h"
 #include "features/browser/domain/browser_download_target.h"
 #include "features/browser/data/services/tiktok_embed_fallback_resolver.h"
-#include "features/downloads/domain/engines/tiktok_exceptions.h"
+#include "features/downloads/domain/entities/tiktok_exceptions.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/downloads/domain/engines/gallery_dl_info.h"
-#include "features/downloads/domain/engines/yt_dlp_video_info.h"
+#include "features/downloads/domain/entities/gallery_dl_info.h"
+#include "features/downloads/domain/entities/yt_dlp_video_info.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

@@ -5,7 +5,7 @@
 #include "core/providers/provider_container.h"
 #include "features/browser/data/services/tiktok_embed_fallback_resolver.h"
 #include "features/browser/data/services/web_view_extension_download_service.h"
-#include "features/downloads/domain/engines/yt_dlp_data_source.h"
+#include "features/downloads/domain/repositories/yt_dlp_data_source.h"
 
 #include <functional>
 #include <memory>

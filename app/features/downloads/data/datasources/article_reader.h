@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/domain/engines/article_visual_metadata.h"
+#include "features/downloads/domain/entities/article_visual_metadata.h"
 
 #include <QCoroTask>
 #include <QUrl>

@@ -4,8 +4,8 @@
 #include "core/process/process_helper.h"
 #include "core/utils/clock.h"
 #include "features/downloads/domain/engines/download_native_data_source.h"
-#include "features/downloads/domain/engines/gallery_dl_data_source.h"
-#include "features/downloads/domain/engines/gallery_dl_exception.h"
+#include "features/downloads/domain/repositories/gallery_dl_data_source.h"
+#include "features/downloads/domain/entities/gallery_dl_exception.h"
 
 #include <QHash>
 #include <chrono>

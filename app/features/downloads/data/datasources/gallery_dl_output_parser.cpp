@@ -2,7 +2,7 @@
 
 #include "core/logging/app_logger.h"
 #include "core/utils/json_fields.h"
-#include "features/downloads/domain/engines/gallery_dl_exception.h"
+#include "features/downloads/domain/entities/gallery_dl_exception.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,8 +2,8 @@
 
 #include "core/storage/preferences_store.h"
 #include "core/utils/clock.h"
-#include "features/downloads/domain/engines/gallery_dl_info.h"
-#include "features/downloads/domain/engines/tiktok_exceptions.h"
+#include "features/downloads/domain/entities/gallery_dl_info.h"
+#include "features/downloads/domain/entities/tiktok_exceptions.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "features/downloads/data/datasources/youtube_recovery_receipt.h"
-#include "features/downloads/domain/engines/yt_dlp_download_request.h"
-#include "features/downloads/domain/engines/yt_dlp_exception.h"
+#include "features/downloads/domain/entities/yt_dlp_download_request.h"
+#include "features/downloads/domain/entities/yt_dlp_exception.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/domain/engines/yt_dlp_download_request.h"
+#include "features/downloads/domain/entities/yt_dlp_download_request.h"
 
 #include <QMap>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "core/process/contained_process_gateway.h"
 #include "features/downloads/data/datasources/yt_dlp_tools.h"
 #include "features/downloads/domain/engines/native_youtube_engine.h"
-#include "features/downloads/domain/engines/yt_dlp_data_source.h"
+#include "features/downloads/domain/repositories/yt_dlp_data_source.h"
 #include "features/downloads/domain/recovery/youtube_http_recovery.h"
 
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "features/downloads/domain/engines/native_youtube_engine.h"
-#include "features/downloads/domain/engines/yt_dlp_data_source.h"
+#include "features/downloads/domain/repositories/yt_dlp_data_source.h"
 #include "core/network/backend_records.h"
 #include "core/services/notification_center_service.h"
 #include "core/storage/preferences_store.h"

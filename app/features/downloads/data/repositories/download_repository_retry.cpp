@@ -17,7 +17,7 @@
 #include "features/downloads/domain/recovery/youtube_follow_up.h"
 #include "features/downloads/domain/recovery/youtube_url.h"
 #include "features/downloads/data/datasources/yt_dlp_workspace.h"
-#include "features/downloads/domain/engines/yt_dlp_policies.h"
+#include "features/downloads/domain/entities/yt_dlp_policies.h"
 #include "features/downloads/domain/entities/gallery_download_plan.h"
 #include "features/downloads/domain/services/download_control_rules.h"
 #include "features/downloads/domain/services/download_error_classifier.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/domain/engines/yt_dlp_exception.h"
+#include "features/downloads/domain/entities/yt_dlp_exception.h"
 #include "core/utils/enum_names.h"
 
 #include <QObject>

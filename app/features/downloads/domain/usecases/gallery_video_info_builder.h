@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/errors/result.h"
-#include "features/downloads/domain/engines/gallery_dl_info.h"
+#include "features/downloads/domain/entities/gallery_dl_info.h"
 #include "features/downloads/domain/entities/video_info.h"
 
 #include <QString>

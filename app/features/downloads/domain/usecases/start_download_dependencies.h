@@ -2,9 +2,9 @@
 
 #include "core/utils/clock.h"
 #include "features/downloads/domain/engines/file_integrity_service.h"
-#include "features/downloads/domain/engines/gallery_dl_data_source.h"
+#include "features/downloads/domain/repositories/gallery_dl_data_source.h"
 #include "features/downloads/domain/engines/process_work_admission.h"
-#include "features/downloads/domain/engines/yt_dlp_data_source.h"
+#include "features/downloads/domain/repositories/yt_dlp_data_source.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/repositories/download_repository.h"

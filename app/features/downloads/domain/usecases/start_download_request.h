@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/domain/engines/adaptive_one_shot_request.h"
+#include "features/downloads/domain/entities/adaptive_one_shot_request.h"
 #include "features/downloads/domain/entities/download_call_context.h"
 #include "features/settings/domain/entities/quality.h"
 #include "features/settings/domain/entities/settings_preference_types.h"

@@ -2,7 +2,7 @@
 
 #include "core/logging/app_logger.h"
 #include "core/logging/redacted_log.h"
-#include "features/downloads/domain/engines/yt_dlp_policies.h"
+#include "features/downloads/domain/entities/yt_dlp_policies.h"
 #include "features/downloads/domain/recovery/youtube_follow_up.h"
 #include "features/downloads/domain/recovery/youtube_recovery_details.h"
 #include "features/downloads/domain/services/download_error_classifier.h"

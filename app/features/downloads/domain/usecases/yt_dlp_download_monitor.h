@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/domain/engines/yt_dlp_download_request.h"
+#include "features/downloads/domain/entities/yt_dlp_download_request.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/recovery/youtube_attempt_policy.h"
 #include "features/downloads/domain/repositories/download_record_handle.h"

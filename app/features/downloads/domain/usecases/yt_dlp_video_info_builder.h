@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/errors/result.h"
-#include "features/downloads/domain/engines/yt_dlp_video_info.h"
+#include "features/downloads/domain/entities/yt_dlp_video_info.h"
 #include "features/downloads/domain/entities/download_call_context.h"
 #include "features/downloads/domain/entities/video_info.h"
 

@@ -6,7 +6,7 @@
 #include "core/errors/result.h"
 #include "features/downloads/domain/entities/batch_result.h"
 #include "features/downloads/domain/entities/cookie_file_lease.h"
-#include "features/downloads/domain/engines/gallery_dl_info.h"
+#include "features/downloads/domain/entities/gallery_dl_info.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/recurrence_rule.h"
 #include "features/settings/domain/entities/quality.h"

@@ -8,7 +8,7 @@
 #include "core/storage/preferences_store.h"
 #include "core/utils/id_membership.h"
 #include "core/utils/platform_detector.h"
-#include "features/downloads/domain/engines/yt_dlp_policies.h"
+#include "features/downloads/domain/entities/yt_dlp_policies.h"
 #include "features/downloads/domain/services/download_control_rules.h"
 #include "features/downloads/domain/services/download_error_classifier.h"
 #include "features/downloads/domain/services/download_telemetry.h"

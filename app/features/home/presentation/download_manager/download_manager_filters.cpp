@@ -8,7 +8,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/dialog_finished.h"
 #include "core/widgets/app_snack_bar.h"
-#include "features/downloads/domain/engines/tiktok_post_output.h"
+#include "features/downloads/domain/entities/tiktok_post_output.h"
 #include "features/home/presentation/list/download_list_style.h"
 #include "features/home/presentation/list/download_list_toolbar.h"
 #include "features/home/presentation/download_manager/download_manager_controls.h"

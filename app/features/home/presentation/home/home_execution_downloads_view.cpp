@@ -1,6 +1,6 @@
 #include "features/home/presentation/home/home_execution_downloads_view.h"
 
-#include "features/downloads/domain/engines/tiktok_post_output.h"
+#include "features/downloads/domain/entities/tiktok_post_output.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "features/home/presentation/right_panel/tiktok_post_detail_view.h"

@@ -2,7 +2,7 @@
 
 #include "core/logging/app_logger.h"
 #include "features/downloads/domain/services/playlist_download_service.h"
-#include "features/library/domain/services/library_organization_context.h"
+#include "features/library/domain/entities/library_organization_context.h"
 
 #include <QDir>
 #include <QFileInfo>

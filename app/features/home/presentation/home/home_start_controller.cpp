@@ -40,7 +40,7 @@
 #include "features/home/presentation/header/glassmorphism_header.h"
 #include "features/settings/domain/entities/preset_quality_matcher.h"
 #include "features/settings/domain/entities/platform_quality_preference.h"
-#include "features/source_analysis/domain/services/tiktok_profile_qualities.h"
+#include "features/source_analysis/domain/entities/tiktok_profile_qualities.h"
 
 #include <QCoroFuture>
 #include <QCoroSignal>

@@ -6,7 +6,7 @@
 #include "core/utils/file_utils.h"
 #include "core/utils/formatters.h"
 #include "core/utils/platform_detector.h"
-#include "features/downloads/domain/engines/tiktok_post_output.h"
+#include "features/downloads/domain/entities/tiktok_post_output.h"
 #include "features/downloads/domain/entities/retry_download_plan.h"
 
 #include <QRegularExpression>

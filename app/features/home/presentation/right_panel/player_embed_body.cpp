@@ -14,7 +14,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/video_output_controller.h"
 #include "features/home/presentation/right_panel/right_panel_item_view.h"
-#include "features/player/domain/services/player_hardware_decode_service.h"
+#include "core/services/player_hardware_decode_service.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "core/l10n/localization.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
-#include "features/downloads/domain/engines/tiktok_post_output.h"
+#include "features/downloads/domain/entities/tiktok_post_output.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 

@@ -4,8 +4,8 @@
 #include "features/downloads/domain/entities/download_call_context.h"
 #include "features/library/data/services/library_root_service.h"
 #include "features/library/domain/repositories/library_repository.h"
-#include "features/library/domain/services/library_destination_resolver.h"
-#include "features/library/domain/services/library_organization_context.h"
+#include "features/library/domain/repositories/library_destination_resolver.h"
+#include "features/library/domain/entities/library_organization_context.h"
 
 #include <QCoroTask>
 

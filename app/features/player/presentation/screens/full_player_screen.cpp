@@ -6,7 +6,7 @@
 #include "core/providers/provider_container.h"
 #include "core/services/player_manager.h"
 #include "core/widgets/app_snack_bar.h"
-#include "features/player/domain/services/player_hardware_decode_service.h"
+#include "core/services/player_hardware_decode_service.h"
 #include "features/player/domain/services/player_playback_calculators.h"
 #include "features/player/presentation/player_providers.h"
 

@@ -12,7 +12,7 @@
 #include "core/widgets/adaptive_video_output.h"
 #include "core/widgets/turning_ring.h"
 #include "core/widgets/video_output_controller.h"
-#include "features/player/domain/services/player_hardware_decode_service.h"
+#include "core/services/player_hardware_decode_service.h"
 #include "features/player/domain/services/player_playback_calculators.h"
 #include "features/player/domain/services/subtitle_files.h"
 #include "features/player/presentation/player_providers.h"

@@ -5,7 +5,7 @@
 #include "core/logging/app_logger.h"
 #include "core/platform/platform_channels.h"
 #include "core/widgets/video_output_controller.h"
-#include "features/player/domain/services/player_hardware_decode_service.h"
+#include "core/services/player_hardware_decode_service.h"
 #include "features/player/presentation/surfaces/picture_in_picture_view.h"
 
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/source_analysis/data/adapters/range_lookahead_pager.h"
-#include "features/downloads/domain/engines/yt_dlp_video_info.h"
+#include "features/downloads/domain/entities/yt_dlp_video_info.h"
 #include "features/source_analysis/domain/entities/source_browse_contract.h"
 
 #include <QDate>

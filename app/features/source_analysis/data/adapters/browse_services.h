@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/errors/result.h"
-#include "features/downloads/domain/engines/article_visual_metadata.h"
-#include "features/downloads/domain/engines/gallery_dl_info.h"
-#include "features/downloads/domain/engines/instagram_profile_page.h"
-#include "features/downloads/domain/engines/yt_dlp_video_info.h"
+#include "features/downloads/domain/entities/article_visual_metadata.h"
+#include "features/downloads/domain/entities/gallery_dl_info.h"
+#include "features/downloads/domain/entities/instagram_profile_page.h"
+#include "features/downloads/domain/entities/yt_dlp_video_info.h"
 #include "features/source_analysis/domain/entities/channel_info.h"
 #include "features/source_analysis/domain/entities/playlist_listing.h"
 #include "features/source_analysis/domain/entities/youtube_search_result.h"

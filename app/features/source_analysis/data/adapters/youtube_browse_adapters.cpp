@@ -1,7 +1,7 @@
 #include "features/source_analysis/data/adapters/youtube_browse_adapters.h"
 
 #include "features/source_analysis/data/adapters/browse_entry_mapping.h"
-#include "features/source_analysis/domain/services/anchored_playlist_load_plan.h"
+#include "features/source_analysis/domain/entities/anchored_playlist_load_plan.h"
 
 #include <QUrl>
 #include <QUrlQuery>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/source_analysis/domain/services/source_browse_memory.h"
-#include "features/source_analysis/domain/services/source_probe_coordinator.h"
+#include "features/source_analysis/domain/entities/source_probe_coordinator.h"
 
 #include <map>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "features/downloads/domain/entities/download_call_context.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/library/domain/repositories/library_repository.h"
-#include "features/library/domain/services/library_organization_context.h"
+#include "features/library/domain/entities/library_organization_context.h"
 #include "features/source_analysis/domain/entities/tiktok_download_options.h"
 
 #include <QCoroTask>

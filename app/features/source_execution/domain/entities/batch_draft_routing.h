@@ -2,7 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "features/downloads/domain/entities/video_preview.h"
-#include "features/source_analysis/domain/services/source_probe_coordinator.h"
+#include "features/source_analysis/domain/entities/source_probe_coordinator.h"
 #include "features/source_execution/domain/repositories/batch_draft_session.h"
 
 #include <QCoroTask>

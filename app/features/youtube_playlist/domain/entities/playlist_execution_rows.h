@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/database/schema_tables.h"
-#include "features/youtube_playlist/domain/playlist_execution_item.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_item.h"
 #include "features/youtube_playlist/domain/entities/playlist_execution_session.h"
 
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "features/settings/domain/entities/format_preset_extended.h"
 #include "features/youtube_playlist/domain/entities/playlist_execution_session.h"
-#include "features/youtube_playlist/domain/playlist_execution_values.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_values.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "features/downloads/domain/engines/tiktok_variant.h"
+#include "features/downloads/domain/entities/tiktok_variant.h"
 
 namespace tarvo {
 

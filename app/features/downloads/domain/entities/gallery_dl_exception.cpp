@@ -1,4 +1,4 @@
-#include "features/downloads/domain/engines/gallery_dl_exception.h"
+#include "features/downloads/domain/entities/gallery_dl_exception.h"
 
 namespace tarvo {
 

@@ -1,4 +1,4 @@
-#include "features/player/domain/services/player_hardware_decode_service.h"
+#include "core/services/player_hardware_decode_service.h"
 
 #include "core/services/player_manager.h"
 

@@ -1,4 +1,4 @@
-#include "features/youtube_playlist/domain/playlist_execution_coordinator.h"
+#include "features/source_execution/domain/playlist_execution_coordinator.h"
 
 #include "core/errors/caught_error_text.h"
 #include "core/errors/app_exception.h"

@@ -1,4 +1,4 @@
-#include "features/downloads/domain/engines/yt_dlp_exception.h"
+#include "features/downloads/domain/entities/yt_dlp_exception.h"
 
 #include "features/downloads/domain/services/download_error_classifier.h"
 

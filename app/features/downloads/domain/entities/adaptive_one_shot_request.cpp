@@ -1,4 +1,4 @@
-#include "features/downloads/domain/engines/adaptive_one_shot_request.h"
+#include "features/downloads/domain/entities/adaptive_one_shot_request.h"
 
 #include <cstring>
 

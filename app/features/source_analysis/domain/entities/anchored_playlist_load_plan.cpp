@@ -1,4 +1,4 @@
-#include "features/source_analysis/domain/services/anchored_playlist_load_plan.h"
+#include "features/source_analysis/domain/entities/anchored_playlist_load_plan.h"
 
 namespace tarvo {
 

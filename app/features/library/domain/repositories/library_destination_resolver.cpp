@@ -1,4 +1,4 @@
-#include "features/library/domain/services/library_destination_resolver.h"
+#include "features/library/domain/repositories/library_destination_resolver.h"
 
 #include "features/library/domain/services/library_errors.h"
 #include "features/library/domain/services/library_path_policy.h"

@@ -1,4 +1,4 @@
-#include "features/library/domain/services/library_organization_context.h"
+#include "features/library/domain/entities/library_organization_context.h"
 
 #include <QCoroFuture>
 #include <QPromise>

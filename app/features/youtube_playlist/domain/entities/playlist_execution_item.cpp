@@ -1,4 +1,4 @@
-#include "features/youtube_playlist/domain/playlist_execution_item.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_item.h"
 
 #include <array>
 #include <utility>

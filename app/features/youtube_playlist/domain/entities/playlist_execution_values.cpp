@@ -1,4 +1,4 @@
-#include "features/youtube_playlist/domain/playlist_execution_values.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_values.h"
 
 #include "features/downloads/domain/entities/download_entity.h"
 

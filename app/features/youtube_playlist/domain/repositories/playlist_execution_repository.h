@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/youtube_playlist/domain/playlist_execution_item.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_item.h"
 #include "features/youtube_playlist/domain/entities/playlist_execution_session.h"
-#include "features/youtube_playlist/domain/playlist_execution_values.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_values.h"
 
 #include <QFuture>
 #include <QHash>

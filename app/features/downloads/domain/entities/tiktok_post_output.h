@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/domain/engines/tiktok_variant.h"
+#include "features/downloads/domain/entities/tiktok_variant.h"
 
 #include <QList>
 

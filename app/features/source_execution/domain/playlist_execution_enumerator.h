@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/youtube_playlist/domain/entities/playlist_execution_session.h"
-#include "features/youtube_playlist/domain/playlist_execution_values.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_values.h"
 #include "features/source_analysis/domain/entities/playlist_listing.h"
 
 #include <QCoroTask>

@@ -1,4 +1,4 @@
-#include "features/downloads/domain/engines/tiktok_post_output.h"
+#include "features/downloads/domain/entities/tiktok_post_output.h"
 
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/gallery_download_plan.h"

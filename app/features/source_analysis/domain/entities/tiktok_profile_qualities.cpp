@@ -1,4 +1,4 @@
-#include "features/source_analysis/domain/services/tiktok_profile_qualities.h"
+#include "features/source_analysis/domain/entities/tiktok_profile_qualities.h"
 
 #include <QSet>
 

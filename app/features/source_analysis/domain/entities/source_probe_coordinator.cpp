@@ -1,6 +1,6 @@
-#include "features/source_analysis/domain/services/source_probe_coordinator.h"
+#include "features/source_analysis/domain/entities/source_probe_coordinator.h"
 
-#include "features/source_analysis/domain/services/anchored_playlist_load_plan.h"
+#include "features/source_analysis/domain/entities/anchored_playlist_load_plan.h"
 
 namespace tarvo {
 

@@ -2,8 +2,8 @@
 
 #include "features/downloads/domain/entities/video_preview.h"
 #include "features/youtube_playlist/domain/entities/source_preparation_step_outcome.h"
-#include "features/youtube_playlist/domain/playlist_execution_enumerator.h"
-#include "features/youtube_playlist/domain/playlist_execution_repository.h"
+#include "features/source_execution/domain/playlist_execution_enumerator.h"
+#include "features/youtube_playlist/domain/repositories/playlist_execution_repository.h"
 
 #include <QCoroTask>
 

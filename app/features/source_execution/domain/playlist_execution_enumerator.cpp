@@ -1,4 +1,4 @@
-#include "features/youtube_playlist/domain/playlist_execution_enumerator.h"
+#include "features/source_execution/domain/playlist_execution_enumerator.h"
 
 #include "core/database/table_family.h"
 #include "features/source_analysis/domain/entities/youtube_hosts.h"
