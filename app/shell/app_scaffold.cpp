@@ -61,7 +61,7 @@
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/sorting_rules_notifier.h"
-#include "features/downloads/domain/services/download_slot_statuses.h"
+#include "features/downloads/domain/entities/download_slot_statuses.h"
 #include "features/downloads/presentation/screens/sorting_rules_screen.h"
 #include "features/settings/presentation/about_screen.h"
 #include "features/settings/presentation/settings_screen.h"

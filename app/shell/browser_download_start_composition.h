@@ -4,7 +4,7 @@
 #include "core/providers/provider_container.h"
 #include "features/browser/presentation/screens/browser_download_controller.h"
 #include "features/downloads/domain/entities/download_list.h"
-#include "features/downloads/domain/usecases/start_download_request.h"
+#include "features/downloads/domain/entities/start_download_request.h"
 #include "features/settings/domain/entities/format_preset_extended.h"
 #include "features/settings/domain/entities/settings_state.h"
 

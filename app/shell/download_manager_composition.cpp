@@ -17,7 +17,7 @@
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "features/home/presentation/history/download_history_providers.h"
-#include "features/downloads/presentation/providers/extraction_notifier.h"
+#include "features/downloads/presentation/providers/extraction_providers.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "features/home/presentation/list/batch_operations_bar.h"
 #include "features/youtube_playlist/data/youtube_playlist_providers.h"

@@ -13,7 +13,7 @@
 #include "features/downloads/data/cookie_lease_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
-#include "features/downloads/presentation/providers/extraction_notifier.h"
+#include "features/downloads/presentation/providers/extraction_providers.h"
 #include "features/home/presentation/list/download_list_actions.h"
 #include "shell/home_download_list_composition.h"
 #include "features/home/presentation/header/command_bar_preset_chip.h"

@@ -12,7 +12,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/data/datasources/download_engine_providers.h"
 #include "features/downloads/data/datasources/gallery_dl_data_source_impl.h"
-#include "features/downloads/domain/services/playlist_context_holder.h"
+#include "features/downloads/domain/repositories/playlist_context_stamps.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 #include "features/floating_capture/presentation/floating_capture_providers.h"
@@ -56,7 +56,7 @@ PlaylistMaterializationResult hecResult(PlaylistMaterializationOutcome outcome, 
 // asking, and started as a member of the execution's download group.
 struct HecMaterializeServices {
     std::shared_ptr<PlaylistExecutionRepository> repository;
-    std::shared_ptr<PlaylistContextHolder> playlistContext;
+    std::shared_ptr<PlaylistContextStamps> playlistContext;
     QPointer<ExecutionOrganization> organization;
     std::shared_ptr<LibraryRepository> library;
     std::shared_ptr<LibraryRootService> libraryRoot;
@@ -71,7 +71,7 @@ QCoro::Task<PlaylistMaterializationResult> hecMaterialize(QPointer<HomeScreen> s
 {
     using Outcome = PlaylistMaterializationOutcome;
     const std::shared_ptr<PlaylistExecutionRepository> repository = services.repository;
-    const std::shared_ptr<PlaylistContextHolder> playlistContext = services.playlistContext;
+    const std::shared_ptr<PlaylistContextStamps> playlistContext = services.playlistContext;
     if (!screen || !screen->services().analyse || !services.organization)
         co_return hecResult(Outcome::cancelled);
     // Its own folder and player playlist first; a failure goes to the coordinator as the item's.
@@ -142,7 +142,7 @@ QCoro::Task<PlaylistMaterializationResult> hecMaterialize(QPointer<HomeScreen> s
         playlistContext->stampBatch({targetUrl}, groupId, QHash<QString, int>{{targetUrl, int(item.position)}}, current->title);
     // The group's stamp is removed on every way out, also when the start throws.
     struct Unstamp {
-        std::shared_ptr<PlaylistContextHolder> context;
+        std::shared_ptr<PlaylistContextStamps> context;
         QString url;
         QString group;
         ~Unstamp()

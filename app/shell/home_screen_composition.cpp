@@ -10,7 +10,7 @@
 #include "core/navigation/browser_open_coordinator.h"
 #include "features/vault/domain/repositories/vault_gate.h"
 
-#include "features/downloads/domain/services/rating_trigger.h"
+#include "features/downloads/presentation/providers/rating_trigger.h"
 
 #include "core/binaries/binary_providers.h"
 #include "core/config/brand_config.h"
@@ -29,7 +29,7 @@
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
-#include "features/downloads/presentation/providers/extraction_notifier.h"
+#include "features/downloads/presentation/providers/extraction_providers.h"
 #include "features/downloads/presentation/utils/platform_preference_resolution.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
 #include "features/home/presentation/header/home_header_providers.h"

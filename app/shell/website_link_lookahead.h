@@ -6,7 +6,7 @@
 #include "core/utils/url_classifier_service.h"
 #include "core/utils/validators.h"
 #include "features/downloads/domain/services/queue_dispatch_rules.h"
-#include "features/downloads/presentation/providers/extraction_notifier.h"
+#include "features/downloads/presentation/providers/extraction_providers.h"
 #include "features/home/presentation/home/home_road_support.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "shell/home_screen_composition.h"

@@ -6,7 +6,7 @@
 #include "database_queries/download_query_fixture.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/services/download_control_rules.h"
-#include "features/downloads/domain/services/download_slot_statuses.h"
+#include "features/downloads/domain/entities/download_slot_statuses.h"
 
 #include <gtest/gtest.h>
 

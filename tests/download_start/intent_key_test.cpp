@@ -1,5 +1,5 @@
 // Whether two requests ask for the same output, and the archive file each kind of output gets.
-#include "features/downloads/domain/usecases/download_intent_key.h"
+#include "features/downloads/domain/entities/download_intent_key.h"
 
 #include <gtest/gtest.h>
 

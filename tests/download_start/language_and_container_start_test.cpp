@@ -7,7 +7,7 @@
 #include "download_start/start_fixture.h"
 
 #include "core/l10n/localization.h"
-#include "features/downloads/domain/usecases/download_config_request.h"
+#include "features/downloads/domain/entities/download_config_request.h"
 
 #include <QFile>
 #include <QJsonArray>

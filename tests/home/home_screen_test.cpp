@@ -8,9 +8,9 @@
 #include "features/home/presentation/home/home_screen.h"
 #include "core/l10n/localization.h"
 #include "features/downloads/domain/entities/download_error_code.h"
-#include "features/downloads/domain/services/playlist_context_holder.h"
-#include "features/downloads/domain/usecases/download_intent_key.h"
-#include "features/downloads/domain/services/playlist_group_ids.h"
+#include "features/downloads/domain/repositories/playlist_context_stamps.h"
+#include "features/downloads/domain/entities/download_intent_key.h"
+#include "features/downloads/domain/entities/playlist_group_ids.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "shell/home_screen_composition.h"
 #include "core/config/brand_config.h"
@@ -23,7 +23,7 @@
 #include "support/fake_clock.h"
 #include "features/floating_capture/data/clipboard_monitor_service.h"
 #include "support/test_clipboard_source.h"
-#include "features/downloads/domain/services/download_path_suggestion_service.h"
+#include "features/downloads/domain/entities/download_path_suggestion_service.h"
 #include "core/utils/platform_detector.h"
 #include "features/floating_capture/data/lightweight_preview_service.h"
 #include "features/downloads/domain/repositories/download_repository.h"
@@ -369,7 +369,7 @@ protected:
 
     HomeScreen& makeScreen(std::function<QFuture<Result<VideoInfo>>(QString)> analyse = {},
                            HomeExtractionHistory history = {},
-                           std::shared_ptr<PlaylistContextHolder> context = {},
+                           std::shared_ptr<PlaylistContextStamps> context = {},
                            const std::function<void(HomeScreenDependencies&)>& tweak = {})
     {
         HomeScreenDependencies deps;
@@ -938,7 +938,7 @@ TEST_F(HomeScreenRoad, PlatformSubfoldersFileEachStartAndAnUnmakeableFolderFails
 TEST_F(HomeScreenRoad, ABatchStartsEachLinkOnceAsOneGroupAndKeepsItsFailureInIt)
 {
     server.routeFile(QStringLiteral("/b.mp4"), TestMedia::mp4(1), "video/mp4");
-    std::shared_ptr<PlaylistContextHolder> context = playlistContext;
+    std::shared_ptr<PlaylistContextStamps> context = playlistContext;
     HomeScreen& home = makeScreen({}, {}, context);
     const QString a = server.url(QStringLiteral("/clip.mp4")).toString();
     const QString b = server.url(QStringLiteral("/b.mp4")).toString();

@@ -3,7 +3,7 @@
 #include "bridge/bridge_test_support.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_impl.h"
 #include "link_analysis/stub_gallery_dl.h"
-#include "features/downloads/domain/services/extraction_notifier.h"
+#include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/downloads/domain/usecases/extract_video_info_use_case.h"
 #include "support/await.h"
 #include "support/debian_yt_dlp_engine.h"

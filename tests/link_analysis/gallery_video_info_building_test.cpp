@@ -1,4 +1,4 @@
-#include "features/downloads/domain/usecases/gallery_video_info_builder.h"
+#include "features/downloads/domain/entities/gallery_video_info_builder.h"
 
 #include <gtest/gtest.h>
 

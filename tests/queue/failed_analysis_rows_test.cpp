@@ -1,7 +1,7 @@
 // A link whose analysis failed is kept as one failed row of its own, on a real database file.
 #include "queue/queue_repository_fixture.h"
 
-#include "features/downloads/domain/services/failed_analysis_rows.h"
+#include "features/downloads/domain/repositories/failed_analysis_rows.h"
 #include "support/await.h"
 
 #include <gtest/gtest.h>

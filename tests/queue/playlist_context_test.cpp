@@ -3,7 +3,7 @@
 
 #include "features/downloads/domain/entities/download_call_context.h"
 #include "features/downloads/domain/services/playlist_context_holder.h"
-#include "features/downloads/domain/services/playlist_group_ids.h"
+#include "features/downloads/domain/entities/playlist_group_ids.h"
 
 #include <QCryptographicHash>
 

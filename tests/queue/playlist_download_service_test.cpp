@@ -1,4 +1,4 @@
-#include "features/downloads/domain/services/playlist_download_service.h"
+#include "features/downloads/domain/entities/playlist_download_service.h"
 
 #include <gtest/gtest.h>
 

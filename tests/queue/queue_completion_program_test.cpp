@@ -10,7 +10,7 @@
 #include "core/utils/clock_provider.h"
 #include "features/downloads/data/datasources/download_engine_providers.h"
 #include "features/downloads/data/datasources/tikwm_data_source.h"
-#include "features/downloads/domain/services/download_slot_statuses.h"
+#include "features/downloads/domain/entities/download_slot_statuses.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/settings/presentation/settings_providers.h"
 #include "startup/download_queue_startup.h"

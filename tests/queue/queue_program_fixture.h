@@ -3,7 +3,7 @@
 // The queue as the running program composes it: the root container's own providers over a real
 // database file in a temporary home, a 127.0.0.1 media host, and DownloadQueueStartup, which
 // creates the holder and its due-work scheduler. Every engine run ends before the database goes.
-#include "features/downloads/domain/services/download_slot_statuses.h"
+#include "features/downloads/domain/entities/download_slot_statuses.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "startup/download_queue_startup.h"
 #include "support/await.h"

@@ -13,7 +13,7 @@
 #include "features/downloads/data/link_analysis_providers.h"
 #include "features/downloads/domain/entities/recurrence_rule.h"
 #include "features/downloads/domain/services/download_scheduler_service.h"
-#include "features/downloads/domain/services/download_slot_statuses.h"
+#include "features/downloads/domain/entities/download_slot_statuses.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/settings/presentation/settings_providers.h"

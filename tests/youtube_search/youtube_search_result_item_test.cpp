@@ -1,7 +1,8 @@
 // The result row follows the result's download: which record belongs to it, the state its action
 // area shows for each record, the finished file's hint, the two-second guard and the row's widths.
 #include "core/l10n/localization.h"
-#include "features/downloads/domain/services/download_progress_registry.h"
+#include "core/providers/provider_container.h"
+#include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/youtube_search/presentation/youtube_search_result_item.h"
 #include "support/fake_clock.h"
 #include "support/test_paths.h"
@@ -168,7 +169,9 @@ protected:
 
     QObject changes;
     QList<DownloadEntity> records;
-    DownloadProgressRegistry registry;
+    // The registry the program hands out, which the engines write live counters to.
+    ProviderContainer container;
+    DownloadProgressRegistry& registry = container.read(downloadProgressRegistryProvider);
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<const YouTubeResultDownloads> downloads;
     QList<qint64> retried, opened, revealed;

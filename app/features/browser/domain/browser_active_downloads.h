@@ -2,7 +2,7 @@
 
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/download_list.h"
-#include "features/downloads/domain/services/download_progress_registry.h"
+#include "features/downloads/domain/repositories/download_progress_source.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #include "features/browser/domain/browser_preset_download_defaults.h"
 
-#include "features/downloads/domain/services/language_tag_matcher.h"
+#include "core/utils/language_tag_matcher.h"
 
 namespace tarvo {
 

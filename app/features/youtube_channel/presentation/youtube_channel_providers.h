@@ -5,7 +5,7 @@
 #include "core/providers/value_holder.h"
 #include "core/services/followed_sources.h"
 #include "features/downloads/domain/repositories/gallery_dl_data_source.h"
-#include "features/downloads/domain/services/download_cookie_sources.h"
+#include "features/downloads/domain/entities/download_cookie_sources.h"
 #include "features/settings/domain/entities/format_preset_extended.h"
 #include "features/youtube_channel/data/channel_subscription_local_data_source.h"
 #include "features/youtube_channel/data/youtube_channel_repository.h"

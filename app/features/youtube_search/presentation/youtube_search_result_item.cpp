@@ -11,8 +11,8 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/turning_ring.h"
 #include "features/downloads/domain/entities/download_status.h"
-#include "features/downloads/domain/services/download_progress_registry.h"
-#include "features/downloads/domain/services/extraction_notifier.h"
+#include "features/downloads/domain/repositories/download_progress_source.h"
+#include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/youtube_search/presentation/download_action_guard.h"
 
 #include <QGridLayout>
@@ -190,7 +190,7 @@ YouTubeSearchResultItem::YouTubeSearchResultItem(YouTubeResultItemInputs inputs,
                     self->refreshMatch();
             });
         if (downloads->progress)
-            connect(downloads->progress, &DownloadProgressRegistry::snapshotChanged, this, [this](qint64 id) {
+            connect(downloads->progress, &DownloadProgressSource::snapshotChanged, this, [this](qint64 id) {
                 if (m_match && m_match->id == id)
                     refreshProgress();
             });
@@ -289,7 +289,7 @@ void YouTubeSearchResultItem::refreshMatch()
 
 void YouTubeSearchResultItem::refreshProgress()
 {
-    const DownloadProgressRegistry* progress = m_inputs.downloads ? m_inputs.downloads->progress.data() : nullptr;
+    const DownloadProgressSource* progress = m_inputs.downloads ? m_inputs.downloads->progress.data() : nullptr;
     const std::optional<DownloadProgressSnapshot> live = m_match && progress ? progress->snapshotFor(m_match->id) : std::nullopt;
     // Without a live snapshot the record's own bytes stand again, and those are the list's.
     if (!live || live->downloadId != m_match->id) {

@@ -21,7 +21,7 @@ namespace tarvo {
 
 class AppCachedImage;
 class DownloadActionGuard;
-class DownloadProgressRegistry;
+class DownloadProgressSource;
 class ExtractionNotifier;
 
 // What a tap on a result row means; it picks the icons and how the row is announced.
@@ -34,7 +34,7 @@ struct YouTubeResultDownloads {
     std::function<DownloadList()> downloads;
     // Connects the callback to every change of the download list for as long as receiver lives.
     std::function<void(QObject* receiver, std::function<void()> callback)> watchDownloads;
-    QPointer<DownloadProgressRegistry> progress;
+    QPointer<DownloadProgressSource> progress;
     QPointer<ExtractionNotifier> extraction;
     std::function<void(QWidget* context, DownloadEntity download)> openPlayer;
     std::function<void(QWidget* context, DownloadEntity download)> openFolder;

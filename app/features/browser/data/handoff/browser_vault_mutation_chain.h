@@ -5,7 +5,7 @@
 // of stored ids with their write times.
 
 #include "core/storage/secure_credential_store.h"
-#include "features/downloads/domain/services/browser_session_cookie_vault.h"
+#include "features/downloads/domain/repositories/browser_session_cookie_vault.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -14,8 +14,8 @@
 #include "features/downloads/domain/entities/download_call_context.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/domain/repositories/download_repository.h"
-#include "features/downloads/domain/services/browser_direct_request_vault.h"
-#include "features/downloads/domain/services/browser_session_cookie_vault.h"
+#include "features/downloads/domain/repositories/browser_direct_request_vault.h"
+#include "features/downloads/domain/repositories/browser_session_cookie_vault.h"
 
 #include <QCoroTask>
 #include <QJsonValue>

@@ -6,7 +6,7 @@
 // memory for the rest of the run instead, and that copy is what reads see from then on.
 
 #include "core/utils/clock.h"
-#include "features/downloads/domain/services/browser_direct_request_vault.h"
+#include "features/downloads/domain/repositories/browser_direct_request_vault.h"
 
 #include <QHash>
 #include <QList>

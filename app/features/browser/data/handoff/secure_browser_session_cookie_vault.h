@@ -6,7 +6,7 @@
 // the index never interleave.
 
 #include "core/utils/clock.h"
-#include "features/downloads/domain/services/browser_session_cookie_vault.h"
+#include "features/downloads/domain/repositories/browser_session_cookie_vault.h"
 
 #include <memory>
 

@@ -11,8 +11,8 @@
 #include "features/browser/domain/handoff/browser_handoff_destination.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/settings/domain/entities/media_type.h"
-#include "features/downloads/domain/services/browser_session_cookie_vault.h"
-#include "features/downloads/domain/usecases/start_download_request.h"
+#include "features/downloads/domain/repositories/browser_session_cookie_vault.h"
+#include "features/downloads/domain/entities/start_download_request.h"
 
 #include <QCoroTask>
 

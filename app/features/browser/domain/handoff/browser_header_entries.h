@@ -4,7 +4,7 @@
 // without case) and the map form the sniff context keeps.
 
 #include "features/downloads/domain/entities/sniff_context.h"
-#include "features/downloads/domain/services/browser_session_cookie_vault.h"
+#include "features/downloads/domain/repositories/browser_session_cookie_vault.h"
 
 namespace tarvo {
 

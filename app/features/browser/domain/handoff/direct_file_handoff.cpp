@@ -3,7 +3,7 @@
 #include "core/errors/general_errors.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/url_parsing.h"
-#include "features/downloads/domain/services/browser_direct_request_vault.h"
+#include "features/downloads/domain/repositories/browser_direct_request_vault.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

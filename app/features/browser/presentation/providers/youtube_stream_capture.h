@@ -10,7 +10,7 @@
 #include "features/browser/domain/handoff/browser_download_envelope.h"
 #include "features/browser/domain/youtube_web_view_stream.h"
 #include "features/downloads/domain/entities/download_entity.h"
-#include "features/downloads/domain/services/browser_session_cookie_vault.h"
+#include "features/downloads/domain/repositories/browser_session_cookie_vault.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -7,7 +7,7 @@
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/settings/domain/entities/quality.h"
 #include "features/downloads/domain/entities/video_info.h"
-#include "features/downloads/domain/services/extraction_notifier.h"
+#include "features/downloads/presentation/providers/extraction_notifier.h"
 
 #include <QObject>
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "features/browser/domain/browser_active_downloads.h"
 #include "features/downloads/domain/entities/download_status.h"
-#include "features/downloads/domain/services/download_progress_registry.h"
+#include "features/downloads/domain/repositories/download_progress_source.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -134,7 +134,7 @@ BrowserDownloadOverlay::BrowserDownloadOverlay(BrowserDownloadOverlayServices se
     if (m_services.watchDownloads)
         m_services.watchDownloads(this, [this] { onDownloadsChanged(); });
     if (m_services.progress)
-        connect(m_services.progress, &DownloadProgressRegistry::changed, this, &BrowserDownloadOverlay::refresh);
+        connect(m_services.progress, &DownloadProgressSource::changed, this, &BrowserDownloadOverlay::refresh);
     onLanguageChanged(this, &BrowserDownloadOverlay::refresh);
     if (m_services.downloads)
         m_lastList = m_services.downloads();
@@ -211,7 +211,7 @@ void BrowserDownloadOverlay::announceFailure(const DownloadList& previous, const
 void BrowserDownloadOverlay::refresh()
 {
     const DownloadList list = m_services.downloads ? m_services.downloads() : DownloadList();
-    QPointer<DownloadProgressRegistry> progress = m_services.progress;
+    QPointer<DownloadProgressSource> progress = m_services.progress;
     const int before = int(m_active.size());
     m_active = BrowserActiveDownloads::of(list, [progress](qint64 id) -> std::optional<DownloadProgressSnapshot> {
         return progress ? progress->snapshotFor(id) : std::nullopt;

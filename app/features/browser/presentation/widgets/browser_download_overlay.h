@@ -17,14 +17,14 @@ class QToolButton;
 
 namespace tarvo {
 
-class DownloadProgressRegistry;
+class DownloadProgressSource;
 
 // What the download bar reaches of the queue; the composition root binds them.
 struct BrowserDownloadOverlayServices {
     std::function<DownloadList()> downloads;
     // Connects callback to every change of the download list, for as long as receiver lives.
     std::function<void(QObject* receiver, std::function<void()> callback)> watchDownloads;
-    QPointer<DownloadProgressRegistry> progress;
+    QPointer<DownloadProgressSource> progress;
     std::function<void(qint64 downloadId)> pause;
     std::function<void(qint64 downloadId)> cancel;
     std::function<void()> onViewAll;

@@ -11,8 +11,8 @@
 #include "core/widgets/turning_ring.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
 #include "features/downloads/domain/entities/download_status.h"
-#include "features/downloads/domain/services/download_progress_registry.h"
-#include "features/downloads/domain/services/extraction_notifier.h"
+#include "features/downloads/domain/repositories/download_progress_source.h"
+#include "features/downloads/presentation/providers/extraction_notifier.h"
 
 #include <QCoroSignal>
 #include <QHash>
@@ -170,7 +170,7 @@ MediaSniffPanel::MediaSniffPanel(ProviderContainer& container, MediaSniffPanelSe
     if (m_services.watchDownloads)
         m_services.watchDownloads(this, queue);
     if (m_services.progress)
-        connect(m_services.progress.data(), &DownloadProgressRegistry::changed, this, queue);
+        connect(m_services.progress.data(), &DownloadProgressSource::changed, this, queue);
     rebuild();
 }
 
@@ -217,7 +217,7 @@ std::optional<BrowserDownloadTarget> MediaSniffPanel::appDownloadTarget(const Un
 }
 
 std::optional<DownloadEntity> MediaSniffPanel::matchingDownload(const UnifiedMediaItem& entry, const DownloadList& downloads,
-                                                                const DownloadProgressRegistry* progress)
+                                                                const DownloadProgressSource* progress)
 {
     QStringList candidates;
     for (const QString& url : sniffCandidateUrls(entry)) {

@@ -21,7 +21,7 @@ class QStackedLayout;
 
 namespace tarvo {
 
-class DownloadProgressRegistry;
+class DownloadProgressSource;
 class ExtractionNotifier;
 
 // What the panel reaches of the downloads: the composition root binds these to the queue, the
@@ -34,7 +34,7 @@ struct MediaSniffPanelServices {
     std::function<DownloadList()> downloads;
     // Connects callback to every change of the download list, for as long as receiver lives.
     std::function<void(QObject* receiver, std::function<void()> callback)> watchDownloads;
-    QPointer<DownloadProgressRegistry> progress;
+    QPointer<DownloadProgressSource> progress;
     std::function<void(QWidget*, DownloadEntity)> openPlayer;
     std::function<void(QWidget*, DownloadEntity)> openFolder;
     std::function<void(qint64)> retry;
@@ -57,7 +57,7 @@ public:
                                                                   const std::optional<QString>& shownPage = std::nullopt);
     // The newest download made from the entry, with its live counters.
     static std::optional<DownloadEntity> matchingDownload(const UnifiedMediaItem& entry, const DownloadList& downloads,
-                                                          const DownloadProgressRegistry* progress);
+                                                          const DownloadProgressSource* progress);
     // The type label of an entry's card.
     static QString typeLabel(const UnifiedMediaItem& entry);
     // The footer's summary line.

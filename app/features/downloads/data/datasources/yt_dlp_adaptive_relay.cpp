@@ -3,8 +3,8 @@
 #include "core/network/bounded_reply_reader.h"
 #include "core/network/proxy_configuration.h"
 #include "features/downloads/domain/entities/yt_dlp_exception.h"
-#include "features/downloads/domain/services/browser_direct_request_vault.h"
-#include "features/downloads/domain/services/browser_session_cookie_vault.h"
+#include "features/downloads/domain/repositories/browser_direct_request_vault.h"
+#include "features/downloads/domain/repositories/browser_session_cookie_vault.h"
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>

@@ -9,7 +9,7 @@
 #include "core/utils/file_utils.h"
 #include "features/downloads/domain/entities/download_mapper.h"
 #include "features/downloads/domain/services/download_control_rules.h"
-#include "features/downloads/domain/services/playlist_group_ids.h"
+#include "features/downloads/domain/entities/playlist_group_ids.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>

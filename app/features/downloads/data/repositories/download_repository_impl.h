@@ -10,7 +10,7 @@
 #include "features/downloads/domain/engines/process_work_admission.h"
 #include "features/downloads/domain/repositories/yt_dlp_data_source.h"
 #include "features/downloads/domain/repositories/download_repository.h"
-#include "features/downloads/domain/services/browser_direct_request_vault.h"
+#include "features/downloads/domain/repositories/browser_direct_request_vault.h"
 #include "features/downloads/domain/services/playlist_context_holder.h"
 
 #include "core/services/user_agent_service.h"

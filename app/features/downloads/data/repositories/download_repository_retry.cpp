@@ -20,7 +20,7 @@
 #include "features/downloads/domain/entities/yt_dlp_policies.h"
 #include "features/downloads/domain/entities/gallery_download_plan.h"
 #include "features/downloads/domain/services/download_control_rules.h"
-#include "features/downloads/domain/services/download_error_classifier.h"
+#include "features/downloads/domain/entities/download_error_classifier.h"
 #include "features/downloads/domain/services/download_referer_holder.h"
 #include "features/settings/domain/entities/quality_resolution_parser.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"

@@ -2,7 +2,7 @@
 
 #include "core/utils/id_membership.h"
 
-#include "features/downloads/domain/services/download_slot_statuses.h"
+#include "features/downloads/domain/entities/download_slot_statuses.h"
 
 #include <QHashFunctions>
 
@@ -15,7 +15,7 @@ size_t qHash(const DownloadProgressSnapshot& s, size_t seed)
     return qHashMulti(seed, s.downloadId, s.downloadedBytes, s.totalBytes, s.speed);
 }
 
-DownloadProgressRegistry::DownloadProgressRegistry(QObject* parent) : QObject(parent) {}
+DownloadProgressRegistry::DownloadProgressRegistry(QObject* parent) : DownloadProgressSource(parent) {}
 
 bool DownloadProgressRegistry::store(const DownloadProgressSnapshot& snapshot)
 {

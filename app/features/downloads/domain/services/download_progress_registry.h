@@ -2,42 +2,28 @@
 
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/download_list.h"
+#include "features/downloads/domain/repositories/download_progress_source.h"
 
 #include <QHash>
 #include <QList>
-#include <QObject>
 #include <QSet>
 
 #include <optional>
 
 namespace tarvo {
 
-// The live counters of one download.
-struct DownloadProgressSnapshot {
-    qint64 downloadId = 0;
-    qint64 downloadedBytes = 0;
-    // 0 or less when the size is missing.
-    qint64 totalBytes = 0;
-    // In the unit of the record's speed; 0 when missing.
-    qint64 speed = 0;
-
-    bool operator==(const DownloadProgressSnapshot&) const = default;
-};
-
-size_t qHash(const DownloadProgressSnapshot& snapshot, size_t seed = 0);
-
 // The latest counters of every download, kept out of the queue's download list so that bytes and
 // speed changing many times a second never rebuild the list. Engines write live values; the queue
 // feeds it every list read from the database, and live values win over stored ones while the
 // download runs. A row of the download list listens to snapshotChanged for its own id only.
-class DownloadProgressRegistry : public QObject {
+class DownloadProgressRegistry : public DownloadProgressSource {
     Q_OBJECT
 public:
     explicit DownloadProgressRegistry(QObject* parent = nullptr);
 
     // A progress event of a running download (the native poll reports speed 0).
     void recordLiveProgress(qint64 downloadId, qint64 downloadedBytes, qint64 totalBytes, qint64 speed);
-    std::optional<DownloadProgressSnapshot> snapshotFor(qint64 downloadId) const;
+    std::optional<DownloadProgressSnapshot> snapshotFor(qint64 downloadId) const override;
     // Reconciles with a full download list read from the database: stored counters replace those
     // of downloads that are not running live, and downloads no longer listed are forgotten.
     void syncPersisted(const DownloadList& downloads);
@@ -48,12 +34,6 @@ public:
                               const std::optional<QList<qsizetype>>& places = std::nullopt);
 
     bool isLive(qint64 downloadId) const { return m_live.contains(downloadId); }
-
-Q_SIGNALS:
-    // The snapshot of this id was stored or removed.
-    void snapshotChanged(qint64 downloadId);
-    // Once after every change, however many ids it touched.
-    void changed();
 
 private:
     // Whether a different snapshot was stored.

@@ -2,7 +2,7 @@
 
 #include "core/logging/app_logger.h"
 #include "features/downloads/domain/repositories/download_repository.h"
-#include "features/downloads/domain/services/download_slot_statuses.h"
+#include "features/downloads/domain/entities/download_slot_statuses.h"
 
 #include <QCoroFuture>
 

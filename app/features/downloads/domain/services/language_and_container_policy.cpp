@@ -1,7 +1,7 @@
 #include "features/downloads/domain/services/language_and_container_policy.h"
 
 #include "core/l10n/localization.h"
-#include "features/downloads/domain/services/language_tag_matcher.h"
+#include "core/utils/language_tag_matcher.h"
 
 namespace tarvo {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/playlist_context_entry.h"
+#include "features/downloads/domain/repositories/playlist_context_stamps.h"
 
 #include <QHash>
 #include <QStringList>
@@ -13,21 +14,17 @@ namespace tarvo {
 // repository that writes its row, keyed by the exact URL handed to the engine. Pending entries
 // are stamped for a whole batch before its downloads start and consumed as rows are created; a
 // call chain's scoped entry (from its call context) is seen first and never consumed.
-class PlaylistContextHolder {
+class PlaylistContextHolder : public PlaylistContextStamps {
 public:
     using Scope = std::optional<ScopedPlaylistContext>;
 
-    // Stamps every URL with the group; its index is the map's, or its position in the list. A
-    // later stamp of the same URL replaces the earlier one.
     void stampBatch(const QStringList& urls, const QString& groupId, const QHash<QString, int>& indexByUrl,
-                    const std::optional<QString>& groupTitle);
+                    const std::optional<QString>& groupTitle) override;
     std::optional<PlaylistContextEntry> peek(const QString& url, const Scope& scope = std::nullopt) const;
     // The scoped entry stays; a pending entry is removed.
     std::optional<PlaylistContextEntry> consume(const QString& url, const Scope& scope = std::nullopt);
-    bool hasPendingUrl(const QString& url) const { return m_pending.contains(url); }
-    // Removes the pending entries of these URLs that belong to this group; entries another batch
-    // stamped for the same URLs stay. Callers that stamped a batch call it on every exit path.
-    void clearForUrls(const QStringList& urls, const QString& groupId);
+    bool hasPendingUrl(const QString& url) const override { return m_pending.contains(url); }
+    void clearForUrls(const QStringList& urls, const QString& groupId) override;
 
 private:
     static const PlaylistContextEntry* scoped(const QString& url, const Scope& scope);

@@ -3,7 +3,7 @@
 #include "core/errors/result.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/usecases/start_download_dependencies.h"
-#include "features/downloads/domain/usecases/start_download_request.h"
+#include "features/downloads/domain/entities/start_download_request.h"
 #include "core/utils/video_platform.h"
 
 #include <QCoroTask>

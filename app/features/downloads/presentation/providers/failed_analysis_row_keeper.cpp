@@ -3,7 +3,7 @@
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 
 #include "features/downloads/domain/repositories/download_repository.h"
-#include "features/downloads/domain/services/failed_analysis_rows.h"
+#include "features/downloads/domain/repositories/failed_analysis_rows.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
 #include "features/settings/domain/entities/settings_state.h"
 

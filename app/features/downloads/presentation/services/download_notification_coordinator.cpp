@@ -4,7 +4,7 @@
 #include "core/logging/app_logger.h"
 #include "features/downloads/domain/entities/download_source_identity_scope.h"
 #include "features/downloads/domain/services/download_control_rules.h"
-#include "features/downloads/domain/services/playlist_group_ids.h"
+#include "features/downloads/domain/entities/playlist_group_ids.h"
 
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "features/downloads/domain/entities/audio_track.h"
-#include "features/downloads/domain/services/language_tag_matcher.h"
+#include "core/utils/language_tag_matcher.h"
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
 #include "features/downloads/presentation/widgets/widget_texts.h"
 #include "core/widgets/range_slider.h"

@@ -1,8 +1,8 @@
 #include "features/downloads/presentation/widgets/quick_download_sheet_state.h"
 
 #include "core/l10n/localization.h"
-#include "features/downloads/domain/services/language_tag_matcher.h"
-#include "features/downloads/domain/services/quality_fallback_service.h"
+#include "core/utils/language_tag_matcher.h"
+#include "features/downloads/domain/entities/quality_fallback_service.h"
 #include "features/settings/domain/entities/quality_resolution_parser.h"
 #include "features/settings/domain/entities/settings_enums.h"
 

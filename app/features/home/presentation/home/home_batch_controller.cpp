@@ -18,16 +18,16 @@
 #include "core/utils/validators.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/entities/download_error_code.h"
-#include "features/downloads/domain/services/download_error_classifier.h"
-#include "features/downloads/domain/services/failed_analysis_rows.h"
-#include "features/downloads/domain/services/download_path_suggestion_service.h"
-#include "features/downloads/domain/usecases/download_config_request.h"
-#include "features/downloads/domain/usecases/download_intent_key.h"
+#include "features/downloads/domain/entities/download_error_classifier.h"
+#include "features/downloads/domain/repositories/failed_analysis_rows.h"
+#include "features/downloads/domain/entities/download_path_suggestion_service.h"
+#include "features/downloads/domain/entities/download_config_request.h"
+#include "features/downloads/domain/entities/download_intent_key.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
-#include "features/downloads/domain/services/playlist_context_holder.h"
-#include "features/downloads/domain/services/playlist_group_ids.h"
-#include "features/downloads/domain/services/playlist_download_service.h"
-#include "features/downloads/domain/services/quality_fallback_service.h"
+#include "features/downloads/domain/repositories/playlist_context_stamps.h"
+#include "features/downloads/domain/entities/playlist_group_ids.h"
+#include "features/downloads/domain/entities/playlist_download_service.h"
+#include "features/downloads/domain/entities/quality_fallback_service.h"
 #include "features/settings/domain/entities/settings_enums.h"
 #include "features/home/presentation/list/download_list_toolbar.h"
 #include "features/home/presentation/list/downloads_list.h"
@@ -348,11 +348,11 @@ QCoro::Task<> HomeBatchController::handleBatchDownload(QStringList urls, Downloa
     home_road::FlagGuard running(this, &m_batchRunning, [this] { m_context.view().refreshBusy(); });
     // Every download made for a link joins the batch's group at the link's place; the stamps of
     // links that never became a download are taken back however the batch ends.
-    std::shared_ptr<PlaylistContextHolder> context = m_services.playlistContext;
+    std::shared_ptr<PlaylistContextStamps> context = m_services.playlistContext;
     if (context)
         context->stampBatch(links, groupId, {}, title);
     struct Unstamp {
-        std::shared_ptr<PlaylistContextHolder> context;
+        std::shared_ptr<PlaylistContextStamps> context;
         QStringList links;
         QString groupId;
         ~Unstamp()
@@ -663,7 +663,7 @@ QCoro::Task<bool> HomeBatchController::recordBatchDecision(BatchDownloadDecision
     std::optional<DownloadEntity> written;
     bool newRow = false;
     // Only a link that made no download is recorded: its stamp is still waiting.
-    std::shared_ptr<PlaylistContextHolder> context = m_services.playlistContext;
+    std::shared_ptr<PlaylistContextStamps> context = m_services.playlistContext;
     if (context && context->hasPendingUrl(url)) {
         QString message = decision.message.value_or(QString());
         if (message.isEmpty())

@@ -29,7 +29,7 @@ namespace tarvo {
 
 class CircuitBreakerService;
 class HomeRoadContext;
-class PlaylistContextHolder;
+class PlaylistContextStamps;
 
 // The queue's one tracked batch (its session); every member may be left empty.
 struct HomeBatchSessions {
@@ -66,7 +66,7 @@ struct HomeBatchServices {
     // The queue's one tracked batch; empty: a batch is not tracked.
     HomeBatchSessions batchSessions;
     // Where a batch's downloads learn their group; none: a batch's downloads join no group.
-    std::shared_ptr<PlaylistContextHolder> playlistContext;
+    std::shared_ptr<PlaylistContextStamps> playlistContext;
     // Whether a remembered choice or the preset may decide this result at all; none: anything but
     // a carousel.
     std::function<bool(const VideoInfo& info)> canApplySavedChoice;

@@ -1,8 +1,8 @@
 #include "features/home/presentation/home/home_playlist_batch.h"
 
 #include "core/logging/app_logger.h"
-#include "features/downloads/domain/services/playlist_download_service.h"
 #include "features/library/domain/entities/library_organization_context.h"
+#include "features/downloads/domain/entities/playlist_download_service.h"
 
 #include <QDir>
 #include <QFileInfo>

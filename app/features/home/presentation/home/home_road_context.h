@@ -5,7 +5,7 @@
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/domain/entities/video_preview.h"
 #include "features/downloads/domain/repositories/download_repository.h"
-#include "features/downloads/domain/services/extraction_notifier.h"
+#include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/home/presentation/home/home_history_handoff.h"
 #include "features/home/presentation/home/home_road_types.h"
 #include "features/settings/domain/entities/format_preset_extended.h"

@@ -9,9 +9,9 @@
 #include "features/settings/domain/entities/quality.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/domain/repositories/download_repository.h"
-#include "features/downloads/domain/usecases/download_intent_key.h"
-#include "features/downloads/domain/usecases/start_download_request.h"
-#include "features/downloads/domain/services/extraction_notifier.h"
+#include "features/downloads/domain/entities/download_intent_key.h"
+#include "features/downloads/domain/entities/start_download_request.h"
+#include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/downloads/domain/usecases/extract_video_info_use_case.h"
 #include "features/home/presentation/home/batch_download_plan.h"
 #include "features/home/presentation/home/home_batch_controller.h"
@@ -53,7 +53,7 @@ namespace tarvo {
 
 class DownloadsList;
 class DownloadsListModel;
-class PlaylistContextHolder;
+class PlaylistContextStamps;
 class GlassmorphismHeader;
 class StartDownloadUseCase;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_list.h"
-#include "features/downloads/domain/services/playlist_group_ids.h"
+#include "features/downloads/domain/entities/playlist_group_ids.h"
 #include "features/home/presentation/list/download_list_item.h"
 
 #include <QList>

@@ -359,7 +359,7 @@ void DownloadsList::setTopBar(QWidget* bar)
     m_column->insertWidget(0, bar);
 }
 
-void DownloadsList::setProgressRegistry(DownloadProgressRegistry* registry) { m_model->setProgressRegistry(registry); }
+void DownloadsList::setProgressRegistry(DownloadProgressSource* registry) { m_model->setProgressRegistry(registry); }
 
 void DownloadsList::setFileMissingIds(const QSet<qint64>& ids) { m_model->setFileMissingIds(ids); }
 

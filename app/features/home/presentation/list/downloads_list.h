@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_list.h"
-#include "features/downloads/domain/services/extraction_notifier.h"
+#include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/home/presentation/list/download_list_item.h"
 #include "features/home/presentation/list/download_list_executions.h"
 #include "features/home/presentation/list/download_row_painter.h"
@@ -23,7 +23,7 @@ class QVBoxLayout;
 namespace tarvo {
 
 class DownloadsListModel;
-class DownloadProgressRegistry;
+class DownloadProgressSource;
 class DownloadRowActionOverlay;
 class DownloadThumbnailStore;
 
@@ -136,7 +136,7 @@ public:
     // A view shown instead of the rows while asked (the playlist library of the playlist tab).
     void setAlternateView(QWidget* view);
     void showAlternateView(bool show);
-    void setProgressRegistry(DownloadProgressRegistry* registry);
+    void setProgressRegistry(DownloadProgressSource* registry);
     void setFileMissingIds(const QSet<qint64>& ids);
     // "list", "grid" or "compact" (compact rows exist only for the table brand; elsewhere it is
     // the list). Anything else is the list.

@@ -1,7 +1,7 @@
 #include "features/home/presentation/list/downloads_list_model.h"
 
 #include "core/l10n/localization.h"
-#include "features/downloads/domain/services/download_progress_registry.h"
+#include "features/downloads/domain/repositories/download_progress_source.h"
 #include "features/home/presentation/list/download_display.h"
 #include "features/home/presentation/list/download_row_painter.h"
 
@@ -263,7 +263,7 @@ DownloadListItem DownloadsListModel::liveItem(int row) const
     return item;
 }
 
-void DownloadsListModel::setProgressRegistry(DownloadProgressRegistry* registry)
+void DownloadsListModel::setProgressRegistry(DownloadProgressSource* registry)
 {
     if (m_registry == registry)
         return;
@@ -271,7 +271,7 @@ void DownloadsListModel::setProgressRegistry(DownloadProgressRegistry* registry)
         disconnect(m_registry, nullptr, this, nullptr);
     m_registry = registry;
     if (m_registry)
-        connect(m_registry, &DownloadProgressRegistry::snapshotChanged, this, &DownloadsListModel::repaintDownload);
+        connect(m_registry, &DownloadProgressSource::snapshotChanged, this, &DownloadsListModel::repaintDownload);
     repaintAll();
 }
 

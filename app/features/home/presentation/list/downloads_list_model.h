@@ -14,7 +14,7 @@
 
 namespace tarvo {
 
-class DownloadProgressRegistry;
+class DownloadProgressSource;
 
 // The rows of the download list. A rebuild that keeps every row's identity in the same order only
 // repaints the rows that changed; one that adds, drops or moves a few rows says so row by row
@@ -56,7 +56,7 @@ public:
     // A row with the live counters of its downloads.
     DownloadListItem liveItem(int row) const;
 
-    void setProgressRegistry(DownloadProgressRegistry* registry);
+    void setProgressRegistry(DownloadProgressSource* registry);
     void setFileMissingIds(const QSet<qint64>& ids);
     bool isFileMissing(qint64 id) const { return m_fileMissing.contains(id); }
 
@@ -100,7 +100,7 @@ private:
     QHash<QString, int> m_rowOfText;
     // The rows that hold a download as one member of several (a download row is in m_rowOfDownload).
     QMultiHash<qint64, int> m_memberRows;
-    QPointer<DownloadProgressRegistry> m_registry;
+    QPointer<DownloadProgressSource> m_registry;
     QSet<qint64> m_fileMissing;
     QSet<qint64> m_selected;
     std::optional<QString> m_focused;

@@ -7,7 +7,7 @@
 #include "core/utils/platform_detector.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
-#include "features/downloads/domain/services/download_progress_registry.h"
+#include "features/downloads/domain/repositories/download_progress_source.h"
 #include "features/home/presentation/list/download_list_actions.h"
 #include "features/home/presentation/list/download_list_style.h"
 #include "features/home/presentation/right_panel/right_panel_tabs.h"
@@ -131,7 +131,7 @@ std::optional<PlaylistExecutionHistorySummary> RightPanelContext::executionSumma
     return *it;
 }
 
-void RightPanelContext::setProgressRegistry(DownloadProgressRegistry* registry) { m_registry = registry; }
+void RightPanelContext::setProgressRegistry(DownloadProgressSource* registry) { m_registry = registry; }
 
 void RightPanelContext::setSavedCookiePlatforms(std::optional<QStringList> platforms)
 {
@@ -342,7 +342,7 @@ std::optional<RightPanelCard> rightPanelStatusCard(const DownloadEntity& record,
 DownloadEntity resolveRightPanelRecord(const DownloadEntity& item, const RightPanelContext& context)
 {
     DownloadEntity record = context.download(item.id).value_or(item);
-    if (DownloadProgressRegistry* registry = context.progressRegistry()) {
+    if (DownloadProgressSource* registry = context.progressRegistry()) {
         const std::optional<DownloadProgressSnapshot> snapshot = registry->snapshotFor(item.id);
         if (snapshot && snapshot->downloadId == record.id) {
             record.downloadedBytes = snapshot->downloadedBytes;
@@ -683,8 +683,8 @@ RightPanelItemView::RightPanelItemView(const DownloadEntity& item, RightPanelCon
         });
     connect(&m_context, &RightPanelContext::queueChanged, this, &RightPanelItemView::rebuild);
     connect(&m_context, &RightPanelContext::cookiesChanged, this, &RightPanelItemView::rebuild);
-    if (DownloadProgressRegistry* registry = m_context.progressRegistry())
-        connect(registry, &DownloadProgressRegistry::snapshotChanged, this, [this](qint64 id) {
+    if (DownloadProgressSource* registry = m_context.progressRegistry())
+        connect(registry, &DownloadProgressSource::snapshotChanged, this, [this](qint64 id) {
             if (id == m_item.id)
                 rebuild();
         });

@@ -5,7 +5,7 @@
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/download_error_code.h"
-#include "features/downloads/domain/services/download_progress_registry.h"
+#include "features/downloads/domain/repositories/download_progress_source.h"
 #include "features/home/presentation/right_panel/player_embed_body.h"
 
 #include <QFrame>
@@ -30,7 +30,7 @@ namespace tarvo {
 
 class AppCachedImage;
 class DownloadListActions;
-class DownloadProgressRegistry;
+class DownloadProgressSource;
 class PlaybackCore;
 class PlayerScreens;
 class RightPanelTabs;
@@ -53,8 +53,8 @@ public:
     // The first download of an execution's group.
     std::optional<DownloadEntity> downloadInGroup(const QString& playlistId) const;
 
-    void setProgressRegistry(DownloadProgressRegistry* registry);
-    DownloadProgressRegistry* progressRegistry() const { return m_registry; }
+    void setProgressRegistry(DownloadProgressSource* registry);
+    DownloadProgressSource* progressRegistry() const { return m_registry; }
 
     // The executions as last loaded (none before the first load or after a failed one) and
     // whether a load is running; their history summaries by execution id.
@@ -86,7 +86,7 @@ private:
     DownloadListActions& m_actions;
     DownloadList m_downloads;
     QSet<qint64> m_fileMissing;
-    QPointer<DownloadProgressRegistry> m_registry;
+    QPointer<DownloadProgressSource> m_registry;
     std::optional<QStringList> m_cookiePlatforms;
     std::shared_ptr<PlaybackCore> m_playbackCore;
     PlayerScreens* m_playerScreens = nullptr;

@@ -1,4 +1,4 @@
-#include "features/downloads/domain/services/language_tag_matcher.h"
+#include "core/utils/language_tag_matcher.h"
 
 #include <QStringList>
 

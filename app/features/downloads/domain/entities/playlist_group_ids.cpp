@@ -1,4 +1,4 @@
-#include "features/downloads/domain/services/playlist_group_ids.h"
+#include "features/downloads/domain/entities/playlist_group_ids.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>

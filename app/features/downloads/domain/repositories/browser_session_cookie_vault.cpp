@@ -1,4 +1,4 @@
-#include "features/downloads/domain/services/browser_session_cookie_vault.h"
+#include "features/downloads/domain/repositories/browser_session_cookie_vault.h"
 
 #include "core/errors/general_errors.h"
 #include "features/downloads/domain/services/failure_recovery_rules.h"

@@ -1,7 +1,7 @@
-#include "features/downloads/domain/services/download_list_filter.h"
+#include "features/downloads/domain/entities/download_list_filter.h"
 
 #include "core/l10n/localization.h"
-#include "features/downloads/domain/services/playlist_group_ids.h"
+#include "features/downloads/domain/entities/playlist_group_ids.h"
 
 #include <QRegularExpression>
 

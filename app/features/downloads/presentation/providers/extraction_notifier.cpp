@@ -1,4 +1,4 @@
-#include "features/downloads/domain/services/extraction_notifier.h"
+#include "features/downloads/presentation/providers/extraction_notifier.h"
 
 #include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"

@@ -1,7 +1,7 @@
-#include "features/downloads/domain/usecases/download_config_request.h"
+#include "features/downloads/domain/entities/download_config_request.h"
 
 #include "core/config/brand_config.h"
-#include "features/downloads/domain/usecases/download_intent_key.h"
+#include "features/downloads/domain/entities/download_intent_key.h"
 
 namespace tarvo {
 

@@ -1,11 +1,11 @@
-#include "features/downloads/domain/services/failed_analysis_rows.h"
+#include "features/downloads/domain/repositories/failed_analysis_rows.h"
 
 #include "core/logging/app_logger.h"
 #include "core/utils/platform_detector.h"
 #include "core/utils/url_normalizer.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/repositories/download_repository.h"
-#include "features/downloads/domain/services/download_error_classifier.h"
+#include "features/downloads/domain/entities/download_error_classifier.h"
 
 #include <QUrl>
 

@@ -1,4 +1,4 @@
-#include "features/downloads/domain/services/browser_direct_request_vault.h"
+#include "features/downloads/domain/repositories/browser_direct_request_vault.h"
 
 #include "core/utils/url_parsing.h"
 

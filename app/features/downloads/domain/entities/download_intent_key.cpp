@@ -1,4 +1,4 @@
-#include "features/downloads/domain/usecases/download_intent_key.h"
+#include "features/downloads/domain/entities/download_intent_key.h"
 
 #include "core/utils/url_normalizer.h"
 

@@ -6,7 +6,7 @@
 // the database. The repository reads it when it starts or retries the download, takes a one-shot
 // POST out when it starts one, and deletes it when the download completes or is deleted.
 
-#include "features/downloads/domain/services/browser_session_cookie_vault.h"
+#include "features/downloads/domain/repositories/browser_session_cookie_vault.h"
 
 #include <QCoroTask>
 #include <QString>
