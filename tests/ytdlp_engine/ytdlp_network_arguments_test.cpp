@@ -43,20 +43,20 @@ TEST(YtDlpNetworkArguments, EachOptionReachesTheCommandLineAsBefore)
         QStringList expected;
     } cases[] = {
         {"nothing asked: the tool's own defaults", [](YtDlpDownloadRequest&) {}, {}},
-        {"geo bypass from anywhere", [](YtDlpDownloadRequest& r) { r.geoBypass = true; }, {"--geo-bypass"}},
+        {"geo bypass from anywhere", [](YtDlpDownloadRequest& r) { r.route.geoBypass = true; }, {"--geo-bypass"}},
         {"geo bypass as from a country",
          [](YtDlpDownloadRequest& r) {
-             r.geoBypass = true;
-             r.geoBypassCountry = QStringLiteral(" de ");
+             r.route.geoBypass = true;
+             r.route.geoBypassCountry = QStringLiteral(" de ");
          },
          {"--geo-bypass-country", "DE"}},
         {"a country that is no two-letter code",
          [](YtDlpDownloadRequest& r) {
-             r.geoBypass = true;
-             r.geoBypassCountry = QStringLiteral("DEU");
+             r.route.geoBypass = true;
+             r.route.geoBypassCountry = QStringLiteral("DEU");
          },
          {"--geo-bypass"}},
-        {"a country without the switch", [](YtDlpDownloadRequest& r) { r.geoBypassCountry = QStringLiteral("DE"); }, {}},
+        {"a country without the switch", [](YtDlpDownloadRequest& r) { r.route.geoBypassCountry = QStringLiteral("DE"); }, {}},
         {"the archive kept",
          [](YtDlpDownloadRequest& r) {
              r.archiveEnabled = true;
@@ -74,52 +74,44 @@ TEST(YtDlpNetworkArguments, EachOptionReachesTheCommandLineAsBefore)
          {}},
         {"both dates",
          [](YtDlpDownloadRequest& r) {
-             r.dateAfter = QStringLiteral("20240101");
-             r.dateBefore = QStringLiteral("20241231");
+             r.linkFilters.dateAfter = QStringLiteral("20240101");
+             r.linkFilters.dateBefore = QStringLiteral("20241231");
          },
          {"--dateafter", "20240101", "--datebefore", "20241231"}},
         {"empty dates",
          [](YtDlpDownloadRequest& r) {
-             r.dateAfter = QString();
-             r.dateBefore = QString();
+             r.linkFilters.dateAfter = QString();
+             r.linkFilters.dateBefore = QString();
          },
          {}},
-        {"the shortest length alone", [](YtDlpDownloadRequest& r) { r.minDuration = 10; }, {"--match-filter", "duration >= 10"}},
-        {"the longest length alone", [](YtDlpDownloadRequest& r) { r.maxDuration = 0; }, {"--match-filter", "duration <= 0"}},
+        {"the shortest length alone", [](YtDlpDownloadRequest& r) { r.linkFilters.minDuration = 10; }, {"--match-filter", "duration >= 10"}},
+        {"the longest length alone", [](YtDlpDownloadRequest& r) { r.linkFilters.maxDuration = 0; }, {"--match-filter", "duration <= 0"}},
         {"both lengths in one filter",
          [](YtDlpDownloadRequest& r) {
-             r.minDuration = 10;
-             r.maxDuration = 3600;
+             r.linkFilters.minDuration = 10;
+             r.linkFilters.maxDuration = 3600;
          },
          {"--match-filter", "duration >= 10 & duration <= 3600"}},
         {"the transfer tuning",
          [](YtDlpDownloadRequest& r) {
-             r.socketTimeout = 45;
-             r.maxRetries = 7;
-             r.httpChunkSizeMb = 20;
+             r.transfer = TransferTuning{.socketTimeout = 45, .maxRetries = 7, .httpChunkSizeMb = 20};
              r.numSegments = 8;
          },
          {"--socket-timeout", "45", "--retries", "7", "--http-chunk-size", "20M", "-N", "8"}},
         {"a stored plan's defaults",
          [](YtDlpDownloadRequest& r) {
-             r.socketTimeout = 30;
-             r.maxRetries = 3;
-             r.httpChunkSizeMb = 10;
+             r.transfer = TransferTuning{};
              r.numSegments = 1;
          },
          {"--socket-timeout", "30", "--retries", "3", "--http-chunk-size", "10M"}},
         {"no retries at all",
          [](YtDlpDownloadRequest& r) {
-             r.socketTimeout = 30;
-             r.maxRetries = 0;
-             r.httpChunkSizeMb = 10;
+             r.transfer = TransferTuning{.socketTimeout = 30, .maxRetries = 0, .httpChunkSizeMb = 10};
          },
          {"--socket-timeout", "30", "--retries", "0", "--http-chunk-size", "10M"}},
         {"values that leave the tool's defaults",
          [](YtDlpDownloadRequest& r) {
-             r.socketTimeout = 0;
-             r.maxRetries = -1;
-             r.httpChunkSizeMb = 0;
+             r.transfer = TransferTuning{.socketTimeout = 0, .maxRetries = -1, .httpChunkSizeMb = 0};
              r.numSegments = 0;
          },
          {}},
@@ -127,14 +119,12 @@ TEST(YtDlpNetworkArguments, EachOptionReachesTheCommandLineAsBefore)
         {"everything at once, in the tool's order",
          [](YtDlpDownloadRequest& r) {
              r.numSegments = 4;
-             r.maxDuration = 60;
-             r.dateBefore = QStringLiteral("20241231");
+             r.linkFilters.maxDuration = 60;
+             r.linkFilters.dateBefore = QStringLiteral("20241231");
              r.archiveEnabled = true;
              r.archiveFile = QStringLiteral("/a");
-             r.geoBypass = true;
-             r.socketTimeout = 15;
-             r.maxRetries = 3;
-             r.httpChunkSizeMb = 10;
+             r.route.geoBypass = true;
+             r.transfer = TransferTuning{.socketTimeout = 15, .maxRetries = 3, .httpChunkSizeMb = 10};
          },
          {"--geo-bypass", "--download-archive", "/a", "--datebefore", "20241231", "--match-filter", "duration <= 60",
           "--socket-timeout", "15", "--retries", "3", "--http-chunk-size", "10M", "-N", "4"}},
