@@ -92,7 +92,7 @@ QCoro::Task<BrowserStartOutcome> startBrowserQuality(BrowserQualityStartParts pa
     StartDownloadRequest request = browserStartRequest(info, quality, savePath, state, config, parts.queue->state().downloads,
                                                        resolveSpeedLimitBytesFor(*parts.root));
     if (route.proxyUrl)
-        request.proxyUrl = route.proxyUrl;
+        request.route.proxyUrl = route.proxyUrl;
     const ExtractionCookieSources cookies = extractionCookieSourcesOf(*parts.root);
     request.cookiesFromBrowser = cookies.browser;
     request.cookiesFromBrowserFallbackChain = cookies.fallbackChain.value_or(QStringList());

@@ -137,7 +137,7 @@ QCoro::Task<CaptureStartOutcome> startSelectionForCapture(std::shared_ptr<StartD
     run.speedLimitBytes = inputs.speedLimitBytes;
     run.numSegments = inputs.numSegments;
     StartDownloadRequest request = buildStartDownloadRequest(info, selection.quality, selection.config, state, run);
-    request.proxyUrl = std::move(inputs.proxyUrl);
+    request.route.proxyUrl = std::move(inputs.proxyUrl);
     request.cookiesFromBrowser = std::move(inputs.cookiesFromBrowser);
     if (context.organization)
         request.callContext.organization = context.organization;

@@ -186,21 +186,21 @@ TEST(BrowserDownloadStart, TheSettingsStandWhereTheChosenOptionsAreSilent)
     settings.containerFormatPreference = ContainerFormatPreference::webm;
     settings.fpsPreference = FpsPreference::prefer30;
     settings.postProcessing.embedChapters = true;
-    settings.maxRetries = 7;
+    settings.transfer.maxRetries = 7;
     const Quality quality = startQuality(QStringLiteral("720p"));
 
     const StartDownloadRequest bare = browserStartRequest(startInfo(), quality, QStringLiteral("/srv/media"), settings,
                                                           std::nullopt, DownloadList{}, qint64(2048));
     EXPECT_TRUE(bare.startPaused);
-    EXPECT_TRUE(bare.geoBypass);
-    EXPECT_EQ(bare.geoBypassCountry, QStringLiteral("FI"));
+    EXPECT_TRUE(bare.route.geoBypass);
+    EXPECT_EQ(bare.route.geoBypassCountry, QStringLiteral("FI"));
     EXPECT_EQ(bare.speedLimitBytes, 2048);
     EXPECT_EQ(bare.videoCodecPreference, VideoCodecPreference::vp9);
     EXPECT_EQ(bare.containerFormatPreference, ContainerFormatPreference::webm);
     EXPECT_FALSE(bare.preserveExplicitContainer);
     EXPECT_EQ(bare.fpsPreference, FpsPreference::prefer30);
     EXPECT_TRUE(bare.postProcessing.embedChapters);
-    EXPECT_EQ(bare.maxRetries, 7);
+    EXPECT_EQ(bare.transfer.maxRetries, 7);
     EXPECT_FALSE(bare.forceKeyframesAtCuts);
     EXPECT_FALSE(bare.requireSubtitles);
 
@@ -220,7 +220,7 @@ TEST(BrowserDownloadStart, TheSettingsStandWhereTheChosenOptionsAreSilent)
     EXPECT_FALSE(withOptions.postProcessing.embedChapters);
     EXPECT_EQ(withOptions.sectionEndTime, 30s);
     EXPECT_TRUE(withOptions.forceKeyframesAtCuts) << "a section's end alone still cuts";
-    EXPECT_EQ(withOptions.maxRetries, 7);
+    EXPECT_EQ(withOptions.transfer.maxRetries, 7);
 }
 
 TEST(BrowserDownloadStart, ARememberedChoiceGivesOptionsOnlyWhenItSaysMoreThanItsQuality)

@@ -45,18 +45,18 @@ RetryDownloadPlan fullPlan()
     p.postProcessing.forceRemux = p.splitChapters = p.liveFromStart = p.isLiveStream = true;
     p.requireProcessTreeContainment = true;
     p.tiktokRemoveWatermark = false;
-    p.proxyUrl = QStringLiteral("socks5://127.0.0.1:1080");
-    p.geoBypass = true;
-    p.geoBypassCountry = QStringLiteral("DE");
+    p.route.proxyUrl = QStringLiteral("socks5://127.0.0.1:1080");
+    p.route.geoBypass = true;
+    p.route.geoBypassCountry = QStringLiteral("DE");
     p.archiveEnabled = true;
     p.archiveFile = QStringLiteral("/tmp/archive.txt");
-    p.dateAfter = QStringLiteral("20240101");
-    p.dateBefore = QStringLiteral("20241231");
-    p.minDuration = 10;
-    p.maxDuration = 3600;
-    p.socketTimeout = 45;
-    p.maxRetries = 7;
-    p.httpChunkSizeMb = 20;
+    p.linkFilters.dateAfter = QStringLiteral("20240101");
+    p.linkFilters.dateBefore = QStringLiteral("20241231");
+    p.linkFilters.minDuration = 10;
+    p.linkFilters.maxDuration = 3600;
+    p.transfer.socketTimeout = 45;
+    p.transfer.maxRetries = 7;
+    p.transfer.httpChunkSizeMb = 20;
     p.numSegments = 8;
     p.speedLimitBytes = 5'000'000'000LL;
     p.customPostprocessorArgs = QStringLiteral("-movflags +faststart");
@@ -105,9 +105,9 @@ TEST(RetryDownloadPlanTest, AbsentFieldsWriteNullAndReadBackAsDefaults)
     EXPECT_EQ(plan->subtitlesFormat, QStringLiteral("srt"));
     EXPECT_EQ(plan->postProcessing.sponsorBlockAction, QStringLiteral("skip"));
     EXPECT_EQ(plan->postProcessing.sponsorBlockCategories, QStringList{QStringLiteral("sponsor")});
-    EXPECT_EQ(plan->socketTimeout, 30);
-    EXPECT_EQ(plan->maxRetries, 3);
-    EXPECT_EQ(plan->httpChunkSizeMb, 10);
+    EXPECT_EQ(plan->transfer.socketTimeout, 30);
+    EXPECT_EQ(plan->transfer.maxRetries, 3);
+    EXPECT_EQ(plan->transfer.httpChunkSizeMb, 10);
     EXPECT_EQ(plan->numSegments, 1);
     EXPECT_EQ(plan->customPostprocessorArgs, QString());
     EXPECT_FALSE(plan->selectedChapterRanges.has_value());
@@ -116,7 +116,7 @@ TEST(RetryDownloadPlanTest, AbsentFieldsWriteNullAndReadBackAsDefaults)
     const auto nulls = RetryDownloadPlan::tryFromJsonString(
         QStringLiteral("{\"version\":1,\"socketTimeout\":null,\"subtitlesLanguages\":null}"));
     ASSERT_TRUE(nulls.has_value());
-    EXPECT_EQ(nulls->socketTimeout, 30);
+    EXPECT_EQ(nulls->transfer.socketTimeout, 30);
     EXPECT_EQ(nulls->subtitlesLanguages, QStringList{QStringLiteral("en")});
 }
 
@@ -261,12 +261,12 @@ TEST(GalleryDownloadPlanTest, VersionOneProxyIsNotARecordedChoice)
     EXPECT_FALSE(v2->proxyUrl.has_value());
 }
 
-// A plan stored by an earlier version, with every field at its default. Each case sets one of the
-// file's post-processing fields in it: the plan read from the text holds that field (and only it)
-// changed, and writes the same text back, byte for byte.
-TEST(RetryDownloadPlanTest, StoredPostProcessingFieldsKeepTheirKeysAndPlaces)
+namespace {
+
+// A plan stored by an earlier version, with every field at its default.
+QString storedDefaultPlan()
 {
-    const QString stored = QStringLiteral(
+    return QStringLiteral(
         R"({"version":1,"format":null,"sortOptions":null,"videoFormat":null,"audioFormat":null,)"
         R"("audioBitrateKbps":null,"mergeFormatPriority":null,"remuxVideo":null,"recodeVideo":null,)"
         R"("extractAudio":false,"enforceUniversalPlaybackProfile":false,"maxVideoHeight":null,)"
@@ -280,14 +280,39 @@ TEST(RetryDownloadPlanTest, StoredPostProcessingFieldsKeepTheirKeysAndPlaces)
         R"("archiveEnabled":false,"archiveFile":null,"dateAfter":null,"dateBefore":null,"minDuration":null,)"
         R"("maxDuration":null,"socketTimeout":30,"maxRetries":3,"httpChunkSizeMb":10,"numSegments":1,)"
         R"("speedLimitBytes":null,"customPostprocessorArgs":"","selectedChapterRanges":null})");
-    EXPECT_EQ(RetryDownloadPlan{}.toJsonString(), stored);
+}
 
-    using Set = void (*)(RetryDownloadPlan&);
-    const struct {
-        const char* from;
-        const char* to;
-        Set set;
-    } cases[] = {
+// One stored field set in the old plan's text: the plan read from it holds that field (and only
+// it) changed, and writes the same text back, byte for byte.
+struct StoredFieldCase {
+    const char* from;
+    const char* to;
+    void (*set)(RetryDownloadPlan&);
+};
+
+void expectStoredFieldsKeepTheirKeysAndPlaces(const QList<StoredFieldCase>& cases)
+{
+    const QString stored = storedDefaultPlan();
+    EXPECT_EQ(RetryDownloadPlan{}.toJsonString(), stored);
+    for (const StoredFieldCase& c : cases) {
+        const QString from = QString::fromUtf8(c.from);
+        ASSERT_EQ(stored.count(from), 1) << c.from;
+        const QString text = QString(stored).replace(from, QString::fromUtf8(c.to));
+        const auto read = RetryDownloadPlan::tryFromJsonString(text);
+        ASSERT_TRUE(read.has_value()) << c.to;
+        RetryDownloadPlan expected;
+        c.set(expected);
+        EXPECT_EQ(*read, expected) << c.to;
+        EXPECT_EQ(read->toJsonString(), text) << c.to;
+    }
+}
+
+} // namespace
+
+// Each case sets one of the post-processing fields in the old plan.
+TEST(RetryDownloadPlanTest, StoredPostProcessingFieldsKeepTheirKeysAndPlaces)
+{
+    expectStoredFieldsKeepTheirKeysAndPlaces({
         {R"("embedSubtitles":false)", R"("embedSubtitles":true)", [](RetryDownloadPlan& p) { p.postProcessing.embedSubtitles = true; }},
         {R"("writeThumbnail":false)", R"("writeThumbnail":true)", [](RetryDownloadPlan& p) { p.postProcessing.writeThumbnail = true; }},
         {R"("embedThumbnail":false)", R"("embedThumbnail":true)", [](RetryDownloadPlan& p) { p.postProcessing.embedThumbnail = true; }},
@@ -303,16 +328,29 @@ TEST(RetryDownloadPlanTest, StoredPostProcessingFieldsKeepTheirKeysAndPlaces)
          [](RetryDownloadPlan& p) { p.postProcessing.sponsorBlockCategories.clear(); }},
         {R"("forceRemux":false)", R"("forceRemux":true)", [](RetryDownloadPlan& p) { p.postProcessing.forceRemux = true; }},
         {R"("splitChapters":false)", R"("splitChapters":true)", [](RetryDownloadPlan& p) { p.splitChapters = true; }},
-    };
-    for (const auto& c : cases) {
-        const QString from = QString::fromUtf8(c.from);
-        ASSERT_EQ(stored.count(from), 1) << c.from;
-        const QString text = QString(stored).replace(from, QString::fromUtf8(c.to));
-        const auto read = RetryDownloadPlan::tryFromJsonString(text);
-        ASSERT_TRUE(read.has_value()) << c.to;
-        RetryDownloadPlan expected;
-        c.set(expected);
-        EXPECT_EQ(*read, expected) << c.to;
-        EXPECT_EQ(read->toJsonString(), text) << c.to;
-    }
+    });
+}
+
+// Each case sets one of the network and filter fields in the old plan.
+TEST(RetryDownloadPlanTest, StoredNetworkAndFilterFieldsKeepTheirKeysAndPlaces)
+{
+    expectStoredFieldsKeepTheirKeysAndPlaces({
+        {R"("proxyUrl":null)", R"("proxyUrl":"socks5://127.0.0.1:1080")",
+         [](RetryDownloadPlan& p) { p.route.proxyUrl = QStringLiteral("socks5://127.0.0.1:1080"); }},
+        {R"("geoBypass":false)", R"("geoBypass":true)", [](RetryDownloadPlan& p) { p.route.geoBypass = true; }},
+        {R"("geoBypassCountry":null)", R"("geoBypassCountry":"DE")",
+         [](RetryDownloadPlan& p) { p.route.geoBypassCountry = QStringLiteral("DE"); }},
+        {R"("archiveEnabled":false)", R"("archiveEnabled":true)", [](RetryDownloadPlan& p) { p.archiveEnabled = true; }},
+        {R"("archiveFile":null)", R"("archiveFile":"/s/.archive.txt")",
+         [](RetryDownloadPlan& p) { p.archiveFile = QStringLiteral("/s/.archive.txt"); }},
+        {R"("dateAfter":null)", R"("dateAfter":"20240101")", [](RetryDownloadPlan& p) { p.linkFilters.dateAfter = QStringLiteral("20240101"); }},
+        {R"("dateBefore":null)", R"("dateBefore":"20241231")",
+         [](RetryDownloadPlan& p) { p.linkFilters.dateBefore = QStringLiteral("20241231"); }},
+        {R"("minDuration":null)", R"("minDuration":10)", [](RetryDownloadPlan& p) { p.linkFilters.minDuration = 10; }},
+        {R"("maxDuration":null)", R"("maxDuration":3600)", [](RetryDownloadPlan& p) { p.linkFilters.maxDuration = 3600; }},
+        {R"("socketTimeout":30)", R"("socketTimeout":45)", [](RetryDownloadPlan& p) { p.transfer.socketTimeout = 45; }},
+        {R"("maxRetries":3)", R"("maxRetries":0)", [](RetryDownloadPlan& p) { p.transfer.maxRetries = 0; }},
+        {R"("httpChunkSizeMb":10)", R"("httpChunkSizeMb":20)", [](RetryDownloadPlan& p) { p.transfer.httpChunkSizeMb = 20; }},
+        {R"("numSegments":1)", R"("numSegments":8)", [](RetryDownloadPlan& p) { p.numSegments = 8; }},
+    });
 }

@@ -46,7 +46,7 @@ TEST_F(RetryPlanTest, StoredPlansAndEngines)
     stored.format = QStringLiteral("bv*+ba");
     stored.cookiesFile = QStringLiteral("/old/cookies.txt");
     stored.numSegments = 7;
-    stored.proxyUrl = QStringLiteral("http://stored:1");
+    stored.route.proxyUrl = QStringLiteral("http://stored:1");
     const std::optional<RetryDownloadPlan> kept = plan(download(download_method::ytdlp, "a.mp4", {}, stored.toJsonString()));
     ASSERT_TRUE(kept);
     EXPECT_EQ(*kept, stored.withAuthentication(std::nullopt, QStringLiteral("firefox")));
@@ -56,12 +56,12 @@ TEST_F(RetryPlanTest, StoredPlansAndEngines)
 
     const QString v1 = R"({"kind":"gallerydl","version":1,"outputFilename":"x","expectedItemCount":1,"proxyUrl":"http://old:1"})";
     const QString v2 = R"({"kind":"gallerydl","version":2,"outputFilename":"x","expectedItemCount":1,"proxyUrl":null})";
-    EXPECT_EQ(plan(download(download_method::gallerydl, "x.jpg", {}, v1))->proxyUrl, QStringLiteral("http://rotated:8080"));
-    EXPECT_EQ(plan(download(download_method::gallerydl, "x.jpg", {}, v2))->proxyUrl, std::nullopt);
+    EXPECT_EQ(plan(download(download_method::gallerydl, "x.jpg", {}, v1))->route.proxyUrl, QStringLiteral("http://rotated:8080"));
+    EXPECT_EQ(plan(download(download_method::gallerydl, "x.jpg", {}, v2))->route.proxyUrl, std::nullopt);
     rotation = std::nullopt;
     settings.proxyUrl = QStringLiteral("http://setting:1");
-    EXPECT_EQ(plan(download(download_method::gallerydl, "x.jpg"))->proxyUrl, QStringLiteral("http://setting:1"));
-    EXPECT_EQ(plan(download(download_method::ytdlp, "x.mp4"))->proxyUrl, QStringLiteral("http://setting:1"));
+    EXPECT_EQ(plan(download(download_method::gallerydl, "x.jpg"))->route.proxyUrl, QStringLiteral("http://setting:1"));
+    EXPECT_EQ(plan(download(download_method::ytdlp, "x.mp4"))->route.proxyUrl, QStringLiteral("http://setting:1"));
 }
 
 TEST_F(RetryPlanTest, SubtitleAndAudioPlansReadTheRecord)
@@ -116,7 +116,7 @@ TEST_F(RetryPlanTest, VideoPlansFollowTheFileAndTheLabel)
     EXPECT_EQ(webm.sortOptions, QStringLiteral("res:1080,ext:webm:opus"));
     EXPECT_EQ(webm.format, ContainerPlanner::buildWebmRecodeSourceSelector(std::nullopt, 1080));
     EXPECT_EQ(webm.cookiesFromBrowser, QStringLiteral("firefox"));
-    EXPECT_EQ(webm.socketTimeout, 30);
+    EXPECT_EQ(webm.transfer.socketTimeout, 30);
     EXPECT_EQ(webm.numSegments, 1);
 
     const RetryDownloadPlan plain = *plan(download(download_method::ytdlp, "video", std::nullopt));

@@ -114,7 +114,7 @@ TEST_F(SettingsNotifierTest, ReloadFromDiskPicksUpAnImportedStore)
     ASSERT_TRUE(preferences->setString(K::themeMode, QStringLiteral("light")));
     QSignalSpy changes(notifier.get(), &SettingsNotifier::stateChanged);
     tarvo::test::awaitTask(notifier->reloadFromDisk());
-    EXPECT_EQ(notifier->state().maxRetries, 7);
+    EXPECT_EQ(notifier->state().transfer.maxRetries, 7);
     EXPECT_EQ(notifier->state().themeMode, ThemeMode::light);
     EXPECT_GE(changes.count(), 1);
 }
@@ -131,16 +131,16 @@ TEST_F(SettingsNotifierTest, EachCompletedSaveRaisesTheCounterOnceAndIgnoredCall
     using N = SettingsNotifier&;
     using S = const SettingsState&;
     const std::vector<CounterCase> cases = {
-        {"chunk 0", [](N n) { return n.updateHttpChunkSizeMb(0); }, 0, [](S s) { return s.httpChunkSizeMb == 10; }},
-        {"chunk 51", [](N n) { return n.updateHttpChunkSizeMb(51); }, 0, [](S s) { return s.httpChunkSizeMb == 10; }},
-        {"chunk 1", [](N n) { return n.updateHttpChunkSizeMb(1); }, 1, [](S s) { return s.httpChunkSizeMb == 1; }},
-        {"chunk 50", [](N n) { return n.updateHttpChunkSizeMb(50); }, 1, [](S s) { return s.httpChunkSizeMb == 50; }},
-        {"retries 0", [](N n) { return n.updateMaxRetries(0); }, 0, [](S s) { return s.maxRetries == 3; }},
-        {"retries 11", [](N n) { return n.updateMaxRetries(11); }, 0, [](S s) { return s.maxRetries == 3; }},
-        {"retries 10", [](N n) { return n.updateMaxRetries(10); }, 1, [](S s) { return s.maxRetries == 10; }},
-        {"timeout 9", [](N n) { return n.updateSocketTimeout(9); }, 0, [](S s) { return s.socketTimeout == 30; }},
-        {"timeout 121", [](N n) { return n.updateSocketTimeout(121); }, 0, [](S s) { return s.socketTimeout == 30; }},
-        {"timeout 120", [](N n) { return n.updateSocketTimeout(120); }, 1, [](S s) { return s.socketTimeout == 120; }},
+        {"chunk 0", [](N n) { return n.updateHttpChunkSizeMb(0); }, 0, [](S s) { return s.transfer.httpChunkSizeMb == 10; }},
+        {"chunk 51", [](N n) { return n.updateHttpChunkSizeMb(51); }, 0, [](S s) { return s.transfer.httpChunkSizeMb == 10; }},
+        {"chunk 1", [](N n) { return n.updateHttpChunkSizeMb(1); }, 1, [](S s) { return s.transfer.httpChunkSizeMb == 1; }},
+        {"chunk 50", [](N n) { return n.updateHttpChunkSizeMb(50); }, 1, [](S s) { return s.transfer.httpChunkSizeMb == 50; }},
+        {"retries 0", [](N n) { return n.updateMaxRetries(0); }, 0, [](S s) { return s.transfer.maxRetries == 3; }},
+        {"retries 11", [](N n) { return n.updateMaxRetries(11); }, 0, [](S s) { return s.transfer.maxRetries == 3; }},
+        {"retries 10", [](N n) { return n.updateMaxRetries(10); }, 1, [](S s) { return s.transfer.maxRetries == 10; }},
+        {"timeout 9", [](N n) { return n.updateSocketTimeout(9); }, 0, [](S s) { return s.transfer.socketTimeout == 30; }},
+        {"timeout 121", [](N n) { return n.updateSocketTimeout(121); }, 0, [](S s) { return s.transfer.socketTimeout == 30; }},
+        {"timeout 120", [](N n) { return n.updateSocketTimeout(120); }, 1, [](S s) { return s.transfer.socketTimeout == 120; }},
         {"concurrent 0", [](N n) { return n.updateMaxConcurrentDownloads(0); }, 0, [](S s) { return s.maxConcurrentDownloads == 3; }},
         {"concurrent 11", [](N n) { return n.updateMaxConcurrentDownloads(11); }, 0, [](S s) { return s.maxConcurrentDownloads == 3; }},
         {"concurrent 10", [](N n) { return n.updateMaxConcurrentDownloads(10); }, 1, [](S s) { return s.maxConcurrentDownloads == 10; }},

@@ -81,7 +81,7 @@ TEST_F(SettingsBackupTest, ExportResetImportRestoresEveryValueWithItsKind)
     ASSERT_TRUE(awaitTask(notifier->resetToDefaults()));
     for (const auto& [key, value] : values)
         preferences->remove(key);
-    ASSERT_EQ(notifier->state().maxRetries, 3);
+    ASSERT_EQ(notifier->state().transfer.maxRetries, 3);
 
     ASSERT_TRUE(awaitTask(backup().importFrom(path)));
     for (const auto& [key, value] : values) {
@@ -90,7 +90,7 @@ TEST_F(SettingsBackupTest, ExportResetImportRestoresEveryValueWithItsKind)
         EXPECT_EQ(restored, value) << key.toStdString();
     }
     // The holder was reloaded from the store.
-    EXPECT_EQ(notifier->state().maxRetries, 5);
+    EXPECT_EQ(notifier->state().transfer.maxRetries, 5);
     EXPECT_EQ(notifier->state().themeMode, ThemeMode::dark);
     EXPECT_FALSE(notifier->state().autoStartDownloads);
 }

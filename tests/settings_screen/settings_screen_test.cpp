@@ -313,7 +313,7 @@ TEST_F(SettingsScreenWidgets, NetworkSliderRowsWriteOnlyOnRelease)
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("socket_timeout_setting_value"))->text(), QStringLiteral("60 s"));
     EXPECT_EQ(notifier->saveCounter(), saves);
     slider->setSliderDown(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->state().socketTimeout == 60; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->state().transfer.socketTimeout == 60; }, 2000));
     EXPECT_EQ(notifier->saveCounter(), saves + 1);
 }
 

@@ -354,7 +354,7 @@ TEST_F(YtDlpEngineTest, SecretsGoToPrivateFilesAndA403CarriesItsPartialBytes)
         "exit 1\n").arg(log));
     auto ytdlp = engine(fake);
     YtDlpDownloadRequest r = request(6, QStringLiteral("https://cdn.example/v.mp4"));
-    r.proxyUrl = QStringLiteral("http://user:secretpw@127.0.0.1:3128");
+    r.route.proxyUrl = QStringLiteral("http://user:secretpw@127.0.0.1:3128");
     r.cookiesNetscapeContent = QStringLiteral("# Netscape HTTP Cookie File\n.example\tTRUE\t/\tTRUE\t0\tsid\tsecretcookie\n");
     SniffContext sniff;
     sniff.referer = QStringLiteral("https://page.example/");

@@ -127,7 +127,7 @@ TEST_F(YtDlpKillRefetch, EachKillOfAThrottledDownloadCostsAtMostAMebibyteFetched
     YtDlpDownloadRequest request;
     request.url = server.url();
     request.outputTemplate = QStringLiteral("clip.%(ext)s");
-    request.httpChunkSizeMb = 10;
+    request.transfer = TransferTuning{};
     const YtDlpRunFiles files{std::nullopt, std::nullopt, std::nullopt, env.path(QStringLiteral("final.txt")),
                               env.path(QStringLiteral("formats.txt"))};
     const QStringList arguments = YtDlpArguments::download(request, workspace, files, std::nullopt);

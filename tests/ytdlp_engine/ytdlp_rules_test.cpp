@@ -73,8 +73,8 @@ TEST(YtDlpRules, DownloadArgumentsEndWithTheUrlAfterADoubleDash)
     request.url = QStringLiteral("https://example.com/watch?v=1");
     request.cookiesFromBrowser = QStringLiteral("firefox");
     request.format = QStringLiteral("bv*+ba");
-    request.minDuration = 10;
-    request.maxDuration = 20;
+    request.linkFilters.minDuration = 10;
+    request.linkFilters.maxDuration = 20;
     YtDlpRunFiles files{QStringLiteral("/p/headers.conf"), std::nullopt, std::nullopt, QStringLiteral("/w/%x"),
                         QStringLiteral("/w/f")};
     const QStringList args = YtDlpArguments::download(request, QStringLiteral("/w"), files, QStringLiteral("/bin/ffmpeg"));

@@ -97,13 +97,13 @@ QCoro::Task<std::optional<SettingsState>> SettingsRepositoryImpl::loadSettings()
         }
         s.archiveEnabled = ds.getArchiveEnabled();
         s.autoRetryEnabled = ds.getAutoRetryEnabled();
-        s.dateAfter = ds.getDateAfter();
-        s.dateBefore = ds.getDateBefore();
-        s.minDuration = ds.getMinDuration();
-        s.maxDuration = ds.getMaxDuration();
-        s.socketTimeout = ds.getSocketTimeout();
-        s.maxRetries = ds.getMaxRetries();
-        s.httpChunkSizeMb = ds.getHttpChunkSizeMb();
+        s.linkFilters.dateAfter = ds.getDateAfter();
+        s.linkFilters.dateBefore = ds.getDateBefore();
+        s.linkFilters.minDuration = ds.getMinDuration();
+        s.linkFilters.maxDuration = ds.getMaxDuration();
+        s.transfer.socketTimeout = ds.getSocketTimeout();
+        s.transfer.maxRetries = ds.getMaxRetries();
+        s.transfer.httpChunkSizeMb = ds.getHttpChunkSizeMb();
         s.maxSegments = ds.getMaxSegments();
         s.filenameTemplate = ds.getFilenameTemplate();
         s.customPostprocessorArgs = ds.getCustomPostprocessorArgs();

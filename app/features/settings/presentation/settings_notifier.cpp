@@ -217,11 +217,11 @@ TARVO_SETTER(updateGeoBypassCountry, std::optional<QString>, geoBypassCountry, s
 
 TARVO_RANGED_SETTER(updateMaxConcurrentDownloads, 1, 10, false, maxConcurrentDownloads, saveMaxConcurrentDownloads,
                     K::maxConcurrentDownloads, saved("max concurrent downloads", QString::number(value)))
-TARVO_RANGED_SETTER(updateHttpChunkSizeMb, 1, 50, false, httpChunkSizeMb, saveHttpChunkSizeMb, K::httpChunkSizeMb,
-                    saved("HTTP chunk size", QString::number(value) + QStringLiteral("MB")))
-TARVO_RANGED_SETTER(updateMaxRetries, 1, 10, false, maxRetries, saveMaxRetries, K::maxRetries,
+TARVO_RANGED_SETTER(updateHttpChunkSizeMb, 1, 50, false, transfer.httpChunkSizeMb, saveHttpChunkSizeMb,
+                    K::httpChunkSizeMb, saved("HTTP chunk size", QString::number(value) + QStringLiteral("MB")))
+TARVO_RANGED_SETTER(updateMaxRetries, 1, 10, false, transfer.maxRetries, saveMaxRetries, K::maxRetries,
                     saved("max retries", QString::number(value)))
-TARVO_RANGED_SETTER(updateSocketTimeout, 10, 120, false, socketTimeout, saveSocketTimeout, K::socketTimeout,
+TARVO_RANGED_SETTER(updateSocketTimeout, 10, 120, false, transfer.socketTimeout, saveSocketTimeout, K::socketTimeout,
                     saved("socket timeout", QString::number(value) + QLatin1Char('s')))
 TARVO_RANGED_SETTER(updateQuietHoursStart, 0, 1439, true, quietHoursStart, saveQuietHoursStart,
                     K::quietHoursStartMinutes, saved("quiet hours start minute", QString::number(value)))

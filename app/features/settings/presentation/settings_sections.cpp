@@ -691,20 +691,21 @@ void SettingsSectionView::buildNetwork(QVBoxLayout* column)
 
     QList<QWidget*> tuning;
     tuning.append(sliderRow(QStringLiteral("socket_timeout_setting"), QStringLiteral("timer"),
-                            l10n("advancedOptions.socketTimeout"), l10n("advancedOptions.socketTimeoutDesc"), s.socketTimeout,
-                            10, 120, 10,
+                            l10n("advancedOptions.socketTimeout"), l10n("advancedOptions.socketTimeoutDesc"),
+                            s.transfer.socketTimeout, 10, 120, 10,
                             [](int v) {
                                 return l10n(QStringLiteral("advancedOptions.socketTimeoutValue"),
                                                  {{QStringLiteral("value"), QString::number(v)}});
                             },
                             [notifier](int v) { detachTask(notifier->updateSocketTimeout(v)); }));
     tuning.append(sliderRow(QStringLiteral("max_retries_setting"), QStringLiteral("refresh"),
-                            l10n("advancedOptions.maxRetries"), l10n("advancedOptions.maxRetriesDesc"), s.maxRetries, 1, 10, 1,
+                            l10n("advancedOptions.maxRetries"), l10n("advancedOptions.maxRetriesDesc"),
+                            s.transfer.maxRetries, 1, 10, 1,
                             [](int v) { return QString::number(v); },
                             [notifier](int v) { detachTask(notifier->updateMaxRetries(v)); }));
     tuning.append(sliderRow(QStringLiteral("http_chunk_size_setting"), QStringLiteral("storage"),
                             l10n("advancedOptions.httpChunkSize"), l10n("advancedOptions.httpChunkSizeDesc"),
-                            s.httpChunkSizeMb, 1, 50, 1,
+                            s.transfer.httpChunkSizeMb, 1, 50, 1,
                             [](int v) {
                                 return l10n(QStringLiteral("advancedOptions.httpChunkSizeValue"),
                                                  {{QStringLiteral("value"), QString::number(v)}});

@@ -216,7 +216,7 @@ QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materiali
     request.quality = quality;
     request.savePath = saveFolder;
     request.startPaused = false;
-    request.proxyUrl = m_deps.proxyUrl ? m_deps.proxyUrl() : std::nullopt;
+    request.route.proxyUrl = m_deps.proxyUrl ? m_deps.proxyUrl() : std::nullopt;
     request.cookiesNetscapeContent = cookies;
     request.requireWebViewSnapshot = false;
     request.resolvedMediaInfoJson = plan.resolvedInfoJson;

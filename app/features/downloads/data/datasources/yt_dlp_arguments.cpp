@@ -204,27 +204,30 @@ QStringList YtDlpArguments::download(const YtDlpDownloadRequest& r, const QStrin
         a << QStringLiteral("--split-chapters");
     if (r.liveFromStart)
         a << QStringLiteral("--live-from-start");
-    a << ytdlpGeoBypassArgs(r.geoBypassCountry, r.geoBypass);
+    a << ytdlpGeoBypassArgs(r.route.geoBypassCountry, r.route.geoBypass);
     if (r.archiveEnabled && r.archiveFile && !r.archiveFile->isEmpty())
         a << QStringLiteral("--download-archive") << *r.archiveFile;
-    if (r.dateAfter && !r.dateAfter->isEmpty())
-        a << QStringLiteral("--dateafter") << *r.dateAfter;
-    if (r.dateBefore && !r.dateBefore->isEmpty())
-        a << QStringLiteral("--datebefore") << *r.dateBefore;
+    const LinkFilters& filters = r.linkFilters;
+    if (filters.dateAfter && !filters.dateAfter->isEmpty())
+        a << QStringLiteral("--dateafter") << *filters.dateAfter;
+    if (filters.dateBefore && !filters.dateBefore->isEmpty())
+        a << QStringLiteral("--datebefore") << *filters.dateBefore;
     // Several --match-filter options are alternatives; both bounds must hold, so they share one.
     QStringList durationBounds;
-    if (r.minDuration)
-        durationBounds << QStringLiteral("duration >= %1").arg(*r.minDuration);
-    if (r.maxDuration)
-        durationBounds << QStringLiteral("duration <= %1").arg(*r.maxDuration);
+    if (filters.minDuration)
+        durationBounds << QStringLiteral("duration >= %1").arg(*filters.minDuration);
+    if (filters.maxDuration)
+        durationBounds << QStringLiteral("duration <= %1").arg(*filters.maxDuration);
     if (!durationBounds.isEmpty())
         a << QStringLiteral("--match-filter") << durationBounds.join(QStringLiteral(" & "));
-    if (r.socketTimeout && *r.socketTimeout > 0)
-        a << QStringLiteral("--socket-timeout") << QString::number(*r.socketTimeout);
-    if (r.maxRetries && *r.maxRetries >= 0)
-        a << QStringLiteral("--retries") << QString::number(*r.maxRetries);
-    if (r.httpChunkSizeMb && *r.httpChunkSizeMb > 0)
-        a << QStringLiteral("--http-chunk-size") << QStringLiteral("%1M").arg(*r.httpChunkSizeMb);
+    if (const std::optional<TransferTuning>& transfer = r.transfer) {
+        if (transfer->socketTimeout > 0)
+            a << QStringLiteral("--socket-timeout") << QString::number(transfer->socketTimeout);
+        if (transfer->maxRetries >= 0)
+            a << QStringLiteral("--retries") << QString::number(transfer->maxRetries);
+        if (transfer->httpChunkSizeMb > 0)
+            a << QStringLiteral("--http-chunk-size") << QStringLiteral("%1M").arg(transfer->httpChunkSizeMb);
+    }
     // yt-dlp grows its read block to about a second of data (up to 4 MiB) and writes a block only
     // once it is whole: a run killed mid-block loses what it held, and the resume fetches it again.
     // A fixed small block keeps that to a few dozen KiB at any speed.

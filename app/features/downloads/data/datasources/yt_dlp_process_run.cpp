@@ -294,7 +294,7 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
     QFile::remove(files.finalPathFile);
     QFile::remove(files.formatIdsFile);
 
-    engine->writeConfig(auth, files, r.proxyUrl, r.callContext, r.url);
+    engine->writeConfig(auth, files, r.route.proxyUrl, r.callContext, r.url);
 
     const bool anonymous = r.youtubeAttempt && !r.youtubeAttempt->usesCookies();
     YtDlpDownloadRequest effective = r;
@@ -304,7 +304,7 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
             r.callContext, r.adaptiveOneShotRequest->url(), r.cookiesNetscapeContent,
             QDateTime::currentSecsSinceEpoch());
         QCoro::Task<std::shared_ptr<YtDlpAdaptiveRelay>> opening =
-            YtDlpAdaptiveRelay::open(*r.adaptiveOneShotRequest, postHeaders, r.proxyUrl);
+            YtDlpAdaptiveRelay::open(*r.adaptiveOneShotRequest, postHeaders, r.route.proxyUrl);
         m_relay = co_await opening;
         effective.url = m_relay->url();
         appLogger().info(QStringLiteral("[yt-dlp] One-time browser request relayed for download ") +

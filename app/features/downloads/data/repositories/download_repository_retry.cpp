@@ -264,7 +264,7 @@ QCoro::Task<void> DownloadRepositoryImpl::retryAdmitted(qint64 downloadId, bool 
         // Named first: a conditional's temporary inside a co_await expression is destroyed twice by g++ 12.
         const std::optional<QString> cookiesFile = plan ? plan->cookiesFile : std::nullopt;
         const std::optional<QString> cookiesFromBrowser = plan ? plan->cookiesFromBrowser : std::nullopt;
-        const std::optional<QString> proxyUrl = plan ? plan->proxyUrl : std::nullopt;
+        const std::optional<QString> proxyUrl = plan ? plan->route.proxyUrl : std::nullopt;
         std::shared_ptr<const CookieFileLease> cookiesLease = plan ? plan->cookiesFileLease : nullptr;
         co_await startGalleryDownload(download, cookiesFile, cookiesFromBrowser, proxyUrl, std::move(cookiesLease));
         co_return;
@@ -531,13 +531,10 @@ YtDlpDownloadRequest DownloadRepositoryImpl::retryRequest(const YtDlpRetryArgume
     r.targetVideoHeight = plan.targetVideoHeight;
     r.cookiesNetscapeContent = plan.cookiesNetscapeContent;
     r.resolvedMediaInfoJson = plan.resolvedMediaInfoJson;
-    r.proxyUrl = plan.proxyUrl;
-    r.geoBypassCountry = plan.geoBypassCountry;
+    r.route = plan.route;
+    r.archiveEnabled = plan.archiveEnabled;
     r.archiveFile = plan.archiveFile;
-    r.dateAfter = plan.dateAfter;
-    r.dateBefore = plan.dateBefore;
-    r.minDuration = plan.minDuration;
-    r.maxDuration = plan.maxDuration;
+    r.linkFilters = plan.linkFilters;
     r.speedLimitBytes = plan.speedLimitBytes;
     r.selectedChapterRanges = StartDownloadUseCase::engineChapterRanges(plan.selectedChapterRanges);
     r.extractAudio = plan.extractAudio;
@@ -547,12 +544,8 @@ YtDlpDownloadRequest DownloadRepositoryImpl::retryRequest(const YtDlpRetryArgume
     r.postProcessing = plan.postProcessing;
     r.splitChapters = plan.splitChapters;
     r.liveFromStart = plan.liveFromStart;
-    r.geoBypass = plan.geoBypass;
-    r.archiveEnabled = plan.archiveEnabled;
     r.tiktokRemoveWatermark = plan.tiktokRemoveWatermark;
-    r.socketTimeout = plan.socketTimeout;
-    r.maxRetries = plan.maxRetries;
-    r.httpChunkSizeMb = plan.httpChunkSizeMb;
+    r.transfer = plan.transfer;
     r.numSegments = plan.numSegments;
     r.customPostprocessorArgs = plan.customPostprocessorArgs;
     r.requireAudioStream = requireAudioStream;

@@ -74,9 +74,7 @@ StartDownloadRequest startRequestFromSettings(const VideoInfo& info, const Quali
     request.savePath = run.savePath;
     request.startPaused = run.startPaused;
     request.numSegments = run.numSegments;
-    request.proxyUrl = settings.proxyUrl;
-    request.geoBypass = settings.geoBypass;
-    request.geoBypassCountry = settings.geoBypassCountry;
+    request.route = NetworkRoute{settings.proxyUrl, settings.geoBypass, settings.geoBypassCountry};
     request.requireProcessTreeContainment = true;
     request.speedLimitBytes = run.speedLimitBytes;
     request.videoCodecPreference = settings.videoCodecPreference;
@@ -89,13 +87,8 @@ StartDownloadRequest startRequestFromSettings(const VideoInfo& info, const Quali
     request.postProcessing = settings.postProcessing;
     request.includeAutoSubs = settings.includeAutoSubs;
     request.tiktokRemoveWatermark = settings.tiktokRemoveWatermark;
-    request.dateAfter = settings.dateAfter;
-    request.dateBefore = settings.dateBefore;
-    request.minDuration = settings.minDuration;
-    request.maxDuration = settings.maxDuration;
-    request.socketTimeout = settings.socketTimeout;
-    request.maxRetries = settings.maxRetries;
-    request.httpChunkSizeMb = settings.httpChunkSizeMb;
+    request.linkFilters = settings.linkFilters;
+    request.transfer = settings.transfer;
     request.filenameTemplate = settings.filenameTemplate;
     request.customPostprocessorArgs = settings.customPostprocessorArgs;
     return request;

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "features/downloads/domain/entities/cookie_file_lease.h"
+#include "features/downloads/domain/entities/network_route.h"
 #include "features/downloads/domain/entities/time_range.h"
+#include "features/settings/domain/entities/link_filters.h"
 #include "features/settings/domain/entities/post_processing_options.h"
+#include "features/settings/domain/entities/transfer_tuning.h"
 
 #include <QList>
 #include <QString>
@@ -53,18 +56,11 @@ struct RetryDownloadPlan {
     bool isLiveStream = false;
     bool requireProcessTreeContainment = false;
     bool tiktokRemoveWatermark = true;
-    std::optional<QString> proxyUrl;
-    bool geoBypass = false;
-    std::optional<QString> geoBypassCountry;
+    NetworkRoute route;
     bool archiveEnabled = false;
     std::optional<QString> archiveFile;
-    std::optional<QString> dateAfter;
-    std::optional<QString> dateBefore;
-    std::optional<int> minDuration;
-    std::optional<int> maxDuration;
-    int socketTimeout = 30;
-    int maxRetries = 3;
-    int httpChunkSizeMb = 10;
+    LinkFilters linkFilters;
+    TransferTuning transfer;
     int numSegments = 1;
     std::optional<qint64> speedLimitBytes;
     QString customPostprocessorArgs;

@@ -2,11 +2,14 @@
 
 #include "features/downloads/domain/entities/adaptive_one_shot_request.h"
 #include "features/downloads/domain/entities/download_call_context.h"
+#include "features/downloads/domain/entities/network_route.h"
 #include "features/settings/domain/entities/quality.h"
 #include "features/settings/domain/entities/settings_preference_types.h"
 #include "features/downloads/domain/entities/time_range.h"
 #include "features/downloads/domain/entities/video_info.h"
+#include "features/settings/domain/entities/link_filters.h"
 #include "features/settings/domain/entities/post_processing_options.h"
+#include "features/settings/domain/entities/transfer_tuning.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,9 +28,7 @@ struct StartDownloadRequest {
     QString savePath;
     // Create the record queued instead of starting it (paused start, or automatic start off).
     bool startPaused = false;
-    bool geoBypass = false;
-    std::optional<QString> geoBypassCountry;
-    std::optional<QString> proxyUrl;
+    NetworkRoute route;
 
     std::optional<AdaptiveOneShotRequest> adaptiveOneShotRequest;
     bool archiveEnabled = false;
@@ -46,18 +47,13 @@ struct StartDownloadRequest {
     QStringList cookiesFromBrowserFallbackChain;
     std::optional<QString> cookiesNetscapeContent;
     QString customPostprocessorArgs;
-    std::optional<QString> dateAfter;
-    std::optional<QString> dateBefore;
     PostProcessingOptions postProcessing;
     bool enforceUniversalPlaybackProfile = false;
     QString filenameTemplate = QStringLiteral("%(title)s.%(ext)s");
     bool forceKeyframesAtCuts = false;
     FpsPreference fpsPreference = FpsPreference::auto_;
-    int httpChunkSizeMb = 10;
     bool includeAutoSubs = false;
-    std::optional<int> minDuration;
-    std::optional<int> maxDuration;
-    int maxRetries = 3;
+    LinkFilters linkFilters;
     int numSegments = 1;
     std::function<void(QString)> onContainerChangeWarning;
     bool preserveExplicitContainer = false;
@@ -68,12 +64,12 @@ struct StartDownloadRequest {
     std::optional<std::chrono::milliseconds> sectionStartTime;
     std::optional<std::chrono::milliseconds> sectionEndTime;
     std::optional<QList<TimeRange>> selectedChapterRanges;
-    int socketTimeout = 30;
     std::optional<qint64> speedLimitBytes;
     bool subtitlesEnabled = false;
     QString subtitlesFormat = QStringLiteral("srt");
     QStringList subtitlesLanguages{QStringLiteral("en")};
     bool tiktokRemoveWatermark = true;
+    TransferTuning transfer;
     std::optional<QString> vaultReservationId;
     VideoCodecPreference videoCodecPreference = VideoCodecPreference::h264;
     std::optional<QString> youtubeGvsPoToken;

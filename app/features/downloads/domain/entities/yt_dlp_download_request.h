@@ -2,8 +2,11 @@
 
 #include "features/downloads/domain/entities/adaptive_one_shot_request.h"
 #include "features/downloads/domain/entities/download_call_context.h"
+#include "features/downloads/domain/entities/network_route.h"
 #include "features/downloads/domain/recovery/youtube_attempt.h"
+#include "features/settings/domain/entities/link_filters.h"
 #include "features/settings/domain/entities/post_processing_options.h"
+#include "features/settings/domain/entities/transfer_tuning.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -77,18 +80,13 @@ struct YtDlpDownloadRequest {
     bool splitChapters = false;
     bool liveFromStart = false;
     bool tiktokRemoveWatermark = false;
-    std::optional<QString> proxyUrl;
-    bool geoBypass = false;
-    std::optional<QString> geoBypassCountry;
+    NetworkRoute route;
     bool archiveEnabled = false;
     std::optional<QString> archiveFile;
-    std::optional<QString> dateAfter;
-    std::optional<QString> dateBefore;
-    std::optional<int> minDuration;
-    std::optional<int> maxDuration;
-    std::optional<int> socketTimeout;
-    std::optional<int> maxRetries;
-    std::optional<int> httpChunkSizeMb;
+    LinkFilters linkFilters;
+    // None: yt-dlp's own timeout, retries and chunk size (a run made without a plan).
+    std::optional<TransferTuning> transfer;
+    // None: yt-dlp's own (one).
     std::optional<int> numSegments;
     std::optional<qint64> speedLimitBytes;
     std::optional<QString> customPostprocessorArgs;

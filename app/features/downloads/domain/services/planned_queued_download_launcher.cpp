@@ -38,7 +38,7 @@ QCoro::Task<QueuedDownloadLaunch> PlannedQueuedDownloadLauncher::prepare(Downloa
     if (method == download_method::gallerydl) {
         DownloadStartOptions start;
         if (plan) {
-            start.proxyUrl = plan->proxyUrl;
+            start.proxyUrl = plan->route.proxyUrl;
             start.galleryCookiesFile = plan->cookiesFile;
             start.galleryCookiesFileLease = plan->cookiesFileLease;
             start.galleryCookiesFromBrowser = plan->cookiesFromBrowser;

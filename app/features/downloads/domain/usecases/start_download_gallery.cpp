@@ -105,7 +105,7 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::downloadWithGalleryDl(
         plan.audioFormat = audioFormat;
         if (audioFormat && request.audioBitrateKbps && *request.audioBitrateKbps >= 1)
             plan.audioBitrateKbps = request.audioBitrateKbps;
-        plan.proxyUrl = request.proxyUrl;
+        plan.proxyUrl = request.route.proxyUrl;
         plan.hasProxySnapshot = true;
 
         QString extension;
@@ -143,7 +143,7 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::downloadWithGalleryDl(
         if (prepared.isFailure() || prepared.dataOrNull()->status == DownloadStatus::queued)
             co_return prepared;
         DownloadStartOptions options;
-        options.proxyUrl = request.proxyUrl;
+        options.proxyUrl = request.route.proxyUrl;
         options.galleryCookiesFile = request.cookiesFile;
         options.galleryCookiesFromBrowser = cookieBrowser;
         const Result<void> started = co_await m_deps->repository->startDownload(record.id, options);

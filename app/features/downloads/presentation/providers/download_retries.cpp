@@ -90,7 +90,7 @@ QCoro::Task<bool> DownloadRetries::refreshCdnUrlAndRetry(DownloadEntity download
     appLogger().info(QStringLiteral("🔄 CDN URL expired for #%1 — re-extracting from %2").arg(id).arg(download.sourceUrl));
     const bool tiktok = PlatformDetector::detectPlatform(download.sourceUrl) == VideoPlatform::tiktok;
     const std::optional<RetryDownloadPlan> stored = RetryDownloadPlan::tryFromJsonString(download.executionPlanJson);
-    const std::optional<QString> proxy = stored ? stored->proxyUrl : std::nullopt;
+    const std::optional<QString> proxy = stored ? stored->route.proxyUrl : std::nullopt;
     if (tiktok) {
         if (!failure_recovery::isCanonicalTikTokPostUrl(download.sourceUrl)) {
             appLogger().warning(QStringLiteral("CDN refresh #%1: TikTok source is not a post URL; skipping extractors").arg(id));

@@ -30,9 +30,7 @@ RetryDownloadPlan freshPlan()
     plan.requireProcessTreeContainment = false;
     plan.tiktokRemoveWatermark = true;
     plan.archiveEnabled = false;
-    plan.socketTimeout = 30;
-    plan.maxRetries = 3;
-    plan.httpChunkSizeMb = 10;
+    plan.transfer = TransferTuning{};
     plan.numSegments = 1;
     plan.customPostprocessorArgs = QString();
     return plan;
@@ -85,8 +83,8 @@ void applyUserChoice(RetryDownloadPlan& plan, const SettingsState& s, const Subt
     plan.postProcessing.embedThumbnail = c.embedThumbnail;
     plan.postProcessing.embedMetadata = c.embedMetadata;
     plan.postProcessing.embedChapters = c.embedChapters;
-    plan.geoBypass = s.geoBypass;
-    plan.geoBypassCountry = s.geoBypassCountry;
+    plan.route.geoBypass = s.geoBypass;
+    plan.route.geoBypassCountry = s.geoBypassCountry;
 }
 
 } // namespace
@@ -161,12 +159,13 @@ QCoro::Task<std::optional<RetryDownloadPlan>> SettingsRetryPlanBuilder::build(Do
         plan.includeAutoSubs = false;
         plan.autoSubsOnly = false;
         plan.requireSubtitles = false;
-        plan.geoBypass = false;
+        plan.route.geoBypass = false;
         plan.cookiesFile = cookiesFile;
         plan.cookiesFileLease = cookiesLease;
         plan.cookiesFromBrowser = cookiesFromBrowser;
         // A plan that recorded its first run's proxy keeps that choice, "no proxy" included.
-        plan.proxyUrl = storedGallery && storedGallery->hasProxySnapshot ? storedGallery->proxyUrl : rotatedProxy(settings);
+        plan.route.proxyUrl =
+            storedGallery && storedGallery->hasProxySnapshot ? storedGallery->proxyUrl : rotatedProxy(settings);
         co_return plan;
     }
     if (storedPlan) {
@@ -179,7 +178,7 @@ QCoro::Task<std::optional<RetryDownloadPlan>> SettingsRetryPlanBuilder::build(Do
     plan.cookiesFile = cookiesFile;
     plan.cookiesFileLease = cookiesLease;
     plan.cookiesFromBrowser = cookiesFromBrowser;
-    plan.proxyUrl = rotatedProxy(settings);
+    plan.route.proxyUrl = rotatedProxy(settings);
 
     if (method == download_method::ytdlpSubtitle) {
         plainExtras(plan);
@@ -193,8 +192,8 @@ QCoro::Task<std::optional<RetryDownloadPlan>> SettingsRetryPlanBuilder::build(Do
         plan.includeAutoSubs = automatic;
         plan.autoSubsOnly = automatic;
         plan.requireSubtitles = true;
-        plan.geoBypass = settings.geoBypass;
-        plan.geoBypassCountry = settings.geoBypassCountry;
+        plan.route.geoBypass = settings.geoBypass;
+        plan.route.geoBypassCountry = settings.geoBypassCountry;
         co_return plan;
     }
 

@@ -3,10 +3,12 @@
 #include "core/config/theme_mode.h"
 #include "core/utils/video_platform.h"
 #include "features/settings/domain/entities/download_selection.h"
+#include "features/settings/domain/entities/link_filters.h"
 #include "features/settings/domain/entities/portable_quality_target.h"
 #include "features/settings/domain/entities/post_download_action.h"
 #include "features/settings/domain/entities/post_processing_options.h"
 #include "features/settings/domain/entities/settings_enums.h"
+#include "features/settings/domain/entities/transfer_tuning.h"
 
 #include <QString>
 #include <QStringList>
@@ -58,14 +60,9 @@ struct SettingsState {
     std::optional<QString> geoBypassCountry; // none: automatic
     bool archiveEnabled = false;
     bool autoRetryEnabled = true;
-    std::optional<QString> dateAfter;
-    std::optional<QString> dateBefore;
-    std::optional<int> minDuration;
-    std::optional<int> maxDuration;
-    int socketTimeout = 30;
-    int maxRetries = 3;
-    int httpChunkSizeMb = 10;
-    int maxSegments = 4;
+    LinkFilters linkFilters;
+    TransferTuning transfer;
+    int maxSegments = 4; // the most segments a start may choose for a download
     QString filenameTemplate = QStringLiteral("%(title)s.%(ext)s");
     QString customPostprocessorArgs;
     QString downloadsViewMode = QStringLiteral("list");
