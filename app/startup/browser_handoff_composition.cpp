@@ -21,9 +21,9 @@
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/home/presentation/home/home_start_controller.h"
-#include "features/library/data/library_providers.h"
-#include "features/settings/presentation/active_preset_controller.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/library/presentation/providers/library_providers.h"
+#include "features/settings/presentation/providers/active_preset_controller.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 
 #include <QDir>
 

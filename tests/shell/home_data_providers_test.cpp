@@ -7,7 +7,7 @@
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/home/presentation/header/home_header_providers.h"
 #include "features/settings/data/settings_keys.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 #include "shell/home_data_providers.h"
 #include "features/floating_capture/data/clipboard_monitor_service.h"
 #include "startup/startup_subsystems.h"
