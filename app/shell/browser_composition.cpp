@@ -14,7 +14,7 @@
 #include "features/browser/presentation/providers/browser_media_providers.h"
 #include "core/utils/platform_detector.h"
 #include "core/widgets/app_snack_bar.h"
-#include "features/browser/domain/browser_download_decision.h"
+#include "features/browser/domain/entities/browser_download_decision.h"
 #include "features/browser/presentation/screens/browser_download_controller.h"
 #include "features/downloads/domain/services/adaptive_segment_service.h"
 #include "features/downloads/domain/services/download_path_suggestion_service.h"

@@ -33,7 +33,7 @@
 #include "shell/explore_composition.h"
 #include "shell/following_composition.h"
 #include "shell/library_composition.h"
-#include "shell/player_screens_composition.h"
+#include "startup/player_screens_composition.h"
 #include "shell/subsystem_slots.h"
 #include "shell/support_composition.h"
 #include "startup/app_update_checks.h"
