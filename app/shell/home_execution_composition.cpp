@@ -16,7 +16,7 @@
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 #include "features/floating_capture/presentation/providers/floating_capture_providers.h"
-#include "features/home/presentation/header/home_header_providers.h"
+#include "features/home/presentation/providers/home_header_providers.h"
 #include "features/home/presentation/home/home_batch_controller.h"
 #include "features/home/presentation/home/home_execution_views.h"
 #include "features/home/presentation/home/home_screen.h"

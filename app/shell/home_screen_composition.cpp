@@ -32,7 +32,7 @@
 #include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/downloads/presentation/utils/platform_preference_resolution.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
-#include "features/home/presentation/header/home_header_providers.h"
+#include "features/home/presentation/providers/home_header_providers.h"
 #include "features/floating_capture/presentation/providers/floating_capture_providers.h"
 #include "features/home/presentation/home/home_screen.h"
 #include "features/home/presentation/home/batch_download_plan.h"

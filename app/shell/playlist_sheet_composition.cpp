@@ -12,7 +12,7 @@
 #include "features/floating_capture/presentation/providers/floating_capture_providers.h"
 #include "features/home/presentation/header/advanced_download_defaults_dialog.h"
 #include "features/home/presentation/header/download_login_providers.h"
-#include "features/home/presentation/header/home_header_providers.h"
+#include "features/home/presentation/providers/home_header_providers.h"
 #include "features/home/presentation/home/home_screen.h"
 #include "features/library/presentation/providers/library_providers.h"
 #include "features/library/data/services/library_root_service.h"

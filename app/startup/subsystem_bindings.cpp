@@ -16,7 +16,7 @@
 #include "core/desktop/window_service.h"
 #include "core/navigation/navigation_notifier.h"
 #include "features/floating_capture/presentation/providers/floating_capture_providers.h"
-#include "features/home/presentation/header/home_header_providers.h"
+#include "features/home/presentation/providers/home_header_providers.h"
 #include "features/downloads/data/cache/extraction_cache_service.h"
 #include "core/database/app_database.h"
 #include "features/settings/data/browser_cookie_import_service.h"

@@ -5,7 +5,7 @@
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences_providers.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
-#include "features/home/presentation/header/home_header_providers.h"
+#include "features/home/presentation/providers/home_header_providers.h"
 #include "features/settings/data/settings_keys.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "shell/home_data_providers.h"
