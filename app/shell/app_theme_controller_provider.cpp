@@ -1,7 +1,7 @@
 #include "shell/app_theme_controller_provider.h"
 
 #include "core/desktop/appearance_providers.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 
 #include <QApplication>
 

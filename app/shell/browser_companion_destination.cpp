@@ -1,7 +1,7 @@
 #include "shell/browser_companion_destination.h"
 
 #include "core/navigation/browser_open_coordinator.h"
-#include "features/browser/data/companion/tarvo_browser_providers.h"
+#include "features/browser/presentation/providers/tarvo_browser_providers.h"
 #include "features/browser/presentation/companion/tarvo_browser_launcher_screen.h"
 
 namespace tarvo {

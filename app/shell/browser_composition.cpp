@@ -14,7 +14,7 @@
 #include "features/browser/presentation/providers/browser_media_providers.h"
 #include "core/utils/platform_detector.h"
 #include "core/widgets/app_snack_bar.h"
-#include "features/browser/domain/browser_download_decision.h"
+#include "features/browser/domain/entities/browser_download_decision.h"
 #include "features/browser/presentation/screens/browser_download_controller.h"
 #include "features/downloads/domain/entities/adaptive_segment_service.h"
 #include "features/downloads/domain/entities/download_path_suggestion_service.h"
@@ -27,10 +27,10 @@
 #include "features/home/presentation/home/home_road_support.h"
 #include "features/home/presentation/home/home_start_controller.h"
 #include "features/settings/domain/entities/settings_enums.h"
-#include "features/settings/presentation/active_preset_controller.h"
-#include "features/settings/presentation/platform_preferences_notifier.h"
-#include "features/settings/presentation/settings_providers.h"
-#include "features/settings/presentation/speed_limit_resolver.h"
+#include "features/settings/presentation/providers/active_preset_controller.h"
+#include "features/settings/presentation/providers/platform_preferences_notifier.h"
+#include "features/settings/presentation/providers/settings_providers.h"
+#include "features/settings/presentation/providers/speed_limit_resolver.h"
 #include "shell/home_screen_composition.h"
 
 #include <QDir>

@@ -3,9 +3,9 @@
 #include "core/providers/provider_container.h"
 #include "features/downloads/presentation/providers/download_list_state_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
-#include "features/floating_capture/presentation/floating_capture_providers.h"
-#include "features/settings/presentation/active_preset_controller.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/floating_capture/presentation/providers/floating_capture_providers.h"
+#include "features/settings/presentation/providers/active_preset_controller.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 
 namespace tarvo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/home/presentation/header/active_preset_access.h"
-#include "features/settings/presentation/active_preset_controller.h"
+#include "features/settings/presentation/providers/active_preset_controller.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "shell/download_manager_composition.h"
 
 #include "features/player/presentation/providers/player_screens.h"
-#include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/providers/player_providers.h"
 #include "core/config/brand_config.h"
 #include "features/player/presentation/providers/right_panel_notifier.h"
 #include "core/providers/provider_container.h"
@@ -18,9 +18,10 @@
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "features/home/presentation/history/download_history_providers.h"
 #include "features/downloads/presentation/providers/extraction_providers.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/downloads/presentation/providers/extraction_notifier.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 #include "features/home/presentation/list/batch_operations_bar.h"
-#include "features/youtube_playlist/data/youtube_playlist_providers.h"
+#include "features/youtube_playlist/presentation/providers/youtube_playlist_providers.h"
 #include "core/database/app_database.h"
 
 #include <QBoxLayout>

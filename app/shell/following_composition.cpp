@@ -14,10 +14,10 @@
 #include "features/downloads/data/cookie_lease_providers.h"
 #include "features/downloads/data/datasources/download_engine_providers.h"
 #include "features/settings/data/browser_cookie_import_service.h"
-#include "features/settings/presentation/active_preset_controller.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/active_preset_controller.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 #include "features/youtube_channel/presentation/following_workspace.h"
-#include "features/youtube_channel/presentation/youtube_channel_providers.h"
+#include "features/youtube_channel/presentation/providers/youtube_channel_providers.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -3,7 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/providers/provider_container.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 
 #include <QApplication>
 #include <QMouseEvent>

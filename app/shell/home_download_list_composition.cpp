@@ -24,7 +24,7 @@
 #include "features/home/presentation/history/downloads_list_history_binding.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "features/home/presentation/list/playlist_library_view.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 #include "shell/home_data_providers.h"
 #include "shell/subsystem_slots.h"
 

@@ -3,7 +3,7 @@
 
 #include "features/vault/domain/repositories/vault_gate.h"
 
-#include "features/library/data/library_providers.h"
+#include "features/library/presentation/providers/library_providers.h"
 #include "shell/controller_preset_access.h"
 #include "shell/library_composition.h"
 
@@ -14,8 +14,8 @@
 #include "shell/tiktok_profile_composition.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "features/home/domain/header/analysis_preview.h"
-#include "features/home/presentation/header/home_header_providers.h"
-#include "features/home/presentation/history/home_search_suggestions_notifier.h"
+#include "features/home/presentation/providers/home_header_providers.h"
+#include "features/home/presentation/providers/home_search_suggestions_notifier.h"
 #include "core/services/backend_providers.h"
 #include "core/services/recent_searches_service.h"
 #include "core/update/auto_update_providers.h"
@@ -27,8 +27,8 @@
 #include "features/home/presentation/header/active_save_location_edit.h"
 #include "features/home/presentation/header/command_bar_automation_row.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
-#include "features/settings/presentation/active_preset_controller.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/active_preset_controller.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 
 #include <QDesktopServices>
 #include <QDir>

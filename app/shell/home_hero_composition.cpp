@@ -5,7 +5,7 @@
 #include "core/logging/app_logger.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/presentation/download_manager/download_manager_panel.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 #include "features/source_analysis/presentation/providers/tiktok_download_profile_providers.h"
 #include "features/source_execution/data/home_execution_runtime.h"
 #include "shell/source_execution_commands.h"

@@ -3,7 +3,7 @@
 #include "core/desktop/desktop_service_providers.h"
 #include "core/storage/preferences_providers.h"
 #include "features/player/presentation/surfaces/desktop_pip_window_service.h"
-#include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/providers/player_providers.h"
 
 #include "core/config/brand_config.h"
 #include "core/database/app_database.h"

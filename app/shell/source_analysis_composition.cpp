@@ -6,10 +6,10 @@
 #include "features/downloads/data/datasources/download_engine_providers.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"
 #include "features/settings/data/browser_cookie_import_service.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 #include "features/youtube_channel/data/youtube_channel_repository.h"
-#include "features/youtube_channel/presentation/youtube_channel_providers.h"
-#include "features/youtube_playlist/data/youtube_playlist_providers.h"
+#include "features/youtube_channel/presentation/providers/youtube_channel_providers.h"
+#include "features/youtube_playlist/presentation/providers/youtube_playlist_providers.h"
 #include "features/youtube_search/data/youtube_search_repository.h"
 
 namespace tarvo {

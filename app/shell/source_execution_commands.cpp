@@ -3,7 +3,7 @@
 #include "core/logging/app_logger.h"
 #include "core/services/process_work_admission_gate.h"
 #include "core/utils/file_utils.h"
-#include "features/source_execution/data/source_execution_providers.h"
+#include "features/source_execution/presentation/providers/source_execution_providers.h"
 #include "features/source_execution/domain/source_execution_destination_preflight.h"
 
 namespace tarvo {

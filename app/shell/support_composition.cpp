@@ -4,9 +4,9 @@
 #include "core/binaries/binary_providers.h"
 #include "features/support/domain/support_failures.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 #include "features/support/presentation/contact_support_dialog.h"
-#include "features/support/presentation/support_providers.h"
+#include "features/support/presentation/providers/support_providers.h"
 #include "features/support/presentation/support_screen.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "features/downloads/domain/services/queue_dispatch_rules.h"
 #include "features/downloads/presentation/providers/extraction_providers.h"
 #include "features/home/presentation/home/home_road_support.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 #include "shell/home_screen_composition.h"
 
 namespace tarvo {

@@ -12,18 +12,18 @@
 #include "core/utils/platform_detector.h"
 #include "features/browser/data/handoff/download_inbox_handler.h"
 #include "features/browser/data/handoff/browser_vault_providers.h"
-#include "features/browser/domain/browser_download_decision.h"
 #include "features/downloads/domain/entities/download_path_suggestion_service.h"
 #include "features/downloads/domain/entities/download_config_request.h"
+#include "features/browser/domain/entities/browser_download_decision.h"
 #include "features/downloads/domain/usecases/extract_video_info_use_case.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
 #include "features/downloads/data/link_analysis_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/home/presentation/home/home_start_controller.h"
-#include "features/library/data/library_providers.h"
-#include "features/settings/presentation/active_preset_controller.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/library/presentation/providers/library_providers.h"
+#include "features/settings/presentation/providers/active_preset_controller.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 
 #include <QDir>
 

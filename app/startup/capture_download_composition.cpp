@@ -20,15 +20,15 @@
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "features/downloads/presentation/utils/platform_preference_resolution.h"
-#include "features/floating_capture/presentation/floating_capture_providers.h"
+#include "features/floating_capture/presentation/providers/floating_capture_providers.h"
 #include "features/downloads/domain/entities/preset_download_config.h"
 #include "features/home/presentation/home/home_start_controller.h"
-#include "features/library/data/library_providers.h"
+#include "features/library/presentation/providers/library_providers.h"
 #include "features/settings/data/browser_cookie_import_service.h"
-#include "features/settings/presentation/active_preset_controller.h"
-#include "features/settings/presentation/platform_preferences_notifier.h"
-#include "features/settings/presentation/settings_providers.h"
-#include "features/settings/presentation/speed_limit_resolver.h"
+#include "features/settings/presentation/providers/active_preset_controller.h"
+#include "features/settings/presentation/providers/platform_preferences_notifier.h"
+#include "features/settings/presentation/providers/settings_providers.h"
+#include "features/settings/presentation/providers/speed_limit_resolver.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
 #include "core/widgets/player_edit_panels.h"
-#include "features/settings/presentation/settings_hooks.h"
+#include "features/settings/presentation/providers/settings_hooks.h"
 
 #include "features/converter/presentation/providers/conversion_queue_provider.h"
 #include "features/converter/presentation/providers/converter_providers.h"

@@ -29,8 +29,8 @@
 #include "features/downloads/presentation/services/settings_retry_plan_builder.h"
 #include "core/network/proxy_configuration.h"
 #include "features/settings/data/browser_cookie_import_service.h"
-#include "features/settings/presentation/active_preset_controller.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/active_preset_controller.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 #include "startup/gate_work_admission.h"
 #include "startup/source_execution_composition.h"
 

@@ -4,8 +4,8 @@
 #include "core/utils/json_fields.h"
 #include "features/downloads/data/datasources/download_engine_providers.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
-#include "features/floating_capture/presentation/floating_capture_providers.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/floating_capture/presentation/providers/floating_capture_providers.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 
 namespace tarvo {
 

@@ -6,17 +6,17 @@
 #include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
 #include "core/platform/mpv_player.h"
-#include "features/floating_capture/presentation/floating_capture_providers.h"
+#include "features/floating_capture/presentation/providers/floating_capture_providers.h"
 #include "core/navigation/navigation_notifier.h"
 #include "core/storage/app_paths.h"
 #include "startup/browser_companion_composition.h"
 #include "startup/browser_handoff_composition.h"
 #include "features/browser/data/handoff/download_inbox_claim_store.h"
 #include "core/services/followed_sources.h"
-#include "features/youtube_channel/presentation/youtube_channel_providers.h"
+#include "features/youtube_channel/presentation/providers/youtube_channel_providers.h"
 #include "features/vault/presentation/vault_providers.h"
-#include "features/library/data/library_providers.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/library/presentation/providers/library_providers.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 
 namespace tarvo {
 

@@ -1,6 +1,6 @@
 // Which analysed results start at once and which ask the user, and where a browser download is
 // saved before its platform subfolder.
-#include "features/browser/domain/browser_download_decision.h"
+#include "features/browser/domain/entities/browser_download_decision.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The download options a browser download takes from the active preset and the settings, and the
 // two passes of the subtitle choice.
-#include "features/browser/domain/browser_preset_download_defaults.h"
+#include "features/browser/domain/entities/browser_preset_download_defaults.h"
 
 #include "support/qt_printers.h"
 

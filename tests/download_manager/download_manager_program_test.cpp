@@ -13,7 +13,7 @@
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "features/home/presentation/list/playlist_library_view.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 #include "queue/queue_program_fixture.h"
 #include "shell/app_scaffold.h"
 

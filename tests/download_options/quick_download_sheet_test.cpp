@@ -12,7 +12,7 @@
 #include "features/downloads/domain/entities/preset_download_config.h"
 #include "features/home/presentation/home/home_screen.h"
 #include "features/home/presentation/home/home_start_controller.h"
-#include "features/settings/presentation/active_preset_controller.h"
+#include "features/settings/presentation/providers/active_preset_controller.h"
 #include "quick_download_fixture.h"
 #include "support/await.h"
 #include "support/qt_printers.h"

@@ -2,7 +2,7 @@
 #include "features/floating_capture/presentation/floating_capture_home_state.h"
 #include "features/floating_capture/presentation/floating_capture_popup_window.h"
 #include "features/floating_capture/presentation/floating_capture_screen.h"
-#include "features/floating_capture/presentation/floating_capture_providers.h"
+#include "features/floating_capture/presentation/providers/floating_capture_providers.h"
 #include "core/l10n/localization.h"
 #include "features/player/presentation/providers/desktop_pip_window_provider.h"
 #include "core/utils/clock_provider.h"

@@ -1,4 +1,4 @@
-#include "features/home/presentation/history/home_search_suggestions_notifier.h"
+#include "features/home/presentation/providers/home_search_suggestions_notifier.h"
 #include "support/fake_clock.h"
 
 #include <QPromise>

@@ -4,7 +4,7 @@
 #include "core/l10n/localization.h"
 #include "core/widgets/brand_switch.h"
 #include "features/home/presentation/header/command_bar_automation_row.h"
-#include "features/settings/presentation/active_preset_controller.h"
+#include "features/settings/presentation/providers/active_preset_controller.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 

@@ -4,7 +4,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/presentation/header/active_save_location_edit.h"
 #include "features/home/presentation/header/missing_save_folder_dialog.h"
-#include "features/settings/presentation/active_preset_controller.h"
+#include "features/settings/presentation/providers/active_preset_controller.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 

@@ -4,7 +4,7 @@
 #include "core/l10n/localization.h"
 #include "core/network/youtube_suggest_service.h"
 #include "core/utils/url_classifier_service.h"
-#include "features/home/presentation/history/home_search_suggestions_notifier.h"
+#include "features/home/presentation/providers/home_search_suggestions_notifier.h"
 #include "features/home/presentation/header/url_suggestions_overlay.h"
 #include "support/await.h"
 #include "support/test_http_server.h"

@@ -8,7 +8,7 @@
 #include "features/library/presentation/library_destination_popover.h"
 #include "features/library/presentation/library_explorer_state.h"
 #include "features/library/presentation/library_root_confirmation.h"
-#include "features/library/presentation/playlist_organization_suggestions.h"
+#include "features/library/presentation/providers/playlist_organization_suggestions.h"
 
 #include "support/test_paths.h"
 

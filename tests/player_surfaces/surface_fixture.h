@@ -7,7 +7,7 @@
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
 #include "features/player/presentation/playback_core_impl.h"
-#include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/providers/player_providers.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 #include "support/test_media.h"

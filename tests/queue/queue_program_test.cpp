@@ -16,7 +16,7 @@
 #include "features/downloads/domain/entities/download_slot_statuses.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 #include "startup/download_queue_startup.h"
 #include "support/await.h"
 #include "support/temp_environment.h"

@@ -5,7 +5,7 @@
 #include "features/downloads/domain/services/download_referer_holder.h"
 #include "features/downloads/presentation/providers/download_list_state_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 #include "support/temp_environment.h"
 
 #include <QUuid>

@@ -12,7 +12,7 @@
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "features/home/presentation/right_panel/right_panel.h"
 #include "features/home/presentation/right_panel/right_panel_item_view.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 #include "queue/queue_program_fixture.h"
 #include "shell/app_scaffold.h"
 #include "shell/right_panel_dock.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "features/settings/data/builtin_presets_seeder.h"
 #include "support/await.h"
-#include "features/settings/presentation/active_preset_controller.h"
+#include "features/settings/presentation/providers/active_preset_controller.h"
 #include "settings_test_support.h"
 
 #include <QJsonArray>

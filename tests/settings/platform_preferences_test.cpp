@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "features/settings/data/settings_keys.h"
 #include "support/await.h"
-#include "features/settings/presentation/platform_preferences_notifier.h"
+#include "features/settings/presentation/providers/platform_preferences_notifier.h"
 #include "settings_test_support.h"
 
 namespace tarvo::test {

@@ -2,7 +2,7 @@
 #include "features/settings/presentation/providers/settings_initial_section.h"
 #include "features/settings/data/settings_keys.h"
 #include "support/await.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 #include "settings_test_support.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include "core/utils/clock_provider.h"
 #include "features/settings/data/settings_keys.h"
-#include "features/settings/presentation/settings_providers.h"
-#include "features/settings/presentation/speed_limit_resolver.h"
+#include "features/settings/presentation/providers/settings_providers.h"
+#include "features/settings/presentation/providers/speed_limit_resolver.h"
 #include "settings_test_support.h"
 #include "support/fake_clock.h"
 

@@ -19,7 +19,7 @@
 #include "features/home/presentation/history/downloads_history_screen.h"
 #include "features/home/presentation/list/download_row_action_overlay.h"
 #include "features/home/presentation/list/downloads_list.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 #include "shell/app_scaffold.h"
 #include "support/inner_session.h"
 #include "support/test_media.h"

@@ -18,7 +18,7 @@
 #include "features/assistant/presentation/assistant_screen.h"
 #include "features/assistant/presentation/assistant_views.h"
 #include "features/assistant/presentation/escalation_dialog.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 #include "queue/queue_program_fixture.h"
 #include "shell/app_scaffold.h"
 #include "support/fake_backend.h"

@@ -9,7 +9,7 @@
 #include "core/providers/provider_container.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/floating_capture/presentation/capture_request_routing.h"
-#include "features/settings/presentation/active_preset_controller.h"
+#include "features/settings/presentation/providers/active_preset_controller.h"
 #include "shell/app_scaffold.h"
 #include "shell/home_screen_composition.h"
 #include "shell/shell_layout.h"

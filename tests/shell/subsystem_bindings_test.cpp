@@ -10,7 +10,7 @@
 #include "core/widgets/brand_switch.h"
 #include "features/browser/presentation/providers/youtube_stream_capture.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
-#include "features/settings/presentation/settings_hooks.h"
+#include "features/settings/presentation/providers/settings_hooks.h"
 #include "shell/home_data_providers.h"
 #include "shell/subsystem_slots.h"
 #include "startup/program_startup_subsystems.h"

@@ -14,7 +14,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "features/home/presentation/list/download_list_actions.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 #include "features/support/presentation/contact_support_dialog.h"
 #include "features/support/presentation/create_ticket_dialog.h"
 #include "features/support/presentation/recent_problems.h"

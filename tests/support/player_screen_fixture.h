@@ -5,7 +5,7 @@
 #include "core/services/player_manager.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
-#include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/screens/video_player_screen.h"
 #include "support/temp_environment.h"
 #include "support/test_media.h"

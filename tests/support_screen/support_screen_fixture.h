@@ -13,7 +13,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/clock_provider.h"
-#include "features/support/presentation/support_providers.h"
+#include "features/support/presentation/providers/support_providers.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/fake_clock.h"

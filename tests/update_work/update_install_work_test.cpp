@@ -17,7 +17,7 @@
 #include "core/update/auto_update_providers.h"
 #include "features/downloads/data/link_analysis_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 #include "shell/update_install_binding.h"
 #include "update/release_fixture.h"
 #include "desktop/session_bus_fixture.h"

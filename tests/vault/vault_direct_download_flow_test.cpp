@@ -10,7 +10,7 @@
 #include "features/downloads/data/datasources/download_native_data_source_impl.h"
 #include "features/downloads/data/repositories/download_repository_impl.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 #include "features/vault/data/default_vault_crypto_service.h"
 #include "features/vault/data/vault_key_service_impl.h"
 #include "features/vault/data/vault_path_resolver.h"

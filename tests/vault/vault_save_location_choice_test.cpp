@@ -6,7 +6,7 @@
 #include "core/storage/preferences_store.h"
 #include "features/home/presentation/header/advanced_defaults_controls.h"
 #include "features/home/presentation/header/advanced_download_defaults_dialog.h"
-#include "features/settings/presentation/active_preset_controller.h"
+#include "features/settings/presentation/providers/active_preset_controller.h"
 #include "features/vault/data/default_vault_crypto_service.h"
 #include "features/vault/data/vault_key_service_impl.h"
 #include "features/vault/data/vault_path_resolver.h"

@@ -9,7 +9,7 @@
 #include "core/l10n/localization.h"
 #include "core/storage/preferences_store.h"
 #include "features/settings/domain/entities/format_preset_extended.h"
-#include "features/settings/presentation/active_preset_controller.h"
+#include "features/settings/presentation/providers/active_preset_controller.h"
 #include "features/vault/data/default_vault_crypto_service.h"
 #include "features/vault/data/vault_key_service_impl.h"
 #include "features/vault/data/vault_path_resolver.h"

@@ -6,7 +6,7 @@
 // to dark and after a live switch to Arabic, in which the setup is finished.
 #include "core/l10n/localization.h"
 #include "core/storage/preferences_store.h"
-#include "features/settings/presentation/active_preset_controller.h"
+#include "features/settings/presentation/providers/active_preset_controller.h"
 #include "shell/left_nav_rail.h"
 #include "support/inner_session.h"
 #include "support/program_session_steps.h"

@@ -8,7 +8,7 @@
 #include "core/database/sqlite_connection.h"
 #include "features/youtube_channel/presentation/following_watch_settings_dialog.h"
 #include "features/youtube_channel/presentation/following_workspace.h"
-#include "features/youtube_channel/presentation/youtube_channel_providers.h"
+#include "features/youtube_channel/presentation/providers/youtube_channel_providers.h"
 #include "quiet_subscription_repository.h"
 #include "support/await.h"
 #include "support/fake_clock.h"

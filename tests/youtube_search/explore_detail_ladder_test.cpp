@@ -4,7 +4,7 @@
 // is dropped.
 
 #include "features/downloads/domain/entities/yt_dlp_exception.h"
-#include "features/youtube_search/presentation/youtube_search_providers.h"
+#include "features/youtube_search/presentation/providers/youtube_search_providers.h"
 #include "support/await.h"
 
 #include <QTest>

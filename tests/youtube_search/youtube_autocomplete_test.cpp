@@ -5,9 +5,9 @@
 #include "core/services/recent_searches_service.h"
 #include "core/storage/preferences_store.h"
 #include "features/youtube_search/presentation/explore_autocomplete_panel.h"
-#include "features/youtube_search/presentation/youtube_autocomplete_notifier.h"
+#include "features/youtube_search/presentation/providers/youtube_autocomplete_notifier.h"
 #include "features/youtube_search/presentation/youtube_explore_screen.h"
-#include "features/youtube_search/presentation/youtube_search_providers.h"
+#include "features/youtube_search/presentation/providers/youtube_search_providers.h"
 #include "support/fake_clock.h"
 #include "support/temp_environment.h"
 

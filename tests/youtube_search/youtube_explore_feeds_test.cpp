@@ -7,7 +7,7 @@
 #include "core/storage/preferences_store.h"
 #include "features/youtube_search/presentation/download_action_guard.h"
 #include "features/youtube_search/presentation/youtube_discovery_view.h"
-#include "features/youtube_search/presentation/youtube_explore_feeds.h"
+#include "features/youtube_search/presentation/providers/youtube_explore_feeds.h"
 #include "features/youtube_search/presentation/youtube_search_result_item.h"
 #include "support/await.h"
 #include "support/fake_clock.h"

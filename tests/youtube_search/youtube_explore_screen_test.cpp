@@ -6,7 +6,7 @@
 #include "core/services/recent_searches_service.h"
 #include "core/storage/preferences_store.h"
 #include "features/youtube_search/presentation/youtube_explore_screen.h"
-#include "features/youtube_search/presentation/youtube_search_providers.h"
+#include "features/youtube_search/presentation/providers/youtube_search_providers.h"
 #include "features/youtube_search/presentation/youtube_search_sheet.h"
 #include "support/await.h"
 #include "support/fake_clock.h"

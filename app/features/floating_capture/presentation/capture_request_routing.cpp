@@ -14,7 +14,7 @@
 #include "core/utils/clock_waits.h"
 #include "core/utils/file_utils.h"
 #include "features/floating_capture/domain/entities/popup_result_delivery.h"
-#include "features/floating_capture/presentation/floating_capture_providers.h"
+#include "features/floating_capture/presentation/providers/floating_capture_providers.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "core/logging/app_logger.h"
 #include "core/platform/mpv_player.h"
 #include "core/services/player_hardware_decode_service.h"
-#include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/surfaces/playback_surface_coordinator.h"
 
 #include <QPointer>

@@ -12,7 +12,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/reading_arrow.h"
 #include "features/settings/presentation/settings_controls.h"
-#include "features/settings/presentation/settings_hooks.h"
+#include "features/settings/presentation/providers/settings_hooks.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

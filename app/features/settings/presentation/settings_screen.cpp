@@ -11,7 +11,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/reader_names.h"
 #include "features/settings/presentation/settings_controls.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 
 #include <QAction>
 #include <QApplication>

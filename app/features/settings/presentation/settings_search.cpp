@@ -1,7 +1,7 @@
 #include "features/settings/presentation/settings_search.h"
 
 #include "core/l10n/localization.h"
-#include "features/settings/presentation/settings_hooks.h"
+#include "features/settings/presentation/providers/settings_hooks.h"
 
 namespace tarvo {
 

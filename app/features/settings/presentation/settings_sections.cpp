@@ -20,9 +20,9 @@
 #include "features/settings/presentation/network_dialogs.h"
 #include "features/settings/presentation/settings_backup.h"
 #include "features/settings/presentation/settings_controls.h"
-#include "features/settings/presentation/settings_hooks.h"
+#include "features/settings/presentation/providers/settings_hooks.h"
 #include "features/settings/presentation/settings_notifier.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -16,7 +16,7 @@
 #include "features/support/presentation/create_ticket_dialog.h"
 #include "features/support/presentation/support_flow_layout.h"
 #include "features/support/presentation/support_look.h"
-#include "features/support/presentation/support_providers.h"
+#include "features/support/presentation/providers/support_providers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -12,7 +12,7 @@
 #include "features/support/presentation/support_faq_section.h"
 #include "features/support/presentation/support_flow_layout.h"
 #include "features/support/presentation/support_look.h"
-#include "features/support/presentation/support_providers.h"
+#include "features/support/presentation/providers/support_providers.h"
 #include "features/support/presentation/ticket_screens.h"
 
 #include <QBoxLayout>

@@ -14,7 +14,7 @@
 #include "features/support/domain/ticket_values.h"
 #include "features/support/presentation/create_ticket_dialog.h"
 #include "features/support/presentation/support_look.h"
-#include "features/support/presentation/support_providers.h"
+#include "features/support/presentation/providers/support_providers.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

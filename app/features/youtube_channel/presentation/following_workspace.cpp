@@ -17,7 +17,7 @@
 #include "features/youtube_channel/domain/entities/followed_source_identity.h"
 #include "features/youtube_channel/domain/subscription_auto_download_config.h"
 #include "features/youtube_channel/presentation/following_watch_settings_dialog.h"
-#include "features/youtube_channel/presentation/youtube_channel_providers.h"
+#include "features/youtube_channel/presentation/providers/youtube_channel_providers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

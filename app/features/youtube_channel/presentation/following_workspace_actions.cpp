@@ -7,7 +7,7 @@
 #include "core/widgets/dialog_finished.h"
 #include "features/youtube_channel/data/channel_subscription_local_data_source.h"
 #include "features/youtube_channel/presentation/following_watch_settings_dialog.h"
-#include "features/youtube_channel/presentation/youtube_channel_providers.h"
+#include "features/youtube_channel/presentation/providers/youtube_channel_providers.h"
 
 #include <QComboBox>
 #include <QDialog>

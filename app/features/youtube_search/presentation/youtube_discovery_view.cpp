@@ -4,7 +4,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/services/recent_searches_service.h"
-#include "features/youtube_search/presentation/youtube_explore_feeds.h"
+#include "features/youtube_search/presentation/providers/youtube_explore_feeds.h"
 #include "features/youtube_search/presentation/youtube_search_result_item.h"
 
 #include <QHBoxLayout>

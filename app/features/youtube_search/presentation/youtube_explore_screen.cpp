@@ -6,9 +6,9 @@
 #include "core/services/recent_searches_service.h"
 #include "core/theme/color_scheme.h"
 #include "features/youtube_search/presentation/explore_autocomplete_panel.h"
-#include "features/youtube_search/presentation/youtube_autocomplete_notifier.h"
+#include "features/youtube_search/presentation/providers/youtube_autocomplete_notifier.h"
 #include "features/youtube_search/presentation/youtube_discovery_view.h"
-#include "features/youtube_search/presentation/youtube_search_providers.h"
+#include "features/youtube_search/presentation/providers/youtube_search_providers.h"
 
 #include <QAction>
 #include <QHBoxLayout>

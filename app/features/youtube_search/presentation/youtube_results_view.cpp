@@ -6,7 +6,7 @@
 #include "features/youtube_search/presentation/video_detail_panel.h"
 #include "features/youtube_search/presentation/video_preview_dialog.h"
 #include "features/youtube_search/presentation/youtube_search_notifier.h"
-#include "features/youtube_search/presentation/youtube_search_providers.h"
+#include "features/youtube_search/presentation/providers/youtube_search_providers.h"
 #include "features/youtube_search/presentation/youtube_search_result_item.h"
 
 #include <QHBoxLayout>

@@ -8,7 +8,7 @@
 #include "core/utils/clock.h"
 #include "features/browser/data/handoff/download_inbox_claim_store.h"
 #include "core/utils/video_platform.h"
-#include "features/browser/domain/browser_preset_download_defaults.h"
+#include "features/browser/domain/entities/browser_preset_download_defaults.h"
 #include "features/browser/domain/handoff/browser_download_intent_materializer.h"
 #include "features/downloads/domain/entities/adaptive_one_shot_request.h"
 #include "features/downloads/domain/entities/download_call_context.h"

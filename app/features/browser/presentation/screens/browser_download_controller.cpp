@@ -4,7 +4,7 @@
 #include "core/logging/app_logger.h"
 #include "core/utils/platform_detector.h"
 #include "core/widgets/app_snack_bar.h"
-#include "features/browser/domain/browser_download_decision.h"
+#include "features/browser/domain/entities/browser_download_decision.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/entities/download_error_classifier.h"
 #include "features/downloads/domain/services/download_referer_holder.h"

@@ -127,4 +127,10 @@ private:
     StudioLibraryView* m_library = nullptr;
 };
 
+class ProviderContainer;
+
+// The studio over the program's conversion queue and engine, its kept state, the finished
+// downloads and the player, as the container holds them.
+StudioScreen::Options studioScreenOptions(ProviderContainer& container);
+
 } // namespace tarvo

@@ -4,7 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
-#include "features/home/presentation/history/home_search_suggestions_notifier.h"
+#include "features/home/presentation/providers/home_search_suggestions_notifier.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>

@@ -7,7 +7,7 @@
 #include "core/utils/file_utils.h"
 #include "core/utils/formatters.h"
 #include "features/player/domain/services/player_playback_calculators.h"
-#include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/widgets/player_tool_button.h"
 
 #include <QFileInfo>

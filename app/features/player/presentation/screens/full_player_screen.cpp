@@ -8,7 +8,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/services/player_hardware_decode_service.h"
 #include "features/player/domain/services/player_playback_calculators.h"
-#include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/providers/player_providers.h"
 
 #include <QCoroTimer>
 #include <QFileInfo>

@@ -15,7 +15,7 @@
 #include "core/services/player_hardware_decode_service.h"
 #include "features/player/domain/services/player_playback_calculators.h"
 #include "features/player/domain/services/subtitle_files.h"
-#include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/widgets/player_edit_overlay.h"
 #include "features/player/presentation/widgets/subtitle_look.h"
 #include "features/player/presentation/widgets/subtitle_search_sheet.h"

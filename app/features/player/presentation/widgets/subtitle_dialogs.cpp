@@ -4,7 +4,7 @@
 #include "core/providers/provider_container.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/brand_switch.h"
-#include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/widgets/subtitle_look.h"
 #include "features/player/presentation/widgets/subtitle_menu_button.h"
 

@@ -4,7 +4,7 @@
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
-#include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/providers/player_providers.h"
 
 #include <cmath>
 

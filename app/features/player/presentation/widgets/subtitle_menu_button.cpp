@@ -4,7 +4,7 @@
 #include "core/platform/shell_media_player.h"
 #include "core/providers/provider_container.h"
 #include "features/player/domain/services/subtitle_files.h"
-#include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/widgets/player_commands.h"
 
 #include <QFont>

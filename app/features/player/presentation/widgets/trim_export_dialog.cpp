@@ -7,7 +7,7 @@
 #include "core/widgets/reading_arrow.h"
 #include "features/player/data/trim_video_use_case.h"
 #include "features/player/domain/entities/trim_run.h"
-#include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/providers/player_providers.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>

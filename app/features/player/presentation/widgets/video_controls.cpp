@@ -9,7 +9,7 @@
 #include "core/utils/formatters.h"
 #include "core/widgets/reading_arrow.h"
 #include "features/player/domain/services/player_playback_calculators.h"
-#include "features/player/presentation/player_providers.h"
+#include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/widgets/media_info_dialog.h"
 #include "features/player/presentation/widgets/player_commands.h"
 #include "features/player/presentation/widgets/player_seek_bar.h"

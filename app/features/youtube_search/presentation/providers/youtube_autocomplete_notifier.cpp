@@ -1,4 +1,4 @@
-#include "features/youtube_search/presentation/youtube_autocomplete_notifier.h"
+#include "features/youtube_search/presentation/providers/youtube_autocomplete_notifier.h"
 
 #include "core/network/youtube_suggest_service.h"
 #include "core/utils/clock_provider.h"

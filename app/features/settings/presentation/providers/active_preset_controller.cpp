@@ -1,4 +1,4 @@
-#include "features/settings/presentation/active_preset_controller.h"
+#include "features/settings/presentation/providers/active_preset_controller.h"
 
 #include "features/settings/domain/entities/format_preset_extended.h"
 #include "core/logging/app_logger.h"

@@ -1,4 +1,4 @@
-#include "shell/player_screens_composition.h"
+#include "startup/player_screens_composition.h"
 
 #include "core/providers/provider_container.h"
 #include "features/player/presentation/screens/player_screens_impl.h"

@@ -1,4 +1,4 @@
-#include "features/floating_capture/presentation/floating_capture_providers.h"
+#include "features/floating_capture/presentation/providers/floating_capture_providers.h"
 
 #include "features/floating_capture/presentation/floating_capture_settings_card.h"
 

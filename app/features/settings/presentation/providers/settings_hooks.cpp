@@ -1,4 +1,4 @@
-#include "features/settings/presentation/settings_hooks.h"
+#include "features/settings/presentation/providers/settings_hooks.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

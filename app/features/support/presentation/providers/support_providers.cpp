@@ -1,4 +1,4 @@
-#include "features/support/presentation/support_providers.h"
+#include "features/support/presentation/providers/support_providers.h"
 
 #include "core/l10n/l10n.h"
 

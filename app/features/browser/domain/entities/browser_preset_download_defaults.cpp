@@ -1,4 +1,4 @@
-#include "features/browser/domain/browser_preset_download_defaults.h"
+#include "features/browser/domain/entities/browser_preset_download_defaults.h"
 
 #include "core/utils/language_tag_matcher.h"
 

@@ -1,4 +1,4 @@
-#include "features/youtube_search/presentation/youtube_search_providers.h"
+#include "features/youtube_search/presentation/providers/youtube_search_providers.h"
 
 #include "core/binaries/yt_dlp_tools.h"
 #include "core/errors/app_exception.h"

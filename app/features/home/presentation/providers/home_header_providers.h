@@ -4,7 +4,7 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/clock_provider.h"
 #include "core/utils/url_classifier_service.h"
-#include "features/home/presentation/history/home_search_suggestions_notifier.h"
+#include "features/home/presentation/providers/home_search_suggestions_notifier.h"
 
 #include <QFuture>
 

@@ -1,8 +1,8 @@
-#include "features/settings/presentation/speed_limit_resolver.h"
+#include "features/settings/presentation/providers/speed_limit_resolver.h"
 
 #include "core/utils/clock_provider.h"
 #include "features/settings/domain/entities/quiet_hours_service.h"
-#include "features/settings/presentation/settings_providers.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 
 namespace tarvo {
 

@@ -1,4 +1,4 @@
-#include "features/settings/presentation/platform_preferences_notifier.h"
+#include "features/settings/presentation/providers/platform_preferences_notifier.h"
 
 #include "core/logging/app_logger.h"
 

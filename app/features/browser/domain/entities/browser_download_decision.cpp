@@ -1,4 +1,4 @@
-#include "features/browser/domain/browser_download_decision.h"
+#include "features/browser/domain/entities/browser_download_decision.h"
 
 #include "features/downloads/domain/entities/gallery_video_info_builder.h"
 #include "features/vault/domain/entities/vault_download_destination.h"

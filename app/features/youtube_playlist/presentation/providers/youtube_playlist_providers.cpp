@@ -1,4 +1,4 @@
-#include "features/youtube_playlist/data/youtube_playlist_providers.h"
+#include "features/youtube_playlist/presentation/providers/youtube_playlist_providers.h"
 
 #include "core/binaries/yt_dlp_tools.h"
 #include "core/errors/app_exception.h"

@@ -1,7 +1,7 @@
-#include "features/youtube_search/presentation/youtube_explore_feeds.h"
+#include "features/youtube_search/presentation/providers/youtube_explore_feeds.h"
 
 #include "core/utils/clock_provider.h"
-#include "features/youtube_search/presentation/youtube_search_providers.h"
+#include "features/youtube_search/presentation/providers/youtube_search_providers.h"
 
 #include <QLocale>
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "features/settings/data/settings_local_datasource.h"
 #include "features/settings/data/settings_repository_impl.h"
 #include "features/settings/domain/entities/settings_section.h"
-#include "features/settings/presentation/platform_preferences_notifier.h"
+#include "features/settings/presentation/providers/platform_preferences_notifier.h"
 #include "features/settings/presentation/settings_notifier.h"
 
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "features/library/presentation/playlist_organization_suggestions.h"
+#include "features/library/presentation/providers/playlist_organization_suggestions.h"
 
 namespace tarvo {
 

@@ -1,4 +1,4 @@
-#include "features/youtube_channel/presentation/youtube_channel_providers.h"
+#include "features/youtube_channel/presentation/providers/youtube_channel_providers.h"
 
 #include "core/binaries/yt_dlp_tools.h"
 #include "core/database/app_database.h"
