@@ -73,7 +73,7 @@ MediaSniffPanelServices browserPanelServices(ProviderContainer& container)
     };
     const auto listActions = [weak](QWidget* context) {
         DownloadListQueue queue;
-        queue.downloads = browserDownloadsOf(weak);
+        queue.snapshot = weak;
         return new DownloadListActions(std::move(queue), context);
     };
     services.openPlayer = [listActions](QWidget* context, DownloadEntity download) {

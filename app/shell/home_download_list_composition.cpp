@@ -40,135 +40,21 @@ namespace tarvo {
 
 namespace {
 
-DownloadListQueue queueOf(std::shared_ptr<DownloadsNotifier> notifier)
+// The list calls the parts of the one queue holder directly. Each handle is an alias of the
+// holder, so it expires with it and the list then asks nothing more.
+DownloadListQueue queueOf(const std::shared_ptr<DownloadsNotifier>& notifier)
 {
-    std::weak_ptr<DownloadsNotifier> weak = notifier;
     DownloadListQueue queue;
-    queue.pause = [weak](qint64 id) -> QCoro::Task<bool> {
-        const auto holder = weak.lock();
-        if (!holder)
-            co_return false;
-        QCoro::Task<bool> pause = holder->control().pauseDownload(id);
-        co_return co_await pause;
-    };
-    queue.resume = [weak](qint64 id) -> QCoro::Task<bool> {
-        const auto holder = weak.lock();
-        if (!holder)
-            co_return false;
-        QCoro::Task<bool> resume = holder->control().resumeDownload(id);
-        co_return co_await resume;
-    };
-    queue.cancel = [weak](qint64 id) -> QCoro::Task<> {
-        if (const auto holder = weak.lock()) {
-            QCoro::Task<> cancel = holder->control().cancelDownload(id);
-            co_await cancel;
-        }
-    };
-    queue.startNow = [weak](qint64 id) -> QCoro::Task<> {
-        if (const auto holder = weak.lock()) {
-            QCoro::Task<> start = holder->dispatch().startNow(id);
-            co_await start;
-        }
-    };
-    // Through the holder, so a retry waits for a slot, respects the Wi-Fi-only gate and may
-    // refresh an expired direct link once more; a missing file starts from the beginning.
-    queue.retry = [weak](qint64 id, bool missingFile) -> QCoro::Task<bool> {
-        const auto holder = weak.lock();
-        if (!holder)
-            co_return false;
-        QCoro::Task<bool> retry = missingFile ? holder->retries().redownloadMissingFileAccepted(id) : holder->retries().retryDownloadAccepted(id);
-        co_return co_await retry;
-    };
-    queue.deleteAccepted = [weak](QList<qint64> ids, bool deleteFiles) -> QCoro::Task<QSet<qint64>> {
-        const auto holder = weak.lock();
-        if (!holder)
-            co_return QSet<qint64>{};
-        QCoro::Task<QSet<qint64>> remove = holder->bulk().bulkDeleteAcceptedIds(ids, deleteFiles);
-        co_return co_await remove;
-    };
-    queue.pauseAccepted = [weak](QList<qint64> ids) -> QCoro::Task<QSet<qint64>> {
-        const auto holder = weak.lock();
-        if (!holder)
-            co_return QSet<qint64>{};
-        QCoro::Task<QSet<qint64>> pause = holder->bulk().bulkPauseAcceptedIds(ids);
-        co_return co_await pause;
-    };
-    queue.resumeAccepted = [weak](QList<qint64> ids) -> QCoro::Task<QSet<qint64>> {
-        const auto holder = weak.lock();
-        if (!holder)
-            co_return QSet<qint64>{};
-        QCoro::Task<QSet<qint64>> resume = holder->bulk().bulkResumeAcceptedIds(ids);
-        co_return co_await resume;
-    };
-    queue.revalidateFile = [weak](qint64 id, QString savePath, QString filename) {
-        if (const auto holder = weak.lock())
-            holder->files().revalidateFile(id, savePath, filename);
-    };
-    queue.lastError = [weak] {
-        const auto holder = weak.lock();
-        return holder ? holder->state().error.value_or(QString()) : QString();
-    };
-    queue.downloads = [weak] {
-        const auto holder = weak.lock();
-        return holder ? holder->state().downloads : DownloadList{};
-    };
-    queue.bulkRetry = [weak](QList<qint64> ids) -> QCoro::Task<std::pair<int, int>> {
-        const auto holder = weak.lock();
-        if (!holder)
-            co_return std::pair<int, int>{0, static_cast<int>(ids.size())};
-        QCoro::Task<DownloadBulkOperations::BulkCount> retry = holder->bulk().bulkRetry(ids);
-        const DownloadBulkOperations::BulkCount counts = co_await retry;
-        co_return std::pair<int, int>{counts.accepted, counts.notAccepted};
-    };
-    queue.bulkRename = [weak](QList<qint64> ids, QString pattern) -> QCoro::Task<BatchResult> {
-        const auto holder = weak.lock();
-        if (!holder)
-            co_return BatchResult{0, static_cast<int>(ids.size()), {}};
-        QCoro::Task<BatchResult> rename = holder->bulk().bulkRename(ids, pattern);
-        co_return co_await rename;
-    };
-    queue.bulkMove = [weak](QList<qint64> ids, QString folder) -> QCoro::Task<BatchResult> {
-        const auto holder = weak.lock();
-        if (!holder)
-            co_return BatchResult{0, static_cast<int>(ids.size()), {}};
-        QCoro::Task<BatchResult> move = holder->bulk().bulkMove(ids, folder);
-        co_return co_await move;
-    };
-    queue.cancelPlaylistSession = [weak](QString id) {
-        if (const auto holder = weak.lock())
-            holder->playlistSessions().cancelPlaylistSession(id);
-    };
-    queue.stopAndSave = [weak](qint64 id) -> QCoro::Task<bool> {
-        const auto holder = weak.lock();
-        if (!holder)
-            co_return false;
-        QCoro::Task<bool> stop = holder->control().stopAndSaveDownload(id);
-        co_return co_await stop;
-    };
-    queue.setPriority = [weak](qint64 id, DownloadPriority priority) -> QCoro::Task<bool> {
-        const auto holder = weak.lock();
-        if (!holder)
-            co_return false;
-        QCoro::Task<bool> set = holder->control().setPriority(id, priority);
-        co_return co_await set;
-    };
-    queue.saveUserNote = [weak](qint64 id, QString note) -> QCoro::Task<Result<void>> {
-        const auto holder = weak.lock();
-        if (!holder)
-            co_return Result<void>::failure(AppException::storage(QStringLiteral("The download queue is closed")));
-        QCoro::Task<Result<void>> save = holder->control().saveUserNote(id, note);
-        co_return co_await save;
-    };
-    queue.scheduleFor = [weak](qint64 id, QDateTime when, RecurrenceRule rule) -> QCoro::Task<> {
-        if (const auto holder = weak.lock()) {
-            QCoro::Task<> schedule = holder->schedules().scheduleFor(id, when, rule);
-            co_await schedule;
-        }
-    };
-    queue.endPlaylistSession = [weak](QString id) {
-        if (const auto holder = weak.lock())
-            holder->playlistSessions().endPlaylistSession(id);
-    };
+    if (!notifier)
+        return queue;
+    queue.control = std::shared_ptr<DownloadControl>(notifier, &notifier->control());
+    queue.starts = std::shared_ptr<DownloadStartRequests>(notifier, &notifier->dispatch());
+    queue.retries = std::shared_ptr<DownloadRetryRequests>(notifier, &notifier->retries());
+    queue.bulk = std::shared_ptr<DownloadBulkActions>(notifier, &notifier->bulk());
+    queue.schedules = std::shared_ptr<DownloadScheduling>(notifier, &notifier->schedules());
+    queue.playlistSessions = std::shared_ptr<PlaylistSessionControl>(notifier, &notifier->playlistSessions());
+    queue.files = std::shared_ptr<DownloadFileRevalidation>(notifier, &notifier->files());
+    queue.snapshot = notifier;
     return queue;
 }
 
@@ -199,19 +85,18 @@ DownloadItemMenuServices menuServicesOf(ProviderContainer& container)
     return menu;
 }
 
-// Member pages of a history group, for the bulk actions of its row.
-QCoro::Task<> retryThroughQueue(std::weak_ptr<DownloadsNotifier> queue, qint64 id)
+// The retry after a sign-in, through the queue's admission like any other.
+QCoro::Task<> retryThroughQueue(std::weak_ptr<DownloadRetryRequests> queue, qint64 id)
 {
-    if (const auto holder = queue.lock()) {
-        QCoro::Task<> retry = holder->retries().retryDownload(id);
+    if (const auto retries = queue.lock()) {
+        QCoro::Task<> retry = retries->retryDownload(id);
         co_await retry;
     }
 }
 
 // A failed download's sign-in opens the platform's login and retries the download once after it;
 // an execution row's sign-in runs its own retry the same way.
-void attachSignIn(ProviderContainer& container, DownloadListActions& actions, QWidget* context,
-                  std::shared_ptr<DownloadsNotifier> downloads, DownloadsList* list)
+void attachSignIn(ProviderContainer& container, DownloadListActions& actions, QWidget* context, DownloadsList* list)
 {
     LoginRetryServices services = loginRetryServicesOf(container);
     // After a sign-in the link's cookie file is made anew from the signed-in sessions.
@@ -220,11 +105,11 @@ void attachSignIn(ProviderContainer& container, DownloadListActions& actions, QW
         if (const auto files = cookieFiles.lock())
             files->invalidate(url);
     };
-    std::weak_ptr<DownloadsNotifier> weak = downloads;
+    std::weak_ptr<DownloadRetryRequests> retries = actions.queue().retries;
     QPointer<QWidget> view(context);
-    actions.setSignInAndRetry([services, weak, view](DownloadEntity download) {
+    actions.setSignInAndRetry([services, retries, view](DownloadEntity download) {
         return showDownloadLoginAndRetry(view, std::move(download), std::nullopt, services,
-                                         [weak](qint64 id) { return retryThroughQueue(weak, id); });
+                                         [retries](qint64 id) { return retryThroughQueue(retries, id); });
     });
     actions.setSourceSignIn([services, view](QString key, QString address, std::function<QCoro::Task<>()> retry) {
         return showSourceLoginAndRetry(view, std::move(retry), std::move(key), services, std::move(address));
@@ -239,10 +124,11 @@ void attachSignIn(ProviderContainer& container, DownloadListActions& actions, QW
     list->setCallbacks(callbacks);
 }
 
-void addMemberPages(DownloadListQueue& queue, DownloadHistoryRepository& history)
+// Member pages of a history group, for the bulk actions of its row.
+DownloadListActions::MemberPages memberPagesOf(DownloadHistoryRepository& history)
 {
     DownloadHistoryRepository* repository = &history;
-    queue.loadMemberPage = [repository](DownloadHistoryEntry entry, std::optional<DownloadHistoryMemberCursor> cursor)
+    return [repository](DownloadHistoryEntry entry, std::optional<DownloadHistoryMemberCursor> cursor)
         -> QCoro::Task<std::optional<DownloadHistoryMemberPage>> {
         try {
             QFuture<DownloadHistoryMemberPage> load = repository->loadMemberPage(entry, cursor);
@@ -333,9 +219,9 @@ void bindDownloadListSelection(ProviderContainer& container, DownloadsListModel&
     });
 }
 
-DownloadListQueue homeDownloadListQueue(std::shared_ptr<DownloadsNotifier> downloads)
+DownloadListQueue homeDownloadListQueue(const std::shared_ptr<DownloadsNotifier>& downloads)
 {
-    return queueOf(std::move(downloads));
+    return queueOf(downloads);
 }
 
 void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
@@ -344,12 +230,11 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen)
     std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
     list->setProgressRegistry(&container.read(downloadProgressRegistryProvider));
 
-    DownloadListQueue queue = queueOf(downloads);
-    addMemberPages(queue, container.read(downloadHistoryRepositoryProvider));
-    auto* actions = new DownloadListActions(std::move(queue), &screen);
+    auto* actions = new DownloadListActions(queueOf(downloads), &screen);
+    actions->setMemberPages(memberPagesOf(container.read(downloadHistoryRepositoryProvider)));
     actions->setMenuServices(menuServicesOf(container));
     attachDownloadListActions(*list, *actions);
-    attachSignIn(container, *actions, &screen, downloads, list);
+    attachSignIn(container, *actions, &screen, list);
     DownloadHistoryController& history = container.read(downloadHistoryControllerProvider);
     QPointer<DownloadHistoryController> historyGuard(&history);
     actions->setHistoryRefresh([historyGuard]() -> QCoro::Task<> {
@@ -393,48 +278,16 @@ QWidget* createDownloadsHistoryScreen(ProviderContainer& container, QWidget* par
     std::weak_ptr<DownloadsNotifier> weak = downloads;
     DownloadsHistoryScreen::Dependencies deps;
     deps.queue = queueOf(downloads);
-    std::weak_ptr<DownloadBulkOperations> bulk = container.readShared(downloadBulkOperationsProvider);
-    deps.pauseAll = [bulk]() -> QCoro::Task<> {
-        if (const auto operations = bulk.lock()) {
-            QCoro::Task<> pause = operations->pauseAllDownloads();
-            co_await pause;
-        }
-    };
-    deps.resumeAll = [bulk]() -> QCoro::Task<> {
-        if (const auto operations = bulk.lock()) {
-            QCoro::Task<> resume = operations->resumeAllDownloads();
-            co_await resume;
-        }
-    };
-    deps.deleteCompleted = [bulk](bool files) -> QCoro::Task<> {
-        if (const auto operations = bulk.lock()) {
-            QCoro::Task<> clear = operations->deleteCompletedDownloads(files);
-            co_await clear;
-        }
-    };
-    deps.deleteFailed = [bulk](bool files) -> QCoro::Task<> {
-        if (const auto operations = bulk.lock()) {
-            QCoro::Task<> clear = operations->deleteFailedDownloads(files);
-            co_await clear;
-        }
-    };
     deps.exportFolder = [] {
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
         return folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : folder;
     };
     std::shared_ptr<FilterNotifier> filter = container.readShared(filterProvider);
     std::weak_ptr<FilterNotifier> weakFilter = filter;
-    deps.updateSort = [weakFilter](SortOption option) {
-        if (const auto holder = weakFilter.lock())
-            holder->updateSort(option);
-    };
-    deps.selectPlatform = [weakFilter](std::optional<VideoPlatform> platform) {
-        if (const auto holder = weakFilter.lock())
-            holder->selectPlatform(platform);
-    };
+    deps.filter = filter;
     auto* screen = new DownloadsHistoryScreen(std::move(deps), parent);
     screen->actions()->setMenuServices(menuServicesOf(container));
-    attachSignIn(container, *screen->actions(), screen, downloads, nullptr);
+    attachSignIn(container, *screen->actions(), screen, nullptr);
     screen->list()->setProgressRegistry(&container.read(downloadProgressRegistryProvider));
     // The shared filter narrows and orders the queue's downloads; the export takes them all.
     std::shared_ptr<DownloadListNotifier> filtered = container.readShared(downloadListProvider);

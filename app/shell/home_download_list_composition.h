@@ -18,8 +18,8 @@ class ProviderContainer;
 // The home screen's download list over the application's services: rows from the paged history,
 // live bytes from the progress registry, row actions and the batch bar through the queue holder.
 void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen);
-// What the home list asks of the queue holder, for other views over the same downloads.
-DownloadListQueue homeDownloadListQueue(std::shared_ptr<DownloadsNotifier> downloads);
+// The queue holder's parts the home list calls, for other views over the same downloads.
+DownloadListQueue homeDownloadListQueue(const std::shared_ptr<DownloadsNotifier>& downloads);
 
 // The list's selection and keyboard focus are the shared ones of the batch selection and focus
 // providers, in both directions.

@@ -3,6 +3,7 @@
 #include "features/home/presentation/list/batch_operations_bar.h"
 #include "features/home/presentation/list/download_list_actions.h"
 #include "support/await.h"
+#include "support/scripted_download_queue.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -41,15 +42,17 @@ TEST(BatchFileActions, RenameAndMoveTakeTheReadyFilesAndReportTheirResult)
 {
     QList<std::pair<QList<qint64>, QString>> renamed, moved;
     int refuse = 0;
-    DownloadListQueue queue;
-    queue.bulkRename = [&](QList<qint64> ids, QString pattern) -> QCoro::Task<BatchResult> {
+    auto parts = std::make_shared<ScriptedDownloadQueue>();
+    parts->on.bulkRename = [&](QList<qint64> ids, QString pattern) -> QCoro::Task<BatchResult> {
         renamed.append({ids, pattern});
         co_return BatchResult{int(ids.size()) - refuse, refuse, {}};
     };
-    queue.bulkMove = [&](QList<qint64> ids, QString folder) -> QCoro::Task<BatchResult> {
+    parts->on.bulkMove = [&](QList<qint64> ids, QString folder) -> QCoro::Task<BatchResult> {
         moved.append({ids, folder});
         co_return BatchResult{int(ids.size()), 0, {}};
     };
+    DownloadListQueue queue;
+    queue.bulk = parts;
     QWidget host;
     host.resize(1200, 100);
     BatchOperationsBar bar(nullptr, &queue, &host);

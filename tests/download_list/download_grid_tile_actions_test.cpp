@@ -1,5 +1,6 @@
 #include "core/l10n/localization.h"
 #include "core/process/process_helper.h"
+#include "support/scripted_download_queue.h"
 #include "support/temp_environment.h"
 #include "features/home/presentation/list/download_list_actions.h"
 #include "features/home/presentation/list/downloads_list.h"
@@ -42,11 +43,13 @@ TEST(DownloadGroupGridMenu, EntriesFollowTheGroupAndRetryTakesEachFailedMember)
 {
     QWidget host;
     QList<qint64> retried;
-    DownloadListQueue queue;
-    queue.retry = [&](qint64 id, bool) -> QCoro::Task<bool> {
+    auto parts = std::make_shared<ScriptedDownloadQueue>();
+    parts->on.retryDownloadAccepted = [&](qint64 id) -> QCoro::Task<bool> {
         retried << id;
         co_return true;
     };
+    DownloadListQueue queue;
+    queue.retries = parts;
     DownloadListActions actions(queue, &host);
     GroupedItem group{{member(1, DownloadStatus::failed), member(2, DownloadStatus::completed), member(3, DownloadStatus::failed)},
                       QStringLiteral("Batch"), QStringLiteral("batch_b"), GroupedItemKind::batch, {}, {}, {}};

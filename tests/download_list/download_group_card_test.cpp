@@ -11,6 +11,7 @@
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "support/await.h"
+#include "support/scripted_download_queue.h"
 #include "support/temp_environment.h"
 
 #include <QDir>
@@ -282,39 +283,47 @@ struct GroupQueue {
     QList<DownloadEntity> live;
     QList<QList<qint64>> deletes;
 
+    std::shared_ptr<ScriptedDownloadQueue> parts = std::make_shared<ScriptedDownloadQueue>();
+
     DownloadListQueue queue()
     {
-        DownloadListQueue q;
-        q.startNow = [this](qint64 id) -> QCoro::Task<> {
+        ScriptedDownloadQueue::Script& on = parts->on;
+        on.startNow = [this](qint64 id) -> QCoro::Task<> {
             started << id;
             co_return;
         };
-        q.pause = [this](qint64 id) -> QCoro::Task<bool> {
+        on.pauseDownload = [this](qint64 id) -> QCoro::Task<bool> {
             paused << id;
             co_return true;
         };
-        q.resume = [this](qint64 id) -> QCoro::Task<bool> {
+        on.resumeDownload = [this](qint64 id) -> QCoro::Task<bool> {
             resumed << id;
             co_return true;
         };
-        q.cancel = [this](qint64 id) -> QCoro::Task<> {
+        on.cancelDownload = [this](qint64 id) -> QCoro::Task<> {
             cancelled << id;
             co_return;
         };
-        q.bulkRetry = [this](QList<qint64> ids) -> QCoro::Task<std::pair<int, int>> {
+        on.bulkRetry = [this](QList<qint64> ids) -> QCoro::Task<DownloadBulkActions::BulkCount> {
             int refused = 0;
             for (qint64 id : ids) {
                 retried << id;
                 refused += refuseRetry.contains(id);
             }
-            co_return std::pair<int, int>{int(ids.size()) - refused, refused};
+            co_return DownloadBulkActions::BulkCount{int(ids.size()) - refused, refused};
         };
-        q.cancelPlaylistSession = [this](QString id) { sessionsCancelled << id; };
-        q.downloads = [this] { return live; };
-        q.deleteAccepted = [this](QList<qint64> ids, bool) -> QCoro::Task<QSet<qint64>> {
+        on.cancelPlaylistSession = [this](QString id) { sessionsCancelled << id; };
+        on.currentDownloads = [this] { return DownloadList(live); };
+        on.bulkDeleteAcceptedIds = [this](QList<qint64> ids, bool) -> QCoro::Task<QSet<qint64>> {
             deletes << ids;
             co_return QSet<qint64>(ids.begin(), ids.end());
         };
+        DownloadListQueue q;
+        q.control = parts;
+        q.starts = parts;
+        q.bulk = parts;
+        q.playlistSessions = parts;
+        q.snapshot = parts;
         return q;
     }
 };
@@ -349,16 +358,15 @@ protected:
 
     DownloadListActions& makeActions(bool withPages)
     {
-        DownloadListQueue q = recorder.queue();
+        actions = std::make_unique<DownloadListActions>(recorder.queue(), &host);
         if (withPages)
-            q.loadMemberPage = [this](DownloadHistoryEntry entry, std::optional<DownloadHistoryMemberCursor> cursor)
+            actions->setMemberPages([this](DownloadHistoryEntry entry, std::optional<DownloadHistoryMemberCursor> cursor)
                 -> QCoro::Task<std::optional<DownloadHistoryMemberPage>> {
                 QFuture<DownloadHistoryMemberPage> load = repository.loadMemberPage(entry, cursor);
                 DownloadHistoryMemberPage page = co_await load;
                 pageSizes << int(page.downloads.size());
                 co_return page;
-            };
-        actions = std::make_unique<DownloadListActions>(std::move(q), &host);
+            });
         actions->askDeleteFiles = [](QString, QString) -> QCoro::Task<std::optional<bool>> { co_return false; };
         return *actions;
     }

@@ -7,6 +7,7 @@
 #include "features/home/presentation/list/download_group_card.h"
 #include "features/home/presentation/list/download_list_actions.h"
 #include "support/await.h"
+#include "support/scripted_download_queue.h"
 #include "support/temp_environment.h"
 
 #include <QDir>
@@ -83,8 +84,9 @@ protected:
 
     DownloadListActions& makeActions()
     {
+        parts->on.currentDownloads = [this] { return DownloadList(live); };
         DownloadListQueue queue;
-        queue.downloads = [this] { return DownloadList(live); };
+        queue.snapshot = parts;
         actions = std::make_unique<DownloadListActions>(std::move(queue), &host);
         DownloadItemMenuServices menu;
         menu.openPlayer = [](DownloadEntity, QList<DownloadEntity>) -> QCoro::Task<> { co_return; };
@@ -104,6 +106,7 @@ protected:
     QString folder = env.path(QStringLiteral("media"));
     QWidget host;
     QList<DownloadEntity> live;
+    std::shared_ptr<ScriptedDownloadQueue> parts = std::make_shared<ScriptedDownloadQueue>();
     QList<QList<qint64>> queues;
     QList<qint64> starts;
     std::unique_ptr<DownloadListActions> actions;

@@ -8,6 +8,7 @@
 #include "features/home/presentation/list/download_list_actions.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "support/await.h"
+#include "support/scripted_download_queue.h"
 #include "support/temp_environment.h"
 
 #include <QDir>
@@ -84,9 +85,11 @@ protected:
     // screens are there at all.
     DownloadListActions& makeActions(bool screens = true)
     {
+        parts->on.currentDownloads = [this] { return DownloadList(live); };
+        parts->on.revalidateFile = [this](qint64 id, QString, QString) { opened.revalidated << id; };
         DownloadListQueue queue;
-        queue.downloads = [this] { return DownloadList(live); };
-        queue.revalidateFile = [this](qint64 id, QString, QString) { opened.revalidated << id; };
+        queue.snapshot = parts;
+        queue.files = parts;
         actions = std::make_unique<DownloadListActions>(std::move(queue), &host);
         DownloadItemMenuServices menu;
         menu.openPlayer = [this](DownloadEntity d, QList<DownloadEntity>) -> QCoro::Task<> {
@@ -110,6 +113,7 @@ protected:
     QString folder = env.path(QStringLiteral("media"));
     QWidget host;
     QList<DownloadEntity> live;
+    std::shared_ptr<ScriptedDownloadQueue> parts = std::make_shared<ScriptedDownloadQueue>();
     Opened opened;
     std::unique_ptr<DownloadListActions> actions;
 };

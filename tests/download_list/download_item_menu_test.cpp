@@ -6,6 +6,7 @@
 #include "features/home/presentation/list/download_row_painter.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "support/await.h"
+#include "support/scripted_download_queue.h"
 #include "support/temp_environment.h"
 
 #include <QAction>
@@ -84,24 +85,28 @@ protected:
 
     DownloadListQueue queue()
     {
-        DownloadListQueue q;
-        q.stopAndSave = [this](qint64 id) -> QCoro::Task<bool> {
+        ScriptedDownloadQueue::Script& on = parts->on;
+        on.stopAndSaveDownload = [this](qint64 id) -> QCoro::Task<bool> {
             calls << QStringLiteral("stopAndSave %1").arg(id);
             co_return true;
         };
-        q.setPriority = [this](qint64 id, DownloadPriority p) -> QCoro::Task<bool> {
+        on.setPriority = [this](qint64 id, DownloadPriority p) -> QCoro::Task<bool> {
             calls << QStringLiteral("priority %1 %2").arg(id).arg(toDbValue(p));
             co_return priorityStored;
         };
-        q.saveUserNote = [this](qint64 id, QString note) -> QCoro::Task<Result<void>> {
+        on.saveUserNote = [this](qint64 id, QString note) -> QCoro::Task<Result<void>> {
             calls << QStringLiteral("note %1 '%2'").arg(id).arg(note);
             co_return Result<void>::success();
         };
-        q.scheduleFor = [this](qint64 id, QDateTime when, RecurrenceRule) -> QCoro::Task<> {
+        on.scheduleFor = [this](qint64 id, QDateTime when, RecurrenceRule) -> QCoro::Task<> {
             calls << QStringLiteral("schedule %1 %2").arg(id).arg(when.toString(Qt::ISODate));
             co_return;
         };
-        q.revalidateFile = [this](qint64 id, QString, QString) { calls << QStringLiteral("revalidate %1").arg(id); };
+        on.revalidateFile = [this](qint64 id, QString, QString) { calls << QStringLiteral("revalidate %1").arg(id); };
+        DownloadListQueue q;
+        q.control = parts;
+        q.schedules = parts;
+        q.files = parts;
         return q;
     }
 
@@ -172,6 +177,7 @@ protected:
     QStringList calls;
     std::optional<QString> noteAnswer = QStringLiteral("watch later");
     bool priorityStored = true;
+    std::shared_ptr<ScriptedDownloadQueue> parts = std::make_shared<ScriptedDownloadQueue>();
     DownloadListActions actions;
 };
 

@@ -5,6 +5,7 @@
 #include "features/home/presentation/list/download_list_actions.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
+#include "support/scripted_download_queue.h"
 #include "support/shown_english_words.h"
 #include "support/temp_environment.h"
 
@@ -29,18 +30,26 @@ struct RecordingQueue {
     QSet<qint64> refuseRetry;
     QList<QString> revalidated;
 
+    std::shared_ptr<ScriptedDownloadQueue> parts = std::make_shared<ScriptedDownloadQueue>();
+
     DownloadListQueue queue()
     {
-        DownloadListQueue q;
-        q.deleteAccepted = [this](QList<qint64> ids, bool files) -> QCoro::Task<QSet<qint64>> {
+        ScriptedDownloadQueue::Script& on = parts->on;
+        on.bulkDeleteAcceptedIds = [this](QList<qint64> ids, bool files) -> QCoro::Task<QSet<qint64>> {
             deletes.append({ids, files});
             co_return QSet<qint64>(ids.begin(), ids.end());
         };
-        q.retry = [this](qint64 id, bool) -> QCoro::Task<bool> {
+        const auto retry = [this](qint64 id) -> QCoro::Task<bool> {
             retried.append(id);
             co_return !refuseRetry.contains(id);
         };
-        q.revalidateFile = [this](qint64, QString path, QString name) { revalidated.append(QDir(path).filePath(name)); };
+        on.retryDownloadAccepted = retry;
+        on.redownloadMissingFileAccepted = retry;
+        on.revalidateFile = [this](qint64, QString path, QString name) { revalidated.append(QDir(path).filePath(name)); };
+        DownloadListQueue q;
+        q.bulk = parts;
+        q.retries = parts;
+        q.files = parts;
         return q;
     }
 };

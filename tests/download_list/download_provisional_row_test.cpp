@@ -6,6 +6,7 @@
 #include "features/home/presentation/list/download_provisional_row.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
+#include "support/scripted_download_queue.h"
 
 #include <QImage>
 #include <QPainter>
@@ -232,8 +233,9 @@ protected:
 
     DownloadListQueue queue()
     {
+        parts->on.endPlaylistSession = [this](QString id) { ended.append(id); };
         DownloadListQueue q;
-        q.endPlaylistSession = [this](QString id) { ended.append(id); };
+        q.playlistSessions = parts;
         return q;
     }
 
@@ -248,6 +250,7 @@ protected:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, where(layout).toPoint());
     }
 
+    std::shared_ptr<test::ScriptedDownloadQueue> parts = std::make_shared<test::ScriptedDownloadQueue>();
     DownloadsList list;
     DownloadListActions actions;
     QStringList ended;

@@ -5,6 +5,7 @@
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "support/await.h"
+#include "support/scripted_download_queue.h"
 #include "support/temp_environment.h"
 
 #include <QDialog>
@@ -49,12 +50,14 @@ protected:
         DownloadsHistoryScreen::Dependencies deps;
         deps.exportFolder = [this] { return env.path("Downloads"); };
         deps.now = [] { return QDateTime(QDate(2026, 12, 15), QTime(9, 5, 7, 123)); };
-        deps.deleteCompleted = [this](bool files) -> QCoro::Task<> {
+        parts->on.deleteCompletedDownloads = [this](bool files) -> QCoro::Task<> {
             cleared.append(files);
             co_return;
         };
+        deps.queue.bulk = parts;
         return std::make_unique<DownloadsHistoryScreen>(deps);
     }
+    std::shared_ptr<ScriptedDownloadQueue> parts = std::make_shared<ScriptedDownloadQueue>();
     QList<bool> cleared;
 };
 

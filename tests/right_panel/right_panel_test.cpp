@@ -14,6 +14,7 @@
 #include "shell/right_panel_dock.h"
 #include "support/await.h"
 #include "support/qt_printers.h"
+#include "support/scripted_download_queue.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,30 +51,39 @@ DownloadEntity record(qint64 id, DownloadStatus status)
 // What the pane asked of the queue, in order ("pause 3", "cancel 3", ...).
 struct RecordingQueue {
     QStringList calls;
+    std::shared_ptr<ScriptedDownloadQueue> parts = std::make_shared<ScriptedDownloadQueue>();
 
     DownloadListQueue queue()
     {
-        DownloadListQueue q;
-        q.pause = [this](qint64 id) -> QCoro::Task<bool> {
+        ScriptedDownloadQueue::Script& on = parts->on;
+        on.pauseDownload = [this](qint64 id) -> QCoro::Task<bool> {
             calls << QStringLiteral("pause %1").arg(id);
             co_return true;
         };
-        q.resume = [this](qint64 id) -> QCoro::Task<bool> {
+        on.resumeDownload = [this](qint64 id) -> QCoro::Task<bool> {
             calls << QStringLiteral("resume %1").arg(id);
             co_return true;
         };
-        q.cancel = [this](qint64 id) -> QCoro::Task<> {
+        on.cancelDownload = [this](qint64 id) -> QCoro::Task<> {
             calls << QStringLiteral("cancel %1").arg(id);
             co_return;
         };
-        q.retry = [this](qint64 id, bool missing) -> QCoro::Task<bool> {
-            calls << QStringLiteral("retry %1%2").arg(id).arg(missing ? QStringLiteral(" missing") : QString());
+        on.retryDownloadAccepted = [this](qint64 id) -> QCoro::Task<bool> {
+            calls << QStringLiteral("retry %1").arg(id);
             co_return true;
         };
-        q.deleteAccepted = [this](QList<qint64> ids, bool files) -> QCoro::Task<QSet<qint64>> {
+        on.redownloadMissingFileAccepted = [this](qint64 id) -> QCoro::Task<bool> {
+            calls << QStringLiteral("retry %1 missing").arg(id);
+            co_return true;
+        };
+        on.bulkDeleteAcceptedIds = [this](QList<qint64> ids, bool files) -> QCoro::Task<QSet<qint64>> {
             calls << QStringLiteral("delete %1%2").arg(ids.value(0)).arg(files ? QStringLiteral(" files") : QString());
             co_return QSet<qint64>(ids.begin(), ids.end());
         };
+        DownloadListQueue q;
+        q.control = parts;
+        q.retries = parts;
+        q.bulk = parts;
         return q;
     }
 };

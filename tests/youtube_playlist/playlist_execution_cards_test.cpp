@@ -8,6 +8,7 @@
 #include "features/home/presentation/right_panel/tiktok_post_detail_view.h"
 #include "features/youtube_playlist/presentation/playlist_execution_detail_dialog.h"
 #include "support/await.h"
+#include "support/scripted_download_queue.h"
 #include "support/test_paths.h"
 #include "youtube_playlist/playlist_execution_fixture.h"
 
@@ -87,9 +88,11 @@ TEST_F(ExecutionDetailCards, ItemsShowAsCardsAndAPostsOutputsAsOneCardThatOpensT
     services.downloads = [&queueState] { return queueState; };
     services.onDownloadsChanged = [&queueChanged](QObject*, std::function<void()> changed) { queueChanged = changed; };
     HomeExecutionDownloadsView* home = nullptr;
+    const auto parts = std::make_shared<ScriptedDownloadQueue>();
     services.downloadsView = [&](QWidget* dialog) -> ExecutionDownloadsView* {
+        parts->on.bulkDeleteAcceptedIds = deletingQueue(queueState);
         DownloadListQueue queue;
-        queue.deleteAccepted = deletingQueue(queueState);
+        queue.bulk = parts;
         home = new HomeExecutionDownloadsView(queue, dialog);
         home->actions().askDeleteFiles = [](QString, QString) -> QCoro::Task<std::optional<bool>> { co_return true; };
         return home;

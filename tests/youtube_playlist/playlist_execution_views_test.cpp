@@ -10,6 +10,7 @@
 #include "shell/playlist_execution_acceptance.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
+#include "support/scripted_download_queue.h"
 #include "youtube_playlist/playlist_execution_fixture.h"
 
 #include <QApplication>
@@ -301,9 +302,11 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogSelectsAndDeletesItemsWithThei
     services.repository = sharedRepository();
     services.sessions = sessions.get();
     services.downloads = [&queueState] { return queueState; };
+    const auto parts = std::make_shared<ScriptedDownloadQueue>();
     services.downloadsView = [&](QWidget* dialog) -> ExecutionDownloadsView* {
+        parts->on.bulkDeleteAcceptedIds = deletingQueue(queueState, {d2});
         DownloadListQueue queue;
-        queue.deleteAccepted = deletingQueue(queueState, {d2});
+        queue.bulk = parts;
         auto* view = new HomeExecutionDownloadsView(queue, dialog);
         view->actions().setClock(undoClock);
         view->actions().askDeleteFiles = [&](QString, QString) -> QCoro::Task<std::optional<bool>> {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/repositories/download_start_requests.h"
 #include "features/downloads/domain/services/queued_download_launcher.h"
 #include "core/errors/result.h"
 
@@ -20,7 +21,7 @@ class DownloadsNotifier;
 // The queue pass and every start it admits: decides which waiting downloads start and in which
 // order, admits each against the concurrency limit, and keeps the explicit starts and the
 // recoveries that wait for a slot. Part of the queue holder (DownloadsNotifier::dispatch()).
-class DownloadDispatcher {
+class DownloadDispatcher : public DownloadStartRequests {
 public:
     // A recovery waiting for admission: answers whether it started the download.
     using RecoveryReplay = std::function<QCoro::Task<bool>()>;
@@ -28,10 +29,10 @@ public:
     explicit DownloadDispatcher(DownloadsNotifier& queue) : m_queue(queue) {}
 
     // One pass at a time; a request while one runs leads to exactly one more.
-    QCoro::Task<> processQueue();
+    QCoro::Task<> processQueue() override;
     // The user's start-now: the download is retained until a pass starts it or it stops being
     // startable; retainWhileBlocked keeps the request while the work gate is closed.
-    QCoro::Task<> startNow(qint64 id, bool retainWhileBlocked = false);
+    QCoro::Task<> startNow(qint64 id, bool retainWhileBlocked = false) override;
     // Multi-item starts hold automatic passes while they create their downloads. Answers the
     // count before the increment.
     int beginAutomaticDispatchHold();

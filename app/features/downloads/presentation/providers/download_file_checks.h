@@ -2,6 +2,7 @@
 
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/download_list.h"
+#include "features/downloads/domain/repositories/download_file_revalidation.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -15,14 +16,14 @@ class DownloadsNotifier;
 // The files of downloads on disk: which completed downloads lost theirs (checked in the
 // background, the newest check publishes), and the thumbnails made and removed beside them.
 // Part of the queue holder (DownloadsNotifier::files()).
-class DownloadFileChecks {
+class DownloadFileChecks : public DownloadFileRevalidation {
 public:
     explicit DownloadFileChecks(DownloadsNotifier& queue) : m_queue(queue) {}
 
     // Marks or unmarks the download's file as missing, checked on disk now.
-    void revalidateFile(qint64 id, const QString& savePath, const QString& filename);
+    void revalidateFile(qint64 id, const QString& savePath, const QString& filename) override;
     // Checks every completed download's file now; the newest check publishes.
-    QCoro::Task<> revalidateCompletedFiles();
+    QCoro::Task<> revalidateCompletedFiles() override;
 
 private:
     friend class DownloadsNotifier;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/repositories/download_retry_requests.h"
 #include "features/settings/domain/entities/quality.h"
 
 #include <QCoroTask>
@@ -19,18 +20,18 @@ class DownloadsNotifier;
 // Retries of failed downloads: the user's (each may refresh an expired direct link once more)
 // and the automatic ones after a failure, with their back-off, through the queue's admission.
 // Part of the queue holder (DownloadsNotifier::retries()).
-class DownloadRetries {
+class DownloadRetries : public DownloadRetryRequests {
 public:
     explicit DownloadRetries(DownloadsNotifier& queue) : m_queue(queue) {}
 
-    QCoro::Task<> retryDownload(qint64 id);
-    QCoro::Task<bool> retryDownloadAccepted(qint64 id);
+    QCoro::Task<> retryDownload(qint64 id) override;
+    QCoro::Task<bool> retryDownloadAccepted(qint64 id) override;
     // Starts from zero: the workspace and progress are discarded.
-    QCoro::Task<bool> redownloadMissingFileAccepted(qint64 id);
+    QCoro::Task<bool> redownloadMissingFileAccepted(qint64 id) override;
     // A live stream that waited for its start: no attempt is used and nothing waits.
-    QCoro::Task<bool> resumeDeferredLiveDownload(qint64 id);
+    QCoro::Task<bool> resumeDeferredLiveDownload(qint64 id) override;
     // A retry timer, a recovery run or a replay of one is pending for the download.
-    bool hasPendingAutomaticFailureRecovery(qint64 id) const;
+    bool hasPendingAutomaticFailureRecovery(qint64 id) const override;
     // The quality of an analysis that stands for the download's own: the same label, else the
     // tallest video not above its height.
     static std::optional<Quality> matchCdnRefreshQuality(const DownloadEntity& download, const QList<Quality>& qualities);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/recurrence_rule.h"
+#include "features/downloads/domain/repositories/download_scheduling.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -15,17 +16,17 @@ class DownloadsNotifier;
 // The scheduled starts of pending downloads, with their recurrence: stored on the record, and
 // started through the queue's slot admission when their time has come. Part of the queue holder
 // (DownloadsNotifier::schedules()).
-class DownloadSchedules {
+class DownloadSchedules : public DownloadScheduling {
 public:
     explicit DownloadSchedules(DownloadsNotifier& queue) : m_queue(queue) {}
     DownloadSchedules(const DownloadSchedules&) = delete;
     DownloadSchedules& operator=(const DownloadSchedules&) = delete;
 
-    QCoro::Task<> scheduleFor(qint64 id, QDateTime when, RecurrenceRule rule);
-    QCoro::Task<> cancelSchedule(qint64 id);
+    QCoro::Task<> scheduleFor(qint64 id, QDateTime when, RecurrenceRule rule) override;
+    QCoro::Task<> cancelSchedule(qint64 id) override;
     // Starts the pending downloads whose time has come.
-    QCoro::Task<> checkAndStartScheduledDownloads();
-    std::optional<QDateTime> earliestScheduledDownloadAt() const;
+    QCoro::Task<> checkAndStartScheduledDownloads() override;
+    std::optional<QDateTime> earliestScheduledDownloadAt() const override;
 
 private:
     // One pass of the check; checkAndStartScheduledDownloads keeps them from overlapping.

@@ -13,6 +13,7 @@
 #include "features/downloads/domain/services/queued_download_launcher.h"
 #include "features/downloads/domain/usecases/extract_video_info_use_case.h"
 #include "features/downloads/domain/entities/download_priority.h"
+#include "features/downloads/domain/repositories/download_queue_snapshot.h"
 #include "features/downloads/presentation/providers/download_bulk_operations.h"
 #include "features/downloads/presentation/providers/download_dispatcher.h"
 #include "features/downloads/presentation/providers/download_file_checks.h"
@@ -140,7 +141,9 @@ struct DownloadsNotifierDependencies {
 // and admits every start against the concurrency limit. Screens read state() and call the
 // operations of its parts (bulk(), control(), retries(), ...), each also served by its own provider. Everything runs on the event loop; after dispose() no timer or listener starts
 // new work. Create it with std::make_shared: running work keeps the holder alive until it ends.
-class DownloadsNotifier : public QObject, public std::enable_shared_from_this<DownloadsNotifier> {
+class DownloadsNotifier : public QObject,
+                          public DownloadQueueSnapshot,
+                          public std::enable_shared_from_this<DownloadsNotifier> {
     Q_OBJECT
 public:
     // A recovery waiting for admission: answers whether it started the download.
@@ -152,6 +155,8 @@ public:
 
     const DownloadsState& state() const { return m_state; }
     bool isDisposed() const { return m_disposed; }
+    DownloadList currentDownloads() const override { return m_state.downloads; }
+    QString lastError() const override { return m_state.error.value_or(QString()); }
 
     // ---- the parts that serve their callers directly; each lives as long as the holder
     // Many downloads at once.

@@ -8,6 +8,7 @@
 #include "core/widgets/app_state_view.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/entities/download_history_export_service.h"
+#include "features/downloads/presentation/providers/filter_notifier.h"
 #include "features/home/presentation/list/download_list_toolbar.h"
 #include "features/home/presentation/list/downloads_list.h"
 
@@ -106,8 +107,8 @@ DownloadsHistoryScreen::DownloadsHistoryScreen(Dependencies dependencies, QWidge
 
     m_chips = new PlatformFilterChips(this);
     connect(m_chips, &PlatformFilterChips::platformSelected, this, [this](std::optional<VideoPlatform> platform) {
-        if (m_deps.selectPlatform)
-            m_deps.selectPlatform(platform);
+        if (const auto filter = m_deps.filter.lock())
+            filter->selectPlatform(platform);
     });
     column->addWidget(m_chips);
 
@@ -179,8 +180,8 @@ QMenu* DownloadsHistoryScreen::buildSortMenu()
         action->setChecked(option == m_filter.sortOption);
         action->setData(static_cast<int>(option));
         connect(action, &QAction::triggered, this, [this, option] {
-            if (m_deps.updateSort)
-                m_deps.updateSort(option);
+            if (const auto filter = m_deps.filter.lock())
+                filter->updateSort(option);
         });
     }
     return menu;
@@ -217,8 +218,8 @@ void DownloadsHistoryScreen::refresh()
 QCoro::Task<> DownloadsHistoryScreen::pauseAll()
 {
     QPointer<DownloadsHistoryScreen> self(this);
-    if (m_deps.pauseAll) {
-        QCoro::Task<> pause = m_deps.pauseAll();
+    if (const auto bulk = m_deps.queue.bulk.lock()) {
+        QCoro::Task<> pause = bulk->pauseAllDownloads();
         co_await pause;
     }
     if (self)
@@ -228,8 +229,8 @@ QCoro::Task<> DownloadsHistoryScreen::pauseAll()
 QCoro::Task<> DownloadsHistoryScreen::resumeAll()
 {
     QPointer<DownloadsHistoryScreen> self(this);
-    if (m_deps.resumeAll) {
-        QCoro::Task<> resume = m_deps.resumeAll();
+    if (const auto bulk = m_deps.queue.bulk.lock()) {
+        QCoro::Task<> resume = bulk->resumeAllDownloads();
         co_await resume;
     }
     if (self)
@@ -250,8 +251,17 @@ QCoro::Task<> DownloadsHistoryScreen::clearFailed()
 
 QCoro::Task<> DownloadsHistoryScreen::clearByStatus(DownloadStatus status)
 {
-    QCoro::Task<> clear = showClearDownloadsDialog(this, status, m_downloads,
-                                                   status == DownloadStatus::completed ? m_deps.deleteCompleted : m_deps.deleteFailed);
+    std::function<QCoro::Task<>(bool)> run;
+    if (!m_deps.queue.bulk.expired())
+        run = [bulk = m_deps.queue.bulk, status](bool deleteFiles) -> QCoro::Task<> {
+            const auto queue = bulk.lock();
+            if (!queue)
+                co_return;
+            QCoro::Task<> clear = status == DownloadStatus::completed ? queue->deleteCompletedDownloads(deleteFiles)
+                                                                      : queue->deleteFailedDownloads(deleteFiles);
+            co_await clear;
+        };
+    QCoro::Task<> clear = showClearDownloadsDialog(this, status, m_downloads, std::move(run));
     co_await clear;
 }
 

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -21,6 +22,7 @@ class QToolButton;
 namespace tarvo {
 
 class DownloadsList;
+class FilterNotifier;
 class PlatformFilterChips;
 
 // "<brand>_history_" and the local time without fractions, ":" as "-", then ".csv".
@@ -32,17 +34,13 @@ class DownloadsHistoryScreen : public QWidget {
     Q_OBJECT
 public:
     struct Dependencies {
+        // The queue's parts; pause all, resume all and the clearing go through its bulk part.
         DownloadListQueue queue;
-        std::function<QCoro::Task<>()> pauseAll;
-        std::function<QCoro::Task<>()> resumeAll;
-        std::function<QCoro::Task<>(bool deleteFiles)> deleteCompleted;
-        std::function<QCoro::Task<>(bool deleteFiles)> deleteFailed;
         // The downloads folder, or the documents folder when there is none.
         std::function<QString()> exportFolder;
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
-        // The shared list filter's sort and platform.
-        std::function<void(SortOption)> updateSort;
-        std::function<void(std::optional<VideoPlatform>)> selectPlatform;
+        // The shared list filter, whose sort and platform the screen's menu and chips choose.
+        std::weak_ptr<FilterNotifier> filter;
     };
 
     explicit DownloadsHistoryScreen(Dependencies dependencies, QWidget* parent = nullptr);

@@ -196,8 +196,10 @@ QWidget* HomeExecutionDownloadsView::makePostView(QString postKey, std::optional
     callbacks.onBack = std::move(onBack);
     QPointer<DownloadListActions> actions(m_actions);
     callbacks.retry = [actions](qint64 id) {
-        if (actions && actions->queue().retry)
-            QCoro::connect(actions->queue().retry(id, false), actions.data(), [](bool) {});
+        if (!actions)
+            return;
+        if (const auto retries = actions->queue().retries.lock())
+            QCoro::connect(retries->retryDownloadAccepted(id), actions.data(), [](bool) {});
     };
     callbacks.openFolder = [actions](const DownloadEntity& download) {
         if (actions)

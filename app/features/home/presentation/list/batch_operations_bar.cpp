@@ -176,10 +176,10 @@ void BatchOperationsBar::refresh()
     button(QStringLiteral("retry"))->setVisible(!m_lists.retryable.isEmpty());
     button(QStringLiteral("delete"))->setVisible(!m_lists.deletable.isEmpty());
     const bool compact = width() < kCompactBelow;
-    const bool files = !m_lists.fileReady.isEmpty() && m_queue;
-    button(QStringLiteral("rename"))->setVisible(files && !compact && m_queue->bulkRename);
-    button(QStringLiteral("move"))->setVisible(files && !compact && m_queue->bulkMove);
-    m_more->setVisible(files && compact && (m_queue->bulkRename || m_queue->bulkMove));
+    const bool files = !m_lists.fileReady.isEmpty() && offersFileOperations();
+    button(QStringLiteral("rename"))->setVisible(files && !compact);
+    button(QStringLiteral("move"))->setVisible(files && !compact);
+    m_more->setVisible(files && compact);
     for (QPushButton* b : std::as_const(m_buttons)) {
         // Icon-only when narrow: the label stays as tooltip and accessible name.
         b->setText(compact ? QString() : b->accessibleName());
@@ -217,13 +217,19 @@ void BatchOperationsBar::warnPartial(int succeeded, int failed)
                                    {QStringLiteral("failed"), QString::number(failed)}}));
 }
 
-QCoro::Task<> BatchOperationsBar::runBulk(QList<qint64> ids,
-                                           std::function<QCoro::Task<QSet<qint64>>(QList<qint64>)> operation)
+bool BatchOperationsBar::offersFileOperations() const
 {
-    if (ids.isEmpty() || !operation)
+    return m_queue && !m_queue->bulk.expired();
+}
+
+QCoro::Task<> BatchOperationsBar::runBulk(QList<qint64> ids,
+                                           QCoro::Task<QSet<qint64>> (DownloadBulkActions::*operation)(QList<qint64>))
+{
+    const auto bulk = m_queue ? m_queue->bulk.lock() : nullptr;
+    if (ids.isEmpty() || !bulk)
         co_return;
     QPointer<BatchOperationsBar> self(this);
-    QCoro::Task<QSet<qint64>> run = operation(ids);
+    QCoro::Task<QSet<qint64>> run = ((*bulk).*operation)(ids);
     const QSet<qint64> done = co_await run;
     if (!self)
         co_return;
@@ -235,26 +241,30 @@ QCoro::Task<> BatchOperationsBar::runBulk(QList<qint64> ids,
 
 QCoro::Task<> BatchOperationsBar::pauseSelected()
 {
-    QCoro::Task<> pause = runBulk(m_lists.pausable, m_queue->pauseAccepted);
+    QCoro::Task<> pause = runBulk(m_lists.pausable, &DownloadBulkActions::bulkPauseAcceptedIds);
     co_await pause;
 }
 
 QCoro::Task<> BatchOperationsBar::resumeSelected()
 {
-    QCoro::Task<> resume = runBulk(m_lists.resumable, m_queue->resumeAccepted);
+    QCoro::Task<> resume = runBulk(m_lists.resumable, &DownloadBulkActions::bulkResumeAcceptedIds);
     co_await resume;
 }
 
 QCoro::Task<> BatchOperationsBar::retrySelected()
 {
     const QList<qint64> ids = m_lists.retryable;
-    if (ids.isEmpty() || !m_queue->retry)
+    if (ids.isEmpty() || !m_queue || m_queue->retries.expired())
         co_return;
     QPointer<BatchOperationsBar> self(this);
-    // One after the other, as the queue's bulk operations do.
+    const std::weak_ptr<DownloadRetryRequests> queue = m_queue->retries;
+    // One after the other, as the queue's bulk operations do; a queue gone meanwhile retries none.
     QSet<qint64> retried;
     for (qint64 id : ids) {
-        QCoro::Task<bool> retry = m_queue->retry(id, false);
+        const auto retries = queue.lock();
+        if (!retries)
+            continue;
+        QCoro::Task<bool> retry = retries->retryDownloadAccepted(id);
         if (co_await retry)
             retried.insert(id);
     }
@@ -293,38 +303,42 @@ QCoro::Task<> BatchOperationsBar::deleteSelected()
 
 QCoro::Task<> BatchOperationsBar::renameSelected()
 {
-    if (m_lists.fileReady.isEmpty() || !m_queue || !m_queue->bulkRename || !askRenamePattern)
+    if (m_lists.fileReady.isEmpty() || !offersFileOperations() || !askRenamePattern)
         co_return;
     QPointer<BatchOperationsBar> self(this);
     QCoro::Task<std::optional<QString>> ask = askRenamePattern();
     const std::optional<QString> pattern = co_await ask;
     if (!self || !pattern || pattern->trimmed().isEmpty())
         co_return;
-    QCoro::Task<> run = runFileOperation(pattern->trimmed(), m_queue->bulkRename, QStringLiteral("batchOps.successRename"));
+    QCoro::Task<> run = runFileOperation(pattern->trimmed(), &DownloadBulkActions::bulkRename, QStringLiteral("batchOps.successRename"));
     co_await run;
 }
 
 QCoro::Task<> BatchOperationsBar::moveSelected()
 {
-    if (m_lists.fileReady.isEmpty() || !m_queue || !m_queue->bulkMove || !askMoveFolder)
+    if (m_lists.fileReady.isEmpty() || !offersFileOperations() || !askMoveFolder)
         co_return;
     QPointer<BatchOperationsBar> self(this);
     QCoro::Task<std::optional<QString>> ask = askMoveFolder();
     const std::optional<QString> folder = co_await ask;
     if (!self || !folder || folder->isEmpty())
         co_return;
-    QCoro::Task<> run = runFileOperation(*folder, m_queue->bulkMove, QStringLiteral("batchOps.successMove"));
+    QCoro::Task<> run = runFileOperation(*folder, &DownloadBulkActions::bulkMove, QStringLiteral("batchOps.successMove"));
     co_await run;
 }
 
 QCoro::Task<> BatchOperationsBar::runFileOperation(QString answer,
-                                                   std::function<QCoro::Task<BatchResult>(QList<qint64>, QString)> operation,
+                                                   QCoro::Task<BatchResult> (DownloadBulkActions::*operation)(QList<qint64>, QString),
                                                    QString successKey)
 {
     QPointer<BatchOperationsBar> self(this);
     const QList<qint64> ids = m_lists.fileReady;
-    QCoro::Task<BatchResult> run = operation(ids, answer);
-    const BatchResult result = co_await run;
+    // A queue gone while the question was open changed no file.
+    BatchResult result{0, int(ids.size()), {}};
+    if (const auto bulk = m_queue->bulk.lock()) {
+        QCoro::Task<BatchResult> run = ((*bulk).*operation)(ids, answer);
+        result = co_await run;
+    }
     if (!self)
         co_return;
     if (result.failed == 0) {

@@ -3,6 +3,7 @@
 #include "features/downloads/domain/entities/batch_result.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/download_list.h"
+#include "features/downloads/domain/repositories/download_bulk_actions.h"
 
 #include <QList>
 #include <QSet>
@@ -67,11 +68,13 @@ protected:
 
 private:
     void refresh();
-    QCoro::Task<> runBulk(QList<qint64> ids, std::function<QCoro::Task<QSet<qint64>>(QList<qint64>)> operation);
+    QCoro::Task<> runBulk(QList<qint64> ids, QCoro::Task<QSet<qint64>> (DownloadBulkActions::*operation)(QList<qint64>));
     void drop(const QSet<qint64>& handled);
     void warnPartial(int succeeded, int failed);
-    QCoro::Task<> runFileOperation(QString answer, std::function<QCoro::Task<BatchResult>(QList<qint64>, QString)> operation,
+    QCoro::Task<> runFileOperation(QString answer,
+                                   QCoro::Task<BatchResult> (DownloadBulkActions::*operation)(QList<qint64>, QString),
                                    QString successKey);
+    bool offersFileOperations() const;
 
     DownloadListActions* m_actions;
     const DownloadListQueue* m_queue;

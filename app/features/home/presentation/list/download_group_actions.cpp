@@ -22,14 +22,15 @@ namespace tarvo {
 
 QList<DownloadEntity> DownloadListActions::groupActionDownloads(const GroupedItem& group) const
 {
-    const DownloadList queue = m_queue.downloads ? m_queue.downloads() : DownloadList{};
+    const auto snapshot = m_queue.snapshot.lock();
+    const DownloadList queue = snapshot ? snapshot->currentDownloads() : DownloadList{};
     return resolveGroupedActionDownloads(group, queue);
 }
 
 QCoro::Task<> DownloadListActions::visitGroupPages(GroupedItem group,
                                                    std::function<QCoro::Task<>(QList<DownloadEntity>)> visitor)
 {
-    if (!group.entry || !m_queue.loadMemberPage) {
+    if (!group.entry || !m_memberPages) {
         QCoro::Task<> visit = visitor(groupActionDownloads(group));
         co_await visit;
         co_return;
@@ -37,7 +38,7 @@ QCoro::Task<> DownloadListActions::visitGroupPages(GroupedItem group,
     QPointer<DownloadListActions> self(this);
     const DownloadHistoryEntry entry = *group.entry;
     std::optional<DownloadHistoryMemberCursor> cursor;
-    auto load = m_queue.loadMemberPage;
+    auto load = m_memberPages;
     while (true) {
         // Each page only after the visitor is done with the previous one: the members may change
         // under a bulk action, and the cursor follows what was read.
@@ -55,14 +56,17 @@ QCoro::Task<> DownloadListActions::visitGroupPages(GroupedItem group,
 
 QCoro::Task<> DownloadListActions::startGroup(GroupedItem group)
 {
-    auto start = m_queue.startNow;
-    if (!start)
+    std::weak_ptr<DownloadStartRequests> starts = m_queue.starts;
+    if (starts.expired())
         co_return;
-    QCoro::Task<> walk = visitGroupPages(std::move(group), [start](QList<DownloadEntity> page) -> QCoro::Task<> {
+    QCoro::Task<> walk = visitGroupPages(std::move(group), [starts](QList<DownloadEntity> page) -> QCoro::Task<> {
         for (const DownloadEntity& d : std::as_const(page)) {
             if (d.status != DownloadStatus::pending && d.status != DownloadStatus::queued)
                 continue;
-            QCoro::Task<> one = start(d.id);
+            const auto queue = starts.lock();
+            if (!queue)
+                co_return;
+            QCoro::Task<> one = queue->startNow(d.id);
             co_await one;
         }
     });
@@ -71,14 +75,17 @@ QCoro::Task<> DownloadListActions::startGroup(GroupedItem group)
 
 QCoro::Task<> DownloadListActions::pauseGroup(GroupedItem group)
 {
-    auto pause = m_queue.pause;
-    if (!pause)
+    std::weak_ptr<DownloadControl> control = m_queue.control;
+    if (control.expired())
         co_return;
-    QCoro::Task<> walk = visitGroupPages(std::move(group), [pause](QList<DownloadEntity> page) -> QCoro::Task<> {
+    QCoro::Task<> walk = visitGroupPages(std::move(group), [control](QList<DownloadEntity> page) -> QCoro::Task<> {
         for (const DownloadEntity& d : std::as_const(page)) {
             if (d.status != DownloadStatus::downloading || d.isOneShotBrowserPost())
                 continue;
-            QCoro::Task<bool> one = pause(d.id);
+            const auto queue = control.lock();
+            if (!queue)
+                co_return;
+            QCoro::Task<bool> one = queue->pauseDownload(d.id);
             co_await one;
         }
     });
@@ -87,14 +94,17 @@ QCoro::Task<> DownloadListActions::pauseGroup(GroupedItem group)
 
 QCoro::Task<> DownloadListActions::resumeGroup(GroupedItem group)
 {
-    auto resume = m_queue.resume;
-    if (!resume)
+    std::weak_ptr<DownloadControl> control = m_queue.control;
+    if (control.expired())
         co_return;
-    QCoro::Task<> walk = visitGroupPages(std::move(group), [resume](QList<DownloadEntity> page) -> QCoro::Task<> {
+    QCoro::Task<> walk = visitGroupPages(std::move(group), [control](QList<DownloadEntity> page) -> QCoro::Task<> {
         for (const DownloadEntity& d : std::as_const(page)) {
             if (d.status != DownloadStatus::paused)
                 continue;
-            QCoro::Task<bool> one = resume(d.id);
+            const auto queue = control.lock();
+            if (!queue)
+                co_return;
+            QCoro::Task<bool> one = queue->resumeDownload(d.id);
             co_await one;
         }
     });
@@ -103,22 +113,28 @@ QCoro::Task<> DownloadListActions::resumeGroup(GroupedItem group)
 
 QCoro::Task<> DownloadListActions::retryGroup(GroupedItem group)
 {
-    auto retry = m_queue.bulkRetry;
-    if (!retry)
+    std::weak_ptr<DownloadBulkActions> bulk = m_queue.bulk;
+    if (bulk.expired())
         co_return;
     QPointer<DownloadListActions> self(this);
     auto totals = std::make_shared<std::pair<int, int>>(0, 0);
-    QCoro::Task<> walk = visitGroupPages(std::move(group), [retry, totals](QList<DownloadEntity> page) -> QCoro::Task<> {
+    QCoro::Task<> walk = visitGroupPages(std::move(group), [bulk, totals](QList<DownloadEntity> page) -> QCoro::Task<> {
         QList<qint64> ids;
         for (const DownloadEntity& d : std::as_const(page))
             if (d.status == DownloadStatus::failed)
                 ids.append(d.id);
         if (ids.isEmpty())
             co_return;
-        QCoro::Task<std::pair<int, int>> run = retry(ids);
-        const std::pair<int, int> counts = co_await run;
-        totals->first += counts.first;
-        totals->second += counts.second;
+        const auto queue = bulk.lock();
+        if (!queue) {
+            // A queue gone mid-walk took none of these.
+            totals->second += int(ids.size());
+            co_return;
+        }
+        QCoro::Task<DownloadBulkActions::BulkCount> run = queue->bulkRetry(ids);
+        const DownloadBulkActions::BulkCount counts = co_await run;
+        totals->first += counts.accepted;
+        totals->second += counts.notAccepted;
     });
     co_await walk;
     if (!self || !mounted())
@@ -134,17 +150,21 @@ QCoro::Task<> DownloadListActions::retryGroup(GroupedItem group)
 QCoro::Task<> DownloadListActions::cancelGroup(GroupedItem group)
 {
     // The session ends first, so that no further member is queued while the others are cancelled.
-    if (group.session && group.session->isActive && m_queue.cancelPlaylistSession)
-        m_queue.cancelPlaylistSession(group.session->id);
-    if (!m_queue.cancel)
+    if (group.session && group.session->isActive)
+        if (const auto sessions = m_queue.playlistSessions.lock())
+            sessions->cancelPlaylistSession(group.session->id);
+    const std::weak_ptr<DownloadControl> queue = m_queue.control;
+    if (queue.expired())
         co_return;
     QPointer<DownloadListActions> self(this);
-    auto cancel = m_queue.cancel;
     const QList<DownloadEntity> members = groupActionDownloads(group);
     for (const DownloadEntity& d : members) {
         if (!d.canCancel())
             continue;
-        QCoro::Task<> one = cancel(d.id);
+        const auto control = queue.lock();
+        if (!control)
+            co_return;
+        QCoro::Task<> one = control->cancelDownload(d.id);
         co_await one;
         if (!self)
             co_return;
@@ -250,14 +270,17 @@ QCoro::Task<> DownloadListActions::deleteGroup(GroupedItem group)
 
 QCoro::Task<> DownloadListActions::retryFailedMembers(GroupedItem group)
 {
-    auto retry = m_queue.retry;
-    if (!retry)
+    std::weak_ptr<DownloadRetryRequests> retries = m_queue.retries;
+    if (retries.expired())
         co_return;
-    QCoro::Task<> walk = visitGroupPages(std::move(group), [retry](QList<DownloadEntity> page) -> QCoro::Task<> {
+    QCoro::Task<> walk = visitGroupPages(std::move(group), [retries](QList<DownloadEntity> page) -> QCoro::Task<> {
         for (const DownloadEntity& d : std::as_const(page)) {
             if (d.status != DownloadStatus::failed)
                 continue;
-            QCoro::Task<bool> one = retry(d.id, false);
+            const auto queue = retries.lock();
+            if (!queue)
+                co_return;
+            QCoro::Task<bool> one = queue->retryDownloadAccepted(d.id);
             co_await one;
         }
     });

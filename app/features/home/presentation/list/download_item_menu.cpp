@@ -142,15 +142,30 @@ std::optional<DownloadMenuGroup> downloadMenuGroupOf(DownloadContextMenuAction a
     }
 }
 
+namespace {
+
+// The note typed while the editor was open is not lost when the queue went meanwhile: the editor
+// offers it again.
+QCoro::Task<Result<void>> saveNoteThroughQueue(std::weak_ptr<DownloadControl> queue, qint64 id, QString note)
+{
+    const auto control = queue.lock();
+    if (!control)
+        co_return Result<void>::failure(AppException::storage(QStringLiteral("The download queue is closed")));
+    QCoro::Task<Result<void>> save = control->saveUserNote(id, note);
+    co_return co_await save;
+}
+
+} // namespace
+
 QList<DownloadContextMenuAction> DownloadListActions::offeredActions(const DownloadEntity& download, bool fileMissing) const
 {
     QList<A> offered;
     for (const A action : DownloadContextMenuService::enabledActions(download, bool(m_menu.sendToDevice), fileMissing)) {
         bool available = true;
         switch (action) {
-        case A::stopAndSave: available = bool(m_queue.stopAndSave); break;
-        case A::scheduleFor: available = m_menu.askSchedule && m_queue.scheduleFor; break;
-        case A::editNote: available = m_menu.askNote && m_queue.saveUserNote; break;
+        case A::stopAndSave: available = !m_queue.control.expired(); break;
+        case A::scheduleFor: available = m_menu.askSchedule && !m_queue.schedules.expired(); break;
+        case A::editNote: available = m_menu.askNote && !m_queue.control.expired(); break;
         case A::addToPlaylist: available = bool(m_menu.addToPlaylist); break;
         case A::playNext: available = bool(m_menu.playNext); break;
         case A::addToQueue: available = bool(m_menu.addToQueue); break;
@@ -227,7 +242,7 @@ QMenu* DownloadListActions::buildMenu(const DownloadEntity& d, bool fileMissing,
             for (const A action : members)
                 addAction(sub, action);
         }
-        if ((d.status == DownloadStatus::pending || d.status == DownloadStatus::queued) && m_queue.setPriority) {
+        if ((d.status == DownloadStatus::pending || d.status == DownloadStatus::queued) && !m_queue.control.expired()) {
             menu->addSeparator();
             QMenu* priority = menu->addMenu(AppIcon::icon(QStringLiteral("low_priority"), QColor::fromRgba(AppColors::metaText(Brightness::light)), 18),
                                             l10n(QStringLiteral("smartQueue.setPriority")));
@@ -382,13 +397,16 @@ QCoro::Task<> DownloadListActions::runMenuAction(DownloadContextMenuAction actio
         break;
     }
     case A::scheduleFor: {
-        if (!m_menu.askSchedule || !m_queue.scheduleFor || !mounted())
+        if (!m_menu.askSchedule || m_queue.schedules.expired() || !mounted())
             break;
         QCoro::Task<std::optional<std::pair<QDateTime, RecurrenceRule>>> ask = m_menu.askSchedule(m_context);
         const std::optional<std::pair<QDateTime, RecurrenceRule>> choice = co_await ask;
         if (!choice || !self || !mounted())
             break;
-        QCoro::Task<> schedule = m_queue.scheduleFor(d.id, choice->first, choice->second);
+        const auto schedules = m_queue.schedules.lock();
+        if (!schedules)
+            break;
+        QCoro::Task<> schedule = schedules->scheduleFor(d.id, choice->first, choice->second);
         co_await schedule;
         break;
     }
@@ -424,23 +442,25 @@ QCoro::Task<> DownloadListActions::runMenuAction(DownloadContextMenuAction actio
 
 QCoro::Task<> DownloadListActions::stopAndSaveWithFeedback(qint64 id)
 {
-    if (!m_queue.stopAndSave)
+    const auto control = m_queue.control.lock();
+    if (!control)
         co_return;
     QPointer<DownloadListActions> self(this);
-    QCoro::Task<bool> stop = m_queue.stopAndSave(id);
+    QCoro::Task<bool> stop = control->stopAndSaveDownload(id);
     const bool accepted = co_await stop;
     if (!accepted && self && mounted()) {
-        const QString error = m_queue.lastError ? m_queue.lastError() : QString();
+        const QString error = lastQueueError();
         AppSnackBar::error(m_context, error.isEmpty() ? l10n(QStringLiteral("downloads.startFailedGeneric")) : error);
     }
 }
 
 QCoro::Task<> DownloadListActions::setPriorityWithFeedback(qint64 id, DownloadPriority priority)
 {
-    if (!m_queue.setPriority)
+    const auto control = m_queue.control.lock();
+    if (!control)
         co_return;
     QPointer<DownloadListActions> self(this);
-    QCoro::Task<bool> set = m_queue.setPriority(id, priority);
+    QCoro::Task<bool> set = control->setPriority(id, priority);
     const bool stored = co_await set;
     if (!stored && self && mounted())
         AppSnackBar::error(m_context, l10n(QStringLiteral("home.preferenceSaveFailed")));
@@ -448,14 +468,14 @@ QCoro::Task<> DownloadListActions::setPriorityWithFeedback(qint64 id, DownloadPr
 
 QCoro::Task<> DownloadListActions::showNoteEditor(DownloadEntity download, std::optional<QString> draft)
 {
-    if (!m_menu.askNote || !m_queue.saveUserNote || !mounted())
+    if (!m_menu.askNote || m_queue.control.expired() || !mounted())
         co_return;
     QPointer<DownloadListActions> self(this);
     QCoro::Task<std::optional<QString>> ask = m_menu.askNote(m_context, draft.value_or(download.userNote));
     const std::optional<QString> answer = co_await ask;
     if (!answer || !self)
         co_return;
-    QCoro::Task<Result<void>> save = m_queue.saveUserNote(download.id, *answer);
+    QCoro::Task<Result<void>> save = saveNoteThroughQueue(m_queue.control, download.id, *answer);
     const Result<void> saved = co_await save;
     if (!self || !mounted())
         co_return;

@@ -110,8 +110,8 @@ QCoro::Task<bool> DownloadListActions::filePresent(DownloadEntity download, QStr
         co_return false;
     if (!exists) {
         // A file that is gone marks the download missing, so its row shows it.
-        if (m_queue.revalidateFile)
-            m_queue.revalidateFile(download.id, download.savePath, download.filename);
+        if (const auto files = m_queue.files.lock())
+            files->revalidateFile(download.id, download.savePath, download.filename);
         if (mounted())
             AppSnackBar::error(m_context, l10n(QStringLiteral("downloads.fileMissingError")));
     }
@@ -137,8 +137,8 @@ QCoro::Task<> DownloadListActions::openDownload(DownloadEntity download)
         co_return;
     }
     QList<DownloadEntity> siblings;
-    if (m_queue.downloads)
-        for (const DownloadEntity& item : m_queue.downloads())
+    if (const auto snapshot = m_queue.snapshot.lock())
+        for (const DownloadEntity& item : snapshot->currentDownloads())
             siblings << item;
     QCoro::Task<> open = m_menu.openPlayer(download, siblings);
     co_await open;
@@ -204,8 +204,8 @@ QCoro::Task<> DownloadListActions::runPrimaryAction(DownloadPrimaryAction action
 {
     switch (action) {
     case DownloadPrimaryAction::pause:
-        if (m_queue.pause) {
-            QCoro::Task<bool> pause = m_queue.pause(download.id);
+        if (const auto control = m_queue.control.lock()) {
+            QCoro::Task<bool> pause = control->pauseDownload(download.id);
             co_await pause;
         }
         break;
@@ -220,14 +220,14 @@ QCoro::Task<> DownloadListActions::runPrimaryAction(DownloadPrimaryAction action
         break;
     }
     case DownloadPrimaryAction::startNow:
-        if (m_queue.startNow) {
-            QCoro::Task<> start = m_queue.startNow(download.id);
+        if (const auto starts = m_queue.starts.lock()) {
+            QCoro::Task<> start = starts->startNow(download.id);
             co_await start;
         }
         break;
     case DownloadPrimaryAction::cancel:
-        if (m_queue.cancel) {
-            QCoro::Task<> cancel = m_queue.cancel(download.id);
+        if (const auto control = m_queue.control.lock()) {
+            QCoro::Task<> cancel = control->cancelDownload(download.id);
             co_await cancel;
         }
         break;
@@ -265,28 +265,38 @@ QCoro::Task<> DownloadListActions::runPrimaryAction(DownloadPrimaryAction action
 
 QCoro::Task<> DownloadListActions::retryWithFeedback(qint64 id, bool missingFile)
 {
-    if (!m_queue.retry)
+    const auto retries = m_queue.retries.lock();
+    if (!retries)
         co_return;
     QPointer<DownloadListActions> self(this);
-    QCoro::Task<bool> retry = m_queue.retry(id, missingFile);
+    // Through the queue, so a retry waits for a slot, respects the Wi-Fi-only gate and may refresh
+    // an expired direct link once more; a missing file starts from the beginning.
+    QCoro::Task<bool> retry = missingFile ? retries->redownloadMissingFileAccepted(id) : retries->retryDownloadAccepted(id);
     const bool accepted = co_await retry;
     if (!accepted && self && mounted()) {
-        const QString error = m_queue.lastError ? m_queue.lastError() : QString();
+        const QString error = lastQueueError();
         AppSnackBar::error(m_context, error.isEmpty() ? l10n(QStringLiteral("downloads.startFailedGeneric")) : error);
     }
 }
 
 QCoro::Task<> DownloadListActions::resumeWithFeedback(qint64 id)
 {
-    if (!m_queue.resume)
+    const auto control = m_queue.control.lock();
+    if (!control)
         co_return;
     QPointer<DownloadListActions> self(this);
-    QCoro::Task<bool> resume = m_queue.resume(id);
+    QCoro::Task<bool> resume = control->resumeDownload(id);
     const bool accepted = co_await resume;
     if (!accepted && self && mounted()) {
-        const QString error = m_queue.lastError ? m_queue.lastError() : QString();
+        const QString error = lastQueueError();
         AppSnackBar::error(m_context, error.isEmpty() ? l10n(QStringLiteral("downloads.startFailedGeneric")) : error);
     }
+}
+
+QString DownloadListActions::lastQueueError() const
+{
+    const auto snapshot = m_queue.snapshot.lock();
+    return snapshot ? snapshot->lastError() : QString();
 }
 
 QCoro::Task<> DownloadListActions::recoverMissingFile(DownloadEntity download)
@@ -371,13 +381,14 @@ QCoro::Task<bool> DownloadListActions::deleteDownloadsWithFileAwareness(QList<Do
 
 QCoro::Task<> DownloadListActions::deleteNow(QList<qint64> ids, bool deleteFiles)
 {
-    if (!m_queue.deleteAccepted)
+    const auto bulk = m_queue.bulk.lock();
+    if (!bulk)
         co_return;
     QPointer<DownloadListActions> self(this);
     std::function<QCoro::Task<>()> refresh = m_historyRefresh;
     try {
         // Files go only through the queue, which keeps them inside their save folders.
-        QCoro::Task<QSet<qint64>> remove = m_queue.deleteAccepted(ids, deleteFiles);
+        QCoro::Task<QSet<qint64>> remove = bulk->bulkDeleteAcceptedIds(ids, deleteFiles);
         const QSet<qint64> removed = co_await remove;
         if (!self)
             co_return;
@@ -690,8 +701,10 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                          }
                          if (const auto* session = std::get_if<PlaylistSessionItem>(&item);
                              session && session->downloads.isEmpty()) {
-                             if (part == DownloadRowPart::primaryAction && guard->queue().endPlaylistSession)
-                                 guard->queue().endPlaylistSession(session->session.id);
+                             if (part != DownloadRowPart::primaryAction)
+                                 return;
+                             if (const auto sessions = guard->queue().playlistSessions.lock())
+                                 sessions->endPlaylistSession(session->session.id);
                              return;
                          }
                          if (const auto* execution = std::get_if<PlaylistExecutionListItem>(&item)) {

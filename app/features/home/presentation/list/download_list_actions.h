@@ -7,6 +7,14 @@
 #include "features/downloads/domain/entities/download_context_menu_action.h"
 #include "features/downloads/domain/entities/download_priority.h"
 #include "features/downloads/domain/entities/recurrence_rule.h"
+#include "features/downloads/domain/repositories/download_bulk_actions.h"
+#include "features/downloads/domain/repositories/download_control.h"
+#include "features/downloads/domain/repositories/download_file_revalidation.h"
+#include "features/downloads/domain/repositories/download_queue_snapshot.h"
+#include "features/downloads/domain/repositories/download_retry_requests.h"
+#include "features/downloads/domain/repositories/download_scheduling.h"
+#include "features/downloads/domain/repositories/download_start_requests.h"
+#include "features/downloads/domain/repositories/playlist_session_control.h"
 #include "features/home/domain/history/download_history_entry.h"
 #include "features/home/presentation/list/download_row_painter.h"
 
@@ -20,6 +28,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -28,41 +37,20 @@ class QMenu;
 
 namespace tarvo {
 
-// What the list asks of the download queue. The composition fills it from the queue holder; the
-// list never changes a download itself.
+// The download queue's parts the list calls, as the downloads face serves them; the list never
+// changes a download itself. Each part is held weakly: the parts live as long as the queue holder,
+// and a list that outlives it (its provider rebuilt, the container disposed) asks nothing more of
+// it. A part not given, or gone, is a road the list does not take: its menu entries and buttons
+// stay out and its actions do nothing.
 struct DownloadListQueue {
-    std::function<QCoro::Task<bool>(qint64)> pause;
-    std::function<QCoro::Task<bool>(qint64)> resume;
-    std::function<QCoro::Task<>(qint64)> cancel;
-    std::function<QCoro::Task<>(qint64)> startNow;
-    // Answers whether the queue accepted the retry (missingFile: download the same media again).
-    std::function<QCoro::Task<bool>(qint64, bool missingFile)> retry;
-    // Deletes the records (and, when asked, their files); answers the ids it deleted.
-    std::function<QCoro::Task<QSet<qint64>>(QList<qint64>, bool deleteFiles)> deleteAccepted;
-    std::function<QCoro::Task<QSet<qint64>>(QList<qint64>)> pauseAccepted;
-    std::function<QCoro::Task<QSet<qint64>>(QList<qint64>)> resumeAccepted;
-    std::function<void(qint64, QString, QString)> revalidateFile;
-    // The queue's last error text, for a refused request.
-    std::function<QString()> lastError;
-    // The queue's downloads as they stand now.
-    std::function<DownloadList()> downloads;
-    // Answers how many retries were accepted and how many refused.
-    std::function<QCoro::Task<std::pair<int, int>>(QList<qint64>)> bulkRetry;
-    std::function<void(QString)> cancelPlaylistSession;
-    // Marks the batch being prepared finished and inactive: its row goes away.
-    std::function<void(QString)> endPlaylistSession;
-    // Renames the files by a pattern, or moves them into one folder.
-    std::function<QCoro::Task<BatchResult>(QList<qint64>, QString)> bulkRename;
-    std::function<QCoro::Task<BatchResult>(QList<qint64>, QString)> bulkMove;
-    // Answers whether the queue accepted the request.
-    std::function<QCoro::Task<bool>(qint64)> stopAndSave;
-    std::function<QCoro::Task<bool>(qint64, DownloadPriority)> setPriority;
-    std::function<QCoro::Task<Result<void>>(qint64, QString)> saveUserNote;
-    std::function<QCoro::Task<>(qint64, QDateTime, RecurrenceRule)> scheduleFor;
-    // One page of a history entry's members; none when the history cannot be read.
-    std::function<QCoro::Task<std::optional<DownloadHistoryMemberPage>>(DownloadHistoryEntry,
-                                                                        std::optional<DownloadHistoryMemberCursor>)>
-        loadMemberPage;
+    std::weak_ptr<DownloadControl> control;
+    std::weak_ptr<DownloadStartRequests> starts;
+    std::weak_ptr<DownloadRetryRequests> retries;
+    std::weak_ptr<DownloadBulkActions> bulk;
+    std::weak_ptr<DownloadScheduling> schedules;
+    std::weak_ptr<PlaylistSessionControl> playlistSessions;
+    std::weak_ptr<DownloadFileRevalidation> files;
+    std::weak_ptr<DownloadQueueSnapshot> snapshot;
 };
 
 // A studio tool a finished file can be opened with: the studio's name of it, its text and icon.
@@ -133,6 +121,11 @@ public:
 
     DownloadListActions(DownloadListQueue queue, QWidget* context);
 
+    // One page of a history entry's members, or none when the history cannot be read; without it
+    // a group's actions reach only the members loaded with it.
+    using MemberPages = std::function<QCoro::Task<std::optional<DownloadHistoryMemberPage>>(
+        DownloadHistoryEntry, std::optional<DownloadHistoryMemberCursor>)>;
+    void setMemberPages(MemberPages load) { m_memberPages = std::move(load); }
     // The paged history reloads after records were deleted.
     void setHistoryRefresh(std::function<QCoro::Task<>()> refresh) { m_historyRefresh = std::move(refresh); }
     // Where a chosen row is shown beside the list (autoPlay: it can play there); without it a
@@ -237,11 +230,14 @@ private:
     QCoro::Task<> deleteNow(QList<qint64> ids, bool deleteFiles);
     QCoro::Task<> finishStaged(QList<qint64> ids, std::shared_ptr<bool> undone);
     void setPending(const QSet<qint64>& ids);
+    // The queue's last refusal, empty when the queue is gone or has none.
+    QString lastQueueError() const;
     bool mounted() const { return !m_context.isNull(); }
 
     DownloadListQueue m_queue;
     QPointer<QWidget> m_context;
     std::function<QCoro::Task<>()> m_historyRefresh;
+    MemberPages m_memberPages;
     std::function<void(const DownloadEntity&, bool)> m_detail;
     DownloadItemMenuServices m_menu;
     std::function<bool(const GroupedItem&)> m_openPost;

@@ -773,12 +773,14 @@ void RightPanelItemView::runAction(const QString& id)
     const DownloadEntity record = m_record;
     const qint64 downloadId = record.id;
     QObject* owner = &actions;
-    if (id == QLatin1String("cancel") && queue.cancel) {
-        QCoro::connect(queue.cancel(downloadId), owner, [] {});
-    } else if (id == QLatin1String("pause") && queue.pause) {
-        QCoro::connect(queue.pause(downloadId), owner, [](bool) {});
-    } else if (id == QLatin1String("resume") && queue.resume) {
-        QCoro::connect(queue.resume(downloadId), owner, [](bool) {});
+    // The part's operation holds the queue for its whole run once it has started.
+    const auto control = queue.control.lock();
+    if (id == QLatin1String("cancel") && control) {
+        QCoro::connect(control->cancelDownload(downloadId), owner, [] {});
+    } else if (id == QLatin1String("pause") && control) {
+        QCoro::connect(control->pauseDownload(downloadId), owner, [](bool) {});
+    } else if (id == QLatin1String("resume") && control) {
+        QCoro::connect(control->resumeDownload(downloadId), owner, [](bool) {});
     } else if (id == QLatin1String("redownload") || id == QLatin1String("retry")) {
         QCoro::connect(actions.retryWithFeedback(downloadId), owner, [] {});
     } else if (id == QLatin1String("recapture") || id == QLatin1String("recover")) {
