@@ -33,8 +33,10 @@ target_link_options(app PRIVATE
   "$<${optimised}:LINKER:--gc-sections,-Bsymbolic-functions,-z,keep-text-section-prefix>"
   "$<${optimised}:LINKER:--symbol-ordering-file=${TARVO_RELEASE_LAYOUT_ORDER},--no-warn-symbol-ordering>"
   "$<${optimised}:LINKER:--pack-dyn-relocs=relr>")
-target_sources(app PRIVATE "$<${optimised}:${CMAKE_CURRENT_LIST_DIR}/relative_relocation_dependency.cpp>")
-set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/relative_relocation_dependency.cpp PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  target_sources(app PRIVATE ${CMAKE_CURRENT_LIST_DIR}/relative_relocation_dependency.cpp)
+  set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/relative_relocation_dependency.cpp PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+endif()
 set_property(TARGET app APPEND PROPERTY LINK_DEPENDS ${TARVO_RELEASE_LAYOUT_ORDER})
 
 # The exported names are read at build time from the objects of every target that links the
