@@ -12,10 +12,11 @@
 # - of the rest, only what the programs and modules that link the library in this build name
 #   exported (below): the loader then reads, hashes and relocates against a few thousand names
 #   instead of every one, and the linker drops the code that only the export kept.
+# - the relative relocations packed (DT_RELR: a bitmap instead of 24 bytes each): .rela.dyn, read
+#   whole at load and resident after, goes from 1.2 to 0.7 MiB. lld 14 packs them but leaves out
+#   the GLIBC_ABI_DT_RELR dependency without which glibc refuses to load the library, so a source
+#   of its own names that version (relative_relocation_dependency.cpp).
 # Measured at start and left out:
-# - packed relative relocations (would take .rela.dyn, read whole at load, from 1.2 to 0.7 MiB):
-#   they need lld 15, as lld 14 leaves out the GLIBC_ABI_DT_RELR dependency without which glibc
-#   refuses to load the library;
 # - binding at load (-z now): 2,100 more symbol lookups at start and 1.3 MiB more resident;
 # - -Bsymbolic for data too: 1,000 fewer lookups of 22,600 and no resident change, but an object
 #   that a program defines as well (an inline function's static, a template's static member) or
@@ -30,7 +31,12 @@ target_compile_options(app PRIVATE
   "$<${optimised}:-ffunction-sections;-fdata-sections;-fvisibility-inlines-hidden>")
 target_link_options(app PRIVATE
   "$<${optimised}:LINKER:--gc-sections,-Bsymbolic-functions,-z,keep-text-section-prefix>"
-  "$<${optimised}:LINKER:--symbol-ordering-file=${TARVO_RELEASE_LAYOUT_ORDER},--no-warn-symbol-ordering>")
+  "$<${optimised}:LINKER:--symbol-ordering-file=${TARVO_RELEASE_LAYOUT_ORDER},--no-warn-symbol-ordering>"
+  "$<${optimised}:LINKER:--pack-dyn-relocs=relr>")
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  target_sources(app PRIVATE ${CMAKE_CURRENT_LIST_DIR}/relative_relocation_dependency.cpp)
+  set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/relative_relocation_dependency.cpp PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+endif()
 set_property(TARGET app APPEND PROPERTY LINK_DEPENDS ${TARVO_RELEASE_LAYOUT_ORDER})
 
 # The exported names are read at build time from the objects of every target that links the

@@ -14,10 +14,13 @@
 # Everything runs in a network namespace of its own (only the loopback up) with a temporary HOME
 # on one X server (xvfb-run) with a session bus of its own.
 # Usage: bench/link_to_file.sh [runs] [build folder]   (TARVO_BENCH_SMAPS=<file>: see below)
+# The default folder is the optimised build without tests, as shipped: with tests the library
+# exports every name the tests call and keeps the code only they reach, and its resident pages are
+# not the ones a user's program has.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-5}"
-build="${2:-$root/build/release}"
+build="${2:-$root/build/release-bench}"
 if [ -z "${TARVO_BENCH_OFFLINE:-}" ]; then
   export TARVO_BENCH_OFFLINE=1
   exec unshare -rn -- "$0" "$runs" "$build"
