@@ -2,8 +2,8 @@
 // list for a few filter choices, the counts per tab, and the playlist library. Beside them, a plain
 // std::sort of the same list by creation time: the floor that any sorted list pays.
 #include "core/l10n/localization.h"
-#include "features/downloads/domain/entities/download_list_filter.h"
-#include "features/downloads/domain/entities/playlist_library.h"
+#include "features/downloads/domain/rules/download_list_filter.h"
+#include "features/downloads/domain/rules/playlist_library.h"
 
 #include <QCoreApplication>
 

@@ -4,7 +4,7 @@
 // beside a bare QListView whose model is reset with the same rows' titles. The filter-and-sort
 // alone runs on shared records and a key array, beside the same pass copying whole records.
 #include "features/downloads/domain/services/download_progress_registry.h"
-#include "features/downloads/domain/entities/download_list_filter.h"
+#include "features/downloads/domain/rules/download_list_filter.h"
 #include "features/home/presentation/download_manager/download_manager_panel.h"
 #include "features/home/presentation/list/downloads_list.h"
 

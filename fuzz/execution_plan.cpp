@@ -5,7 +5,7 @@
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/entities/recurrence_rule.h"
 #include "features/downloads/domain/entities/retry_download_plan.h"
-#include "features/downloads/domain/entities/download_error_classifier.h"
+#include "features/downloads/domain/rules/download_error_classifier.h"
 #include "fuzz_support.h"
 
 #include <QJsonDocument>

@@ -3,7 +3,7 @@
 // user chooses from and the caches keep.
 #include "features/downloads/data/datasources/gallery_dl_output_parser.h"
 #include "features/downloads/domain/entities/gallery_dl_exception.h"
-#include "features/downloads/domain/entities/gallery_video_info_builder.h"
+#include "features/downloads/domain/rules/gallery_video_info_builder.h"
 #include "fuzz_support.h"
 
 #include <cstdlib>

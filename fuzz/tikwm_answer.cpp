@@ -3,7 +3,7 @@
 // into the post's catalogue.
 #include "core/network/shared_http_client.h"
 #include "features/downloads/data/datasources/tikwm_data_source.h"
-#include "features/downloads/domain/entities/gallery_video_info_builder.h"
+#include "features/downloads/domain/rules/gallery_video_info_builder.h"
 #include "fuzz_support.h"
 
 #include <QUrl>

@@ -8,7 +8,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/data/cookie_lease_providers.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"
-#include "features/downloads/domain/entities/download_error_classifier.h"
+#include "features/downloads/domain/rules/download_error_classifier.h"
 #include "features/floating_capture/presentation/providers/floating_capture_providers.h"
 #include "features/home/presentation/header/advanced_download_defaults_dialog.h"
 #include "features/home/presentation/header/download_login_providers.h"

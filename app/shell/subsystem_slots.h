@@ -2,7 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "features/home/presentation/history/download_history_query_provider.h"
-#include "features/downloads/domain/entities/download_list_filter.h"
+#include "features/downloads/domain/rules/download_list_filter.h"
 #include "features/home/presentation/list/download_list_actions.h"
 
 #include <memory>

@@ -12,7 +12,7 @@
 #include "core/utils/platform_detector.h"
 #include "features/browser/data/handoff/download_inbox_handler.h"
 #include "features/browser/data/handoff/browser_vault_providers.h"
-#include "features/downloads/domain/entities/download_path_suggestion_service.h"
+#include "features/downloads/domain/rules/download_path_suggestion_service.h"
 #include "features/downloads/domain/entities/download_config_request.h"
 #include "features/browser/domain/entities/browser_download_decision.h"
 #include "features/downloads/domain/usecases/extract_video_info_use_case.h"

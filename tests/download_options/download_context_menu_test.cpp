@@ -1,5 +1,5 @@
 // Which context-menu entries a download offers, per status.
-#include "features/downloads/domain/entities/download_context_menu_service.h"
+#include "features/downloads/domain/rules/download_context_menu_service.h"
 
 #include <gtest/gtest.h>
 

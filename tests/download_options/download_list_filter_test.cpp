@@ -2,7 +2,7 @@
 // with its counts over a list of thirty downloads.
 #include "core/l10n/localization.h"
 #include "core/storage/preferences_store.h"
-#include "features/downloads/domain/entities/download_list_filter.h"
+#include "features/downloads/domain/rules/download_list_filter.h"
 #include "features/downloads/presentation/providers/download_list_notifier.h"
 #include "features/downloads/presentation/providers/filter_notifier.h"
 #include "support/qt_printers.h"

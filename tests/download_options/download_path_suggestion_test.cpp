@@ -1,6 +1,6 @@
 // The download folder layout: the brand folder and one subfolder per platform and kind.
 #include "core/errors/app_exception.h"
-#include "features/downloads/domain/entities/download_path_suggestion_service.h"
+#include "features/downloads/domain/rules/download_path_suggestion_service.h"
 #include "support/await.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // and never counts that as a retry, so the download's own stall guard must end the attempt.
 #include "download_start/start_fixture.h"
 
-#include "features/downloads/domain/entities/download_error_classifier.h"
+#include "features/downloads/domain/rules/download_error_classifier.h"
 
 #include <QDirIterator>
 #include <QFile>

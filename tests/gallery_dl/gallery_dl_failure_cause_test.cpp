@@ -2,7 +2,7 @@
 // fetch of the analysed item, one refresh by the real gallery-dl, then the real gallery-dl run.
 // Its failure must name the cause in words the error classifier reads, and nothing empty stays.
 #include <gtest/gtest.h>
-#include "features/downloads/domain/entities/download_error_classifier.h"
+#include "features/downloads/domain/rules/download_error_classifier.h"
 #include "gallery_dl/gallery_dl_test_support.h"
 
 #include "support/refusing_servers.h"

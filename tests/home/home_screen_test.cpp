@@ -23,7 +23,7 @@
 #include "support/fake_clock.h"
 #include "features/floating_capture/data/clipboard_monitor_service.h"
 #include "support/test_clipboard_source.h"
-#include "features/downloads/domain/entities/download_path_suggestion_service.h"
+#include "features/downloads/domain/rules/download_path_suggestion_service.h"
 #include "core/utils/platform_detector.h"
 #include "features/floating_capture/data/lightweight_preview_service.h"
 #include "features/downloads/domain/repositories/download_repository.h"

@@ -3,7 +3,7 @@
 #include "core/errors/app_exception.h"
 #include "core/errors/general_errors.h"
 #include "features/library/domain/entities/library_media_item.h"
-#include "features/library/domain/entities/collection_name_policy.h"
+#include "features/library/domain/rules/collection_name_policy.h"
 #include "features/library/domain/services/collection_tree_policy.h"
 #include "features/library/domain/services/library_path_policy.h"
 

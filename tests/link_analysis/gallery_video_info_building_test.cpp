@@ -1,4 +1,4 @@
-#include "features/downloads/domain/entities/gallery_video_info_builder.h"
+#include "features/downloads/domain/rules/gallery_video_info_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "features/downloads/domain/entities/quality_fallback_service.h"
+#include "features/downloads/domain/rules/quality_fallback_service.h"
 
 #include <gtest/gtest.h>
 

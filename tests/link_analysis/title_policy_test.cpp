@@ -1,4 +1,4 @@
-#include "features/downloads/domain/entities/download_output_metadata_policy.h"
+#include "features/downloads/domain/rules/download_output_metadata_policy.h"
 
 #include <gtest/gtest.h>
 

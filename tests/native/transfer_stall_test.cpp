@@ -1,7 +1,7 @@
 // A transfer to a server that accepts the connection and never answers is given up after the
 // request's stall limit, with a failure the download error classifier reads as a time-out.
 #include "direct/http_transfer.h"
-#include "features/downloads/domain/entities/download_error_classifier.h"
+#include "features/downloads/domain/rules/download_error_classifier.h"
 #include "support/temp_environment.h"
 
 #include <QFile>

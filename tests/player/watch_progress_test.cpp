@@ -3,7 +3,7 @@
 #include "core/storage/preferences_store.h"
 #include "downloads_repository/repository_fixture.h"
 #include "features/player/data/player_prefs_service.h"
-#include "features/downloads/domain/entities/download_list_filter.h"
+#include "features/downloads/domain/rules/download_list_filter.h"
 #include "features/player/data/watch_progress_service.h"
 
 #include <QCryptographicHash>

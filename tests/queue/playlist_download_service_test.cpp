@@ -1,4 +1,4 @@
-#include "features/downloads/domain/entities/playlist_download_service.h"
+#include "features/downloads/domain/rules/playlist_download_service.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "queue/queue_holder_fixture.h"
 
 #include "features/downloads/data/services/missing_download_files.h"
-#include "features/downloads/domain/entities/download_history_export_service.h"
+#include "features/downloads/domain/rules/download_history_export_service.h"
 
 #include <QDir>
 #include <QFile>

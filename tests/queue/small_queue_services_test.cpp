@@ -1,4 +1,4 @@
-#include "features/downloads/domain/entities/adaptive_segment_service.h"
+#include "features/downloads/domain/rules/adaptive_segment_service.h"
 #include "features/downloads/domain/services/download_dispatch_guard.h"
 #include "features/downloads/domain/services/network_throughput_monitor.h"
 #include "features/downloads/domain/services/smart_queue_service.h"

@@ -4,7 +4,7 @@
 #include "features/downloads/data/datasources/yt_dlp_arguments.h"
 #include "features/downloads/data/datasources/yt_dlp_failure.h"
 #include "features/downloads/data/datasources/yt_dlp_info_json.h"
-#include "features/downloads/domain/entities/yt_dlp_policies.h"
+#include "features/downloads/domain/rules/yt_dlp_policies.h"
 #include "support/qt_printers.h"
 
 #include <QJsonArray>

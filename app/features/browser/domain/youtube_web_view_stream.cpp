@@ -1,7 +1,7 @@
 #include "features/browser/domain/youtube_web_view_stream.h"
 
 #include "features/browser/domain/find_in_page_service.h"
-#include "features/downloads/domain/entities/yt_dlp_policies.h"
+#include "features/downloads/domain/rules/yt_dlp_policies.h"
 
 #include <QRegularExpression>
 #include <QSet>

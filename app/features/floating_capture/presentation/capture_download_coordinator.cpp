@@ -7,8 +7,8 @@
 #include "core/logging/app_logger.h"
 #include "core/utils/platform_detector.h"
 #include "core/utils/validators.h"
-#include "features/downloads/domain/entities/download_error_classifier.h"
-#include "features/downloads/domain/entities/gallery_video_info_builder.h"
+#include "features/downloads/domain/rules/download_error_classifier.h"
+#include "features/downloads/domain/rules/gallery_video_info_builder.h"
 #include "features/settings/domain/entities/preset_quality_matcher.h"
 #include "features/vault/domain/entities/vault_download_destination.h"
 

@@ -3,7 +3,7 @@
 #include "core/errors/app_exception.h"
 #include "core/l10n/l10n.h"
 #include "core/widgets/dialog_finished.h"
-#include "features/library/domain/entities/collection_name_policy.h"
+#include "features/library/domain/rules/collection_name_policy.h"
 #include "features/library/presentation/library_refusal_text.h"
 
 #include <QCheckBox>

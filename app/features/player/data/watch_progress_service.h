@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/clock.h"
-#include "features/downloads/domain/entities/download_list_filter.h"
+#include "features/downloads/domain/rules/download_list_filter.h"
 #include "features/player/domain/entities/watch_progress.h"
 
 #include <QSet>

@@ -7,7 +7,7 @@
 #include "core/logging/app_logger.h"
 #include "core/utils/file_utils.h"
 #include "features/library/domain/repositories/library_repository.h"
-#include "features/library/domain/entities/collection_name_policy.h"
+#include "features/library/domain/rules/collection_name_policy.h"
 #include "features/library/domain/repositories/library_destination_resolver.h"
 #include "features/source_execution/data/source_execution_repository.h"
 

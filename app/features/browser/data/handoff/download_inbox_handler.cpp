@@ -10,7 +10,7 @@
 #include "features/browser/domain/handoff/browser_header_entries.h"
 #include "features/browser/domain/handoff/direct_file_handoff.h"
 #include "features/browser/domain/handoff/download_inbox_request.h"
-#include "features/downloads/domain/entities/download_output_metadata_policy.h"
+#include "features/downloads/domain/rules/download_output_metadata_policy.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_detector.h"
 #include "features/downloads/domain/services/download_referer_holder.h"

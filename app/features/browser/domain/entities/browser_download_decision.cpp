@@ -1,6 +1,6 @@
 #include "features/browser/domain/entities/browser_download_decision.h"
 
-#include "features/downloads/domain/entities/gallery_video_info_builder.h"
+#include "features/downloads/domain/rules/gallery_video_info_builder.h"
 #include "features/vault/domain/entities/vault_download_destination.h"
 
 namespace tarvo {

@@ -6,7 +6,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "features/browser/domain/entities/browser_download_decision.h"
 #include "features/downloads/domain/entities/download_error_code.h"
-#include "features/downloads/domain/entities/download_error_classifier.h"
+#include "features/downloads/domain/rules/download_error_classifier.h"
 #include "features/downloads/domain/services/download_referer_holder.h"
 
 #include <QUrl>

@@ -10,7 +10,7 @@
 #include "features/downloads/domain/entities/download_mapper.h"
 #include "features/downloads/domain/entities/gallery_download_plan.h"
 #include "features/downloads/domain/services/download_control_rules.h"
-#include "features/downloads/domain/entities/download_error_classifier.h"
+#include "features/downloads/domain/rules/download_error_classifier.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>

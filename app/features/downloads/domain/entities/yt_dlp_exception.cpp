@@ -1,6 +1,6 @@
 #include "features/downloads/domain/entities/yt_dlp_exception.h"
 
-#include "features/downloads/domain/entities/download_error_classifier.h"
+#include "features/downloads/domain/rules/download_error_classifier.h"
 
 namespace tarvo {
 

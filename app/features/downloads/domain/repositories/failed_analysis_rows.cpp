@@ -5,7 +5,7 @@
 #include "core/utils/url_normalizer.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/repositories/download_repository.h"
-#include "features/downloads/domain/entities/download_error_classifier.h"
+#include "features/downloads/domain/rules/download_error_classifier.h"
 
 #include <QUrl>
 

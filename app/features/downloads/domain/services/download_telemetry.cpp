@@ -1,6 +1,6 @@
 #include "features/downloads/domain/services/download_telemetry.h"
 
-#include "features/downloads/domain/entities/download_error_classifier.h"
+#include "features/downloads/domain/rules/download_error_classifier.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

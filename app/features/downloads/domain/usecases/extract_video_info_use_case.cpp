@@ -9,10 +9,10 @@
 #include "core/utils/platform_detector.h"
 #include "features/downloads/domain/entities/gallery_dl_exception.h"
 #include "features/downloads/domain/entities/yt_dlp_exception.h"
-#include "features/downloads/domain/entities/download_error_classifier.h"
+#include "features/downloads/domain/rules/download_error_classifier.h"
 #include "features/downloads/domain/services/download_referer_holder.h"
-#include "features/downloads/domain/entities/quality_fallback_service.h"
-#include "features/downloads/domain/entities/gallery_video_info_builder.h"
+#include "features/downloads/domain/rules/quality_fallback_service.h"
+#include "features/downloads/domain/rules/gallery_video_info_builder.h"
 #include "features/downloads/domain/usecases/yt_dlp_video_info_builder.h"
 
 #include <QCoroFuture>

@@ -7,7 +7,7 @@
 #include "core/services/disk_space_service.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/validators.h"
-#include "features/downloads/domain/entities/yt_dlp_policies.h"
+#include "features/downloads/domain/rules/yt_dlp_policies.h"
 #include "features/downloads/domain/entities/retry_download_plan.h"
 #include "features/downloads/domain/recovery/container_planner.h"
 #include "features/downloads/domain/services/download_referer_holder.h"

@@ -2,10 +2,10 @@
 
 #include "core/logging/app_logger.h"
 #include "core/logging/redacted_log.h"
-#include "features/downloads/domain/entities/yt_dlp_policies.h"
+#include "features/downloads/domain/rules/yt_dlp_policies.h"
 #include "features/downloads/domain/recovery/youtube_follow_up.h"
 #include "features/downloads/domain/recovery/youtube_recovery_details.h"
-#include "features/downloads/domain/entities/download_error_classifier.h"
+#include "features/downloads/domain/rules/download_error_classifier.h"
 #include "features/settings/domain/entities/quality_resolution_parser.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
 

@@ -6,7 +6,7 @@
 #include "core/utils/platform_detector.h"
 #include "core/utils/resolution_tiers.h"
 #include "features/downloads/domain/entities/yt_dlp_exception.h"
-#include "features/downloads/domain/entities/download_output_metadata_policy.h"
+#include "features/downloads/domain/rules/download_output_metadata_policy.h"
 #include "features/downloads/domain/services/download_referer_holder.h"
 
 #include <QHash>

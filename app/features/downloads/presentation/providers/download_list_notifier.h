@@ -1,8 +1,8 @@
 #pragma once
 
 #include "features/downloads/domain/repositories/download_repository.h"
-#include "features/downloads/domain/entities/download_list_filter.h"
-#include "features/downloads/domain/entities/playlist_library.h"
+#include "features/downloads/domain/rules/download_list_filter.h"
+#include "features/downloads/domain/rules/playlist_library.h"
 
 #include <QObject>
 

@@ -7,7 +7,7 @@
 #include "features/downloads/domain/entities/retry_download_plan.h"
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/downloads/domain/services/download_control_rules.h"
-#include "features/downloads/domain/entities/download_error_classifier.h"
+#include "features/downloads/domain/rules/download_error_classifier.h"
 #include "features/downloads/domain/services/failure_recovery_rules.h"
 #include "features/settings/domain/entities/quality_resolution_parser.h"
 #include "features/downloads/domain/services/queued_download_launcher.h"

@@ -2,7 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/utils/language_tag_matcher.h"
-#include "features/downloads/domain/entities/quality_fallback_service.h"
+#include "features/downloads/domain/rules/quality_fallback_service.h"
 #include "features/settings/domain/entities/quality_resolution_parser.h"
 #include "features/settings/domain/entities/settings_enums.h"
 

@@ -1,7 +1,7 @@
 #include "features/floating_capture/domain/entities/capture_operation_tracker.h"
 
 #include "features/downloads/domain/entities/download_error_code.h"
-#include "features/downloads/domain/entities/download_error_classifier.h"
+#include "features/downloads/domain/rules/download_error_classifier.h"
 
 #include <QDir>
 #include <QHash>

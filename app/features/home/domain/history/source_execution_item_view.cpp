@@ -1,7 +1,7 @@
 #include "features/home/domain/history/source_execution_item_view.h"
 
 #include "core/utils/platform_detector.h"
-#include "features/downloads/domain/entities/download_error_classifier.h"
+#include "features/downloads/domain/rules/download_error_classifier.h"
 
 namespace tarvo {
 

@@ -4,8 +4,8 @@
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/download_filter_state.h"
-#include "features/downloads/domain/entities/download_list_filter.h"
-#include "features/downloads/domain/entities/playlist_library.h"
+#include "features/downloads/domain/rules/download_list_filter.h"
+#include "features/downloads/domain/rules/playlist_library.h"
 #include "features/youtube_playlist/domain/entities/playlist_execution_session.h"
 
 #include <QDateTime>

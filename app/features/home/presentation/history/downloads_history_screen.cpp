@@ -7,7 +7,7 @@
 #include "core/process/process_helper.h"
 #include "core/widgets/app_state_view.h"
 #include "core/widgets/app_snack_bar.h"
-#include "features/downloads/domain/entities/download_history_export_service.h"
+#include "features/downloads/domain/rules/download_history_export_service.h"
 #include "features/downloads/presentation/providers/filter_notifier.h"
 #include "features/home/presentation/list/download_list_toolbar.h"
 #include "features/home/presentation/list/downloads_list.h"

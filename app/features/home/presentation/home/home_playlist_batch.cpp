@@ -2,7 +2,7 @@
 
 #include "core/logging/app_logger.h"
 #include "features/library/domain/entities/library_organization_context.h"
-#include "features/downloads/domain/entities/playlist_download_service.h"
+#include "features/downloads/domain/rules/playlist_download_service.h"
 
 #include <QDir>
 #include <QFileInfo>

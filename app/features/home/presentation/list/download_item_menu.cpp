@@ -10,7 +10,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/entities/download_error_code.h"
-#include "features/downloads/domain/entities/download_context_menu_service.h"
+#include "features/downloads/domain/rules/download_context_menu_service.h"
 #include "core/theme/app_colors.h"
 
 #include <QActionGroup>

@@ -3,7 +3,7 @@
 #include "core/config/brand_look.h"
 #include "core/theme/app_colors.h"
 #include "core/utils/platform_detector.h"
-#include "features/downloads/domain/entities/download_error_classifier.h"
+#include "features/downloads/domain/rules/download_error_classifier.h"
 
 #include <algorithm>
 #include <cmath>

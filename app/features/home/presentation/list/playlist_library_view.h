@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/domain/entities/playlist_library.h"
+#include "features/downloads/domain/rules/playlist_library.h"
 
 #include <QList>
 #include <QScrollArea>

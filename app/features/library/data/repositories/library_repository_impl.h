@@ -4,7 +4,7 @@
 #include "features/library/data/services/library_file_operations.h"
 #include "features/library/data/services/library_file_usage_policy.h"
 #include "features/library/domain/repositories/library_repository.h"
-#include "features/library/domain/entities/collection_name_policy.h"
+#include "features/library/domain/rules/collection_name_policy.h"
 #include "features/library/domain/services/collection_tree_policy.h"
 #include "features/library/domain/services/library_path_policy.h"
 

@@ -2,7 +2,7 @@
 
 #include "features/library/data/datasources/library_local_datasource.h"
 #include "features/library/data/services/library_recovery_gate.h"
-#include "features/library/domain/entities/collection_name_policy.h"
+#include "features/library/domain/rules/collection_name_policy.h"
 
 #include <QCoroTask>
 #include <QSet>

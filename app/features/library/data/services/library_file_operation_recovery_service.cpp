@@ -7,7 +7,7 @@
 #include "core/errors/general_errors.h"
 #include "core/errors/result.h"
 #include "core/logging/app_logger.h"
-#include "features/library/domain/entities/collection_name_policy.h"
+#include "features/library/domain/rules/collection_name_policy.h"
 #include "features/library/domain/services/library_path_policy.h"
 
 #include <QHash>

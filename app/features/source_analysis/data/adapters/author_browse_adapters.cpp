@@ -1,7 +1,7 @@
 #include "features/source_analysis/data/adapters/author_browse_adapters.h"
 
 #include "features/downloads/domain/entities/gallery_dl_exception.h"
-#include "features/downloads/domain/entities/download_error_classifier.h"
+#include "features/downloads/domain/rules/download_error_classifier.h"
 #include "features/source_analysis/data/adapters/browse_entry_mapping.h"
 
 namespace tarvo {

@@ -2,7 +2,7 @@
 
 #include "core/logging/app_logger.h"
 #include "core/utils/file_utils.h"
-#include "features/library/domain/entities/collection_name_policy.h"
+#include "features/library/domain/rules/collection_name_policy.h"
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "features/downloads/domain/entities/download_error_classifier.h"
+#include "features/downloads/domain/rules/download_error_classifier.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "features/downloads/domain/entities/download_path_suggestion_service.h"
+#include "features/downloads/domain/rules/download_path_suggestion_service.h"
 
 #include "core/config/brand_config.h"
 #include "core/errors/app_exception.h"

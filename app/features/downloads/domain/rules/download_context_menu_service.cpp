@@ -1,4 +1,4 @@
-#include "features/downloads/domain/entities/download_context_menu_service.h"
+#include "features/downloads/domain/rules/download_context_menu_service.h"
 
 #include "core/utils/file_utils.h"
 

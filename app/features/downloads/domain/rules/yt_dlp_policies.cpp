@@ -1,4 +1,4 @@
-#include "features/downloads/domain/entities/yt_dlp_policies.h"
+#include "features/downloads/domain/rules/yt_dlp_policies.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "features/library/domain/entities/collection_name_policy.h"
+#include "features/library/domain/rules/collection_name_policy.h"
 
 #include "core/errors/general_errors.h"
 

@@ -1,4 +1,4 @@
-#include "features/downloads/domain/entities/download_history_export_service.h"
+#include "features/downloads/domain/rules/download_history_export_service.h"
 
 #include <QStringList>
 #include <QTimeZone>

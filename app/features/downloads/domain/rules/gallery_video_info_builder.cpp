@@ -1,8 +1,8 @@
-#include "features/downloads/domain/entities/gallery_video_info_builder.h"
+#include "features/downloads/domain/rules/gallery_video_info_builder.h"
 
 #include "core/logging/app_logger.h"
 #include "core/utils/file_utils.h"
-#include "features/downloads/domain/entities/download_output_metadata_policy.h"
+#include "features/downloads/domain/rules/download_output_metadata_policy.h"
 
 #include <QSet>
 

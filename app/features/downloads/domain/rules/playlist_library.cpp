@@ -1,7 +1,7 @@
-#include "features/downloads/domain/entities/playlist_library.h"
+#include "features/downloads/domain/rules/playlist_library.h"
 
 #include "core/l10n/localization.h"
-#include "features/downloads/domain/entities/download_list_filter.h"
+#include "features/downloads/domain/rules/download_list_filter.h"
 
 #include <QHash>
 #include <QRegularExpression>

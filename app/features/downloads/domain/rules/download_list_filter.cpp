@@ -1,4 +1,4 @@
-#include "features/downloads/domain/entities/download_list_filter.h"
+#include "features/downloads/domain/rules/download_list_filter.h"
 
 #include "core/l10n/localization.h"
 #include "features/downloads/domain/entities/playlist_group_ids.h"
