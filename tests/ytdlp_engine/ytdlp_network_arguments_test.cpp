@@ -1,6 +1,6 @@
 // The network and filter options of a download as they reach yt-dlp's command line: the geo
 // bypass, the download archive, the date and duration filters and the transfer tuning.
-#include "features/downloads/data/datasources/yt_dlp_arguments.h"
+#include "ytdlp_engine/ytdlp_argument_picks.h"
 #include "support/qt_printers.h"
 
 #include <QSet>
@@ -20,16 +20,7 @@ QStringList networkArguments(const YtDlpDownloadRequest& request)
                                          QStringLiteral("--match-filter"),       QStringLiteral("--socket-timeout"),
                                          QStringLiteral("--retries"),            QStringLiteral("--http-chunk-size"),
                                          QStringLiteral("-N")};
-    const YtDlpRunFiles files{std::nullopt, std::nullopt, std::nullopt, QStringLiteral("/w/path"), QStringLiteral("/w/ids")};
-    const QStringList all = YtDlpArguments::download(request, QStringLiteral("/w"), files, std::nullopt);
-    QStringList kept;
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        if (flags.contains(all[i]))
-            kept << all[i];
-        else if (withValue.contains(all[i]) && i + 1 < all.size())
-            kept << all[i] << all[i + 1];
-    }
-    return kept;
+    return test::argumentsAmong(request, flags, withValue);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The post-processing options of a download as they reach yt-dlp's command line: what goes into
 // the file, what is written beside it, the sponsor segments and the remux.
-#include "features/downloads/data/datasources/yt_dlp_arguments.h"
+#include "ytdlp_engine/ytdlp_argument_picks.h"
 #include "support/qt_printers.h"
 
 #include <QSet>
@@ -19,16 +19,7 @@ QStringList postProcessingArguments(const YtDlpDownloadRequest& request)
                                      QStringLiteral("--embed-chapters"),   QStringLiteral("--split-chapters")};
     static const QSet<QString> withValue{QStringLiteral("--sponsorblock-mark"), QStringLiteral("--sponsorblock-remove"),
                                          QStringLiteral("--remux-video")};
-    const YtDlpRunFiles files{std::nullopt, std::nullopt, std::nullopt, QStringLiteral("/w/path"), QStringLiteral("/w/ids")};
-    const QStringList all = YtDlpArguments::download(request, QStringLiteral("/w"), files, std::nullopt);
-    QStringList kept;
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        if (flags.contains(all[i]))
-            kept << all[i];
-        else if (withValue.contains(all[i]) && i + 1 < all.size())
-            kept << all[i] << all[i + 1];
-    }
-    return kept;
+    return test::argumentsAmong(request, flags, withValue);
 }
 
 } // namespace
