@@ -129,7 +129,7 @@ QString LibraryRepositoryImpl::nextReservedFilename(const QString& folder, const
     base.remove(numbered);
     for (qint64 n = 1;; ++n) {
         const QString candidate = base + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + extension;
-        if (reserved.contains(candidate.toLower()) || LibraryFileOperations::exists(LibraryPathPolicy::join(folder, candidate)))
+        if (reserved.contains(candidate.toLower()) || LibraryFileOperations::exists(LibraryPathPolicy::pathIn(folder, candidate)))
             continue;
         return candidate;
     }
@@ -223,7 +223,7 @@ QCoro::Task<LibraryCollection> LibraryRepositoryImpl::create(QString rootText, Q
     if (m_tree.depthOf(parentId, collections) >= CollectionTreePolicy::maxDepth)
         throwLibraryValidation(QStringLiteral("Collections can be nested up to 8 levels"));
     const QString parentFolder = parentId ? collectionFolder(root, collections, *parentId) : root;
-    const QString folder = LibraryPathPolicy::resolve(LibraryPathPolicy::join(parentFolder, normalized.name));
+    const QString folder = LibraryPathPolicy::resolve(LibraryPathPolicy::pathIn(parentFolder, normalized.name));
     if (!LibraryPathPolicy::isSameOrWithin(folder, root))
         throwLibraryValidation(QStringLiteral("Collection path escapes Library Root"));
     m_paths.ensureCollectionDirectory(folder);

@@ -85,13 +85,13 @@ void LibraryRepositoryImpl::ensureSubtreePathBudget(const QString& collectionId,
             names.prepend(c->name);
             current = *c->parentId;
         }
-        const QString future = names.isEmpty() ? newFolder : LibraryPathPolicy::join(newFolder, names.join(QLatin1Char('/')));
+        const QString future = names.isEmpty() ? newFolder : LibraryPathPolicy::pathIn(newFolder, names.join(QLatin1Char('/')));
         m_paths.ensureCollectionDirectory(future);
     }
     if (!LibraryFileOperations::isDirectory(oldFolder))
         return;
     for (const QString& entry : LibraryFileOperations::entriesBelow(oldFolder))
-        if (!m_paths.fileFits(LibraryPathPolicy::join(newFolder, entry)))
+        if (!m_paths.fileFits(LibraryPathPolicy::pathIn(newFolder, entry)))
             throwLibraryValidation(kItemExceedsPathLimit);
 }
 
@@ -103,16 +103,16 @@ void LibraryRepositoryImpl::rewriteSubtreeDownloadPaths(db::SqliteConnection& c,
         // A save path that climbs out of the old folder was never inside it: it stays.
         if (LibraryPathPolicy::climbsOut(rel))
             continue;
-        const QString newSavePath = rel == QLatin1String(".") ? newFolder : LibraryPathPolicy::join(newFolder, rel);
-        m_usage->rewriteInactiveConversionInputs(c, {{LibraryPathPolicy::join(download.savePath, download.filename),
-                                                      LibraryPathPolicy::join(newSavePath, download.filename)}});
+        const QString newSavePath = rel == QLatin1String(".") ? newFolder : LibraryPathPolicy::pathIn(newFolder, rel);
+        m_usage->rewriteInactiveConversionInputs(c, {{LibraryPathPolicy::pathIn(download.savePath, download.filename),
+                                                      LibraryPathPolicy::pathIn(newSavePath, download.filename)}});
         db::updateDownloadAndMediaAssetLocation(c, download.id, download.filename, newSavePath);
     }
     for (const db::PhysicalAssetRow& asset : db::selectAllPhysicalAssets(c)) {
         const QString rel = LibraryPathPolicy::relative(asset.path, oldFolder);
         if (LibraryPathPolicy::climbsOut(rel))
             continue;
-        db::updatePhysicalAssetFolder(c, asset.id, rel == QLatin1String(".") ? newFolder : LibraryPathPolicy::join(newFolder, rel));
+        db::updatePhysicalAssetFolder(c, asset.id, rel == QLatin1String(".") ? newFolder : LibraryPathPolicy::pathIn(newFolder, rel));
     }
 }
 
@@ -173,7 +173,7 @@ QCoro::Task<LibraryCollection> LibraryRepositoryImpl::rename(QString collectionI
         co_return collection;
     const QString oldFolder = collectionFolder(root, collections, collectionId);
     const QString parentFolder = collection.parentId ? collectionFolder(root, collections, *collection.parentId) : root;
-    const QString newFolder = LibraryPathPolicy::resolve(LibraryPathPolicy::join(parentFolder, normalized.name));
+    const QString newFolder = LibraryPathPolicy::resolve(LibraryPathPolicy::pathIn(parentFolder, normalized.name));
     if (!LibraryPathPolicy::isSameOrWithin(newFolder, root))
         throwLibraryValidation(QStringLiteral("Collection path escapes Library Root"));
     ensureSubtreePathBudget(collectionId, collections, newFolder, oldFolder);
@@ -260,7 +260,7 @@ QCoro::Task<LibraryCollection> LibraryRepositoryImpl::move(QString collectionId,
 
     const QString oldFolder = collectionFolder(root, collections, collectionId);
     const QString parentFolder = newParentId ? collectionFolder(root, collections, *newParentId) : root;
-    const QString newFolder = LibraryPathPolicy::resolve(LibraryPathPolicy::join(parentFolder, collection.name));
+    const QString newFolder = LibraryPathPolicy::resolve(LibraryPathPolicy::pathIn(parentFolder, collection.name));
     if (!LibraryPathPolicy::isSameOrWithin(newFolder, root))
         throwLibraryValidation(QStringLiteral("Collection path escapes Library Root"));
     if (newFolder != oldFolder)
@@ -388,7 +388,7 @@ QCoro::Task<void> LibraryRepositoryImpl::moveDownloads(std::optional<QString> ta
                     throwLibraryValidation(QStringLiteral("A selected file no longer exists"));
                 if (downloadStatusFromDbString(download->status) != DownloadStatus::completed)
                     throwLibraryValidation(QStringLiteral("Only completed files can be moved between Collections"));
-                const QString source = LibraryPathPolicy::join(download->savePath, download->filename);
+                const QString source = LibraryPathPolicy::pathIn(download->savePath, download->filename);
                 if (!LibraryFileOperations::isFile(source))
                     throwLibraryStorage(QStringLiteral("Downloaded file is missing"), source);
                 if (!LibraryPathPolicy::samePath(download->savePath, targetFolder))
@@ -404,16 +404,16 @@ QCoro::Task<void> LibraryRepositoryImpl::moveDownloads(std::optional<QString> ta
     for (const db::Download& download : downloads) {
         Plan plan;
         plan.download = download;
-        plan.sourcePath = LibraryPathPolicy::join(download.savePath, download.filename);
+        plan.sourcePath = LibraryPathPolicy::pathIn(download.savePath, download.filename);
         plan.sameDirectory = LibraryPathPolicy::samePath(download.savePath, targetFolder);
         plan.filename = download.filename;
         if (!plan.sameDirectory) {
             if (reserved.contains(plan.filename.toLower())
-                || LibraryFileOperations::exists(LibraryPathPolicy::join(targetFolder, plan.filename)))
+                || LibraryFileOperations::exists(LibraryPathPolicy::pathIn(targetFolder, plan.filename)))
                 plan.filename = nextReservedFilename(targetFolder, plan.filename, reserved);
             reserved.insert(plan.filename.toLower());
         }
-        plan.targetPath = LibraryPathPolicy::join(targetFolder, plan.filename);
+        plan.targetPath = LibraryPathPolicy::pathIn(targetFolder, plan.filename);
         if (!plan.sameDirectory && !m_paths.fileFits(plan.targetPath))
             throwLibraryValidation(kItemExceedsPathLimit);
         plan.operationId = newUuid();
@@ -439,7 +439,7 @@ QCoro::Task<void> LibraryRepositoryImpl::moveDownloads(std::optional<QString> ta
                 while (!m_files->moveFile(plan.sourcePath, plan.targetPath)) {
                     plan.filename = nextReservedFilename(targetFolder, plan.filename, reserved);
                     reserved.insert(plan.filename.toLower());
-                    plan.targetPath = LibraryPathPolicy::join(targetFolder, plan.filename);
+                    plan.targetPath = LibraryPathPolicy::pathIn(targetFolder, plan.filename);
                     if (!m_paths.fileFits(plan.targetPath))
                         throwLibraryValidation(kItemExceedsPathLimit);
                     const QString operationId = plan.operationId;

@@ -95,7 +95,7 @@ QHash<QString, QString> collectionFolders(const db::LibraryCollectionRows& rows,
             throw StateError(QStringLiteral("Collection cycle detected"));
         chain.insert(id);
         const QString parent = row->parentId ? folderOf(*row->parentId, chain) : root;
-        const QString folder = LibraryPathPolicy::resolve(LibraryPathPolicy::join(parent, row->name));
+        const QString folder = LibraryPathPolicy::resolve(LibraryPathPolicy::pathIn(parent, row->name));
         folders.insert(id, folder);
         return folder;
     };
@@ -115,7 +115,7 @@ LibraryDiscoveryReport writeDiscoveredFoldersIn(db::SqliteConnection& c, const s
 {
     QHash<QString, const db::PhysicalAssetRow*> assetByFile;
     for (const db::PhysicalAssetRow& asset : snapshot.assets)
-        assetByFile.insert(LibraryPathPolicy::resolve(LibraryPathPolicy::join(asset.path, asset.filename)), &asset);
+        assetByFile.insert(LibraryPathPolicy::resolve(LibraryPathPolicy::pathIn(asset.path, asset.filename)), &asset);
     const qint64 nowSeconds = now.toSecsSinceEpoch();
     LibraryDiscoveryReport report;
     QSet<QString> seen;
@@ -164,7 +164,7 @@ LibraryDiscoveryReport writeDiscoveredFoldersIn(db::SqliteConnection& c, const s
         std::vector<std::pair<QString, qint64>> sizeUpdates;
         std::vector<const DiscoveredFile*> inserts;
         for (const DiscoveredFile& file : folder.files) {
-            const QString key = LibraryPathPolicy::resolve(LibraryPathPolicy::join(folder.path, file.name));
+            const QString key = LibraryPathPolicy::resolve(LibraryPathPolicy::pathIn(folder.path, file.name));
             seen.insert(key);
             const db::PhysicalAssetRow* asset = assetByFile.value(key);
             if (!asset)
@@ -202,7 +202,7 @@ LibraryDiscoveryReport writeDiscoveredFoldersIn(db::SqliteConnection& c, const s
     for (const db::PhysicalAssetRow& asset : snapshot.assets) {
         if (asset.availability == QStringLiteral("pending") || asset.availability == QStringLiteral("missing"))
             continue;
-        const QString file = LibraryPathPolicy::resolve(LibraryPathPolicy::join(asset.path, asset.filename));
+        const QString file = LibraryPathPolicy::resolve(LibraryPathPolicy::pathIn(asset.path, asset.filename));
         if (LibraryPathPolicy::isSameOrWithin(file, root) && !seen.contains(file))
             vanished << asset.id;
     }

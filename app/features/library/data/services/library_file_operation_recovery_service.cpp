@@ -66,9 +66,9 @@ void rewriteDownloadPaths(db::SqliteConnection& c, const LibraryFileUsagePolicy&
         if (LibraryPathPolicy::climbsOut(rel))
             continue;
         const QString newSavePath = rel == QLatin1String(".") ? LibraryPathPolicy::resolve(newPath)
-                                                              : LibraryPathPolicy::join(newPath, rel);
-        usage.rewriteInactiveConversionInputs(c, {{LibraryPathPolicy::join(download.savePath, download.filename),
-                                                   LibraryPathPolicy::join(newSavePath, download.filename)}});
+                                                              : LibraryPathPolicy::pathIn(newPath, rel);
+        usage.rewriteInactiveConversionInputs(c, {{LibraryPathPolicy::pathIn(download.savePath, download.filename),
+                                                   LibraryPathPolicy::pathIn(newSavePath, download.filename)}});
         db::updateDownloadAndMediaAssetLocation(c, download.id, download.filename, newSavePath);
     }
     // Files found on disk in the subtree follow their folder too.
@@ -78,7 +78,7 @@ void rewriteDownloadPaths(db::SqliteConnection& c, const LibraryFileUsagePolicy&
             continue;
         db::updatePhysicalAssetFolder(c, asset.id,
                                       rel == QLatin1String(".") ? LibraryPathPolicy::resolve(newPath)
-                                                                : LibraryPathPolicy::join(newPath, rel));
+                                                                : LibraryPathPolicy::pathIn(newPath, rel));
     }
 }
 
@@ -179,7 +179,7 @@ LibraryFileOperationRecoveryService::downloadMove(QString root, db::LibraryFileO
     const bool samePaths = LibraryPathPolicy::samePath(oldPath, newPath);
     const bool atOld = LibraryFileOperations::isFile(oldPath);
     const bool atNew = LibraryFileOperations::isFile(newPath);
-    const QString recorded = LibraryPathPolicy::join(state.download->savePath, state.download->filename);
+    const QString recorded = LibraryPathPolicy::pathIn(state.download->savePath, state.download->filename);
     if (LibraryPathPolicy::samePath(recorded, newPath) && atNew) {
         QCoro::Task<Outcome> dropped = dropOperation(row.id, Outcome::recovered);
         co_return co_await dropped;

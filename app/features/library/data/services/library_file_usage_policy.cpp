@@ -67,7 +67,7 @@ void LibraryFileUsagePolicy::ensureMoveAllowed(const db::Download& download, boo
                                                const std::optional<QString>& currentMedia,
                                                const std::vector<db::ConversionJob>& jobs) const
 {
-    const QString file = LibraryPathPolicy::join(download.savePath, download.filename);
+    const QString file = LibraryPathPolicy::pathIn(download.savePath, download.filename);
     if (currentMedia && samePath(*currentMedia, file))
         throwLibraryValidation(QStringLiteral("Move unavailable while this file is open in the player"));
     for (const db::ConversionJob& job : jobs) {

@@ -131,7 +131,7 @@ QCoro::Task<void> LibraryFolderDeletionService::deleteContents(LibraryCollection
     for (const db::PhysicalAssetRow& asset : assets)
         mediaItemIds << asset.mediaItemId;
 
-    const QString staging = LibraryPathPolicy::join(LibraryPathPolicy::resolve(root.trimmed()),
+    const QString staging = LibraryPathPolicy::pathIn(LibraryPathPolicy::resolve(root.trimmed()),
                                                     QStringLiteral(".pelkin-trash-") +
                                                         (m_uuids ? m_uuids() : QUuid::createUuid().toString(QUuid::WithoutBraces)));
     auto record = [&](const QString& phase) {
@@ -176,11 +176,11 @@ QCoro::Task<void> LibraryFolderDeletionService::moveContentsToParent(LibraryColl
 {
     const QStringList entries = LibraryFileOperations::entriesIn(folder);
     for (const QString& name : entries)
-        if (LibraryFileOperations::exists(LibraryPathPolicy::join(parentFolder, name)))
+        if (LibraryFileOperations::exists(LibraryPathPolicy::pathIn(parentFolder, name)))
             throwLibraryValidation(QStringLiteral("A file or folder named \"%1\" already exists in the parent folder").arg(name));
     // Each entry takes its name without replacing anything: one that appeared meanwhile refuses.
     for (const QString& name : entries)
-        m_files->renameDirectory(LibraryPathPolicy::join(folder, name), LibraryPathPolicy::join(parentFolder, name));
+        m_files->renameDirectory(LibraryPathPolicy::pathIn(folder, name), LibraryPathPolicy::pathIn(parentFolder, name));
     m_files->removeEmptyDirectory(folder);
 
     QCoro::Task<std::vector<db::PhysicalAssetRow>> within = assetsWithin(folder);
@@ -189,7 +189,7 @@ QCoro::Task<void> LibraryFolderDeletionService::moveContentsToParent(LibraryColl
     for (const db::PhysicalAssetRow& asset : assets) {
         const QString rel = LibraryPathPolicy::relative(asset.path, folder);
         moves.append({asset.id, asset.mediaItemId,
-                      rel == QLatin1String(".") ? parentFolder : LibraryPathPolicy::join(parentFolder, rel)});
+                      rel == QLatin1String(".") ? parentFolder : LibraryPathPolicy::pathIn(parentFolder, rel)});
     }
     const QString collectionId = collection.id;
     const std::optional<QString> parentId = collection.parentId;

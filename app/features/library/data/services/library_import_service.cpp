@@ -86,7 +86,7 @@ QString temporaryNameFor(const QString& folder, const QString& name)
         if (!kept.isEmpty() && kept.back().isHighSurrogate())
             kept.chop(1);
     }
-    return LibraryPathPolicy::join(folder, kept + tag);
+    return LibraryPathPolicy::pathIn(folder, kept + tag);
 }
 
 // Copies source into folder under name, or the first free "stem (n)ext"; each name is claimed
@@ -101,7 +101,7 @@ bool transferImportFile(const QString& source, const QString& folder, const QStr
         bool placed = false;
         for (int n = 0; n < kImportNameAttempts && !placed; ++n) {
             const QString candidate = n == 0 ? name : stem + QStringLiteral(" (%1)").arg(n) + suffix;
-            const QString target = LibraryPathPolicy::join(folder, candidate);
+            const QString target = LibraryPathPolicy::pathIn(folder, candidate);
             if (LibraryPathPolicy::samePath(source, target))
                 break;
             placed = ops.moveFile(temp, target);
@@ -175,8 +175,8 @@ struct FolderImport {
                 outcome.skipped << LibraryImportSkip{relative, LibraryImportSkip::Reason::nameNotText, {}};
                 continue;
             }
-            const QString entry = LibraryPathPolicy::join(folder, name);
-            const QString to = LibraryPathPolicy::resolve(LibraryPathPolicy::join(target, relative));
+            const QString entry = LibraryPathPolicy::pathIn(folder, name);
+            const QString to = LibraryPathPolicy::resolve(LibraryPathPolicy::pathIn(target, relative));
             if (!paths.fileFits(to))
                 throwLibraryValidation(kItemExceedsPathLimit);
             struct stat st {};
@@ -209,7 +209,7 @@ ImportOutcome importFolderTree(const QString& source, const QString& destination
         const QString base = LibraryPathPolicy::nameOf(source);
         for (int n = 1; n < kImportNameAttempts; ++n) {
             const QString name = n == 1 ? base : base + QStringLiteral(" (%1)").arg(n);
-            const QString candidate = LibraryPathPolicy::join(destination, name);
+            const QString candidate = LibraryPathPolicy::pathIn(destination, name);
             if (importEntryExists(candidate))
                 continue;
             if (::mkdir(QFile::encodeName(candidate).constData(), 0777) == 0) {

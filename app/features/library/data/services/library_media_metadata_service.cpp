@@ -162,7 +162,7 @@ std::optional<LibraryMediaMetadata> LibraryMediaMetadataService::fromProbeOutput
 
 QCoro::Task<LibraryMediaMetadata> LibraryMediaMetadataService::read(LibraryMediaItem item)
 {
-    const QString file = LibraryPathPolicy::join(item.path, item.filename);
+    const QString file = LibraryPathPolicy::pathIn(item.path, item.filename);
     if (!LibraryFileOperations::isFile(file))
         co_return errorRecord(item, QStringLiteral("File is unavailable"));
     const QFileInfo info(file);

@@ -50,7 +50,7 @@ QCoro::Task<void> LibraryMediaMoveService::moveItems(std::optional<QString> coll
     }
 
     for (const LibraryMediaItem& item : files) {
-        const QString source = LibraryPathPolicy::join(item.path, item.filename);
+        const QString source = LibraryPathPolicy::pathIn(item.path, item.filename);
         if (!LibraryFileOperations::isFile(source))
             throwLibraryStorage(QStringLiteral("A selected file is unavailable"), source);
         const QString mediaItemId = item.id;
@@ -65,11 +65,11 @@ QCoro::Task<void> LibraryMediaMoveService::moveItems(std::optional<QString> coll
         // the next number.
         QSet<QString> none;
         QString name = item.filename;
-        if (LibraryFileOperations::exists(LibraryPathPolicy::join(destination, name)))
+        if (LibraryFileOperations::exists(LibraryPathPolicy::pathIn(destination, name)))
             name = LibraryRepositoryImpl::nextReservedFilename(destination, name, none);
-        while (!m_files->moveFile(source, LibraryPathPolicy::join(destination, name)))
+        while (!m_files->moveFile(source, LibraryPathPolicy::pathIn(destination, name)))
             name = LibraryRepositoryImpl::nextReservedFilename(destination, name, none);
-        const QString target = LibraryPathPolicy::join(destination, name);
+        const QString target = LibraryPathPolicy::pathIn(destination, name);
         std::exception_ptr failure;
         try {
             QCoro::Task<void> record = m_datasource->transactionVoid(

@@ -64,7 +64,7 @@ QCoro::Task<bool> LibraryRootService::isConfirmed(QString path)
     if (!state.detached.empty()) {
         std::vector<std::pair<QString, QString>> availability;
         for (const db::PhysicalAssetRow& asset : state.detached)
-            availability.emplace_back(asset.id, LibraryFileOperations::isFile(LibraryPathPolicy::join(asset.path, asset.filename))
+            availability.emplace_back(asset.id, LibraryFileOperations::isFile(LibraryPathPolicy::pathIn(asset.path, asset.filename))
                                                     ? QStringLiteral("available")
                                                     : QStringLiteral("missing"));
         QCoro::Task<void> write = m_datasource->transactionVoid([availability](db::SqliteConnection& c) {
@@ -140,7 +140,7 @@ void copyTree(const QString& from, const QString& to)
 {
     const QDir base(from);
     for (const QFileInfo& info : listBelow(from)) {
-        const QString target = LibraryPathPolicy::join(to, base.relativeFilePath(info.filePath()));
+        const QString target = LibraryPathPolicy::pathIn(to, base.relativeFilePath(info.filePath()));
         if (info.isSymLink())
             throwLibraryValidation(
                 QStringLiteral("Library Root contains a symbolic link or reparse point that cannot be moved safely"));
@@ -186,7 +186,7 @@ void LibraryRootService::ensureSafeDestination(const std::optional<QString>& cur
 void LibraryRootService::verifyWritable(const QString& folder)
 {
     LibraryFileOperations().createDirectories(folder);
-    const QString probe = LibraryPathPolicy::join(
+    const QString probe = LibraryPathPolicy::pathIn(
         folder, QStringLiteral(".pelkin-write-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".tmp"));
     QFile file(probe);
     const bool written = file.open(QIODevice::WriteOnly) && file.write(QByteArray(1, '\0')) == 1 && file.flush();
@@ -460,20 +460,20 @@ QCoro::Task<void> LibraryRootService::rewriteRootPaths(QString oldRoot, QString 
         const QString rel = LibraryPathPolicy::relative(folder, oldRoot);
         if (LibraryPathPolicy::climbsOut(rel))
             return std::nullopt;
-        return rel == QLatin1String(".") ? LibraryPathPolicy::resolve(newRoot) : LibraryPathPolicy::join(newRoot, rel);
+        return rel == QLatin1String(".") ? LibraryPathPolicy::resolve(newRoot) : LibraryPathPolicy::pathIn(newRoot, rel);
     };
     QList<std::pair<qint64, QString>> downloadPlans;
     for (const db::DownloadPlace& d : downloads) {
         if (!isTerminal(d.status))
             continue;
         const auto folder = moved(d.savePath);
-        if (folder && sameCopiedEntity(LibraryPathPolicy::join(*folder, d.filename), LibraryPathPolicy::join(d.savePath, d.filename)))
+        if (folder && sameCopiedEntity(LibraryPathPolicy::pathIn(*folder, d.filename), LibraryPathPolicy::pathIn(d.savePath, d.filename)))
             downloadPlans.append({d.id, *folder});
     }
     QList<std::pair<QString, QString>> assetPlans;
     for (const db::PhysicalAssetRow& a : assets) {
         const auto folder = moved(a.path);
-        if (folder && sameCopiedEntity(LibraryPathPolicy::join(*folder, a.filename), LibraryPathPolicy::join(a.path, a.filename)))
+        if (folder && sameCopiedEntity(LibraryPathPolicy::pathIn(*folder, a.filename), LibraryPathPolicy::pathIn(a.path, a.filename)))
             assetPlans.append({a.id, *folder});
     }
     QCoro::Task<void> write = m_datasource->transactionVoid([downloadPlans, assetPlans](db::SqliteConnection& c) {
@@ -490,7 +490,7 @@ QCoro::Task<void> LibraryRootService::retainOldLibrary(QString oldRoot)
     const std::vector<db::PhysicalAssetRow> assets = co_await read;
     std::vector<std::pair<QString, QString>> availability;
     for (const db::PhysicalAssetRow& a : assets) {
-        const QString file = LibraryPathPolicy::join(a.path, a.filename);
+        const QString file = LibraryPathPolicy::pathIn(a.path, a.filename);
         if (LibraryPathPolicy::isSameOrWithin(file, oldRoot))
             availability.emplace_back(a.id, LibraryFileOperations::isFile(file) ? QStringLiteral("available")
                                                                                : QStringLiteral("missing"));

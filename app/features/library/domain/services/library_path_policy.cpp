@@ -56,7 +56,7 @@ QString LibraryPathPolicy::relative(const QString& path, const QString& base)
     return rel.isEmpty() ? QStringLiteral(".") : rel;
 }
 
-QString LibraryPathPolicy::join(const QString& folder, const QString& name)
+QString LibraryPathPolicy::pathIn(const QString& folder, const QString& name)
 {
     return QDir::cleanPath(folder + QLatin1Char('/') + name);
 }

@@ -29,7 +29,8 @@ public:
     static bool isSameOrWithin(const QString& path, const QString& folder);
     // path relative to base ("." for base itself; begins with ".." when path lies outside).
     static QString relative(const QString& path, const QString& base);
-    static QString join(const QString& folder, const QString& name);
+    // The path of name inside folder.
+    static QString pathIn(const QString& folder, const QString& name);
     static QString parentOf(const QString& path);
     static QString nameOf(const QString& path);
     // Whether a relative path climbs out of its base.
