@@ -6,7 +6,7 @@
 #include "features/downloads/data/datasources/youtube_recovery_checkpoint.h"
 #include "features/downloads/data/datasources/youtube_recovery_receipt.h"
 #include "features/downloads/data/datasources/yt_dlp_identity_sidecar.h"
-#include "features/downloads/domain/recovery/youtube_extraction_receipt.h"
+#include "features/downloads/domain/entities/youtube_extraction_receipt.h"
 #include "fuzz_support.h"
 
 #include <QDir>

@@ -2,6 +2,7 @@
 
 #include "features/browser/presentation/screens/browser_screen.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "features/downloads/presentation/providers/download_referer_providers.h"
 #include "shell/browser_companion_destination.h"
 #include "shell/browser_download_overlay_composition.h"
 #include "shell/browser_download_start_composition.h"
@@ -132,6 +133,7 @@ BrowserDownloadServices browserDownloadServices(ProviderContainer& container, Br
     ProviderContainer* root = &container;
     QPointer<QWidget> context(destination);
     services.extraction = &container.read(extractionProvider);
+    services.referers = container.readShared(downloadRefererMemoryProvider);
     std::shared_ptr<ExtractionHistoryNotifier> history = container.readShared(extractionHistoryProvider);
     services.cachedAnalysis = [history](QString url) { return browserCachedAnalysis(history, std::move(url)); };
     services.rememberAnalysis = [history](VideoInfo info) {

@@ -27,7 +27,7 @@ namespace tarvo {
 namespace {
 
 struct BrowserQualityStartParts {
-    std::shared_ptr<StartDownloadUseCase> useCase;
+    std::shared_ptr<AnalysedDownloadStarts> useCase;
     std::shared_ptr<SettingsNotifier> settings;
     std::shared_ptr<DownloadsNotifier> queue;
     std::shared_ptr<ActivePresetController> preset;

@@ -19,6 +19,7 @@
 #include "features/downloads/domain/usecases/start_download_use_case.h"
 #include "features/downloads/data/link_analysis_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "features/downloads/presentation/providers/download_referer_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/home/presentation/home/home_start_controller.h"
 #include "features/library/presentation/providers/library_providers.h"
@@ -32,7 +33,7 @@ namespace tarvo {
 namespace {
 
 // Free, so that the coroutine owns the use case it runs on.
-QCoro::Task<Result<DownloadEntity>> startBrowserHandoff(std::shared_ptr<StartDownloadUseCase> useCase,
+QCoro::Task<Result<DownloadEntity>> startBrowserHandoff(std::shared_ptr<AnalysedDownloadStarts> useCase,
                                                         StartDownloadRequest request)
 {
     QCoro::Task<Result<DownloadEntity>> starting = useCase->call(std::move(request));
@@ -93,7 +94,7 @@ BrowserDownloadMaterializerDependencies browserHandoffMaterializerDependencies(P
 {
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
     std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
-    std::shared_ptr<StartDownloadUseCase> useCase = container.readShared(startDownloadUseCaseProvider);
+    std::shared_ptr<AnalysedDownloadStarts> useCase = container.readShared(startDownloadUseCaseProvider);
     BrowserDownloadMaterializerDependencies materializer;
     materializer.start = [useCase](StartDownloadRequest request) { return startBrowserHandoff(useCase, std::move(request)); };
     materializer.saveFolder = [settings, preset](QString address, MediaType mediaType) {
@@ -101,6 +102,7 @@ BrowserDownloadMaterializerDependencies browserHandoffMaterializerDependencies(P
                                     PlatformDetector::detectPlatform(address), mediaType);
     };
     materializer.proxyUrl = [settings] { return settings->state().proxyUrl; };
+    materializer.referers = container.readShared(downloadRefererMemoryProvider);
     materializer.library = handoffLibraryOf(container, settings);
     return materializer;
 }
@@ -110,10 +112,11 @@ QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
     std::shared_ptr<db::AppDatabase> database = container.readShared(db::databaseProvider);
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
     std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
-    std::shared_ptr<StartDownloadUseCase> useCase = container.readShared(startDownloadUseCaseProvider);
+    std::shared_ptr<AnalysedDownloadStarts> useCase = container.readShared(startDownloadUseCaseProvider);
 
     BrowserDownloadMaterializerDependencies materializer = browserHandoffMaterializerDependencies(container);
     const BrowserHandoffLibrary library = materializer.library;
+    std::shared_ptr<DownloadRefererMemory> referers = materializer.referers;
 
     std::shared_ptr<DownloadRepository> repository = container.readShared(downloadRepositoryProvider);
     DownloadInboxDirectFiles direct;
@@ -189,6 +192,7 @@ QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
         .applicationSupportDir = AppPaths::applicationSupportDir(),
         .cookieVault = container.readShared(browserSessionCookieVaultProvider),
         .materializer = std::make_shared<BrowserDownloadIntentMaterializer>(std::move(materializer)),
+        .referers = std::move(referers),
         .now = {},
         .directFiles = std::move(direct),
         .pageRequests = std::move(page),

@@ -58,7 +58,7 @@ QCoro::Task<Result<VideoInfo>> analyseForCapture(std::shared_ptr<ExtractVideoInf
     co_return result;
 }
 
-QCoro::Task<CaptureStartOutcome> startForCapture(std::shared_ptr<StartDownloadUseCase> useCase,
+QCoro::Task<CaptureStartOutcome> startForCapture(std::shared_ptr<AnalysedDownloadStarts> useCase,
                                                  StartDownloadRequest request, std::optional<qint64> sizeBytes)
 {
     // A file of known size needs room for itself and the reserve; measured off the UI thread, since
@@ -100,7 +100,7 @@ CaptureStartOutcome captureStartFailure(const Exception& failure)
     return CaptureStartOutcome{Result<DownloadEntity>::failure(failure), std::nullopt};
 }
 
-QCoro::Task<CaptureStartOutcome> startSelectionForCapture(std::shared_ptr<StartDownloadUseCase> useCase,
+QCoro::Task<CaptureStartOutcome> startSelectionForCapture(std::shared_ptr<AnalysedDownloadStarts> useCase,
                                                           CaptureLibraryDestination library, CaptureStartInputs inputs,
                                                           VideoInfo info, CaptureSelection selection)
 {
@@ -179,7 +179,7 @@ CaptureDownloadServices captureDownloadServicesOf(ProviderContainer& container)
         return CaptureSelection{*quality, std::nullopt, std::nullopt};
     };
 
-    std::shared_ptr<StartDownloadUseCase> useCase = container.readShared(startDownloadUseCaseProvider);
+    std::shared_ptr<AnalysedDownloadStarts> useCase = container.readShared(startDownloadUseCaseProvider);
     std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
     CaptureLibraryDestination library;
     if (BrandConfig::current().keepsLibrary()) {

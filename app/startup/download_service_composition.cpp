@@ -21,6 +21,7 @@
 #include "features/downloads/data/link_analysis_providers.h"
 #include "features/downloads/data/repositories/download_repository_impl.h"
 #include "features/downloads/data/repositories/repository_download_starter.h"
+#include "features/downloads/domain/usecases/start_download_use_case.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
 
 #include <QJsonDocument>
@@ -157,8 +158,8 @@ const Provider<DownloadRepository> downloadRepositoryProvider{
     },
     "downloadRepositoryProvider"};
 
-const Provider<StartDownloadUseCase> startDownloadUseCaseProvider{
-    [](ProviderRef& ref) {
+const Provider<AnalysedDownloadStarts> startDownloadUseCaseProvider{
+    [](ProviderRef& ref) -> std::shared_ptr<AnalysedDownloadStarts> {
         StartDownloadDependencies deps;
         deps.repository = ref.readShared(downloadRepositoryProvider);
         deps.ytDlp = ref.readShared(ytdlpDataSourceProvider);

@@ -74,6 +74,7 @@ protected:
             });
         BrowserDownloadServices services;
         services.extraction = m_extraction.get();
+        services.referers = std::make_shared<SharedDownloadRefererMemory>();
         services.cachedAnalysis = [this](QString url) -> QCoro::Task<std::optional<VideoInfo>> {
             std::optional<VideoInfo> cached = m_cached.contains(url) ? std::optional(m_cached.value(url)) : std::nullopt;
             co_return cached;

@@ -8,7 +8,7 @@
 #include "features/browser/data/handoff/secure_browser_direct_request_vault.h"
 #include "features/browser/data/handoff/secure_browser_session_cookie_vault.h"
 #include "features/browser/domain/handoff/direct_file_handoff.h"
-#include "features/downloads/domain/services/download_referer_holder.h"
+#include "features/downloads/presentation/providers/download_referer_providers.h"
 
 #include "database_queries/download_query_fixture.h"
 #include "support/await.h"
@@ -81,6 +81,7 @@ protected:
             .applicationSupportDir = env.path("support"),
             .cookieVault = std::make_shared<SecureBrowserSessionCookieVault>(store, clock.timeSource()),
             .materializer = std::make_shared<BrowserDownloadIntentMaterializer>(materializerDeps()),
+            .referers = referers,
             .now = clock.timeSource(),
             .directFiles = directFiles(),
             .pageRequests = pageRequests(),
@@ -100,6 +101,7 @@ protected:
                     co_return Result<DownloadEntity>::success(entity);
                 },
                 .saveFolder = [this](QString, MediaType) { return env.path("downloads"); },
+                .referers = referers,
                 .library = library};
     }
 
@@ -151,7 +153,7 @@ protected:
                               DownloadCallContext context) -> QCoro::Task<Result<VideoInfo>> {
             analysed.append(target);
             cookieFileSeen = cookieFile && QFile::exists(*cookieFile) ? cookieFile : std::nullopt;
-            refererSeen = DownloadRefererHolder::lookup(target, context);
+            refererSeen = referers->lookup(target, context);
             VideoInfo info;
             info.url = target;
             info.title = "clip.mp4";
@@ -189,6 +191,8 @@ protected:
     std::optional<AppException> startFailure;
     // The library brand's destination; unset for the brands without a library.
     BrowserHandoffLibrary library;
+    ProviderContainer providers;
+    std::shared_ptr<DownloadRefererMemory> referers = providers.readShared(downloadRefererMemoryProvider);
 };
 
 // The collection a library brand files into, as the record layer reads it.
@@ -670,6 +674,7 @@ TEST_F(DownloadInboxHandlerTest, APageRequestTakesThePresetsOptionsAndStopsWitho
             .applicationSupportDir = env.path("support"),
             .cookieVault = std::make_shared<SecureBrowserSessionCookieVault>(store, clock.timeSource()),
             .materializer = std::make_shared<BrowserDownloadIntentMaterializer>(materializerDeps()),
+            .referers = referers,
             .now = clock.timeSource(),
             .directFiles = directFiles(),
             .pageRequests = page});

@@ -1,6 +1,6 @@
 // Container plans, the YouTube attempt policy and its receipts: pure rules in tables.
 #include "features/downloads/domain/recovery/container_planner.h"
-#include "features/downloads/domain/recovery/youtube_attempt_policy.h"
+#include "features/downloads/domain/entities/youtube_attempt_policy.h"
 #include "support/qt_printers.h"
 
 #include <QJsonDocument>

@@ -3,7 +3,7 @@
 #include "bridge/bridge_test_support.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_impl.h"
 #include "features/downloads/data/datasources/yt_dlp_identity_sidecar.h"
-#include "features/downloads/domain/recovery/youtube_extraction_receipt.h"
+#include "features/downloads/domain/entities/youtube_extraction_receipt.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 

@@ -6,7 +6,7 @@
 #include "features/downloads/data/datasources/yt_dlp_identity_sidecar.h"
 #include "features/downloads/data/datasources/youtube_recovery_receipt.h"
 #include "features/downloads/data/datasources/youtube_workspace_recovery.h"
-#include "features/downloads/domain/recovery/youtube_attempt_policy.h"
+#include "features/downloads/domain/entities/youtube_attempt_policy.h"
 #include "features/downloads/domain/recovery/youtube_http_recovery.h"
 #include "features/downloads/domain/recovery/youtube_recovery_details.h"
 #include "support/temp_environment.h"

@@ -1,6 +1,6 @@
 // The language, subtitle and container rules of a download applied to what the media offers, and
 // the language tag comparison they share with the option screens.
-#include "features/downloads/domain/services/language_and_container_policy.h"
+#include "features/downloads/domain/rules/language_and_container_policy.h"
 #include "core/utils/language_tag_matcher.h"
 #include "features/settings/domain/entities/settings_state.h"
 

@@ -1,6 +1,7 @@
 #include "features/downloads/domain/entities/download_call_context.h"
 #include "features/downloads/domain/services/download_referer_holder.h"
 #include "features/downloads/domain/services/extraction_browser_cookie_source_registry.h"
+#include "features/downloads/presentation/providers/download_referer_providers.h"
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,39 @@ TEST_F(RefererHolderTest, ExtractedTitlesGiveWayToThePageTitleOnlyWhenTheyAreFil
         EXPECT_EQ(DownloadRefererHolder::resolveExtractedTitle(c.url, c.extracted), c.expected) << c.url;
     }
     EXPECT_EQ(DownloadRefererHolder::resolveExtractedTitle("https://nowhere.test/clip.mp4", " Clip "), "Clip");
+}
+
+// The browser stamps through the provider's memory; the analysis and the engines read the
+// process-wide one. Both must be the same memory, in every container, or a browser download loses
+// its page, title and headers on the way.
+TEST_F(RefererHolderTest, TheProvidedMemoryIsTheOneTheEnginesRead)
+{
+    const QString manifest = QStringLiteral("https://cdn.test/master.m3u8?token=1");
+    const QMap<QString, HeaderMap> scoped{{QStringLiteral("https://cdn.test"), {{QStringLiteral("X-Key"), QStringLiteral("k")}}}};
+    {
+        ProviderContainer browser;
+        SniffStampOptions options;
+        options.isHlsManifest = true;
+        options.requestHeadersByOrigin = scoped;
+        options.thumbnail = QStringLiteral("https://page.test/thumb.jpg");
+        ASSERT_TRUE(browser.read(downloadRefererMemoryProvider)
+                        .stamp(manifest, QStringLiteral("https://page.test/show"), QStringLiteral("Show page"), options));
+    }
+    EXPECT_EQ(DownloadRefererHolder::lookup(manifest), QStringLiteral("https://page.test/show"));
+    EXPECT_EQ(DownloadRefererHolder::lookupTitle(manifest), QStringLiteral("Show page"));
+    EXPECT_TRUE(DownloadRefererHolder::isHlsManifest(manifest));
+    EXPECT_EQ(DownloadRefererHolder::lookupRequestHeadersByOrigin(manifest), scoped);
+
+    // And what the engines stamped, another container's memory reads back (the tolerant lookups
+    // included: another query of the same path).
+    DownloadRefererHolder::stamp(QStringLiteral("https://cdn.test/clip.mp4"), QStringLiteral("https://page.test/clip"),
+                                 QStringLiteral("Clip page"));
+    ProviderContainer other;
+    const DownloadRefererMemory& memory = other.read(downloadRefererMemoryProvider);
+    EXPECT_EQ(memory.lookup(QStringLiteral("https://cdn.test/clip.mp4?x=2")), QStringLiteral("https://page.test/clip"));
+    EXPECT_EQ(memory.lookupThumbnail(manifest), QStringLiteral("https://page.test/thumb.jpg"));
+    EXPECT_EQ(memory.resolveExtractedTitle(QStringLiteral("https://cdn.test/clip.mp4"), QStringLiteral("clip")),
+              QStringLiteral("Clip page"));
 }
 
 TEST(SourceIdentityScope, TikTokPostScopes)

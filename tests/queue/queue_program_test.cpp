@@ -530,7 +530,7 @@ TEST_F(QueueProgramTest, TwoStartsRacingForTheLastSlotAdmitOne)
     ASSERT_GT(first, 0);
     ASSERT_TRUE(occupiesDownloadSlot(read(first).status));
 
-    StartDownloadUseCase& start = container.read(startDownloadUseCaseProvider);
+    AnalysedDownloadStarts& start = container.read(startDownloadUseCaseProvider);
     QCoro::Task<Result<DownloadEntity>> one = start.call(r);
     QCoro::Task<Result<DownloadEntity>> other = start.call(r);
     const Result<DownloadEntity> a = awaitTask(std::move(one));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/vault/domain/secure_bytes.h"
+#include "features/vault/domain/entities/secure_bytes.h"
 
 #include <QByteArray>
 #include <QString>

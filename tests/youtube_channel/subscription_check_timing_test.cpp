@@ -1,6 +1,6 @@
 #include "features/youtube_channel/domain/subscription_check_timing.h"
 
-#include "features/youtube_channel/domain/subscription_values.h"
+#include "features/youtube_channel/domain/entities/subscription_values.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // tied to one download. A reservation is never refused for lack of room; the results below are
 // the only outcomes.
 
-#include "features/vault/domain/vault_enums.h"
+#include "features/vault/domain/entities/vault_enums.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/vault/domain/secure_bytes.h"
-#include "features/vault/domain/vault_enums.h"
+#include "features/vault/domain/entities/secure_bytes.h"
+#include "features/vault/domain/entities/vault_enums.h"
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/vault/domain/vault_enums.h"
+#include "features/vault/domain/entities/vault_enums.h"
 
 #include <QByteArray>
 #include <QDateTime>

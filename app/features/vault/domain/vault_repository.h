@@ -5,8 +5,8 @@
 // and commits in one step that stores the item and its objects, strips the download's row and
 // consumes the capacity reservation.
 
-#include "features/vault/domain/secure_bytes.h"
-#include "features/vault/domain/vault_enums.h"
+#include "features/vault/domain/entities/secure_bytes.h"
+#include "features/vault/domain/entities/vault_enums.h"
 #include "features/vault/domain/vault_records.h"
 
 #include <QCoroTask>

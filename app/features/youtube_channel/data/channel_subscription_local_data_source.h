@@ -6,7 +6,7 @@
 #include "features/source_analysis/domain/entities/channel_info.h"
 #include "features/youtube_channel/domain/entities/subscribed_channel.h"
 #include "features/youtube_channel/domain/subscription_auto_download_config.h"
-#include "features/youtube_channel/domain/subscription_values.h"
+#include "features/youtube_channel/domain/entities/subscription_values.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -4,7 +4,7 @@
 #include "core/services/followed_sources.h"
 #include "features/source_analysis/domain/entities/channel_info.h"
 #include "features/youtube_channel/domain/subscription_auto_download_config.h"
-#include "features/youtube_channel/domain/subscription_values.h"
+#include "features/youtube_channel/domain/entities/subscription_values.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/youtube_channel/domain/subscription_values.h"
+#include "features/youtube_channel/domain/entities/subscription_values.h"
 #include "features/source_analysis/domain/entities/playlist_info.h"
 
 #include <QList>

@@ -3,7 +3,7 @@
 #include "core/navigation/following_admission.h"
 #include "core/services/followed_sources.h"
 #include "features/youtube_channel/domain/entities/subscribed_channel.h"
-#include "features/youtube_channel/domain/subscription_values.h"
+#include "features/youtube_channel/domain/entities/subscription_values.h"
 
 #include <QMap>
 #include <QPointer>

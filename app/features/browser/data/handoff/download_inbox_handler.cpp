@@ -13,7 +13,6 @@
 #include "features/downloads/domain/rules/download_output_metadata_policy.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_detector.h"
-#include "features/downloads/domain/services/download_referer_holder.h"
 
 #include <QCoroFuture>
 #include <QJsonArray>
@@ -589,7 +588,7 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
         co_return;
     }
     DownloadCallContext context;
-    if (body || (!isNativelyAnalysedSite(pageUrl) && !isNativelyAnalysedSite(url))) {
+    if (m_deps.referers && (body || (!isNativelyAnalysedSite(pageUrl) && !isNativelyAnalysedSite(url)))) {
         SniffStampOptions options;
         if (!headers.isEmpty())
             options.headers = BrowserHeaderEntryLists::mapOf(headers);
@@ -599,7 +598,7 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
             options.requestHeadersByOrigin = QMap<QString, HeaderMap>{{*origin, BrowserHeaderEntryLists::mapOf(headers)}};
         }
         options.isHlsManifest = kind == QLatin1String("hls");
-        const std::optional<SniffContext> stamped = DownloadRefererHolder::stamp(
+        const std::optional<SniffContext> stamped = m_deps.referers->stamp(
             target, pageUsable ? pageUrl : target, title.isEmpty() ? std::nullopt : std::optional(title), options);
         if (stamped)
             context = context.withSniffContext(target, *stamped);
@@ -710,10 +709,11 @@ QCoro::Task<bool> DownloadInboxHandler::extractAndDownload(QString target, std::
         co_return false;
     }
     VideoInfo info = *analysed.dataOrNull();
-    const std::optional<QString> pageTitle = DownloadRefererHolder::lookupTitle(target, context);
+    const DownloadRefererMemory* referers = m_deps.referers.get();
+    const std::optional<QString> pageTitle = referers ? referers->lookupTitle(target, context) : std::nullopt;
     if (pageTitle && !pageTitle->trimmed().isEmpty())
-        info.title = DownloadRefererHolder::resolveExtractedTitle(target, info.title, context);
-    const std::optional<QString> thumbnail = DownloadRefererHolder::lookupThumbnail(target, context);
+        info.title = referers->resolveExtractedTitle(target, info.title, context);
+    const std::optional<QString> thumbnail = referers ? referers->lookupThumbnail(target, context) : std::nullopt;
     if (thumbnail && !thumbnail->isEmpty() && !info.thumbnail)
         info.thumbnail = thumbnail;
     if (info.availableQualities.isEmpty()) {
@@ -748,7 +748,7 @@ QCoro::Task<bool> DownloadInboxHandler::extractAndDownload(QString target, std::
             .headers = clean,
             .requestHeaderScopes = scopes,
             .url = target,
-            .originScopedHeaders = DownloadRefererHolder::lookupRequestHeadersByOrigin(target, context).has_value()});
+            .originScopedHeaders = referers && referers->lookupRequestHeadersByOrigin(target, context).has_value()});
         const bool stored = co_await writing;
         if (!stored && !autoStart) {
             QCoro::Task<Result<void>> removing = m_deps.directFiles.remove(record->id);

@@ -16,6 +16,7 @@
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/downloads/domain/repositories/browser_direct_request_vault.h"
 #include "features/downloads/domain/repositories/browser_session_cookie_vault.h"
+#include "features/downloads/domain/repositories/download_referer_memory.h"
 
 #include <QCoroTask>
 #include <QJsonValue>
@@ -73,6 +74,8 @@ struct DownloadInboxHandlerDependencies {
     QString applicationSupportDir;
     std::shared_ptr<BrowserSessionCookieVault> cookieVault;
     std::shared_ptr<BrowserDownloadIntentMaterializer> materializer;
+    // Keeps the page and headers of a page request's media for its analysis and engines.
+    std::shared_ptr<DownloadRefererMemory> referers;
     // The journal's clock and the acceptance deadline's; the system clock when empty.
     TimeSource now;
     DownloadInboxDirectFiles directFiles;

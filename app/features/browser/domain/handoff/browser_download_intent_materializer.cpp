@@ -6,7 +6,6 @@
 #include "core/utils/video_platform.h"
 #include "features/browser/domain/handoff/browser_header_entries.h"
 #include "features/browser/domain/handoff/browser_recipe_planner.h"
-#include "features/downloads/domain/services/download_referer_holder.h"
 
 #include <QUrl>
 
@@ -199,7 +198,7 @@ QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materiali
     const bool stamped = recipe.kind != BrowserRecipeKind::ytdlp
                          && (plan.sourceUrl == recipe.sourceUrl || plan.resolvedInfoJson)
                          && (referer || !headers.isEmpty() || !scopes.isEmpty());
-    if (stamped) {
+    if (stamped && m_deps.referers) {
         SniffStampOptions options;
         options.headers = BrowserHeaderEntryLists::mapOf(headers);
         if (!scopes.isEmpty()) {
@@ -208,7 +207,7 @@ QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materiali
             options.requestHeadersByOrigin = QMap<QString, HeaderMap>{{sourceOrigin, BrowserHeaderEntryLists::mapOf(headers)}};
         }
         options.isHlsManifest = recipe.kind == BrowserRecipeKind::hls;
-        DownloadRefererHolder::stamp(plan.sourceUrl, referer.value_or(plan.sourceUrl), plan.title, options);
+        m_deps.referers->stamp(plan.sourceUrl, referer.value_or(plan.sourceUrl), plan.title, options);
     }
 
     StartDownloadRequest request;

@@ -13,11 +13,13 @@
 #include "features/settings/domain/entities/media_type.h"
 #include "features/downloads/domain/repositories/browser_session_cookie_vault.h"
 #include "features/downloads/domain/entities/start_download_request.h"
+#include "features/downloads/domain/repositories/download_referer_memory.h"
 
 #include <QCoroTask>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarvo {
@@ -40,6 +42,8 @@ struct BrowserDownloadMaterializerDependencies {
     // The folder of a browser download of that media type found on that address.
     std::function<QString(QString uri, MediaType mediaType)> saveFolder;
     std::function<std::optional<QString>()> proxyUrl;
+    // Keeps the captured page and headers of a direct source for the engines that fetch it.
+    std::shared_ptr<DownloadRefererMemory> referers;
     // The media library's folder and filing, which replace saveFolder's when it has one.
     BrowserHandoffLibrary library;
 };

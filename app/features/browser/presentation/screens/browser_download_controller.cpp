@@ -7,7 +7,6 @@
 #include "features/browser/domain/entities/browser_download_decision.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/rules/download_error_classifier.h"
-#include "features/downloads/domain/services/download_referer_holder.h"
 
 #include <QUrl>
 
@@ -95,7 +94,8 @@ QCoro::Task<> BrowserDownloadController::analyseTarget(BrowserDownloadTarget tar
             if (!options.isHlsManifest)
                 m_directFiles.insert(url);
             options.thumbnail = target.thumbnailUrl;
-            DownloadRefererHolder::stamp(url, target.pageUrl, target.title, options);
+            if (m_services.referers)
+                m_services.referers->stamp(url, target.pageUrl, target.title, options);
         }
         std::optional<VideoInfo> cached;
         if (!target.isDirectMedia && m_services.cachedAnalysis) {

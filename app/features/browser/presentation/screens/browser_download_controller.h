@@ -7,6 +7,7 @@
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/settings/domain/entities/quality.h"
 #include "features/downloads/domain/entities/video_info.h"
+#include "features/downloads/domain/repositories/download_referer_memory.h"
 #include "features/downloads/presentation/providers/extraction_notifier.h"
 
 #include <QObject>
@@ -17,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarvo {
@@ -34,6 +36,9 @@ struct BrowserStartOutcome {
 struct BrowserDownloadServices {
     // The application-wide analysis slot.
     QPointer<ExtractionNotifier> extraction;
+    // Where the page, its title and thumbnail of a direct media URL are kept for the analysis and
+    // the engines.
+    std::shared_ptr<DownloadRefererMemory> referers;
     // A reusable analysis of a page from the extraction history; none: analyse afresh.
     std::function<QCoro::Task<std::optional<VideoInfo>>(QString url)> cachedAnalysis;
     // Records a finished analysis in the extraction history.

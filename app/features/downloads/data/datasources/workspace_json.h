@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/domain/recovery/youtube_attempt.h"
+#include "features/downloads/domain/entities/youtube_attempt.h"
 
 #include <QJsonObject>
 #include <QString>

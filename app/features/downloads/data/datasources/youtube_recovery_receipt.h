@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/downloads/data/datasources/youtube_recovery_checkpoint.h"
-#include "features/downloads/domain/recovery/youtube_attempt.h"
+#include "features/downloads/domain/entities/youtube_attempt.h"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "core/process/contained_process_runner.h"
 #include "core/process/one_shot_signal.h"
 #include "features/downloads/data/datasources/youtube_workspace_recovery.h"
-#include "features/downloads/domain/engines/yt_dlp_progress_event.h"
+#include "features/downloads/domain/entities/yt_dlp_progress_event.h"
 #include "features/downloads/domain/entities/yt_dlp_download_request.h"
 
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "features/downloads/domain/entities/download_call_context.h"
 #include "features/downloads/domain/entities/download_config.h"
-#include "features/downloads/domain/services/language_and_container_policy.h"
+#include "features/downloads/domain/rules/language_and_container_policy.h"
 #include "features/downloads/domain/entities/start_download_request.h"
 #include "features/settings/domain/entities/settings_state.h"
 

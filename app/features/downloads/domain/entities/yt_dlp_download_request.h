@@ -3,7 +3,7 @@
 #include "features/downloads/domain/entities/adaptive_one_shot_request.h"
 #include "features/downloads/domain/entities/download_call_context.h"
 #include "features/downloads/domain/entities/network_route.h"
-#include "features/downloads/domain/recovery/youtube_attempt.h"
+#include "features/downloads/domain/entities/youtube_attempt.h"
 #include "features/settings/domain/entities/link_filters.h"
 #include "features/settings/domain/entities/post_processing_options.h"
 #include "features/settings/domain/entities/transfer_tuning.h"

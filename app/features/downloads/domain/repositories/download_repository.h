@@ -7,7 +7,7 @@
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/playlist_context_entry.h"
 #include "features/downloads/domain/entities/retry_download_plan.h"
-#include "features/downloads/domain/engines/live_engine_run.h"
+#include "features/downloads/domain/entities/live_engine_run.h"
 #include "features/downloads/domain/repositories/download_list_watch.h"
 
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/gallery_dl_info.h"
-#include "features/downloads/domain/engines/gallery_dl_progress_event.h"
+#include "features/downloads/domain/entities/gallery_dl_progress_event.h"
 #include "features/downloads/domain/entities/instagram_profile_page.h"
 
 #include <QCoroTask>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "features/downloads/domain/engines/live_engine_run.h"
+#include "features/downloads/domain/entities/live_engine_run.h"
 #include "features/downloads/domain/entities/yt_dlp_download_request.h"
-#include "features/downloads/domain/engines/yt_dlp_progress_event.h"
+#include "features/downloads/domain/entities/yt_dlp_progress_event.h"
 #include "features/downloads/domain/entities/yt_dlp_video_info.h"
-#include "features/downloads/domain/recovery/youtube_attempt_policy.h"
+#include "features/downloads/domain/entities/youtube_attempt_policy.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -4,7 +4,7 @@
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/download_filter_state.h"
 #include "features/downloads/domain/entities/playlist_session.h"
-#include "features/downloads/domain/services/download_creation_keys.h"
+#include "features/downloads/domain/entities/download_creation_keys.h"
 
 #include <QHash>
 #include <QList>

@@ -189,4 +189,39 @@ QString DownloadRefererHolder::resolveExtractedTitle(const QString& url, const Q
     return lowerExtracted == segment.toLower() ? pageTitle : extracted;
 }
 
+std::optional<SniffContext> SharedDownloadRefererMemory::stamp(const QString& url, const QString& referer,
+                                                               const std::optional<QString>& title,
+                                                               SniffStampOptions options)
+{
+    return DownloadRefererHolder::stamp(url, referer, title, std::move(options));
+}
+
+std::optional<QString> SharedDownloadRefererMemory::lookup(const QString& url, const DownloadCallContext& call) const
+{
+    return DownloadRefererHolder::lookup(url, call);
+}
+
+std::optional<QString> SharedDownloadRefererMemory::lookupTitle(const QString& url, const DownloadCallContext& call) const
+{
+    return DownloadRefererHolder::lookupTitle(url, call);
+}
+
+std::optional<QString> SharedDownloadRefererMemory::lookupThumbnail(const QString& url,
+                                                                    const DownloadCallContext& call) const
+{
+    return DownloadRefererHolder::lookupThumbnail(url, call);
+}
+
+std::optional<QMap<QString, HeaderMap>>
+SharedDownloadRefererMemory::lookupRequestHeadersByOrigin(const QString& url, const DownloadCallContext& call) const
+{
+    return DownloadRefererHolder::lookupRequestHeadersByOrigin(url, call);
+}
+
+QString SharedDownloadRefererMemory::resolveExtractedTitle(const QString& url, const QString& extractedTitle,
+                                                           const DownloadCallContext& call) const
+{
+    return DownloadRefererHolder::resolveExtractedTitle(url, extractedTitle, call);
+}
+
 } // namespace tarvo

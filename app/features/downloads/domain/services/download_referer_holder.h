@@ -2,20 +2,13 @@
 
 #include "features/downloads/domain/entities/download_call_context.h"
 #include "features/downloads/domain/entities/sniff_context.h"
+#include "features/downloads/domain/repositories/download_referer_memory.h"
 
 #include <QString>
 
 #include <optional>
 
 namespace tarvo {
-
-// The optional parts of a stamped sniff context.
-struct SniffStampOptions {
-    std::optional<HeaderMap> headers;
-    bool isHlsManifest = false;
-    std::optional<QMap<QString, HeaderMap>> requestHeadersByOrigin;
-    std::optional<QString> thumbnail;
-};
 
 // The process-wide memory of what the browser saw around media URLs (at most 32, oldest forgotten
 // first), read together with the sniff context a call chain carries. The chain's own context wins
@@ -48,6 +41,20 @@ public:
     // manifest or file name, the extracted one otherwise.
     static QString resolveExtractedTitle(const QString& url, const QString& extractedTitle,
                                          const DownloadCallContext& call = {});
+};
+
+// The process-wide memory, for the features that reach it through its interface.
+class SharedDownloadRefererMemory final : public DownloadRefererMemory {
+public:
+    std::optional<SniffContext> stamp(const QString& url, const QString& referer, const std::optional<QString>& title,
+                                      SniffStampOptions options) override;
+    std::optional<QString> lookup(const QString& url, const DownloadCallContext& call) const override;
+    std::optional<QString> lookupTitle(const QString& url, const DownloadCallContext& call) const override;
+    std::optional<QString> lookupThumbnail(const QString& url, const DownloadCallContext& call) const override;
+    std::optional<QMap<QString, HeaderMap>>
+    lookupRequestHeadersByOrigin(const QString& url, const DownloadCallContext& call) const override;
+    QString resolveExtractedTitle(const QString& url, const QString& extractedTitle,
+                                  const DownloadCallContext& call) const override;
 };
 
 } // namespace tarvo

@@ -8,6 +8,7 @@
 #include "features/downloads/domain/repositories/yt_dlp_data_source.h"
 #include "features/downloads/domain/entities/download_call_context.h"
 #include "features/downloads/domain/entities/download_error_code.h"
+#include "features/downloads/domain/entities/extract_video_info_options.h"
 #include "features/settings/domain/entities/settings_preference_types.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/domain/services/extraction_browser_cookie_source_registry.h"
@@ -26,20 +27,6 @@
 #include <optional>
 
 namespace tarvo {
-
-struct ExtractVideoInfoOptions {
-    std::optional<QString> cookiesFromBrowser;
-    std::optional<QString> cookiesFromBrowserFallback;
-    std::optional<QStringList> cookiesFromBrowserFallbackChain;
-    DownloadEngine engine = DownloadEngine::ytdlpOnly;
-    // One media URL of an article page that the caller wants.
-    std::optional<QString> preferredResolvedMediaUrl;
-    std::optional<QString> proxyUrl;
-    std::optional<QString> sourcePageThumbnail;
-    std::optional<QString> sourcePageTitle;
-    // Fail at once when yt-dlp says a login is needed.
-    bool stopOnLoginRequired = false;
-};
 
 // One failed analysis as the backend hears of it. The URL is for the sink's own use; the
 // composition's sink does not send it.

@@ -12,7 +12,7 @@
 #include "features/downloads/domain/recovery/container_planner.h"
 #include "features/downloads/domain/services/download_referer_holder.h"
 #include "features/downloads/domain/services/format_selector_service.h"
-#include "features/downloads/domain/services/language_and_container_policy.h"
+#include "features/downloads/domain/rules/language_and_container_policy.h"
 #include "features/settings/domain/entities/quality_resolution_parser.h"
 #include "features/downloads/domain/entities/download_config_request.h"
 #include "features/downloads/domain/usecases/yt_dlp_download_monitor.h"

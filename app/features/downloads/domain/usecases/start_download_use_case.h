@@ -2,6 +2,7 @@
 
 #include "core/errors/result.h"
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/repositories/analysed_download_starts.h"
 #include "features/downloads/domain/usecases/start_download_dependencies.h"
 #include "features/downloads/domain/entities/start_download_request.h"
 #include "core/utils/video_platform.h"
@@ -32,12 +33,12 @@ struct YtDlpFormatParse {
 // Turns one analysed link and one chosen quality into a download: checks, disk preflight, the
 // engine path chosen by the quality id, the record, its slot, and for yt-dlp the monitor that
 // carries the record to its end. Answers as soon as the record runs or is queued; never throws.
-class StartDownloadUseCase {
+class StartDownloadUseCase final : public AnalysedDownloadStarts {
 public:
     explicit StartDownloadUseCase(StartDownloadDependencies dependencies);
-    ~StartDownloadUseCase();
+    ~StartDownloadUseCase() override;
 
-    QCoro::Task<Result<DownloadEntity>> call(StartDownloadRequest request);
+    QCoro::Task<Result<DownloadEntity>> call(StartDownloadRequest request) override;
 
     // Whether a monitor of this download runs in this process.
     bool isMonitoring(qint64 downloadId) const;

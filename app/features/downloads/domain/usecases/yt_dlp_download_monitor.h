@@ -2,7 +2,7 @@
 
 #include "features/downloads/domain/entities/yt_dlp_download_request.h"
 #include "features/downloads/domain/entities/download_entity.h"
-#include "features/downloads/domain/recovery/youtube_attempt_policy.h"
+#include "features/downloads/domain/entities/youtube_attempt_policy.h"
 #include "features/downloads/domain/repositories/download_record_handle.h"
 #include "features/downloads/domain/usecases/start_download_dependencies.h"
 #include "features/downloads/domain/usecases/yt_dlp_run_follower.h"

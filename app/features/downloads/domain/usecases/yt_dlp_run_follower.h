@@ -3,7 +3,7 @@
 #include "core/utils/clock.h"
 #include "features/downloads/domain/entities/download_status.h"
 #include "features/downloads/domain/engines/live_download_started_signal_gate.h"
-#include "features/downloads/domain/engines/yt_dlp_progress_event.h"
+#include "features/downloads/domain/entities/yt_dlp_progress_event.h"
 #include "features/downloads/domain/services/download_progress_registry.h"
 
 #include <QCoroTask>

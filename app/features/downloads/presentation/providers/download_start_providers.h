@@ -2,13 +2,13 @@
 
 #include "core/providers/provider_container.h"
 #include "features/downloads/domain/usecases/download_control_use_cases.h"
-#include "features/downloads/domain/usecases/start_download_use_case.h"
+#include "features/downloads/domain/repositories/analysed_download_starts.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 
 namespace tarvo {
 
-// Composed at the root (app/startup), which sees every engine and the settings.
-extern const Provider<StartDownloadUseCase> startDownloadUseCaseProvider;
+// The start use case, composed at the root (app/startup), which sees every engine and the settings.
+extern const Provider<AnalysedDownloadStarts> startDownloadUseCaseProvider;
 
 inline const Provider<PauseDownloadUseCase> pauseDownloadUseCaseProvider{
     [](ProviderRef& ref) { return std::make_shared<PauseDownloadUseCase>(ref.readShared(downloadRepositoryProvider)); },

@@ -5,7 +5,7 @@
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/video_info.h"
-#include "features/downloads/domain/usecases/extract_video_info_use_case.h"
+#include "features/downloads/domain/entities/extract_video_info_options.h"
 
 #include <QFuture>
 #include <QObject>

@@ -4,7 +4,7 @@
 #include "features/downloads/domain/entities/playlist_session.h"
 #include "features/settings/domain/entities/quality.h"
 #include "features/downloads/domain/entities/video_info.h"
-#include "features/downloads/domain/usecases/extract_video_info_use_case.h"
+#include "features/downloads/domain/entities/extract_video_info_options.h"
 #include "features/home/presentation/header/mixed_batch_import_dialog.h"
 #include "features/home/presentation/history/home_state_holders.h"
 #include "features/home/presentation/home/batch_download_plan.h"

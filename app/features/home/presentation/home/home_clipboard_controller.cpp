@@ -22,7 +22,6 @@
 #include "features/downloads/domain/rules/download_path_suggestion_service.h"
 #include "features/downloads/domain/entities/download_config_request.h"
 #include "features/downloads/domain/entities/download_intent_key.h"
-#include "features/downloads/domain/usecases/start_download_use_case.h"
 #include "features/downloads/domain/repositories/playlist_context_stamps.h"
 #include "features/downloads/domain/entities/playlist_group_ids.h"
 #include "features/downloads/domain/rules/playlist_download_service.h"

@@ -12,7 +12,6 @@
 #include "features/downloads/domain/entities/download_intent_key.h"
 #include "features/downloads/domain/entities/start_download_request.h"
 #include "features/downloads/presentation/providers/extraction_notifier.h"
-#include "features/downloads/domain/usecases/extract_video_info_use_case.h"
 #include "features/home/presentation/home/batch_download_plan.h"
 #include "features/home/presentation/home/home_batch_controller.h"
 #include "features/home/presentation/home/home_capture_controller.h"
@@ -55,7 +54,6 @@ class DownloadsList;
 class DownloadsListModel;
 class PlaylistContextStamps;
 class GlassmorphismHeader;
-class StartDownloadUseCase;
 
 // The services the home screen and its roads share, and each road's own. The analysis, the
 // start use case and the settings are required; the rest may be left empty.

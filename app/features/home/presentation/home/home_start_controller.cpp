@@ -28,7 +28,7 @@
 #include "features/downloads/domain/rules/download_path_suggestion_service.h"
 #include "features/downloads/domain/entities/download_config_request.h"
 #include "features/downloads/domain/entities/download_intent_key.h"
-#include "features/downloads/domain/usecases/start_download_use_case.h"
+#include "features/downloads/domain/repositories/analysed_download_starts.h"
 #include "features/downloads/domain/repositories/playlist_context_stamps.h"
 #include "features/downloads/domain/entities/playlist_group_ids.h"
 #include "features/downloads/domain/rules/playlist_download_service.h"
@@ -773,7 +773,7 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
     // The key stays reserved until the use case answers, so that an identical start made
     // meanwhile cannot pass the test as well.
     m_startingIntents.append(starting);
-    std::shared_ptr<StartDownloadUseCase> useCase = m_services.startDownload;
+    std::shared_ptr<AnalysedDownloadStarts> useCase = m_services.startDownload;
     QCoro::Task<Result<DownloadEntity>> call = useCase->call(std::move(request));
     const Result<DownloadEntity> result = co_await call;
     if (self)

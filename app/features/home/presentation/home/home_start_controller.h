@@ -33,7 +33,7 @@ class QWidget;
 namespace tarvo {
 
 class HomeRoadContext;
-class StartDownloadUseCase;
+class AnalysedDownloadStarts;
 
 // The classes of text the home field can hold, as the start road dispatches on them.
 enum class HomeInputClass { empty, multipleUrls, singleUrl, searchKeyword };
@@ -59,7 +59,7 @@ struct HomeStartServices {
     std::function<void(QWidget* context, QString words, std::function<void(QString url)> chosen)> searchWords;
     // Usage events (the link's platform when one is submitted); none: nothing is sent.
     std::function<void(QString event, QVariantMap properties)> track;
-    std::shared_ptr<StartDownloadUseCase> startDownload;
+    std::shared_ptr<AnalysedDownloadStarts> startDownload;
     // The bandwidth limit now (quiet hours considered), in bytes per second; none: unlimited.
     std::function<std::optional<qint64>()> speedLimitBytes;
     // Whether the machine is on Wi-Fi now; asked only in Wi-Fi-only mode.

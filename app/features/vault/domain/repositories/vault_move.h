@@ -4,8 +4,8 @@
 // once it has stopped for good. The download queue and the vault's state holder reach both
 // through these interfaces only.
 
-#include "features/vault/domain/secure_bytes.h"
-#include "features/vault/domain/vault_enums.h"
+#include "features/vault/domain/entities/secure_bytes.h"
+#include "features/vault/domain/entities/vault_enums.h"
 
 #include <QCoroTask>
 #include <QList>

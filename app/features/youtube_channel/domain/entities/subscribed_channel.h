@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/youtube_channel/domain/entities/followed_source_identity.h"
-#include "features/youtube_channel/domain/subscription_values.h"
+#include "features/youtube_channel/domain/entities/subscription_values.h"
 
 #include <QDateTime>
 #include <QString>

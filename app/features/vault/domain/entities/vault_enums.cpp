@@ -1,4 +1,4 @@
-#include "features/vault/domain/vault_enums.h"
+#include "features/vault/domain/entities/vault_enums.h"
 
 #include "core/utils/enum_names.h"
 

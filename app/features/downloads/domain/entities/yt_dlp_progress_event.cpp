@@ -1,4 +1,4 @@
-#include "features/downloads/domain/engines/yt_dlp_progress_event.h"
+#include "features/downloads/domain/entities/yt_dlp_progress_event.h"
 
 namespace tarvo {
 

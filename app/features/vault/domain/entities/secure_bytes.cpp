@@ -1,4 +1,4 @@
-#include "features/vault/domain/secure_bytes.h"
+#include "features/vault/domain/entities/secure_bytes.h"
 
 #include <sodium.h>
 

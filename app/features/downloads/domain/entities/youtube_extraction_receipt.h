@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/enum_names.h"
-#include "features/downloads/domain/recovery/youtube_attempt.h"
+#include "features/downloads/domain/entities/youtube_attempt.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

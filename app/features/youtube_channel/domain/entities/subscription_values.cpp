@@ -1,4 +1,4 @@
-#include "features/youtube_channel/domain/subscription_values.h"
+#include "features/youtube_channel/domain/entities/subscription_values.h"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "features/downloads/domain/recovery/youtube_extraction_receipt.h"
+#include "features/downloads/domain/entities/youtube_extraction_receipt.h"
 
 #include <cmath>
 

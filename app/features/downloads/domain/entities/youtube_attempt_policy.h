@@ -1,8 +1,8 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_error_code.h"
-#include "features/downloads/domain/recovery/youtube_attempt.h"
-#include "features/downloads/domain/recovery/youtube_extraction_receipt.h"
+#include "features/downloads/domain/entities/youtube_attempt.h"
+#include "features/downloads/domain/entities/youtube_extraction_receipt.h"
 
 #include <QString>
 #include <QStringList>

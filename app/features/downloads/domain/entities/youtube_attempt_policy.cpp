@@ -1,4 +1,4 @@
-#include "features/downloads/domain/recovery/youtube_attempt_policy.h"
+#include "features/downloads/domain/entities/youtube_attempt_policy.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

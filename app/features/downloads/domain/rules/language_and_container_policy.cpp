@@ -1,4 +1,4 @@
-#include "features/downloads/domain/services/language_and_container_policy.h"
+#include "features/downloads/domain/rules/language_and_container_policy.h"
 
 #include "core/l10n/localization.h"
 #include "core/utils/language_tag_matcher.h"
