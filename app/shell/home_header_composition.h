@@ -8,9 +8,9 @@ namespace tarvo {
 class HomeScreen;
 class ProviderContainer;
 
-// The home header's automation section over the active preset and the settings: the
-// automatic-download switch, the inline media type, format, quality and save-location controls.
-void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen);
+// The home header's controls over the application's services, with the library's save location
+// and destination label where the brand keeps a library, and the TikTok profile dialog.
+void composeHomeHeader(ProviderContainer& container, HomeScreen& screen);
 
 // The advanced download defaults over the application's active preset, or a private copy of a
 // configuration.

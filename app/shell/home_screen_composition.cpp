@@ -429,7 +429,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     rating->set(false);
     composeHomeDownloadList(container, *screen);
     composeDownloadManager(container, *screen);
-    composeHomeHeaderControls(container, *screen);
+    composeHomeHeader(container, *screen);
     sourceRoad->runtime = composeHomeExecutions(container, *screen);
     return screen;
 }
