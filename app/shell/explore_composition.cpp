@@ -15,7 +15,7 @@
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 #include "features/downloads/presentation/providers/extraction_providers.h"
 #include "features/home/presentation/list/download_list_actions.h"
-#include "shell/home_download_list_composition.h"
+#include "features/home/presentation/providers/home_download_list_composition.h"
 #include "features/home/presentation/header/command_bar_preset_chip.h"
 #include "features/settings/presentation/providers/active_preset_controller.h"
 #include "features/settings/presentation/providers/settings_providers.h"

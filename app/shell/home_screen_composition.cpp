@@ -427,7 +427,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
             trigger->set(false);
     });
     rating->set(false);
-    composeHomeDownloadList(container, *screen);
+    composeHomeDownloadList(container, *screen, homeDownloadListHooksOf(container));
     composeDownloadManager(container, *screen);
     composeHomeHeader(container, *screen);
     sourceRoad->runtime = composeHomeExecutions(container, *screen);
