@@ -428,7 +428,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     });
     rating->set(false);
     composeHomeDownloadList(container, *screen, homeDownloadListHooksOf(container));
-    composeDownloadManager(container, *screen);
+    composeDownloadManager(container, *screen, homeDownloadManagerHooksOf(container));
     composeHomeHeader(container, *screen);
     sourceRoad->runtime = composeHomeExecutions(container, *screen);
     return screen;
