@@ -3,16 +3,14 @@
 
 #include "core/config/brand_config.h"
 #include "core/storage/preferences_providers.h"
-#include "features/home/presentation/header/active_preset_access.h"
 #include "features/home/presentation/header/advanced_download_defaults_dialog.h"
 #include "features/home/presentation/home/home_screen.h"
 #include "features/home/presentation/providers/home_header_composition.h"
+#include "features/home/presentation/providers/home_preset_composition.h"
 #include "features/library/presentation/providers/library_providers.h"
 #include "features/settings/presentation/providers/active_preset_controller.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "features/source_analysis/presentation/providers/tiktok_download_profile_providers.h"
-#include "features/vault/domain/repositories/vault_gate.h"
-#include "shell/controller_preset_access.h"
 #include "shell/library_composition.h"
 #include "shell/tiktok_profile_composition.h"
 
@@ -20,29 +18,6 @@
 #include <QPointer>
 
 namespace tarvo {
-
-AdvancedDefaultsServices advancedDefaultsServicesOf(ProviderContainer& container)
-{
-    std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
-    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
-    AdvancedDefaultsServices advanced;
-    std::shared_ptr<PreferencesStore> preferences = container.readShared(sharedPreferencesProvider);
-    auto appPreset = std::make_shared<ControllerPresetAccess>(preset);
-    advanced.presetFor = [appPreset, preset, preferences](std::optional<FormatPresetExtended> initial)
-        -> std::shared_ptr<ActivePresetAccess> {
-        if (!initial)
-            return appPreset;
-        std::shared_ptr<ActivePresetController> copy =
-            ActivePresetController::transient(*initial, preferences, preset->state().useManualMode);
-        return std::make_shared<ControllerPresetAccess>(copy);
-    };
-    advanced.settings = [settings] { return settings->state(); };
-    if (std::shared_ptr<VaultGate> vault = container.readShared(vaultGateProvider)) {
-        advanced.vaultConfigured = [vault] { return vault->isConfigured(); };
-        advanced.setUpVault = [vault](QWidget* context) { return vault->ensureSetUp(context); };
-    }
-    return advanced;
-}
 
 // A collection's folder for a batch; the repository's failure is thrown as it is.
 QCoro::Task<QString> resolvedCollectionFolder(std::shared_ptr<LibraryRepository> library, QString collectionId,
@@ -61,9 +36,8 @@ MixedBatchServices mixedBatchServicesOf(ProviderContainer& container)
     MixedBatchServices services;
     services.activeConfig = [preset] { return preset->state().config; };
     // A batch's own options never reach the application's preset or the preferences.
-    services.transientPreset = [preferences](FormatPresetExtended config) -> std::shared_ptr<ActivePresetAccess> {
-        return std::make_shared<ControllerPresetAccess>(
-            std::shared_ptr<ActivePresetController>(ActivePresetController::transient(config, preferences)));
+    services.transientPreset = [preferences](FormatPresetExtended config) {
+        return transientPresetAccess(std::move(config), preferences);
     };
     AdvancedDefaultsServices advanced = advancedDefaultsServicesOf(container);
     services.advancedOptions = [advanced](QWidget* context, FormatPresetExtended config) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
-#include "features/home/presentation/home/home_screen.h"
+#include "features/home/presentation/home/home_hero_start_controller.h"
 #include "shell/home_source_composition.h"
 
 #include <memory>
