@@ -793,10 +793,10 @@ QWidget* AppScaffold::makeDestination(int page)
         // Only the brand with a library has these screens; elsewhere they list the downloads.
         if (BrandConfig::forBrand(m_brand).keepsLibrary())
             return createLibraryDestination(m_container, page, m_destinations);
-        return createDownloadsHistoryScreen(m_container, m_destinations);
+        return createDownloadsHistoryScreen(m_container, homeDownloadListHooksOf(m_container), m_destinations);
     }
     if (page == kAllDownloads)
-        return createDownloadsHistoryScreen(m_container, m_destinations);
+        return createDownloadsHistoryScreen(m_container, homeDownloadListHooksOf(m_container), m_destinations);
     if (page == destination::support)
         return makeSupportDestination(m_container, m_brand, m_destinations);
     if (page == destination::explore || page == destination::following) {

@@ -15,8 +15,8 @@
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 #include "features/downloads/presentation/providers/extraction_providers.h"
 #include "features/home/presentation/list/download_list_actions.h"
-#include "shell/home_download_list_composition.h"
-#include "features/home/presentation/header/command_bar_preset_chip.h"
+#include "features/home/presentation/providers/home_download_list_composition.h"
+#include "features/home/presentation/providers/home_preset_composition.h"
 #include "features/settings/presentation/providers/active_preset_controller.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "features/youtube_channel/presentation/providers/youtube_channel_providers.h"
@@ -29,7 +29,6 @@
 #include "features/youtube_search/presentation/youtube_search_sheet.h"
 #include "core/auth/presentation/platform_login_dialog.h"
 #include "core/services/web_view_environment_providers.h"
-#include "shell/controller_preset_access.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -248,15 +247,7 @@ QWidget* makeExploreDestination(ProviderContainer& container, int page, std::fun
     inputs.recentSearches = std::make_shared<RecentSearchesService>(container.readShared(sharedPreferencesProvider));
     inputs.feeds = container.readShared(youtubeExploreFeedsProvider);
     inputs.autocomplete = container.readShared(youtubeAutocompleteProvider);
-    std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
-    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
-    inputs.presetChip = [preset, settings](QWidget* chipParent) -> QWidget* {
-        PresetChipServices services;
-        services.preset = std::make_shared<ControllerPresetAccess>(preset);
-        services.settings = [settings] { return settings->state(); };
-        services.downloadPath = [settings] { return settings->state().downloadPath; };
-        return new CommandBarPresetChip(std::move(services), chipParent);
-    };
+    inputs.presetChip = activePresetChipFactory(container);
     return new YouTubeExploreScreen(container.readShared(youtubeExploreProvider), std::move(inputs), parent);
 }
 

@@ -1,36 +1,13 @@
 #pragma once
 
-#include <memory>
-
-class QObject;
-class QWidget;
+#include "features/home/presentation/providers/home_download_list_composition.h"
 
 namespace tarvo {
 
-class DownloadHistoryController;
-class DownloadsNotifier;
-struct DownloadListQueue;
-class DownloadsListModel;
-class FilterNotifier;
-class HomeScreen;
 class ProviderContainer;
 
-// The home screen's download list over the application's services: rows from the paged history,
-// live bytes from the progress registry, row actions and the batch bar through the queue holder.
-void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen);
-// The queue holder's parts the home list calls, for other views over the same downloads.
-DownloadListQueue homeDownloadListQueue(const std::shared_ptr<DownloadsNotifier>& downloads);
-
-// The list's selection and keyboard focus are the shared ones of the batch selection and focus
-// providers, in both directions.
-void bindDownloadListSelection(ProviderContainer& container, DownloadsListModel& model);
-
-// The history's rows follow the download list's filter (tab, search, statuses, platform, dates,
-// sort), from its current state on, for as long as context lives.
-void followListFilter(DownloadHistoryController& history, FilterNotifier& filter, QObject* context);
-
-// The all-downloads screen over the queue holder: the page of every destination without one of
-// its own.
-QWidget* createDownloadsHistoryScreen(ProviderContainer& container, QWidget* parent);
+// The download lists' row-menu entries of the other subsystems and the dialogs they open, the
+// cookie files a sign-in renews and the paged history's query.
+HomeDownloadListHooks homeDownloadListHooksOf(ProviderContainer& container);
 
 } // namespace tarvo

@@ -25,7 +25,7 @@
 #include "features/youtube_playlist/presentation/playlist_execution_detail_dialog.h"
 #include "shell/execution_destination_change.h"
 #include "shell/hero_options_chooser.h"
-#include "shell/home_download_list_composition.h"
+#include "features/home/presentation/providers/home_download_list_composition.h"
 #include "shell/library_composition.h"
 #include "shell/subsystem_slots.h"
 

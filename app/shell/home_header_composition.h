@@ -2,19 +2,16 @@
 
 #include "features/home/presentation/header/advanced_download_defaults_dialog.h"
 #include "features/home/presentation/header/mixed_batch_import_dialog.h"
+#include "features/home/presentation/providers/home_preset_composition.h"
 
 namespace tarvo {
 
 class HomeScreen;
 class ProviderContainer;
 
-// The home header's automation section over the active preset and the settings: the
-// automatic-download switch, the inline media type, format, quality and save-location controls.
-void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen);
-
-// The advanced download defaults over the application's active preset, or a private copy of a
-// configuration.
-AdvancedDefaultsServices advancedDefaultsServicesOf(ProviderContainer& container);
+// The home header's controls over the application's services, with the library's save location
+// and destination label where the brand keeps a library, and the TikTok profile dialog.
+void composeHomeHeader(ProviderContainer& container, HomeScreen& screen);
 
 // The mixed batch import's services: its draft sessions, source dialog, options, library
 // destinations and the saved TikTok profile.

@@ -4,7 +4,6 @@
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/widgets/app_snack_bar.h"
-#include "features/home/presentation/download_manager/download_manager_panel.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "features/source_analysis/presentation/providers/tiktok_download_profile_providers.h"
 #include "features/source_execution/data/home_execution_runtime.h"
@@ -36,19 +35,6 @@ QCoro::Task<bool> hhAccept(std::shared_ptr<SourceExecutionCommandService> comman
     co_return true;
 }
 
-DownloadManagerPanel* hhManagerOf(QWidget* screen)
-{
-    return screen ? screen->findChild<DownloadManagerPanel*>() : nullptr;
-}
-
-QCoro::Task<> hhSynchronize(QPointer<DownloadManagerPanel> manager)
-{
-    if (!manager)
-        co_return;
-    QCoro::Task<> synchronizing = manager->synchronizeDownloadHistoryForHandoff();
-    co_await std::move(synchronizing);
-}
-
 } // namespace
 
 HomeHeroStartServices homeHeroStartServicesOf(ProviderContainer& container, std::shared_ptr<HomeSourceRoad> road)
@@ -68,17 +54,6 @@ HomeHeroStartServices homeHeroStartServicesOf(ProviderContainer& container, std:
     const std::shared_ptr<TikTokDownloadProfileNotifier> tiktok = container.readShared(tiktokDownloadProfileProvider);
     services.tiktokProfile = [tiktok] { return tiktok->state(); };
     return services;
-}
-
-HomeHistoryHandoff homeHistoryHandoff()
-{
-    HomeHistoryHandoff handoff;
-    handoff.reveal = [](QWidget* screen) {
-        if (DownloadManagerPanel* manager = hhManagerOf(screen))
-            manager->revealDownloadHistoryForRequest();
-    };
-    handoff.synchronize = [](QWidget* screen) { return hhSynchronize(hhManagerOf(screen)); };
-    return handoff;
 }
 
 } // namespace tarvo

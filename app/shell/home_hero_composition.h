@@ -2,7 +2,6 @@
 
 #include "core/providers/provider_container.h"
 #include "features/home/presentation/home/home_hero_start_controller.h"
-#include "features/home/presentation/home/home_history_handoff.h"
 #include "shell/home_source_composition.h"
 
 #include <memory>
@@ -14,8 +13,5 @@ namespace tarvo {
 // runtime the road names downloads with the preset's configuration. On that brand the services
 // are empty and every press takes the start road.
 HomeHeroStartServices homeHeroStartServicesOf(ProviderContainer& container, std::shared_ptr<HomeSourceRoad> road);
-
-// The home screen's download manager around a hand-off, on every brand and for every start road.
-HomeHistoryHandoff homeHistoryHandoff();
 
 } // namespace tarvo

@@ -427,9 +427,9 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
             trigger->set(false);
     });
     rating->set(false);
-    composeHomeDownloadList(container, *screen);
-    composeDownloadManager(container, *screen);
-    composeHomeHeaderControls(container, *screen);
+    composeHomeDownloadList(container, *screen, homeDownloadListHooksOf(container));
+    composeDownloadManager(container, *screen, homeDownloadManagerHooksOf(container));
+    composeHomeHeader(container, *screen);
     sourceRoad->runtime = composeHomeExecutions(container, *screen);
     return screen;
 }

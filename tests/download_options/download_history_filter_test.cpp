@@ -10,7 +10,7 @@
 #include "features/home/data/history/download_history_repository_impl.h"
 #include "features/home/presentation/history/download_history_controller.h"
 #include "features/home/presentation/history/download_history_query_provider.h"
-#include "shell/home_download_list_composition.h"
+#include "features/home/presentation/providers/home_download_list_composition.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 

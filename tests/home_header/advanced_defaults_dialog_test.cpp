@@ -5,7 +5,7 @@
 #include "core/widgets/brand_switch.h"
 #include "features/home/presentation/header/advanced_defaults_controls.h"
 #include "features/home/presentation/header/advanced_download_defaults_dialog.h"
-#include "shell/controller_preset_access.h"
+#include "features/home/presentation/header/controller_preset_access.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 

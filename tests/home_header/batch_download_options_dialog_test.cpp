@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include "core/l10n/localization.h"
 #include "features/home/presentation/header/batch_download_options_dialog.h"
-#include "shell/controller_preset_access.h"
+#include "features/home/presentation/header/controller_preset_access.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 

@@ -4,7 +4,7 @@
 #include "core/l10n/localization.h"
 #include "features/home/domain/header/preset_display.h"
 #include "features/home/presentation/header/command_bar_preset_chip.h"
-#include "shell/controller_preset_access.h"
+#include "features/home/presentation/header/controller_preset_access.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 

@@ -5,7 +5,7 @@
 #include "core/l10n/localization.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/presentation/header/mixed_batch_import_dialog.h"
-#include "shell/controller_preset_access.h"
+#include "features/home/presentation/header/controller_preset_access.h"
 #include "support/await.h"
 #include "support/shown_english_words.h"
 #include "support/temp_environment.h"

@@ -1,7 +1,7 @@
 #include "core/providers/provider_container.h"
 #include "features/downloads/presentation/providers/download_list_state_providers.h"
 #include "features/home/presentation/list/downloads_list_model.h"
-#include "shell/home_download_list_composition.h"
+#include "features/home/presentation/providers/home_download_list_composition.h"
 
 #include <QSignalSpy>
 

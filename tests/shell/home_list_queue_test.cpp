@@ -6,7 +6,7 @@
 #include "features/home/presentation/list/download_list_actions.h"
 #include "features/home/presentation/list/download_list_item.h"
 #include "queue/queue_holder_fixture.h"
-#include "shell/home_download_list_composition.h"
+#include "features/home/presentation/providers/home_download_list_composition.h"
 #include "support/await.h"
 
 #include <QDir>

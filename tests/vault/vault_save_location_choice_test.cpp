@@ -14,7 +14,7 @@
 #include "features/vault/presentation/ensure_vault_unlocked.h"
 #include "features/vault/presentation/vault_notifier.h"
 #include "features/vault/presentation/vault_setup_dialog.h"
-#include "shell/controller_preset_access.h"
+#include "features/home/presentation/header/controller_preset_access.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/temp_environment.h"
