@@ -8,7 +8,7 @@
 #include "shell/subsystem_slots.h"
 #include "features/home/presentation/list/download_list_actions.h"
 #include "core/widgets/app_confirm_dialog.h"
-#include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"
+#include "features/downloads/presentation/providers/download_dialogs.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/home/presentation/history/downloads_history_screen.h"
@@ -301,7 +301,7 @@ void serveDownloadManagerPlaylists(DownloadManagerPanel* panel, DownloadListNoti
         services.repository = repository;
         services.playlistsChanged = reload;
         const auto queue = queueForDialog.lock();
-        return AddDownloadsToPlaylistDialog::show(context, services, playlistId, title, queue ? queue->state().downloads : DownloadList{});
+        return addDownloadsToUserPlaylist(context, services, playlistId, title, queue ? queue->state().downloads : DownloadList{});
     };
     panel->setPlaylistServices(std::move(playlists));
 }

@@ -2,7 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
-#include "features/source_execution/domain/source_execution_acceptance.h"
+#include "features/source_execution/domain/entities/source_execution_acceptance.h"
 
 #include <QCoroTask>
 #include <QPointer>

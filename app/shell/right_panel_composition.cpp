@@ -12,7 +12,6 @@
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "features/home/presentation/right_panel/right_panel.h"
 #include "features/home/presentation/right_panel/right_panel_item_view.h"
-#include "features/player/presentation/playback_core_impl.h"
 #include "features/player/presentation/providers/player_providers.h"
 #include "shell/right_panel_dock.h"
 

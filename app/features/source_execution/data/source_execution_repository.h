@@ -5,7 +5,7 @@
 #include "core/utils/clock.h"
 #include "features/source_execution/domain/live_probe_observation.h"
 #include "features/source_execution/domain/live_watch_cadence_policy.h"
-#include "features/source_execution/domain/source_execution_acceptance.h"
+#include "features/source_execution/domain/entities/source_execution_acceptance.h"
 #include "features/source_execution/domain/source_execution_notification.h"
 #include "features/source_execution/domain/source_live_watch_processor.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/providers/provider_container.h"
 #include "features/downloads/domain/engines/live_engine_run.h"
 #include "features/downloads/domain/entities/yt_dlp_download_request.h"
 #include "features/downloads/domain/engines/yt_dlp_progress_event.h"
@@ -91,5 +92,8 @@ public:
     // The longest workspace path a run may get: output names are bounded to fit it.
     virtual QString worstCaseIsolatedTempDir() const = 0;
 };
+
+// The application's one yt-dlp engine, made by the downloads' data.
+extern const Provider<YtDlpDataSource> ytdlpDataSourceProvider;
 
 } // namespace tarvo

@@ -2,7 +2,7 @@
 
 #include "core/utils/source_input_hint.h"
 #include "core/utils/video_platform.h"
-#include "features/source_execution/domain/source_execution_acceptance.h"
+#include "features/source_execution/domain/entities/source_execution_acceptance.h"
 #include "features/settings/domain/entities/format_preset_extended.h"
 #include "features/source_analysis/domain/entities/source_browse_submission.h"
 

@@ -1,4 +1,4 @@
-#include "features/source_execution/domain/source_execution_acceptance.h"
+#include "features/source_execution/domain/entities/source_execution_acceptance.h"
 
 namespace tarvo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/source_analysis/domain/entities/source_browse_contract.h"
-#include "features/source_execution/domain/source_execution_acceptance.h"
+#include "features/source_execution/domain/entities/source_execution_acceptance.h"
 
 #include <QHash>
 #include <QString>

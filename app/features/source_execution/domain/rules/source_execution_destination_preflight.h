@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/source_execution/domain/source_execution_acceptance.h"
+#include "features/source_execution/domain/entities/source_execution_acceptance.h"
 
 #include <QCoroTask>
 #include <QList>
