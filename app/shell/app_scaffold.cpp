@@ -363,7 +363,7 @@ void AppScaffold::takeIncomingRequests()
             Qt::QueuedConnection);
     QTimer::singleShot(0, this, &AppScaffold::consumePendingDeepLink);
     publishFollowingAdmission(m_container, [owner]() -> HomeDestination* { return owner ? owner->m_home : nullptr; });
-    CaptureRequestRouting::Shell frame;
+    CaptureWindowHooks frame;
     frame.home = [owner]() -> HomeDestination* { return owner ? owner->m_home : nullptr; };
     frame.navigateToHome = [owner] {
         if (owner)
@@ -373,7 +373,7 @@ void AppScaffold::takeIncomingRequests()
         const int width = owner && owner->window() ? owner->window()->width() : 0;
         return shell_layout::rightPanelLayout(width, true, true).docked;
     };
-    composeCaptureRequestRouting(m_container, std::move(frame), this);
+    routeCaptureRequests(m_container, std::move(frame), this);
 }
 
 AppScaffold::~AppScaffold()

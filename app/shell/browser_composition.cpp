@@ -22,7 +22,7 @@
 #include "features/downloads/domain/entities/download_config_request.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
-#include "features/downloads/presentation/utils/platform_preference_resolution.h"
+#include "features/downloads/domain/rules/platform_preference_resolution.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
 #include "features/downloads/domain/entities/preset_download_config.h"
 #include "features/home/presentation/home/home_road_support.h"

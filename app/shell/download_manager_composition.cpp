@@ -3,7 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_record_providers.h"
-#include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"
+#include "features/downloads/presentation/providers/download_dialogs.h"
 #include "shell/subsystem_slots.h"
 
 namespace tarvo {
@@ -20,7 +20,7 @@ HomeDownloadManagerHooks homeDownloadManagerHooksOf(ProviderContainer& container
         services.repository = repository;
         services.playlistsChanged = std::move(playlistsChanged);
         const auto queue = queueForDialog.lock();
-        return AddDownloadsToPlaylistDialog::show(context, services, playlistId, title, queue ? queue->state().downloads : DownloadList{});
+        return addDownloadsToUserPlaylist(context, services, playlistId, title, queue ? queue->state().downloads : DownloadList{});
     };
     return hooks;
 }

@@ -1,7 +1,7 @@
 #include "shell/execution_destination_change.h"
 
 #include "features/source_execution/domain/entities/source_execution_acceptance.h"
-#include "features/source_execution/domain/source_execution_destination_preflight.h"
+#include "features/source_execution/domain/rules/source_execution_destination_preflight.h"
 
 namespace tarvo {
 

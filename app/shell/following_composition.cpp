@@ -11,7 +11,7 @@
 #include "core/services/notification_center_service.h"
 #include "core/services/web_view_environment_providers.h"
 #include "core/utils/clock_provider.h"
-#include "features/downloads/data/cookie_lease_providers.h"
+#include "features/downloads/domain/repositories/cookie_files_for_urls.h"
 #include "features/downloads/data/datasources/download_engine_providers.h"
 #include "features/settings/data/browser_cookie_import_service.h"
 #include "features/settings/presentation/providers/active_preset_controller.h"

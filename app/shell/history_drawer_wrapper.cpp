@@ -1,9 +1,6 @@
 #include "shell/history_drawer_wrapper.h"
 
 #include "core/l10n/localization.h"
-#include "core/providers/provider_container.h"
-#include "features/downloads/presentation/providers/extraction_history_notifier.h"
-#include "features/settings/presentation/providers/settings_providers.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -129,24 +126,6 @@ void HistoryDrawerWrapper::place()
     const int w = std::min(kDrawerWidth, width());
     const int x = width() - w + int((1.0 - m_progress) * 1.04 * w);
     m_panel->setGeometry(x, 0, w, height());
-}
-
-QWidget* createExtractionHistoryDrawer(ProviderContainer& container, ExtractionHistoryDrawerCallbacks callbacks,
-                                       QWidget* parent)
-{
-    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
-    ExtractionHistoryDrawerSources sources;
-    sources.history = &container.read(extractionHistoryProvider);
-    sources.keepAfterDownload = &container.read(pendingClipboardKeepAfterDownloadProvider);
-    sources.autoClipboardDetection = [settings] { return settings->state().autoClipboardDetection; };
-    sources.toggleAutoClipboardDetection = [settings] {
-        QCoro::connect(settings->toggleAutoClipboardDetection(), settings.get(), [] {});
-    };
-    auto* drawer = new ExtractionHistoryDrawer(std::move(sources), std::move(callbacks), parent);
-    QObject::connect(settings.get(), &SettingsNotifier::stateChanged, drawer,
-                     [drawer](const SettingsState& state) { drawer->setAutoClipboardDetection(state.autoClipboardDetection); });
-    drawer->followPending(container.read(pendingExtractionHistoryProvider));
-    return drawer;
 }
 
 } // namespace tarvo

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/downloads/presentation/widgets/extraction_history_drawer.h"
+#include "features/downloads/presentation/providers/extraction_history_drawer_providers.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -10,8 +10,6 @@
 class QVariantAnimation;
 
 namespace tarvo {
-
-class ProviderContainer;
 
 // Hosts the extraction history drawer over the main window's content: slides it in from the right
 // edge over a dimmed backdrop, closes on a backdrop click or Escape, and gives the keyboard focus
@@ -51,9 +49,5 @@ private:
     QVariantAnimation* m_animation = nullptr;
     QPointer<QWidget> m_focusBefore;
 };
-
-// The drawer over the application's history, the keep switch and the clipboard setting.
-QWidget* createExtractionHistoryDrawer(ProviderContainer& container, ExtractionHistoryDrawerCallbacks callbacks,
-                                       QWidget* parent);
 
 } // namespace tarvo

@@ -1,10 +1,8 @@
 #include "shell/home_download_list_composition.h"
 
 #include "core/providers/provider_container.h"
-#include "features/downloads/data/cookie_lease_providers.h"
-#include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"
-#include "features/downloads/presentation/widgets/note_editor_dialog.h"
-#include "features/downloads/presentation/widgets/schedule_picker_dialog.h"
+#include "features/downloads/domain/repositories/cookie_files_for_urls.h"
+#include "features/downloads/presentation/providers/download_dialogs.h"
 #include "features/home/presentation/list/download_list_actions.h"
 #include "shell/home_data_providers.h"
 #include "shell/subsystem_slots.h"
@@ -18,24 +16,13 @@ namespace {
 void fillMenuEntries(ProviderContainer& container, DownloadItemMenuServices& menu)
 {
     menu = container.read(downloadMenuEntriesProvider);
-    menu.askNote = [](QWidget* context, QString draft) { return NoteEditorDialog::show(context, draft); };
-    menu.askSchedule = [](QWidget* context) -> QCoro::Task<std::optional<std::pair<QDateTime, RecurrenceRule>>> {
-        QCoro::Task<std::optional<ScheduleChoice>> ask = SchedulePickerDialog::show(context);
-        const std::optional<ScheduleChoice> choice = co_await ask;
-        if (!choice)
-            co_return std::nullopt;
-        co_return std::make_pair(choice->dateTime, choice->recurrence);
-    };
+    menu.askNote = askDownloadNote;
+    menu.askSchedule = askDownloadSchedule;
     std::shared_ptr<UserCollectionRepository> repository = container.readShared(userCollectionRepositoryProvider);
-    menu.addToPlaylist = [repository](QWidget* context, QList<qint64> ids)
-        -> QCoro::Task<std::optional<std::pair<qint64, QString>>> {
+    menu.addToPlaylist = [repository](QWidget* context, QList<qint64> ids) {
         AddToPlaylistServices services;
         services.repository = repository;
-        QCoro::Task<std::optional<AddToPlaylistResult>> add = AddToPlaylistDialog::show(context, services, ids);
-        const std::optional<AddToPlaylistResult> result = co_await add;
-        if (!result)
-            co_return std::nullopt;
-        co_return std::make_pair(result->addedCount, result->title);
+        return addToUserPlaylist(context, std::move(services), std::move(ids));
     };
 }
 

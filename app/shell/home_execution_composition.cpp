@@ -31,7 +31,7 @@
 #include "features/source_execution/presentation/providers/source_execution_runtime_providers.h"
 #include "features/source_execution/domain/tiktok_execution_materialization.h"
 #include "features/youtube_playlist/presentation/providers/youtube_playlist_providers.h"
-#include "features/youtube_playlist/domain/playlist_execution_preset_resolver.h"
+#include "features/youtube_playlist/domain/rules/playlist_execution_preset_resolver.h"
 #include "shell/hero_options_chooser.h"
 #include "shell/home_execution_views_composition.h"
 #include "shell/live_item_resume.h"

@@ -7,7 +7,7 @@
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "features/source_analysis/presentation/providers/tiktok_download_profile_providers.h"
 #include "features/source_execution/data/home_execution_runtime.h"
-#include "shell/source_execution_commands.h"
+#include "features/source_execution/presentation/providers/source_execution_commands.h"
 
 #include <QPointer>
 

@@ -13,10 +13,10 @@
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
 #include "features/source_analysis/presentation/providers/tiktok_download_profile_providers.h"
 #include "features/source_execution/data/home_execution_runtime.h"
-#include "features/source_execution/domain/source_execution_acceptance_factory.h"
+#include "features/source_execution/domain/rules/source_execution_acceptance_factory.h"
 #include "shell/home_header_composition.h"
-#include "shell/source_analysis_composition.h"
-#include "shell/source_execution_commands.h"
+#include "features/source_analysis/presentation/providers/source_probe_providers.h"
+#include "features/source_execution/presentation/providers/source_execution_commands.h"
 #include "shell/tiktok_profile_composition.h"
 
 #include <QJsonDocument>

@@ -4,7 +4,7 @@
 #include "features/player/presentation/providers/player_screens.h"
 #include "core/database/queries/media_identity_queries.h"
 #include "core/database/queries/user_playlist_queries.h"
-#include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"
+#include "features/downloads/presentation/providers/download_dialogs.h"
 #include "features/library/presentation/playlist_library_workspace.h"
 #include "features/library/presentation/playlist_organization_dialog.h"
 #include "features/player/presentation/providers/player_providers.h"
@@ -263,7 +263,7 @@ QWidget* createPlaylistWorkspace(ProviderContainer& container, QWidget* parent)
         AddToPlaylistServices dialog;
         dialog.repository = downloads;
         const auto list = queue.lock();
-        return AddDownloadsToPlaylistDialog::show(context, dialog, std::move(playlistId), std::move(title),
+        return addDownloadsToUserPlaylist(context, dialog, std::move(playlistId), std::move(title),
                                                   list ? list->state().downloads : DownloadList{});
     };
     auto* workspace = new PlaylistLibraryWorkspace(std::move(services), parent);
@@ -338,12 +338,11 @@ QWidget* createLibraryDestination(ProviderContainer& container, int destination,
             };
             if (!context)
                 co_return std::nullopt;
-            QCoro::Task<std::optional<AddToPlaylistResult>> showing =
-                AddToPlaylistDialog::show(context, dialog, {}, ids);
-            const std::optional<AddToPlaylistResult> result = co_await showing;
+            QCoro::Task<std::optional<std::pair<qint64, QString>>> showing = addToUserPlaylist(context, dialog, {}, ids);
+            const std::optional<std::pair<qint64, QString>> result = co_await showing;
             if (!result)
                 co_return std::nullopt;
-            co_return LibraryScreenServices::PlaylistAddition{result->addedCount, result->title};
+            co_return LibraryScreenServices::PlaylistAddition{result->first, result->second};
         }(QPointer<QWidget>(context), playlistWrites, database, std::move(mediaItemIds));
     };
     services.openPlaylists = [root] { root->read(navigationProvider).navigateToTab(destination::libraryPlaylists); };

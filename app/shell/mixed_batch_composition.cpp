@@ -10,7 +10,7 @@
 #include "features/source_execution/data/home_execution_runtime.h"
 #include "features/source_execution/domain/batch_draft_session_controller.h"
 #include "shell/home_source_composition.h"
-#include "shell/source_execution_commands.h"
+#include "features/source_execution/presentation/providers/source_execution_commands.h"
 
 #include <QApplication>
 #include <QCoroFuture>

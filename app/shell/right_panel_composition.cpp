@@ -3,7 +3,6 @@
 #include "core/providers/provider_container.h"
 #include "features/home/presentation/providers/home_right_panel_composition.h"
 #include "features/home/presentation/right_panel/right_panel.h"
-#include "features/player/presentation/playback_core_impl.h"
 #include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/providers/right_panel_notifier.h"
 #include "shell/right_panel_dock.h"

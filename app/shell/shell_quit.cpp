@@ -2,7 +2,6 @@
 
 #include "core/desktop/desktop_service_providers.h"
 #include "core/storage/preferences_providers.h"
-#include "features/player/presentation/surfaces/desktop_pip_window_service.h"
 #include "features/player/presentation/providers/player_providers.h"
 
 #include "core/config/brand_config.h"
@@ -15,7 +14,7 @@
 #include "core/services/backend_providers.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
-#include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"
+#include "features/downloads/domain/repositories/yt_dlp_data_source.h"
 
 #include <QEventLoop>
 #include <QFutureWatcher>

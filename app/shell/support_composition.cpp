@@ -2,14 +2,11 @@
 
 #include "core/auth/data/cookie_snapshot_providers.h"
 #include "core/binaries/binary_providers.h"
-#include "features/support/domain/support_failures.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/settings/presentation/providers/settings_providers.h"
-#include "features/support/presentation/contact_support_dialog.h"
 #include "features/support/presentation/providers/support_providers.h"
 #include "features/support/presentation/support_screen.h"
 
-#include <QApplication>
 #include <QPointer>
 
 #include <map>
@@ -122,15 +119,6 @@ void bindSupport(ProviderContainer& root)
         host->signedInPlatforms = [container] { return supportSignedInPlatforms(container); };
         return host;
     });
-}
-
-std::function<void(DownloadEntity)> supportReportErrorEntry(ProviderContainer& root)
-{
-    ProviderContainer* container = &root;
-    return [container](DownloadEntity download) {
-        const QString subject = failureSubject(download);
-        ContactSupportDialog::show(QApplication::activeWindow(), readSupportReport(*container, supportLocaleKey()), download.url, subject);
-    };
 }
 
 QWidget* makeSupportDestination(ProviderContainer& root, Brand brand, QWidget* parent) { return new SupportScreen(root, brand, parent); }

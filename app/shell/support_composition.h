@@ -12,8 +12,6 @@ namespace tarvo {
 
 // Fills what the support screen takes from the queue, the settings, the tools and the browser.
 void bindSupport(ProviderContainer& root);
-// The download list's "Report error": the contact dialog about that download.
-std::function<void(DownloadEntity)> supportReportErrorEntry(ProviderContainer& root);
 QWidget* makeSupportDestination(ProviderContainer& root, Brand brand, QWidget* parent);
 
 } // namespace tarvo

@@ -7,7 +7,7 @@
 #include "features/downloads/data/datasources/download_engine_providers.h"
 #include "features/library/presentation/providers/library_providers.h"
 #include "features/settings/presentation/providers/settings_providers.h"
-#include "features/source_analysis/domain/services/tiktok_post_library_organizer.h"
+#include "features/source_analysis/domain/rules/tiktok_post_library_organizer.h"
 #include "features/source_analysis/presentation/providers/tiktok_download_profile_providers.h"
 
 namespace tarvo {

@@ -10,7 +10,7 @@
 #include "core/update/auto_update_providers.h"
 #include "core/update/source_execution_activity.h"
 #include "features/converter/presentation/providers/conversion_queue_provider.h"
-#include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"
+#include "features/downloads/domain/repositories/yt_dlp_data_source.h"
 #include "features/downloads/domain/entities/download_slot_statuses.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 

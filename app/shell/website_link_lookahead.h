@@ -5,7 +5,7 @@
 #include "core/utils/platform_detector.h"
 #include "core/utils/url_classifier_service.h"
 #include "core/utils/validators.h"
-#include "features/downloads/domain/services/queue_dispatch_rules.h"
+#include "features/downloads/domain/rules/queue_dispatch_rules.h"
 #include "features/downloads/presentation/providers/extraction_providers.h"
 #include "features/home/presentation/home/home_road_support.h"
 #include "features/settings/presentation/providers/settings_providers.h"

@@ -36,6 +36,7 @@
 #include "startup/player_screens_composition.h"
 #include "shell/subsystem_slots.h"
 #include "shell/support_composition.h"
+#include "features/support/presentation/providers/support_providers.h"
 #include "startup/app_update_checks.h"
 #include "startup/browser_companion_composition.h"
 #include "startup/source_execution_composition.h"

@@ -1,5 +1,5 @@
 // Which offered quality a platform's remembered choice stands for.
-#include "features/downloads/presentation/utils/platform_preference_resolution.h"
+#include "features/downloads/domain/rules/platform_preference_resolution.h"
 #include "features/settings/domain/entities/settings_enums.h"
 
 #include "core/l10n/localization.h"

@@ -8,7 +8,7 @@
 #include "download_start/start_fixture.h"
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
-#include "features/downloads/presentation/utils/platform_preference_resolution.h"
+#include "features/downloads/domain/rules/platform_preference_resolution.h"
 #include "features/downloads/domain/entities/preset_download_config.h"
 #include "features/home/presentation/home/home_screen.h"
 #include "features/home/presentation/home/home_start_controller.h"

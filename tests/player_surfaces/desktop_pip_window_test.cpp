@@ -408,7 +408,7 @@ TEST_F(DesktopPipWindows, AVideoRoutedWhileTheWindowHoldsTheOverlayPlaysThereAnd
     if (runInside())
         return;
     build();
-    container.overrideWithValue(desktopPipWindowServiceProvider, service);
+    container.overrideWithValue(desktopPipWindowServiceProvider, std::shared_ptr<DesktopPipWindow>(service));
     const DownloadEntity first = completed(1, TestMedia::mp4(20, QSize(320, 180)), QStringLiteral("First.mp4"));
     const DownloadEntity second = completed(2, TestMedia::mp4(20, QSize(320, 180)), QStringLiteral("Second #2.mp4"));
     // The overlay's media went into the window.

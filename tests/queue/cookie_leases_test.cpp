@@ -155,7 +155,7 @@ TEST_F(CookieLeaseFolderTest, CookieFilesOfLinksAreSharedWhileHeldAndTakenAnewWh
     const QString signedIn = QStringLiteral("https://site.test/watch/1");
     snapshots->texts.insert(signedIn, QStringLiteral("site.test\tTRUE\t/\tFALSE\t0\tsid\tone\n"));
     snapshots->texts.insert(QStringLiteral("https://blank.test/"), QStringLiteral("  \n"));
-    CookieFilesForUrls files(snapshots, std::make_shared<CookieLeaseFolder>(folderPath(), clock.timeSource()));
+    LeasedCookieFiles files(snapshots, std::make_shared<CookieLeaseFolder>(folderPath(), clock.timeSource()));
 
     // Blank and missing cookies give no file and leave the folder as it was.
     QDir().mkpath(folderPath());

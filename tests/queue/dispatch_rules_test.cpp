@@ -1,5 +1,5 @@
 #include "core/errors/app_exception.h"
-#include "features/downloads/domain/services/queue_dispatch_rules.h"
+#include "features/downloads/domain/rules/queue_dispatch_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "queue/queue_holder_fixture.h"
 
-#include "features/downloads/domain/services/queue_dispatch_rules.h"
+#include "features/downloads/domain/rules/queue_dispatch_rules.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

@@ -8,6 +8,7 @@
 #include "core/database/app_database.h"
 #include "core/services/due_work_wake.h"
 #include "core/services/process_work_admission_gate.h"
+#include "core/auth/data/cookie_snapshot_providers.h"
 #include "core/utils/clock_provider.h"
 #include "features/downloads/data/cookie_lease_providers.h"
 #include "features/downloads/data/link_analysis_providers.h"

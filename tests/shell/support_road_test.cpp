@@ -23,6 +23,7 @@
 #include "shell/app_scaffold.h"
 #include "shell/left_nav_rail.h"
 #include "shell/subsystem_slots.h"
+#include "features/support/presentation/providers/support_providers.h"
 #include "shell/support_composition.h"
 #include "support/fake_backend.h"
 #include "support/inner_session.h"

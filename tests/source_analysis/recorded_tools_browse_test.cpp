@@ -6,7 +6,7 @@
 #include "features/youtube_channel/data/youtube_channel_repository.h"
 #include "features/youtube_playlist/data/youtube_playlist_repository.h"
 #include "features/youtube_search/data/youtube_search_repository.h"
-#include "shell/source_analysis_composition.h"
+#include "startup/source_analysis_composition.h"
 #include "support/await.h"
 #include "support/debian_yt_dlp_engine.h"
 #include "support/native_binding.h"

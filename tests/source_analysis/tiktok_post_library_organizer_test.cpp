@@ -1,7 +1,7 @@
 // A TikTok post's outputs filed into one collection named after the post, on a real library
 // database and folder: made by the first filed download, found again for the same post, dropped
 // when nothing was filed (also after a failed start), and left alone wherever it does not apply.
-#include "features/source_analysis/domain/services/tiktok_post_library_organizer.h"
+#include "features/source_analysis/domain/rules/tiktok_post_library_organizer.h"
 
 #include "library/library_test_support.h"
 #include "support/await.h"

@@ -6,7 +6,7 @@
 #include "core/services/process_work_admission_gate.h"
 #include "features/floating_capture/data/lightweight_preview_service.h"
 #include "features/source_execution/domain/playlist_execution_coordinator.h"
-#include "features/youtube_playlist/domain/playlist_execution_preset_resolver.h"
+#include "features/youtube_playlist/domain/rules/playlist_execution_preset_resolver.h"
 #include "support/refusing_servers.h"
 #include "youtube_playlist/playlist_execution_fixture.h"
 

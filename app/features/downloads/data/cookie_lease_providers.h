@@ -3,7 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/clock_provider.h"
 #include "features/downloads/data/services/cookie_lease_files.h"
-#include "core/auth/data/cookie_snapshot_providers.h"
+#include "features/downloads/domain/repositories/cookie_files_for_urls.h"
 
 namespace tarvo {
 
@@ -14,13 +14,5 @@ inline const Provider<CookieLeaseFolder> cookieLeaseDirectoryProvider{
         return std::make_shared<CookieLeaseFolder>(CookieLeaseFolder::defaultFolder(), [clock] { return clock->now(); });
     },
     "cookieLeaseDirectoryProvider"};
-
-// The cookie file of a download link, written from the browser's sessions into the lease folder.
-inline const Provider<CookieFilesForUrls> cookiesFileForUrlProvider{
-    [](ProviderRef& ref) {
-        return std::make_shared<CookieFilesForUrls>(ref.readShared(webViewCookieSnapshotServiceProvider),
-                                                    ref.readShared(cookieLeaseDirectoryProvider));
-    },
-    "cookiesFileForUrlProvider"};
 
 } // namespace tarvo

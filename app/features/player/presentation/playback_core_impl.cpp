@@ -98,8 +98,9 @@ const Provider<ValueHolder<bool>> canExportTrimProvider{
     },
     "canExportTrimProvider"};
 
-const Provider<PlaybackCoreImpl> playbackCoreProvider{[](ProviderRef& ref) { return std::make_shared<PlaybackCoreImpl>(ref.container()); },
-                                                      "playbackCoreProvider"};
+const Provider<PlaybackCore> playbackCoreProvider{
+    [](ProviderRef& ref) -> std::shared_ptr<PlaybackCore> { return std::make_shared<PlaybackCoreImpl>(ref.container()); },
+    "playbackCoreProvider"};
 
 PlaybackCoreImpl::PlaybackCoreImpl(ProviderContainer& container) : m_container(container)
 {

@@ -1,7 +1,7 @@
 #include "features/source_execution/domain/batch_acceptance_planner.h"
 
 #include "core/errors/general_errors.h"
-#include "features/source_execution/domain/source_execution_acceptance_factory.h"
+#include "features/source_execution/domain/rules/source_execution_acceptance_factory.h"
 
 #include <QSet>
 

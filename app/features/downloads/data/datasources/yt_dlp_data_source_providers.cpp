@@ -11,7 +11,7 @@
 #include "features/downloads/data/datasources/yt_dlp_data_source_impl.h"
 #include "core/storage/preferences_providers.h"
 #include "core/utils/platform_detector.h"
-#include "features/downloads/data/cookie_lease_providers.h"
+#include "core/auth/data/cookie_snapshot_providers.h"
 #include "features/downloads/domain/services/download_referer_holder.h"
 
 #include <QUuid>

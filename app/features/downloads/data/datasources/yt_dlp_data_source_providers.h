@@ -15,8 +15,6 @@ namespace tarvo {
 
 // The native YouTube engine the yt-dlp engine forwards its commands to.
 extern const Provider<NativeYouTubeEngine> nativeYouTubeEngineProvider;
-// The application's one yt-dlp engine.
-extern const Provider<YtDlpDataSource> ytdlpDataSourceProvider;
 
 // The backend's YouTube policy from the cached remote configuration: only when exactly one entry
 // carries "youtube_download_policy_v1" and it is valid; fresh or stale as the cache is.

@@ -149,23 +149,23 @@ void CookieLeaseFolder::removeStale() const
     ::closedir(dir);
 }
 
-struct CookieFilesForUrls::State {
+struct LeasedCookieFiles::State {
     std::shared_ptr<WebViewCookieSnapshots> snapshots;
     std::shared_ptr<CookieLeaseFolder> folder;
     QHash<QString, std::weak_ptr<const CookieFileLease>> held;
 };
 
-CookieFilesForUrls::CookieFilesForUrls(std::shared_ptr<WebViewCookieSnapshots> snapshots,
-                                       std::shared_ptr<CookieLeaseFolder> folder)
+LeasedCookieFiles::LeasedCookieFiles(std::shared_ptr<WebViewCookieSnapshots> snapshots,
+                                     std::shared_ptr<CookieLeaseFolder> folder)
     : m_state(std::make_shared<State>())
 {
     m_state->snapshots = std::move(snapshots);
     m_state->folder = std::move(folder);
 }
 
-void CookieFilesForUrls::invalidate(const QString& url) { m_state->held.remove(url); }
+void LeasedCookieFiles::invalidate(const QString& url) { m_state->held.remove(url); }
 
-QCoro::Task<std::shared_ptr<const CookieFileLease>> CookieFilesForUrls::read(QString url)
+QCoro::Task<std::shared_ptr<const CookieFileLease>> LeasedCookieFiles::read(QString url)
 {
     const std::shared_ptr<State> state = m_state;
     if (std::shared_ptr<const CookieFileLease> held = state->held.value(url).lock())

@@ -2,6 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "features/downloads/domain/entities/cookie_file_lease.h"
+#include "features/downloads/domain/repositories/cookie_files_for_urls.h"
 #include "core/auth/domain/web_view_cookie_snapshots.h"
 
 #include <QCoroTask>
@@ -44,17 +45,13 @@ private:
     TimeSource m_now;
 };
 
-// The cookie file of each download link: read from the in-app browser's signed-in sessions and
-// written to a lease. A link's lease is shared by the reads that come while someone still holds
-// it; invalidating the link makes the next read take a fresh snapshot.
-class CookieFilesForUrls {
+// The cookie files of the download links, written to leases in the folder.
+class LeasedCookieFiles final : public CookieFilesForUrls {
 public:
-    CookieFilesForUrls(std::shared_ptr<WebViewCookieSnapshots> snapshots, std::shared_ptr<CookieLeaseFolder> folder);
+    LeasedCookieFiles(std::shared_ptr<WebViewCookieSnapshots> snapshots, std::shared_ptr<CookieLeaseFolder> folder);
 
-    // None when there are no cookies for the link or the file cannot be written. Passes
-    // WebViewCookieSnapshotTimeoutException on; every other failure is none.
-    QCoro::Task<std::shared_ptr<const CookieFileLease>> read(QString url);
-    void invalidate(const QString& url);
+    QCoro::Task<std::shared_ptr<const CookieFileLease>> read(QString url) override;
+    void invalidate(const QString& url) override;
 
 private:
     struct State;

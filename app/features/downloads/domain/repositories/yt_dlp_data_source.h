@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/live_engine_run.h"
+#include "core/providers/provider_container.h"
 #include "features/downloads/domain/entities/yt_dlp_download_request.h"
 #include "features/downloads/domain/entities/yt_dlp_progress_event.h"
 #include "features/downloads/domain/entities/yt_dlp_video_info.h"
@@ -91,5 +92,8 @@ public:
     // The longest workspace path a run may get: output names are bounded to fit it.
     virtual QString worstCaseIsolatedTempDir() const = 0;
 };
+
+// The application's one yt-dlp engine, made by the downloads' data.
+extern const Provider<YtDlpDataSource> ytdlpDataSourceProvider;
 
 } // namespace tarvo

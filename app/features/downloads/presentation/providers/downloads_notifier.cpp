@@ -6,7 +6,7 @@
 #include "core/services/process_work_admission_gate.h"
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/downloads/domain/services/download_progress_registry.h"
-#include "features/downloads/domain/services/queue_dispatch_rules.h"
+#include "features/downloads/domain/rules/queue_dispatch_rules.h"
 #include "features/downloads/domain/services/retry_plan_builder.h"
 #include "features/downloads/domain/services/retry_scheduler_service.h"
 #include "features/downloads/domain/services/smart_queue_service.h"

@@ -2,6 +2,7 @@
 
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/repositories/download_repository.h"
+#include "features/downloads/presentation/providers/download_dialogs.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -22,15 +23,6 @@ struct AddToPlaylistResult {
     qint64 addedCount = 0;
     QString title;
     bool operator==(const AddToPlaylistResult&) const = default;
-};
-
-struct AddToPlaylistServices {
-    std::shared_ptr<UserCollectionRepository> repository;
-    // Adds library media items to a user playlist and answers how many were new; needed only
-    // for media items.
-    std::function<QCoro::Task<Result<qint64>>(QStringList mediaItemIds, QString playlistId)> addMediaItems;
-    // Every list of user playlists is read again.
-    std::function<void()> playlistsChanged;
 };
 
 // Puts downloads (or library media items) into one of the user's playlists, or into a new one.

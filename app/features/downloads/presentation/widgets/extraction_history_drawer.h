@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/cache_entry.h"
+#include "features/downloads/presentation/providers/extraction_history_drawer_providers.h"
 
 #include <QHash>
 #include <QList>
@@ -41,15 +42,6 @@ struct ClipboardTabCounts {
     static ClipboardTabCounts from(const QList<CacheEntry>& entries);
     int of(ClipboardHistoryTab tab) const;
     bool operator==(const ClipboardTabCounts&) const = default;
-};
-
-// What the host does with the entries; the drawer starts nothing itself.
-struct ExtractionHistoryDrawerCallbacks {
-    std::function<void(const VideoInfo&)> onOpenItem;
-    // One or more analyses, never none.
-    std::function<void(const QList<VideoInfo>&)> onDownloadItems;
-    std::function<void(const VideoInfo&)> onCustomizeItem;
-    std::function<void()> onClose;
 };
 
 // Where the drawer reads and changes the history. The pending list itself arrives through

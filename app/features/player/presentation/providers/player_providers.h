@@ -23,7 +23,6 @@
 namespace tarvo {
 
 class DownloadRecordUpdates;
-class PlaybackCoreImpl;
 
 // The registry; the process-wide one unless a test hands in its own.
 inline const Provider<PlayerManager> playerManagerProvider{
@@ -147,6 +146,10 @@ inline const Provider<TrimVideoUseCase> trimVideoUseCaseProvider{
     "trimVideoUseCaseProvider"};
 
 // The playback core the shell steers.
-extern const Provider<PlaybackCoreImpl> playbackCoreProvider;
+extern const Provider<PlaybackCore> playbackCoreProvider;
+
+// The program's one picture-in-picture window; the composition root binds its windows and the
+// main window's frame.
+extern const Provider<DesktopPipWindow> desktopPipWindowServiceProvider;
 
 } // namespace tarvo

@@ -5,6 +5,7 @@
 #include "core/logging/app_logger.h"
 #include "core/platform/platform_channels.h"
 #include "core/utils/clock_provider.h"
+#include "features/player/presentation/providers/player_providers.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -66,8 +67,8 @@ bool pipNumberMember(const QVariantMap& map, const char* key)
 
 } // namespace
 
-const Provider<DesktopPipWindowService> desktopPipWindowServiceProvider{
-    [](ProviderRef& ref) {
+const Provider<DesktopPipWindow> desktopPipWindowServiceProvider{
+    [](ProviderRef& ref) -> std::shared_ptr<DesktopPipWindow> {
         return std::make_shared<DesktopPipWindowService>(ref.readShared(secondaryWindowsProvider), ref.readShared(clockProvider), [] {
             QWidget* main = WindowService::window();
             return main && main->isVisible() ? std::optional<QRectF>(QRectF(main->frameGeometry())) : std::nullopt;

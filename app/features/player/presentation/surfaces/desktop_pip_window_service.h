@@ -78,7 +78,4 @@ private:
     bool m_windowsWatched = false;
 };
 
-// The program's one service; the composition root binds its windows and the main window's frame.
-extern const Provider<DesktopPipWindowService> desktopPipWindowServiceProvider;
-
 } // namespace tarvo

@@ -1,6 +1,9 @@
 #include "features/support/presentation/providers/support_providers.h"
 
 #include "core/l10n/l10n.h"
+#include "features/support/presentation/contact_support_dialog.h"
+
+#include <QApplication>
 
 namespace tarvo {
 
@@ -38,6 +41,15 @@ SupportReport readSupportReport(ProviderContainer& container, const QString& loc
                                                                      {QStringLiteral("deno"), QStringLiteral("checking")}};
     return SupportReport::build(settings.parallelDownloads, settings.engine, failuresForReport(host.currentDownloads()),
                                 localeKey, settings.proxyEnabled, std::move(tools));
+}
+
+std::function<void(DownloadEntity)> supportReportErrorEntry(ProviderContainer& root)
+{
+    ProviderContainer* container = &root;
+    return [container](DownloadEntity download) {
+        const QString subject = failureSubject(download);
+        ContactSupportDialog::show(QApplication::activeWindow(), readSupportReport(*container, supportLocaleKey()), download.url, subject);
+    };
 }
 
 } // namespace tarvo

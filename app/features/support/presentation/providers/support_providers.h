@@ -9,6 +9,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 namespace tarvo {
 
 inline const Provider<ErrorDiagnosticsNotifier> errorDiagnosticsProvider{
@@ -62,5 +64,8 @@ inline const Provider<TicketsRefresh> ticketsProvider{[](ProviderRef&) { return 
 QString supportLocaleKey();
 // The report as it stands now, for the contact dialog.
 SupportReport readSupportReport(ProviderContainer& container, const QString& localeKey);
+
+// The download list's "Report error": the contact dialog about that download.
+std::function<void(DownloadEntity)> supportReportErrorEntry(ProviderContainer& root);
 
 } // namespace tarvo

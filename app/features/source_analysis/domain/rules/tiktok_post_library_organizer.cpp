@@ -1,4 +1,4 @@
-#include "features/source_analysis/domain/services/tiktok_post_library_organizer.h"
+#include "features/source_analysis/domain/rules/tiktok_post_library_organizer.h"
 
 #include "core/logging/app_logger.h"
 #include "core/utils/file_utils.h"

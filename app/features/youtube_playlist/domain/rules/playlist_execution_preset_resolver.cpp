@@ -1,4 +1,4 @@
-#include "features/youtube_playlist/domain/playlist_execution_preset_resolver.h"
+#include "features/youtube_playlist/domain/rules/playlist_execution_preset_resolver.h"
 
 #include "core/errors/general_errors.h"
 

@@ -1,10 +1,10 @@
-#include "shell/source_execution_commands.h"
+#include "features/source_execution/presentation/providers/source_execution_commands.h"
 
 #include "core/logging/app_logger.h"
 #include "core/services/process_work_admission_gate.h"
 #include "core/utils/file_utils.h"
 #include "features/source_execution/presentation/providers/source_execution_providers.h"
-#include "features/source_execution/domain/source_execution_destination_preflight.h"
+#include "features/source_execution/domain/rules/source_execution_destination_preflight.h"
 
 namespace tarvo {
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/binaries/binary_providers.h"
-#include "core/providers/provider_container.h"
 #include "features/source_analysis/data/source_browse_adapter_set.h"
 
 #include <QString>
@@ -36,10 +34,5 @@ struct SourceBrowseBackends {
 // The adapters' service functions over those services. An Instagram profile is read with the
 // link's own cookie file, else the browser chosen for cookie import.
 SourceBrowseServiceSet sourceBrowseServicesOver(const SourceBrowseBackends& backends);
-
-// The browse adapters over the application's own services; kept for the life of the program and
-// built again after a sign-in invalidates it (new adapters, empty caches). Fails when yt-dlp is
-// missing: nothing can be browsed then.
-extern const Provider<AsyncValue<std::shared_ptr<SourceProbeCoordinatorFactory>>> sourceProbeCoordinatorFactoryProvider;
 
 } // namespace tarvo

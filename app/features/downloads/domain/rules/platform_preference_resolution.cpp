@@ -1,4 +1,4 @@
-#include "features/downloads/presentation/utils/platform_preference_resolution.h"
+#include "features/downloads/domain/rules/platform_preference_resolution.h"
 
 #include "core/l10n/localization.h"
 #include "features/settings/domain/entities/settings_enums.h"

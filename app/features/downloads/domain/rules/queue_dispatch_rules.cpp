@@ -1,4 +1,4 @@
-#include "features/downloads/domain/services/queue_dispatch_rules.h"
+#include "features/downloads/domain/rules/queue_dispatch_rules.h"
 
 #include "core/errors/app_exception.h"
 #include "features/downloads/domain/entities/download_priority.h"

@@ -1,4 +1,4 @@
-#include "features/source_execution/domain/source_execution_destination_preflight.h"
+#include "features/source_execution/domain/rules/source_execution_destination_preflight.h"
 
 namespace tarvo {
 

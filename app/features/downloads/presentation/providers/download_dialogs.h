@@ -1,0 +1,51 @@
+#pragma once
+
+#include "features/downloads/domain/entities/download_list.h"
+#include "features/downloads/domain/entities/recurrence_rule.h"
+#include "features/downloads/domain/repositories/download_repository.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QWidget;
+
+namespace tarvo {
+
+struct AddToPlaylistServices {
+    std::shared_ptr<UserCollectionRepository> repository;
+    // Adds library media items to a user playlist and answers how many were new; needed only
+    // for media items.
+    std::function<QCoro::Task<Result<qint64>>(QStringList mediaItemIds, QString playlistId)> addMediaItems;
+    // Every list of user playlists is read again.
+    std::function<void()> playlistsChanged;
+};
+
+// The dialogs of one download that the menus of other screens open over the given window; each
+// answers none when the user cancels.
+
+// The download's edited note (untrimmed, possibly empty); it is not stored here.
+QCoro::Task<std::optional<QString>> askDownloadNote(QWidget* context, QString draft);
+
+// When a waiting download starts and whether it repeats; never a time that has passed.
+QCoro::Task<std::optional<std::pair<QDateTime, RecurrenceRule>>> askDownloadSchedule(QWidget* context);
+
+// Puts downloads (or library media items) into one of the user's playlists or a new one: how many
+// were added and the playlist's title. Nothing, and no dialog, when both lists are empty.
+QCoro::Task<std::optional<std::pair<qint64, QString>>> addToUserPlaylist(QWidget* context, AddToPlaylistServices services,
+                                                                         QList<qint64> downloadIds,
+                                                                         QStringList mediaItemIds = {});
+
+// Picks which of the downloads go into the named playlist: how many were added.
+QCoro::Task<std::optional<qint64>> addDownloadsToUserPlaylist(QWidget* context, AddToPlaylistServices services,
+                                                              QString playlistId, QString playlistName,
+                                                              DownloadList downloads);
+
+} // namespace tarvo

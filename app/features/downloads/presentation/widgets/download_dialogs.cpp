@@ -1,0 +1,45 @@
+#include "features/downloads/presentation/providers/download_dialogs.h"
+
+#include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"
+#include "features/downloads/presentation/widgets/note_editor_dialog.h"
+#include "features/downloads/presentation/widgets/schedule_picker_dialog.h"
+
+namespace tarvo {
+
+QCoro::Task<std::optional<QString>> askDownloadNote(QWidget* context, QString draft)
+{
+    QCoro::Task<std::optional<QString>> ask = NoteEditorDialog::show(context, std::move(draft));
+    co_return co_await std::move(ask);
+}
+
+QCoro::Task<std::optional<std::pair<QDateTime, RecurrenceRule>>> askDownloadSchedule(QWidget* context)
+{
+    QCoro::Task<std::optional<ScheduleChoice>> ask = SchedulePickerDialog::show(context);
+    const std::optional<ScheduleChoice> choice = co_await std::move(ask);
+    if (!choice)
+        co_return std::nullopt;
+    co_return std::make_pair(choice->dateTime, choice->recurrence);
+}
+
+QCoro::Task<std::optional<std::pair<qint64, QString>>> addToUserPlaylist(QWidget* context, AddToPlaylistServices services,
+                                                                         QList<qint64> downloadIds,
+                                                                         QStringList mediaItemIds)
+{
+    QCoro::Task<std::optional<AddToPlaylistResult>> add =
+        AddToPlaylistDialog::show(context, std::move(services), std::move(downloadIds), std::move(mediaItemIds));
+    const std::optional<AddToPlaylistResult> result = co_await std::move(add);
+    if (!result)
+        co_return std::nullopt;
+    co_return std::make_pair(result->addedCount, result->title);
+}
+
+QCoro::Task<std::optional<qint64>> addDownloadsToUserPlaylist(QWidget* context, AddToPlaylistServices services,
+                                                              QString playlistId, QString playlistName,
+                                                              DownloadList downloads)
+{
+    QCoro::Task<std::optional<qint64>> add = AddDownloadsToPlaylistDialog::show(
+        context, std::move(services), std::move(playlistId), std::move(playlistName), std::move(downloads));
+    co_return co_await std::move(add);
+}
+
+} // namespace tarvo
