@@ -5,6 +5,7 @@
 #include "core/logging/app_logger.h"
 #include "core/process/process_helper.h"
 #include "core/utils/file_utils.h"
+#include "core/utils/platform_detector.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/domain/history/source_execution_item_view.h"
 #include "features/home/presentation/list/download_execution_row.h"
