@@ -57,7 +57,7 @@ void bindWebViewCatalogSources(ProviderContainer& root)
         return resolver;
     });
     root.overrideWith(webViewYtDlpCatalogResolverProvider, [](ProviderRef& ref) {
-        return std::make_shared<std::shared_ptr<YtDlpDataSource>>(ref.readShared(ytdlpDataSourceProvider));
+        return std::make_shared<std::shared_ptr<YtDlpEngine>>(ref.readShared(ytdlpDataSourceProvider));
     });
 }
 

@@ -26,8 +26,8 @@ inline const Provider<TikTokEmbedFallbackResolver> webViewTikTokEmbedFallbackRes
     "webViewTikTokEmbedFallbackResolverProvider"};
 
 // The program's one yt-dlp engine, bound by the composition root; none until then.
-inline const Provider<std::shared_ptr<YtDlpDataSource>> webViewYtDlpCatalogResolverProvider{
-    [](ProviderRef&) { return std::make_shared<std::shared_ptr<YtDlpDataSource>>(); }, "webViewYtDlpCatalogResolverProvider"};
+inline const Provider<std::shared_ptr<YtDlpEngine>> webViewYtDlpCatalogResolverProvider{
+    [](ProviderRef&) { return std::make_shared<std::shared_ptr<YtDlpEngine>>(); }, "webViewYtDlpCatalogResolverProvider"};
 
 inline const Provider<WebViewExtensionDownloadService> webViewExtensionDownloadServiceProvider{
     [](ProviderRef& ref) {
@@ -49,7 +49,7 @@ inline const Provider<WebViewExtensionDownloadService> webViewExtensionDownloadS
             co_return info;
         };
         sources.ytDlpInfo = [container](QString url) -> QCoro::Task<YtDlpVideoInfo> {
-            const std::shared_ptr<YtDlpDataSource> engine = container->read(webViewYtDlpCatalogResolverProvider);
+            const std::shared_ptr<YtDlpEngine> engine = container->read(webViewYtDlpCatalogResolverProvider);
             if (!engine)
                 throw StateError(QStringLiteral("yt-dlp not bound"));
             QCoro::Task<YtDlpVideoInfo> extracting = engine->extractInfo(std::move(url));

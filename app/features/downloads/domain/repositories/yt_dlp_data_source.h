@@ -18,11 +18,11 @@
 
 namespace tarvo {
 
-// The yt-dlp engine: analyses and download runs, and the controls by download id that the
-// repository, queue and shell send. Methods throw YtDlpException unless said otherwise.
-class YtDlpDataSource {
+// The yt-dlp engine's analyses and runs, and what it knows of its tools. Methods throw
+// YtDlpException unless said otherwise.
+class YtDlpEngine {
 public:
-    virtual ~YtDlpDataSource() = default;
+    virtual ~YtDlpEngine() = default;
 
     // yt-dlp's information on one media URL (absolute http(s) only).
     virtual QCoro::Task<YtDlpVideoInfo> extractInfo(QString url, YtDlpExtractOptions options = {}) = 0;
@@ -30,15 +30,33 @@ public:
     // A run that has not started yet: connect to it, then start() it.
     virtual std::shared_ptr<YtDlpDownloadRun> downloadWithProgress(YtDlpDownloadRequest request) = 0;
 
+    // True when the FFmpeg path is known, after asking the tool manager or a repair.
+    virtual QCoro::Task<bool> ensureFFmpegOrRepair() = 0;
+    // The YouTube attempt policy for the installed yt-dlp: the supplied remote one, else the built-in.
+    virtual QCoro::Task<YouTubeAttemptPolicy> resolveYouTubeAttemptPolicy() = 0;
+    // Reports one YouTube attempt's outcome; a report with a malformed chain id, an unknown reason,
+    // a negative index or byte count, or an over-long engine revision is dropped.
+    virtual void emitYouTubeAttemptOutcome(const YouTubeAttempt& attempt, bool success,
+                                           const YouTubeAttemptOutcome& outcome) = 0;
+
+    // The FFmpeg path the engine knows, if any.
+    virtual std::optional<QString> ffmpegPath() const = 0;
+    // The installed yt-dlp version; "unknown" when not known yet.
+    virtual QString ytDlpVersion() const = 0;
+    // The longest workspace path a run may get: output names are bounded to fit it.
+    virtual QString worstCaseIsolatedTempDir() const = 0;
+};
+
+// The controls by download id that the repository, the queue and the shell send to the runs.
+class YtDlpRunControl {
+public:
+    virtual ~YtDlpRunControl() = default;
+
     // Stops the download's run (recovery loop, native YouTube job or process); with
     // preserveWorkspace the workspace stays for a later resume.
     virtual QCoro::Task<void> cancelByDownloadId(qint64 downloadId, bool preserveWorkspace = false) = 0;
     // False while a run of the id is still registered; else clears its cancel and pause marks.
     virtual bool prepareRetryAfterCancellation(qint64 downloadId) = 0;
-    // Deletes the download's workspace; true when it is gone.
-    virtual QCoro::Task<bool> discardTempDownload(qint64 downloadId, QString tempDir) = 0;
-    // Deletes workspaces older than a day that are not among the protected paths; never fails.
-    virtual QCoro::Task<void> cleanupTempDownloads(QSet<QString> protectedPaths) = 0;
     // False when the download has no yt-dlp job.
     virtual QCoro::Task<bool> pauseByDownloadId(qint64 downloadId) = 0;
     // False when there is no suspended process tree to resume.
@@ -68,30 +86,27 @@ public:
         Q_UNUSED(limit)
         co_return true;
     }
+};
 
+// The runs' workspaces: what a run left there, and a live recording's finish into the save folder.
+class YtDlpWorkspaces {
+public:
+    virtual ~YtDlpWorkspaces() = default;
+
+    // Deletes the download's workspace; true when it is gone.
+    virtual QCoro::Task<bool> discardTempDownload(qint64 downloadId, QString tempDir) = 0;
+    // Deletes workspaces older than a day that are not among the protected paths; never fails.
+    virtual QCoro::Task<void> cleanupTempDownloads(QSet<QString> protectedPaths) = 0;
     // Stops a live HLS recording and writes what it captured into the save folder; returns the
     // output path, throws with a readable message.
     virtual QCoro::Task<QString> stopAndFinalizeLiveHls(QString filename, qint64 downloadId, QString savePath,
                                                         QString tempDir) = 0;
     // True when the workspace holds ".part" bytes of an HLS format.
     virtual bool hasOrphanedHlsPartial(const std::optional<QString>& tempDir) = 0;
-
-    // True when the FFmpeg path is known, after asking the tool manager or a repair.
-    virtual QCoro::Task<bool> ensureFFmpegOrRepair() = 0;
-    // The YouTube attempt policy for the installed yt-dlp: the supplied remote one, else the built-in.
-    virtual QCoro::Task<YouTubeAttemptPolicy> resolveYouTubeAttemptPolicy() = 0;
-    // Reports one YouTube attempt's outcome; a report with a malformed chain id, an unknown reason,
-    // a negative index or byte count, or an over-long engine revision is dropped.
-    virtual void emitYouTubeAttemptOutcome(const YouTubeAttempt& attempt, bool success,
-                                           const YouTubeAttemptOutcome& outcome) = 0;
-
-    // The FFmpeg path the engine knows, if any.
-    virtual std::optional<QString> ffmpegPath() const = 0;
-    // The installed yt-dlp version; "unknown" when not known yet.
-    virtual QString ytDlpVersion() const = 0;
-    // The longest workspace path a run may get: output names are bounded to fit it.
-    virtual QString worstCaseIsolatedTempDir() const = 0;
 };
+
+// The whole yt-dlp engine, as the downloads feature holds it; other areas hold the part they use.
+class YtDlpDataSource : public YtDlpEngine, public YtDlpRunControl, public YtDlpWorkspaces {};
 
 // The application's one yt-dlp engine, made by the downloads' data.
 extern const Provider<YtDlpDataSource> ytdlpDataSourceProvider;
