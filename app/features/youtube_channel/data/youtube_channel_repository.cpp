@@ -168,16 +168,8 @@ QString YouTubeChannelRepository::channelAboutUrl(const QString& url)
 ChannelInfo YouTubeChannelRepository::mapNativeChannelDto(const ChannelInfoDto& dto)
 {
     ChannelInfo info;
-    info.id = dto.id;
-    info.title = dto.title;
-    info.uploader = dto.uploader;
-    info.uploaderId = dto.uploaderId;
-    info.thumbnail = dto.thumbnail;
-    info.description = dto.description;
+    copyListingHeader(dto, info);
     info.subscriberCount = listingCounter(dto.subscriberCount);
-    if (dto.videoCount)
-        info.videoCount = qint64(*dto.videoCount);
-    info.webpageUrl = dto.webpageUrl;
     return info;
 }
 

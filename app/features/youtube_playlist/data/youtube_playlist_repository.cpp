@@ -116,15 +116,7 @@ FetchPlaylist YouTubePlaylistRepository::fetcher() const
 PlaylistInfo YouTubePlaylistRepository::mapNativePlaylistDto(const PlaylistInfoDto& dto)
 {
     PlaylistInfo info;
-    info.id = dto.id;
-    info.title = dto.title;
-    info.uploader = dto.uploader;
-    info.uploaderId = dto.uploaderId;
-    info.thumbnail = dto.thumbnail;
-    info.description = dto.description;
-    if (dto.videoCount)
-        info.videoCount = qint64(*dto.videoCount);
-    info.webpageUrl = dto.webpageUrl;
+    copyListingHeader(dto, info);
     return info;
 }
 

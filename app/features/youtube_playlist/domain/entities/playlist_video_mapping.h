@@ -23,4 +23,19 @@ std::optional<QDateTime> listingTimestampFromSeconds(std::optional<qint64> secon
 // An unsigned native counter as a signed one; throws RangeError when it does not fit.
 std::optional<qint64> listingCounter(const std::optional<uint64_t>& value);
 
+// The fields a native playlist's or channel's header shares with its record.
+template <typename Dto, typename Info>
+void copyListingHeader(const Dto& dto, Info& info)
+{
+    info.id = dto.id;
+    info.title = dto.title;
+    info.uploader = dto.uploader;
+    info.uploaderId = dto.uploaderId;
+    info.thumbnail = dto.thumbnail;
+    info.description = dto.description;
+    if (dto.videoCount)
+        info.videoCount = qint64(*dto.videoCount);
+    info.webpageUrl = dto.webpageUrl;
+}
+
 } // namespace tarvo
