@@ -588,7 +588,7 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
         co_return;
     }
     DownloadCallContext context;
-    if (m_deps.referers && (body || (!isNativelyAnalysedSite(pageUrl) && !isNativelyAnalysedSite(url)))) {
+    if (body || (!isNativelyAnalysedSite(pageUrl) && !isNativelyAnalysedSite(url))) {
         SniffStampOptions options;
         if (!headers.isEmpty())
             options.headers = BrowserHeaderEntryLists::mapOf(headers);
@@ -709,11 +709,11 @@ QCoro::Task<bool> DownloadInboxHandler::extractAndDownload(QString target, std::
         co_return false;
     }
     VideoInfo info = *analysed.dataOrNull();
-    const DownloadRefererMemory* referers = m_deps.referers.get();
-    const std::optional<QString> pageTitle = referers ? referers->lookupTitle(target, context) : std::nullopt;
+    const DownloadRefererMemory& referers = *m_deps.referers;
+    const std::optional<QString> pageTitle = referers.lookupTitle(target, context);
     if (pageTitle && !pageTitle->trimmed().isEmpty())
-        info.title = referers->resolveExtractedTitle(target, info.title, context);
-    const std::optional<QString> thumbnail = referers ? referers->lookupThumbnail(target, context) : std::nullopt;
+        info.title = referers.resolveExtractedTitle(target, info.title, context);
+    const std::optional<QString> thumbnail = referers.lookupThumbnail(target, context);
     if (thumbnail && !thumbnail->isEmpty() && !info.thumbnail)
         info.thumbnail = thumbnail;
     if (info.availableQualities.isEmpty()) {
@@ -748,7 +748,7 @@ QCoro::Task<bool> DownloadInboxHandler::extractAndDownload(QString target, std::
             .headers = clean,
             .requestHeaderScopes = scopes,
             .url = target,
-            .originScopedHeaders = referers && referers->lookupRequestHeadersByOrigin(target, context).has_value()});
+            .originScopedHeaders = referers.lookupRequestHeadersByOrigin(target, context).has_value()});
         const bool stored = co_await writing;
         if (!stored && !autoStart) {
             QCoro::Task<Result<void>> removing = m_deps.directFiles.remove(record->id);

@@ -75,7 +75,7 @@ struct DownloadInboxHandlerDependencies {
     std::shared_ptr<BrowserSessionCookieVault> cookieVault;
     std::shared_ptr<BrowserDownloadIntentMaterializer> materializer;
     // Keeps the page and headers of a page request's media for its analysis and engines.
-    std::shared_ptr<DownloadRefererMemory> referers;
+    std::shared_ptr<DownloadRefererMemory> referers = sharedDownloadRefererMemory();
     // The journal's clock and the acceptance deadline's; the system clock when empty.
     TimeSource now;
     DownloadInboxDirectFiles directFiles;

@@ -198,7 +198,7 @@ QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materiali
     const bool stamped = recipe.kind != BrowserRecipeKind::ytdlp
                          && (plan.sourceUrl == recipe.sourceUrl || plan.resolvedInfoJson)
                          && (referer || !headers.isEmpty() || !scopes.isEmpty());
-    if (stamped && m_deps.referers) {
+    if (stamped) {
         SniffStampOptions options;
         options.headers = BrowserHeaderEntryLists::mapOf(headers);
         if (!scopes.isEmpty()) {

@@ -43,7 +43,7 @@ struct BrowserDownloadMaterializerDependencies {
     std::function<QString(QString uri, MediaType mediaType)> saveFolder;
     std::function<std::optional<QString>()> proxyUrl;
     // Keeps the captured page and headers of a direct source for the engines that fetch it.
-    std::shared_ptr<DownloadRefererMemory> referers;
+    std::shared_ptr<DownloadRefererMemory> referers = sharedDownloadRefererMemory();
     // The media library's folder and filing, which replace saveFolder's when it has one.
     BrowserHandoffLibrary library;
 };

@@ -94,8 +94,7 @@ QCoro::Task<> BrowserDownloadController::analyseTarget(BrowserDownloadTarget tar
             if (!options.isHlsManifest)
                 m_directFiles.insert(url);
             options.thumbnail = target.thumbnailUrl;
-            if (m_services.referers)
-                m_services.referers->stamp(url, target.pageUrl, target.title, options);
+            m_services.referers->stamp(url, target.pageUrl, target.title, options);
         }
         std::optional<VideoInfo> cached;
         if (!target.isDirectMedia && m_services.cachedAnalysis) {

@@ -38,7 +38,7 @@ struct BrowserDownloadServices {
     QPointer<ExtractionNotifier> extraction;
     // Where the page, its title and thumbnail of a direct media URL are kept for the analysis and
     // the engines.
-    std::shared_ptr<DownloadRefererMemory> referers;
+    std::shared_ptr<DownloadRefererMemory> referers = sharedDownloadRefererMemory();
     // A reusable analysis of a page from the extraction history; none: analyse afresh.
     std::function<QCoro::Task<std::optional<VideoInfo>>(QString url)> cachedAnalysis;
     // Records a finished analysis in the extraction history.

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace tarvo {
@@ -45,5 +46,9 @@ public:
     virtual QString resolveExtractedTitle(const QString& url, const QString& extractedTitle,
                                           const DownloadCallContext& call = {}) const = 0;
 };
+
+// The process's one memory, which the engines read as well; what a dependency holds unless a
+// composition hands it another.
+std::shared_ptr<DownloadRefererMemory> sharedDownloadRefererMemory();
 
 } // namespace tarvo

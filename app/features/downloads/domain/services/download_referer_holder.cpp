@@ -189,6 +189,12 @@ QString DownloadRefererHolder::resolveExtractedTitle(const QString& url, const Q
     return lowerExtracted == segment.toLower() ? pageTitle : extracted;
 }
 
+std::shared_ptr<DownloadRefererMemory> sharedDownloadRefererMemory()
+{
+    static const std::shared_ptr<DownloadRefererMemory> memory = std::make_shared<SharedDownloadRefererMemory>();
+    return memory;
+}
+
 std::optional<SniffContext> SharedDownloadRefererMemory::stamp(const QString& url, const QString& referer,
                                                                const std::optional<QString>& title,
                                                                SniffStampOptions options)
