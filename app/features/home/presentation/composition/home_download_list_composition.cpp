@@ -29,24 +29,6 @@ namespace tarvo {
 
 namespace {
 
-// The list calls the parts of the one queue holder directly. Each handle is an alias of the
-// holder, so it expires with it and the list then asks nothing more.
-DownloadListQueue queueOf(const std::shared_ptr<DownloadsNotifier>& notifier)
-{
-    DownloadListQueue queue;
-    if (!notifier)
-        return queue;
-    queue.control = std::shared_ptr<DownloadControl>(notifier, &notifier->control());
-    queue.starts = std::shared_ptr<DownloadStartRequests>(notifier, &notifier->dispatch());
-    queue.retries = std::shared_ptr<DownloadRetryRequests>(notifier, &notifier->retries());
-    queue.bulk = std::shared_ptr<DownloadBulkActions>(notifier, &notifier->bulk());
-    queue.schedules = std::shared_ptr<DownloadScheduling>(notifier, &notifier->schedules());
-    queue.playlistSessions = std::shared_ptr<PlaylistSessionControl>(notifier, &notifier->playlistSessions());
-    queue.files = std::shared_ptr<DownloadFileRevalidation>(notifier, &notifier->files());
-    queue.snapshot = notifier;
-    return queue;
-}
-
 // The row menus' entries, as the window's composition fills them.
 DownloadItemMenuServices menuServicesOf(const HomeDownloadListHooks& hooks)
 {
@@ -186,9 +168,22 @@ void bindDownloadListSelection(ProviderContainer& container, DownloadsListModel&
     });
 }
 
-DownloadListQueue homeDownloadListQueue(const std::shared_ptr<DownloadsNotifier>& downloads)
+// The list calls the parts of the one queue holder directly. Each handle is an alias of the
+// holder, so it expires with it and the list then asks nothing more.
+DownloadListQueue homeDownloadListQueue(const std::shared_ptr<DownloadsNotifier>& notifier)
 {
-    return queueOf(downloads);
+    DownloadListQueue queue;
+    if (!notifier)
+        return queue;
+    queue.control = std::shared_ptr<DownloadControl>(notifier, &notifier->control());
+    queue.starts = std::shared_ptr<DownloadStartRequests>(notifier, &notifier->dispatch());
+    queue.retries = std::shared_ptr<DownloadRetryRequests>(notifier, &notifier->retries());
+    queue.bulk = std::shared_ptr<DownloadBulkActions>(notifier, &notifier->bulk());
+    queue.schedules = std::shared_ptr<DownloadScheduling>(notifier, &notifier->schedules());
+    queue.playlistSessions = std::shared_ptr<PlaylistSessionControl>(notifier, &notifier->playlistSessions());
+    queue.files = std::shared_ptr<DownloadFileRevalidation>(notifier, &notifier->files());
+    queue.snapshot = notifier;
+    return queue;
 }
 
 void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen, const HomeDownloadListHooks& hooks)
@@ -197,7 +192,7 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen, c
     std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
     list->setProgressRegistry(&container.read(downloadProgressRegistryProvider));
 
-    auto* actions = new DownloadListActions(queueOf(downloads), &screen);
+    auto* actions = new DownloadListActions(homeDownloadListQueue(downloads), &screen);
     actions->setMemberPages(memberPagesOf(container.read(downloadHistoryRepositoryProvider)));
     actions->setMenuServices(menuServicesOf(hooks));
     attachDownloadListActions(*list, *actions);
@@ -245,7 +240,7 @@ QWidget* createDownloadsHistoryScreen(ProviderContainer& container, const HomeDo
     std::shared_ptr<DownloadsNotifier> downloads = container.readShared(downloadsNotifierProvider);
     std::weak_ptr<DownloadsNotifier> weak = downloads;
     DownloadsHistoryScreen::Dependencies deps;
-    deps.queue = queueOf(downloads);
+    deps.queue = homeDownloadListQueue(downloads);
     deps.exportFolder = [] {
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
         return folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : folder;
