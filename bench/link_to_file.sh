@@ -13,7 +13,7 @@
 # hands over to the real one; the runs timed alone replay those arguments in a fresh folder.
 # Everything runs in a network namespace of its own (only the loopback up) with a temporary HOME
 # on one X server (xvfb-run) with a session bus of its own.
-# Usage: bench/link_to_file.sh [runs] [build folder]   (TARVO_BENCH_SMAPS=<file>: see below)
+# Usage: bench/link_to_file.sh [runs] [build folder]   (TARVO_BENCH_SMAPS, TARVO_BENCH_PAGES=<file>: see below)
 # The default folder is the optimised build without tests, as shipped: with tests the library
 # exports every name the tests call and keeps the code only they reach, and its resident pages are
 # not the ones a user's program has.
@@ -60,7 +60,7 @@ ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=25 -f lavfi -i sine=f
   -c:v libx264 -preset ultrafast -qp 0 -c:a aac -pix_fmt yuv420p -fs 100000000 "$work/media/big.mp4"
 
 /usr/bin/python3 - "$runs" "$build/bin/tarvo" "$work" <<'PY'
-import glob, os, sqlite3, statistics, subprocess, sys, tempfile, time, urllib.parse
+import glob, os, sqlite3, statistics, struct, subprocess, sys, tempfile, time, urllib.parse
 runs, tarvo, work = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 media = os.path.join(work, "media")
 port = 8765
@@ -215,6 +215,22 @@ try:
     if os.environ.get("TARVO_BENCH_SMAPS"):
         with open(f"/proc/{program.pid}/smaps") as f, open(os.environ["TARVO_BENCH_SMAPS"], "w") as out:
             out.write(f.read())
+    # TARVO_BENCH_PAGES=<file> lists the application library's resident pages at rest, one line each
+    # (the mapping's permissions and the page's offset in the file), to hold against its sections
+    # (readelf -S): which of them rest keeps in memory, and whether the layout order still holds.
+    if os.environ.get("TARVO_BENCH_PAGES"):
+        with open(f"/proc/{program.pid}/maps") as f, open(f"/proc/{program.pid}/pagemap", "rb") as pagemap, \
+                open(os.environ["TARVO_BENCH_PAGES"], "w") as out:
+            for mapping in f:
+                if "libapp.so" not in mapping:
+                    continue
+                span, perm, offset = mapping.split()[:3]
+                low, high = (int(x, 16) for x in span.split("-"))
+                pagemap.seek(low // 4096 * 8)
+                entries = pagemap.read((high - low) // 4096 * 8)
+                for i in range((high - low) // 4096):
+                    if struct.unpack_from("<Q", entries, i * 8)[0] >> 63:
+                        out.write(f"{perm} {int(offset, 16) + i * 4096:x}\n")
     empty = os.path.join(os.path.dirname(os.path.dirname(tarvo)), "bench", "bench_empty_window")
     peaks = []
     for _ in range(3):
@@ -224,7 +240,7 @@ try:
         peaks.append(usage.ru_maxrss / 1024)
     bare = statistics.median(peaks)
     print(f"resident after {n} downloads: {resident:.1f} MiB; empty window: {bare:.1f} MiB; "
-          f"ratio {resident / bare:.2f}x (goal: at most 2.5x)")
+          f"ratio {resident / bare:.2f}x (goal: at most 2.3x)")
 finally:
     program.terminate()
     try:
