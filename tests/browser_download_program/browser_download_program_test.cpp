@@ -122,8 +122,7 @@ protected:
             ASSERT_EQ(drive({QStringLiteral("wait"), browser, QStringLiteral("90")}), 0) << program.readAll().toStdString();
             ASSERT_EQ(drive({QStringLiteral("click"), browser}), 0);
             ASSERT_EQ(drive({QStringLiteral("wait"), address, QStringLiteral("60")}), 0) << texts().toStdString();
-            ASSERT_EQ(drive({QStringLiteral("click"), address}), 0);
-            runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), pageUrl});
+            ASSERT_TRUE(typeIntoField(environment, address, pageUrl)) << texts().toStdString();
             runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
             const bool listed = drive({QStringLiteral("wait"), pill, QStringLiteral("60")}) == 0;
             shot(QStringLiteral("page"));

@@ -83,8 +83,7 @@ public:
         ASSERT_TRUE(shows(browser, 90)) << m_program.readAll().toStdString();
         ASSERT_EQ(drive({QStringLiteral("click"), browser}), 0);
         ASSERT_TRUE(shows(address, 60)) << texts().toStdString();
-        ASSERT_EQ(drive({QStringLiteral("click"), address}), 0);
-        runSessionTool(m_environment, QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), pageUrl});
+        ASSERT_TRUE(typeIntoField(m_environment, address, pageUrl)) << texts().toStdString();
         runSessionTool(m_environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
         const QString pill = l10n(QStringLiteral("browser.mediaSniffTitle")) + QStringLiteral(" 1");
         ASSERT_TRUE(shows(pill, 60)) << texts().toStdString();

@@ -131,8 +131,7 @@ TEST_F(BrowserHostilePageProgram, APagesRequestsForTheNeverRangesAndWithAGuessed
     ASSERT_EQ(drive(environment, {QStringLiteral("wait"), browser, QStringLiteral("60")}), 0) << program.readAll().toStdString();
     ASSERT_EQ(drive(environment, {QStringLiteral("click"), browser}), 0);
     ASSERT_EQ(drive(environment, {QStringLiteral("wait"), address, QStringLiteral("60")}), 0) << texts(environment).toStdString();
-    ASSERT_EQ(drive(environment, {QStringLiteral("click"), address}), 0);
-    tool(environment, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), pageUrl});
+    ASSERT_TRUE(typeIntoField(environment, address, pageUrl)) << texts(environment).toStdString();
     tool(environment, {QStringLiteral("key"), QStringLiteral("Return")});
 
     // The guessed-token requests: each refused in the log, none told to the user.

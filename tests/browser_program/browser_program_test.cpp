@@ -103,8 +103,7 @@ protected:
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), browser, QStringLiteral("60")}), 0) << program.readAll().toStdString();
         ASSERT_EQ(drive(environment, {QStringLiteral("click"), browser}), 0);
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), address, QStringLiteral("60")}), 0) << texts(environment).toStdString();
-        ASSERT_EQ(drive(environment, {QStringLiteral("click"), address}), 0);
-        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), url});
+        ASSERT_TRUE(typeIntoField(environment, address, url)) << texts(environment).toStdString();
         tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     }
     // The stored history of the program's preferences file, as addresses.
@@ -161,8 +160,7 @@ TEST_F(BrowserProgram, TheRailOpensTheBrowserATypedAddressShowsItsPageAndCtrlWCl
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), browser, QStringLiteral("60")}), 0) << program.readAll().toStdString();
         ASSERT_EQ(drive(environment, {QStringLiteral("click"), browser}), 0);
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), address, QStringLiteral("60")}), 0) << texts(environment).toStdString();
-        ASSERT_EQ(drive(environment, {QStringLiteral("click"), address}), 0);
-        tool(environment, QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), pageUrl});
+        ASSERT_TRUE(typeIntoField(environment, address, pageUrl)) << texts(environment).toStdString();
         QTest::qWait(300);
         screenshot(environment, brand + QStringLiteral("-1-address-typed"));
         tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
@@ -225,8 +223,7 @@ TEST_F(BrowserProgram, TheRailOpensTheBrowserATypedAddressShowsItsPageAndCtrlWCl
     ASSERT_EQ(drive(environment, {QStringLiteral("wait"), arabicBrowser, QStringLiteral("60")}), 0) << texts(environment).toStdString();
     ASSERT_EQ(drive(environment, {QStringLiteral("click"), arabicBrowser}), 0);
     ASSERT_EQ(drive(environment, {QStringLiteral("wait"), arabicAddress, QStringLiteral("60")}), 0) << texts(environment).toStdString();
-    ASSERT_EQ(drive(environment, {QStringLiteral("click"), arabicAddress}), 0);
-    tool(environment, QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), pageUrl});
+    ASSERT_TRUE(typeIntoField(environment, arabicAddress, pageUrl)) << texts(environment).toStdString();
     tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Local page"), QStringLiteral("60")}), 0);
     QTest::qWait(800);

@@ -217,8 +217,7 @@ protected:
             const auto theme = [&] { return dark ? QStringLiteral("dark") : QStringLiteral("light"); };
 
             // The watch link fails as YouTube's downloads fail.
-            ASSERT_EQ(drive({QStringLiteral("click"), address}), 0);
-            runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), kWatchPage});
+            ASSERT_TRUE(typeIntoField(environment, address, kWatchPage)) << texts().toStdString();
             runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
             QString failedRow;
             const bool failedShown = QTest::qWaitFor([&] {

@@ -246,8 +246,7 @@ protected:
             }
 
             // The link fails for want of a sign-in: the program explains, then opens the platform's page.
-            ASSERT_EQ(drive({QStringLiteral("click"), text.address}), 0);
-            runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), kVideoPage});
+            ASSERT_TRUE(typeIntoField(environment, text.address, kVideoPage)) << texts().toStdString();
             runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
             const bool explained = drive({QStringLiteral("wait"), text.explainContinue, QStringLiteral("150")}) == 0;
             shot(QStringLiteral("1-explained-") + theme());

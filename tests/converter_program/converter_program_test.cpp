@@ -393,8 +393,7 @@ protected:
         ASSERT_EQ(drive(brand, {QStringLiteral("click"), add}), 0) << shownTexts(brand).toStdString();
         const QString field = l10n.tr(QStringLiteral("converter.panels.overlay.captionTextHint"));
         ASSERT_EQ(drive(brand, {QStringLiteral("wait"), field, QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
-        ASSERT_EQ(drive(brand, {QStringLiteral("click"), field}), 0);
-        xdotool(brand, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Hello studio")});
+        ASSERT_TRUE(typeIntoField(programEnvironment(brand), field, QStringLiteral("Hello studio"), 30)) << shownTexts(brand).toStdString();
         QTest::qWait(400);
         screenshot(brand, shot + QStringLiteral("-lower"));
         turnWheelOver(brand, add, 4, 8);
@@ -710,8 +709,7 @@ void StudioPanelsProgram::subtitleTour(const QString& brand, const QString& look
     scrollPageDown(brand, text("allTracks"));
     const QString lineField = QString(text("lineHint")).replace(QStringLiteral("{index}"), QStringLiteral("1"));
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), lineField, QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
-    ASSERT_EQ(drive(brand, {QStringLiteral("click"), lineField}), 0);
-    xdotool(brand, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Guten Tag")});
+    ASSERT_TRUE(typeIntoField(programEnvironment(brand), lineField, QStringLiteral("Guten Tag"), 30)) << shownTexts(brand).toStdString();
     QTest::qWait(500);
     screenshot(brand, shot + QStringLiteral("editor"));
     // Done, under the line's timings, goes back to the list.

@@ -92,9 +92,8 @@ TEST_F(HomePaneDirectionProgram, ThePaneKeepsToTheEndOfTheLinesAndItsTimesAndTab
     program.start(tarvo::test::buildDir() + QStringLiteral("/bin/tarvo"), {});
     ASSERT_TRUE(program.waitForStarted(30000));
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0) << program.readAll().toStdString();
-    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Address")}), 0);
-    runSessionTool(environment, QStringLiteral("xdotool"),
-                   {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), media.url(QStringLiteral("/clip.mp4")).toString()});
+    ASSERT_TRUE(typeIntoField(environment, QStringLiteral("Address"), media.url(QStringLiteral("/clip.mp4")).toString()))
+        << texts().toStdString();
     runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     QString row;
     QElapsedTimer waited;

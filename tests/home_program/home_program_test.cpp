@@ -115,9 +115,7 @@ protected:
     QString shownTexts() { return runAtspiDriver({QStringLiteral("texts")}, programEnvironment()).output; }
     void typeAndEnter(const QString& text)
     {
-        ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Address")}), 0);
-        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
-        tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text});
+        ASSERT_TRUE(typeIntoField(programEnvironment(), QStringLiteral("Address"), text)) << shownTexts().toStdString();
         tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     }
     // A PNG of the whole screen per step, under the build folder, for a person to look at.

@@ -126,8 +126,7 @@ TEST_F(KilledDownloadProgram, ThreeKillsOfAThrottledDownloadFetchAtMostAMebibyte
     ASSERT_TRUE(tarvo.waitForStarted(30000));
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0)
         << tarvo.readAll().toStdString();
-    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Address")}), 0);
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), media.url()});
+    ASSERT_TRUE(typeIntoField(environment(), QStringLiteral("Address"), media.url())) << programLog().toStdString();
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 
     for (const int percent : {20, 50, 80}) {

@@ -50,8 +50,7 @@ TEST_F(WebPageLinkProgram, APageServedForAMediaLinkEndsFailedAndLeavesNoFile)
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0)
         << tarvo.readAll().toStdString();
 
-    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Address")}), 0);
-    runSessionTool(environment(), QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), link});
+    ASSERT_TRUE(typeIntoField(environment(), QStringLiteral("Address"), link)) << listRows().join(QLatin1Char('\n')).toStdString();
     runSessionTool(environment(), QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
 
     EXPECT_TRUE(QTest::qWaitFor(

@@ -248,9 +248,7 @@ TEST_P(PlayerPanelProgram, AChosenFinishedDownloadPlaysAndPausesInTheRightPanel)
         QProcess program;
         ASSERT_TRUE(start(program, bin + brand, environment));
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0) << program.readAll().toStdString();
-        ASSERT_EQ(drive(environment, {QStringLiteral("click"), QStringLiteral("Address")}), 0);
-        tool(environment, QStringLiteral("xdotool"),
-             {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), media.url(QStringLiteral("/clip.mp4")).toString()});
+        ASSERT_TRUE(typeIntoField(environment, QStringLiteral("Address"), media.url(QStringLiteral("/clip.mp4")).toString()));
         tool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
         auto rows = [&] {
             return runAtspiDriver({QStringLiteral("rows"), QStringLiteral("Downloads")}, environment).output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -68,10 +68,8 @@ protected:
     // presses Enter.
     void openSheet(const QString& field = QStringLiteral("Address"))
     {
-        ASSERT_EQ(drive({QStringLiteral("click"), field}), 0);
-        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
-        tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
-                                         QStringLiteral("https://www.youtube.com/playlist?list=PLthree")});
+        ASSERT_TRUE(typeIntoField(programEnvironment(), field, QStringLiteral("https://www.youtube.com/playlist?list=PLthree")))
+            << shownTexts().toStdString();
         tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     }
 };

@@ -55,9 +55,7 @@ protected:
     // Types a link into home's field, named as the language on show names it, and presses Enter.
     void typeLink(const QString& link)
     {
-        ASSERT_EQ(drive({QStringLiteral("click"), tr("home.urlLabel")}), 0) << shownTexts().toStdString();
-        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
-        tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), link});
+        ASSERT_TRUE(typeIntoField(programEnvironment(), tr("home.urlLabel"), link)) << shownTexts().toStdString();
         tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     }
     // The first text on show that starts with the prefix; empty when none shows within the time.

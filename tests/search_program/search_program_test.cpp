@@ -136,9 +136,7 @@ protected:
         ASSERT_EQ(drive({QStringLiteral("wait"), field, QStringLiteral("30")}), 0) << shownTexts().toStdString();
         if (!openedStep.isEmpty())
             screenshot(openedStep);
-        ASSERT_EQ(drive({QStringLiteral("click"), field}), 0);
-        tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-                                         QStringLiteral("harbour walk")});
+        ASSERT_TRUE(typeIntoField(programEnvironment(), field, QStringLiteral("harbour walk"), 20)) << shownTexts().toStdString();
         tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
         ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Harbour walk 1"), QStringLiteral("60")}), 0)
             << shownTexts().toStdString();
@@ -268,9 +266,8 @@ TEST_F(SearchProgram, WordsTypedIntoHomesLinkFieldOpenTheSearchSheetWhoseChoiceD
     ASSERT_TRUE(program.waitForStarted(30000));
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0)
         << program.readAll().toStdString();
-    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Address")}), 0);
-    tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-                                     QStringLiteral("harbour walk")});
+    ASSERT_TRUE(typeIntoField(programEnvironment(), QStringLiteral("Address"), QStringLiteral("harbour walk"), 20))
+        << shownTexts().toStdString();
     tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_EQ(drive({QStringLiteral("wait"), sheetField, QStringLiteral("30")}), 0) << shownTexts().toStdString();
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Harbour walk 3"), QStringLiteral("60")}), 0)
@@ -282,10 +279,8 @@ TEST_F(SearchProgram, WordsTypedIntoHomesLinkFieldOpenTheSearchSheetWhoseChoiceD
         << shownTexts().toStdString();
     ASSERT_EQ(drive({QStringLiteral("click"), dark}), 0) << shownTexts().toStdString();
     ASSERT_EQ(drive({QStringLiteral("wait"), light, QStringLiteral("30")}), 0) << shownTexts().toStdString();
-    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Address")}), 0);
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
-    tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-                                     QStringLiteral("harbour walk")});
+    ASSERT_TRUE(typeIntoField(programEnvironment(), QStringLiteral("Address"), QStringLiteral("harbour walk"), 20))
+        << shownTexts().toStdString();
     tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Harbour walk 3"), QStringLiteral("60")}), 0)
         << shownTexts().toStdString();

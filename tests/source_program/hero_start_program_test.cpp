@@ -44,19 +44,11 @@ protected:
             .output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     // Types the link into the field named `field` and presses the button named `startLabel`, which
-    // the field offers once it holds a link. A click that misses the field while the window still
-    // settles (the offline banner comes in after the first frame) leaves the keys with no field, so
-    // without the offer the typing is done once more, over whatever the field holds.
+    // the field offers once it holds a link.
     void startOnHome(const QString& link, const QString& field, const QString& startLabel)
     {
-        bool offered = false;
-        for (int attempt = 0; attempt < 2 && !offered; ++attempt) {
-            ASSERT_EQ(drive({QStringLiteral("click"), field}), 0);
-            tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
-            tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), link});
-            offered = drive({QStringLiteral("wait"), startLabel, QStringLiteral("20")}) == 0;
-        }
-        ASSERT_TRUE(offered) << shownTexts().toStdString();
+        ASSERT_TRUE(typeIntoField(environment(), field, link, 10)) << shownTexts().toStdString();
+        ASSERT_EQ(drive({QStringLiteral("wait"), startLabel, QStringLiteral("20")}), 0) << shownTexts().toStdString();
         ASSERT_EQ(drive({QStringLiteral("click"), startLabel}), 0);
     }
     QString heroExecutions() { return value(QStringLiteral("SELECT COUNT(*) FROM playlist_execution_sessions WHERE id LIKE 'hero-%'")); }

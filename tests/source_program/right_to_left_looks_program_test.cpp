@@ -246,9 +246,8 @@ TEST_F(RightToLeftLooksProgram, TitlesStartAtTheReadingStartInBothLooksAndAfterA
         ASSERT_TRUE(openFromRail(w.browser));
         if (!pageOpen) {
             ASSERT_EQ(drive({QStringLiteral("wait"), w.address, QStringLiteral("60")}), 0) << shownTexts().toStdString();
-            ASSERT_EQ(drive({QStringLiteral("click"), w.address}), 0);
-            tool(QStringLiteral("xdotool"),
-                 {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), media.url(QStringLiteral("/lights")).toString()});
+            ASSERT_TRUE(typeIntoField(environment(), w.address, media.url(QStringLiteral("/lights")).toString()))
+                << shownTexts().toStdString();
             key(QStringLiteral("Return"));
             pageOpen = true;
         }

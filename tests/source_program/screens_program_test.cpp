@@ -158,9 +158,8 @@ TEST_F(ScreensProgram, EveryScreenAndDialogIsNamedForReadersAndEachDialogOpensIn
     audit(QStringLiteral("home"));
 
     // The source dialog, its picks submitted.
-    ASSERT_EQ(driveHere({QStringLiteral("click"), QStringLiteral("Address")}), 0);
-    runSessionTool(withBackend(), QStringLiteral("xdotool"),
-                   {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), media.url(QStringLiteral("/three")).toString()});
+    ASSERT_TRUE(typeIntoField(withBackend(), QStringLiteral("Address"), media.url(QStringLiteral("/three")).toString(), 10))
+        << texts().toStdString();
     key(QStringLiteral("Return"));
     const int opened = driveHere({QStringLiteral("wait"), QStringLiteral("Download search results"), QStringLiteral("90")});
     shot(QStringLiteral("2-source-dialog"));
@@ -235,10 +234,7 @@ TEST_F(ScreensProgram, EveryScreenAndDialogIsNamedForReadersAndEachDialogOpensIn
 
     // The source dialog again, dark in Arabic.
     ASSERT_TRUE(openFromRail(arabicHome));
-    ASSERT_EQ(driveHere({QStringLiteral("click"), arabicField}), 0);
-    key(QStringLiteral("ctrl+a"));
-    runSessionTool(withBackend(), QStringLiteral("xdotool"),
-                   {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), media.url(QStringLiteral("/three")).toString()});
+    ASSERT_TRUE(typeIntoField(withBackend(), arabicField, media.url(QStringLiteral("/three")).toString(), 10)) << texts().toStdString();
     key(QStringLiteral("Return"));
     ASSERT_EQ(driveHere({QStringLiteral("wait"), arabicDialog, QStringLiteral("90")}), 0) << texts().toStdString();
     expectDialogInsideTheWindow(QStringLiteral("source dialog, dark, Arabic"));

@@ -121,10 +121,7 @@ protected:
     // Types a link into home's address field (named so in the language shown) and sends it.
     void typeOnHome(const QString& link, const QString& field = QStringLiteral("Address"))
     {
-        ASSERT_EQ(drive({QStringLiteral("click"), field}), 0);
-        // Whatever the field still holds is typed over.
-        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
-        tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), link});
+        ASSERT_TRUE(typeIntoField(environment(), field, link, 10)) << shownTexts().toStdString();
         tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     }
     // Gives the keyboard to the screen's root, so that the program's window is no longer the active

@@ -19,6 +19,26 @@ QString runSessionTool(const QProcessEnvironment& environment, const QString& pr
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+bool typeIntoField(const QProcessEnvironment& environment, const QString& field, const QString& text, int keyDelayMs)
+{
+    const auto holdsText = [&] {
+        QString shown = runAtspiDriver({QStringLiteral("text"), field}, environment).output;
+        if (shown.endsWith(QLatin1Char('\n')))
+            shown.chop(1);
+        return shown == text;
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (runAtspiDriver({QStringLiteral("click"), field}, environment).exitCode != 0)
+            continue;
+        runSessionTool(environment, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
+        runSessionTool(environment, QStringLiteral("xdotool"),
+                       {QStringLiteral("type"), QStringLiteral("--delay"), QString::number(keyDelayMs), text});
+        if (QTest::qWaitFor(holdsText, 10000))
+            return true;
+    }
+    return false;
+}
+
 void grabSessionScreen(const QProcessEnvironment& environment, const QString& area, const QString& step)
 {
     const QString folder = buildDir() + QStringLiteral("/screenshots/") + area;

@@ -14,6 +14,13 @@ namespace tarvo::test {
 // Runs a tool of the session to its end (at most a minute); what it printed.
 QString runSessionTool(const QProcessEnvironment& environment, const QString& program, const QStringList& arguments);
 
+// Clicks the field the accessibility reader names `field`, types `text` over whatever it holds (keys
+// `keyDelayMs` apart) and waits until the field holds the text, read back through the reader. A
+// click that lands while the window still settles (a banner coming in after the first frame moves
+// the field) sends the keys to no field, so a text that did not land is typed once more. False when
+// it landed neither time.
+bool typeIntoField(const QProcessEnvironment& environment, const QString& field, const QString& text, int keyDelayMs = 5);
+
 // A PNG of the whole screen under the build folder: screenshots/<area>/<step>.png.
 void grabSessionScreen(const QProcessEnvironment& environment, const QString& area, const QString& step);
 

@@ -75,6 +75,14 @@ protected:
         tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text});
         tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     }
+    // Types the text into the field of that name and presses Enter.
+    bool enterIntoField(const QString& text, const QString& field = QStringLiteral("Address"))
+    {
+        if (!typeIntoField(programEnvironment(), field, text))
+            return false;
+        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        return true;
+    }
     void screenshot(const QString& step)
     {
         const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/vault_program");
@@ -200,8 +208,7 @@ TEST_F(VaultProgram, AStartIntoTheVaultAsksForItsPassphraseAndGoesOnOnceItOpens)
     ASSERT_TRUE(tarvo.waitForStarted(30000));
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0) << tarvo.readAll().toStdString();
 
-    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Address")}), 0);
-    type(media.url(QStringLiteral("/kept.mp4")).toString());
+    ASSERT_TRUE(enterIntoField(media.url(QStringLiteral("/kept.mp4")).toString())) << shownTexts().toStdString();
     // Until its start-up maintenance has settled the vault's state, a start into it does nothing
     // (no dialog can tell yet which one is needed): on a loaded machine the user presses again.
     for (int attempt = 0; attempt < 12; ++attempt) {
@@ -325,10 +332,8 @@ protected:
     // user presses again.
     bool askForTheVault(const QString& link, const QString& expected, const QString& field = QStringLiteral("Address"))
     {
-        if (drive({QStringLiteral("click"), field}) != 0)
+        if (!enterIntoField(link, field))
             return false;
-        tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
-        type(link);
         for (int attempt = 0; attempt < 12; ++attempt) {
             if (drive({QStringLiteral("wait"), expected, QStringLiteral("5")}) == 0)
                 return true;

@@ -63,6 +63,14 @@ protected:
         tool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text});
         tool({QStringLiteral("key"), QStringLiteral("Return")});
     }
+    // Types the text into home's field and presses Enter.
+    bool enterOnHome(const QString& text)
+    {
+        if (!typeIntoField(programEnvironment(), QStringLiteral("Address"), text))
+            return false;
+        tool({QStringLiteral("key"), QStringLiteral("Return")});
+        return true;
+    }
     void runToSettled()
     {
         QProcess process;
@@ -150,8 +158,7 @@ TEST_F(VaultThumbnailProgram, AVaultedDownloadsPictureLeavesNoCopyUnderHome)
     tarvo.start(buildDir() + QStringLiteral("/bin/tarvo"), {});
     ASSERT_TRUE(tarvo.waitForStarted(30000));
     ASSERT_EQ(drive({QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0) << tarvo.readAll().toStdString();
-    ASSERT_EQ(drive({QStringLiteral("click"), QStringLiteral("Address")}), 0);
-    type(server.url(QStringLiteral("/kept.mp4")).toString());
+    ASSERT_TRUE(enterOnHome(server.url(QStringLiteral("/kept.mp4")).toString())) << shownTexts().toStdString();
     for (int attempt = 0; attempt < 12; ++attempt) {
         if (drive({QStringLiteral("wait"), unlockLabel, QStringLiteral("5")}) == 0)
             break;

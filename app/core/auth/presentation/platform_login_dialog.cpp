@@ -422,7 +422,7 @@ void PlatformLoginDialog::showSuccessAndClose()
 LoginRationaleDialog::LoginRationaleDialog(const QString& platform, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("login_rationale_dialog"));
-    const QString label = platform.trimmed().isEmpty() ? QStringLiteral("this site") : LoginMarkers::platformLabel(platform);
+    const QString label = platform.trimmed().isEmpty() ? l10n(QStringLiteral("platformLogin.thisSite")) : LoginMarkers::platformLabel(platform);
     const TrNamedArgs args{{QStringLiteral("platform"), label}};
     setWindowTitle(l10n(QStringLiteral("platformLogin.rationaleTitle"), args));
     auto* column = new QVBoxLayout(this);

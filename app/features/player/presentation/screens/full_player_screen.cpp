@@ -1,6 +1,7 @@
 #include "features/player/presentation/screens/full_player_screen.h"
 
 #include "core/errors/app_exception.h"
+#include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
 #include "core/platform/shell_media_player.h"
 #include "core/providers/provider_container.h"
@@ -162,8 +163,8 @@ QCoro::Task<> FullPlayerScreen::load()
     const QString path = download.savePath + QStringLiteral("/") + download.filename;
     if (!QFileInfo::exists(path)) {
         const QString message = QStringLiteral("File not found: ") + download.filename;
-        showError((m_prefix == QStringLiteral("video_") ? QStringLiteral("Video file not found: ") : QStringLiteral("Audio file not found: ")) +
-                  download.filename);
+        showError(l10n(m_prefix == QStringLiteral("video_") ? QStringLiteral("player.videoFileMissing") : QStringLiteral("player.audioFileMissing"),
+                       {{QStringLiteral("file"), download.filename}}));
         Q_EMIT loadFailed(message);
         co_return;
     }

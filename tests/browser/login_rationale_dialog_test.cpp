@@ -1,0 +1,45 @@
+// The explanation before a sign-in for a failure that named no platform: it speaks of the site in
+// the language on show, in its title, its question and its button alike.
+#include "core/auth/presentation/platform_login_dialog.h"
+#include "core/l10n/localization.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+
+TEST(LoginRationaleDialog, ABlankPlatformIsThisSiteInTheLanguageOnShow)
+{
+    struct Case {
+        const char* language;
+        QString platform;
+        QString title;
+        QString why;
+        QString proceed;
+    };
+    const Case cases[] = {
+        {"de", QString(), QStringLiteral("Bei dieser Website anmelden"), QStringLiteral("Warum bei dieser Website anmelden?"),
+         QStringLiteral("↗ Weiter zu dieser Website")},
+        {"ar", QStringLiteral("   "), QStringLiteral("تسجيل الدخول إلى هذا الموقع"), QStringLiteral("لماذا تسجّل الدخول إلى هذا الموقع؟"),
+         QStringLiteral("↗ المتابعة إلى هذا الموقع")},
+        {"de", QStringLiteral("youtube"), QStringLiteral("Bei Youtube anmelden"), QStringLiteral("Warum bei Youtube anmelden?"),
+         QStringLiteral("↗ Weiter zu Youtube")},
+    };
+    const auto english = qScopeGuard([] { Localization::instance().load(QStringLiteral("en")); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " '" + c.platform.toStdString() + "'");
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(c.language)));
+        LoginRationaleDialog dialog(c.platform, nullptr);
+        EXPECT_EQ(dialog.windowTitle(), c.title);
+        QStringList labels;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            labels << label->text();
+        EXPECT_TRUE(labels.contains(c.why)) << labels.join(QLatin1Char('\n')).toStdString();
+        const auto* proceed = dialog.findChild<QPushButton*>(QStringLiteral("login_rationale_continue"));
+        ASSERT_NE(proceed, nullptr);
+        EXPECT_EQ(proceed->text(), c.proceed);
+    }
+}

@@ -1,0 +1,61 @@
+// A download whose file is gone: the video and audio screens say so in the language on show, with
+// the file's name, instead of opening nothing.
+#include "core/l10n/localization.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/player/presentation/screens/audio_player_screen.h"
+#include "support/player_screen_fixture.h"
+
+#include <QScopeGuard>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+using MissingMediaNoticeTest = PlayerScreenFixture;
+
+TEST_F(MissingMediaNoticeTest, TheScreenNamesTheMissingFileInTheLanguageOnShow)
+{
+    struct Case {
+        const char* language;
+        bool video;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"de", true, QStringLiteral("Videodatei nicht gefunden: Gone.mp4")},
+        {"de", false, QStringLiteral("Audiodatei nicht gefunden: Gone.mp4")},
+        {"ja", true, QStringLiteral("動画ファイルが見つかりません: Gone.mp4")},
+        {"zh", false, QStringLiteral("找不到音频文件：Gone.mp4")},
+    };
+    const auto english = qScopeGuard([] { Localization::instance().load(QStringLiteral("en")); });
+    qint64 id = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + (c.video ? " video" : " audio"));
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(c.language)));
+        AppSnackBar::reset();
+        PlayerScreenLaunch launch;
+        launch.download = DownloadEntity::create(++id, QStringLiteral("https://example.test/gone"), QStringLiteral("Gone.mp4"),
+                                                 env.path(QStringLiteral("nowhere")), DownloadStatus::completed,
+                                                 QStringLiteral("generic"), QDateTime(), QDateTime());
+        std::unique_ptr<FullPlayerScreen> screen;
+        if (c.video)
+            screen = std::make_unique<VideoPlayerScreen>(container, launch, PlayerScreenHooks{});
+        else
+            screen = std::make_unique<AudioPlayerScreen>(container, launch, PlayerScreenHooks{});
+        screen->resize(640, 360);
+        screen->show();
+        const auto shown = [&] {
+            auto* card = qobject_cast<SnackCard*>(AppSnackBar::currentCard(screen.get()));
+            return card ? card->look().message : QString();
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown().isEmpty(); }, 20000));
+        EXPECT_EQ(shown(), c.expected);
+        EXPECT_FALSE(screen->isLoaded());
+    }
+    AppSnackBar::reset();
+}
+
+} // namespace
