@@ -4,11 +4,10 @@
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_referer_providers.h"
 #include "shell/browser_companion_destination.h"
-#include "shell/browser_download_overlay_composition.h"
 #include "shell/browser_download_start_composition.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 #include "features/downloads/presentation/providers/extraction_providers.h"
-#include "features/home/presentation/list/download_list_actions.h"
+#include "features/home/presentation/providers/download_row_actions.h"
 
 #include "core/logging/app_logger.h"
 #include "core/services/browser_preferences.h"
@@ -16,7 +15,8 @@
 #include "core/utils/platform_detector.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/browser/domain/entities/browser_download_decision.h"
-#include "features/browser/presentation/screens/browser_download_controller.h"
+#include "core/navigation/navigation_notifier.h"
+#include "features/browser/presentation/providers/browser_download_providers.h"
 #include "features/downloads/domain/rules/adaptive_segment_service.h"
 #include "features/downloads/domain/rules/download_path_suggestion_service.h"
 #include "features/downloads/domain/entities/download_config_request.h"
@@ -25,8 +25,7 @@
 #include "features/downloads/domain/rules/platform_preference_resolution.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
 #include "features/downloads/domain/entities/preset_download_config.h"
-#include "features/home/presentation/home/home_road_support.h"
-#include "features/home/presentation/home/home_start_controller.h"
+#include "features/home/presentation/providers/home_start_roads.h"
 #include "features/settings/domain/entities/settings_enums.h"
 #include "features/settings/presentation/providers/active_preset_controller.h"
 #include "features/settings/presentation/providers/platform_preferences_notifier.h"
@@ -72,19 +71,8 @@ MediaSniffPanelServices browserPanelServices(ProviderContainer& container)
         if (const auto holder = weak.lock())
             QCoro::connect(holder->retries().retryDownload(id), holder.get(), [] {});
     };
-    const auto listActions = [weak](QWidget* context) {
-        DownloadListQueue queue;
-        queue.snapshot = weak;
-        return new DownloadListActions(std::move(queue), context);
-    };
-    services.openPlayer = [listActions](QWidget* context, DownloadEntity download) {
-        DownloadListActions* actions = listActions(context);
-        QCoro::connect(actions->openDownload(std::move(download)), actions, [actions] { actions->deleteLater(); });
-    };
-    services.openFolder = [listActions](QWidget* context, DownloadEntity download) {
-        DownloadListActions* actions = listActions(context);
-        QCoro::connect(actions->openFileLocation(std::move(download)), actions, [actions] { actions->deleteLater(); });
-    };
+    services.openPlayer = downloadRowAction(weak, DownloadRowAction::open, DownloadRowQueueReach::listOnly);
+    services.openFolder = downloadRowAction(weak, DownloadRowAction::reveal, DownloadRowQueueReach::listOnly);
     return services;
 }
 
@@ -144,7 +132,7 @@ BrowserDownloadServices browserDownloadServices(ProviderContainer& container, Br
     services.analysisRequest = [settings, root](QString url) -> QCoro::Task<ExtractionStartRequest> {
         ExtractionStartRequest request;
         request.url = std::move(url);
-        home_road::fillAnalysisSources(request, settings->state(), [root] { return extractionCookieSourcesOf(*root); });
+        fillHomeAnalysisSources(request, settings->state(), [root] { return extractionCookieSourcesOf(*root); });
         return [](ExtractionStartRequest ready) -> QCoro::Task<ExtractionStartRequest> { co_return ready; }(std::move(request));
     };
     std::shared_ptr<PlatformPreferencesNotifier> saved = container.readShared(platformPreferencesProvider);
@@ -188,6 +176,11 @@ BrowserDownloadServices browserDownloadServices(ProviderContainer& container, Br
     return services;
 }
 
+QCoro::Task<bool> browserFlowAbsent()
+{
+    co_return false;
+}
+
 } // namespace
 
 QWidget* makeBrowserDestination(ProviderContainer& container, QWidget* parent)
@@ -195,18 +188,15 @@ QWidget* makeBrowserDestination(ProviderContainer& container, QWidget* parent)
     if (QWidget* launcher = makeBrowserCompanionLauncher(container, parent))
         return launcher;
     // The panel's picks reach the flow, which needs the destination as its window.
-    auto controller = std::make_shared<QPointer<BrowserDownloadController>>();
+    auto flow = std::make_shared<BrowserDownloadRoad>();
     MediaSniffPanelServices panel = browserPanelServices(container);
-    panel.onDownloadTarget = [controller](BrowserDownloadTarget target) -> QCoro::Task<bool> {
-        QPointer<BrowserDownloadController> flow = *controller;
-        if (!flow)
-            co_return false;
-        QCoro::Task<bool> taking = flow->onBrowserDownloadTarget(std::move(target));
-        co_return co_await taking;
+    panel.onDownloadTarget = [flow](BrowserDownloadTarget target) {
+        return *flow ? (*flow)(std::move(target)) : browserFlowAbsent();
     };
     auto* destination = new BrowserDestination(container, std::move(panel), parent);
-    *controller = new BrowserDownloadController(browserDownloadServices(container, destination), destination);
-    addBrowserDownloadOverlay(container, destination);
+    *flow = makeBrowserDownloadFlow(browserDownloadServices(container, destination), destination);
+    ProviderContainer* root = &container;
+    addBrowserDownloadOverlay(container, *destination, [root] { root->read(navigationProvider).navigateToHome(); });
     return destination;
 }
 

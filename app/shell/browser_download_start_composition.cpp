@@ -11,8 +11,7 @@
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
-#include "features/home/presentation/home/home_road_support.h"
-#include "features/home/presentation/home/home_start_controller.h"
+#include "features/home/presentation/providers/home_start_roads.h"
 #include "features/library/presentation/providers/library_providers.h"
 #include "features/settings/presentation/providers/active_preset_controller.h"
 #include "features/settings/presentation/providers/settings_providers.h"
@@ -120,7 +119,7 @@ QString browserBaseFolder(const std::optional<DownloadConfig>& config, const For
     const BrowserPresetDownloadDefaults defaults = BrowserPresetDownloadDefaults::resolve(preset, settings);
     const std::optional<QString> override =
         BrowserDownloadDecision::saveLocationOverride(config ? config->savePathOverride : std::nullopt, defaults.saveLocation);
-    return QDir::cleanPath(HomeStartController::resolveBaseFolder(override, settings.downloadPath));
+    return QDir::cleanPath(homeStartBaseFolder(override, settings.downloadPath));
 }
 
 StartDownloadRequest browserStartRequest(const VideoInfo& info, const Quality& quality, const QString& savePath,

@@ -2,7 +2,7 @@
 
 #include "core/network/proxy_configuration.h"
 #include "core/providers/provider_container.h"
-#include "features/browser/presentation/screens/browser_download_controller.h"
+#include "features/browser/presentation/providers/browser_download_providers.h"
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/start_download_request.h"
 #include "features/settings/domain/entities/format_preset_extended.h"

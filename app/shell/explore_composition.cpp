@@ -14,8 +14,7 @@
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 #include "features/downloads/presentation/providers/extraction_providers.h"
-#include "features/home/presentation/list/download_list_actions.h"
-#include "features/home/presentation/providers/home_download_list_composition.h"
+#include "features/home/presentation/providers/download_row_actions.h"
 #include "features/home/presentation/providers/home_preset_composition.h"
 #include "features/settings/presentation/providers/active_preset_controller.h"
 #include "features/settings/presentation/providers/settings_providers.h"
@@ -24,8 +23,7 @@
 #include "features/youtube_search/presentation/providers/youtube_explore_feeds.h"
 #include "features/youtube_search/presentation/youtube_explore_screen.h"
 #include "features/youtube_search/presentation/providers/youtube_search_providers.h"
-#include "features/youtube_search/presentation/sheet_following.h"
-#include "features/youtube_search/presentation/video_preview_dialog.h"
+#include "features/youtube_search/presentation/providers/youtube_search_sheet_providers.h"
 #include "features/youtube_search/presentation/youtube_search_sheet.h"
 #include "core/auth/presentation/platform_login_dialog.h"
 #include "core/services/web_view_environment_providers.h"
@@ -70,20 +68,6 @@ QCoro::Task<YtDlpVideoInfo> exploreExtractInfo(std::weak_ptr<YtDlpDataSource> en
     co_return co_await extracting;
 }
 
-// A result row's road to the download list's own open, reveal, copy and delete, each through a
-// short-lived actions object over the queue.
-std::function<void(QWidget*, DownloadEntity)> exploreListAction(std::weak_ptr<DownloadsNotifier> weak,
-                                                                QCoro::Task<> (DownloadListActions::*action)(DownloadEntity))
-{
-    return [weak, action](QWidget* context, DownloadEntity download) {
-        const std::shared_ptr<DownloadsNotifier> holder = weak.lock();
-        if (!holder)
-            return;
-        auto* actions = new DownloadListActions(homeDownloadListQueue(holder), context);
-        QCoro::connect((actions->*action)(std::move(download)), actions, [actions] { actions->deleteLater(); });
-    };
-}
-
 std::shared_ptr<YouTubeResultDownloads> exploreResultDownloads(ProviderRef& ref)
 {
     auto rows = std::make_shared<YouTubeResultDownloads>();
@@ -104,10 +88,11 @@ std::shared_ptr<YouTubeResultDownloads> exploreResultDownloads(ProviderRef& ref)
         if (const auto holder = weak.lock())
             QCoro::connect(holder->retries().retryDownload(id), holder.get(), [] {});
     };
-    rows->openPlayer = exploreListAction(weak, &DownloadListActions::openDownload);
-    rows->openFolder = exploreListAction(weak, &DownloadListActions::openFileLocation);
-    rows->copyUrl = exploreListAction(weak, &DownloadListActions::copyDownloadUrl);
-    rows->remove = exploreListAction(weak, &DownloadListActions::deleteDownload);
+    // A result row's download takes the download list's own open, reveal, copy and delete.
+    rows->openPlayer = downloadRowAction(weak, DownloadRowAction::open, DownloadRowQueueReach::wholeQueue);
+    rows->openFolder = downloadRowAction(weak, DownloadRowAction::reveal, DownloadRowQueueReach::wholeQueue);
+    rows->copyUrl = downloadRowAction(weak, DownloadRowAction::copyUrl, DownloadRowQueueReach::wholeQueue);
+    rows->remove = downloadRowAction(weak, DownloadRowAction::remove, DownloadRowQueueReach::wholeQueue);
     return rows;
 }
 
@@ -214,7 +199,7 @@ QWidget* makeExploreDestination(ProviderContainer& container, int page, std::fun
             screen->setUrlAndStart(url);
     };
     inputs.results.downloads = container.readShared(youtubeResultDownloadsProvider);
-    const VideoPreviewDialog::WebViews previews = VideoPreviewDialog::sharedWebViews(container.read(webViewEnvironmentServiceProvider));
+    const auto previews = searchPreviewWebViews(container.read(webViewEnvironmentServiceProvider));
     inputs.results.previewWebViews = previews;
     std::shared_ptr<ChannelSubscriptionNotifier> notifier = container.readShared(channelSubscriptionNotifierProvider);
     inputs.results.follow = [notifier](ChannelInfo info) { return exploreFollow(notifier, std::move(info)); };
@@ -259,7 +244,7 @@ searchSheetOpener(ProviderContainer& container)
     const ChannelSubscribedLookup isFollowed = container.read(isChannelSubscribedProvider);
     const QList<YouTubeSearchSheet::PlatformPane> authors = authorSearchPanes(container);
     std::shared_ptr<const YouTubeResultDownloads> rows = container.readShared(youtubeResultDownloadsProvider);
-    const VideoPreviewDialog::WebViews previews = VideoPreviewDialog::sharedWebViews(container.read(webViewEnvironmentServiceProvider));
+    const auto previews = searchPreviewWebViews(container.read(webViewEnvironmentServiceProvider));
     return [searches, notifier, isFollowed, authors, rows, previews](QWidget* context, QString words,
                                                                      std::function<void(QString url)> chosen) {
         YouTubeSearchSheet::Inputs inputs;

@@ -7,7 +7,7 @@
 #include "core/utils/validators.h"
 #include "features/downloads/domain/rules/queue_dispatch_rules.h"
 #include "features/downloads/presentation/providers/extraction_providers.h"
-#include "features/home/presentation/home/home_road_support.h"
+#include "features/home/presentation/providers/home_start_roads.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "shell/home_screen_composition.h"
 
@@ -31,15 +31,15 @@ inline void analyseWebsiteLinksAhead(WebsiteDeepLinkQueue& queue, ProviderContai
                 return;
             // What home's field holds once the link is set there, as its road reads it.
             const QString text = Validators::normalizeDownloadableInput(request.url->trimmed());
-            if (!home_road::isWebLink(text) || home_road::uniqueWebLinks(text).size() > 1)
+            if (!homeTakesAsOneWebLink(text))
                 return;
             // A YouTube playlist opens its sheet first; the user picks what is analysed.
             if (UrlClassifierService::classify(text) == SmartInputType::playlist &&
                 PlatformDetector::detectPlatform(text) == VideoPlatform::youtube)
                 return;
             ExtractVideoInfoOptions options;
-            home_road::fillSingleLinkAnalysis(options, text, root->read(settingsProvider).state(),
-                                              [root] { return extractionCookieSourcesOf(*root); });
+            fillHomeSingleLinkAnalysis(options, text, root->read(settingsProvider).state(),
+                                       [root] { return extractionCookieSourcesOf(*root); });
             root->read(extractionLookaheadProvider).start(text, std::nullopt, options);
         });
 }

@@ -6,6 +6,7 @@
 #include "features/instagram_search/domain/entities/instagram_author_search.h"
 #include "features/tiktok_search/domain/entities/tiktok_author_search_result.h"
 #include "features/source_analysis/domain/entities/youtube_search_result.h"
+#include "features/youtube_search/presentation/providers/youtube_search_sheet_providers.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -19,18 +20,6 @@ class QPushButton;
 class QWidget;
 
 namespace tarvo {
-
-// What following from the search sheet takes; the composition root binds it to the followed-channel
-// feature, the app's sign-in dialog and the per-page cookie files.
-struct SheetFollowServices {
-    std::function<QCoro::Task<Result<void>>(ChannelInfo channel)> follow;
-    // The followed sources now; an empty list until they are first known.
-    std::function<QList<SubscribedChannel>()> followedSources;
-    std::function<void(QObject* receiver, std::function<void()> callback)> watchFollowedSources;
-    // The platform's sign-in, optionally explained first; true when the user signed in.
-    std::function<QCoro::Task<bool>(QWidget* context, QString platform, QString loginUrl, bool explainFirst)> signIn;
-    std::function<void(QString url)> dropCookieFile;
-};
 
 // The follow buttons of the sheet's following mode and the follow behind them: one follow per key
 // at a time, a sign-in offered once for a login failure with a single retry, and one message when

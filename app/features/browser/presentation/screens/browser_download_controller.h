@@ -1,13 +1,11 @@
 #pragma once
 
 #include "core/network/proxy_configuration.h"
-#include "core/utils/video_platform.h"
 #include "features/browser/domain/browser_download_target.h"
+#include "features/browser/presentation/providers/browser_download_providers.h"
 #include "features/downloads/domain/entities/download_config.h"
-#include "features/downloads/domain/entities/download_list.h"
 #include "features/settings/domain/entities/quality.h"
 #include "features/downloads/domain/entities/video_info.h"
-#include "features/downloads/domain/repositories/download_referer_memory.h"
 #include "features/downloads/presentation/providers/extraction_notifier.h"
 
 #include <QObject>
@@ -22,52 +20,6 @@
 #include <optional>
 
 namespace tarvo {
-
-// How starting one quality went. A silent outcome shows nothing more (the user declined, or
-// the screen went away); a failed one carries the text already shown by the start.
-struct BrowserStartOutcome {
-    bool started = false;
-    bool silent = false;
-    std::optional<QString> message;
-    std::optional<qint64> downloadId;
-};
-
-// What the download flow reaches of the rest of the program; the composition root binds them.
-struct BrowserDownloadServices {
-    // The application-wide analysis slot.
-    QPointer<ExtractionNotifier> extraction;
-    // Where the page, its title and thumbnail of a direct media URL are kept for the analysis and
-    // the engines.
-    std::shared_ptr<DownloadRefererMemory> referers = sharedDownloadRefererMemory();
-    // A reusable analysis of a page from the extraction history; none: analyse afresh.
-    std::function<QCoro::Task<std::optional<VideoInfo>>(QString url)> cachedAnalysis;
-    // Records a finished analysis in the extraction history.
-    std::function<void(VideoInfo)> rememberAnalysis;
-    // The analysis request for url: a fresh cookie file, browser cookies, engine and proxy.
-    std::function<QCoro::Task<ExtractionStartRequest>(QString url)> analysisRequest;
-    // The platform's remembered choice resolved against the offered qualities.
-    std::function<std::optional<Quality>(const VideoInfo&)> rememberedQuality;
-    // The options a remembered choice gives for its quality; none: the settings alone.
-    std::function<std::optional<DownloadConfig>(const VideoInfo&, const Quality&)> rememberedConfig;
-    // The quick download sheet; none when it was closed.
-    std::function<QCoro::Task<std::optional<DownloadConfig>>(QWidget* context, VideoInfo info)> chooseConfig;
-    // Starts one quality; shows its own failure.
-    std::function<QCoro::Task<BrowserStartOutcome>(VideoInfo, Quality, std::optional<DownloadConfig>, ProxyRouteSnapshot)>
-        start;
-    // Keeps the sheet's "remember" and "save as default" after a start.
-    std::function<void(const DownloadConfig&, VideoPlatform, const Quality&)> rememberChoice;
-    std::function<DownloadList()> downloads;
-    // Connects callback to every change of the download list, for as long as receiver lives.
-    std::function<void(QObject* receiver, std::function<void()> callback)> watchDownloads;
-    // A cookie file made anew from the signed-in sessions for url; none when none could be made.
-    std::function<QCoro::Task<std::optional<QString>>(QString url)> freshCookiesFile;
-    // The platform's sign-in dialog; true when the user signed in.
-    std::function<QCoro::Task<bool>(VideoPlatform platform, QString loginUrl)> showLoginDialog;
-    // Switches media detection on (and keeps it on) and opens the media panel.
-    std::function<void()> openMediaDetection;
-    // Hides the page views while the flow shows a dialog of its own.
-    std::function<void(bool showing)> setShowingDialog;
-};
 
 // Turns an item picked in the browser (a sniff panel entry, the page's own request) into
 // downloads: takes the analysis slot, analyses it (or reuses a cached page analysis), then

@@ -1,6 +1,6 @@
-#include "shell/browser_download_overlay_composition.h"
+#include "features/browser/presentation/providers/browser_download_providers.h"
 
-#include "core/navigation/navigation_notifier.h"
+#include "features/browser/presentation/screens/browser_download_controller.h"
 #include "features/browser/presentation/screens/browser_screen.h"
 #include "features/browser/presentation/widgets/browser_download_overlay.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
@@ -8,7 +8,26 @@
 
 namespace tarvo {
 
-void addBrowserDownloadOverlay(ProviderContainer& container, BrowserDestination* destination)
+namespace {
+
+// Free, so that it owns what it reads while the flow takes the item.
+QCoro::Task<bool> takeBrowserDownloadTarget(QPointer<BrowserDownloadController> flow, BrowserDownloadTarget target)
+{
+    if (!flow)
+        co_return false;
+    QCoro::Task<bool> taking = flow->onBrowserDownloadTarget(std::move(target));
+    co_return co_await taking;
+}
+
+} // namespace
+
+BrowserDownloadRoad makeBrowserDownloadFlow(BrowserDownloadServices services, QWidget* window)
+{
+    QPointer<BrowserDownloadController> flow = new BrowserDownloadController(std::move(services), window);
+    return [flow](BrowserDownloadTarget target) { return takeBrowserDownloadTarget(flow, std::move(target)); };
+}
+
+void addBrowserDownloadOverlay(ProviderContainer& container, BrowserDestination& destination, std::function<void()> viewAll)
 {
     std::weak_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
     BrowserDownloadOverlayServices services;
@@ -30,14 +49,13 @@ void addBrowserDownloadOverlay(ProviderContainer& container, BrowserDestination*
         if (const auto holder = queue.lock())
             QCoro::connect(holder->control().cancelDownload(id), holder.get(), [] {});
     };
-    ProviderContainer* root = &container;
-    services.onViewAll = [root] { root->read(navigationProvider).navigateToHome(); };
+    services.onViewAll = std::move(viewAll);
     const auto place = [services](BrowserScreen* screen) {
         if (screen && !screen->findChild<BrowserDownloadOverlay*>())
             screen->addBottomBar(new BrowserDownloadOverlay(services, screen));
     };
-    place(destination->screen());
-    QObject::connect(destination, &BrowserDestination::screenReady, destination, place);
+    place(destination.screen());
+    QObject::connect(&destination, &BrowserDestination::screenReady, &destination, place);
 }
 
 } // namespace tarvo
