@@ -1,15 +1,13 @@
 #pragma once
 
+#include "features/home/presentation/providers/home_execution_composition.h"
+
 namespace tarvo {
 
-class HomeExecutionRuntime;
-class HomeScreen;
 class ProviderContainer;
 
-// Builds the home screen's execution runtime over the application's execution stores and the
-// download queue, as a child of the screen: it takes over the executions the start-up recovery
-// and the live watch hand on, starts the items it prepares through the screen's own start road and
-// follows every change of the queue.
-HomeExecutionRuntime* composeHomeExecutions(ProviderContainer& container, HomeScreen& screen);
+// The TikTok catalogue and the gallery engine's memory of it, the library's destinations dialog
+// and the row-menu entries of other subsystems, for the home screen's executions.
+HomeExecutionHooks homeExecutionHooksOf(ProviderContainer& container);
 
 } // namespace tarvo

@@ -33,6 +33,7 @@
 #include "features/downloads/domain/rules/platform_preference_resolution.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
 #include "features/home/presentation/providers/home_header_providers.h"
+#include "features/home/presentation/providers/home_hero_composition.h"
 #include "features/floating_capture/presentation/providers/floating_capture_providers.h"
 #include "features/home/presentation/home/home_screen.h"
 #include "features/home/presentation/home/batch_download_plan.h"
@@ -50,7 +51,6 @@
 #include "shell/home_data_providers.h"
 #include "shell/home_header_composition.h"
 #include "shell/playlist_sheet_composition.h"
-#include "shell/home_hero_composition.h"
 #include "shell/home_source_composition.h"
 #include "shell/tiktok_profile_composition.h"
 
@@ -396,7 +396,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     deps.start.searchWords = searchSheetOpener(container);
     auto sourceRoad = std::make_shared<HomeSourceRoad>();
     deps.start.browseSource = homeSourceBrowsing(container, sourceRoad);
-    deps.hero = homeHeroStartServicesOf(container, sourceRoad);
+    deps.hero = homeHeroStartServicesOf(container, [sourceRoad](QString executionId) { sourceRoad->wake(executionId); });
     deps.history = homeHistoryHandoff();
     deps.start.tiktokProfile = homeTikTokProfileChooser(container);
     deps.start.organizeTikTokPost = homeTikTokPostOrganizer(container);
@@ -430,7 +430,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     composeHomeDownloadList(container, *screen, homeDownloadListHooksOf(container));
     composeDownloadManager(container, *screen, homeDownloadManagerHooksOf(container));
     composeHomeHeader(container, *screen);
-    sourceRoad->runtime = composeHomeExecutions(container, *screen);
+    sourceRoad->executions = composeHomeExecutions(container, *screen, homeExecutionHooksOf(container));
     return screen;
 }
 

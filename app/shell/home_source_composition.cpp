@@ -5,62 +5,20 @@
 #include "core/utils/direct_media_url.h"
 #include "core/utils/url_classifier_service.h"
 #include "core/widgets/app_snack_bar.h"
-#include "features/home/presentation/header/download_login_providers.h"
-#include "features/home/presentation/header/download_login_retry.h"
+#include "features/home/presentation/providers/home_source_sign_in.h"
 #include "features/settings/data/browser_cookie_import_service.h"
 #include "features/settings/presentation/providers/active_preset_controller.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
 #include "features/source_analysis/presentation/providers/tiktok_download_profile_providers.h"
-#include "features/source_execution/data/home_execution_runtime.h"
-#include "features/source_execution/domain/rules/source_execution_acceptance_factory.h"
+#include "features/source_execution/domain/rules/source_browse_acceptance.h"
 #include "shell/home_header_composition.h"
 #include "features/source_analysis/presentation/providers/source_probe_providers.h"
 #include "features/source_execution/presentation/providers/source_execution_commands.h"
 #include "shell/tiktok_profile_composition.h"
 
-#include <QJsonDocument>
-#include <QUuid>
 
 namespace tarvo {
-
-namespace {
-
-QString hsNewId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-std::optional<QString> hsNamed(bool wanted, const QString& name)
-{
-    return wanted && !name.trimmed().isEmpty() ? std::optional<QString>(name.trimmed()) : std::nullopt;
-}
-
-} // namespace
-
-SourceExecutionAcceptance sourceBrowseAcceptanceOf(const SourceBrowseDownloadSubmission& submission,
-                                                   const QString& downloadPath, bool heroRequest)
-{
-    SourceExecutionAcceptanceFactory::Input input;
-    input.source.platform = submission.browse.platform;
-    input.source.kind = submission.browse.kind;
-    input.source.sourceUrl = submission.browse.url;
-    input.source.title = submission.browse.title;
-    input.source.thumbnailUrl = submission.browse.thumbnailUrl;
-    input.source.totalCount = int(submission.selection.size());
-    input.selection = SourceExplicitSelection(submission.selection);
-    // The header's one-click start of one media marks its execution as a single request.
-    const QString hero = heroRequest && submission.browse.kind == SourceKind::singleMedia ? QStringLiteral("hero-") : QString();
-    input.executionId = hero + hsNewId();
-    input.submissionId = hero + hsNewId();
-    input.defaultPresetJson =
-        QString::fromUtf8(QJsonDocument(submission.downloadOptionsJson()).toJson(QJsonDocument::Compact));
-    input.organization.destinationPath = submission.preset.saveLocation.value_or(downloadPath);
-    input.organization.libraryFolderName = hsNamed(submission.createFolder, submission.folderName);
-    input.organization.playerPlaylistName =
-        hsNamed(submission.effectiveCreatePlayerPlaylist(), submission.playerPlaylistName);
-    return SourceExecutionAcceptanceFactory::build(input);
-}
 
 namespace {
 
@@ -158,23 +116,7 @@ SourcePickerServices homeSourcePickerServices(ProviderContainer& container)
         co_await std::move(storing);
         root->invalidate(cookiesFromBrowserProvider);
     };
-    picker.signInAndRetry = [root](QWidget* context, QStringList addresses,
-                                   std::function<QCoro::Task<>()> retry) -> QCoro::Task<> {
-        LoginRetryServices login = loginRetryServicesOf(*root);
-        // The cookie files kept for the author's addresses are built anew from the signed-in session.
-        const auto invalidate = login.invalidateCookiesFile;
-        std::function<QCoro::Task<>()> afterSignIn = [invalidate, addresses, retry]() -> QCoro::Task<> {
-            if (invalidate)
-                for (const QString& address : addresses)
-                    invalidate(address);
-            QCoro::Task<> retrying = retry();
-            co_await std::move(retrying);
-        };
-        const QString address = addresses.value(0);
-        QCoro::Task<> flow = showSourceLoginAndRetry(context, afterSignIn, QStringLiteral("source:") + address, login, address,
-                                                     VideoPlatform::instagram);
-        co_await std::move(flow);
-    };
+    picker.signInAndRetry = sourceSignInAndRetryOf(container);
     picker.libraryAvailable = BrandConfig::current().keepsLibrary();
     const AdvancedDefaultsServices advanced = advancedDefaultsServicesOf(container);
     picker.advancedOptions = [advanced](QWidget* over, FormatPresetExtended preset) {
@@ -191,10 +133,7 @@ std::function<QCoro::Task<bool>(QWidget* context, QString link)> homeSourceBrows
                                                                                   std::shared_ptr<HomeSourceRoad> road)
 {
     HomeSourceServices services;
-    services.commands = sourceExecutionCommandServiceOf(container, [road](QString executionId) {
-        if (road->runtime)
-            road->runtime->wakeExecution(executionId);
-    });
+    services.commands = sourceExecutionCommandServiceOf(container, [road](QString executionId) { road->wake(executionId); });
     services.preset = container.readShared(activePresetProvider);
     services.settings = container.readShared(settingsProvider);
     services.tiktok = container.readShared(tiktokDownloadProfileProvider);

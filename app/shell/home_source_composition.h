@@ -2,7 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
-#include "features/source_execution/domain/entities/source_execution_acceptance.h"
+#include "features/source_execution/domain/entities/execution_commands.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -15,12 +15,17 @@ class QWidget;
 
 namespace tarvo {
 
-class HomeExecutionRuntime;
-
-// What the home screen's source road needs once the screen exists: the runtime that runs the
-// executions its submissions become.
+// What the home screen's source road needs once the screen exists: the commands of the runtime
+// that runs the executions its submissions become.
 struct HomeSourceRoad {
-    QPointer<HomeExecutionRuntime> runtime;
+    ExecutionCommands executions;
+
+    // Hands a committed execution to the runtime; nothing before it exists.
+    void wake(const QString& executionId) const
+    {
+        if (executions.wake)
+            executions.wake(executionId);
+    }
 };
 
 // The home field's road for sources of many items: a YouTube channel or a TikTok or Instagram
@@ -30,11 +35,6 @@ struct HomeSourceRoad {
 // The source dialog's services over the program's adapters, advanced defaults and TikTok profile
 // dialog; the caller sets the active preset when it opens the dialog.
 SourcePickerServices homeSourcePickerServices(ProviderContainer& container);
-
-// One execution of the picked media, in the order they were picked; refused picks throw. A
-// single media the header starts in one click is a single request: its ids begin with "hero-".
-SourceExecutionAcceptance sourceBrowseAcceptanceOf(const SourceBrowseDownloadSubmission& submission,
-                                                   const QString& downloadPath, bool heroRequest);
 
 std::function<QCoro::Task<bool>(QWidget* context, QString link)> homeSourceBrowsing(ProviderContainer& container,
                                                                                   std::shared_ptr<HomeSourceRoad> road);

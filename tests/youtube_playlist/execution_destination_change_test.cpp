@@ -4,7 +4,7 @@
 // and runs the execution.
 #include "core/errors/app_exception.h"
 #include "features/source_execution/data/source_execution_repository.h"
-#include "shell/execution_destination_change.h"
+#include "features/home/presentation/home/execution_destination_change.h"
 #include "support/await.h"
 #include "youtube_playlist/playlist_execution_fixture.h"
 

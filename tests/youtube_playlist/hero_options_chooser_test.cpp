@@ -1,7 +1,7 @@
 // The chooser of an execution waiting for a choice of format, on a real database file: it sends
 // the execution back to preparation and wakes it once, leaves alone one that no longer waits or
 // was paused, and opens one chooser per execution at a time.
-#include "shell/hero_options_chooser.h"
+#include "features/home/presentation/home/hero_options_chooser.h"
 #include "support/await.h"
 #include "youtube_playlist/playlist_execution_fixture.h"
 

@@ -1,6 +1,6 @@
 // A live item that already has its download goes on with that download: the queue runs it again,
 // else the item goes back to live watch, else it fails; any other item is prepared as usual.
-#include "shell/live_item_resume.h"
+#include "features/source_execution/domain/live_item_resume.h"
 #include "support/await.h"
 
 #include <gtest/gtest.h>

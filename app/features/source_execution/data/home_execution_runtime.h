@@ -8,6 +8,7 @@
 #include "features/youtube_playlist/domain/entities/playlist_execution_session.h"
 #include "features/youtube_playlist/domain/entities/playlist_execution_values.h"
 #include "features/source_analysis/domain/entities/playlist_listing.h"
+#include "features/source_execution/domain/entities/execution_hero_choices.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -41,15 +42,6 @@ struct ExecutionDownloadQueue {
     std::function<bool(qint64 id)> hasPendingAutomaticFailureRecovery;
     // The queue's downloads now.
     std::function<DownloadList()> downloads;
-};
-
-// The one-click executions waiting for, or holding, the user's format choice; the screen that asks
-// keeps them, the runtime drops an entry with its execution. Every member may be left empty.
-struct ExecutionHeroChoices {
-    // True once the user's choice for the execution is held.
-    std::function<bool(const QString& executionId)> chosen;
-    std::function<void(const QString& executionId)> drop;
-    std::function<void()> dropAll;
 };
 
 // How an execution's own library folder and player playlist are made before its first item.

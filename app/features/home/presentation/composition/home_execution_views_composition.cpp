@@ -1,4 +1,4 @@
-#include "shell/home_execution_views_composition.h"
+#include "features/home/presentation/composition/home_execution_views_composition.h"
 
 #include "core/errors/app_exception.h"
 #include "features/player/presentation/providers/right_panel_notifier.h"
@@ -14,20 +14,17 @@
 #include "features/home/presentation/home/home_execution_views.h"
 #include "features/home/presentation/home/home_screen.h"
 #include "features/home/presentation/list/downloads_list.h"
-#include "features/library/presentation/providers/library_providers.h"
-#include "features/library/data/services/library_root_service.h"
-#include "features/library/domain/repositories/library_destination_resolver.h"
-#include "features/library/presentation/library_destination_popover.h"
-#include "features/source_execution/data/home_execution_runtime.h"
-#include "features/source_execution/presentation/providers/source_execution_providers.h"
-#include "features/youtube_playlist/presentation/providers/youtube_playlist_providers.h"
-#include "features/youtube_playlist/presentation/playlist_execution_actions_menu.h"
-#include "features/youtube_playlist/presentation/playlist_execution_detail_dialog.h"
-#include "shell/execution_destination_change.h"
-#include "shell/hero_options_chooser.h"
+#include "features/home/presentation/home/execution_destination_change.h"
+#include "features/home/presentation/home/hero_options_chooser.h"
+#include "features/home/presentation/list/download_list_actions.h"
 #include "features/home/presentation/providers/home_download_list_composition.h"
-#include "shell/library_composition.h"
-#include "shell/subsystem_slots.h"
+#include "features/home/presentation/providers/home_execution_composition.h"
+#include "features/library/domain/repositories/library_destination_resolver.h"
+#include "features/library/presentation/providers/library_providers.h"
+#include "features/source_execution/presentation/providers/execution_runtime_composition.h"
+#include "features/source_execution/presentation/providers/source_execution_providers.h"
+#include "features/youtube_playlist/presentation/providers/playlist_execution_dialogs.h"
+#include "features/youtube_playlist/presentation/providers/youtube_playlist_providers.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -42,21 +39,18 @@ namespace tarvo {
 namespace {
 
 // The library's destinations for an execution whose folder could not be made.
-ExecutionDestinationChangeServices executionDestinationServices(ProviderContainer& container, QPointer<HomeExecutionRuntime> live)
+ExecutionDestinationChangeServices executionDestinationServices(ProviderContainer& container, const ExecutionCommands& commands,
+                                                                const HomeExecutionHooks& hooks)
 {
     ExecutionDestinationChangeServices services;
-    ProviderContainer* root = &container;
     const auto resolver = std::make_shared<LibraryDestinationResolver>(container.readShared(libraryRepositoryProvider));
-    const std::shared_ptr<LibraryRootService> libraryRoot = container.readShared(libraryRootServiceProvider);
+    const auto libraryRoot = container.readShared(libraryRootServiceProvider);
     auto rootPath = [libraryRoot]() -> QCoro::Task<QString> {
         QCoro::Task<std::optional<QString>> reading = libraryRoot->confirmedRoot();
         const std::optional<QString> path = co_await std::move(reading);
         co_return path.value_or(QString());
     };
-    services.chooseDestination = [root](QWidget* context, std::optional<QString> collectionId) {
-        return showLibraryDestinationDialog(context, libraryDestinationPopoverServices(*root), false, std::move(collectionId),
-                                            false);
-    };
+    services.chooseDestination = hooks.chooseDestination;
     services.collectionForPath = [resolver, rootPath](QString path) -> QCoro::Task<std::optional<QString>> {
         QCoro::Task<QString> reading = rootPath();
         const QString base = co_await std::move(reading);
@@ -77,12 +71,7 @@ ExecutionDestinationChangeServices executionDestinationServices(ProviderContaine
         QFuture<bool> reopening = source->retryOrganizationPreparation(id, std::optional<std::optional<QString>>(path));
         co_return co_await reopening;
     };
-    services.run = [live](QString id) -> QCoro::Task<> {
-        if (!live)
-            co_return;
-        QCoro::Task<> running = live->runExecution(id);
-        co_await std::move(running);
-    };
+    services.run = commands.run;
     return services;
 }
 
@@ -100,16 +89,13 @@ QCoro::Task<> changeDestinationReporting(QPointer<QWidget> context, PlaylistExec
 
 } // namespace
 
-HomeExecutionViews* composeHomeExecutionViews(ProviderContainer& container, HomeScreen& screen,
-                                              HomeExecutionRuntime* runtime, HeroOptionsChooser* chooser)
+HomeExecutionViews* composeHomeExecutionViews(ProviderContainer& container, HomeScreen& screen, const ExecutionCommands& commands,
+                                              const HomeExecutionHooks& hooks, HeroOptionsChooser* chooser)
 {
-    QPointer<HomeExecutionRuntime> live(runtime);
-    auto command = [live](QCoro::Task<> (HomeExecutionRuntime::*method)(QString)) {
-        return [live, method](QString id) -> QCoro::Task<> {
-            if (!live)
-                co_return;
-            QCoro::Task<> running = HomeExecutionRuntime::runLogged((live.data()->*method)(id),
-                                                                    QStringLiteral("[Playlist execution] Command failed for ") + id);
+    auto command = [](std::function<QCoro::Task<>(QString)> carry) {
+        return [carry](QString id) -> QCoro::Task<> {
+            QCoro::Task<> running =
+                runLoggedExecutionTask(carry(id), QStringLiteral("[Playlist execution] Command failed for ") + id);
             co_await std::move(running);
         };
     };
@@ -118,19 +104,20 @@ HomeExecutionViews* composeHomeExecutionViews(ProviderContainer& container, Home
     const std::weak_ptr<DownloadsNotifier> weakQueue = queue;
     const std::shared_ptr<DownloadBatchSelection> selection = container.readShared(batchSelectionProvider);
     db::WatchQuery* sessions = &container.read(playlistExecutionSessionsProvider);
-    const DownloadItemMenuServices menu = container.read(downloadMenuEntriesProvider);
+    DownloadItemMenuServices menu;
+    if (hooks.menuEntries)
+        hooks.menuEntries(menu);
 
     HomeExecutionViewServices services;
-    services.retryForCurrentState = command(&HomeExecutionRuntime::retryForCurrentState);
-    services.retryFailedItems = command(&HomeExecutionRuntime::retryFailedItems);
-    services.pause = command(&HomeExecutionRuntime::pauseExecution);
-    services.resume = command(&HomeExecutionRuntime::resumeExecution);
-    services.cancel = command(&HomeExecutionRuntime::cancelExecution);
-    services.remove = [live](QString id, bool deleteFiles) -> QCoro::Task<> {
-        if (!live)
-            co_return;
-        QCoro::Task<> running = HomeExecutionRuntime::runLogged(live->removeExecution(id, deleteFiles),
-                                                                QStringLiteral("[Playlist execution] Command failed for ") + id);
+    services.retryForCurrentState = command(commands.retryForCurrentState);
+    services.retryFailedItems = command(commands.retryFailedItems);
+    services.pause = command(commands.pause);
+    services.resume = command(commands.resume);
+    services.cancel = command(commands.cancel);
+    const auto removing = commands.remove;
+    services.remove = [removing](QString id, bool deleteFiles) -> QCoro::Task<> {
+        QCoro::Task<> running = runLoggedExecutionTask(removing(id, deleteFiles),
+                                                       QStringLiteral("[Playlist execution] Command failed for ") + id);
         co_await std::move(running);
     };
     services.cancellationSummary = [repository](QString id) -> QCoro::Task<PlaylistExecutionCancellationSummary> {
@@ -138,7 +125,7 @@ HomeExecutionViews* composeHomeExecutionViews(ProviderContainer& container, Home
         co_return co_await reading;
     };
     services.confirmCancel = [](QWidget* context, PlaylistExecutionCancelCounts counts) {
-        return showPlaylistExecutionCancelConfirmation(context, counts.remainingCount, counts.completedCount,
+        return confirmPlaylistExecutionCancel(context, counts.remainingCount, counts.completedCount,
                                                        counts.totalCount, counts.usePostWording);
     };
     services.confirmDelete = [](QWidget* context, QString title, QString body, QString confirm) {
@@ -240,17 +227,19 @@ HomeExecutionViews* composeHomeExecutionViews(ProviderContainer& container, Home
                     return;
                 }
         };
-        detail.onRetry = [live, id] {
-            if (live)
-                QCoro::connect(HomeExecutionRuntime::runLogged(live->retryForCurrentState(id), QStringLiteral("[Playlist execution] Retry failed for ") + id),
-                               live.data(), [] {});
+        const auto retry = commands.retryForCurrentState;
+        detail.onRetry = [retry, viewing, id] {
+            if (viewing)
+                QCoro::connect(runLoggedExecutionTask(retry(id), QStringLiteral("[Playlist execution] Retry failed for ") + id),
+                               viewing.data(), [] {});
         };
-        detail.onRetryItem = [live, id](QString videoId) {
-            if (live)
-                QCoro::connect(HomeExecutionRuntime::runLogged(live->retryItem(id, videoId), QStringLiteral("[Playlist execution] Retry failed for ") + id),
-                               live.data(), [] {});
+        const auto retryItem = commands.retryItem;
+        detail.onRetryItem = [retryItem, viewing, id](QString videoId) {
+            if (viewing)
+                QCoro::connect(runLoggedExecutionTask(retryItem(id, videoId), QStringLiteral("[Playlist execution] Retry failed for ") + id),
+                               viewing.data(), [] {});
         };
-        const ExecutionDestinationChangeServices destinations = executionDestinationServices(*root, live);
+        const ExecutionDestinationChangeServices destinations = executionDestinationServices(*root, commands, hooks);
         detail.onChangeDestination = [sessions, id, destinations] {
             // Over the detail dialog, which is modal.
             QPointer<QWidget> over(QApplication::activeModalWidget());
@@ -260,7 +249,7 @@ HomeExecutionViews* composeHomeExecutionViews(ProviderContainer& container, Home
                     return;
                 }
         };
-        QCoro::Task<> showing = PlaylistExecutionDetailDialog::present(context, id, std::move(detail));
+        QCoro::Task<> showing = presentPlaylistExecutionDetail(context, id, std::move(detail));
         co_await std::move(showing);
     });
     return views;

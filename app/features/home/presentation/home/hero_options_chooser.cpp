@@ -1,4 +1,4 @@
-#include "shell/hero_options_chooser.h"
+#include "features/home/presentation/home/hero_options_chooser.h"
 
 #include <QCoroFuture>
 #include <QCoroSignal>

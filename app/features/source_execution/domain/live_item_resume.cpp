@@ -1,4 +1,4 @@
-#include "shell/live_item_resume.h"
+#include "features/source_execution/domain/live_item_resume.h"
 
 namespace tarvo {
 

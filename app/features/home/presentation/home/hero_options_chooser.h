@@ -2,7 +2,7 @@
 
 #include "features/downloads/domain/entities/download_config.h"
 #include "features/youtube_playlist/domain/repositories/playlist_execution_repository.h"
-#include "shell/pending_hero_choices.h"
+#include "features/home/presentation/home/pending_hero_choices.h"
 
 #include <QCoroTask>
 #include <QObject>

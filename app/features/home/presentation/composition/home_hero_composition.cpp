@@ -1,12 +1,13 @@
-#include "shell/home_hero_composition.h"
+#include "features/home/presentation/providers/home_hero_composition.h"
 
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/home/presentation/home/home_hero_start_controller.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "features/source_analysis/presentation/providers/tiktok_download_profile_providers.h"
-#include "features/source_execution/data/home_execution_runtime.h"
+#include "features/source_execution/domain/rules/source_browse_acceptance.h"
 #include "features/source_execution/presentation/providers/source_execution_commands.h"
 
 #include <QPointer>
@@ -37,16 +38,13 @@ QCoro::Task<bool> hhAccept(std::shared_ptr<SourceExecutionCommandService> comman
 
 } // namespace
 
-HomeHeroStartServices homeHeroStartServicesOf(ProviderContainer& container, std::shared_ptr<HomeSourceRoad> road)
+HomeHeroStartServices homeHeroStartServicesOf(ProviderContainer& container, std::function<void(QString executionId)> wake)
 {
     HomeHeroStartServices services;
     if (BrandConfig::current().asksBeforeEachStart())
         return services;
     const std::shared_ptr<SourceExecutionCommandService> commands =
-        sourceExecutionCommandServiceOf(container, [road](QString executionId) {
-            if (road->runtime)
-                road->runtime->wakeExecution(executionId);
-        });
+        sourceExecutionCommandServiceOf(container, std::move(wake));
     const std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
     services.accept = [commands, settings](QWidget* context, SourceBrowseDownloadSubmission submission) {
         return hhAccept(commands, settings->state().downloadPath, QPointer<QWidget>(context), std::move(submission));

@@ -1,4 +1,4 @@
-#include "shell/execution_destination_change.h"
+#include "features/home/presentation/home/execution_destination_change.h"
 
 #include "features/source_execution/domain/entities/source_execution_acceptance.h"
 #include "features/source_execution/domain/rules/source_execution_destination_preflight.h"

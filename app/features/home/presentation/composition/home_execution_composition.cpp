@@ -1,0 +1,253 @@
+#include "features/home/presentation/providers/home_execution_composition.h"
+
+#include "core/errors/app_exception.h"
+#include "core/providers/provider_container.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/downloads/domain/repositories/playlist_context_stamps.h"
+#include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "features/floating_capture/presentation/providers/floating_capture_providers.h"
+#include "features/home/presentation/composition/home_execution_views_composition.h"
+#include "features/home/presentation/home/hero_options_chooser.h"
+#include "features/home/presentation/home/home_batch_controller.h"
+#include "features/home/presentation/home/home_execution_views.h"
+#include "features/home/presentation/home/home_screen.h"
+#include "features/home/presentation/home/home_start_controller.h"
+#include "features/home/presentation/home/pending_hero_choices.h"
+#include "features/home/presentation/list/downloads_list.h"
+#include "features/source_execution/presentation/providers/execution_runtime_composition.h"
+#include "features/youtube_playlist/domain/rules/playlist_execution_preset_resolver.h"
+#include "features/youtube_playlist/presentation/providers/youtube_playlist_providers.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+
+namespace tarvo {
+
+namespace {
+
+PlaylistMaterializationResult hecResult(PlaylistMaterializationOutcome outcome, std::optional<QString> error = std::nullopt)
+{
+    PlaylistMaterializationResult result;
+    result.outcome = outcome;
+    result.errorMessage = std::move(error);
+    return result;
+}
+
+struct HecStartServices {
+    std::shared_ptr<PlaylistExecutionRepository> repository;
+    std::shared_ptr<PlaylistContextStamps> playlistContext;
+    std::shared_ptr<PendingHeroChoices> heroChoices;
+};
+
+// One claimed item through the screen's own start road: analysed, planned with its preset without
+// asking, and started as a member of the execution's download group.
+QCoro::Task<PlaylistMaterializationResult> hecStartItem(QPointer<HomeScreen> screen, HecStartServices services,
+                                                        PlaylistExecutionSession session, PlaylistExecutionItem item)
+{
+    using Outcome = PlaylistMaterializationOutcome;
+    const std::shared_ptr<PlaylistExecutionRepository> repository = services.repository;
+    const std::shared_ptr<PlaylistContextStamps> playlistContext = services.playlistContext;
+    if (!screen || !screen->services().analyse)
+        co_return hecResult(Outcome::cancelled);
+    const QString url = item.canonicalUrl;
+    QFuture<Result<VideoInfo>> analysing = screen->services().analyse(url);
+    const Result<VideoInfo> analysed = co_await analysing;
+    if (!screen)
+        co_return hecResult(Outcome::cancelled);
+    if (const Exception* failure = analysed.exceptionOrNull())
+        co_return hecResult(Outcome::failed, readableMessage(*failure));
+    const VideoInfo info = *analysed.dataOrNull();
+
+    // The user may have paused or ended the execution while the item was analysed.
+    QFuture<std::optional<PlaylistExecutionSession>> reading = repository->getSession(session.id);
+    const std::optional<PlaylistExecutionSession> current = co_await reading;
+    if (!screen || !current || isTerminal(current->state))
+        co_return hecResult(Outcome::cancelled);
+    if (current->controlIntent == PlaylistExecutionControlIntent::pause)
+        co_return hecResult(Outcome::paused);
+
+    const FormatPresetExtended preset = PlaylistExecutionPresetResolver::resolve(item, *current);
+    auto stillMounted = [screen] { return !screen.isNull(); };
+    // A one-click execution whose preset matched nothing waits for the user's choice over this
+    // analysis, and starts with that choice once made.
+    const std::shared_ptr<PendingHeroChoices> heroChoices = current->isHeroSingleRequest() ? services.heroChoices : nullptr;
+    std::optional<BatchDownloadPlan> chosen;
+    if (heroChoices)
+        chosen = heroChoices->value(session.id).plan;
+    BatchDownloadPlan plan;
+    if (chosen) {
+        plan = *chosen;
+    } else {
+        QCoro::Task<BatchDownloadPlan> planning =
+            screen->batches().planBatchDownloadDecision(info, stillMounted, 1, false, HomePresetChoice{preset, false});
+        plan = co_await planning;
+    }
+    if (!screen || plan.outcome == BatchDownloadPlanOutcome::cancelled)
+        co_return hecResult(Outcome::cancelled);
+    if (heroChoices && plan.outcome == BatchDownloadPlanOutcome::noMatch) {
+        heroChoices->insert(session.id, PendingHeroChoice{info, std::nullopt, preset});
+        co_return hecResult(Outcome::awaitingChoice);
+    }
+    if (plan.outcome == BatchDownloadPlanOutcome::skipped)
+        co_return hecResult(Outcome::skipped);
+    if (plan.outcome != BatchDownloadPlanOutcome::ready)
+        co_return hecResult(Outcome::failed, QStringLiteral("playlist_preset_has_no_matching_format"));
+
+    BatchDownloadPlan filed = plan;
+    if (session.resolvedCollectionPath && !session.resolvedCollectionPath->isEmpty())
+        filed.basePathOverride = session.resolvedCollectionPath;
+    const QString groupId = current->downloadGroupId();
+    const QString targetUrl = info.downloadTargetUrl();
+    if (playlistContext)
+        playlistContext->stampBatch({targetUrl}, groupId, QHash<QString, int>{{targetUrl, int(item.position)}}, current->title);
+    // The group's stamp is removed on every way out, also when the start throws.
+    struct Unstamp {
+        std::shared_ptr<PlaylistContextStamps> context;
+        QString url;
+        QString group;
+        ~Unstamp()
+        {
+            if (context)
+                context->clearForUrls({url}, group);
+        }
+    } unstamp{playlistContext, targetUrl, groupId};
+    QCoro::Task<BatchDownloadDecision> starting =
+        screen->batches().executeBatchDownloadPlan(info, filed, stillMounted, screen->currentSettings());
+    const BatchDownloadDecision decision = co_await starting;
+    QList<qint64> ids = decision.startedDownloadIds;
+    if (ids.isEmpty() && decision.downloadId)
+        ids << *decision.downloadId;
+    if (decision.outcome != BatchDownloadOutcome::started && ids.isEmpty()) {
+        if (decision.outcome == BatchDownloadOutcome::skipped)
+            co_return hecResult(Outcome::skipped);
+        if (decision.outcome == BatchDownloadOutcome::cancelled)
+            co_return hecResult(Outcome::cancelled);
+        co_return hecResult(Outcome::failed, decision.message.value_or(QStringLiteral("download_start_failed")));
+    }
+    if (ids.isEmpty())
+        co_return hecResult(Outcome::failed, QStringLiteral("download_row_not_found_after_start"));
+    if (heroChoices)
+        heroChoices->remove(session.id);
+    PlaylistMaterializationResult queued = hecResult(Outcome::queued);
+    queued.downloadIds = ids;
+    co_return queued;
+}
+
+// The quick download sheet over the analysis a one-click execution waits with.
+QCoro::Task<std::optional<DownloadConfig>> hecChooseHeroConfig(QPointer<HomeScreen> screen, VideoInfo info, QString sourceUrl)
+{
+    if (!screen || !screen->start().services().chooseDownloadConfig)
+        co_return std::nullopt;
+    QCoro::Task<std::optional<DownloadConfig>> asking =
+        screen->start().services().chooseDownloadConfig(screen.data(), std::move(info), std::move(sourceUrl));
+    co_return co_await std::move(asking);
+}
+
+// The start of one TikTok output with its chosen quality through the screen's start road; a screen
+// that went away cancels.
+QCoro::Task<DownloadStartResult> hecStartWithQuality(QPointer<HomeScreen> screen, VideoInfo info, Quality quality,
+                                                     DownloadConfig config, std::optional<QString> basePath,
+                                                     DownloadCallContext context)
+{
+    if (!screen)
+        co_return DownloadStartResult::cancelledStart();
+    QCoro::Task<DownloadStartResult> starting =
+        screen->start().startDownloadWithQuality(std::move(info), std::move(quality), screen->currentSettings(),
+                                                 std::move(basePath), false, std::move(config), std::move(context));
+    co_return co_await std::move(starting);
+}
+
+// The download list's execution rows: they open where they belong, their menu and their retry
+// carry out the runtime's commands.
+void serveExecutionRows(ProviderContainer& container, DownloadsList& list, HomeExecutionViews* views,
+                        ExecutionCommands commands)
+{
+    DownloadsList::Callbacks callbacks = list.callbacks();
+    QPointer<HomeExecutionViews> viewing(views);
+    callbacks.openExecution = [viewing](PlaylistExecutionSession session) {
+        if (viewing)
+            QCoro::connect(viewing->openExecution(std::move(session)), viewing.data(), [] {});
+    };
+    callbacks.executionAction = [viewing](PlaylistExecutionSession session, PlaylistExecutionAction action) {
+        if (viewing)
+            QCoro::connect(viewing->handleAction(std::move(session), action), viewing.data(), [] {});
+    };
+    const auto retry = commands.retryFailedItems;
+    callbacks.retryExecution = [retry](PlaylistExecutionSession session) -> QCoro::Task<> {
+        QCoro::Task<> retrying = retry(session.id);
+        co_await std::move(retrying);
+    };
+    list.setCallbacks(callbacks);
+    feedLiveListExecutions(container, list);
+}
+
+} // namespace
+
+ExecutionCommands composeHomeExecutions(ProviderContainer& container, HomeScreen& screen, const HomeExecutionHooks& hooks)
+{
+    QPointer<HomeScreen> mounted(&screen);
+    const std::shared_ptr<PlaylistExecutionRepository> repository = container.readShared(playlistExecutionRepositoryProvider);
+
+    // Kept here for the chooser and the item start; the runtime only drops entries with their execution.
+    const std::shared_ptr<PendingHeroChoices> heroChoices = std::make_shared<PendingHeroChoices>();
+    ExecutionRuntimeHooks runtime;
+    runtime.heroChoices.chosen = [heroChoices](const QString& id) { return bool(heroChoices->value(id).plan); };
+    runtime.heroChoices.drop = [heroChoices](const QString& id) { heroChoices->remove(id); };
+    runtime.heroChoices.dropAll = [heroChoices] { heroChoices->clear(); };
+    const std::shared_ptr<LightweightPreviewService> previews = container.readShared(lightweightPreviewServiceProvider);
+    runtime.fetchPreview = [previews](QString url) -> QCoro::Task<VideoPreview> {
+        QFuture<VideoPreview> fetching = previews->fetchPreview(url);
+        co_return co_await fetching;
+    };
+    runtime.canStart = [mounted] { return mounted && mounted->services().analyse; };
+    runtime.mounted = [mounted] { return !mounted.isNull(); };
+    const HecStartServices starting{repository, container.readShared(playlistContextHolderProvider), heroChoices};
+    runtime.startItem = [mounted, starting](PlaylistExecutionSession session, PlaylistExecutionItem item) {
+        return hecStartItem(mounted, starting, std::move(session), std::move(item));
+    };
+    runtime.startWithQuality = [mounted](VideoInfo info, Quality quality, DownloadConfig config,
+                                         std::optional<QString> basePath, DownloadCallContext context) {
+        return hecStartWithQuality(mounted, std::move(info), std::move(quality), std::move(config), std::move(basePath),
+                                   std::move(context));
+    };
+    runtime.refreshTikTokCatalogue = hooks.refreshTikTokCatalogue;
+    runtime.rememberTikTokCatalogue = hooks.rememberTikTokCatalogue;
+    runtime.maxConcurrentDownloads = [mounted] { return mounted ? mounted->currentSettings().maxConcurrentDownloads : 1; };
+    runtime.notify = [mounted](QString kind, QString text) {
+        if (!mounted)
+            return;
+        if (kind == QLatin1String("warning"))
+            AppSnackBar::warning(mounted, text);
+        else
+            AppSnackBar::info(mounted, text);
+    };
+
+    // An execution that stopped for a choice of format opens its chooser.
+    auto* chooser = new HeroOptionsChooser(repository, &screen);
+    QPointer<HeroOptionsChooser> choosing(chooser);
+    chooser->setPendingChoices(heroChoices);
+    chooser->setChooseConfig([mounted](VideoInfo info, QString sourceUrl, FormatPresetExtended) {
+        return hecChooseHeroConfig(mounted, std::move(info), std::move(sourceUrl));
+    });
+    runtime.onAwaitingChoice = [choosing](QString executionId) {
+        if (choosing)
+            QCoro::connect(runLoggedExecutionTask(choosing->chooseHeroDownloadOptions(executionId),
+                                                  QStringLiteral("[Hero choice] ") + executionId),
+                           choosing.data(), [] {});
+    };
+    const ExecutionCommands commands = composeExecutionRuntime(container, std::move(runtime), screen);
+    const auto run = commands.run;
+    chooser->setWake([run, choosing](QString executionId) {
+        if (choosing)
+            QCoro::connect(runLoggedExecutionTask(run(executionId),
+                                                  QStringLiteral("[Hero choice] Resume failed for ") + executionId),
+                           choosing.data(), [] {});
+    });
+
+    auto* views = composeHomeExecutionViews(container, screen, commands, hooks, chooser);
+    if (DownloadsList* list = screen.downloadList())
+        serveExecutionRows(container, *list, views, commands);
+    return commands;
+}
+
+} // namespace tarvo

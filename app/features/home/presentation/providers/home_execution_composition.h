@@ -1,0 +1,40 @@
+#pragma once
+
+#include "features/downloads/domain/entities/gallery_dl_info.h"
+#include "features/library/domain/entities/library_destination_choice.h"
+#include "features/source_execution/domain/entities/execution_commands.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace tarvo {
+
+struct DownloadItemMenuServices;
+class HomeScreen;
+class ProviderContainer;
+
+// What the home screen's executions take from the window's composition.
+struct HomeExecutionHooks {
+    // A TikTok post's catalogue read anew, and handed to the downloads so that they reuse it.
+    std::function<QCoro::Task<GalleryDlInfo>(QString url)> refreshTikTokCatalogue;
+    std::function<void(QString url, GalleryDlInfo catalogue)> rememberTikTokCatalogue;
+    // The library's own destinations only, with the given collection preselected; none: no choice.
+    std::function<QCoro::Task<std::optional<LibraryDestinationChoice>>(QWidget* context, std::optional<QString> collectionId)>
+        chooseDestination;
+    // Fills the detail dialog's row-menu entries of other subsystems; an unset entry stays out.
+    std::function<void(DownloadItemMenuServices& menu)> menuEntries;
+};
+
+// The home screen's executions, as children of the screen: their runtime starts each claimed item
+// through the screen's own start road (analysed, planned with its preset without asking, and
+// started as a member of the execution's download group), a one-click execution whose preset
+// matched nothing opens its options chooser, and the download list's execution rows, their menu
+// and the detail dialog carry out the commands handed back.
+ExecutionCommands composeHomeExecutions(ProviderContainer& container, HomeScreen& screen, const HomeExecutionHooks& hooks);
+
+} // namespace tarvo

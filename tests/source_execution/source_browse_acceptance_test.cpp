@@ -1,0 +1,90 @@
+// The acceptance a source dialog's picks become: which submissions are one-click single requests,
+// where the execution files its media and what its folder and player playlist are called.
+
+#include "features/source_execution/domain/rules/source_browse_acceptance.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvo {
+namespace {
+
+SourceSelectedEntry sbaPick(const QString& id)
+{
+    SourceSelectedEntry pick;
+    pick.key = {VideoPlatform::youtube, id};
+    pick.sourceUrl = QStringLiteral("https://www.youtube.com/watch?v=") + id;
+    pick.title = QStringLiteral("Clip ") + id;
+    pick.hasStableMediaIdentity = true;
+    return pick;
+}
+
+SourceBrowseDownloadSubmission sbaSubmission(SourceKind kind, QList<SourceSelectedEntry> picks = {sbaPick("a")})
+{
+    SourceBrowseDownloadSubmission submission;
+    submission.browse.platform = VideoPlatform::youtube;
+    submission.browse.kind = kind;
+    submission.browse.url = QStringLiteral("https://www.youtube.com/@source/videos");
+    submission.browse.title = QStringLiteral("Source");
+    submission.selection = std::move(picks);
+    return submission;
+}
+
+TEST(SourceBrowseAcceptance, OnlyAOneClickStartOfOneMediaIsASingleRequest)
+{
+    const struct {
+        SourceKind kind;
+        bool heroRequest;
+        bool single;
+    } cases[] = {
+        {SourceKind::singleMedia, true, true},
+        {SourceKind::singleMedia, false, false},
+        {SourceKind::channel, true, false},
+        {SourceKind::fixedCollection, true, false},
+    };
+    for (const auto& c : cases) {
+        const SourceExecutionAcceptance built =
+            sourceBrowseAcceptanceOf(sbaSubmission(c.kind), QStringLiteral("/downloads"), c.heroRequest);
+        const QString what = QStringLiteral("kind %1, one click %2").arg(int(c.kind)).arg(c.heroRequest);
+        EXPECT_EQ(built.executionId.startsWith(QLatin1String("hero-")), c.single) << qPrintable(what);
+        EXPECT_EQ(built.submissionId.startsWith(QLatin1String("hero-")), c.single) << qPrintable(what);
+        EXPECT_NE(built.executionId, built.submissionId) << qPrintable(what);
+        ASSERT_EQ(built.items.size(), 1) << qPrintable(what);
+    }
+    // Each acceptance is a new execution: pressing twice never replays the first.
+    const SourceBrowseDownloadSubmission twice = sbaSubmission(SourceKind::singleMedia);
+    EXPECT_NE(sourceBrowseAcceptanceOf(twice, QStringLiteral("/d"), true).submissionId,
+              sourceBrowseAcceptanceOf(twice, QStringLiteral("/d"), true).submissionId);
+}
+
+TEST(SourceBrowseAcceptance, FilesWhereThePresetSaysElseInTheDownloadFolderUnderTheNamesGiven)
+{
+    SourceBrowseDownloadSubmission named = sbaSubmission(SourceKind::channel, {sbaPick("a"), sbaPick("b")});
+    named.folderName = QStringLiteral("  Talks  ");
+    named.playerPlaylistName = QStringLiteral(" Evening ");
+    SourceExecutionAcceptance built = sourceBrowseAcceptanceOf(named, QStringLiteral("/downloads"), false);
+    EXPECT_EQ(built.organization.destinationPath, QStringLiteral("/downloads"));
+    EXPECT_EQ(built.organization.libraryFolderName, QStringLiteral("Talks"));
+    EXPECT_EQ(built.organization.playerPlaylistName, QStringLiteral("Evening"));
+    EXPECT_EQ(built.items.size(), 2);
+    EXPECT_EQ(built.items[1].position, 1);
+
+    SourceBrowseDownloadSubmission elsewhere = named;
+    elsewhere.preset.saveLocation = QStringLiteral("/media/talks");
+    elsewhere.folderName = QStringLiteral("   ");
+    elsewhere.createPlayerPlaylist = false;
+    built = sourceBrowseAcceptanceOf(elsewhere, QStringLiteral("/downloads"), false);
+    EXPECT_EQ(built.organization.destinationPath, QStringLiteral("/media/talks"));
+    EXPECT_EQ(built.organization.libraryFolderName, std::nullopt);
+    EXPECT_EQ(built.organization.playerPlaylistName, std::nullopt);
+
+    // An author of a platform without player playlists gets none, whatever was asked.
+    SourceBrowseDownloadSubmission author = named;
+    author.browse.platform = VideoPlatform::tiktok;
+    author.browse.kind = SourceKind::author;
+    built = sourceBrowseAcceptanceOf(author, QStringLiteral("/downloads"), false);
+    EXPECT_EQ(built.organization.libraryFolderName, QStringLiteral("Talks"));
+    EXPECT_EQ(built.organization.playerPlaylistName, std::nullopt);
+}
+
+} // namespace
+} // namespace tarvo
