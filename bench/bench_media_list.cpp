@@ -1,7 +1,7 @@
 // The unified media list merged over a page's limit of intercepted items and a long scan, and the
 // scan's answer parsed, each beside a plain JSON parse of the same scan text.
-#include "features/browser/domain/page_video_scanner.h"
-#include "features/browser/domain/unified_media_list.h"
+#include "features/browser/domain/rules/page_video_scanner.h"
+#include "features/browser/domain/entities/unified_media_list.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

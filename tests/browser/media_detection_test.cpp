@@ -1,7 +1,7 @@
 // Page address detection and the page scan's parser: tables of addresses per platform, feed and
 // profile roots, and scan answers as the web view hands them over.
 #include "features/browser/domain/browser_page_work_policy.h"
-#include "features/browser/domain/page_video_scanner.h"
+#include "features/browser/domain/rules/page_video_scanner.h"
 #include "features/browser/domain/video_url_detector.h"
 
 #include <gtest/gtest.h>

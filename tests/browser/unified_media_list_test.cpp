@@ -1,7 +1,7 @@
 // The one list of a page's media: the page's own entry, scanned links and intercepted media,
 // classified, deduplicated, titled and sorted; the sniff panel's targets and summary.
 #include "core/l10n/localization.h"
-#include "features/browser/domain/unified_media_list.h"
+#include "features/browser/domain/entities/unified_media_list.h"
 #include "features/browser/presentation/widgets/media_sniff_panel.h"
 
 #include <gtest/gtest.h>

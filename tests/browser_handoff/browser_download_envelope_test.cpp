@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors/general_errors.h"
-#include "features/browser/domain/handoff/browser_download_envelope.h"
+#include "features/browser/domain/entities/browser_download_envelope.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

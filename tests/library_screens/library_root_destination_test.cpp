@@ -6,7 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "features/library/data/services/library_root_service.h"
 #include "features/library/presentation/library_destination_popover.h"
-#include "features/library/presentation/library_explorer_state.h"
+#include "features/library/presentation/providers/library_explorer_state.h"
 #include "features/library/presentation/library_root_confirmation.h"
 #include "features/library/presentation/providers/playlist_organization_suggestions.h"
 

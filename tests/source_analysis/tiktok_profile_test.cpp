@@ -1,6 +1,7 @@
 // The TikTok download profile: its stored JSON, what a stored value reads as, the fields a change
 // may and may not make, the formats it picks from a post, and the saved default profile.
 #include "core/storage/preferences_store.h"
+#include "features/source_analysis/data/tiktok_download_profile_repository.h"
 #include "features/source_analysis/domain/entities/tiktok_profile_qualities.h"
 #include "features/source_analysis/presentation/providers/tiktok_download_profile_providers.h"
 #include "support/await.h"

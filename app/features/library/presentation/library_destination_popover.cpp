@@ -5,7 +5,7 @@
 #include "core/widgets/dialog_finished.h"
 #include "core/widgets/keyed_tree_model.h"
 #include "features/library/domain/services/collection_tree_policy.h"
-#include "features/library/presentation/library_explorer_state.h"
+#include "features/library/presentation/providers/library_explorer_state.h"
 #include "features/library/presentation/library_refusal_text.h"
 
 #include <QDialogButtonBox>

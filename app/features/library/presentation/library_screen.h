@@ -9,7 +9,7 @@
 #include "features/library/data/services/library_media_metadata_service.h"
 #include "features/library/data/services/library_media_move_service.h"
 #include "features/library/data/services/library_root_service.h"
-#include "features/library/presentation/library_explorer_state.h"
+#include "features/library/presentation/providers/library_explorer_state.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -3,7 +3,7 @@
 // What the library screen's source files share: the ids of the tree's nodes, the roles its rows
 // carry, the screen's texts and its square icon buttons. Private to the screen.
 #include "core/l10n/l10n.h"
-#include "features/library/presentation/library_explorer_state.h"
+#include "features/library/presentation/providers/library_explorer_state.h"
 
 #include <QStyle>
 #include <QToolButton>

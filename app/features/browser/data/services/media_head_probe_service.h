@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/browser/domain/intercepted_media.h"
+#include "features/browser/domain/entities/intercepted_media.h"
 
 #include <QCoroTask>
 #include <QMap>

@@ -7,7 +7,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/errors/result.h"
-#include "features/browser/domain/handoff/browser_download_envelope.h"
+#include "features/browser/domain/entities/browser_download_envelope.h"
 #include "features/browser/domain/handoff/browser_handoff_destination.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/settings/domain/entities/media_type.h"

@@ -4,7 +4,7 @@
 // its selector, a retry selector and page for YouTube, and for already resolved streams a small
 // information document that lets yt-dlp fetch them without reading the page again. Pure.
 
-#include "features/browser/domain/handoff/browser_download_envelope.h"
+#include "features/browser/domain/entities/browser_download_envelope.h"
 
 #include <optional>
 

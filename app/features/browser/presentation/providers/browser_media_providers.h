@@ -1,10 +1,8 @@
 #pragma once
 
-#include "core/network/shared_http_client_providers.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/value_holder.h"
-#include "features/browser/data/services/media_head_probe_service.h"
-#include "features/browser/domain/page_video_scanner.h"
+#include "features/browser/domain/rules/page_video_scanner.h"
 #include "features/browser/presentation/providers/browser_tab_providers.h"
 #include "features/browser/presentation/providers/intercepted_media_notifier.h"
 
@@ -14,6 +12,8 @@
 #include <optional>
 
 namespace tarvo {
+
+class MediaHeadProbeService;
 
 // What the active tab's page is, links to and plays: cleared when it starts a page, filled as the
 // page finishes and its scripts report.
@@ -30,22 +30,10 @@ inline const Provider<BrowserFlagHolder> sniffPanelOpenProvider{
 inline const Provider<BrowserFlagHolder> browserDrmDetectedProvider{
     [](ProviderRef&) { return std::make_shared<BrowserFlagHolder>(false); }, "browserDrmDetectedProvider"};
 
-inline const Provider<MediaHeadProbeService> mediaHeadProbeServiceProvider{
-    [](ProviderRef& ref) { return std::make_shared<MediaHeadProbeService>(ref.read(sharedHttpClientProvider)); },
-    "mediaHeadProbeServiceProvider"};
+extern const Provider<MediaHeadProbeService> mediaHeadProbeServiceProvider;
 
-inline const Provider<InterceptedMediaNotifier> interceptedMediaProvider{
-    [](ProviderRef& ref) {
-        std::weak_ptr<MediaHeadProbeService> probes = ref.readShared(mediaHeadProbeServiceProvider);
-        return std::make_shared<InterceptedMediaNotifier>([probes](InterceptedMedia media) -> QCoro::Task<InterceptedMedia> {
-            std::shared_ptr<MediaHeadProbeService> service = probes.lock();
-            if (!service)
-                co_return media;
-            auto enriched = service->enrich(media);
-            co_return co_await enriched;
-        });
-    },
-    "interceptedMediaProvider"};
+// The media the page's requests showed, each enriched by a probe of its head while the probes live.
+extern const Provider<InterceptedMediaNotifier> interceptedMediaProvider;
 
 inline const Provider<UnifiedMediaNotifier> unifiedMediaProvider{
     [](ProviderRef& ref) {

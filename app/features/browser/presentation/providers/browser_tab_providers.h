@@ -2,7 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/providers/provider_container.h"
-#include "features/browser/domain/browser_tabs.h"
+#include "features/browser/domain/entities/browser_tabs.h"
 
 namespace tarvo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/browser/domain/intercepted_media.h"
-#include "features/browser/domain/unified_media_list.h"
+#include "features/browser/domain/entities/intercepted_media.h"
+#include "features/browser/domain/entities/unified_media_list.h"
 
 #include <QCoroTask>
 #include <QJsonValue>

@@ -7,8 +7,8 @@
 #include "core/errors/result.h"
 #include "core/providers/provider_container.h"
 #include "core/services/app_web_view_controller.h"
-#include "features/browser/domain/handoff/browser_download_envelope.h"
-#include "features/browser/domain/youtube_web_view_stream.h"
+#include "features/browser/domain/entities/browser_download_envelope.h"
+#include "features/browser/domain/entities/youtube_web_view_stream.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/repositories/browser_session_cookie_vault.h"
 

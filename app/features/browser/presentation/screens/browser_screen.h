@@ -2,11 +2,11 @@
 
 #include "core/providers/provider_container.h"
 #include "core/services/app_web_view_controller.h"
-#include "features/browser/domain/browser_tabs.h"
+#include "features/browser/domain/entities/browser_tabs.h"
 #include "features/browser/domain/contextual_suggestion_service.h"
 #include "features/browser/domain/content_filters.h"
 #include "features/browser/domain/find_in_page_service.h"
-#include "features/browser/domain/page_video_scanner.h"
+#include "features/browser/domain/rules/page_video_scanner.h"
 #include "features/browser/domain/video_url_detector.h"
 #include "features/browser/presentation/screens/browser_media_controller.h"
 #include "features/browser/presentation/widgets/media_sniff_panel.h"

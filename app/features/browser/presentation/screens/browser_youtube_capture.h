@@ -2,7 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/services/app_web_view_controller.h"
-#include "features/browser/domain/youtube_web_view_stream.h"
+#include "features/browser/domain/entities/youtube_web_view_stream.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/providers/value_holder.h"
-#include "features/converter/domain/services/studio_library.h"
+#include "features/converter/domain/rules/studio_library.h"
 
 #include <QHash>
 #include <QJsonObject>

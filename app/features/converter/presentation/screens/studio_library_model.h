@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/conversion/conversion_job.h"
-#include "features/converter/domain/services/studio_library.h"
+#include "features/converter/domain/rules/studio_library.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>

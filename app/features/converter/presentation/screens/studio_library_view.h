@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/providers/value_holder.h"
-#include "features/converter/domain/services/studio_library.h"
+#include "features/converter/domain/rules/studio_library.h"
 #include "features/converter/presentation/screens/studio_library_model.h"
 
 #include <QCoroTask>

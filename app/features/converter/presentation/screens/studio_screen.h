@@ -3,7 +3,7 @@
 #include "features/converter/presentation/kit/studio_media_preview.h"
 #include "features/converter/presentation/state/studio_host.h"
 #include "features/converter/presentation/state/studio_workspace.h"
-#include "features/converter/domain/services/studio_library.h"
+#include "features/converter/domain/rules/studio_library.h"
 #include "core/providers/value_holder.h"
 
 #include <QDateTime>

@@ -1,6 +1,7 @@
 #include "features/settings/presentation/providers/platform_preferences_notifier.h"
 
 #include "core/logging/app_logger.h"
+#include "features/settings/data/settings_local_datasource.h"
 
 #include <QPointer>
 

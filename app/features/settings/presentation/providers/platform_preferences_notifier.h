@@ -1,6 +1,5 @@
 #pragma once
 
-#include "features/settings/data/settings_local_datasource.h"
 #include "features/settings/domain/entities/platform_quality_preference.h"
 
 #include <QCoroTask>
@@ -9,6 +8,8 @@
 #include <memory>
 
 namespace tarvo {
+
+class SettingsLocalDatasource;
 
 struct PlatformPreferencesState {
     PlatformPreferenceMap preferences;

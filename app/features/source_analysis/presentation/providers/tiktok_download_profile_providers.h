@@ -1,14 +1,16 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
-#include "core/storage/preferences_providers.h"
-#include "features/source_analysis/data/tiktok_download_profile_repository.h"
+#include "features/source_analysis/domain/entities/tiktok_download_options.h"
 
+#include <QCoroTask>
 #include <QObject>
 
 #include <memory>
 
 namespace tarvo {
+
+class TikTokDownloadProfileRepository;
 
 // The default TikTok profile as the screens see it: what was loaded at start, then each profile
 // applied once it has been saved.
@@ -30,16 +32,8 @@ private:
     TikTokDownloadOptions m_state;
 };
 
-inline const Provider<TikTokDownloadProfileRepository> tiktokDownloadProfileRepositoryProvider{
-    [](ProviderRef& ref) {
-        return std::make_shared<TikTokDownloadProfileRepository>(ref.readShared(sharedPreferencesProvider));
-    },
-    "tiktokDownloadProfileRepositoryProvider"};
+extern const Provider<TikTokDownloadProfileRepository> tiktokDownloadProfileRepositoryProvider;
 
-inline const Provider<TikTokDownloadProfileNotifier> tiktokDownloadProfileProvider{
-    [](ProviderRef& ref) {
-        return std::make_shared<TikTokDownloadProfileNotifier>(ref.readShared(tiktokDownloadProfileRepositoryProvider));
-    },
-    "tiktokDownloadProfileProvider"};
+extern const Provider<TikTokDownloadProfileNotifier> tiktokDownloadProfileProvider;
 
 } // namespace tarvo

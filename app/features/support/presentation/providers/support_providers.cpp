@@ -1,11 +1,21 @@
 #include "features/support/presentation/providers/support_providers.h"
 
 #include "core/l10n/l10n.h"
+#include "core/utils/clock_provider.h"
+#include "features/support/domain/error_diagnostics.h"
 #include "features/support/presentation/contact_support_dialog.h"
 
 #include <QApplication>
 
 namespace tarvo {
+
+const Provider<ErrorDiagnosticsNotifier> errorDiagnosticsProvider{
+    [](ProviderRef& ref) {
+        std::shared_ptr<PreferencesStore> store = ref.readShared(sharedPreferencesProvider);
+        std::shared_ptr<Clock> clock = ref.readShared(clockProvider);
+        return std::make_shared<ErrorDiagnosticsNotifier>(store.get(), [clock] { return clock->now(); });
+    },
+    "errorDiagnosticsProvider"};
 
 RecentFailureGroups::RecentFailureGroups(std::shared_ptr<SupportHost> host, std::shared_ptr<DismissedFailuresNotifier> dismissed)
     : m_host(std::move(host)), m_dismissed(std::move(dismissed))

@@ -2,10 +2,8 @@
 
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences_providers.h"
-#include "core/utils/clock_provider.h"
-#include "features/support/domain/error_diagnostics.h"
 #include "features/support/domain/support_failures.h"
-#include "features/support/domain/support_host.h"
+#include "features/support/presentation/providers/support_host.h"
 
 #include <QObject>
 
@@ -13,13 +11,9 @@
 
 namespace tarvo {
 
-inline const Provider<ErrorDiagnosticsNotifier> errorDiagnosticsProvider{
-    [](ProviderRef& ref) {
-        std::shared_ptr<PreferencesStore> store = ref.readShared(sharedPreferencesProvider);
-        std::shared_ptr<Clock> clock = ref.readShared(clockProvider);
-        return std::make_shared<ErrorDiagnosticsNotifier>(store.get(), [clock] { return clock->now(); });
-    },
-    "errorDiagnosticsProvider"};
+class ErrorDiagnosticsNotifier;
+
+extern const Provider<ErrorDiagnosticsNotifier> errorDiagnosticsProvider;
 
 inline const Provider<DismissedFailuresNotifier> dismissedFailuresProvider{
     [](ProviderRef& ref) { return std::make_shared<DismissedFailuresNotifier>(ref.readShared(sharedPreferencesProvider)); },

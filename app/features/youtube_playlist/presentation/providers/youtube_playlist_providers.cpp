@@ -2,8 +2,15 @@
 
 #include "core/binaries/yt_dlp_tools.h"
 #include "core/errors/app_exception.h"
+#include "features/youtube_playlist/data/playlist_execution_repository_impl.h"
 
 namespace tarvo {
+
+const Provider<PlaylistExecutionRepository> playlistExecutionRepositoryProvider{
+    [](ProviderRef& ref) -> std::shared_ptr<PlaylistExecutionRepository> {
+        return std::make_shared<PlaylistExecutionRepositoryImpl>(ref.readShared(db::databaseProvider));
+    },
+    "playlistExecutionRepositoryProvider"};
 
 namespace {
 

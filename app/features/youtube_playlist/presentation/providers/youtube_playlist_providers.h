@@ -3,18 +3,14 @@
 #include "core/binaries/binary_providers.h"
 #include "core/database/app_database.h"
 #include "core/providers/provider_container.h"
-#include "features/youtube_playlist/data/playlist_execution_repository_impl.h"
+#include "features/youtube_playlist/domain/repositories/playlist_execution_repository.h"
 #include "features/youtube_playlist/data/youtube_playlist_repository.h"
 
 #include <memory>
 
 namespace tarvo {
 
-inline const Provider<PlaylistExecutionRepository> playlistExecutionRepositoryProvider{
-    [](ProviderRef& ref) -> std::shared_ptr<PlaylistExecutionRepository> {
-        return std::make_shared<PlaylistExecutionRepositoryImpl>(ref.readShared(db::databaseProvider));
-    },
-    "playlistExecutionRepositoryProvider"};
+extern const Provider<PlaylistExecutionRepository> playlistExecutionRepositoryProvider;
 
 // The browser whose cookies yt-dlp reads for a listing without its own authentication: none
 // here; the composition root binds it to the settings' cookie source.

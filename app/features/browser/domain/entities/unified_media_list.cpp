@@ -1,4 +1,4 @@
-#include "features/browser/domain/unified_media_list.h"
+#include "features/browser/domain/entities/unified_media_list.h"
 
 #include "core/utils/platform_detector.h"
 #include "features/browser/domain/video_url_detector.h"

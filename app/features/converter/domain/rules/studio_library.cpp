@@ -1,4 +1,4 @@
-#include "features/converter/domain/services/studio_library.h"
+#include "features/converter/domain/rules/studio_library.h"
 
 #include "core/l10n/localization.h"
 

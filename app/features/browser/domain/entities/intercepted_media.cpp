@@ -1,4 +1,4 @@
-#include "features/browser/domain/intercepted_media.h"
+#include "features/browser/domain/entities/intercepted_media.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/utils/video_platform.h"
-#include "features/browser/domain/intercepted_media.h"
-#include "features/browser/domain/page_video_scanner.h"
+#include "features/browser/domain/entities/intercepted_media.h"
+#include "features/browser/domain/rules/page_video_scanner.h"
 
 #include <QList>
 #include <QSet>

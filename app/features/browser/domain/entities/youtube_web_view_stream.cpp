@@ -1,4 +1,4 @@
-#include "features/browser/domain/youtube_web_view_stream.h"
+#include "features/browser/domain/entities/youtube_web_view_stream.h"
 
 #include "features/browser/domain/find_in_page_service.h"
 #include "features/downloads/domain/rules/yt_dlp_policies.h"

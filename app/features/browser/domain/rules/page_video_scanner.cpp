@@ -1,4 +1,4 @@
-#include "features/browser/domain/page_video_scanner.h"
+#include "features/browser/domain/rules/page_video_scanner.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

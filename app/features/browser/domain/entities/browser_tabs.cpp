@@ -1,4 +1,4 @@
-#include "features/browser/domain/browser_tabs.h"
+#include "features/browser/domain/entities/browser_tabs.h"
 
 #include <QUuid>
 

@@ -1,4 +1,4 @@
-#include "features/library/presentation/library_explorer_state.h"
+#include "features/library/presentation/providers/library_explorer_state.h"
 
 #include <QRegularExpression>
 #include <QSet>

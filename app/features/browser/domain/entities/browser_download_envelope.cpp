@@ -1,4 +1,4 @@
-#include "features/browser/domain/handoff/browser_download_envelope.h"
+#include "features/browser/domain/entities/browser_download_envelope.h"
 
 #include "core/errors/general_errors.h"
 
