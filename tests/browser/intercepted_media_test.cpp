@@ -3,7 +3,7 @@
 // and the agent's catalog status.
 #include "core/network/shared_http_client.h"
 #include "features/browser/data/services/media_head_probe_service.h"
-#include "features/browser/domain/browser_download_target.h"
+#include "features/browser/domain/entities/browser_download_target.h"
 #include "features/browser/domain/entities/intercepted_media.h"
 #include "features/browser/domain/media_page_scripts.h"
 #include "features/browser/presentation/providers/intercepted_media_notifier.h"

@@ -1,6 +1,6 @@
 // A page request without the page's bridge token is told apart from the page's own failed
 // requests: only the page's own ones are the user's to hear about.
-#include "features/browser/domain/browser_download_target.h"
+#include "features/browser/domain/entities/browser_download_target.h"
 
 #include <QJsonObject>
 

@@ -4,7 +4,7 @@
 #include "core/logging/app_logger.h"
 #include "core/utils/url_normalizer.h"
 #include "core/utils/url_parsing.h"
-#include "features/browser/domain/browser_download_target.h"
+#include "features/browser/domain/entities/browser_download_target.h"
 #include "features/browser/data/services/tiktok_embed_fallback_resolver.h"
 #include "features/downloads/domain/entities/tiktok_exceptions.h"
 

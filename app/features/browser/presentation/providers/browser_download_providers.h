@@ -3,7 +3,7 @@
 #include "core/network/proxy_configuration.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/video_platform.h"
-#include "features/browser/domain/browser_download_target.h"
+#include "features/browser/domain/entities/browser_download_target.h"
 #include "features/downloads/domain/entities/download_config.h"
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/video_info.h"

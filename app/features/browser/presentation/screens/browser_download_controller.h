@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/network/proxy_configuration.h"
-#include "features/browser/domain/browser_download_target.h"
+#include "features/browser/domain/entities/browser_download_target.h"
 #include "features/browser/presentation/providers/browser_download_providers.h"
 #include "features/downloads/domain/entities/download_config.h"
 #include "features/settings/domain/entities/quality.h"

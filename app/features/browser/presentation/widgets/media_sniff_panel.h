@@ -2,7 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/widgets/keyed_rows.h"
-#include "features/browser/domain/browser_download_target.h"
+#include "features/browser/domain/entities/browser_download_target.h"
 #include "features/browser/domain/entities/unified_media_list.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/download_list.h"

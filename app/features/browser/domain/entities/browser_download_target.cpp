@@ -1,4 +1,4 @@
-#include "features/browser/domain/browser_download_target.h"
+#include "features/browser/domain/entities/browser_download_target.h"
 
 #include "core/utils/platform_detector.h"
 #include "core/utils/url_normalizer.h"
