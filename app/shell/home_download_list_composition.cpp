@@ -3,8 +3,8 @@
 #include "core/providers/provider_container.h"
 #include "features/downloads/domain/repositories/cookie_files_for_urls.h"
 #include "features/downloads/presentation/providers/download_dialogs.h"
-#include "features/home/presentation/list/download_list_actions.h"
-#include "shell/home_data_providers.h"
+#include "features/home/presentation/providers/download_item_menu_services.h"
+#include "features/home/presentation/providers/home_data_providers.h"
 #include "shell/subsystem_slots.h"
 
 namespace tarvo {

@@ -26,7 +26,7 @@
 #include "shell/execution_destination_change.h"
 #include "shell/hero_options_chooser.h"
 #include "features/home/presentation/providers/home_download_list_composition.h"
-#include "shell/library_composition.h"
+#include "features/library/presentation/providers/library_destination_roads.h"
 #include "shell/subsystem_slots.h"
 
 #include <QApplication>
@@ -54,8 +54,7 @@ ExecutionDestinationChangeServices executionDestinationServices(ProviderContaine
         co_return path.value_or(QString());
     };
     services.chooseDestination = [root](QWidget* context, std::optional<QString> collectionId) {
-        return showLibraryDestinationDialog(context, libraryDestinationPopoverServices(*root), false, std::move(collectionId),
-                                            false);
+        return chooseLibraryDestination(*root, context, false, std::move(collectionId), false);
     };
     services.collectionForPath = [resolver, rootPath](QString path) -> QCoro::Task<std::optional<QString>> {
         QCoro::Task<QString> reading = rootPath();
