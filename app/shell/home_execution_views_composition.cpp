@@ -17,7 +17,6 @@
 #include "features/library/presentation/providers/library_providers.h"
 #include "features/library/data/services/library_root_service.h"
 #include "features/library/domain/repositories/library_destination_resolver.h"
-#include "features/library/presentation/library_destination_popover.h"
 #include "features/source_execution/data/home_execution_runtime.h"
 #include "features/source_execution/presentation/providers/source_execution_providers.h"
 #include "features/youtube_playlist/presentation/providers/youtube_playlist_providers.h"
