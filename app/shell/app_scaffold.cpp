@@ -21,7 +21,7 @@
 #include "core/storage/preferences_providers.h"
 #include "shell/app_theme_controller_provider.h"
 #include "shell/browser_composition.h"
-#include "shell/capture_routing_composition.h"
+#include "features/floating_capture/presentation/providers/capture_request_routing_providers.h"
 #include "features/player/presentation/providers/player_providers.h"
 #include "features/assistant/presentation/assistant_screen.h"
 #include "features/settings/presentation/providers/settings_providers.h"

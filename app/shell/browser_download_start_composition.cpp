@@ -17,7 +17,7 @@
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "features/settings/presentation/providers/speed_limit_resolver.h"
 #include "shell/home_screen_composition.h"
-#include "shell/library_composition.h"
+#include "features/library/presentation/providers/library_destination_roads.h"
 
 #include <QDir>
 
@@ -62,7 +62,7 @@ QCoro::Task<BrowserStartOutcome> startBrowserQuality(BrowserQualityStartParts pa
     if (parts.library) {
         // The library takes the download only into its confirmed root; a cancelled confirmation
         // or a closed browser ends the start without a word.
-        QCoro::Task<bool> confirming = ensureLibraryRootConfirmed(context, libraryRootConfirmation(*parts.root));
+        QCoro::Task<bool> confirming = confirmLibraryRoot(*parts.root, context);
         if (!co_await confirming || !context)
             co_return browserStartSilent();
         QCoro::Task<Result<std::optional<LibraryStartDestination>>> resolving =

@@ -3,6 +3,7 @@
 #include "core/logging/app_logger.h"
 #include "core/widgets/video_output_controller.h"
 #include "core/services/player_hardware_decode_service.h"
+#include "features/player/domain/rules/desktop_pip_seek.h"
 
 #include <QCoroTimer>
 #include <QDir>

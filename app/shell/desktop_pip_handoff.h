@@ -2,7 +2,6 @@
 
 #include "shell/persistent_playback.h"
 #include "features/player/presentation/providers/playback_host.h"
-#include "features/player/presentation/surfaces/desktop_pip_protocol.h"
 
 #include <QCoroTask>
 #include <QObject>

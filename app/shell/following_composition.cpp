@@ -12,8 +12,8 @@
 #include "core/services/web_view_environment_providers.h"
 #include "core/utils/clock_provider.h"
 #include "features/downloads/domain/repositories/cookie_files_for_urls.h"
-#include "features/downloads/data/datasources/download_engine_providers.h"
-#include "features/settings/data/browser_cookie_import_service.h"
+#include "features/downloads/presentation/providers/download_engine_access.h"
+#include "features/settings/presentation/providers/browser_cookie_arguments.h"
 #include "features/settings/presentation/providers/active_preset_controller.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "features/youtube_channel/presentation/following_workspace.h"
@@ -41,9 +41,9 @@ void bindFollowing(ProviderContainer& container)
         services->clock = ref.readShared(clockProvider);
         std::shared_ptr<CookieFilesForUrls> cookieFiles = ref.readShared(cookiesFileForUrlProvider);
         services->cookies.fileForUrl = [cookieFiles](QString url) { return cookieFiles->read(url); };
-        services->cookies.browser = [root] { return root->read(cookiesFromBrowserProvider); };
+        services->cookies.browser = [root] { return keptBrowserCookieArgumentOf(*root); };
         services->dropCookieFile = [cookieFiles](QString url) { cookieFiles->invalidate(url); };
-        services->galleryDl = ref.readShared(galleryDlDataSourceProvider);
+        services->galleryDl = galleryDlDataSourceOf(ref);
         std::shared_ptr<SettingsNotifier> settings = ref.readShared(settingsProvider);
         auto rotation = std::make_shared<ProxySnapshotResolver>([settings] {
             const SettingsState& s = settings->state();

@@ -4,8 +4,8 @@
 #include "features/downloads/domain/repositories/cookie_files_for_urls.h"
 #include "features/downloads/presentation/providers/download_dialogs.h"
 #include "features/downloads/presentation/providers/download_record_providers.h"
-#include "features/home/presentation/list/download_list_actions.h"
-#include "shell/home_data_providers.h"
+#include "features/home/presentation/providers/download_item_menu_services.h"
+#include "features/home/presentation/providers/home_data_providers.h"
 #include "shell/subsystem_slots.h"
 
 namespace tarvo {

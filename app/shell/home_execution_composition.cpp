@@ -2,8 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "features/downloads/data/datasources/download_engine_providers.h"
-#include "features/library/presentation/library_destination_popover.h"
-#include "shell/library_composition.h"
+#include "features/library/presentation/providers/library_destination_roads.h"
 #include "shell/subsystem_slots.h"
 
 namespace tarvo {
@@ -17,8 +16,7 @@ HomeExecutionHooks homeExecutionHooksOf(ProviderContainer& container)
     hooks.rememberTikTokCatalogue = [gallery](QString url, GalleryDlInfo info) { gallery->rememberResolvedInfo(url, info); };
     ProviderContainer* root = &container;
     hooks.chooseDestination = [root](QWidget* context, std::optional<QString> collectionId) {
-        return showLibraryDestinationDialog(context, libraryDestinationPopoverServices(*root), false, std::move(collectionId),
-                                            false);
+        return chooseLibraryDestination(*root, context, false, std::move(collectionId), false);
     };
     hooks.menuEntries = [root](DownloadItemMenuServices& menu) { menu = root->read(downloadMenuEntriesProvider); };
     return hooks;

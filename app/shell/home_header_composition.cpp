@@ -3,7 +3,7 @@
 
 #include "core/config/brand_config.h"
 #include "core/storage/preferences_providers.h"
-#include "features/home/presentation/header/advanced_download_defaults_dialog.h"
+#include "features/home/presentation/header/mixed_batch_import_dialog.h"
 #include "features/home/presentation/home/home_screen.h"
 #include "features/home/presentation/providers/home_header_composition.h"
 #include "features/home/presentation/providers/home_preset_composition.h"
@@ -11,7 +11,8 @@
 #include "features/settings/presentation/providers/active_preset_controller.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "features/source_analysis/presentation/providers/tiktok_download_profile_providers.h"
-#include "shell/library_composition.h"
+#include "features/home/presentation/providers/home_library_composition.h"
+#include "features/library/presentation/providers/library_destination_roads.h"
 #include "shell/tiktok_profile_composition.h"
 
 #include <QDir>
@@ -39,10 +40,7 @@ MixedBatchServices mixedBatchServicesOf(ProviderContainer& container)
     services.transientPreset = [preferences](FormatPresetExtended config) {
         return transientPresetAccess(std::move(config), preferences);
     };
-    AdvancedDefaultsServices advanced = advancedDefaultsServicesOf(container);
-    services.advancedOptions = [advanced](QWidget* context, FormatPresetExtended config) {
-        return showAdvancedDownloadDefaults(context, advanced, std::move(config));
-    };
+    services.advancedOptions = advancedDefaultsDialogOf(container);
     services.libraryRoot = [settings] { return settings->state().downloadPath; };
     if (BrandConfig::current().keepsLibrary()) {
         std::shared_ptr<LibraryRepository> library = container.readShared(libraryRepositoryProvider);
@@ -79,7 +77,7 @@ void composeHomeHeader(ProviderContainer& container, HomeScreen& screen)
         };
     }
     hooks.openTikTokProfile = headerTikTokProfileOpener(container, QPointer<QWidget>(&screen));
-    composeHomeHeaderControls(container, screen, advancedDefaultsServicesOf(container), std::move(hooks));
+    composeHomeHeaderControls(container, screen, std::move(hooks));
 }
 
 } // namespace tarvo

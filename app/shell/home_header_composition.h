@@ -1,12 +1,11 @@
 #pragma once
 
-#include "features/home/presentation/header/advanced_download_defaults_dialog.h"
-#include "features/home/presentation/header/mixed_batch_import_dialog.h"
 #include "features/home/presentation/providers/home_preset_composition.h"
 
 namespace tarvo {
 
 class HomeScreen;
+struct MixedBatchServices;
 class ProviderContainer;
 
 // The home header's controls over the application's services, with the library's save location

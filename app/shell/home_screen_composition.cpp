@@ -2,7 +2,7 @@
 // the settings and active preset, and the queue whose downloads it lists.
 #include "shell/home_screen_composition.h"
 
-#include "shell/capture_routing_composition.h"
+#include "features/home/presentation/providers/home_capture_composition.h"
 #include "shell/mixed_batch_composition.h"
 #include "shell/explore_composition.h"
 #include "shell/home_execution_composition.h"
@@ -24,8 +24,8 @@
 #include "core/services/backend_providers.h"
 #include "core/utils/platform_detector.h"
 #include "features/downloads/domain/repositories/cookie_files_for_urls.h"
-#include "features/downloads/data/link_analysis_providers.h"
-#include "features/home/presentation/header/download_login_providers.h"
+#include "features/downloads/presentation/providers/download_engine_access.h"
+#include "features/home/presentation/providers/download_login_dialog.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
@@ -36,11 +36,11 @@
 #include "features/home/presentation/providers/home_hero_composition.h"
 #include "features/floating_capture/presentation/providers/floating_capture_providers.h"
 #include "features/home/presentation/home/home_screen.h"
-#include "features/home/presentation/home/batch_download_plan.h"
+#include "features/home/domain/entities/batch_download_plan.h"
 #include "features/downloads/domain/entities/preset_download_config.h"
 #include "features/library/presentation/providers/library_providers.h"
-#include "shell/library_composition.h"
-#include "features/settings/data/browser_cookie_import_service.h"
+#include "features/home/presentation/providers/home_library_composition.h"
+#include "features/settings/presentation/providers/browser_cookie_arguments.h"
 #include "features/settings/presentation/providers/active_preset_controller.h"
 #include "features/settings/presentation/providers/platform_preferences_notifier.h"
 #include "features/settings/presentation/providers/settings_providers.h"
@@ -48,7 +48,7 @@
 #include "shell/home_destination.h"
 #include "shell/download_manager_composition.h"
 #include "shell/home_download_list_composition.h"
-#include "shell/home_data_providers.h"
+#include "features/home/presentation/providers/home_data_providers.h"
 #include "shell/home_header_composition.h"
 #include "shell/playlist_sheet_composition.h"
 #include "shell/home_source_composition.h"
@@ -163,16 +163,12 @@ QCoro::Task<> readAvailability(std::shared_ptr<AsyncValue<bool>> check, std::sha
 
 ExtractionCookieSources extractionCookieSourcesOf(ProviderContainer& container)
 {
+    BrowserCookieArguments browsers = browserCookieArgumentsOf(container);
     ExtractionCookieSources sources;
-    const BrowserCookieImportService& service = container.read(browserCookieImportServiceProvider);
-    sources.browser = service.cookiesFromBrowserArg();
-    if (const auto fallback = service.suggestFallbackBrowser())
-        sources.fallback = cookiesArgument(*fallback);
-    QStringList chain;
-    for (BrowserType browser : service.suggestFallbackBrowserChain())
-        chain.append(cookiesArgument(browser));
-    if (!chain.isEmpty())
-        sources.fallbackChain = chain;
+    sources.browser = std::move(browsers.chosen);
+    sources.fallback = std::move(browsers.fallback);
+    if (!browsers.fallbackChain.isEmpty())
+        sources.fallbackChain = std::move(browsers.fallbackChain);
     return sources;
 }
 
@@ -203,8 +199,8 @@ namespace {
 // and active preset, the repository, the field's message, the clipboard radar and link previews.
 void composeSharedHomeServices(ProviderContainer& container, HomeScreenDependencies& deps)
 {
-    std::shared_ptr<ExtractVideoInfoUseCase> analysis = container.readShared(extractVideoInfoUseCaseProvider);
-    deps.analyse = [analysis](QString url) { return analysis->call(url); };
+    LinkAnalysis analysis = linkAnalysisOf(container);
+    deps.analyse = [analysis](QString url) { return analysis(std::move(url), std::nullopt, {}); };
     deps.extraction = container.readShared(extractionProvider);
     deps.extractionHistory = extractionHistoryFor(container.readShared(extractionHistoryProvider));
     ProviderContainer* cookies = &container;
@@ -293,9 +289,9 @@ HomeStartServices homeStartServicesOf(ProviderContainer& container, const QuickS
 HomeBatchServices homeBatchServicesOf(ProviderContainer& container, const QuickSheetServices& sheetServices)
 {
     HomeBatchServices batch;
-    std::shared_ptr<ExtractVideoInfoUseCase> analysis = container.readShared(extractVideoInfoUseCaseProvider);
+    LinkAnalysis analysis = linkAnalysisOf(container);
     batch.analyseWith = [analysis](QString url, ExtractVideoInfoOptions options) {
-        return analysis->call(std::move(url), std::nullopt, std::move(options));
+        return analysis(std::move(url), std::nullopt, std::move(options));
     };
     batch.circuitBreaker = container.readShared(circuitBreakerProvider);
     std::weak_ptr<NotificationCenterService> notices = container.readShared(notificationCenterServiceProvider);

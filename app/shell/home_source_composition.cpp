@@ -118,10 +118,7 @@ SourcePickerServices homeSourcePickerServices(ProviderContainer& container)
     };
     picker.signInAndRetry = sourceSignInAndRetryOf(container);
     picker.libraryAvailable = BrandConfig::current().keepsLibrary();
-    const AdvancedDefaultsServices advanced = advancedDefaultsServicesOf(container);
-    picker.advancedOptions = [advanced](QWidget* over, FormatPresetExtended preset) {
-        return showAdvancedDownloadDefaults(over, advanced, std::move(preset));
-    };
+    picker.advancedOptions = advancedDefaultsDialogOf(container);
     const TikTokProfileDialogServices tiktokDialog = tiktokProfileDialogServicesOf(container);
     picker.tiktokProfile = [tiktokDialog](QWidget* over, QString url, TikTokDownloadOptions initial) {
         return showTikTokDownloadProfileDialog(over, tiktokDialog, std::move(url), std::move(initial));

@@ -10,12 +10,11 @@
 #include "features/downloads/domain/repositories/yt_dlp_data_source.h"
 #include "features/downloads/domain/rules/download_error_classifier.h"
 #include "features/floating_capture/presentation/providers/floating_capture_providers.h"
-#include "features/home/presentation/header/advanced_download_defaults_dialog.h"
-#include "features/home/presentation/header/download_login_providers.h"
+#include "features/home/presentation/providers/download_login_dialog.h"
 #include "features/home/presentation/providers/home_header_providers.h"
 #include "features/home/presentation/home/home_screen.h"
 #include "features/library/presentation/providers/library_providers.h"
-#include "features/library/data/services/library_root_service.h"
+#include "features/library/presentation/providers/library_destination_roads.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "features/source_execution/data/home_execution_runtime.h"
 #include "features/youtube_playlist/presentation/providers/youtube_playlist_providers.h"
@@ -74,10 +73,10 @@ const Provider<YouTubePlaylistNotifier> youtubePlaylistProvider{
 
 namespace {
 
-QCoro::Task<bool> pscEnsureLibraryRoot(QPointer<QWidget> context, std::shared_ptr<LibraryRootService> roots,
+QCoro::Task<bool> pscEnsureLibraryRoot(QPointer<QWidget> context, LibraryRootAccess roots,
                                        std::shared_ptr<SettingsNotifier> settings)
 {
-    QCoro::Task<std::optional<QString>> reading = roots->confirmedRoot();
+    QCoro::Task<std::optional<QString>> reading = roots.confirmedRoot();
     if (co_await std::move(reading))
         co_return true;
     const QString root = settings->state().downloadPath;
@@ -89,7 +88,7 @@ QCoro::Task<bool> pscEnsureLibraryRoot(QPointer<QWidget> context, std::shared_pt
                                l10n(QStringLiteral("common.ok")));
     if (!co_await std::move(asking))
         co_return false;
-    QCoro::Task<Result<void>> confirming = roots->confirm(root);
+    QCoro::Task<Result<void>> confirming = roots.confirm(root);
     const Result<void> confirmed = co_await std::move(confirming);
     if (const Exception* failure = confirmed.exceptionOrNull()) {
         if (context)
@@ -106,10 +105,10 @@ void bindPlaylistSheet(ProviderContainer& container, HomeScreenDependencies& dep
     const std::shared_ptr<YouTubePlaylistNotifier> listing = container.readShared(youtubePlaylistProvider);
     const std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
     const std::shared_ptr<PlaylistExecutionRepository> repository = container.readShared(playlistExecutionRepositoryProvider);
-    const std::shared_ptr<LibraryRootService> roots = container.readShared(libraryRootServiceProvider);
+    const LibraryRootAccess roots = libraryRootAccessOf(container);
     const std::shared_ptr<LibraryRepository> library = container.readShared(libraryRepositoryProvider);
     const std::shared_ptr<DownloadLoginDialog> login = container.readShared(downloadLoginDialogProvider);
-    const AdvancedDefaultsServices advanced = advancedDefaultsServicesOf(container);
+    const AdvancedDefaultsDialog advanced = advancedDefaultsDialogOf(container);
     const auto activePreset = deps.activePreset;
 
     deps.showPlaylistSheet = [=](QWidget* context, QString url, bool deferPrimaryAnalysis)
@@ -124,9 +123,7 @@ void bindPlaylistSheet(ProviderContainer& container, HomeScreenDependencies& dep
         services.downloadVideo = [chosen](QString watchUrl, FormatPresetExtended preset) {
             *chosen = std::make_pair(std::move(watchUrl), std::move(preset));
         };
-        services.advancedOptions = [advanced](QWidget* parent, FormatPresetExtended preset) {
-            return showAdvancedDownloadDefaults(parent, advanced, std::move(preset));
-        };
+        services.advancedOptions = advanced;
         services.signIn = [login](QWidget* parent, QString) -> QCoro::Task<bool> {
             const std::optional<QString> address = PlatformDetector::getLoginUrl(VideoPlatform::youtube);
             if (!address || !login || !*login)
@@ -146,7 +143,7 @@ void bindPlaylistSheet(ProviderContainer& container, HomeScreenDependencies& dep
             acceptance.ensureLibraryRootConfirmed = [screen, roots, settings] {
                 return pscEnsureLibraryRoot(screen, roots, settings);
             };
-            acceptance.libraryRoot = [roots] { return roots->confirmedRoot(); };
+            acceptance.libraryRoot = roots.confirmedRoot;
             acceptance.resolveCollectionPath = [library](QString id, QString root) {
                 return library->resolveCollectionPath(std::move(id), std::move(root));
             };

@@ -4,7 +4,7 @@
 #include "core/logging/app_logger.h"
 #include "core/network/proxy_configuration.h"
 #include "core/widgets/app_snack_bar.h"
-#include "features/downloads/data/datasources/download_engine_providers.h"
+#include "features/downloads/presentation/providers/download_engine_access.h"
 #include "features/library/presentation/providers/library_providers.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "features/source_analysis/domain/rules/tiktok_post_library_organizer.h"
@@ -14,7 +14,7 @@ namespace tarvo {
 
 TikTokProfileDialogServices tiktokProfileDialogServicesOf(ProviderContainer& container)
 {
-    std::shared_ptr<TikTokCatalogDataSource> catalog = container.readShared(tiktokCatalogDataSourceProvider);
+    TikTokCatalogReader catalog = tiktokCatalogReaderOf(container);
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
     std::shared_ptr<TikTokDownloadProfileNotifier> profile = container.readShared(tiktokDownloadProfileProvider);
     auto proxies = std::make_shared<ProxySnapshotResolver>([settings] {
@@ -24,7 +24,7 @@ TikTokProfileDialogServices tiktokProfileDialogServicesOf(ProviderContainer& con
     TikTokProfileDialogServices services;
     services.extractCatalog = [catalog, proxies](QString url) {
         const ProxyRouteSnapshot route = captureProxyRoute(proxies->asResolver());
-        return catalog->extractCatalog(std::move(url), route.proxyUrl);
+        return catalog(std::move(url), route.proxyUrl);
     };
     services.defaultProfile = [profile] { return profile->state(); };
     services.saveDefault = [profile](TikTokDownloadOptions options) { return profile->apply(std::move(options)); };

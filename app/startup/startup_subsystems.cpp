@@ -2,7 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
-#include "shell/home_data_providers.h"
+#include "features/home/presentation/providers/home_data_providers.h"
 
 namespace tarvo {
 

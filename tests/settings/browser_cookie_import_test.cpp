@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "features/settings/data/browser_cookie_import_service.h"
+#include "features/settings/presentation/providers/browser_cookie_arguments.h"
 #include "support/await.h"
 #include "settings_test_support.h"
 
@@ -67,6 +68,31 @@ TEST_F(CookieImportTest, ProvidersGiveTheArgumentsAndFollowARefresh)
     tarvo::test::awaitTask(container.read(browserCookieImportServiceProvider).setSelectedBrowser(BrowserType::vivaldi));
     container.invalidate(browserCookieImportServiceProvider);
     EXPECT_EQ(container.read(cookiesFromBrowserProvider), QStringLiteral("vivaldi"));
+    container.dispose();
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+// An analysis reads the browsers anew each time: a browser installed or chosen after the first
+// read counts at once, while the kept argument stays what the container first read.
+TEST_F(CookieImportTest, AnalysisArgumentsAreTestedAnewOnEachRead)
+{
+    qputenv("XDG_CONFIG_HOME", env.path(QStringLiteral("xdg")).toUtf8());
+    ProviderContainer container;
+    container.overrideWithValue(sharedPreferencesProvider, preferences);
+    const BrowserCookieArguments before = browserCookieArgumentsOf(container);
+    EXPECT_FALSE(before.chosen.has_value());
+    EXPECT_FALSE(before.fallback.has_value());
+    EXPECT_TRUE(before.fallbackChain.isEmpty());
+    EXPECT_FALSE(keptBrowserCookieArgumentOf(container).has_value());
+
+    QDir().mkpath(env.path(QStringLiteral("xdg/vivaldi")));
+    QDir().mkpath(env.path(QStringLiteral("xdg/BraveSoftware/Brave-Browser")));
+    ASSERT_TRUE(tarvo::test::awaitTask(container.read(browserCookieImportServiceProvider).setSelectedBrowser(BrowserType::vivaldi)));
+    const BrowserCookieArguments after = browserCookieArgumentsOf(container);
+    EXPECT_EQ(after.chosen, QStringLiteral("vivaldi"));
+    EXPECT_EQ(after.fallback, QStringLiteral("brave"));
+    EXPECT_EQ(after.fallbackChain, (QStringList{"brave", "vivaldi"}));
+    EXPECT_FALSE(keptBrowserCookieArgumentOf(container).has_value()) << "kept until the service is rebuilt";
     container.dispose();
     qunsetenv("XDG_CONFIG_HOME");
 }

@@ -8,6 +8,7 @@
 #include "shell/app_scaffold.h"
 #include "shell/home_screen_composition.h"
 #include <QMainWindow>
+#include "features/player/domain/rules/desktop_pip_seek.h"
 #include "features/player/presentation/providers/right_panel_notifier.h"
 #include "shell/desktop_pip_handoff.h"
 #include "shell/persistent_playback.h"

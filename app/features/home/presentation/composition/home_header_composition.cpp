@@ -12,6 +12,7 @@
 #include "features/home/domain/header/analysis_preview.h"
 #include "features/home/presentation/header/active_save_location_edit.h"
 #include "features/home/presentation/header/advanced_download_defaults_dialog.h"
+#include "features/home/presentation/providers/home_preset_composition.h"
 #include "features/home/presentation/header/command_bar_automation_row.h"
 #include "features/home/presentation/header/glassmorphism_header.h"
 #include "features/home/presentation/header/home_banners.h"
@@ -121,9 +122,9 @@ void mountAnalysisPreviews(ProviderContainer& container, GlassmorphismHeader& he
 
 } // namespace
 
-void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen, AdvancedDefaultsServices advanced,
-                               HomeHeaderHooks hooks)
+void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen, HomeHeaderHooks hooks)
 {
+    AdvancedDefaultsServices advanced = advancedDefaultsServicesOf(container);
     GlassmorphismHeader* header = screen.header();
     if (!header)
         return;

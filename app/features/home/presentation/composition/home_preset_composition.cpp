@@ -34,6 +34,14 @@ AdvancedDefaultsServices advancedDefaultsServicesOf(ProviderContainer& container
     return advanced;
 }
 
+AdvancedDefaultsDialog advancedDefaultsDialogOf(ProviderContainer& container)
+{
+    AdvancedDefaultsServices advanced = advancedDefaultsServicesOf(container);
+    return [advanced](QWidget* context, FormatPresetExtended config) {
+        return showAdvancedDownloadDefaults(context, advanced, std::move(config));
+    };
+}
+
 std::shared_ptr<ActivePresetAccess> transientPresetAccess(FormatPresetExtended config,
                                                           std::shared_ptr<PreferencesStore> preferences)
 {

@@ -2,6 +2,7 @@
 
 #include "core/utils/video_platform.h"
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/home/presentation/providers/download_login_dialog.h"
 
 #include <QCoroTask>
 #include <QSet>
@@ -34,9 +35,6 @@ public:
 private:
     QSet<QString> m_keys;
 };
-
-// The platform's login dialog on its login page: true when the user signed in.
-using DownloadLoginDialog = std::function<QCoro::Task<bool>(QWidget* context, QString loginUrl, VideoPlatform platform)>;
 
 // What the sign-in-and-retry flow needs besides its caller's view.
 struct LoginRetryServices {

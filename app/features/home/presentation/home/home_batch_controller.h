@@ -7,7 +7,7 @@
 #include "features/downloads/domain/entities/extract_video_info_options.h"
 #include "features/home/presentation/header/mixed_batch_import_dialog.h"
 #include "features/home/presentation/history/home_state_holders.h"
-#include "features/home/presentation/home/batch_download_plan.h"
+#include "features/home/domain/entities/batch_download_plan.h"
 #include "features/home/presentation/home/home_playlist_batch.h"
 #include "features/home/presentation/home/home_road_types.h"
 #include "features/settings/domain/entities/settings_state.h"

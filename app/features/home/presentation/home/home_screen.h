@@ -12,7 +12,7 @@
 #include "features/downloads/domain/entities/download_intent_key.h"
 #include "features/downloads/domain/entities/start_download_request.h"
 #include "features/downloads/presentation/providers/extraction_notifier.h"
-#include "features/home/presentation/home/batch_download_plan.h"
+#include "features/home/domain/entities/batch_download_plan.h"
 #include "features/home/presentation/home/home_batch_controller.h"
 #include "features/home/presentation/home/home_capture_controller.h"
 #include "features/home/presentation/home/home_clipboard_controller.h"

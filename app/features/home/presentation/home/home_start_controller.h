@@ -7,7 +7,7 @@
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/domain/entities/download_intent_key.h"
 #include "features/downloads/domain/entities/start_download_request.h"
-#include "features/home/presentation/home/batch_download_plan.h"
+#include "features/home/domain/entities/batch_download_plan.h"
 #include "features/home/presentation/home/home_road_types.h"
 #include "core/errors/result.h"
 #include "core/network/proxy_configuration.h"

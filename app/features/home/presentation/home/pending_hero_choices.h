@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/entities/video_info.h"
-#include "features/home/presentation/home/batch_download_plan.h"
+#include "features/home/domain/entities/batch_download_plan.h"
 #include "features/settings/domain/entities/format_preset_extended.h"
 
 #include <QHash>

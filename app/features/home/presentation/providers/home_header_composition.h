@@ -10,7 +10,6 @@ class QWidget;
 
 namespace tarvo {
 
-struct AdvancedDefaultsServices;
 class HomeScreen;
 class ProviderContainer;
 
@@ -31,8 +30,7 @@ struct HomeHeaderHooks {
 // The home header's automation section over the active preset and the settings: the
 // automatic-download switch, the inline media type, format, quality and save-location controls;
 // the update and announcement banners under it, the search suggestions and the previews of links
-// analysed before.
-void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen, AdvancedDefaultsServices advanced,
-                               HomeHeaderHooks hooks);
+// analysed before; its advanced defaults over advancedDefaultsServicesOf.
+void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen, HomeHeaderHooks hooks);
 
 } // namespace tarvo

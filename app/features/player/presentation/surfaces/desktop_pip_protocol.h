@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/player/domain/rules/desktop_pip_seek.h"
 #include "features/player/presentation/providers/playback_host.h"
 
 #include <QCoroTask>
@@ -96,11 +97,6 @@ public:
 private:
     bool m_connected = false;
 };
-
-// Seeks until the position lands within 800 ms of the target: at most 3 seeks, each followed by
-// the wait and a position read. A target of 0 needs no seek.
-QCoro::Task<bool> settleDesktopPipSeek(std::function<qint64()> readPosition, std::function<QCoro::Task<>(qint64)> seek,
-                                       qint64 targetMs, std::function<QCoro::Task<>()> wait);
 
 // Polls until the child window is gone, within 750 ms and in steps of at most 25 ms.
 QCoro::Task<bool> waitForDesktopPipChildTeardown(std::function<bool()> childExists, std::function<QCoro::Task<>(std::chrono::milliseconds)> wait,

@@ -1,10 +1,11 @@
-#include "shell/home_data_providers.h"
+#include "features/home/presentation/providers/home_data_providers.h"
 
 #include "features/downloads/presentation/providers/download_list_providers.h"
+#include "features/home/presentation/history/clipboard_radar_notifier.h"
+#include "features/home/presentation/history/download_history_query_provider.h"
 #include "features/home/presentation/providers/home_header_providers.h"
 #include "features/floating_capture/presentation/providers/floating_capture_providers.h"
 #include "features/settings/presentation/providers/settings_providers.h"
-#include "shell/subsystem_slots.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,8 +1,9 @@
-#include "shell/capture_routing_composition.h"
+#include "features/home/presentation/providers/home_capture_composition.h"
 
 #include "core/providers/provider_container.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/floating_capture/presentation/providers/floating_capture_providers.h"
+#include "features/home/presentation/home/home_capture_controller.h"
 
 namespace tarvo {
 

@@ -1,4 +1,4 @@
-#include "features/home/presentation/home/batch_download_plan.h"
+#include "features/home/domain/entities/batch_download_plan.h"
 
 #include <algorithm>
 

@@ -1,0 +1,25 @@
+#include "features/settings/presentation/providers/browser_cookie_arguments.h"
+
+#include "core/providers/provider_container.h"
+#include "features/settings/data/browser_cookie_import_service.h"
+
+namespace tarvo {
+
+BrowserCookieArguments browserCookieArgumentsOf(ProviderContainer& container)
+{
+    const BrowserCookieImportService& service = container.read(browserCookieImportServiceProvider);
+    BrowserCookieArguments arguments;
+    arguments.chosen = service.cookiesFromBrowserArg();
+    if (const auto fallback = service.suggestFallbackBrowser())
+        arguments.fallback = cookiesArgument(*fallback);
+    for (BrowserType browser : service.suggestFallbackBrowserChain())
+        arguments.fallbackChain.append(cookiesArgument(browser));
+    return arguments;
+}
+
+std::optional<QString> keptBrowserCookieArgumentOf(ProviderContainer& container)
+{
+    return container.read(cookiesFromBrowserProvider);
+}
+
+} // namespace tarvo

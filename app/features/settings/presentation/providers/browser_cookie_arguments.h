@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tarvo {
+
+class ProviderContainer;
+
+// The browsers whose login cookies the engines may read, as their cookies-from-browser arguments,
+// tested anew on each call (the user may pick or install another browser meanwhile): the chosen
+// one while it is installed, the first installed fallback and every installed one in the fallback
+// order.
+struct BrowserCookieArguments {
+    std::optional<QString> chosen;
+    std::optional<QString> fallback;
+    QStringList fallbackChain;
+};
+BrowserCookieArguments browserCookieArgumentsOf(ProviderContainer& container);
+
+// The chosen browser's argument as the container keeps it since it was first read.
+std::optional<QString> keptBrowserCookieArgumentOf(ProviderContainer& container);
+
+} // namespace tarvo
