@@ -3,7 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "features/downloads/presentation/providers/download_record_providers.h"
 #include "features/library/presentation/library_destination_popover.h"
-#include "features/library/presentation/library_explorer_state.h"
+#include "features/library/presentation/providers/library_explorer_state.h"
 #include "features/library/presentation/library_root_confirmation.h"
 #include "features/library/presentation/playlist_organization_dialog.h"
 #include "features/library/presentation/providers/library_providers.h"
