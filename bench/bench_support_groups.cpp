@@ -1,6 +1,6 @@
 // The support screen's failure groups over a queue of 10,000 downloads with 2,000 failures,
 // beside a plain sort of the same list by time.
-#include "features/support/domain/support_failures.h"
+#include "features/support/domain/entities/support_failures.h"
 
 #include <QCoreApplication>
 

@@ -7,6 +7,7 @@
 #include "core/navigation/navigation_notifier.h"
 #include "core/network/shared_http_client_providers.h"
 #include "core/storage/app_paths.h"
+#include "features/browser/data/companion/tarvo_browser_install_controller.h"
 #include "features/browser/presentation/providers/tarvo_browser_providers.h"
 #include "features/browser/data/handoff/browser_update_inbox_handler.h"
 #include "features/browser/data/services/web_view_extension_providers.h"

@@ -20,6 +20,7 @@
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "features/downloads/domain/rules/platform_preference_resolution.h"
+#include "features/floating_capture/presentation/capture_lifecycle.h"
 #include "features/floating_capture/presentation/providers/floating_capture_providers.h"
 #include "features/downloads/domain/entities/preset_download_config.h"
 #include "features/home/presentation/home/home_start_controller.h"

@@ -6,6 +6,7 @@
 #include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
 #include "core/platform/mpv_player.h"
+#include "features/floating_capture/presentation/capture_lifecycle.h"
 #include "features/floating_capture/presentation/providers/floating_capture_providers.h"
 #include "core/navigation/navigation_notifier.h"
 #include "core/storage/app_paths.h"
@@ -15,6 +16,9 @@
 #include "core/services/followed_sources.h"
 #include "features/youtube_channel/presentation/providers/youtube_channel_providers.h"
 #include "features/vault/presentation/vault_providers.h"
+#include "features/library/data/services/library_file_operation_recovery_service.h"
+#include "features/library/data/services/library_recovery_gate.h"
+#include "features/library/domain/entities/library_recovery_report.h"
 #include "features/library/presentation/providers/library_providers.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 

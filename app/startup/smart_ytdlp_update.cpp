@@ -8,6 +8,7 @@
 #include "core/providers/provider_container.h"
 #include "core/services/notification_center_service.h"
 #include "core/utils/clock_provider.h"
+#include "features/settings/data/settings_local_datasource.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 
 #include <QDebug>

@@ -8,6 +8,8 @@
 #include "core/utils/clock_provider.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"
 #include "features/downloads/domain/repositories/yt_dlp_data_source.h"
+#include "core/database/app_database.h"
+#include "features/source_execution/data/source_execution_repository.h"
 #include "features/source_execution/presentation/providers/source_execution_providers.h"
 #include "features/source_execution/data/source_execution_runtime.h"
 #include "features/source_execution/presentation/providers/source_execution_runtime_providers.h"

@@ -8,6 +8,7 @@
 #include "core/providers/provider_container.h"
 #include "core/services/notification_center_service.h"
 #include "features/settings/presentation/providers/settings_providers.h"
+#include "features/source_execution/data/source_execution_repository.h"
 #include "features/source_execution/data/source_execution_notification_delivery.h"
 #include "features/source_execution/presentation/providers/source_execution_providers.h"
 #include "features/source_execution/presentation/source_execution_notification_body.h"

@@ -2,7 +2,7 @@
 #include "features/player/presentation/providers/playback_host.h"
 #include "features/player/domain/services/playback_queue_service.h"
 #include "features/player/domain/services/player_playback_calculators.h"
-#include "features/player/presentation/player_state_notifiers.h"
+#include "features/player/presentation/providers/player_state_notifiers.h"
 
 #include <QSignalSpy>
 

@@ -9,6 +9,8 @@
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_theme.h"
+#include "features/player/data/player_prefs_service.h"
+#include "features/player/data/watch_progress_service.h"
 #include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/screens/audio_player_screen.h"
 #include "features/player/presentation/screens/image_viewer_screen.h"

@@ -3,6 +3,7 @@
 // ones, an audio mini player taking a video, and a close in the middle of a switch.
 #include "core/logging/app_logger.h"
 #include "core/widgets/video_output_controller.h"
+#include "features/player/data/watch_progress_service.h"
 #include "features/player/presentation/surfaces/playback_surface_coordinator.h"
 #include "player_surfaces/surface_fixture.h"
 

@@ -2,6 +2,8 @@
 // ffmpeg makes: where it resumes, its keys, a start-up step that hangs, another surface taking
 // playback, and a picture of each body.
 #include "core/l10n/localization.h"
+#include "features/player/data/player_prefs_service.h"
+#include "features/player/data/watch_progress_service.h"
 #include "features/player/presentation/providers/right_panel_notifier.h"
 #include "core/process/one_shot_signal.h"
 #include "core/utils/file_utils.h"

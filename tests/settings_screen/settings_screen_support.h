@@ -6,7 +6,7 @@
 #include "core/storage/preferences_providers.h"
 #include "core/utils/clock_provider.h"
 #include "features/settings/presentation/providers/settings_hooks.h"
-#include "features/settings/presentation/settings_notifier.h"
+#include "features/settings/presentation/providers/settings_notifier.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "settings/settings_test_support.h"
 #include "support/await.h"

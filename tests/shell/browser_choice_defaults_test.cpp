@@ -1,7 +1,7 @@
 // A browser download whose config asks to keep its choices as the global defaults writes them
 // into the stored settings, and one without overrides changes nothing.
 #include "features/downloads/domain/entities/download_config.h"
-#include "features/settings/presentation/settings_notifier.h"
+#include "features/settings/presentation/providers/settings_notifier.h"
 #include "settings/settings_test_support.h"
 #include "shell/browser_composition.h"
 #include "support/await.h"

@@ -3,7 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/storage/preferences_store.h"
 #include "features/support/domain/error_diagnostics.h"
-#include "features/support/domain/support_failures.h"
+#include "features/support/domain/entities/support_failures.h"
 #include "features/support/presentation/recent_problems.h"
 #include "support/temp_environment.h"
 

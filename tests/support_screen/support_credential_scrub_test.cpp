@@ -4,7 +4,7 @@
 // masked by the same rules.
 #include "core/storage/preferences_store.h"
 #include "features/support/domain/error_diagnostics.h"
-#include "features/support/domain/support_failures.h"
+#include "features/support/domain/entities/support_failures.h"
 #include "features/support/presentation/recent_problems.h"
 #include "support/temp_environment.h"
 

@@ -4,6 +4,7 @@
 #include "core/navigation/full_page_navigator.h"
 #include "core/navigation/navigation_notifier.h"
 #include "features/settings/presentation/providers/settings_initial_section.h"
+#include "features/support/domain/dismissed_failures_notifier.h"
 #include "features/support/presentation/create_ticket_dialog.h"
 #include "features/support/presentation/recent_problems.h"
 #include "features/support/presentation/support_faq_section.h"

@@ -5,6 +5,7 @@
 
 #include "features/downloads/domain/entities/yt_dlp_exception.h"
 #include "features/youtube_search/presentation/providers/youtube_search_providers.h"
+#include "features/youtube_search/presentation/youtube_search_notifier.h"
 #include "support/await.h"
 
 #include <QTest>

@@ -3,6 +3,9 @@
 #include "core/logging/app_logger.h"
 #include "core/platform/mpv_player.h"
 #include "core/services/player_hardware_decode_service.h"
+#include "features/player/data/player_prefs_service.h"
+#include "features/player/data/watch_progress_service.h"
+#include "features/player/domain/services/playback_queue_service.h"
 #include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/surfaces/playback_surface_coordinator.h"
 

@@ -5,7 +5,7 @@
 #include "core/utils/proxy_arguments.h"
 #include "features/settings/data/migrations/clear_hidden_download_filters.h"
 #include "features/settings/data/settings_keys.h"
-#include "features/settings/presentation/settings_notifier.h"
+#include "features/settings/presentation/providers/settings_notifier.h"
 
 #include <QFile>
 #include <QByteArrayView>

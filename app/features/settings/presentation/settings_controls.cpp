@@ -4,7 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
-#include "features/settings/presentation/settings_notifier.h"
+#include "features/settings/presentation/providers/settings_notifier.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>

@@ -21,7 +21,7 @@
 #include "features/settings/presentation/settings_backup.h"
 #include "features/settings/presentation/settings_controls.h"
 #include "features/settings/presentation/providers/settings_hooks.h"
-#include "features/settings/presentation/settings_notifier.h"
+#include "features/settings/presentation/providers/settings_notifier.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 
 #include <QComboBox>

@@ -6,6 +6,7 @@
 #include "features/source_execution/domain/live_probe_observation.h"
 #include "features/source_execution/domain/live_watch_cadence_policy.h"
 #include "features/source_execution/domain/entities/source_execution_acceptance.h"
+#include "features/source_execution/domain/repositories/source_organization_retry.h"
 #include "features/source_execution/domain/source_execution_notification.h"
 #include "features/source_execution/domain/source_live_watch_processor.h"
 
@@ -47,7 +48,7 @@ struct SourceExecutionRecoveryReport {
 // The source executions' own gateway to the execution tables: how much durable work runs, the
 // control intent of the updater and the library organisation's claimed steps. The organisation
 // steps are compare-and-set updates, so two preparers racing for one execution see one success.
-class SourceExecutionRepository : public SourceExecutionActivity, public SourceLiveWatchStore {
+class SourceExecutionRepository : public SourceExecutionActivity, public SourceLiveWatchStore, public SourceOrganizationRetry {
 public:
     // Deletes a download's workspace (the engine's discardTempDownload); true when it is gone.
     using DiscardWorkspace = std::function<QCoro::Task<bool>(qint64 downloadId, QString tempDir)>;
@@ -78,7 +79,7 @@ public:
                                               QString errorCode = QStringLiteral("organization_preparation_failed"));
     // destinationPath: absent keeps the stored one; present (also as none) replaces it.
     QFuture<bool> retryOrganizationPreparation(QString executionId,
-                                               std::optional<std::optional<QString>> destinationPath = std::nullopt);
+                                               std::optional<std::optional<QString>> destinationPath = std::nullopt) override;
 
     // ---- live watch ----
     // Leases the most overdue live-watch item of an execution open for live work for 120 s; none

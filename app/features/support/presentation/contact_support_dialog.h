@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/support/domain/support_failures.h"
+#include "features/support/domain/entities/support_failures.h"
 
 #include <QDialog>
 #include <QString>

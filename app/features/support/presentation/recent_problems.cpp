@@ -13,6 +13,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/elided_label.h"
 #include "features/downloads/domain/rules/download_error_classifier.h"
+#include "features/support/domain/dismissed_failures_notifier.h"
 #include "features/support/presentation/create_ticket_dialog.h"
 #include "features/support/presentation/support_flow_layout.h"
 #include "features/support/presentation/support_look.h"

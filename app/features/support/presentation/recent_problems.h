@@ -4,7 +4,7 @@
 #include "core/providers/provider_container.h"
 #include "features/settings/domain/entities/settings_section.h"
 #include "features/support/domain/error_diagnostics.h"
-#include "features/support/domain/support_failures.h"
+#include "features/support/domain/entities/support_failures.h"
 
 #include <QStringList>
 #include <QWidget>

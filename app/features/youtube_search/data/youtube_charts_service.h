@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/source_analysis/domain/entities/youtube_search_result.h"
+#include "features/youtube_search/domain/entities/youtube_charts_endpoints.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -11,12 +12,6 @@
 #include <optional>
 
 namespace tarvo {
-
-// Where the charts site and the CDN trace page answer (tests give their servers on 127.0.0.1).
-struct YouTubeChartsEndpoints {
-    QUrl charts = QUrl(QStringLiteral("https://charts.youtube.com"));
-    QUrl trace = QUrl(QStringLiteral("https://www.cloudflare.com"));
-};
 
 // YouTube's weekly chart of trending videos for a country, read from the charts site's browse
 // endpoint, and the user's country from a CDN trace page. Holds nothing; one is made per use.

@@ -9,6 +9,7 @@
 #include "features/youtube_search/presentation/providers/youtube_autocomplete_notifier.h"
 #include "features/youtube_search/presentation/youtube_discovery_view.h"
 #include "features/youtube_search/presentation/providers/youtube_search_providers.h"
+#include "features/youtube_search/presentation/youtube_search_notifier.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -4,6 +4,7 @@
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/source_analysis/domain/entities/youtube_search_result.h"
+#include "features/youtube_search/presentation/providers/youtube_result_downloads.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -26,22 +27,6 @@ class ExtractionNotifier;
 
 // What a tap on a result row means; it picks the icons and how the row is announced.
 enum class YouTubeResultTapIntent { preview, select, download };
-
-// What a result row reads of the downloads and does with a finished or failed one; the composition
-// root binds them to the queue and to the download list's own actions. Left empty, no download
-// ever matches a row.
-struct YouTubeResultDownloads {
-    std::function<DownloadList()> downloads;
-    // Connects the callback to every change of the download list for as long as receiver lives.
-    std::function<void(QObject* receiver, std::function<void()> callback)> watchDownloads;
-    QPointer<DownloadProgressSource> progress;
-    QPointer<ExtractionNotifier> extraction;
-    std::function<void(QWidget* context, DownloadEntity download)> openPlayer;
-    std::function<void(QWidget* context, DownloadEntity download)> openFolder;
-    std::function<void(QWidget* context, DownloadEntity download)> copyUrl;
-    std::function<void(QWidget* context, DownloadEntity download)> remove;
-    std::function<void(qint64 downloadId)> retry;
-};
 
 struct YouTubeResultItemInputs {
     YouTubeSearchResult result;

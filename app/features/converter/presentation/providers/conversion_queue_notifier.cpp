@@ -8,6 +8,7 @@
 #include "core/logging/app_logger.h"
 #include "core/services/process_work_admission_gate.h"
 #include "core/utils/file_utils.h"
+#include "features/converter/data/services/conversion_output_checks.h"
 #include "features/converter/data/services/conversion_output_targets.h"
 #include "features/converter/domain/entities/conversion_error_text.h"
 #include "features/converter/domain/entities/studio_tool.h"
@@ -61,7 +62,7 @@ ConversionJobInput engineInput(const ConversionJob& job)
 } // namespace
 
 ConversionQueueNotifier::ConversionQueueNotifier(Dependencies dependencies, QObject* parent)
-    : QObject(parent), m_deps(std::move(dependencies)), m_checks(m_deps.toolPath),
+    : QObject(parent), m_deps(std::move(dependencies)), m_checks(std::make_unique<ConversionOutputChecks>(m_deps.toolPath)),
       m_limit(m_deps.limit.value_or(defaultLimit()))
 {
     if (m_deps.gate)
@@ -229,7 +230,7 @@ QCoro::Task<> ConversionQueueNotifier::loadFromDatabase()
 QCoro::Task<> ConversionQueueNotifier::reconcileInterruptedJob(ConversionJob job)
 {
     std::shared_ptr<bool> alive = m_alive;
-    QCoro::Task<ConversionOutputVerdict> deciding = m_checks.reconcileInterrupted(job);
+    QCoro::Task<ConversionOutputVerdict> deciding = m_checks->reconcileInterrupted(job);
     const ConversionOutputVerdict verdict = co_await deciding;
     if (!*alive)
         co_return;
@@ -729,7 +730,7 @@ QCoro::Task<> ConversionQueueNotifier::verifyAndComplete(ConversionJob job, std:
     ConversionJob checked = job;
     if (ConversionOutputTargets::isSplit(job.config))
         checked.outputPath = splitFolderOf(job);
-    QCoro::Task<ConversionOutputVerdict> verifying = m_checks.verify(checked, reportedSize);
+    QCoro::Task<ConversionOutputVerdict> verifying = m_checks->verify(checked, reportedSize);
     const ConversionOutputVerdict verdict = co_await verifying;
     if (!*alive)
         co_return;

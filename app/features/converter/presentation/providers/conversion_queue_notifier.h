@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/binaries/binary_type.h"
-#include "features/converter/data/services/conversion_output_checks.h"
 #include "core/conversion/conversion_job.h"
 #include "features/converter/domain/entities/media_info.h"
 #include "features/converter/domain/repositories/conversion_repository.h"
@@ -14,12 +13,14 @@
 #include <QSet>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace tarvo {
 
+class ConversionOutputChecks;
 class ProcessWorkAdmissionGate;
 namespace db {
 class AppDatabase;
@@ -119,7 +120,7 @@ private:
     void detach(QCoro::Task<> task, const char* what);
 
     Dependencies m_deps;
-    ConversionOutputChecks m_checks;
+    std::unique_ptr<ConversionOutputChecks> m_checks;
     int m_limit = 1;
     QList<ConversionJob> m_jobs;
     QSet<QString> m_reservedOutputTargets;

@@ -1,5 +1,10 @@
 #include "features/floating_capture/presentation/providers/floating_capture_providers.h"
 
+#include "features/floating_capture/data/capture_stores.h"
+#include "features/floating_capture/data/clipboard_monitor_service.h"
+#include "features/floating_capture/presentation/capture_download_coordinator.h"
+#include "features/floating_capture/presentation/capture_lifecycle.h"
+#include "features/floating_capture/presentation/capture_preferences_notifier.h"
 #include "features/floating_capture/presentation/floating_capture_settings_card.h"
 
 #include "core/desktop/window_service.h"

@@ -2,18 +2,25 @@
 
 #include "core/platform/secondary_windows.h"
 #include "core/providers/provider_container.h"
-#include "features/floating_capture/data/capture_stores.h"
-#include "features/floating_capture/data/clipboard_monitor_service.h"
 #include "features/floating_capture/data/default_capture_service.h"
 #include "features/floating_capture/data/desktop_multi_window_floating_window.h"
 #include "features/floating_capture/data/lightweight_preview_service.h"
-#include "features/floating_capture/presentation/capture_download_coordinator.h"
-#include "features/floating_capture/presentation/capture_lifecycle.h"
-#include "features/floating_capture/presentation/capture_preferences_notifier.h"
 
 #include <QFuture>
+#include <QString>
+
+class QWidget;
 
 namespace tarvo {
+
+class CaptureDownloadCoordinator;
+class CaptureLifecycleController;
+class CapturePreferencesNotifier;
+class CapturePreferencesStore;
+class CaptureSideEffectRouter;
+class ClipboardMonitorService;
+class NativeClipboardSource;
+class SnoozeStore;
 
 // The UI language code the popup is started with: the platform locale's language when the popup
 // has texts for it, else "en".

@@ -44,7 +44,7 @@ ExecutionDestinationChangeServices executionDestinationServices(ProviderContaine
 {
     ExecutionDestinationChangeServices services;
     const auto resolver = std::make_shared<LibraryDestinationResolver>(container.readShared(libraryRepositoryProvider));
-    const auto libraryRoot = container.readShared(libraryRootServiceProvider);
+    const auto libraryRoot = container.readShared(libraryRootReaderProvider);
     auto rootPath = [libraryRoot]() -> QCoro::Task<QString> {
         QCoro::Task<std::optional<QString>> reading = libraryRoot->confirmedRoot();
         const std::optional<QString> path = co_await std::move(reading);
@@ -66,7 +66,7 @@ ExecutionDestinationChangeServices executionDestinationServices(ProviderContaine
         co_return destination.dataOrThrow().folder;
     };
     services.canWrite = [](QString folder) { return FileUtils::canWriteToDirectory(folder); };
-    const std::shared_ptr<SourceExecutionRepository> source = container.readShared(sourceExecutionRepositoryProvider);
+    const std::shared_ptr<SourceOrganizationRetry> source = container.readShared(sourceOrganizationRetryProvider);
     services.retryOrganization = [source](QString id, QString path) -> QCoro::Task<bool> {
         QFuture<bool> reopening = source->retryOrganizationPreparation(id, std::optional<std::optional<QString>>(path));
         co_return co_await reopening;

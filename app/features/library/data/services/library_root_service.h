@@ -4,6 +4,7 @@
 #include "core/services/process_work_admission_gate.h"
 #include "features/library/data/datasources/library_local_datasource.h"
 #include "features/library/data/services/library_file_operations.h"
+#include "features/library/domain/repositories/library_root_reader.h"
 
 #include <QCoroTask>
 
@@ -18,7 +19,7 @@ inline const QString kRootOperationSetting = QStringLiteral("pelkin_library_root
 
 // Which folder the user confirmed as the Library Root. The library works on the download folder
 // only while it is the confirmed root and no change of the root is pending.
-class LibraryRootService {
+class LibraryRootService : public LibraryRootReader {
 public:
     // The exclusive lease a root change holds for its whole run; none: nothing else runs.
     using InstallLease = std::function<ProcessWorkAdmissionGate::Lease()>;
@@ -36,7 +37,7 @@ public:
     QCoro::Task<Result<void>> changeRoot(bool copyExisting, QString newRoot);
 
     // The stored identity of the confirmed root, none before the first confirmation.
-    QCoro::Task<std::optional<QString>> confirmedRoot();
+    QCoro::Task<std::optional<QString>> confirmedRoot() override;
     // False while a root change is pending; otherwise turns detached files back into available
     // or missing ones and answers whether path is the confirmed root.
     QCoro::Task<bool> isConfirmed(QString path);

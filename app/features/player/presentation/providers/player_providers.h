@@ -6,13 +6,9 @@
 #include "core/providers/value_holder.h"
 #include "core/services/player_manager.h"
 #include "core/storage/preferences_providers.h"
-#include "features/player/data/ffmpeg_datasource.h"
-#include "features/player/data/player_prefs_service.h"
-#include "features/player/data/trim_video_use_case.h"
-#include "features/player/data/watch_progress_service.h"
 #include "features/player/domain/entities/aspect_ratio_mode.h"
 #include "features/player/domain/entities/trim_selection.h"
-#include "features/player/presentation/player_state_notifiers.h"
+#include "features/player/presentation/providers/player_state_notifiers.h"
 
 #include <QColor>
 
@@ -23,6 +19,11 @@
 namespace tarvo {
 
 class DownloadRecordUpdates;
+class FFmpegDatasource;
+class PlaybackQueueService;
+class PlayerPrefsService;
+class TrimVideoUseCase;
+class WatchProgressService;
 
 // The registry; the process-wide one unless a test hands in its own.
 inline const Provider<PlayerManager> playerManagerProvider{
@@ -43,18 +44,10 @@ extern const Provider<DownloadRecordUpdates> playerDownloadRepositoryProvider;
 inline const Provider<HardwareDecodeNotifier> hardwareDecodeEnabledProvider{
     [](ProviderRef& ref) { return std::make_shared<HardwareDecodeNotifier>(ref.readShared(sharedPreferencesProvider)); },
     "hardwareDecodeEnabledProvider"};
-inline const Provider<PlayerPrefsService> playerPrefsServiceProvider{
-    [](ProviderRef& ref) { return std::make_shared<PlayerPrefsService>(ref.readShared(sharedPreferencesProvider)); },
-    "playerPrefsServiceProvider"};
-inline const Provider<WatchProgressService> watchProgressServiceProvider{
-    [](ProviderRef& ref) {
-        return std::make_shared<WatchProgressService>(ref.readShared(sharedPreferencesProvider),
-                                                      ref.readShared(playerDownloadRepositoryProvider));
-    },
-    "watchProgressServiceProvider"};
+extern const Provider<PlayerPrefsService> playerPrefsServiceProvider;
+extern const Provider<WatchProgressService> watchProgressServiceProvider;
 
-inline const Provider<PlaybackQueueService> playbackQueueServiceProvider{
-    [](ProviderRef&) { return std::make_shared<PlaybackQueueService>(); }, "playbackQueueServiceProvider"};
+extern const Provider<PlaybackQueueService> playbackQueueServiceProvider;
 inline const Provider<PlaybackQueueNotifier> playbackQueueProvider{
     [](ProviderRef& ref) { return std::make_shared<PlaybackQueueNotifier>(ref.readShared(playbackQueueServiceProvider)); },
     "playbackQueueProvider"};
@@ -132,18 +125,9 @@ inline const Provider<ValueHolder<std::optional<std::chrono::milliseconds>>> tri
 extern const Provider<ValueHolder<std::optional<std::chrono::milliseconds>>> trimDurationProvider;
 extern const Provider<ValueHolder<bool>> canExportTrimProvider;
 
-inline const Provider<FFmpegDatasource> ffmpegDatasourceProvider{
-    [](ProviderRef& ref) {
-        std::shared_ptr<BinaryManager> binaries = ref.readShared(binaryManagerProvider);
-        return std::make_shared<FFmpegDatasource>([binaries]() -> QCoro::Task<std::optional<QString>> {
-            QCoro::Task<std::optional<QString>> finding = binaries->getBinaryPath(BinaryType::ffmpeg);
-            co_return co_await finding;
-        });
-    },
-    "ffmpegDatasourceProvider"};
-inline const Provider<TrimVideoUseCase> trimVideoUseCaseProvider{
-    [](ProviderRef& ref) { return std::make_shared<TrimVideoUseCase>(ref.readShared(ffmpegDatasourceProvider)); },
-    "trimVideoUseCaseProvider"};
+extern const Provider<FFmpegDatasource> ffmpegDatasourceProvider;
+extern const Provider<TrimVideoUseCase> trimVideoUseCaseProvider;
+
 
 // The playback core the shell steers.
 extern const Provider<PlaybackCore> playbackCoreProvider;

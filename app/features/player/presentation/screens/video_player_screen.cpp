@@ -13,6 +13,7 @@
 #include "core/widgets/turning_ring.h"
 #include "core/widgets/video_output_controller.h"
 #include "core/services/player_hardware_decode_service.h"
+#include "features/player/data/ffmpeg_datasource.h"
 #include "features/player/domain/services/player_playback_calculators.h"
 #include "features/player/domain/services/subtitle_files.h"
 #include "features/player/presentation/providers/player_providers.h"

@@ -6,6 +6,7 @@
 #include "core/utils/file_utils.h"
 #include "core/widgets/video_output_controller.h"
 #include "core/services/player_hardware_decode_service.h"
+#include "features/player/data/watch_progress_service.h"
 #include "features/player/presentation/providers/player_providers.h"
 
 #include <QCoroSignal>

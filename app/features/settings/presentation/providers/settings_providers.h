@@ -3,11 +3,11 @@
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences_providers.h"
 #include "core/services/secure_credential_providers.h"
-#include "features/settings/data/settings_local_datasource.h"
-#include "features/settings/data/settings_repository_impl.h"
 #include "features/settings/domain/entities/settings_section.h"
+#include "features/settings/domain/entities/settings_state.h"
+#include "features/settings/domain/repositories/settings_repository.h"
 #include "features/settings/presentation/providers/platform_preferences_notifier.h"
-#include "features/settings/presentation/settings_notifier.h"
+#include "features/settings/presentation/providers/settings_notifier.h"
 
 #include <QObject>
 
@@ -17,18 +17,11 @@
 
 namespace tarvo {
 
-inline const Provider<SettingsLocalDatasource> settingsLocalDatasourceProvider{
-    [](ProviderRef& ref) {
-        return std::make_shared<SettingsLocalDatasource>(ref.readShared(sharedPreferencesProvider),
-                                                         ref.readShared(secureCredentialStoreProvider));
-    },
-    "settingsLocalDatasourceProvider"};
+class SettingsLocalDatasource;
 
-inline const Provider<SettingsRepository> settingsRepositoryProvider{
-    [](ProviderRef& ref) -> std::shared_ptr<SettingsRepository> {
-        return std::make_shared<SettingsRepositoryImpl>(ref.readShared(settingsLocalDatasourceProvider));
-    },
-    "settingsRepositoryProvider"};
+extern const Provider<SettingsLocalDatasource> settingsLocalDatasourceProvider;
+
+extern const Provider<SettingsRepository> settingsRepositoryProvider;
 
 // The settings state holder; readers take state() and follow stateChanged.
 inline const Provider<SettingsNotifier> settingsProvider{

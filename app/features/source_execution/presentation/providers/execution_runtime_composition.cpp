@@ -13,6 +13,7 @@
 #include "features/source_execution/data/execution_organization.h"
 #include "features/source_execution/data/home_execution_runtime.h"
 #include "features/source_execution/data/source_execution_runtime.h"
+#include "features/source_execution/data/source_execution_repository.h"
 #include "features/source_execution/domain/live_item_resume.h"
 #include "features/source_execution/domain/tiktok_execution_materialization.h"
 #include "features/source_execution/presentation/providers/source_execution_providers.h"
@@ -261,7 +262,7 @@ ExecutionCommands composeExecutionRuntime(ProviderContainer& container, Executio
     deps.preparationPermits = container.readShared(sourcePreparationPermitPoolProvider);
     deps.fetchPlaylist = playlistListingThrough(container.readShared(youtubePlaylistRepositoryProvider));
     deps.fetchPreview = hooks.fetchPreview;
-    const auto libraryRoot = container.readShared(libraryRootServiceProvider);
+    const auto libraryRoot = container.readShared(libraryRootReaderProvider);
     ExecutionOrganization::Dependencies organizationDeps;
     organizationDeps.repository = deps.repository;
     organizationDeps.sourceRepository = deps.sourceRepository;

@@ -2,6 +2,7 @@
 
 #include "core/l10n/l10n.h"
 #include "core/utils/clock_provider.h"
+#include "features/support/domain/dismissed_failures_notifier.h"
 #include "features/support/domain/error_diagnostics.h"
 #include "features/support/presentation/contact_support_dialog.h"
 
@@ -16,6 +17,10 @@ const Provider<ErrorDiagnosticsNotifier> errorDiagnosticsProvider{
         return std::make_shared<ErrorDiagnosticsNotifier>(store.get(), [clock] { return clock->now(); });
     },
     "errorDiagnosticsProvider"};
+
+const Provider<DismissedFailuresNotifier> dismissedFailuresProvider{
+    [](ProviderRef& ref) { return std::make_shared<DismissedFailuresNotifier>(ref.readShared(sharedPreferencesProvider)); },
+    "dismissedFailuresProvider"};
 
 RecentFailureGroups::RecentFailureGroups(std::shared_ptr<SupportHost> host, std::shared_ptr<DismissedFailuresNotifier> dismissed)
     : m_host(std::move(host)), m_dismissed(std::move(dismissed))

@@ -2,7 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences_providers.h"
-#include "features/support/domain/support_failures.h"
+#include "features/support/domain/entities/support_failures.h"
 #include "features/support/presentation/providers/support_host.h"
 
 #include <QObject>
@@ -11,13 +11,12 @@
 
 namespace tarvo {
 
+class DismissedFailuresNotifier;
 class ErrorDiagnosticsNotifier;
 
 extern const Provider<ErrorDiagnosticsNotifier> errorDiagnosticsProvider;
 
-inline const Provider<DismissedFailuresNotifier> dismissedFailuresProvider{
-    [](ProviderRef& ref) { return std::make_shared<DismissedFailuresNotifier>(ref.readShared(sharedPreferencesProvider)); },
-    "dismissedFailuresProvider"};
+extern const Provider<DismissedFailuresNotifier> dismissedFailuresProvider;
 
 // The failure groups, recomputed whenever the queue's list or the dismissed set changes.
 class RecentFailureGroups : public QObject {

@@ -3,6 +3,7 @@
 #include "core/binaries/yt_dlp_tools.h"
 #include "core/errors/app_exception.h"
 #include "features/youtube_playlist/data/playlist_execution_repository_impl.h"
+#include "features/youtube_playlist/data/youtube_playlist_repository.h"
 
 namespace tarvo {
 

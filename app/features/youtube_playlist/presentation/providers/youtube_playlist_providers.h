@@ -4,11 +4,16 @@
 #include "core/database/app_database.h"
 #include "core/providers/provider_container.h"
 #include "features/youtube_playlist/domain/repositories/playlist_execution_repository.h"
-#include "features/youtube_playlist/data/youtube_playlist_repository.h"
+#include "features/source_analysis/domain/entities/playlist_listing.h"
+
+#include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace tarvo {
+
+class YouTubePlaylistRepository;
 
 extern const Provider<PlaylistExecutionRepository> playlistExecutionRepositoryProvider;
 

@@ -1,6 +1,8 @@
 #include "features/youtube_search/presentation/providers/youtube_explore_feeds.h"
 
 #include "core/utils/clock_provider.h"
+#include "features/youtube_search/data/youtube_charts_service.h"
+#include "features/youtube_search/data/youtube_search_repository.h"
 #include "features/youtube_search/presentation/providers/youtube_search_providers.h"
 
 #include <QLocale>

@@ -2,18 +2,24 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/clock.h"
-#include "features/youtube_search/data/youtube_charts_service.h"
-#include "features/youtube_search/data/youtube_search_repository.h"
+#include "features/source_analysis/domain/entities/youtube_search_result.h"
+#include "features/youtube_search/domain/entities/youtube_charts_endpoints.h"
 
 #include <QDate>
+#include <QCoroTask>
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace tarvo {
+
+class YouTubeSearchRepository;
 
 // One list the discovery page shows: its last value (still given while it reloads and after a
 // failed reload), whether it is loading and whether its last load failed.

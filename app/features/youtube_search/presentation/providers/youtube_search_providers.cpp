@@ -4,6 +4,10 @@
 #include "core/errors/app_exception.h"
 #include "core/utils/clock_provider.h"
 #include "features/downloads/domain/entities/yt_dlp_exception.h"
+#include "features/youtube_search/data/youtube_charts_service.h"
+#include "features/youtube_search/data/youtube_search_repository.h"
+#include "features/youtube_search/presentation/youtube_search_notifier.h"
+#include "features/youtube_search/presentation/youtube_search_result_item.h"
 
 #include <QDebug>
 #include <QPointer>

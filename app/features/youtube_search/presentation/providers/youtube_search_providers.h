@@ -1,22 +1,28 @@
 #pragma once
 
 #include "core/binaries/binary_providers.h"
+#include "core/errors/result.h"
 #include "core/providers/provider_container.h"
 #include "features/downloads/domain/entities/yt_dlp_download_request.h"
 #include "features/downloads/domain/entities/yt_dlp_video_info.h"
 #include "features/source_analysis/domain/entities/channel_info.h"
-#include "features/youtube_search/data/youtube_charts_service.h"
-#include "features/youtube_search/data/youtube_search_repository.h"
-#include "features/youtube_search/presentation/youtube_search_notifier.h"
-#include "features/youtube_search/presentation/youtube_search_result_item.h"
+#include "features/source_analysis/domain/entities/youtube_search_result.h"
+#include "features/youtube_search/domain/entities/youtube_charts_endpoints.h"
+#include "features/youtube_search/presentation/providers/youtube_result_downloads.h"
 
+#include <QCoroTask>
 #include <QObject>
+#include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace tarvo {
+
+class YouTubeSearchNotifier;
+class YouTubeSearchRepository;
 
 // What search takes from other subsystems; the composition root fills it. Left empty: no proxy
 // and no channel details.

@@ -1,4 +1,4 @@
-#include "features/library/data/services/library_download_collection_choice.h"
+#include "features/library/presentation/providers/library_download_collection_choice.h"
 
 namespace tarvo {
 

@@ -1,6 +1,7 @@
-#include "features/player/presentation/player_state_notifiers.h"
+#include "features/player/presentation/providers/player_state_notifiers.h"
 
 #include "core/storage/preferences_store.h"
+#include "features/player/domain/services/playback_queue_service.h"
 
 #include <stdexcept>
 

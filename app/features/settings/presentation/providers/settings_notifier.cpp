@@ -1,4 +1,4 @@
-#include "features/settings/presentation/settings_notifier.h"
+#include "features/settings/presentation/providers/settings_notifier.h"
 
 #include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"

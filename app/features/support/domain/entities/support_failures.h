@@ -3,7 +3,6 @@
 #include "features/downloads/domain/entities/download_entity.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -12,8 +11,6 @@
 #include <vector>
 
 namespace tarvo {
-
-class PreferencesStore;
 
 // Failed downloads that count as one problem: same platform, code and title. Newest first.
 struct FailureGroup {
@@ -31,28 +28,6 @@ QList<FailureGroup> groupRecentFailures(const QList<DownloadEntity>& downloads, 
 
 // The newest failed downloads, dismissed ones included, that a report describes (at most 8).
 QList<DownloadEntity> failuresForReport(const QList<DownloadEntity>& downloads);
-
-// The ids the user dismissed from the problems list, kept across runs in the preferences store.
-class DismissedFailuresNotifier : public QObject {
-    Q_OBJECT
-public:
-    static inline const QString kKey = QStringLiteral("support_dismissed_failures");
-
-    explicit DismissedFailuresNotifier(std::shared_ptr<PreferencesStore> store);
-
-    // Insertion order, each id once.
-    const QList<qint64>& state() const { return m_ids; }
-    // The state changes at once; the result says whether the store took the write.
-    bool dismiss(const QList<qint64>& ids);
-    bool restoreAll();
-
-Q_SIGNALS:
-    void stateChanged();
-
-private:
-    std::shared_ptr<PreferencesStore> m_store;
-    QList<qint64> m_ids;
-};
 
 // What the diagnostics report carries, a snapshot made when asked for.
 struct SupportReport {

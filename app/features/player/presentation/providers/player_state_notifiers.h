@@ -1,7 +1,8 @@
 #pragma once
 
 #include "features/player/presentation/providers/playback_host.h"
-#include "features/player/domain/services/playback_queue_service.h"
+#include "features/downloads/domain/entities/download_entity.h"
+#include "features/player/domain/entities/playback_queue_state.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -11,6 +12,7 @@
 
 namespace tarvo {
 
+class PlaybackQueueService;
 class PreferencesStore;
 
 // The user's hardware-decoding switch ("player.enableHardwareDecode", on when absent), read once.
