@@ -8,6 +8,8 @@
 #include "core/services/player_manager.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/services/player_hardware_decode_service.h"
+#include "features/player/data/player_prefs_service.h"
+#include "features/player/data/watch_progress_service.h"
 #include "features/player/domain/services/player_playback_calculators.h"
 #include "features/player/presentation/providers/player_providers.h"
 
