@@ -51,7 +51,7 @@ void BM_BrowserPickToFirstProgress(benchmark::State& state)
         state.SkipWithError("the browser destination has no download flow");
         return;
     }
-    tarvo::DownloadProgressRegistry& registry = container.read(tarvo::downloadProgressRegistryProvider);
+    const tarvo::DownloadProgressSource& registry = container.read(tarvo::downloadProgressRegistryProvider);
     std::shared_ptr<tarvo::DownloadRepository> repository = container.readShared(tarvo::downloadRepositoryProvider);
     const QString page = pickedServer->url().section(u'/', 0, 2) + QStringLiteral("/watch");
 

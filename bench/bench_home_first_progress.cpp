@@ -67,7 +67,7 @@ void BM_HomeLinkToFirstProgress(benchmark::State& state)
     }
     home->resize(1100, 700);
     home->show();
-    tarvo::DownloadProgressRegistry& registry = container.read(tarvo::downloadProgressRegistryProvider);
+    const tarvo::DownloadProgressSource& registry = container.read(tarvo::downloadProgressRegistryProvider);
     std::shared_ptr<tarvo::DownloadRepository> repository = container.readShared(tarvo::downloadRepositoryProvider);
 
     std::vector<double> plain, viaHome;

@@ -23,6 +23,7 @@
 #include "features/downloads/data/repositories/repository_download_starter.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
+#include "features/downloads/presentation/services/download_queue_service_providers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -144,10 +145,10 @@ const Provider<DownloadRepository> downloadRepositoryProvider{
         deps.daemonDirectEngineEnabled = ref.read(daemonDirectEngineEnabledProvider);
         deps.workAdmission = std::make_shared<GateWorkAdmission>(ref.readShared(processWorkAdmissionGateProvider));
         deps.clock = ref.readShared(clockProvider);
-        deps.progressRegistry = ref.readShared(downloadProgressRegistryProvider).get();
+        deps.progressRegistry = ref.readShared(queueProgressRegistryProvider).get();
         deps.diskProbe = [](QString path, qint64 bytes) { return DiskSpaceService::hasEnoughSpace(path, bytes); };
         deps.qualityFallbackEnabled = qualityFallbackPreference(ref);
-        deps.playlistContext = ref.readShared(playlistContextHolderProvider);
+        deps.playlistContext = ref.readShared(queuePlaylistContextHolderProvider);
         deps.vaultAdmission = ref.readShared(vaultDirectDownloadAdmissionProvider);
         deps.vaultCleanup = ref.readShared(vaultDirectDownloadCleanupProvider);
         deps.requeueLiveStartupDeferred = sourceExecutionLiveRequeue(ref.container());
@@ -175,7 +176,7 @@ const Provider<AnalysedDownloadStarts> startDownloadUseCaseProvider{
             Q_UNUSED(sent);
         };
         deps.dispatchGuard = ref.readShared(downloadDispatchGuardProvider);
-        deps.progressRegistry = ref.readShared(downloadProgressRegistryProvider).get();
+        deps.progressRegistry = ref.readShared(queueProgressRegistryProvider).get();
         deps.cookieSourceRegistry = ref.readShared(extractionBrowserCookieSourceRegistryProvider);
         deps.workAdmission = std::make_shared<GateWorkAdmission>(ref.readShared(processWorkAdmissionGateProvider));
         deps.slotAdmission = ref.readShared(downloadSlotAdmissionServiceProvider);

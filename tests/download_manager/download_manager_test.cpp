@@ -5,6 +5,7 @@
 #include "core/storage/preferences_store.h"
 #include "download_start/start_fixture.h"
 #include "features/downloads/presentation/providers/download_list_notifier.h"
+#include "features/downloads/domain/services/filter_persistence_service.h"
 #include "features/downloads/presentation/providers/filter_notifier.h"
 #include "features/home/presentation/list/download_list_actions.h"
 #include "features/home/presentation/list/download_list_toolbar.h"

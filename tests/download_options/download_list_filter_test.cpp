@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/storage/preferences_store.h"
 #include "features/downloads/domain/rules/download_list_filter.h"
+#include "features/downloads/domain/services/filter_persistence_service.h"
 #include "features/downloads/presentation/providers/download_list_notifier.h"
 #include "features/downloads/presentation/providers/filter_notifier.h"
 #include "support/qt_printers.h"

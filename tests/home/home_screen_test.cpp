@@ -11,6 +11,8 @@
 #include "features/downloads/domain/repositories/playlist_context_stamps.h"
 #include "features/downloads/domain/entities/download_intent_key.h"
 #include "features/downloads/domain/entities/playlist_group_ids.h"
+#include "features/downloads/data/cache/extraction_cache.h"
+#include "features/downloads/data/cache/extraction_cache_service.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "shell/home_screen_composition.h"
 #include "core/config/brand_config.h"

@@ -1,5 +1,7 @@
 // The interactive analysis request (claim, analysis, decision, hand-off, cancel) and the extraction
 // history over a real cache file and a real file cache folder.
+#include "features/downloads/data/cache/extraction_cache.h"
+#include "features/downloads/data/cache/extraction_cache_service.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "features/downloads/presentation/providers/extraction_providers.h"
 #include "support/await.h"

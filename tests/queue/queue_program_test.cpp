@@ -193,7 +193,7 @@ TEST_F(QueueProgramTest, ARecordedDownloadWaitsForItsSlotAndTheQueueRunsItToTheE
     expectPlayableFile(second);
     EXPECT_NE(read(first).filename, read(second).filename);
     EXPECT_EQ(mostRunningPublished, 1);
-    const DownloadProgressRegistry& progress = container.read(downloadProgressRegistryProvider);
+    const DownloadProgressSource& progress = container.read(downloadProgressRegistryProvider);
     ASSERT_TRUE(progress.snapshotFor(second));
     EXPECT_GT(progress.snapshotFor(second)->downloadedBytes, 0) << "the queued run reported its progress";
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "queue/queue_holder_fixture.h"
 
+#include "core/utils/clock_provider.h"
 #include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"
 #include "features/downloads/domain/services/download_referer_holder.h"
 #include "features/downloads/presentation/providers/download_list_state_providers.h"

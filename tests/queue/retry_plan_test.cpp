@@ -1,5 +1,5 @@
 #include "features/downloads/domain/recovery/container_planner.h"
-#include "features/downloads/domain/services/queued_download_launcher.h"
+#include "features/downloads/domain/repositories/queued_download_launcher.h"
 #include "features/downloads/presentation/services/settings_retry_plan_builder.h"
 #include "support/await.h"
 

@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/providers/provider_container.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "features/downloads/presentation/services/download_queue_service_providers.h"
 #include "features/youtube_search/presentation/youtube_search_result_item.h"
 #include "support/fake_clock.h"
 #include "support/test_paths.h"
@@ -171,7 +172,7 @@ protected:
     QList<DownloadEntity> records;
     // The registry the program hands out, which the engines write live counters to.
     ProviderContainer container;
-    DownloadProgressRegistry& registry = container.read(downloadProgressRegistryProvider);
+    DownloadProgressRegistry& registry = container.read(queueProgressRegistryProvider);
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<const YouTubeResultDownloads> downloads;
     QList<qint64> retried, opened, revealed;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/repositories/sorting_rule_repository.h"
-#include "features/downloads/domain/services/sorting_rules_source.h"
+#include "features/downloads/domain/repositories/sorting_rules_source.h"
 
 #include <memory>
 

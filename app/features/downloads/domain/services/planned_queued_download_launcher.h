@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/downloads/domain/repositories/download_repository.h"
-#include "features/downloads/domain/services/queued_download_launcher.h"
+#include "features/downloads/domain/repositories/queued_download_launcher.h"
 #include "features/downloads/domain/services/retry_plan_builder.h"
 
 #include <functional>

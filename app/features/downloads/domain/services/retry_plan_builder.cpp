@@ -1,6 +1,6 @@
 #include "features/downloads/domain/services/retry_plan_builder.h"
 
-#include "features/downloads/domain/services/queued_download_launcher.h"
+#include "features/downloads/domain/repositories/queued_download_launcher.h"
 
 namespace tarvo {
 

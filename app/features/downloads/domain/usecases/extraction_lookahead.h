@@ -4,6 +4,7 @@
 #include "core/logging/app_logger.h"
 #include "core/utils/clock.h"
 #include "features/downloads/domain/entities/video_info.h"
+#include "features/downloads/domain/repositories/analysis_lookahead.h"
 #include "features/downloads/domain/usecases/extract_video_info_use_case.h"
 
 #include <QFuture>
@@ -21,7 +22,7 @@ namespace tarvo {
 // started early so that many links are analysed side by side: the next request for the very same
 // analysis takes the run, finished or not, once, instead of starting another. A run nobody takes
 // is dropped after kKeep. Use from the event loop's thread.
-class ExtractionLookahead {
+class ExtractionLookahead : public AnalysisLookahead {
 public:
     using Analysis =
         std::function<QFuture<Result<VideoInfo>>(QString url, std::optional<QString> cookiesFile, ExtractVideoInfoOptions options)>;
@@ -31,9 +32,10 @@ public:
 
     ExtractionLookahead(Analysis analysis, std::shared_ptr<Clock> clock = systemClock());
 
-    void start(const QString& url, const std::optional<QString>& cookiesFile, const ExtractVideoInfoOptions& options);
-    // The run started ahead for this request, else a run of its own.
-    QFuture<Result<VideoInfo>> call(QString url, std::optional<QString> cookiesFile, ExtractVideoInfoOptions options);
+    void start(const QString& url, const std::optional<QString>& cookiesFile,
+               const ExtractVideoInfoOptions& options) override;
+    QFuture<Result<VideoInfo>> call(QString url, std::optional<QString> cookiesFile,
+                                    ExtractVideoInfoOptions options) override;
     qsizetype waiting() const { return m_started.size(); }
 
 private:

@@ -13,7 +13,7 @@
 #include "features/downloads/domain/services/download_slot_admission_service.h"
 #include "features/downloads/domain/entities/download_slot_statuses.h"
 #include "features/downloads/domain/rules/queue_dispatch_rules.h"
-#include "features/downloads/domain/services/queued_download_launcher.h"
+#include "features/downloads/domain/repositories/queued_download_launcher.h"
 #include "features/downloads/domain/services/retry_plan_builder.h"
 #include "features/downloads/domain/services/retry_scheduler_service.h"
 #include "features/downloads/domain/services/smart_queue_service.h"

@@ -2,7 +2,7 @@
 
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/downloads/domain/repositories/download_start_requests.h"
-#include "features/downloads/domain/services/queued_download_launcher.h"
+#include "features/downloads/domain/repositories/queued_download_launcher.h"
 #include "core/errors/result.h"
 
 #include <QCoroTask>

@@ -2,16 +2,16 @@
 
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences_providers.h"
-#include "features/downloads/domain/services/filter_persistence_service.h"
 #include "features/downloads/presentation/providers/download_list_notifier.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/filter_notifier.h"
 
 namespace tarvo {
 
-inline const Provider<FilterPersistenceService> filterPersistenceServiceProvider{
-    [](ProviderRef& ref) { return std::make_shared<FilterPersistenceService>(ref.readShared(sharedPreferencesProvider)); },
-    "filterPersistenceServiceProvider"};
+class FilterPersistenceService;
+
+// The saved tab and sort order of the download list.
+extern const Provider<FilterPersistenceService> filterPersistenceServiceProvider;
 
 inline const Provider<FilterNotifier> filterProvider{
     [](ProviderRef& ref) { return FilterNotifier::restore(ref.readShared(filterPersistenceServiceProvider)); },

@@ -2,10 +2,9 @@
 
 #include "core/database/app_database.h"
 #include "core/database/queries/download_tag_queries.h"
+#include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/value_holder.h"
-#include "features/downloads/domain/services/download_progress_snapshots.h"
-#include "features/downloads/domain/services/smart_queue_service.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 
 #include <QSet>
@@ -15,6 +14,9 @@
 #include <optional>
 
 namespace tarvo {
+
+class DownloadProgressSnapshots;
+class SmartQueueService;
 
 // The downloads selected for batch work in the download list; replaced as a whole.
 using DownloadBatchSelection = ValueHolder<QSet<qint64>>;
@@ -29,8 +31,8 @@ using FocusedDownloadItem = ValueHolder<std::optional<QString>>;
 inline const Provider<FocusedDownloadItem> focusedDownloadItemProvider{
     [](ProviderRef&) { return std::make_shared<FocusedDownloadItem>(); }, "focusedDownloadItemProvider"};
 
-inline const Provider<SmartQueueService> smartQueueServiceProvider{
-    [](ProviderRef&) { return std::make_shared<SmartQueueService>(); }, "smartQueueServiceProvider"};
+// The priority suggested for a new download, from the platforms the user downloads from most.
+extern const Provider<SmartQueueService> smartQueueServiceProvider;
 
 // Every download's tags, read again whenever a tag changes (empty until the first read).
 using DownloadTagsMapHolder = ValueHolder<db::DownloadTagsMap>;
@@ -51,8 +53,6 @@ inline const Provider<DownloadTagsMapHolder> tagsMapProvider{
     "tagsMapProvider"};
 
 // One watch per download id over the progress registry: a view follows only its download.
-inline const Provider<DownloadProgressSnapshots> downloadProgressSnapshotProvider{
-    [](ProviderRef& ref) { return std::make_shared<DownloadProgressSnapshots>(&ref.read(downloadProgressRegistryProvider)); },
-    "downloadProgressSnapshotProvider"};
+extern const Provider<DownloadProgressSnapshots> downloadProgressSnapshotProvider;
 
 } // namespace tarvo

@@ -1,5 +1,6 @@
 #include "features/downloads/presentation/providers/download_outcome_follow_up.h"
 
+#include "features/downloads/presentation/services/download_notification_coordinator.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/error_reporter.h"
 #include "core/l10n/app_localizations.h"
@@ -16,13 +17,13 @@
 #include "features/downloads/domain/rules/download_error_classifier.h"
 #include "features/downloads/domain/services/download_telemetry.h"
 #include "features/downloads/domain/services/failure_recovery_rules.h"
-#include "features/downloads/domain/services/queued_download_launcher.h"
+#include "features/downloads/domain/repositories/queued_download_launcher.h"
 #include "features/downloads/presentation/providers/rating_trigger.h"
 #include "features/downloads/domain/services/retry_plan_builder.h"
 #include "features/downloads/domain/services/retry_scheduler_service.h"
 #include "features/downloads/domain/services/smart_queue_service.h"
 #include "features/downloads/domain/services/sorting_rule_service.h"
-#include "features/downloads/domain/services/sorting_rules_source.h"
+#include "features/downloads/domain/repositories/sorting_rules_source.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 

@@ -10,7 +10,7 @@
 #include "features/downloads/domain/rules/download_error_classifier.h"
 #include "features/downloads/domain/services/failure_recovery_rules.h"
 #include "features/settings/domain/entities/quality_resolution_parser.h"
-#include "features/downloads/domain/services/queued_download_launcher.h"
+#include "features/downloads/domain/repositories/queued_download_launcher.h"
 #include "features/downloads/domain/services/retry_plan_builder.h"
 #include "features/downloads/domain/services/retry_scheduler_service.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"

@@ -8,7 +8,7 @@
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/downloads/domain/services/bandwidth_rate_limiter.h"
 #include "features/downloads/domain/services/download_slot_admission_service.h"
-#include "features/downloads/domain/services/queued_download_launcher.h"
+#include "features/downloads/domain/repositories/queued_download_launcher.h"
 #include "features/settings/domain/entities/quiet_hours_service.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"

@@ -1,5 +1,6 @@
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 
+#include "features/downloads/presentation/services/download_notification_coordinator.h"
 #include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
 #include "core/network/network_monitor_service.h"

@@ -8,9 +8,10 @@
 #include "features/downloads/domain/entities/cookie_file_lease.h"
 #include "features/downloads/domain/entities/gallery_dl_info.h"
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_notification_deliveries.h"
 #include "features/downloads/domain/entities/recurrence_rule.h"
 #include "features/settings/domain/entities/quality.h"
-#include "features/downloads/domain/services/queued_download_launcher.h"
+#include "features/downloads/domain/repositories/queued_download_launcher.h"
 #include "features/downloads/domain/entities/extract_video_info_options.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/domain/entities/download_priority.h"
@@ -25,7 +26,6 @@
 #include "features/downloads/presentation/providers/downloads_state.h"
 #include "features/downloads/presentation/providers/failed_analysis_row_keeper.h"
 #include "features/downloads/presentation/providers/playlist_session_tracker.h"
-#include "features/downloads/presentation/services/download_notification_coordinator.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -50,6 +50,7 @@ namespace tarvo {
 class CircuitBreakerService;
 class DownloadDispatchGuard;
 class DownloadListWatch;
+class DownloadNotificationCoordinator;
 class DownloadProgressRegistry;
 class DownloadQueueSettings;
 class DownloadRepository;
@@ -95,7 +96,7 @@ struct DownloadsNotifierDependencies {
     // Where notices of finished downloads go (in-app, desktop, focus, source executions); the
     // holder adds its clock, its settings switch and its pending-recovery test. None: nothing is
     // announced.
-    std::optional<DownloadNotificationCoordinator::Dependencies> notifications;
+    std::optional<DownloadNotificationDeliveries> notifications;
     // Breadcrumbs of added, completed and failed downloads; none: not kept.
     std::shared_ptr<ErrorReporter> errorReporter;
     // The failure report (code name, message, phase, metadata JSON, platform); none: not sent.

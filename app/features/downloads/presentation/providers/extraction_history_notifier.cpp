@@ -4,6 +4,8 @@
 #include "core/logging/app_logger.h"
 #include "core/utils/platform_detector.h"
 #include "core/utils/url_normalizer.h"
+#include "features/downloads/data/cache/extraction_cache.h"
+#include "features/downloads/data/cache/extraction_cache_service.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -361,5 +363,15 @@ void PendingClipboardKeepAfterDownloadNotifier::setKeepAfterDownload(bool value)
     Q_EMIT stateChanged(m_state);
     m_preferences->setBool(QLatin1String(kPreferenceKey), value);
 }
+
+const Provider<ExtractionHistoryNotifier> extractionHistoryProvider{
+    [](ProviderRef& ref) {
+        std::shared_ptr<YtDlpDataSource> ytDlp = ref.readShared(ytdlpDataSourceProvider);
+        return std::make_shared<ExtractionHistoryNotifier>(
+            ref.readShared(extractionCacheProvider),
+            [ytDlp](VideoInfo info) { return youTubeResultMatchesInitialAttempt(ytDlp, std::move(info)); },
+            ref.readShared(extractionCacheServiceProvider));
+    },
+    "extractionHistoryProvider"};
 
 } // namespace tarvo

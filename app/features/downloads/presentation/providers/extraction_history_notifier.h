@@ -2,12 +2,10 @@
 
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences_providers.h"
-#include "features/downloads/data/cache/extraction_cache.h"
-#include "features/downloads/data/cache/extraction_cache_service.h"
-#include "features/downloads/data/datasources/yt_dlp_data_source_providers.h"
 #include "features/downloads/domain/entities/cache_entry.h"
+#include "features/downloads/domain/entities/download_url_identity_index.h"
 #include "features/downloads/domain/entities/video_preview.h"
-#include "features/downloads/domain/services/download_url_identity_index.h"
+#include "features/downloads/domain/repositories/yt_dlp_data_source.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 
 #include <QList>
@@ -20,6 +18,9 @@
 #include <optional>
 
 namespace tarvo {
+
+class ExtractionCache;
+class ExtractionCacheService;
 
 // A result that can be downloaded: at least one quality, or a gallery resource with a link.
 bool hasDownloadableExtractionMedia(const VideoInfo& info);
@@ -113,15 +114,8 @@ private:
 // Whether a YouTube result was made by the installed yt-dlp's current first attempt.
 QCoro::Task<bool> youTubeResultMatchesInitialAttempt(std::shared_ptr<YtDlpDataSource> ytDlp, VideoInfo info);
 
-inline const Provider<ExtractionHistoryNotifier> extractionHistoryProvider{
-    [](ProviderRef& ref) {
-        std::shared_ptr<YtDlpDataSource> ytDlp = ref.readShared(ytdlpDataSourceProvider);
-        return std::make_shared<ExtractionHistoryNotifier>(
-            ref.readShared(extractionCacheProvider),
-            [ytDlp](VideoInfo info) { return youTubeResultMatchesInitialAttempt(ytDlp, std::move(info)); },
-            ref.readShared(extractionCacheServiceProvider));
-    },
-    "extractionHistoryProvider"};
+// Over the analyses kept in memory and the file cache.
+extern const Provider<ExtractionHistoryNotifier> extractionHistoryProvider;
 
 inline const Provider<PendingExtractionHistory> pendingExtractionHistoryProvider{
     [](ProviderRef& ref) {

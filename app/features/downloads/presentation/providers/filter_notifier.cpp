@@ -1,6 +1,7 @@
 #include "features/downloads/presentation/providers/filter_notifier.h"
 
 #include "core/config/brand_look.h"
+#include "features/downloads/domain/services/filter_persistence_service.h"
 
 namespace tarvo {
 

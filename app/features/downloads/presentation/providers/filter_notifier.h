@@ -1,13 +1,14 @@
 #pragma once
 
 #include "features/downloads/domain/entities/download_filter_state.h"
-#include "features/downloads/domain/services/filter_persistence_service.h"
 
 #include <QObject>
 
 #include <memory>
 
 namespace tarvo {
+
+class FilterPersistenceService;
 
 // Holds the download list's filter choice. Every operation publishes a new state (also when
 // nothing changed in substance) and closes the platform picker; the tab and the sort order are

@@ -2,6 +2,7 @@
 
 #include "core/errors/general_errors.h"
 #include "core/logging/app_logger.h"
+#include "features/downloads/data/sorting_rule_providers.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -172,5 +173,9 @@ QCoro::Task<> SortingRulesNotifier::applyChange(Change change)
     m_state = next;
     Q_EMIT stateChanged(m_state);
 }
+
+const Provider<SortingRulesNotifier> sortingRulesProvider{
+    [](ProviderRef& ref) { return std::make_shared<SortingRulesNotifier>(ref.readShared(sortingRuleRepositoryProvider)); },
+    "sortingRulesProvider"};
 
 } // namespace tarvo

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
-#include "features/downloads/data/sorting_rule_providers.h"
 #include "features/downloads/domain/entities/sorting_rule.h"
 #include "features/downloads/domain/repositories/sorting_rule_repository.h"
-#include "features/downloads/domain/services/sorting_rules_source.h"
+#include "features/downloads/domain/repositories/sorting_rules_source.h"
 
 #include <QFuture>
 #include <QList>
@@ -60,8 +59,7 @@ private:
     QFuture<void> m_mutationChain;
 };
 
-inline const Provider<SortingRulesNotifier> sortingRulesProvider{
-    [](ProviderRef& ref) { return std::make_shared<SortingRulesNotifier>(ref.readShared(sortingRuleRepositoryProvider)); },
-    "sortingRulesProvider"};
+// Over the rules saved in the preferences.
+extern const Provider<SortingRulesNotifier> sortingRulesProvider;
 
 } // namespace tarvo

@@ -38,11 +38,6 @@ std::optional<QString> nonBlank(const std::optional<QString>& text)
 
 } // namespace
 
-QString DownloadNotificationMessage::fingerprint() const
-{
-    return appNotificationTypeName(type) + QLatin1Char('|') + title + QLatin1Char('|') + body;
-}
-
 DownloadNotificationCoordinator::DownloadNotificationCoordinator(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_deps(std::move(dependencies))
 {

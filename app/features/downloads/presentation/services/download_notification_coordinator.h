@@ -3,6 +3,7 @@
 #include "core/services/notification_center_service.h"
 #include "core/utils/clock.h"
 #include "features/downloads/domain/entities/download_entity.h"
+#include "features/downloads/domain/entities/download_notification_deliveries.h"
 #include "features/downloads/domain/entities/download_list.h"
 
 #include <QCoroTask>
@@ -19,22 +20,6 @@
 
 namespace tarvo {
 
-// One notice about finished downloads, as the in-app centre and the desktop show it.
-struct DownloadNotificationMessage {
-    // "download:<id>" or "download_group:<group key>".
-    QString id;
-    AppNotificationType type = AppNotificationType::downloadComplete;
-    QString title;
-    QString body;
-    QMap<QString, QString> metadata;
-    std::optional<QString> openFolderPath;
-    bool playCompletionSound = false;
-
-    bool operator==(const DownloadNotificationMessage&) const = default;
-    // "<type name>|<title>|<body>": the same notice under the same id is not given twice in a row.
-    QString fingerprint() const;
-};
-
 // Turns finished downloads into notices. A download of a group (a batch, a source selection, a
 // selection of TikTok post items) is announced with its group, 3 s after the group's last
 // change, once every member has ended; others alone. Each notice goes to the in-app centre, and
@@ -43,20 +28,8 @@ struct DownloadNotificationMessage {
 class DownloadNotificationCoordinator : public QObject {
     Q_OBJECT
 public:
-    using Deliver = std::function<QCoro::Task<>(DownloadNotificationMessage)>;
-    struct Dependencies {
-        // The holder's hasPendingAutomaticFailureRecovery.
-        std::function<bool(qint64)> hasPendingRecovery;
-        Deliver deliverInApp;
-        Deliver deliverSystem;
-        std::function<QCoro::Task<>(QString)> dismissSystem;
-        // Read at each use: false once the holder is gone or notifications are off.
-        std::function<bool()> notificationsEnabled;
-        // True when a source execution announces the download itself; none: never.
-        std::function<QCoro::Task<bool>(qint64)> isGroupedSourceExecutionDownload;
-        std::function<QCoro::Task<bool>()> windowFocused;
-        std::shared_ptr<Clock> clock;
-    };
+    using Deliver = DownloadNotificationDeliveries::Deliver;
+    using Dependencies = DownloadNotificationDeliveries;
     static constexpr std::chrono::seconds kGroupDelay{3};
     static constexpr int kFingerprintMemory = 256;
 

@@ -8,7 +8,7 @@
 #include "features/downloads/domain/recovery/container_planner.h"
 #include "features/downloads/domain/services/format_selector_service.h"
 #include "features/settings/domain/entities/quality_resolution_parser.h"
-#include "features/downloads/domain/services/queued_download_launcher.h"
+#include "features/downloads/domain/repositories/queued_download_launcher.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
 #include "features/settings/domain/entities/settings_enums.h"
 

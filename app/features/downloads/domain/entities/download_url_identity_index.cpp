@@ -1,4 +1,4 @@
-#include "features/downloads/domain/services/download_url_identity_index.h"
+#include "features/downloads/domain/entities/download_url_identity_index.h"
 
 #include "core/utils/url_normalizer.h"
 
