@@ -6,8 +6,8 @@
 #include "core/utils/url_classifier_service.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/presentation/providers/home_source_sign_in.h"
-#include "features/settings/data/browser_cookie_import_service.h"
 #include "features/settings/presentation/providers/active_preset_controller.h"
+#include "features/settings/presentation/providers/browser_cookie_arguments.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
 #include "features/source_analysis/presentation/providers/tiktok_download_profile_providers.h"
@@ -104,18 +104,8 @@ SourcePickerServices homeSourcePickerServices(ProviderContainer& container)
         co_return built;
     };
     picker.invalidateFactory = [root] { root->invalidate(sourceProbeCoordinatorFactoryProvider); };
-    picker.detectedBrowsers = [root] {
-        QList<std::pair<QString, QString>> found;
-        for (BrowserType browser : root->read(browserCookieImportServiceProvider).detectInstalled())
-            found.append({cookiesArgument(browser), browserDisplayName(browser)});
-        return found;
-    };
-    picker.selectBrowser = [root](QString value) -> QCoro::Task<> {
-        const std::shared_ptr<BrowserCookieImportService> cookies = root->readShared(browserCookieImportServiceProvider);
-        QCoro::Task<bool> storing = cookies->setSelectedBrowser(browserTypeFromString(value));
-        co_await std::move(storing);
-        root->invalidate(cookiesFromBrowserProvider);
-    };
+    picker.detectedBrowsers = [root] { return installedCookieBrowsersOf(*root); };
+    picker.selectBrowser = [root](QString value) { return chooseCookieBrowser(*root, std::move(value)); };
     picker.signInAndRetry = sourceSignInAndRetryOf(container);
     picker.libraryAvailable = BrandConfig::current().keepsLibrary();
     picker.advancedOptions = advancedDefaultsDialogOf(container);

@@ -22,4 +22,21 @@ std::optional<QString> keptBrowserCookieArgumentOf(ProviderContainer& container)
     return container.read(cookiesFromBrowserProvider);
 }
 
+QList<std::pair<QString, QString>> installedCookieBrowsersOf(ProviderContainer& container)
+{
+    QList<std::pair<QString, QString>> found;
+    for (BrowserType browser : container.read(browserCookieImportServiceProvider).detectInstalled())
+        found.append({cookiesArgument(browser), browserDisplayName(browser)});
+    return found;
+}
+
+QCoro::Task<> chooseCookieBrowser(ProviderContainer& container, QString argument)
+{
+    ProviderContainer* root = &container;
+    const std::shared_ptr<BrowserCookieImportService> cookies = root->readShared(browserCookieImportServiceProvider);
+    QCoro::Task<bool> storing = cookies->setSelectedBrowser(browserTypeFromString(argument));
+    co_await std::move(storing);
+    root->invalidate(cookiesFromBrowserProvider);
+}
+
 } // namespace tarvo

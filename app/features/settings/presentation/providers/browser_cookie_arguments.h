@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QCoroTask>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 namespace tarvo {
 
@@ -22,5 +25,13 @@ BrowserCookieArguments browserCookieArgumentsOf(ProviderContainer& container);
 
 // The chosen browser's argument as the container keeps it since it was first read.
 std::optional<QString> keptBrowserCookieArgumentOf(ProviderContainer& container);
+
+// The browsers installed now whose cookies the engines can read: each one's cookies-from-browser
+// argument and its name for the user.
+QList<std::pair<QString, QString>> installedCookieBrowsersOf(ProviderContainer& container);
+
+// Keeps the browser named by its argument (none for an unknown one) as the user's choice; the kept
+// argument is read anew afterwards.
+QCoro::Task<> chooseCookieBrowser(ProviderContainer& container, QString argument);
 
 } // namespace tarvo
