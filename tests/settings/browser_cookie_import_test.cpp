@@ -97,6 +97,29 @@ TEST_F(CookieImportTest, AnalysisArgumentsAreTestedAnewOnEachRead)
     qunsetenv("XDG_CONFIG_HOME");
 }
 
+// The source dialog lists the browsers installed now and keeps the one the user picks; the kept
+// argument the engines read follows the choice at once.
+TEST_F(CookieImportTest, TheDialogListsInstalledBrowsersAndAPickIsKeptAndReadAtOnce)
+{
+    qputenv("XDG_CONFIG_HOME", env.path(QStringLiteral("xdg")).toUtf8());
+    ProviderContainer container;
+    container.overrideWithValue(sharedPreferencesProvider, preferences);
+    EXPECT_TRUE(installedCookieBrowsersOf(container).isEmpty());
+    QDir().mkpath(env.path(QStringLiteral("xdg/vivaldi")));
+    const QList<std::pair<QString, QString>> installed = installedCookieBrowsersOf(container);
+    ASSERT_EQ(installed.size(), 1);
+    EXPECT_EQ(installed.first().first, QStringLiteral("vivaldi"));
+    EXPECT_EQ(installed.first().second, browserDisplayName(BrowserType::vivaldi));
+
+    EXPECT_FALSE(keptBrowserCookieArgumentOf(container).has_value());
+    tarvo::test::awaitTask(chooseCookieBrowser(container, QStringLiteral("vivaldi")));
+    EXPECT_EQ(keptBrowserCookieArgumentOf(container), QStringLiteral("vivaldi"));
+    tarvo::test::awaitTask(chooseCookieBrowser(container, QStringLiteral("not-a-browser")));
+    EXPECT_FALSE(keptBrowserCookieArgumentOf(container).has_value()) << "an unknown argument clears the choice";
+    container.dispose();
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
 TEST(BrowserType, ParsesOnlyExactArguments)
 {
     EXPECT_EQ(browserTypeFromString(QStringLiteral("chrome")), BrowserType::chrome);
