@@ -32,11 +32,10 @@ QList<std::pair<QString, QString>> installedCookieBrowsersOf(ProviderContainer& 
 
 QCoro::Task<> chooseCookieBrowser(ProviderContainer& container, QString argument)
 {
-    ProviderContainer* root = &container;
-    const std::shared_ptr<BrowserCookieImportService> cookies = root->readShared(browserCookieImportServiceProvider);
+    const std::shared_ptr<BrowserCookieImportService> cookies = container.readShared(browserCookieImportServiceProvider);
     QCoro::Task<bool> storing = cookies->setSelectedBrowser(browserTypeFromString(argument));
     co_await std::move(storing);
-    root->invalidate(cookiesFromBrowserProvider);
+    container.invalidate(cookiesFromBrowserProvider);
 }
 
 } // namespace tarvo
