@@ -1,23 +1,15 @@
 #include "shell/browser_download_start_composition.h"
 
 #include "core/config/brand_config.h"
-#include "core/utils/platform_detector.h"
 #include "core/widgets/app_snack_bar.h"
-#include "features/downloads/domain/rules/adaptive_segment_service.h"
-#include "features/downloads/domain/rules/download_path_suggestion_service.h"
-#include "features/downloads/domain/entities/download_config_request.h"
 #include "features/browser/domain/entities/browser_download_decision.h"
 #include "features/browser/domain/entities/browser_preset_download_defaults.h"
-#include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
-#include "features/downloads/presentation/providers/downloads_notifier.h"
 #include "features/home/presentation/providers/home_start_roads.h"
-#include "features/library/presentation/providers/library_providers.h"
+#include "features/library/presentation/providers/library_destination_roads.h"
 #include "features/settings/presentation/providers/active_preset_controller.h"
 #include "features/settings/presentation/providers/settings_providers.h"
-#include "features/settings/presentation/providers/speed_limit_resolver.h"
 #include "shell/home_screen_composition.h"
-#include "features/library/presentation/providers/library_destination_roads.h"
 
 #include <QDir>
 
@@ -26,12 +18,11 @@ namespace tarvo {
 namespace {
 
 struct BrowserQualityStartParts {
-    std::shared_ptr<AnalysedDownloadStarts> useCase;
+    std::shared_ptr<DownloadStarts> starts;
     std::shared_ptr<SettingsNotifier> settings;
-    std::shared_ptr<DownloadsNotifier> queue;
     std::shared_ptr<ActivePresetController> preset;
-    // The library brand's confirmed root and chosen collection; none for the other brands.
-    std::shared_ptr<LibraryDownloadDestinations> library;
+    // The library brand asks for its root's confirmation first; none for the other brands.
+    bool keepsLibrary = false;
     ProviderContainer* root = nullptr;
     QPointer<QWidget> context;
 };
@@ -57,57 +48,42 @@ QCoro::Task<BrowserStartOutcome> startBrowserQuality(BrowserQualityStartParts pa
                                                      std::optional<DownloadConfig> config, ProxyRouteSnapshot route)
 {
     const QPointer<QWidget> context = parts.context;
-    QString savePath;
-    DownloadCallContext filing;
-    if (parts.library) {
+    if (parts.keepsLibrary) {
         // The library takes the download only into its confirmed root; a cancelled confirmation
         // or a closed browser ends the start without a word.
         QCoro::Task<bool> confirming = confirmLibraryRoot(*parts.root, context);
         if (!co_await confirming || !context)
             co_return browserStartSilent();
-        QCoro::Task<Result<std::optional<LibraryStartDestination>>> resolving =
-            parts.library->forStart(parts.settings->state().downloadPath, std::nullopt, DownloadCallContext{});
-        const Result<std::optional<LibraryStartDestination>> resolved = co_await resolving;
-        if (!context)
-            co_return browserStartSilent();
-        if (const Exception* failure = resolved.exceptionOrNull())
-            co_return browserStartFailed(context, failure->message());
-        if (!resolved.dataOrThrow())
-            co_return browserStartSilent();
-        savePath = resolved.dataOrThrow()->folder;
-        filing = resolved.dataOrThrow()->context;
     }
-    const SettingsState state = parts.settings->state();
-    if (!parts.library) {
-        const QString base = browserBaseFolder(config, parts.preset->state().config, state);
-        try {
-            savePath = QDir::cleanPath(DownloadPathSuggestionService::createOutputFolder(
-                base, DownloadPathSuggestionService::suggestSubdirectory(PlatformDetector::detectPlatform(info.url), quality.mediaType),
-                state.usePlatformSubfolders));
-        } catch (const Exception& e) {
-            co_return browserStartFailed(context, e.message());
-        }
-    }
-    StartDownloadRequest request = browserStartRequest(info, quality, savePath, state, config, parts.queue->state().downloads,
-                                                       resolveSpeedLimitBytesFor(*parts.root));
+    DownloadStartChoices choices;
+    choices.settings = parts.settings->state();
+    // The library files the download by collection; elsewhere the sheet's, the preset's or the
+    // settings' folder.
+    if (!parts.keepsLibrary)
+        choices.basePathOverride = browserBaseFolder(config, parts.preset->state().config, choices.settings);
+    if (config)
+        config->selectedQualities = {quality};
+    choices.info = std::move(info);
+    choices.quality = std::move(quality);
+    choices.config = std::move(config);
+    // The route the analysis took; none: the start takes the next of the rotation.
     if (route.proxyUrl)
-        request.route.proxyUrl = route.proxyUrl;
-    const ExtractionCookieSources cookies = extractionCookieSourcesOf(*parts.root);
-    request.cookiesFromBrowser = cookies.browser;
-    request.cookiesFromBrowserFallbackChain = cookies.fallbackChain.value_or(QStringList());
-    if (parts.library)
-        request.callContext = filing;
-    request.onContainerChangeWarning = [context](QString text) {
-        if (context)
-            AppSnackBar::warning(context, text);
-    };
-    QCoro::Task<Result<DownloadEntity>> starting = parts.useCase->call(std::move(request));
-    const Result<DownloadEntity> result = co_await starting;
-    if (const Exception* failure = result.exceptionOrNull())
-        co_return browserStartFailed(context, failure->message());
+        choices.route = route;
+    QCoro::Task<DownloadStartOutcome> starting = parts.starts->start(std::move(choices));
+    const DownloadStartOutcome started = co_await starting;
+    if (!context)
+        co_return browserStartSilent();
+    if (started.result.errorMessage)
+        co_return browserStartFailed(context, *started.result.errorMessage);
+    if (started.notice == DownloadStartOutcome::Notice::info)
+        AppSnackBar::info(context, started.noticeText);
+    else if (started.notice == DownloadStartOutcome::Notice::warning)
+        AppSnackBar::warning(context, started.noticeText);
+    if (!started.result.started)
+        co_return browserStartSilent();
     BrowserStartOutcome outcome;
     outcome.started = true;
-    outcome.downloadId = result.dataOrThrow().id;
+    outcome.downloadId = started.result.downloadId;
     co_return outcome;
 }
 
@@ -122,30 +98,14 @@ QString browserBaseFolder(const std::optional<DownloadConfig>& config, const For
     return QDir::cleanPath(homeStartBaseFolder(override, settings.downloadPath));
 }
 
-StartDownloadRequest browserStartRequest(const VideoInfo& info, const Quality& quality, const QString& savePath,
-                                         const SettingsState& settings, const std::optional<DownloadConfig>& config,
-                                         const DownloadList& downloads, std::optional<qint64> speedLimitBytes)
-{
-    StartRequestRun run;
-    run.savePath = savePath;
-    run.startPaused = !settings.autoStartDownloads;
-    run.speedLimitBytes = speedLimitBytes;
-    run.numSegments = AdaptiveSegmentService::recommendedSegmentCount(settings.adaptiveSegments, settings.maxSegments, downloads);
-    std::optional<DownloadConfig> one = config;
-    if (one)
-        one->selectedQualities = {quality};
-    return buildStartDownloadRequest(info, quality, one, settings, run);
-}
 
 BrowserQualityStart browserQualityStartOf(ProviderContainer& container, QPointer<QWidget> context)
 {
     BrowserQualityStartParts parts;
-    parts.useCase = container.readShared(startDownloadUseCaseProvider);
+    parts.starts = container.readShared(downloadStartsProvider);
     parts.settings = container.readShared(settingsProvider);
-    parts.queue = container.readShared(downloadsNotifierProvider);
     parts.preset = container.readShared(activePresetProvider);
-    if (BrandConfig::current().keepsLibrary())
-        parts.library = container.readShared(libraryDownloadDestinationsProvider);
+    parts.keepsLibrary = BrandConfig::current().keepsLibrary();
     parts.root = &container;
     parts.context = context;
     return [parts](VideoInfo info, Quality quality, std::optional<DownloadConfig> config, ProxyRouteSnapshot route) {

@@ -3,8 +3,6 @@
 #include "core/network/proxy_configuration.h"
 #include "core/providers/provider_container.h"
 #include "features/browser/presentation/providers/browser_download_providers.h"
-#include "features/downloads/domain/entities/download_list.h"
-#include "features/downloads/domain/entities/start_download_request.h"
 #include "features/settings/domain/entities/format_preset_extended.h"
 #include "features/settings/domain/entities/settings_state.h"
 
@@ -23,17 +21,10 @@ using BrowserQualityStart =
 QString browserBaseFolder(const std::optional<DownloadConfig>& config, const FormatPresetExtended& preset,
                           const SettingsState& settings);
 
-// What the start use case is asked for one quality saved in savePath, before the browser's
-// cookies and the analysis' route are added: the settings under the chosen options, the
-// segments for what the queue carries now, and the archive file when archiving is on.
-StartDownloadRequest browserStartRequest(const VideoInfo& info, const Quality& quality, const QString& savePath,
-                                         const SettingsState& settings, const std::optional<DownloadConfig>& config,
-                                         const DownloadList& downloads, std::optional<qint64> speedLimitBytes);
-
-// The browser's start of one chosen quality: the folder (the sheet's override, the active
-// preset's location, the download folder, under the platform's subfolder; for the library brand
-// the confirmed Library Root's chosen collection, the record filed into it), the browser's cookies,
-// the segments and the start use case. A failure is shown over context.
+// The browser's start of one chosen quality through the program's one start: the folder is the
+// sheet's override, the active preset's location or the download folder (for the library brand,
+// once the Library Root is confirmed, the collection the library chooses). A failure is shown
+// over context.
 BrowserQualityStart browserQualityStartOf(ProviderContainer& container, QPointer<QWidget> context);
 
 } // namespace tarvo

@@ -1,4 +1,5 @@
 #include "shell/explore_composition.h"
+#include "features/settings/presentation/providers/proxy_route_providers.h"
 #include "shell/author_search_composition.h"
 
 #include "core/navigation/following_admission.h"
@@ -34,16 +35,6 @@
 namespace tarvo {
 
 namespace {
-
-// The active proxy of the user's settings at each call, or none.
-std::function<std::optional<QString>()> userProxy(std::shared_ptr<SettingsNotifier> settings)
-{
-    auto rotation = std::make_shared<ProxySnapshotResolver>([settings] {
-        const SettingsState& s = settings->state();
-        return ProxySettings{s.proxyList, s.proxyUrl.value_or(QString())};
-    });
-    return [rotation] { return (*rotation)(); };
-}
 
 QCoro::Task<Result<ChannelInfo>> exploreChannelMetadata(
     std::shared_ptr<AsyncValue<std::shared_ptr<YouTubeChannelRepository>>> repositories, QString url,
@@ -156,7 +147,7 @@ void bindExplore(ProviderContainer& container)
     container.overrideWith(youtubeSuggestServiceProvider, [](ProviderRef& ref) {
         SharedHttpClient& client = ref.read(sharedHttpClientProvider);
         return std::make_shared<YouTubeSuggestService>(client, QUrl(QStringLiteral("https://suggestqueries.google.com")),
-                                                       YouTubeSuggestService::viaProxy(client, userProxy(ref.readShared(settingsProvider))));
+                                                       YouTubeSuggestService::viaProxy(client, sharedProxyResolverOf(ref)));
     });
     container.overrideWith(youtubeExploreDetailServicesProvider, [](ProviderRef& ref) {
         auto services = std::make_shared<YouTubeExploreDetailServices>();
@@ -164,7 +155,7 @@ void bindExplore(ProviderContainer& container)
         services->extractInfo = [engine](QString url, YtDlpExtractOptions options) {
             return exploreExtractInfo(engine, url, options);
         };
-        services->proxyUrl = userProxy(ref.readShared(settingsProvider));
+        services->proxyUrl = sharedProxyResolverOf(ref);
         const DownloadCookieSources& cookies = ref.read(downloadCookieSourcesProvider);
         services->cookiesFromBrowser = cookies.browser;
         services->cookiesFromBrowserFallbackChain = cookies.browserFallbackChain;
@@ -172,7 +163,7 @@ void bindExplore(ProviderContainer& container)
     });
     container.overrideWith(youtubeSearchServicesProvider, [](ProviderRef& ref) {
         auto services = std::make_shared<YouTubeSearchServices>();
-        services->proxyUrl = userProxy(ref.readShared(settingsProvider));
+        services->proxyUrl = sharedProxyResolverOf(ref);
         auto channels = ref.readShared(youtubeChannelRepositoryProvider);
         services->channelMetadata = [channels](QString url, std::optional<QString> proxy) {
             return exploreChannelMetadata(channels, url, proxy);

@@ -1,4 +1,5 @@
 #include "shell/following_composition.h"
+#include "features/settings/presentation/providers/proxy_route_providers.h"
 
 #include "core/auth/presentation/platform_login_dialog.h"
 #include "core/desktop/desktop_service_providers.h"
@@ -45,11 +46,7 @@ void bindFollowing(ProviderContainer& container)
         services->dropCookieFile = [cookieFiles](QString url) { cookieFiles->invalidate(url); };
         services->galleryDl = galleryDlDataSourceOf(ref);
         std::shared_ptr<SettingsNotifier> settings = ref.readShared(settingsProvider);
-        auto rotation = std::make_shared<ProxySnapshotResolver>([settings] {
-            const SettingsState& s = settings->state();
-            return ProxySettings{s.proxyList, s.proxyUrl.value_or(QString())};
-        });
-        services->proxyUrl = [rotation] { return (*rotation)(); };
+        services->proxyUrl = sharedProxyResolverOf(ref);
         services->desktopNotificationsEnabled = [settings] { return settings->state().notificationsEnabled; };
         services->downloadPath = [settings] { return settings->state().downloadPath; };
         services->autoStartDownloads = [settings] { return settings->state().autoStartDownloads; };

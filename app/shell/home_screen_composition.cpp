@@ -4,6 +4,7 @@
 
 #include "features/home/presentation/providers/home_capture_composition.h"
 #include "shell/mixed_batch_composition.h"
+#include "features/settings/presentation/providers/proxy_route_providers.h"
 #include "shell/explore_composition.h"
 #include "shell/home_execution_composition.h"
 
@@ -206,6 +207,7 @@ void composeSharedHomeServices(ProviderContainer& container, HomeScreenDependenc
     ProviderContainer* cookies = &container;
     // Read each time: the user may pick another browser in the settings meanwhile.
     deps.cookieSources = [cookies] { return extractionCookieSourcesOf(*cookies); };
+    deps.proxyRoute = [proxies = sharedProxyResolverOf(container)] { return captureProxyRoute(proxies); };
     deps.repository = container.readShared(downloadRepositoryProvider);
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
     deps.settings = [settings] { return settings->state(); };
@@ -217,22 +219,6 @@ void composeSharedHomeServices(ProviderContainer& container, HomeScreenDependenc
     deps.urlFieldError = container.readShared(urlFieldErrorProvider);
 }
 
-// The library's answer in the start road's terms; a free coroutine, so that it owns what it reads.
-QCoro::Task<Result<std::optional<HomeStartDestination>>> libraryStartDestination(
-    std::shared_ptr<LibraryDownloadDestinations> library, QString downloadPath, std::optional<QString> requestedFolder,
-    DownloadCallContext context)
-{
-    using Answer = Result<std::optional<HomeStartDestination>>;
-    QCoro::Task<Result<std::optional<LibraryStartDestination>>> resolving =
-        library->forStart(downloadPath, requestedFolder, context);
-    const Result<std::optional<LibraryStartDestination>> resolved = co_await resolving;
-    if (resolved.isFailure())
-        co_return Answer::failure(resolved.exceptionPtr());
-    const std::optional<LibraryStartDestination>& found = resolved.dataOrThrow();
-    if (!found)
-        co_return Answer::success(std::nullopt);
-    co_return Answer::success(HomeStartDestination{found->folder, found->context});
-}
 
 // The start road: the start use case, usage events, bandwidth and Wi-Fi, the quick download
 // sheet, the platforms' remembered choices, and the queue's record of a failed analysis.
@@ -268,19 +254,10 @@ HomeStartServices homeStartServicesOf(ProviderContainer& container, const QuickS
                                             std::optional<QString> uploader, QString url) {
         return queue->failedAnalyses().recordExtractionFailure(error, thumbnail, title, uploader, url);
     };
-    if (std::shared_ptr<VaultGate> vault = container.readShared(vaultGateProvider)) {
+    // The vault's inbox and the library's filing are the program's start's own.
+    if (std::shared_ptr<VaultGate> vault = container.readShared(vaultGateProvider))
         start.ensureVaultUnlocked = [vault](QWidget* context) { return vault->ensureUnlocked(context); };
-        start.reserveVaultInbox = [vault] { return vault->reserveDownloadInbox(); };
-        start.releaseVaultInbox = [vault](QString reservationId) { return vault->releaseDownloadInbox(std::move(reservationId)); };
-    }
-    if (BrandConfig::current().keepsLibrary()) {
-        std::shared_ptr<LibraryDownloadDestinations> library = container.readShared(libraryDownloadDestinationsProvider);
-        start.destination = [library](QString downloadPath, std::optional<QString> requestedFolder,
-                                      DownloadCallContext context) {
-            return libraryStartDestination(library, std::move(downloadPath), std::move(requestedFolder),
-                                           std::move(context));
-        };
-    }
+    start.starts = container.readShared(downloadStartsProvider);
     return start;
 }
 

@@ -1,4 +1,5 @@
 #include "shell/playlist_sheet_composition.h"
+#include "features/settings/presentation/providers/proxy_route_providers.h"
 
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
@@ -33,11 +34,7 @@ const Provider<YouTubePlaylistNotifier> youtubePlaylistProvider{
         YouTubePlaylistLoaders loaders;
         loaders.fetchPlaylist = playlistListingThrough(ref.readShared(youtubePlaylistRepositoryProvider));
         std::shared_ptr<SettingsNotifier> settings = ref.readShared(settingsProvider);
-        auto proxies = std::make_shared<ProxySnapshotResolver>([settings] {
-            const SettingsState& s = settings->state();
-            return ProxySettings{s.proxyList, s.proxyUrl.value_or(QString())};
-        });
-        loaders.resolveProxy = [proxies] { return (*proxies)(); };
+        loaders.resolveProxy = sharedProxyResolverOf(ref);
         std::shared_ptr<CookieFilesForUrls> cookies = ref.readShared(cookiesFileForUrlProvider);
         loaders.authentication = [cookies](QString url) -> QCoro::Task<PlaylistCookieLease> {
             // A fresh export for every load, so that a sign-in in the browser counts at once.

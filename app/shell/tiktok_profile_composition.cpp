@@ -1,4 +1,5 @@
 #include "shell/tiktok_profile_composition.h"
+#include "features/settings/presentation/providers/proxy_route_providers.h"
 
 #include "core/config/brand_config.h"
 #include "core/logging/app_logger.h"
@@ -17,13 +18,10 @@ TikTokProfileDialogServices tiktokProfileDialogServicesOf(ProviderContainer& con
     TikTokCatalogReader catalog = tiktokCatalogReaderOf(container);
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
     std::shared_ptr<TikTokDownloadProfileNotifier> profile = container.readShared(tiktokDownloadProfileProvider);
-    auto proxies = std::make_shared<ProxySnapshotResolver>([settings] {
-        const SettingsState& s = settings->state();
-        return ProxySettings{s.proxyList, s.proxyUrl.value_or(QString())};
-    });
+    const ProxyResolver proxies = sharedProxyResolverOf(container);
     TikTokProfileDialogServices services;
     services.extractCatalog = [catalog, proxies](QString url) {
-        const ProxyRouteSnapshot route = captureProxyRoute(proxies->asResolver());
+        const ProxyRouteSnapshot route = captureProxyRoute(proxies);
         return catalog(std::move(url), route.proxyUrl);
     };
     services.defaultProfile = [profile] { return profile->state(); };

@@ -13,6 +13,8 @@
 #include "features/browser/data/handoff/download_inbox_handler.h"
 #include "features/browser/data/handoff/browser_vault_providers.h"
 #include "features/downloads/domain/rules/download_path_suggestion_service.h"
+#include "features/settings/presentation/providers/proxy_route_providers.h"
+#include "core/l10n/localization.h"
 #include "features/downloads/domain/entities/download_config_request.h"
 #include "features/browser/domain/entities/browser_download_decision.h"
 #include "features/downloads/domain/usecases/extract_video_info_use_case.h"
@@ -42,14 +44,59 @@ QCoro::Task<Result<DownloadEntity>> startBrowserHandoff(std::shared_ptr<Analysed
 
 // The folder of a browser download: the preset's or the settings' base, then the platform's and
 // media type's subfolder (or "Browser Downloads" for a type of no table).
-QString browserHandoffFolder(const SettingsState& state, const std::optional<QString>& presetLocation,
+QString browserHandoffFolder(DownloadStarts& starts, const SettingsState& state, const std::optional<QString>& presetLocation,
                              VideoPlatform platform, std::optional<MediaType> mediaType)
 {
     const std::optional<QString> override = BrowserDownloadDecision::saveLocationOverride(std::nullopt, presetLocation);
-    const QString base = QDir::cleanPath(HomeStartController::resolveBaseFolder(override, state.downloadPath));
-    const QString subfolder = mediaType ? DownloadPathSuggestionService::suggestSubdirectory(platform, *mediaType)
-                                        : QStringLiteral("Browser Downloads");
-    return QDir::cleanPath(DownloadPathSuggestionService::createOutputFolder(base, subfolder, state.usePlatformSubfolders));
+    return starts.outputFolder(DownloadPathSuggestionService::baseFolder(override, state.downloadPath), platform, mediaType,
+                               state.usePlatformSubfolders);
+}
+
+// A page request's start through the program's one start: the folder its filing chose or the
+// preset's, the cookies the browser handed over instead of the program's, the preset's subtitle
+// and embedding choices, a one-time request's own start.
+QCoro::Task<Result<DownloadEntity>> startHandoffPage(std::shared_ptr<DownloadStarts> starts, SettingsState state,
+                                                     std::optional<QString> presetLocation, DownloadInboxPageStart start)
+{
+    DownloadStartChoices choices;
+    choices.settings = std::move(state);
+    choices.exactFolder = start.folder;
+    choices.basePathOverride = BrowserDownloadDecision::saveLocationOverride(
+        std::nullopt, start.defaults ? start.defaults->saveLocation : presetLocation);
+    choices.forceStartNow = start.adaptiveOneShotRequest.has_value();
+    choices.useProgramCookies = false;
+    choices.context = start.callContext;
+    choices.adjustRequest = [start](StartDownloadRequest& request) {
+        request.cookiesNetscapeContent = start.cookieText;
+        if (const std::optional<BrowserPresetDownloadDefaults>& d = start.defaults) {
+            request.videoCodecPreference = d->videoCodecPreference;
+            request.audioCodecPreference = d->audioCodecPreference;
+            request.fpsPreference = d->fpsPreference;
+            request.subtitlesEnabled = d->subtitlesEnabled;
+            request.subtitlesLanguages = d->subtitlesLanguages;
+            request.subtitlesFormat = d->subtitlesFormat;
+            request.postProcessing.embedSubtitles = d->embedSubtitles;
+            request.includeAutoSubs = d->includeAutoSubs;
+            request.autoSubsOnly = d->autoSubsOnly;
+            request.requireSubtitles = d->requireSubtitles;
+            request.postProcessing.writeThumbnail = d->writeThumbnail;
+            request.postProcessing.embedThumbnail = d->embedThumbnail;
+            request.postProcessing.embedMetadata = d->embedMetadata;
+            request.postProcessing.embedChapters = d->embedChapters;
+        }
+        request.adaptiveOneShotRequest = start.adaptiveOneShotRequest;
+        request.callContext = start.callContext;
+    };
+    choices.info = start.info;
+    choices.quality = start.quality;
+    QCoro::Task<DownloadStartOutcome> starting = starts->start(std::move(choices));
+    const DownloadStartOutcome started = co_await starting;
+    if (started.download)
+        co_return Result<DownloadEntity>::success(*started.download);
+    if (started.failure)
+        co_return Result<DownloadEntity>::failure(started.failure);
+    const QString why = started.noticeText.isEmpty() ? l10n(QStringLiteral("downloads.startFailedGeneric")) : started.noticeText;
+    co_return Result<DownloadEntity>::failure(AppException::download(why));
 }
 
 QCoro::Task<Result<VideoInfo>> analyseBrowserHandoff(std::shared_ptr<ExtractVideoInfoUseCase> useCase, QString target,
@@ -95,13 +142,14 @@ BrowserDownloadMaterializerDependencies browserHandoffMaterializerDependencies(P
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
     std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
     std::shared_ptr<AnalysedDownloadStarts> useCase = container.readShared(startDownloadUseCaseProvider);
+    std::shared_ptr<DownloadStarts> starts = container.readShared(downloadStartsProvider);
     BrowserDownloadMaterializerDependencies materializer;
     materializer.start = [useCase](StartDownloadRequest request) { return startBrowserHandoff(useCase, std::move(request)); };
-    materializer.saveFolder = [settings, preset](QString address, MediaType mediaType) {
-        return browserHandoffFolder(settings->state(), preset->state().config.saveLocation,
+    materializer.saveFolder = [starts, settings, preset](QString address, MediaType mediaType) {
+        return browserHandoffFolder(*starts, settings->state(), preset->state().config.saveLocation,
                                     PlatformDetector::detectPlatform(address), mediaType);
     };
-    materializer.proxyUrl = [settings] { return settings->state().proxyUrl; };
+    materializer.proxyUrl = sharedProxyResolverOf(container);
     materializer.referers = container.readShared(downloadRefererMemoryProvider);
     materializer.library = handoffLibraryOf(container, settings);
     return materializer;
@@ -112,7 +160,8 @@ QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
     std::shared_ptr<db::AppDatabase> database = container.readShared(db::databaseProvider);
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
     std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
-    std::shared_ptr<AnalysedDownloadStarts> useCase = container.readShared(startDownloadUseCaseProvider);
+    std::shared_ptr<DownloadStarts> starts = container.readShared(downloadStartsProvider);
+    const ProxyResolver proxy = sharedProxyResolverOf(container);
 
     BrowserDownloadMaterializerDependencies materializer = browserHandoffMaterializerDependencies(container);
     const BrowserHandoffLibrary library = materializer.library;
@@ -123,13 +172,13 @@ QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
     direct.vault = container.readShared(browserDirectRequestVaultProvider);
     direct.create = [repository](CreateDownloadRequest request) { return repository->createDownload(std::move(request)); };
     direct.remove = [repository](qint64 id) { return repository->deleteDownload(id); };
-    direct.start = [repository, settings](qint64 id) {
-        return repository->startDownload(id, DownloadStartOptions{.proxyUrl = settings->state().proxyUrl});
+    direct.start = [repository, proxy](qint64 id) {
+        return repository->startDownload(id, DownloadStartOptions{.proxyUrl = captureProxyRoute(proxy).proxyUrl});
     };
     direct.fail = [repository](qint64 id, QString message) { return repository->failDownload(id, std::move(message)); };
     direct.autoStart = [settings] { return settings->state().autoStartDownloads; };
-    direct.folder = [settings, preset](VideoPlatform platform, std::optional<MediaType> mediaType) {
-        return browserHandoffFolder(settings->state(), preset->state().config.saveLocation, platform, mediaType);
+    direct.folder = [starts, settings, preset](VideoPlatform platform, std::optional<MediaType> mediaType) {
+        return browserHandoffFolder(*starts, settings->state(), preset->state().config.saveLocation, platform, mediaType);
     };
 
     std::shared_ptr<ExtractVideoInfoUseCase> analysis = container.readShared(extractVideoInfoUseCaseProvider);
@@ -147,39 +196,8 @@ QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
             {.videoInfo = info, .mediaAllowsSubtitles = quality.mediaType != MediaType::audio,
              .resolveSubtitlesInSingleYtDlpPass = true});
     };
-    page.start = [useCase, settings, preset](DownloadInboxPageStart start) {
-        const SettingsState state = settings->state();
-        const std::optional<QString> presetLocation =
-            start.defaults ? start.defaults->saveLocation : preset->state().config.saveLocation;
-        const QString folder = start.folder ? *start.folder
-                                            : browserHandoffFolder(state, presetLocation,
-                                                                   PlatformDetector::detectPlatform(start.info.url),
-                                                                   start.quality.mediaType);
-        const bool oneShot = start.adaptiveOneShotRequest.has_value();
-        StartRequestRun run;
-        run.savePath = folder;
-        run.startPaused = !oneShot && !state.autoStartDownloads;
-        StartDownloadRequest request = startRequestFromSettings(start.info, start.quality, state, run);
-        request.cookiesNetscapeContent = start.cookieText;
-        if (const std::optional<BrowserPresetDownloadDefaults>& d = start.defaults) {
-            request.videoCodecPreference = d->videoCodecPreference;
-            request.audioCodecPreference = d->audioCodecPreference;
-            request.fpsPreference = d->fpsPreference;
-            request.subtitlesEnabled = d->subtitlesEnabled;
-            request.subtitlesLanguages = d->subtitlesLanguages;
-            request.subtitlesFormat = d->subtitlesFormat;
-            request.postProcessing.embedSubtitles = d->embedSubtitles;
-            request.includeAutoSubs = d->includeAutoSubs;
-            request.autoSubsOnly = d->autoSubsOnly;
-            request.requireSubtitles = d->requireSubtitles;
-            request.postProcessing.writeThumbnail = d->writeThumbnail;
-            request.postProcessing.embedThumbnail = d->embedThumbnail;
-            request.postProcessing.embedMetadata = d->embedMetadata;
-            request.postProcessing.embedChapters = d->embedChapters;
-        }
-        request.adaptiveOneShotRequest = start.adaptiveOneShotRequest;
-        request.callContext = start.callContext;
-        return startBrowserHandoff(useCase, std::move(request));
+    page.start = [starts, settings, preset](DownloadInboxPageStart start) {
+        return startHandoffPage(starts, settings->state(), preset->state().config.saveLocation, std::move(start));
     };
     page.find = [repository](qint64 id) -> QCoro::Task<std::optional<DownloadEntity>> {
         QCoro::Task<Result<DownloadEntity>> reading = repository->getDownloadById(id);

@@ -59,91 +59,55 @@ QCoro::Task<Result<VideoInfo>> analyseForCapture(std::shared_ptr<ExtractVideoInf
     co_return result;
 }
 
-QCoro::Task<CaptureStartOutcome> startForCapture(std::shared_ptr<AnalysedDownloadStarts> useCase,
-                                                 StartDownloadRequest request, std::optional<qint64> sizeBytes)
-{
-    // A file of known size needs room for itself and the reserve; measured off the UI thread, since
-    // a stalled network mount blocks the question.
-    if (sizeBytes && *sizeBytes > 0) {
-        const QString folder = request.savePath;
-        const qint64 needed = *sizeBytes;
-        QFuture<std::optional<bool>> measuring =
-            QtConcurrent::run([folder, needed] { return DiskSpaceService::hasEnoughSpace(folder, needed); });
-        const std::optional<bool> enough = co_await measuring;
-        if (enough == false)
-            co_return CaptureStartOutcome{Result<DownloadEntity>::failure(StorageException(AppException::storage(
-                                              l10n(QStringLiteral("floatingCapture.errorInsufficientDiskSpace")), folder))),
-                                          std::nullopt};
-    }
-    auto notice = std::make_shared<std::optional<QString>>();
-    request.onContainerChangeWarning = [notice](QString text) { *notice = std::move(text); };
-    QCoro::Task<Result<DownloadEntity>> starting = useCase->call(std::move(request));
-    Result<DownloadEntity> result = co_await starting;
-    if (*notice)
-        appLogger().warning(QStringLiteral("[Capture] ") + **notice);
-    co_return CaptureStartOutcome{std::move(result), *notice};
-}
-
-// The library brand's popup downloads land in its confirmed root, filed where the library says.
+// The library brand's popup downloads land only in its confirmed root, filed where the library says.
 using CaptureLibraryDestination = std::function<QCoro::Task<Result<LibraryStartDestination>>(QString)>;
 
-// What the start reads of the program at the moment of the click.
-struct CaptureStartInputs {
-    SettingsState state;
-    std::optional<qint64> speedLimitBytes;
-    int numSegments = 1;
-    std::optional<QString> cookiesFromBrowser;
-    std::optional<QString> proxyUrl;
-};
-
-CaptureStartOutcome captureStartFailure(const Exception& failure)
+QCoro::Task<Result<std::optional<DownloadStartDestination>>> captureLibraryFiling(CaptureLibraryDestination library,
+                                                                                  QString libraryRoot)
 {
-    return CaptureStartOutcome{Result<DownloadEntity>::failure(failure), std::nullopt};
+    QCoro::Task<Result<LibraryStartDestination>> resolving = library(std::move(libraryRoot));
+    const Result<LibraryStartDestination> resolved = co_await resolving;
+    if (resolved.isFailure())
+        co_return Result<std::optional<DownloadStartDestination>>::failure(resolved.exceptionPtr());
+    co_return Result<std::optional<DownloadStartDestination>>::success(resolved.dataOrThrow());
 }
 
-QCoro::Task<CaptureStartOutcome> startSelectionForCapture(std::shared_ptr<AnalysedDownloadStarts> useCase,
-                                                          CaptureLibraryDestination library, CaptureStartInputs inputs,
-                                                          VideoInfo info, CaptureSelection selection)
+QCoro::Task<CaptureStartOutcome> startSelectionForCapture(std::shared_ptr<DownloadStarts> starts,
+                                                          CaptureLibraryDestination library, SettingsState state,
+                                                          std::optional<QString> proxyUrl, VideoInfo info,
+                                                          CaptureSelection selection)
 {
-    const SettingsState& state = inputs.state;
-    QString savePath;
-    DownloadCallContext context;
-    if (library) {
-        // No platform subfolders here: the library files by collection.
-        QCoro::Task<Result<LibraryStartDestination>> resolving = library(state.downloadPath);
-        const Result<LibraryStartDestination> resolved = co_await resolving;
-        if (resolved.isFailure())
-            co_return CaptureStartOutcome{Result<DownloadEntity>::failure(resolved.exceptionPtr()), std::nullopt};
-        savePath = QDir::cleanPath(resolved.dataOrThrow().folder);
-        context = resolved.dataOrThrow().context;
-    } else {
-        std::optional<CaptureStartOutcome> failed;
-        try {
-            const QString base = HomeStartController::resolveBaseFolder(selection.saveLocation, state.downloadPath);
-            savePath = QDir::cleanPath(DownloadPathSuggestionService::createOutputFolder(
-                QDir::cleanPath(base),
-                DownloadPathSuggestionService::suggestSubdirectory(PlatformDetector::detectPlatform(info.url),
-                                                                   selection.quality.mediaType),
-                state.usePlatformSubfolders));
-        } catch (const Exception& e) {
-            failed = captureStartFailure(e);
-        }
-        if (failed)
-            co_return *failed;
-    }
+    DownloadStartChoices choices;
+    choices.settings = std::move(state);
+    choices.basePathOverride = selection.saveLocation;
+    // The popup's operation took its route when it began: its analysis went the same way.
+    choices.route = ProxyRouteSnapshot{std::move(proxyUrl)};
     // Never started paused: the popup promised a download now, whatever the automatic start says.
-    // The archive hears of popup downloads as it does of home's: a link kept once is not kept again.
-    StartRequestRun run;
-    run.savePath = savePath;
-    run.speedLimitBytes = inputs.speedLimitBytes;
-    run.numSegments = inputs.numSegments;
-    StartDownloadRequest request = buildStartDownloadRequest(info, selection.quality, selection.config, state, run);
-    request.route.proxyUrl = std::move(inputs.proxyUrl);
-    request.cookiesFromBrowser = std::move(inputs.cookiesFromBrowser);
-    if (context.organization)
-        request.callContext.organization = context.organization;
-    QCoro::Task<CaptureStartOutcome> starting = startForCapture(useCase, std::move(request), selection.quality.filesizeBytes);
-    co_return co_await starting;
+    choices.forceStartNow = true;
+    // A file of known size needs room for itself and the reserve.
+    choices.expectedSizeBytes = selection.quality.filesizeBytes;
+    choices.insufficientSpaceText = l10n(QStringLiteral("floatingCapture.errorInsufficientDiskSpace"));
+    if (library)
+        choices.destination = [library](QString downloadPath, std::optional<QString>, DownloadCallContext) {
+            return captureLibraryFiling(library, std::move(downloadPath));
+        };
+    choices.info = std::move(info);
+    choices.quality = selection.quality;
+    choices.config = std::move(selection.config);
+    QCoro::Task<DownloadStartOutcome> starting = starts->start(std::move(choices));
+    const DownloadStartOutcome started = co_await starting;
+    std::optional<QString> notice;
+    if (started.notice == DownloadStartOutcome::Notice::warning) {
+        notice = started.noticeText;
+        appLogger().warning(QStringLiteral("[Capture] ") + started.noticeText);
+    }
+    if (started.download)
+        co_return CaptureStartOutcome{Result<DownloadEntity>::success(*started.download), notice};
+    if (started.failure)
+        co_return CaptureStartOutcome{Result<DownloadEntity>::failure(started.failure), std::nullopt};
+    // A running copy of the same output, or a start withdrawn: nothing was created.
+    const QString why = started.noticeText.isEmpty() ? l10n(QStringLiteral("downloads.startFailedGeneric")) : started.noticeText;
+    co_return CaptureStartOutcome{Result<DownloadEntity>::failure(AppException::download(why)), std::nullopt};
 }
 
 } // namespace
@@ -180,7 +144,7 @@ CaptureDownloadServices captureDownloadServicesOf(ProviderContainer& container)
         return CaptureSelection{*quality, std::nullopt, std::nullopt};
     };
 
-    std::shared_ptr<AnalysedDownloadStarts> useCase = container.readShared(startDownloadUseCaseProvider);
+    std::shared_ptr<DownloadStarts> starts = container.readShared(downloadStartsProvider);
     std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
     CaptureLibraryDestination library;
     if (BrandConfig::current().keepsLibrary()) {
@@ -190,16 +154,9 @@ CaptureDownloadServices captureDownloadServicesOf(ProviderContainer& container)
             return confirmedLibraryDestination(roots, destinations, std::move(libraryRoot), DownloadCallContext{});
         };
     }
-    services.start = [useCase, settings, queue, root, library](VideoInfo info, CaptureSelection selection,
-                                                               std::optional<QString> proxyUrl) {
-        CaptureStartInputs inputs;
-        inputs.state = settings->state();
-        inputs.speedLimitBytes = resolveSpeedLimitBytesFor(*root);
-        inputs.numSegments = AdaptiveSegmentService::recommendedSegmentCount(
-            inputs.state.adaptiveSegments, inputs.state.maxSegments, queue->state().downloads);
-        inputs.cookiesFromBrowser = root->read(browserCookieImportServiceProvider).cookiesFromBrowserArg();
-        inputs.proxyUrl = std::move(proxyUrl);
-        return startSelectionForCapture(useCase, library, std::move(inputs), std::move(info), std::move(selection));
+    services.start = [starts, settings, library](VideoInfo info, CaptureSelection selection, std::optional<QString> proxyUrl) {
+        return startSelectionForCapture(starts, library, settings->state(), std::move(proxyUrl), std::move(info),
+                                        std::move(selection));
     };
 
     services.sendToPopup = [root](PopupActionResult result) {

@@ -1,6 +1,7 @@
 // The download services that need the whole application to be put together: the repository over
 // every engine, the settings as the queue follows them, the engine start of a record, and the
 // start of a new download.
+#include "features/settings/presentation/providers/proxy_route_providers.h"
 #include "features/vault/presentation/vault_providers.h"
 #include "startup/source_execution_notices_composition.h"
 #include "core/binaries/binary_manager.h"
@@ -120,12 +121,9 @@ const Provider<RetryPlanBuilder> retryPlanBuilderProvider{
             const auto service = cookies.lock();
             return service ? service->cookiesFromBrowserArg() : std::nullopt;
         };
-        // The rotation over the proxy list; the single proxy setting is the builder's fallback.
-        auto rotation = std::make_shared<ProxySnapshotResolver>([settings] {
-            const auto notifier = settings.lock();
-            return ProxySettings{notifier ? notifier->state().proxyList : QStringList{}, QString()};
-        });
-        deps.nextProxy = [rotation] { return (*rotation)(); };
+        // The window's one rotation over the proxy list; the single proxy setting is the builder's
+        // fallback.
+        deps.nextProxy = sharedProxyResolverOf(ref);
         return std::make_shared<SettingsRetryPlanBuilder>(std::move(deps));
     },
     "retryPlanBuilderProvider"};

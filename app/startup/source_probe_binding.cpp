@@ -1,3 +1,4 @@
+#include "features/settings/presentation/providers/proxy_route_providers.h"
 #include "startup/source_analysis_composition.h"
 
 #include "core/binaries/binary_providers.h"
@@ -52,11 +53,7 @@ const Provider<AsyncValue<std::shared_ptr<SourceProbeCoordinatorFactory>>> sourc
         ProviderContainer* root = &ref.container();
         inputs.backends.cookiesFromBrowser = [root] { return root->read(cookiesFromBrowserProvider); };
         std::shared_ptr<SettingsNotifier> settings = ref.readShared(settingsProvider);
-        auto rotation = std::make_shared<ProxySnapshotResolver>([settings] {
-            const SettingsState& s = settings->state();
-            return ProxySettings{s.proxyList, s.proxyUrl.value_or(QString())};
-        });
-        inputs.proxy = [rotation] { return (*rotation)(); };
+        inputs.proxy = sharedProxyResolverOf(ref);
         return std::make_shared<AsyncValue<std::shared_ptr<SourceProbeCoordinatorFactory>>>(
             [inputs] { return buildSourceProbeFactory(inputs); });
     },

@@ -1,5 +1,7 @@
 #include "startup/subsystem_bindings.h"
 
+#include "features/downloads/presentation/providers/download_start_providers.h"
+#include "features/library/presentation/providers/library_providers.h"
 #include "core/auth/presentation/cookie_management_screen.h"
 #include "core/auth/presentation/platform_login_dialog.h"
 #include "core/services/web_view_environment_providers.h"
@@ -251,6 +253,12 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
             }});
         return rows;
     });
+
+    // The library brand files every start of the program into its confirmed root.
+    if (BrandConfig::current().keepsLibrary())
+        container.overrideWith(downloadStartDestinationsProvider, [](ProviderRef& ref) -> std::shared_ptr<DownloadStartDestinations> {
+            return ref.readShared(libraryDownloadDestinationsProvider);
+        });
 
     // A sign-in for a download opens the platform's login dialog in the shared web-view profile.
     container.overrideWith(downloadLoginDialogProvider, [](ProviderRef& ref) {

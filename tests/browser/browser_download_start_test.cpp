@@ -3,6 +3,9 @@
 // remembered platform choice, and the settings the chosen options override.
 #include "shell/browser_download_start_composition.h"
 
+#include "features/downloads/domain/repositories/download_starts.h"
+#include "support/await.h"
+
 #include "core/config/brand_config.h"
 #include "features/downloads/domain/entities/preset_download_config.h"
 #include "features/vault/domain/entities/vault_download_destination.h"
@@ -11,6 +14,7 @@
 #include "support/temp_environment.h"
 
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +41,51 @@ VideoInfo startInfo()
     info.title = QStringLiteral("Clip");
     info.downloadMethod = QStringLiteral("ytdlp");
     return info;
+}
+
+// Keeps what it was asked to start and creates a record of it.
+class RecordingStarts : public AnalysedDownloadStarts {
+public:
+    QList<StartDownloadRequest> requests;
+    QCoro::Task<Result<DownloadEntity>> call(StartDownloadRequest request) override
+    {
+        requests.append(request);
+        DownloadEntity created;
+        created.id = requests.size();
+        co_return Result<DownloadEntity>::success(created);
+    }
+};
+
+// The request the program's start sends for one browser quality saved in savePath (a folder under
+// a temporary root that stands for "/"), with the paths given back as if the root were "/".
+StartDownloadRequest browserStartRequest(const VideoInfo& info, const Quality& quality, const QString& savePath,
+                                         const SettingsState& settings, const std::optional<DownloadConfig>& config,
+                                         const DownloadList& downloads, std::optional<qint64> speedLimitBytes)
+{
+    QTemporaryDir root;
+    auto recorder = std::make_shared<RecordingStarts>();
+    DownloadStartDependencies deps;
+    deps.useCase = recorder;
+    deps.downloads = [downloads] { return downloads; };
+    deps.speedLimitBytes = [speedLimitBytes] { return speedLimitBytes; };
+    const std::shared_ptr<DownloadStarts> starts = makeDownloadStarts(std::move(deps));
+    DownloadStartChoices choices;
+    choices.info = info;
+    choices.quality = quality;
+    choices.config = config;
+    if (choices.config)
+        choices.config->selectedQualities = {quality};
+    choices.settings = settings;
+    choices.exactFolder = root.path() + savePath;
+    const DownloadStartOutcome outcome = tarvo::test::awaitTask(starts->start(std::move(choices)));
+    EXPECT_TRUE(outcome.result.started);
+    if (recorder->requests.isEmpty())
+        return {};
+    StartDownloadRequest request = recorder->requests.last();
+    request.savePath = request.savePath.mid(root.path().size());
+    if (request.archiveFile)
+        request.archiveFile = request.archiveFile->mid(root.path().size());
+    return request;
 }
 
 DownloadEntity runningAt(DownloadStatus status, qint64 speed)

@@ -1,5 +1,6 @@
 // The download folder layout: the brand folder and one subfolder per platform and kind.
 #include "core/errors/app_exception.h"
+#include "features/downloads/data/services/download_output_folders.h"
 #include "features/downloads/domain/rules/download_path_suggestion_service.h"
 #include "support/await.h"
 
@@ -42,19 +43,18 @@ TEST(DownloadPathSuggestion, CreatesTheLayoutOrTheBaseFolder)
 {
     QTemporaryDir root;
     const QString base = root.filePath(QStringLiteral("save"));
-    DownloadPathSuggestionService service;
     EXPECT_EQ(DownloadPathSuggestionService::brandFolder(), QStringLiteral("Tarvo App Downloader"));
 
-    const QString flat = awaitTask(service.resolveAndCreate(base, QStringLiteral("YouTube Music"), false));
+    const QString flat = awaitTask(DownloadOutputFolders::resolveAndCreate(base, QStringLiteral("YouTube Music"), false));
     EXPECT_EQ(flat, base);
     EXPECT_TRUE(QFileInfo(base).isDir());
     EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/Tarvo App Downloader")));
 
-    const QString music = awaitTask(service.resolveAndCreate(base, QStringLiteral("YouTube Music"), true));
+    const QString music = awaitTask(DownloadOutputFolders::resolveAndCreate(base, QStringLiteral("YouTube Music"), true));
     EXPECT_EQ(music, base + QStringLiteral("/Tarvo App Downloader/YouTube Music"));
     EXPECT_TRUE(QFileInfo(music).isDir());
     // An existing folder is no error.
-    EXPECT_EQ(awaitTask(service.resolveAndCreate(base, QStringLiteral("YouTube Music"), true)), music);
+    EXPECT_EQ(awaitTask(DownloadOutputFolders::resolveAndCreate(base, QStringLiteral("YouTube Music"), true)), music);
 }
 
 TEST(DownloadPathSuggestion, ABlockedFolderIsAPermissionError)
@@ -65,9 +65,8 @@ TEST(DownloadPathSuggestion, ABlockedFolderIsAPermissionError)
     QFile file(blocker);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    DownloadPathSuggestionService service;
     try {
-        awaitTask(service.resolveAndCreate(blocker, QStringLiteral("Videos"), true));
+        awaitTask(DownloadOutputFolders::resolveAndCreate(blocker, QStringLiteral("Videos"), true));
         FAIL() << "no error";
     } catch (const PermissionException& e) {
         const QString path = blocker + QStringLiteral("/Tarvo App Downloader/Videos");

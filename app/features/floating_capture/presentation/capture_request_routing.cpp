@@ -58,8 +58,6 @@ QCoro::Task<> sendRoutingFailure(ProviderContainer* root, CaptureDownloadRequest
 CaptureRequestRouting::CaptureRequestRouting(ProviderContainer& container, Shell shell, QObject* parent)
     : QObject(parent), m_container(container), m_shell(std::move(shell))
 {
-    std::function<ProxySettings()> proxies = m_shell.proxies;
-    m_proxies = std::make_shared<ProxySnapshotResolver>([proxies] { return proxies ? proxies() : ProxySettings{}; });
     connect(&container.read(pendingCaptureDownloadProvider), &ValueHolderBase::changed, this,
             &CaptureRequestRouting::takePendingDownload);
     connect(&container.read(pendingCapturePlaySavedFileProvider), &ValueHolderBase::changed, this,
@@ -126,7 +124,7 @@ QCoro::Task<> CaptureRequestRouting::handleCaptureDownloadRequest(CaptureDownloa
 
 QCoro::Task<> CaptureRequestRouting::dispatch(CaptureDownloadRequest request)
 {
-    const ProxyRouteSnapshot route = captureProxyRoute(m_proxies->asResolver());
+    const ProxyRouteSnapshot route = captureProxyRoute(m_shell.proxy);
     QPointer<CaptureRequestRouting> self(this);
     ProviderContainer* root = &m_container;
     QCoro::Task<> dispatching = dispatchCaptureDownloadRequest(

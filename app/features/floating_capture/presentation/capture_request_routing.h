@@ -33,8 +33,8 @@ public:
         std::function<bool()> rightPanelDocked;
         // The active preset, taken as each request arrives.
         std::function<CapturePresetSnapshot()> activePreset;
-        // The proxies the settings name, read for each request's route.
-        std::function<ProxySettings()> proxies;
+        // The window's shared proxy rotation, asked once for each request's route.
+        ProxyResolver proxy;
         // The download queue's downloads now.
         std::function<DownloadList()> downloads;
         // Asks the queue to look at a download's file again (it was not where the record says).
@@ -72,7 +72,6 @@ private:
     Shell m_shell;
     // The shell's own: the coordinator's queue is another, since a run here waits for a run there.
     CaptureRequestQueue m_queue;
-    std::shared_ptr<ProxySnapshotResolver> m_proxies;
 };
 
 } // namespace tarvo

@@ -1,3 +1,4 @@
+#include "features/settings/presentation/providers/proxy_route_providers.h"
 #include "features/floating_capture/presentation/providers/capture_request_routing_providers.h"
 
 #include "core/providers/provider_container.h"
@@ -21,10 +22,7 @@ void routeCaptureRequests(ProviderContainer& container, CaptureWindowHooks windo
         return CapturePresetSnapshot{preset.config, preset.useManualMode};
     };
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
-    frame.proxies = [settings] {
-        const SettingsState& s = settings->state();
-        return ProxySettings{s.proxyList, s.proxyUrl.value_or(QString())};
-    };
+    frame.proxy = sharedProxyResolverOf(container);
     frame.downloads = [root] { return root->readShared(downloadsNotifierProvider)->state().downloads; };
     frame.revalidateFile = [root](const DownloadEntity& download) {
         root->readShared(downloadsNotifierProvider)->files().revalidateFile(download.id, download.savePath, download.filename);

@@ -1,10 +1,10 @@
 #include "features/downloads/domain/rules/download_path_suggestion_service.h"
 
 #include "core/config/brand_config.h"
-#include "core/errors/app_exception.h"
+#include "features/vault/domain/entities/vault_download_destination.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <array>
 
@@ -37,19 +37,6 @@ constexpr std::array<PlatformFolders, 15> kFolders{{
     {VideoPlatform::threads, "Threads Videos", "Threads", "Threads Photos", "Threads Subtitles"},
     {VideoPlatform::unknown, "Videos", "Music", "Images", "Subtitles"},
 }};
-
-// Why the folder could not be made: the deepest existing ancestor tells what stood in the way.
-QString creationFailureReason(const QString& path)
-{
-    QFileInfo probe(path);
-    while (!probe.exists() && probe.absoluteFilePath() != probe.absolutePath())
-        probe = QFileInfo(probe.absolutePath());
-    if (probe.exists() && !probe.isDir())
-        return QStringLiteral("Not a directory: %1").arg(probe.absoluteFilePath());
-    if (probe.exists() && !probe.isWritable())
-        return QStringLiteral("Permission denied: %1").arg(probe.absoluteFilePath());
-    return QStringLiteral("Cannot create directory");
-}
 
 } // namespace
 
@@ -85,23 +72,30 @@ QString DownloadPathSuggestionService::buildOutputPath(const QString& baseFolder
     return path + brandFolder() + separator + subdirectory;
 }
 
-QString DownloadPathSuggestionService::createOutputFolder(const QString& baseFolder, const QString& subdirectory,
-                                                          bool usePlatformSubfolders)
+namespace {
+
+QString expandHomeFolder(const QString& path)
 {
-    const QString path = buildOutputPath(baseFolder, subdirectory, usePlatformSubfolders);
-    const QFileInfo existing(path);
-    if (existing.isDir())
-        return path;
-    if (existing.exists() || !QDir().mkpath(path))
-        throw PermissionException(AppException::permission(
-            QStringLiteral("Cannot create download folder: %1 at %2").arg(creationFailureReason(path), path), path));
+    if (path == QStringLiteral("~"))
+        return QDir::homePath();
+    if (path.startsWith(QStringLiteral("~/")))
+        return QDir::homePath() + path.mid(1);
     return path;
 }
 
-QCoro::Task<QString> DownloadPathSuggestionService::resolveAndCreate(QString baseFolder, QString subdirectory,
-                                                                     bool usePlatformSubfolders) const
+} // namespace
+
+QString DownloadPathSuggestionService::baseFolder(const std::optional<QString>& basePathOverride, const QString& downloadPath)
 {
-    co_return createOutputFolder(baseFolder, subdirectory, usePlatformSubfolders);
+    // The vault destination names no folder; it never becomes a relative path on disk.
+    if (basePathOverride && !basePathOverride->trimmed().isEmpty() && !VaultDownloadDestination::isMarker(basePathOverride))
+        return expandHomeFolder(basePathOverride->trimmed());
+    if (!downloadPath.trimmed().isEmpty())
+        return expandHomeFolder(downloadPath.trimmed());
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty())
+        return downloads;
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
 } // namespace tarvo

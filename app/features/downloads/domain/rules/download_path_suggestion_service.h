@@ -3,8 +3,9 @@
 #include "core/utils/video_platform.h"
 #include "features/settings/domain/entities/media_type.h"
 
-#include <QCoroTask>
 #include <QString>
+
+#include <optional>
 
 namespace tarvo {
 
@@ -17,11 +18,10 @@ public:
     // Never empty.
     static QString suggestSubdirectory(VideoPlatform platform, MediaType mediaType);
     static QString buildOutputPath(const QString& baseFolder, const QString& subdirectory, bool usePlatformSubfolders);
-    // Creates the folder with its missing parents. Throws PermissionException "Cannot create
-    // download folder: <reason> at <path>" (resource: the path) when the file system refuses.
-    QCoro::Task<QString> resolveAndCreate(QString baseFolder, QString subdirectory, bool usePlatformSubfolders) const;
-    // The same, synchronously, for callers that are not coroutines.
-    static QString createOutputFolder(const QString& baseFolder, const QString& subdirectory, bool usePlatformSubfolders);
+    // The folder a start saves under: the override, the setting, the system downloads folder, the
+    // documents folder (the first that is set; "~" is the home folder). The vault marker names no
+    // folder.
+    static QString baseFolder(const std::optional<QString>& basePathOverride, const QString& downloadPath);
 };
 
 } // namespace tarvo

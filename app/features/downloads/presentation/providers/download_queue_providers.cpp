@@ -1,4 +1,5 @@
 #include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "features/settings/presentation/providers/proxy_route_providers.h"
 
 #include "core/binaries/binary_providers.h"
 #include "core/database/app_database.h"
@@ -81,14 +82,9 @@ const Provider<DownloadDispatchGuard> downloadDispatchGuardProvider{
 // goes through the next proxy of the user's rotation, else the single proxy setting.
 const Provider<QueuedDownloadLauncher> queuedDownloadLauncherProvider{
     [](ProviderRef& ref) -> std::shared_ptr<QueuedDownloadLauncher> {
-        std::shared_ptr<DownloadQueueSettings> settings = ref.readShared(downloadQueueSettingsProvider);
-        auto rotation = std::make_shared<ProxySnapshotResolver>([settings] {
-            const SettingsState& s = settings->current();
-            return ProxySettings{s.proxyList, s.proxyUrl.value_or(QString())};
-        });
         return std::make_shared<PlannedQueuedDownloadLauncher>(ref.readShared(downloadRepositoryProvider),
                                                                ref.readShared(retryPlanBuilderProvider),
-                                                               [rotation] { return (*rotation)(); });
+                                                               sharedProxyResolverOf(ref));
     },
     "queuedDownloadLauncherProvider"};
 

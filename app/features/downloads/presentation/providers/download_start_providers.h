@@ -2,6 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "features/downloads/domain/repositories/analysed_download_starts.h"
+#include "features/downloads/domain/repositories/download_starts.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 
 namespace tarvo {

@@ -65,6 +65,8 @@ struct HomeBatchController::BatchAnalysis {
     QString url;
     std::optional<VideoInfo> info;
     QString failure;
+    // The route this link's analysis took; its download goes the same way.
+    ProxyRouteSnapshot route;
 };
 
 // One link of a batch after planning: a plan, or the message of its failed analysis.
@@ -73,6 +75,7 @@ struct HomeBatchController::BatchPlannedItem {
     std::optional<VideoInfo> info;
     std::optional<BatchDownloadPlan> plan;
     std::optional<QString> failureMessage;
+    ProxyRouteSnapshot route;
 };
 
 // The user's choice that the batch's later links take over.
@@ -455,9 +458,15 @@ HomeBatchController::analyseBatchLinks(QStringList links, QString toastKey, Extr
         // Both analyses run at once; their results keep the links' order.
         QList<QFuture<Result<VideoInfo>>> running;
         QStringList thrown;
+        QList<ProxyRouteSnapshot> routes;
         for (const QString& url : pair) {
+            // Each link takes the next proxy of the shared rotation when its analysis begins.
+            ExtractVideoInfoOptions one = options;
+            if (const auto& proxyRoute = m_context.services().proxyRoute)
+                one.proxyUrl = proxyRoute().proxyUrl;
+            routes.append(ProxyRouteSnapshot{one.proxyUrl});
             try {
-                running.append(analyseWith ? analyseWith(url, options) : analyse(url));
+                running.append(analyseWith ? analyseWith(url, one) : analyse(url));
                 thrown.append(QString());
             } catch (const std::exception& e) {
                 running.append(QFuture<Result<VideoInfo>>());
@@ -465,7 +474,7 @@ HomeBatchController::analyseBatchLinks(QStringList links, QString toastKey, Extr
             }
         }
         for (qsizetype i = 0; i < pair.size(); ++i) {
-            BatchAnalysis analysed{pair.at(i), std::nullopt, QString()};
+            BatchAnalysis analysed{pair.at(i), std::nullopt, QString(), routes.at(i)};
             QString failure = thrown.at(i);
             if (failure.isEmpty()) {
                 try {
@@ -525,7 +534,7 @@ HomeBatchController::planBatchLinks(QList<BatchAnalysis> results, qsizetype tota
         const BatchAnalysis& analysed = results.at(k);
         if (!analysed.info) {
             appLogger().error(QStringLiteral("❌ [Batch] Failed %1/%2: %3").arg(k + 1).arg(total).arg(analysed.failure));
-            planned.append({analysed.url, std::nullopt, std::nullopt, analysed.failure});
+            planned.append({analysed.url, std::nullopt, std::nullopt, analysed.failure, analysed.route});
         } else {
             appLogger().info(QStringLiteral("✅ [Batch] Processing %1/%2: %3").arg(k + 1).arg(total).arg(analysed.info->title));
             if (m_context.services().extractionHistory.remember)
@@ -589,7 +598,7 @@ HomeBatchController::planBatchLinks(QList<BatchAnalysis> results, qsizetype tota
                 }
                 plan = chosen;
             }
-            planned.append({analysed.url, info, plan->freezeDestination(basePath), std::nullopt});
+            planned.append({analysed.url, info, plan->freezeDestination(basePath), std::nullopt, analysed.route});
         }
         if (!ours()) {
             stopAfterAnalysis();
@@ -618,7 +627,10 @@ QCoro::Task<bool> HomeBatchController::executeBatchPlans(QList<BatchPlannedItem>
         if (item.failureMessage) {
             decision = BatchDownloadDecision::withOutcome(BatchDownloadOutcome::failed, item.failureMessage);
         } else {
-            QCoro::Task<BatchDownloadDecision> execute = executeBatchDownloadPlan(*item.info, *item.plan, canContinue, settings, callContext);
+            SettingsState routed = settings;
+            if (m_context.services().proxyRoute)
+                routed.proxyUrl = item.route.proxyUrl;
+            QCoro::Task<BatchDownloadDecision> execute = executeBatchDownloadPlan(*item.info, *item.plan, canContinue, routed, callContext);
             decision = co_await execute;
         }
         if (!ours()) {

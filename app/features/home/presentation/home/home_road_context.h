@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/proxy_configuration.h"
 #include "core/errors/result.h"
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/video_info.h"
@@ -46,6 +47,9 @@ struct HomeRoadServices {
     HomeExtractionHistory extractionHistory;
     // The browser cookies the analysis may use; none: no browser is read.
     std::function<ExtractionCookieSources()> cookieSources;
+    // The route of one operation, taken from the window's shared proxy rotation when it begins;
+    // none: every operation goes through the single proxy setting.
+    std::function<ProxyRouteSnapshot()> proxyRoute;
     std::function<SettingsState()> settings;
     // The active preset and manual mode; without it every start uses the built-in preset.
     std::function<HomePresetChoice()> activePreset;

@@ -29,6 +29,7 @@
 #include "features/downloads/domain/entities/download_config_request.h"
 #include "features/downloads/domain/entities/download_intent_key.h"
 #include "features/downloads/domain/repositories/analysed_download_starts.h"
+#include "features/downloads/domain/repositories/download_starts.h"
 #include "features/downloads/domain/repositories/playlist_context_stamps.h"
 #include "features/downloads/domain/entities/playlist_group_ids.h"
 #include "features/downloads/domain/rules/playlist_download_service.h"
@@ -82,20 +83,26 @@ QCoro::Task<bool> hscStartPostOutputs(QPointer<HomeStartController> self, VideoI
     co_return co_await std::move(starting);
 }
 
-QString expandHome(const QString& path)
-{
-    if (path == QStringLiteral("~"))
-        return QDir::homePath();
-    if (path.startsWith(QStringLiteral("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
-}
 
 } // namespace
 
 HomeStartController::HomeStartController(HomeRoadContext& context, HomeStartServices services)
     : m_context(context), m_services(std::move(services))
 {
+    m_starts = m_services.starts;
+    if (!m_starts) {
+        // A screen composed without the program's start (a test of its own) starts through the
+        // same rules over the services it was given.
+        DownloadStartDependencies deps;
+        deps.useCase = m_services.startDownload;
+        deps.downloads = [this] { return m_context.downloads(); };
+        deps.speedLimitBytes = m_services.speedLimitBytes;
+        deps.isWifi = m_services.isWifi;
+        deps.reserveVaultInbox = m_services.reserveVaultInbox;
+        deps.releaseVaultInbox = m_services.releaseVaultInbox;
+        deps.destination = m_services.destination;
+        m_starts = makeDownloadStarts(std::move(deps));
+    }
 }
 
 HomeStartController::~HomeStartController() = default;
@@ -318,6 +325,8 @@ QCoro::Task<bool> HomeStartController::startSingleLink(QString text, std::option
     QPointer<HomeStartController> self(this);
     Submission submission{presetOverride.value_or(m_context.currentPreset()), m_context.currentSettings(), background};
     // One operation's analysis and download go through the route chosen when it began.
+    if (!route && m_context.services().proxyRoute)
+        route = m_context.services().proxyRoute();
     if (route)
         submission.settings.proxyUrl = route->proxyUrl;
     if (m_services.track)
@@ -633,175 +642,42 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
                                                                       DownloadCallContext context)
 {
     QPointer<HomeStartController> self(this);
-    // A download into the vault asks for the vault first; closing its dialog starts nothing.
-    const bool intoVault = VaultDownloadDestination::isMarker(basePathOverride)
-                           || (config && VaultDownloadDestination::isMarker(config->savePathOverride));
-    if (intoVault && m_services.ensureVaultUnlocked) {
-        QCoro::Task<bool> asking = m_services.ensureVaultUnlocked(m_context.surface());
-        const bool open = co_await asking;
-        if (!self || !open)
-            co_return DownloadStartResult::cancelledStart();
+    DownloadStartChoices choices;
+    choices.info = std::move(info);
+    choices.quality = std::move(quality);
+    choices.config = std::move(config);
+    // The operation's route was laid into its start settings when it began.
+    choices.route = ProxyRouteSnapshot{settings.proxyUrl};
+    choices.settings = std::move(settings);
+    choices.basePathOverride = std::move(basePathOverride);
+    choices.forceStartPaused = forceStartPaused;
+    choices.context = std::move(context);
+    if (m_services.ensureVaultUnlocked)
+        choices.unlockVault = [self, unlock = m_services.ensureVaultUnlocked]() -> QCoro::Task<bool> {
+            if (!self)
+                co_return false;
+            QCoro::Task<bool> asking = unlock(self->m_context.surface());
+            co_return co_await asking;
+        };
+    std::shared_ptr<DownloadStarts> starts = m_starts;
+    QCoro::Task<DownloadStartOutcome> starting = starts->start(std::move(choices));
+    const DownloadStartOutcome outcome = co_await starting;
+    if (!self)
+        co_return outcome.result;
+    if (outcome.download)
+        m_createdForHandoff.append(*outcome.download);
+    switch (outcome.notice) {
+    case DownloadStartOutcome::Notice::none: break;
+    case DownloadStartOutcome::Notice::info: AppSnackBar::info(m_context.surface(), outcome.noticeText); break;
+    case DownloadStartOutcome::Notice::warning: AppSnackBar::warning(m_context.surface(), outcome.noticeText); break;
+    case DownloadStartOutcome::Notice::error: AppSnackBar::error(m_context.surface(), outcome.noticeText); break;
     }
-    basePathOverride = VaultDownloadDestination::normalizeRuntimeOverride(basePathOverride);
-    if (config)
-        config->savePathOverride = VaultDownloadDestination::normalizeRuntimeOverride(config->savePathOverride);
-    if (settings.wifiOnlyMode && m_services.isWifi) {
-        QCoro::Task<bool> probe = m_services.isWifi();
-        const bool onWifi = co_await probe;
-        if (!self)
-            co_return DownloadStartResult::cancelledStart();
-        if (!onWifi) {
-            const QString message = l10n(QStringLiteral("wifiOnly.notOnWifi"));
-            AppSnackBar::warning(m_context.surface(), message);
-            co_return DownloadStartResult::failed(message);
-        }
-    }
-    // A download into the vault writes into its reservation's inbox, never into a public folder;
-    // the reservation goes back when the start does not create the download.
-    std::optional<VaultInboxReservation> inbox;
-    if (intoVault && m_services.ensureVaultUnlocked) {
-        if (m_services.reserveVaultInbox) {
-            QCoro::Task<std::optional<VaultInboxReservation>> reserving = m_services.reserveVaultInbox();
-            inbox = co_await reserving;
-        }
-        if (self && !inbox) {
-            const QString message = l10n(QStringLiteral("downloads.startFailedGeneric"));
-            AppSnackBar::error(m_context.surface(), message);
-            co_return DownloadStartResult::failed(message);
-        }
-        if (inbox) {
-            basePathOverride = inbox->inboxDir;
-            if (config)
-                config->savePathOverride.reset();
-        }
-    }
-    const auto giveInboxBack = [release = m_services.releaseVaultInbox, inbox]() -> QCoro::Task<void> {
-        if (inbox && release) {
-            QCoro::Task<void> releasing = release(inbox->reservationId);
-            co_await releasing;
-        }
-    };
-    if (!self) {
-        QCoro::Task<void> back = giveInboxBack();
-        co_await back;
-        co_return DownloadStartResult::cancelledStart();
-    }
-    std::optional<HomeStartDestination> destination;
-    // A download into the vault is never filed into the library.
-    if (!inbox && m_services.destination) {
-        QCoro::Task<Result<std::optional<HomeStartDestination>>> resolving =
-            m_services.destination(settings.downloadPath, basePathOverride, context);
-        const Result<std::optional<HomeStartDestination>> resolved = co_await resolving;
-        if (!self)
-            co_return DownloadStartResult::cancelledStart();
-        if (const Exception* failure = resolved.exceptionOrNull()) {
-            const QString message = failure->message();
-            AppSnackBar::error(m_context.surface(), message);
-            co_return DownloadStartResult::failed(message);
-        }
-        destination = resolved.dataOrThrow();
-    }
-    const QString baseFolder =
-        QDir::cleanPath(destination ? destination->folder : resolveBaseFolder(basePathOverride, settings.downloadPath));
-    // Platform subfolders file each platform's media apart; the library brand files by collection.
-    context = context.classifying(info.url);
-    const VideoPlatform platform = context.platformOf(info.url);
-    const bool platformSubfolders =
-        settings.usePlatformSubfolders && currentBrandLook().home.usesPlatformSubfolders && !inbox && !destination;
-    QString savePath;
-    std::optional<QString> folderFailure;
-    try {
-        savePath = QDir::cleanPath(DownloadPathSuggestionService::createOutputFolder(
-            baseFolder,
-            DownloadPathSuggestionService::suggestSubdirectory(platform, quality.mediaType),
-            platformSubfolders));
-    } catch (const Exception& e) {
-        folderFailure = QStringLiteral("%1: %2").arg(l10n(QStringLiteral("common.error")), e.message());
-    }
-    if (folderFailure) {
-        AppSnackBar::error(m_context.surface(), *folderFailure);
-        QCoro::Task<void> back = giveInboxBack();
-        co_await back;
-        co_return DownloadStartResult::failed(*folderFailure);
-    }
-
-    // A second copy of the same output into the same folder is refused; another quality, kind of
-    // file or section of the same link is a different output and starts.
-    // Each start into the vault writes into an inbox of its own: there the vault is the place that
-    // two copies would share.
-    const QString duplicatePlace = inbox ? VaultDownloadDestination::kMarker : savePath;
-    const StartingIntent starting{DownloadIntentKey::fromRequest(config, settings.audioCodecPreference,
-                                                                 settings.containerFormatPreference, quality, info, context),
-                                  duplicatePlace};
-    bool duplicate = std::any_of(m_startingIntents.cbegin(), m_startingIntents.cend(),
-                                 [&](const StartingIntent& other) { return starting.sameOutputAs(other); });
-    if (!duplicate) {
-        QList<DownloadEntity> sameFolder;
-        for (const DownloadEntity& download : std::as_const(m_context.downloads())) {
-            const QString folder = QDir::cleanPath(download.savePath);
-            const bool sameDestination = inbox ? VaultDownloadDestination::looksLikeInboxPath(folder) : folder == savePath;
-            if (sameDestination)
-                sameFolder.append(download);
-        }
-        duplicate = findInFlightDuplicateAmong(starting.key, sameFolder).has_value();
-    }
-    if (duplicate) {
-        AppSnackBar::info(m_context.surface(), l10n(QStringLiteral("downloads.existingCopyRunning")));
-        QCoro::Task<void> back = giveInboxBack();
-        co_await back;
-        co_return DownloadStartResult::refused();
-    }
-
-    StartRequestRun run;
-    run.savePath = savePath;
-    run.startPaused = forceStartPaused || !settings.autoStartDownloads;
-    run.speedLimitBytes = m_services.speedLimitBytes ? m_services.speedLimitBytes() : std::nullopt;
-    run.numSegments =
-        AdaptiveSegmentService::recommendedSegmentCount(settings.adaptiveSegments, settings.maxSegments, m_context.downloads());
-    StartDownloadRequest request = buildStartDownloadRequest(info, quality, config, settings, run, context);
-    if (inbox)
-        request.vaultReservationId = inbox->reservationId;
-    if (context.sourceIdentity)
-        request.callContext.sourceIdentity = context.sourceIdentity;
-    if (context.playlist)
-        request.callContext.playlist = context.playlist;
-    if (destination)
-        request.callContext.organization = destination->context.organization;
-    request.callContext.link = context.link;
-    auto warning = std::make_shared<std::optional<QString>>();
-    request.onContainerChangeWarning = [warning](QString text) { *warning = text; };
-    // The key stays reserved until the use case answers, so that an identical start made
-    // meanwhile cannot pass the test as well.
-    m_startingIntents.append(starting);
-    std::shared_ptr<AnalysedDownloadStarts> useCase = m_services.startDownload;
-    QCoro::Task<Result<DownloadEntity>> call = useCase->call(std::move(request));
-    const Result<DownloadEntity> result = co_await call;
-    if (self)
-        m_startingIntents.removeOne(starting);
-    if (const DownloadEntity* download = result.dataOrNull()) {
-        appLogger().info(QStringLiteral("Download started successfully"));
-        if (self)
-            m_createdForHandoff.append(*download);
-        if (self && *warning)
-            AppSnackBar::warning(m_context.surface(), **warning);
-        co_return DownloadStartResult::startedWith(download->id, *warning);
-    }
-    const QString message = startFailureText(result.exceptionOrNull());
-    appLogger().error(QStringLiteral("Download start failed"));
-    QCoro::Task<void> back = giveInboxBack();
-    co_await back;
-    if (self)
-        AppSnackBar::error(m_context.surface(), l10n(QStringLiteral("common.error")) + QStringLiteral(": ") + message);
-    co_return DownloadStartResult::failed(message);
+    co_return outcome.result;
 }
 
 QString HomeStartController::startFailureText(const Exception* failure)
 {
-    // Told by its type: a file or a title may well hold the word "sqlite".
-    if (dynamic_cast<const db::DatabaseException*>(failure))
-        return l10n(QStringLiteral("downloads.databaseUnavailable"));
-    const QString message = failure ? failure->message() : QString();
-    return message.trimmed().isEmpty() ? l10n(QStringLiteral("downloads.startFailedGeneric")) : message;
+    return downloadStartFailureMessage(failure);
 }
 
 QCoro::Task<bool> HomeStartController::startDownloadWithConfig(VideoInfo info, DownloadConfig config,
@@ -978,15 +854,7 @@ std::optional<HomePresetChoice> HomeStartController::websiteDownloadPresetOverri
 
 QString HomeStartController::resolveBaseFolder(const std::optional<QString>& basePathOverride, const QString& downloadPath)
 {
-    // The vault destination names no folder; it never becomes a relative path on disk.
-    if (basePathOverride && !basePathOverride->trimmed().isEmpty() && !VaultDownloadDestination::isMarker(basePathOverride))
-        return expandHome(basePathOverride->trimmed());
-    if (!downloadPath.trimmed().isEmpty())
-        return expandHome(downloadPath.trimmed());
-    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (!downloads.isEmpty())
-        return downloads;
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return DownloadPathSuggestionService::baseFolder(basePathOverride, downloadPath);
 }
 
 } // namespace tarvo

@@ -5,7 +5,7 @@
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/settings/domain/entities/quality.h"
 #include "features/downloads/domain/entities/video_info.h"
-#include "features/downloads/domain/entities/download_intent_key.h"
+#include "features/downloads/domain/repositories/download_starts.h"
 #include "features/downloads/domain/entities/start_download_request.h"
 #include "features/home/domain/entities/batch_download_plan.h"
 #include "features/home/presentation/home/home_road_types.h"
@@ -39,10 +39,7 @@ class AnalysedDownloadStarts;
 enum class HomeInputClass { empty, multipleUrls, singleUrl, searchKeyword };
 
 // The folder a start saves into and the call context its record is created under.
-struct HomeStartDestination {
-    QString folder;
-    DownloadCallContext context;
-};
+using HomeStartDestination = DownloadStartDestination;
 
 // A platform's remembered choice as one result offers it: the quality it resolved to and the
 // choice's own options (file type, formats); no options: the quality alone.
@@ -60,6 +57,8 @@ struct HomeStartServices {
     // Usage events (the link's platform when one is submitted); none: nothing is sent.
     std::function<void(QString event, QVariantMap properties)> track;
     std::shared_ptr<AnalysedDownloadStarts> startDownload;
+    // The program's one start of an analysed link; none: one is made over the services here.
+    std::shared_ptr<DownloadStarts> starts;
     // The bandwidth limit now (quiet hours considered), in bytes per second; none: unlimited.
     std::function<std::optional<qint64>()> speedLimitBytes;
     // Whether the machine is on Wi-Fi now; asked only in Wi-Fi-only mode.
@@ -209,18 +208,7 @@ private:
     HomeRoadContext& m_context;
     HomeStartServices m_services;
     QList<DownloadEntity> m_createdForHandoff;
-    // Starts between their duplicate test and the use case's answer: a second start of the same
-    // output into the same destination (a folder, or the vault) in that window is refused as well.
-    struct StartingIntent {
-        DownloadIntentKey key;
-        QString destination;
-        bool operator==(const StartingIntent&) const = default;
-        bool sameOutputAs(const StartingIntent& other) const
-        {
-            return destination == other.destination && key.matches(other.key);
-        }
-    };
-    QList<StartingIntent> m_startingIntents;
+    std::shared_ptr<DownloadStarts> m_starts;
     // The link whose next decision shows the download options, whatever the preset would decide.
     std::optional<QString> m_moreOptionsTokenUrl;
 };

@@ -2,6 +2,7 @@
 
 #include "core/errors/result.h"
 #include "features/downloads/domain/entities/download_call_context.h"
+#include "features/downloads/domain/repositories/download_starts.h"
 #include "features/library/data/services/library_root_service.h"
 #include "features/library/domain/repositories/library_repository.h"
 #include "features/library/domain/repositories/library_destination_resolver.h"
@@ -17,15 +18,12 @@ namespace tarvo {
 
 // Where a new download of the library brand is saved and the organisation its record is filed
 // under.
-struct LibraryStartDestination {
-    QString folder;
-    DownloadCallContext context;
-};
+using LibraryStartDestination = DownloadStartDestination;
 
 // The download road's way into the library: the root must be the confirmed one; the collection is
 // the one of the scope in force, else the destination last chosen, else the root; the start runs
 // inside a scope for it.
-class LibraryDownloadDestinations {
+class LibraryDownloadDestinations : public DownloadStartDestinations {
 public:
     // The collection the destination popover last chose; none: the root.
     using ChosenCollection = std::function<std::optional<QString>()>;
@@ -39,7 +37,7 @@ public:
     // outside it the download is not filed. Failures are the resolver's and the repository's.
     QCoro::Task<Result<std::optional<LibraryStartDestination>>> forStart(QString libraryRoot,
                                                                          std::optional<QString> requestedFolder,
-                                                                         DownloadCallContext context);
+                                                                         DownloadCallContext context) override;
 
 private:
     QCoro::Task<std::optional<LibraryStartDestination>> decide(QString libraryRoot, std::optional<QString> requestedFolder,
