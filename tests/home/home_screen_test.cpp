@@ -22,6 +22,7 @@
 #include "features/home/presentation/header/glassmorphism_header.h"
 #include "features/home/presentation/list/downloads_list_model.h"
 #include "support/local_network.h"
+#include "support/http_connect_proxy.h"
 #include "support/fake_clock.h"
 #include "features/floating_capture/data/clipboard_monitor_service.h"
 #include "support/test_clipboard_source.h"
@@ -968,6 +969,40 @@ TEST_F(HomeScreenRoad, ABatchStartsEachLinkOnceAsOneGroupAndKeepsItsFailureInIt)
         EXPECT_FALSE(context->hasPendingUrl(url));
 }
 
+
+// Each link of a batch takes the next proxy of the shared rotation when its analysis begins, and
+// its download goes the same way: two links, two proxies on 127.0.0.1, each seeing only its link.
+TEST_F(HomeScreenRoad, EachLinkOfABatchTakesTheNextProxyOfTheRotationForItsAnalysisAndItsDownload)
+{
+    server.routeFile(QStringLiteral("/second.mp4"), TestMedia::mp4(1), "video/mp4");
+    HttpConnectProxy first;
+    HttpConnectProxy second;
+    ASSERT_TRUE(first.start() && second.start());
+    settings.proxyList = {first.url(), second.url()};
+    auto rotation = std::make_shared<ProxySnapshotResolver>([this] { return ProxySettings{settings.proxyList, QString()}; });
+    HomeScreen& home = makeScreen({}, {}, playlistContext, [&](HomeScreenDependencies& deps) {
+        deps.proxyRoute = [rotation] { return captureProxyRoute(rotation->asResolver()); };
+        deps.batch.analyseWith = [this](QString url, ExtractVideoInfoOptions options) {
+            return analysis->call(std::move(url), std::nullopt, std::move(options));
+        };
+    });
+    const QString a = server.url(QStringLiteral("/clip.mp4")).toString();
+    const QString b = server.url(QStringLiteral("/second.mp4")).toString();
+    awaitTask(home.batches().handleBatchDownload({a, b}), std::chrono::seconds(180));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QList<DownloadEntity> rows = records();
+        return rows.size() == 2 && std::all_of(rows.begin(), rows.end(), [](const DownloadEntity& d) {
+                   return d.status == DownloadStatus::completed || d.status == DownloadStatus::failed;
+               });
+    }, 120000));
+    const auto onlyFor = [](const QStringList& requests, const QString& path) {
+        return !requests.isEmpty() && std::all_of(requests.begin(), requests.end(), [&](const QString& r) { return r.contains(path); });
+    };
+    EXPECT_TRUE(onlyFor(first.requests(), QStringLiteral("/clip.mp4"))) << first.requests().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(onlyFor(second.requests(), QStringLiteral("/second.mp4"))) << second.requests().join(QLatin1Char('\n')).toStdString();
+    for (const DownloadEntity& row : records())
+        EXPECT_EQ(row.status, DownloadStatus::completed) << row.url.toStdString();
+}
 
 // A playlist's batch asks where it is filed: cancelling starts nothing; a new collection and a new
 // user playlist take its download; the count of links already downloaded reaches the question;
