@@ -13,6 +13,9 @@
 #include "shell/app_scaffold.h"
 #include "shell/home_screen_composition.h"
 #include "shell/shell_layout.h"
+#include "features/downloads/domain/repositories/cookie_files_for_urls.h"
+#include "features/downloads/presentation/providers/download_start_providers.h"
+#include "features/settings/data/browser_cookie_import_service.h"
 #include "startup/capture_download_composition.h"
 #include "support/await.h"
 #include "support/placeholder_home_page.h"
@@ -233,6 +236,74 @@ TEST_F(CaptureShellRouting, AFileLargerThanTheFreeSpaceIsRefusedWithTheCapturesO
     const Result<QList<DownloadEntity>> all = test::awaitTask(container.read(downloadRepositoryProvider).getAllDownloads());
     ASSERT_TRUE(all.isSuccess());
     EXPECT_TRUE(all.dataOrNull()->isEmpty());
+}
+
+// The popup's start goes through the program's one start: the link's cookies file from the
+// signed-in sessions, the browsers' fallback chain, the popup's own route, started now whatever the
+// automatic start says.
+class RecordingStartUseCase : public AnalysedDownloadStarts {
+public:
+    QList<StartDownloadRequest> requests;
+    QCoro::Task<Result<DownloadEntity>> call(StartDownloadRequest request) override
+    {
+        requests.append(request);
+        DownloadEntity created;
+        created.id = 7;
+        co_return Result<DownloadEntity>::success(created);
+    }
+};
+
+class OneCookieFile : public CookieFilesForUrls, public CookieFileLease {
+public:
+    explicit OneCookieFile(QString path) : m_path(std::move(path)) {}
+    QStringList asked;
+    QCoro::Task<std::shared_ptr<const CookieFileLease>> read(QString url) override
+    {
+        asked << url;
+        co_return std::shared_ptr<const CookieFileLease>(std::shared_ptr<const CookieFileLease>(), this);
+    }
+    void invalidate(const QString&) override {}
+    QString path() const override { return m_path; }
+
+private:
+    QString m_path;
+};
+
+TEST_F(CaptureShellRouting, ThePopupsStartCarriesTheLinksCookiesFileAndTheBrowsersFallbackChainThroughTheOneStart)
+{
+    // Two browsers with profiles in the user's folders: the fallback chain names both.
+    const QString home = env.path(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/.mozilla/firefox")));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/.config/chromium")));
+    container.overrideWith(browserCookieImportServiceProvider, [home](ProviderRef& ref) {
+        return std::make_shared<BrowserCookieImportService>(ref.readShared(sharedPreferencesProvider), home,
+                                                            home + QStringLiteral("/.config"));
+    });
+    auto engine = std::make_shared<RecordingStartUseCase>();
+    container.overrideWith(startDownloadUseCaseProvider, [engine](ProviderRef&) -> std::shared_ptr<AnalysedDownloadStarts> { return engine; });
+    auto cookies = std::make_shared<OneCookieFile>(env.path(QStringLiteral("cookies.txt")));
+    container.overrideWith(cookiesFileForUrlProvider, [cookies](ProviderRef&) -> std::shared_ptr<CookieFilesForUrls> { return cookies; });
+
+    const CaptureDownloadServices services = captureDownloadServicesOf(container);
+    VideoInfo info;
+    info.url = QStringLiteral("https://vimeo.com/76979871");
+    info.title = QStringLiteral("A Copied Film");
+    CaptureSelection selection;
+    selection.quality.qualityText = QStringLiteral("1080p");
+    selection.quality.mediaType = MediaType::video;
+    selection.saveLocation = env.path(QStringLiteral("save"));
+    const CaptureStartOutcome outcome =
+        test::awaitTask(services.start(info, selection, QStringLiteral("http://127.0.0.1:3128")));
+    ASSERT_TRUE(outcome.result.isSuccess()) << outcome.result.exceptionOrNull()->toString().toStdString();
+    ASSERT_EQ(engine->requests.size(), 1);
+    const StartDownloadRequest& sent = engine->requests.first();
+    EXPECT_EQ(cookies->asked, QStringList{info.url});
+    EXPECT_EQ(sent.cookiesFile, env.path(QStringLiteral("cookies.txt")));
+    EXPECT_EQ(sent.cookiesFromBrowser, std::nullopt) << "a cookies file leaves the browser out";
+    EXPECT_EQ(sent.cookiesFromBrowserFallbackChain, (QStringList{QStringLiteral("firefox"), QStringLiteral("chromium")}));
+    EXPECT_EQ(sent.route.proxyUrl, QStringLiteral("http://127.0.0.1:3128"));
+    EXPECT_FALSE(sent.startPaused) << "the popup promised a download now";
+    EXPECT_TRUE(sent.savePath.startsWith(env.path(QStringLiteral("save")))) << sent.savePath.toStdString();
 }
 
 } // namespace
