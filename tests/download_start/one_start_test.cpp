@@ -276,4 +276,32 @@ TEST_F(OneStartTest, TheFolderIsMadeUnderTheBrandsPlatformSubfolderUnlessTheLibr
     EXPECT_EQ(refused.result.errorMessage, QStringLiteral("root not confirmed"));
 }
 
+TEST_F(OneStartTest, ATikTokPostStartedAloneIsOneSelectionOfItsPostAndAGivenIdentityStays)
+{
+    const QString post = QStringLiteral("https://www.tiktok.com/@someone/video/7301234567890123456");
+    DownloadStartChoices first = choices(post);
+    DownloadStartChoices second = choices(post);
+    second.quality.qualityText = QStringLiteral("Audio");
+    second.quality.mediaType = MediaType::audio;
+    second.quality.encryptedUrl = QStringLiteral("ytdlp:audio");
+    ASSERT_TRUE(start(deps(), first).result.started);
+    ASSERT_TRUE(start(deps(), second).result.started);
+    ASSERT_EQ(engine->requests.size(), 2);
+    const std::optional<DownloadSourceIdentityScope>& one = engine->requests[0].callContext.sourceIdentity;
+    const std::optional<DownloadSourceIdentityScope>& other = engine->requests[1].callContext.sourceIdentity;
+    ASSERT_TRUE(one && other);
+    EXPECT_EQ(one->sourceKind, QStringLiteral("tiktok_post"));
+    EXPECT_EQ(one->sourceId, std::optional<QString>(QStringLiteral("7301234567890123456")));
+    EXPECT_NE(one->sourceSelectionId, other->sourceSelectionId) << "two starts are two selections";
+
+    DownloadStartChoices grouped = choices(post);
+    grouped.context = DownloadCallContext{}.forTikTokPost(post);
+    const QString selection = grouped.context.sourceIdentity->sourceSelectionId;
+    ASSERT_TRUE(start(deps(), grouped).result.started);
+    EXPECT_EQ(engine->requests.last().callContext.sourceIdentity->sourceSelectionId, selection);
+
+    ASSERT_TRUE(start(deps(), choices(QStringLiteral("https://example.com/watch?v=5"))).result.started);
+    EXPECT_FALSE(engine->requests.last().callContext.sourceIdentity) << "other links carry no post";
+}
+
 } // namespace

@@ -175,6 +175,10 @@ QCoro::Task<DownloadStartOutcome> DownloadStartService::start(DownloadStartChoic
     // Platform subfolders file each platform's media apart; the library brand files by collection.
     DownloadCallContext context = choices.context.classifying(choices.info.url);
     const VideoPlatform platform = context.platformOf(choices.info.url);
+    // Every start of a TikTok post is one selection of that post; a road that starts several
+    // outputs of one post hands them one identity, any other start gets a fresh one.
+    if (platform == VideoPlatform::tiktok && !context.sourceIdentity)
+        context = context.forTikTokPost(choices.info.url);
     const bool platformSubfolders =
         settings.usePlatformSubfolders && currentBrandLook().home.usesPlatformSubfolders && !inbox && !destination
         && !choices.exactFolder;
