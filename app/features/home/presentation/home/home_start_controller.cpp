@@ -535,6 +535,17 @@ QCoro::Task<bool> HomeStartController::handleDownloadDecision(VideoInfo info, Ho
     const ClassifiedLink link = ClassifiedLink::of(info.url);
     const VideoPlatform platform = link.platform;
     const DownloadCallContext classified = DownloadCallContext{}.withClassifiedLink(link);
+    // A start nobody watches cannot answer the library's questions: it goes ahead only where the
+    // library is ready to file it as it is.
+    if (background && m_services.libraryTakesAutomaticStarts) {
+        QPointer<HomeStartController> alive(this);
+        QCoro::Task<bool> checking = m_services.libraryTakesAutomaticStarts();
+        const bool ready = co_await checking;
+        if (!ready || !alive) {
+            appLogger().warning(QStringLiteral("Automatic admission requires compatible Library settings"));
+            co_return false;
+        }
+    }
     // Manual mode, and a result that neither the preset nor the platform's remembered choice
     // decides, ask the user with the quick download sheet (never for a background start); so does
     // a link whose options were asked for.
@@ -571,6 +582,11 @@ QCoro::Task<bool> HomeStartController::handleDownloadDecision(VideoInfo info, Ho
             const DownloadStartResult result = co_await start;
             co_return result.started;
         }
+    }
+    // Nobody is there to choose: a start the preset cannot decide is refused, never guessed.
+    if (background && !automatic) {
+        appLogger().warning(QStringLiteral("Automatic admission could not resolve the saved preset without input"));
+        co_return false;
     }
     if (!background && m_services.chooseDownloadConfig) {
         if (!automatic) {
@@ -630,9 +646,15 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
                                                                       std::optional<QString> basePathOverride,
                                                                       bool forceStartPaused,
                                                                       std::optional<DownloadConfig> config,
-                                                                      DownloadCallContext context)
+                                                                      DownloadCallContext context,
+                                                                      std::function<bool()> canContinue)
 {
     QPointer<HomeStartController> self(this);
+    // A caller such as a batch may withdraw the start at any wait; only an answer of exactly
+    // false does.
+    const auto withdrawn = [&canContinue] { return canContinue && !canContinue(); };
+    if (withdrawn())
+        co_return DownloadStartResult::cancelledStart();
     // A download into the vault asks for the vault first; closing its dialog starts nothing.
     const bool intoVault = VaultDownloadDestination::isMarker(basePathOverride)
                            || (config && VaultDownloadDestination::isMarker(config->savePathOverride));
@@ -648,7 +670,7 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
     if (settings.wifiOnlyMode && m_services.isWifi) {
         QCoro::Task<bool> probe = m_services.isWifi();
         const bool onWifi = co_await probe;
-        if (!self)
+        if (!self || withdrawn())
             co_return DownloadStartResult::cancelledStart();
         if (!onWifi) {
             const QString message = l10n(QStringLiteral("wifiOnly.notOnWifi"));
@@ -686,13 +708,21 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
         co_await back;
         co_return DownloadStartResult::cancelledStart();
     }
+    // The library brand files every start under the Library Root: one that is not confirmed yet
+    // is asked for now, and declining it starts nothing.
+    if (!inbox && m_services.ensureLibraryRootConfirmed) {
+        QCoro::Task<bool> confirming = m_services.ensureLibraryRootConfirmed(m_context.surface());
+        const bool confirmed = co_await confirming;
+        if (!self || !confirmed || withdrawn())
+            co_return DownloadStartResult::cancelledStart();
+    }
     std::optional<HomeStartDestination> destination;
     // A download into the vault is never filed into the library.
     if (!inbox && m_services.destination) {
         QCoro::Task<Result<std::optional<HomeStartDestination>>> resolving =
             m_services.destination(settings.downloadPath, basePathOverride, context);
         const Result<std::optional<HomeStartDestination>> resolved = co_await resolving;
-        if (!self)
+        if (!self || withdrawn())
             co_return DownloadStartResult::cancelledStart();
         if (const Exception* failure = resolved.exceptionOrNull()) {
             const QString message = failure->message();
@@ -723,6 +753,11 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
         QCoro::Task<void> back = giveInboxBack();
         co_await back;
         co_return DownloadStartResult::failed(*folderFailure);
+    }
+    if (withdrawn()) {
+        QCoro::Task<void> back = giveInboxBack();
+        co_await back;
+        co_return DownloadStartResult::cancelledStart();
     }
 
     // A second copy of the same output into the same folder is refused; another quality, kind of
@@ -767,6 +802,8 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
         request.callContext.playlist = context.playlist;
     if (destination)
         request.callContext.organization = destination->context.organization;
+    else if (context.organization)
+        request.callContext.organization = context.organization;
     request.callContext.link = context.link;
     auto warning = std::make_shared<std::optional<QString>>();
     request.onContainerChangeWarning = [warning](QString text) { *warning = text; };
@@ -823,7 +860,7 @@ QCoro::Task<bool> HomeStartController::startDownloadWithConfig(VideoInfo info, D
         DownloadStartResult result;
         try {
             QCoro::Task<DownloadStartResult> start =
-                startDownloadWithQuality(info, quality, settings, basePathOverride, false, config, context);
+                startDownloadWithQuality(info, quality, settings, basePathOverride, false, config, context, canContinue);
             result = co_await start;
         } catch (const std::exception& e) {
             // One quality that cannot start does not keep the others from starting.
