@@ -522,7 +522,6 @@ void AppScaffold::installQuit(std::function<void()> exit)
 {
     ShellQuit::Work work;
     work.activeWorkCount = [this] { return activeWorkCount(); };
-    work.downloadWorkCount = [this] { return downloadWorkCount(); };
     work.runningConversionCount = [this] { return runningConversionCount(); };
     work.confirm = [this](QString title, QString message, QString confirmLabel) {
         if (m_quitConfirm)
@@ -553,15 +552,6 @@ QCoro::Task<int> AppScaffold::activeWorkCount()
     QCoro::Task<ActiveWorkActivity> reading = m_updateWork->activeWorkActivity();
     const ActiveWorkActivity activity = co_await reading;
     co_return activity.activeWorkCount();
-}
-
-QCoro::Task<int> AppScaffold::downloadWorkCount()
-{
-    if (!m_updateWork || !m_updateWork->mounted())
-        co_return 0;
-    QCoro::Task<ActiveWorkActivity> reading = m_updateWork->activeWorkActivity();
-    const ActiveWorkActivity activity = co_await reading;
-    co_return activity.activeWorkCount() - activity.activeConversionCount;
 }
 
 QCoro::Task<int> AppScaffold::runningConversionCount()
@@ -737,6 +727,9 @@ void AppScaffold::handleNavigationTap(int code)
         m_browser = makeBrowserDestination(m_container, m_destinations);
         m_destinations->addWidget(m_browser);
     }
+    // The drawer belongs to the page it was opened over: a shortcut or the tray leaving for
+    // another destination must not leave it standing over the new one.
+    closeHistoryDrawer();
     m_navigation.navigateToTab(code);
 }
 

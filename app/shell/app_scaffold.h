@@ -72,7 +72,6 @@ public:
     QCoro::Task<> quitNow(QString reason);
     // Running work as the close and the quit count it (none until the update consent is mounted).
     QCoro::Task<int> activeWorkCount();
-    QCoro::Task<int> downloadWorkCount();
     QCoro::Task<int> runningConversionCount();
     // Sets the tray's tooltip for the running work; the latest of overlapping refreshes wins.
     QCoro::Task<> refreshTrayStatus();

@@ -1,8 +1,11 @@
 #include "shell/home_execution_composition.h"
 
+#include "core/network/proxy_configuration.h"
 #include "core/providers/provider_container.h"
+#include "features/downloads/presentation/providers/download_engine_access.h"
 #include "features/downloads/data/datasources/download_engine_providers.h"
 #include "features/library/presentation/providers/library_destination_roads.h"
+#include "features/settings/presentation/providers/settings_providers.h"
 #include "shell/subsystem_slots.h"
 
 namespace tarvo {
@@ -19,6 +22,16 @@ HomeExecutionHooks homeExecutionHooksOf(ProviderContainer& container)
         return chooseLibraryDestination(*root, context, false, std::move(collectionId), false);
     };
     hooks.menuEntries = [root](DownloadItemMenuServices& menu) { menu = root->read(downloadMenuEntriesProvider); };
+    LinkAnalysis analysis = linkAnalysisOf(container);
+    hooks.analyseWith = [analysis](QString url, ExtractVideoInfoOptions options) {
+        return analysis(std::move(url), std::nullopt, std::move(options));
+    };
+    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
+    auto proxies = std::make_shared<ProxySnapshotResolver>([settings] {
+        const SettingsState& s = settings->state();
+        return ProxySettings{s.proxyList, s.proxyUrl.value_or(QString())};
+    });
+    hooks.resolveProxy = [proxies] { return (*proxies)(); };
     return hooks;
 }
 

@@ -39,6 +39,7 @@
 #include "features/home/presentation/home/home_screen.h"
 #include "features/home/domain/entities/batch_download_plan.h"
 #include "features/downloads/domain/entities/preset_download_config.h"
+#include "features/library/presentation/providers/library_destination_roads.h"
 #include "features/library/presentation/providers/library_providers.h"
 #include "features/home/presentation/providers/home_library_composition.h"
 #include "features/settings/presentation/providers/browser_cookie_arguments.h"
@@ -258,6 +259,20 @@ HomeStartServices homeStartServicesOf(ProviderContainer& container, const QuickS
     if (std::shared_ptr<VaultGate> vault = container.readShared(vaultGateProvider))
         start.ensureVaultUnlocked = [vault](QWidget* context) { return vault->ensureUnlocked(context); };
     start.starts = container.readShared(downloadStartsProvider);
+    if (BrandConfig::current().keepsLibrary()) {
+        ProviderContainer* root = &container;
+        start.ensureLibraryRootConfirmed = [root](QWidget* context) { return confirmLibraryRoot(*root, context); };
+        std::shared_ptr<LibraryRootService> roots = container.readShared(libraryRootServiceProvider);
+        std::shared_ptr<SettingsNotifier> current = container.readShared(settingsProvider);
+        start.libraryTakesAutomaticStarts = [roots, current]() -> QCoro::Task<bool> {
+            const SettingsState settings = current->state();
+            if (settings.postDownloadAction == PostDownloadAction::moveToFolder
+                || settings.postDownloadAction == PostDownloadAction::deleteAfterMove)
+                co_return false;
+            QCoro::Task<bool> confirming = roots->isConfirmed(settings.downloadPath.trimmed());
+            co_return co_await confirming;
+        };
+    }
     return start;
 }
 

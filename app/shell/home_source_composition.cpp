@@ -4,7 +4,12 @@
 #include "core/logging/app_logger.h"
 #include "core/utils/direct_media_url.h"
 #include "core/utils/url_classifier_service.h"
+#include "core/l10n/l10n.h"
 #include "core/widgets/app_snack_bar.h"
+#include "features/home/presentation/home/home_screen.h"
+#include "features/library/presentation/providers/library_destination_roads.h"
+#include "features/library/presentation/providers/library_download_collection_choice.h"
+#include "features/library/presentation/providers/library_providers.h"
 #include "features/home/presentation/providers/home_source_sign_in.h"
 #include "features/settings/presentation/providers/active_preset_controller.h"
 #include "features/settings/presentation/providers/browser_cookie_arguments.h"
@@ -16,6 +21,8 @@
 #include "features/source_analysis/presentation/providers/source_probe_providers.h"
 #include "features/source_execution/presentation/providers/source_execution_commands.h"
 #include "shell/tiktok_profile_composition.h"
+
+#include <QLineEdit>
 
 
 namespace tarvo {
@@ -29,23 +36,61 @@ struct HomeSourceServices {
     std::shared_ptr<TikTokDownloadProfileNotifier> tiktok;
     std::shared_ptr<HomeSourceRoad> road;
     SourcePickerServices picker;
+    HomeLibraryFiling library;
 };
+
+QCoro::Task<QString> hsLibraryDestination(std::shared_ptr<SettingsNotifier> settings,
+                                          std::shared_ptr<LibraryDownloadCollectionChoice> chosen,
+                                          std::shared_ptr<LibraryRepository> library)
+{
+    const QString root = settings->state().downloadPath.trimmed();
+    const std::optional<QString> collection = chosen->collectionId();
+    if (!collection)
+        co_return root;
+    QCoro::Task<Result<QString>> resolving = library->resolveCollectionPath(*collection, root);
+    const Result<QString> folder = co_await resolving;
+    co_return QString(folder.dataOrThrow());
+}
 
 QCoro::Task<bool> hsAccept(HomeSourceServices services, QPointer<QWidget> context, SourceBrowseDownloadSubmission submission)
 {
+    if (!context || submission.selection.isEmpty())
+        co_return false;
+    const qsizetype count = submission.selection.size();
+    // A folder of its own is made in the library, whose root the user confirms first.
+    std::optional<QString> libraryDestination;
+    if (submission.createFolder && services.library.confirmRoot) {
+        QCoro::Task<bool> confirming = services.library.confirmRoot(context);
+        const bool confirmed = co_await confirming;
+        if (!confirmed || !context)
+            co_return false;
+    }
     try {
+        if (submission.createFolder && services.library.destination) {
+            QCoro::Task<QString> resolving = services.library.destination();
+            libraryDestination = co_await resolving;
+        }
         const SourceExecutionAcceptance acceptance =
-            sourceBrowseAcceptanceOf(submission, services.settings->state().downloadPath, false);
+            sourceBrowseAcceptanceOf(submission, services.settings->state().downloadPath, false, libraryDestination);
         QCoro::Task<SourceExecutionAcceptanceResult> accepting = services.commands->accept(acceptance);
         co_await std::move(accepting);
-        co_return true;
     } catch (const std::exception& error) {
-        appLogger().warning(QStringLiteral("[Source analysis] The source was not accepted: %1")
-                                          .arg(QString::fromUtf8(error.what())));
+        appLogger().error(QStringLiteral("[Source picker] Acceptance failed"), QString::fromUtf8(error.what()));
         if (context)
-            AppSnackBar::error(context, QString::fromUtf8(error.what()));
+            AppSnackBar::error(context, l10n(QStringLiteral("mixedBatch.startSelectedFailed")));
         co_return false;
     }
+    if (context) {
+        // The link became an execution: the field is free for the next one.
+        for (QWidget* widget = context; widget; widget = widget->parentWidget())
+            if (auto* home = qobject_cast<HomeScreen*>(widget)) {
+                home->urlField()->clear();
+                break;
+            }
+        AppSnackBar::success(context, l10n(QStringLiteral("mixedBatch.addedToHistory"),
+                                           {{QStringLiteral("count"), QString::number(count)}}));
+    }
+    co_return true;
 }
 
 QCoro::Task<bool> hsBrowse(HomeSourceServices services, QPointer<QWidget> context, QString link)
@@ -116,6 +161,20 @@ SourcePickerServices homeSourcePickerServices(ProviderContainer& container)
     return picker;
 }
 
+HomeLibraryFiling homeLibraryFilingOf(ProviderContainer& container)
+{
+    HomeLibraryFiling filing;
+    if (!BrandConfig::current().keepsLibrary())
+        return filing;
+    ProviderContainer* root = &container;
+    filing.confirmRoot = [root](QWidget* context) { return confirmLibraryRoot(*root, context); };
+    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
+    std::shared_ptr<LibraryDownloadCollectionChoice> chosen = container.readShared(downloadCollectionDestinationProvider);
+    std::shared_ptr<LibraryRepository> library = container.readShared(libraryRepositoryProvider);
+    filing.destination = [settings, chosen, library] { return hsLibraryDestination(settings, chosen, library); };
+    return filing;
+}
+
 std::function<QCoro::Task<bool>(QWidget* context, QString link)> homeSourceBrowsing(ProviderContainer& container,
                                                                                   std::shared_ptr<HomeSourceRoad> road)
 {
@@ -126,6 +185,7 @@ std::function<QCoro::Task<bool>(QWidget* context, QString link)> homeSourceBrows
     services.tiktok = container.readShared(tiktokDownloadProfileProvider);
     services.road = std::move(road);
     services.picker = homeSourcePickerServices(container);
+    services.library = homeLibraryFilingOf(container);
     return [services](QWidget* context, QString link) { return hsBrowse(services, QPointer<QWidget>(context), std::move(link)); };
 }
 

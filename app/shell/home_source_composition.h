@@ -28,6 +28,15 @@ struct HomeSourceRoad {
     }
 };
 
+// How the home screen's acceptances file into the library (the library brand only; empty
+// elsewhere): the Library Root's confirmation over a context (false: declined), and the folder
+// new downloads go to, the Library Root or the chosen collection's folder (a failure throws).
+struct HomeLibraryFiling {
+    std::function<QCoro::Task<bool>(QWidget* context)> confirmRoot;
+    std::function<QCoro::Task<QString>()> destination;
+};
+HomeLibraryFiling homeLibraryFilingOf(ProviderContainer& container);
+
 // The home field's road for sources of many items: a YouTube channel or a TikTok or Instagram
 // author opens its dialog, and a page of another site that lists two or more media opens the
 // source dialog on that first page; the picks become one source execution. Any other link (and

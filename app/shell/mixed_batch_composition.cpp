@@ -1,5 +1,6 @@
 #include "shell/mixed_batch_composition.h"
 
+#include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/floating_capture/presentation/providers/floating_capture_providers.h"
@@ -14,29 +15,84 @@
 #include <QCoroFuture>
 #include <QJsonDocument>
 
+#include <algorithm>
+
 namespace tarvo {
 
 namespace {
 
-QCoro::Task<MixedBatchAcceptanceResult> mbcAccept(std::shared_ptr<SourceExecutionCommandService> commands,
-                                                  MixedBatchDownloadSubmission submission)
+QWidget* mbcSurface()
 {
-    try {
-        if (!submission.draftSession)
+    return QApplication::activeWindow();
+}
+
+// The draft's sources that were chosen from and name a folder of their own in the library.
+bool mbcStartableSource(const BatchDraftEntry& entry)
+{
+    return entry.isSource() && entry.resolution && !entry.resolution->selection.isEmpty();
+}
+
+QCoro::Task<MixedBatchAcceptanceResult> mbcAccept(std::shared_ptr<SourceExecutionCommandService> commands,
+                                                  HomeLibraryFiling library, MixedBatchDownloadSubmission submission)
+{
+    if (!submission.draftSession)
+        co_return MixedBatchAcceptanceResult{};
+    BatchDraftSessionSnapshot snapshot = submission.draftSession->snapshot();
+    if (snapshot.readyItemCount <= 0)
+        co_return MixedBatchAcceptanceResult{};
+    const bool libraryTargets = std::any_of(snapshot.entries.cbegin(), snapshot.entries.cend(), [](const BatchDraftEntry& e) {
+        return mbcStartableSource(e) && !e.resolution->organization.libraryFolderName.value_or(QString()).trimmed().isEmpty();
+    });
+    if (libraryTargets && library.confirmRoot) {
+        QCoro::Task<bool> confirming = library.confirmRoot(mbcSurface());
+        const bool confirmed = co_await confirming;
+        if (!confirmed)
             co_return MixedBatchAcceptanceResult{};
+    }
+    if (libraryTargets && submission.usesComputerFolder) {
+        if (QWidget* window = mbcSurface())
+            AppSnackBar::error(window, QStringLiteral("Library folders must use a destination inside the Library Root."));
+        co_return MixedBatchAcceptanceResult{};
+    }
+    // One destination for the whole batch: every chosen source is filed there under its own
+    // folder and playlist names, whatever its picker had set.
+    QString destination = submission.destinationPath;
+    try {
+        if (!submission.usesComputerFolder && library.destination) {
+            QCoro::Task<QString> resolving = library.destination();
+            destination = co_await resolving;
+        }
+        for (const BatchDraftEntry& entry : std::as_const(snapshot.entries)) {
+            if (!mbcStartableSource(entry))
+                continue;
+            SourceExecutionOrganizationRequest organization = entry.resolution->organization;
+            organization.destinationPath = destination;
+            QCoro::Task<> updating = submission.draftSession->updateSourceOrganization(entry.id, organization);
+            co_await std::move(updating);
+        }
+        snapshot = submission.draftSession->snapshot();
+    } catch (const std::exception& error) {
+        appLogger().error(QStringLiteral("[Mixed batch] Destination refresh failed"), QString::fromUtf8(error.what()));
+        if (QWidget* window = mbcSurface())
+            AppSnackBar::error(window, l10n(QStringLiteral("mixedBatch.invalidDestination")));
+        co_return MixedBatchAcceptanceResult{};
+    }
+    try {
         const QString presetJson =
             QString::fromUtf8(QJsonDocument(submission.preset.toJson()).toJson(QJsonDocument::Compact));
-        QCoro::Task<> accepting = acceptBatchDraft(commands, submission.draftSession->snapshot().entries,
-                                                   submission.destinationPath, presetJson);
+        QCoro::Task<> accepting = acceptBatchDraft(commands, snapshot.entries, destination, presetJson);
         co_await std::move(accepting);
-        co_return MixedBatchAcceptanceResult{true};
     } catch (const std::exception& error) {
-        appLogger().warning(
-            QStringLiteral("[Mixed batch] The batch was not accepted: %1").arg(QString::fromUtf8(error.what())));
-        if (QWidget* window = QApplication::activeWindow())
-            AppSnackBar::error(window, QString::fromUtf8(error.what()));
+        appLogger().error(QStringLiteral("[Mixed batch] Atomic acceptance failed"), QString::fromUtf8(error.what()));
+        if (QWidget* window = mbcSurface())
+            AppSnackBar::error(window, l10n(QStringLiteral("mixedBatch.startFailedDraftPreserved")));
+        co_return MixedBatchAcceptanceResult{};
     }
-    co_return MixedBatchAcceptanceResult{};
+    if (QWidget* window = mbcSurface())
+        AppSnackBar::success(window, QStringLiteral("Added %1 items in %2 groups to Download history.")
+                                         .arg(snapshot.readyItemCount)
+                                         .arg(snapshot.executionGroupCount));
+    co_return MixedBatchAcceptanceResult{true};
 }
 
 } // namespace
@@ -73,7 +129,10 @@ MixedBatchAccept mixedBatchAcceptance(ProviderContainer& container, std::shared_
 {
     std::shared_ptr<SourceExecutionCommandService> commands =
         sourceExecutionCommandServiceOf(container, [road](QString executionId) { road->wake(executionId); });
-    return [commands](MixedBatchDownloadSubmission submission) { return mbcAccept(commands, std::move(submission)); };
+    HomeLibraryFiling library = homeLibraryFilingOf(container);
+    return [commands, library](MixedBatchDownloadSubmission submission) {
+        return mbcAccept(commands, library, std::move(submission));
+    };
 }
 
 } // namespace tarvo

@@ -138,8 +138,10 @@ QCoro::Task<> ShellQuit::quitNow(QString reason)
     appLogger().warning(QStringLiteral("Quit: close requested (") + reason + QLatin1Char(')'));
 
     // Running work ends only on a yes; a quit asked for while a question is open adds no second one.
+    // The first question counts all active work, unfinished conversions among it (a queued one
+    // would be lost too); the second names the conversions that are running right now.
     const std::array<Question, 2> questions{
-        Question{m_work.downloadWorkCount ? &Work::downloadWorkCount : &Work::activeWorkCount, "tray.quitDownloadsTitle",
+        Question{&Work::activeWorkCount, "tray.quitDownloadsTitle",
                  "tray.quitDownloads", "tray.quitAnyway"},
         Question{&Work::runningConversionCount, "converter.quitWhileConvertingTitle", "converter.quitWhileConverting",
                  "converter.quitAnyway"}};

@@ -23,9 +23,6 @@ public:
     struct Work {
         // Downloads, executions and unfinished conversions, as the active-work snapshot counts them.
         std::function<QCoro::Task<int>()> activeWorkCount;
-        // The same without the conversions, which the quit asks about on their own; the active
-        // work count when unset.
-        std::function<QCoro::Task<int>()> downloadWorkCount;
         // Conversions that are probing or converting right now.
         std::function<QCoro::Task<int>()> runningConversionCount;
         std::function<QCoro::Task<bool>(QString title, QString message, QString confirmLabel)> confirm;

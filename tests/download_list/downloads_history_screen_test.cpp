@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,33 @@ TEST_F(DownloadsHistoryScreenTest, ClearingCompletedWithNoneOpensNoDialog)
     awaitTask(screen->clearCompleted());
     EXPECT_TRUE(screen->findChildren<QDialog*>().isEmpty());
     EXPECT_TRUE(cleared.isEmpty());
+}
+
+// The filter narrows what the screen shows; clearing still deletes every download of the queue in
+// that status, so the dialog's count and its zero test read the queue.
+TEST_F(DownloadsHistoryScreenTest, ClearingCountsTheQueueNotTheFilteredList)
+{
+    auto screen = make();
+    screen->setQueueDownloads({download(1, DownloadStatus::completed, "a"), download(2, DownloadStatus::completed, "b"),
+                               download(3, DownloadStatus::completed, "c"), download(4, DownloadStatus::failed, "d")});
+    // A filter (say, failed only) leaves no completed download on the screen.
+    screen->setDownloads({download(4, DownloadStatus::failed, "d")});
+    QCoro::Task<> clearing = screen->clearCompleted();
+    auto* dialog = screen->findChild<QDialog*>(QStringLiteral("downloads-history-clear-dialog"));
+    ASSERT_TRUE(dialog) << "three completed downloads of the queue are there to clear";
+    QStringList texts;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(Localization::instance().plural(QStringLiteral("home.clearCompletedMessage"), 3)))
+        << texts.join('|').toStdString();
+    QPushButton* recordsOnly = nullptr;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == Localization::instance().tr(QStringLiteral("downloads.deleteRecordOnly")))
+            recordsOnly = button;
+    ASSERT_TRUE(recordsOnly);
+    recordsOnly->click();
+    awaitTask(std::move(clearing));
+    EXPECT_EQ(cleared, QList<bool>{false});
 }
 
 } // namespace

@@ -49,6 +49,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include <QListView>
 #include <QPromise>
+#include <QCoroFuture>
 #include <QUuid>
 #include <QTest>
 
@@ -1234,6 +1235,86 @@ TEST_F(HomeScreenRoad, ABatchCancelledWhileAnalysingEndsWithoutRecordsOrSummary)
     EXPECT_TRUE(records().isEmpty());
     for (const QString& link : links)
         EXPECT_FALSE(playlistContext->hasPendingUrl(link));
+}
+
+// A followed channel's start has nobody to ask: what the preset cannot decide, and a library not
+// set up to file it as it is, start nothing instead of a guessed quality.
+TEST_F(HomeScreenRoad, AStartNobodyWatchesThatCannotBeDecidedStartsNothing)
+{
+    bool libraryReady = true;
+    HomeScreen& home = makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) {
+        deps.start.libraryTakesAutomaticStarts = [&libraryReady]() -> QCoro::Task<bool> { co_return libraryReady; };
+    });
+    const VideoInfo analysed = analyse(QStringLiteral("/clip.mp4"));
+    ASSERT_GE(analysed.availableQualities.size(), 2);
+    struct Case {
+        const char* name;
+        bool manual;
+        bool libraryReady;
+    };
+    const std::vector<Case> cases = {
+        {"manual mode", true, true},
+        {"the library is not ready", false, false},
+    };
+    for (const Case& c : cases) {
+        libraryReady = c.libraryReady;
+        HomePresetChoice preset{FormatPresetExtended{}, c.manual};
+        EXPECT_FALSE(awaitTask(home.start().handleDownloadDecision(analysed, preset, settings, true))) << c.name;
+        EXPECT_TRUE(records().isEmpty()) << c.name;
+    }
+}
+
+// The library brand files a start under the Library Root: one not confirmed yet is asked for
+// before anything starts, and declining the question starts nothing.
+TEST_F(HomeScreenRoad, AStartAsksForTheLibraryRootAndDecliningStartsNothing)
+{
+    QList<bool> answers{false, true};
+    int asked = 0;
+    HomeScreen& home = makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) {
+        deps.start.ensureLibraryRootConfirmed = [&](QWidget*) -> QCoro::Task<bool> {
+            ++asked;
+            co_return answers.takeFirst();
+        };
+    });
+    const QString link = server.url(QStringLiteral("/clip.mp4")).toString();
+    home.urlField()->setText(link);
+    awaitTask(home.startDownloadFromHeader(), std::chrono::seconds(120));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(records().isEmpty());
+    home.urlField()->setText(link);
+    awaitTask(home.startDownloadFromHeader(), std::chrono::seconds(120));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(records().size(), 1);
+}
+
+// A batch withdrawn while the Wi-Fi-only test of its start is out creates no download when the
+// test comes back.
+TEST_F(HomeScreenRoad, ABatchWithdrawnDuringTheWifiTestCreatesNoDownload)
+{
+    settings.wifiOnlyMode = true;
+    server.routeFile(QStringLiteral("/b.mp4"), TestMedia::mp4(1), "video/mp4");
+    auto session = std::make_shared<RecordedSession>();
+    auto wifi = std::make_shared<QPromise<bool>>();
+    wifi->start();
+    int probes = 0;
+    HomeScreen& home = makeScreen({}, {}, playlistContext, [&](HomeScreenDependencies& deps) {
+        deps.batch.batchSessions = recordingSessions(session);
+        deps.start.isWifi = [&probes, wifi]() -> QCoro::Task<bool> {
+            ++probes;
+            QFuture<bool> answer = wifi->future();
+            co_return co_await answer;
+        };
+    });
+    QCoro::Task<> road = home.batches().handleBatchDownload(
+        {server.url(QStringLiteral("/clip.mp4")).toString(), server.url(QStringLiteral("/b.mp4")).toString()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probes == 1; }, 120000));
+    // The group is cancelled elsewhere while the test is out.
+    session->active = false;
+    wifi->addResult(true);
+    wifi->finish();
+    awaitTask(std::move(road), std::chrono::seconds(60));
+    EXPECT_EQ(probes, 1);
+    EXPECT_TRUE(records().isEmpty());
 }
 
 TEST_F(HomeScreenRoad, ABatchWaitsForAnOpenCircuitBeforeAnalysing)

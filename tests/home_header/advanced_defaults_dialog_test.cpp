@@ -1,7 +1,10 @@
 // The advanced download defaults on a real preferences file, through the application's own
 // active preset holder and a transient one.
 #include <gtest/gtest.h>
+#include "core/binaries/binary_providers.h"
 #include "core/l10n/localization.h"
+#include "core/providers/provider_container.h"
+#include "features/home/presentation/providers/home_preset_composition.h"
 #include "core/widgets/brand_switch.h"
 #include "features/home/presentation/header/advanced_defaults_controls.h"
 #include "features/home/presentation/header/advanced_download_defaults_dialog.h"
@@ -385,6 +388,31 @@ TEST_F(AdvancedDefaultsTest, ManualModeHidesTheMissingDataBandAndTheLayoutFollow
         EXPECT_EQ(controller->state().config.fallbackBehavior, FormatPresetFallback::block);
         dialog.findChild<QPushButton*>("advanced-defaults-done")->click();
     });
+}
+
+// The private-copy dialog the mixed batch, the playlist sheet and the source picker open reads
+// ffmpeg's presence from the binary check: with ffmpeg an embedding that is off can be switched on.
+TEST_F(AdvancedDefaultsTest, ThePrivateCopyDialogReadsWhetherFfmpegIsInstalled)
+{
+    for (const bool installed : {true, false}) {
+        ProviderContainer container;
+        container.overrideWith(binaryAvailableProvider(BinaryType::ffmpeg), [installed](ProviderRef&) {
+            return std::make_shared<AsyncValue<bool>>([installed]() -> QCoro::Task<bool> { co_return installed; });
+        });
+        const AdvancedDefaultsDialog dialogOf = advancedDefaultsDialogOf(container);
+        FormatPresetExtended config = controller->state().config;
+        config.embedThumbnail = false;
+        QCoro::Task<std::optional<FormatPresetExtended>> shown = dialogOf(&window, config);
+        QPointer<D> dialog;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<D*>()) != nullptr; }, 5000)) << installed;
+        settle();
+        auto* thumbnail = dialog->findChild<SwitchRow*>("advanced-defaults-embed-thumbnail");
+        ASSERT_NE(thumbnail, nullptr);
+        EXPECT_EQ(thumbnail->toggle()->isEnabled(), installed) << installed;
+        dialog->reject();
+        awaitTask(std::move(shown));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace

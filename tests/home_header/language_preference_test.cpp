@@ -72,6 +72,32 @@ TEST_F(LanguagePreferenceTest, CodesAreNamedFromTheFirstSourceThatKnowsThem)
     EXPECT_EQ(catalogue.featured(), LanguageCatalogue::featuredCodes());
 }
 
+// Languages are named in the interface language and sorted by those names; the list is built
+// again when the interface language changes.
+TEST_F(LanguagePreferenceTest, NamesAndOrderFollowTheInterfaceLanguage)
+{
+    struct Case {
+        const char* ui;
+        QString en, de, ja;
+    };
+    const Case cases[] = {
+        {"en", "English", "German", "Japanese"},
+        {"de", "Englisch", "Deutsch", "Japanisch"},
+        {"ar", QString::fromUtf8("الإنجليزية"), QString::fromUtf8("الألمانية"), QString::fromUtf8("اليابانية")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ui);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(c.ui)));
+        EXPECT_EQ(catalogue.label("en"), c.en);
+        EXPECT_EQ(catalogue.label("de"), c.de);
+        EXPECT_EQ(catalogue.label("ja"), c.ja);
+        const QStringList sorted = catalogue.sortedCodes();
+        for (qsizetype i = 1; i < sorted.size(); ++i)
+            EXPECT_LE(catalogue.label(sorted[i - 1]), catalogue.label(sorted[i]));
+    }
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+}
+
 TEST_F(LanguagePreferenceTest, TheSearchDialogAnswersACodeTheDefaultOrNothing)
 {
     QWidget window;

@@ -4,6 +4,8 @@
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/presentation/header/active_save_location_edit.h"
 #include "features/home/presentation/header/missing_save_folder_dialog.h"
+#include "features/library/presentation/providers/library_destination_roads.h"
+#include "features/library/presentation/providers/library_download_collection_choice.h"
 #include "features/settings/presentation/providers/active_preset_controller.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
@@ -261,6 +263,67 @@ TEST(MissingSaveFolderDialog, EachButtonAnswersItsChoiceAndEscapeAnswersNone)
             QTest::keyClick(dialog, Qt::Key_Escape);
         EXPECT_EQ(awaitTask(std::move(asking)), c.expected);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The library brand's save-location control: the Library Root or a collection takes the
+// downloads back from a computer folder the preset named, and only a newly picked computer folder
+// takes them out of the chosen collection.
+TEST_F(SaveLocationEditTest, TheLibraryControlMovesDownloadsBetweenAComputerFolderAndTheLibrary)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> presetFolder;
+        std::optional<QString> collection;
+        LibraryDestinationChoice choice;
+        std::optional<QString> picked; // what the folder picker leaves as the preset's folder
+        std::optional<QString> expectedFolder;
+        std::optional<QString> expectedCollection;
+    };
+    const QString a = env.path("a");
+    const QString b = env.path("b");
+    const std::vector<Case> cases = {
+        {"root after a computer folder", a, std::nullopt, {LibraryDestinationChoiceType::root, std::nullopt}, std::nullopt,
+         std::nullopt, std::nullopt},
+        {"collection after a computer folder", a, std::nullopt, {LibraryDestinationChoiceType::collection, "c1"},
+         std::nullopt, std::nullopt, QStringLiteral("c1")},
+        {"a new computer folder", std::nullopt, QStringLiteral("c1"), {LibraryDestinationChoiceType::computerFolder, std::nullopt},
+         b, b, std::nullopt},
+        {"the same computer folder again", b, QStringLiteral("c1"),
+         {LibraryDestinationChoiceType::computerFolder, std::nullopt}, b, b, QStringLiteral("c1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormatPresetExtended config = controller->state().config;
+        config.saveLocation = c.presetFolder;
+        ASSERT_TRUE(awaitTask(controller->updateConfig(config)));
+        LibrarySaveLocationParts parts;
+        parts.chosen = std::make_shared<LibraryDownloadCollectionChoice>();
+        parts.chosen->setCollectionId(c.collection);
+        std::optional<bool> toldComputerFolder;
+        parts.choose = [&](QWidget*, bool usesComputerFolder,
+                           std::optional<QString>) -> QCoro::Task<std::optional<LibraryDestinationChoice>> {
+            toldComputerFolder = usesComputerFolder;
+            co_return c.choice;
+        };
+        parts.pickComputerFolder = [&](QWidget*) -> QCoro::Task<> {
+            FormatPresetExtended picked = controller->state().config;
+            picked.saveLocation = c.picked;
+            QCoro::Task<bool> updating = controller->updateConfig(picked);
+            co_await updating;
+        };
+        parts.preset.saveLocation = [this] { return controller->state().config.saveLocation; };
+        parts.preset.clearSaveLocation = [this]() -> QCoro::Task<> {
+            FormatPresetExtended cleared = controller->state().config;
+            cleared.saveLocation.reset();
+            cleared.saveToVault = false;
+            QCoro::Task<bool> updating = controller->updateConfig(cleared);
+            co_await updating;
+        };
+        awaitTask(editLibrarySaveLocation(parts, QPointer<QWidget>(&window)));
+        EXPECT_EQ(toldComputerFolder, c.presetFolder.has_value());
+        EXPECT_EQ(controller->state().config.saveLocation, c.expectedFolder);
+        EXPECT_EQ(parts.chosen->collectionId(), c.expectedCollection);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "core/l10n/localization.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/player/presentation/screens/audio_player_screen.h"
+#include "features/player/presentation/screens/player_screens_impl.h"
+#include "support/await.h"
 #include "support/player_screen_fixture.h"
 
 #include <QScopeGuard>
@@ -55,6 +57,29 @@ TEST_F(MissingMediaNoticeTest, TheScreenNamesTheMissingFileInTheLanguageOnShow)
         EXPECT_EQ(shown(), c.expected);
         EXPECT_FALSE(screen->isLoaded());
     }
+    AppSnackBar::reset();
+}
+
+// The library, the studio and the capture open a download without the list's own checks: a file
+// that is gone is still told to the user, not only logged.
+TEST_F(MissingMediaNoticeTest, OpeningAGoneFileFromOutsideTheListSaysSo)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    AppSnackBar::reset();
+    QWidget window;
+    window.resize(640, 360);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PlayerScreensImpl screens(container);
+    const DownloadEntity gone = DownloadEntity::create(401, QStringLiteral("https://example.test/gone"), QStringLiteral("Gone.mp4"),
+                                                       env.path(QStringLiteral("nowhere")), DownloadStatus::completed,
+                                                       QStringLiteral("generic"), QDateTime(), QDateTime());
+    OpenPlayerOptions options;
+    options.seedQueue = false;
+    awaitTask(screens.openPlayerForDownload(gone, options));
+    auto* card = qobject_cast<SnackCard*>(AppSnackBar::currentCard(&window));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->look().message, Localization::instance().tr(QStringLiteral("downloads.fileMissingError")));
     AppSnackBar::reset();
 }
 

@@ -79,6 +79,8 @@ TEST_F(HomeListOverTheQueue, EachRoadReachesItsPartAndNoneOnceTheQueueIsGone)
     const DownloadEntity lost = withFile(DownloadStatus::completed, QStringLiteral("lost.mp4"));
     const DownloadEntity kept = withFile(DownloadStatus::completed, QStringLiteral("kept.mp4"));
     const DownloadEntity spared = withFile(DownloadStatus::completed, QStringLiteral("spared.mp4"));
+    // A picture pages through the queue's pictures: it is handed the queue as the snapshot has it.
+    const DownloadEntity picture = withFile(DownloadStatus::completed, QStringLiteral("picture.jpg"));
     makeHolder();
     ASSERT_TRUE(idle());
     // Gone after the holder's own check: only the list's look at it tells the queue.
@@ -112,8 +114,8 @@ TEST_F(HomeListOverTheQueue, EachRoadReachesItsPartAndNoneOnceTheQueueIsGone)
          [&] { return snackText(&host).contains(QStringLiteral("This download is already complete.")); }},
         {"files", [&] { return actions->openDownload(read(lost.id)); },
          [&] { return holder->state().fileMissingIds.contains(lost.id); }},
-        {"snapshot", [&] { return actions->openDownload(read(kept.id)); },
-         [&] { return openedAmong.contains(kept.id) && openedAmong.contains(failed.id); }},
+        {"snapshot", [&] { return actions->openDownload(read(picture.id)); },
+         [&] { return openedAmong.contains(picture.id) && openedAmong.contains(failed.id); }},
         {"playlist sessions", [&] { return actions->cancelGroup(batch); },
          [&] { return holder->state().activePlaylist && !holder->state().activePlaylist->isActive; }},
         {"bulk", [&] { return actions->deleteDownload(read(kept.id)); }, [&] { return !exists(kept.id); }},

@@ -5,6 +5,7 @@
 #include "core/database/queries/conversion_job_queries.h"
 #include "support/conversion_queue_fakes.h"
 #include "core/desktop/keyboard_service.h"
+#include "core/desktop/tray_service.h"
 #include "core/desktop/window_service.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
@@ -27,6 +28,11 @@
 #include "core/widgets/app_global_banner.h"
 #include <QLabel>
 #include "shell/shell_quit.h"
+#include "shell/update_install_binding.h"
+#include "core/services/backend_providers.h"
+#include "core/services/process_work_admission_gate.h"
+#include "core/network/shared_http_client.h"
+#include "core/update/auto_update_notifier.h"
 #include "support/await.h"
 #include "support/placeholder_home_page.h"
 #include "shell/left_nav_rail.h"
@@ -416,6 +422,50 @@ TEST_F(Shell, ConversionsProbingOrConvertingAreWhatTheSecondQuestionCounts)
     EXPECT_EQ(test::awaitTask(std::move(active)), 0);
 }
 
+// The first quit question counts every unfinished conversion among the active work, so three held
+// conversions are what it names; declining it asks nothing more and keeps the program.
+TEST_F(Shell, TheFirstQuitQuestionCountsConversionsAmongTheActiveWork)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    ProviderContainer container;
+    usePlaceholderHome(container);
+    QTemporaryDir inputs;
+    const std::shared_ptr<ConversionQueueNotifier> queue = test::holdingConversionQueue(container);
+    for (int i = 0; i < 3; ++i)
+        test::holdConversion(*queue, inputs.path());
+    AppScaffold shell(container, Brand::tarvo);
+    // The update consent over the conversions alone: no downloads or engines are part of this.
+    UpdateInstallWorkParts parts;
+    parts.preferences = container.readShared(sharedPreferencesProvider);
+    parts.brandWord = QStringLiteral("tarvo");
+    parts.gate = std::make_shared<ProcessWorkAdmissionGate>();
+    AutoUpdateNotifierConfig config;
+    config.updatesFolder = env.path(QStringLiteral("updates"));
+    config.brandWord = QStringLiteral("tarvo");
+    config.startDetached = [](const QString&, const QStringList&) { return false; };
+    config.endProcess = [] {};
+    parts.updater = std::make_shared<AutoUpdateNotifier>(SharedHttpClient::instance(), config);
+    parts.offers = container.readShared(appUpdateProvider);
+    parts.database = container.readShared(db::databaseProvider);
+    parts.conversions = queue;
+    parts.checkForUpdatesNow = []() -> QCoro::Task<bool> { co_return true; };
+    shell.mountUpdateInstallWork(std::move(parts));
+    int exits = 0;
+    shell.setProcessExit([&] { ++exits; });
+    QStringList titles;
+    QStringList messages;
+    shell.setQuitConfirm([&](QString title, QString message, QString) -> QCoro::Task<bool> {
+        titles << title;
+        messages << message;
+        co_return false;
+    });
+    test::awaitTask(shell.quitNow(QStringLiteral("tray menu")));
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Downloads in progress")});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("3 "))) << messages[0].toStdString();
+    EXPECT_EQ(exits, 0);
+}
+
 // The keys and the tray reach the real home: the search opens where the downloads are listed,
 // and the player key and the tray's downloads item show every download.
 TEST_F(Shell, TheSearchKeyOpensHomesSearchAndThePlayerKeyShowsAllDownloads)
@@ -627,6 +677,38 @@ TEST_F(Shell, BannersDrawerAndUpdateRowFollowTheirState)
     EXPECT_EQ(row->accessibleName(), Localization::instance().tr(QStringLiteral("ytdlpUpdate.progressLabel")));
     progress.set(std::nullopt);
     EXPECT_FALSE(row->isVisible());
+}
+
+// The history drawer stands over the page it was opened on; every road to another destination
+// closes it, the keys and the tray as well as the rail.
+TEST_F(Shell, LeavingByShortcutOrTrayClosesTheHistoryDrawer)
+{
+    ProviderContainer container;
+    usePlaceholderHome(container);
+    QMainWindow window;
+    window.resize(1280, 720);
+    auto* shell = new AppScaffold(container, Brand::tarvo);
+    window.setCentralWidget(shell);
+    window.show();
+    struct Road {
+        const char* name;
+        std::function<void()> take;
+        int destination;
+    };
+    const std::vector<Road> roads = {
+        {"settings key", [] { KeyboardService::onOpenSettings(); }, 1000},
+        {"tray settings", [] { TrayService::instance().onOpenSettings(); }, 1000},
+        {"player key", [] { KeyboardService::onOpenPlayer(); }, 0},
+        {"tray downloads", [] { TrayService::instance().onShowDownloads(); }, 0},
+    };
+    for (const Road& road : roads) {
+        shell->handleNavigationTap(road.destination == 0 ? 1000 : 0);
+        shell->toggleHistoryDrawer();
+        ASSERT_TRUE(shell->isHistoryDrawerOpen()) << road.name;
+        road.take();
+        EXPECT_EQ(shell->currentDestination(), road.destination) << road.name;
+        EXPECT_FALSE(shell->isHistoryDrawerOpen()) << road.name;
+    }
 }
 
 TEST(Drops, TheFirstLinkOrTextFileCounts)

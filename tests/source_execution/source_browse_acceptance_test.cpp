@@ -74,8 +74,20 @@ TEST(SourceBrowseAcceptance, FilesWhereThePresetSaysElseInTheDownloadFolderUnder
     elsewhere.createPlayerPlaylist = false;
     built = sourceBrowseAcceptanceOf(elsewhere, QStringLiteral("/downloads"), false);
     EXPECT_EQ(built.organization.destinationPath, QStringLiteral("/media/talks"));
-    EXPECT_EQ(built.organization.libraryFolderName, std::nullopt);
+    // A folder asked for without a name is named after the source.
+    EXPECT_EQ(built.organization.libraryFolderName, named.browse.title.trimmed());
     EXPECT_EQ(built.organization.playerPlaylistName, std::nullopt);
+    // With a folder of its own the library's destination wins over the preset's folder; an empty
+    // preset folder is no folder.
+    built = sourceBrowseAcceptanceOf(elsewhere, QStringLiteral("/downloads"), false, QStringLiteral("/library/Talks"));
+    EXPECT_EQ(built.organization.destinationPath, QStringLiteral("/library/Talks"));
+    elsewhere.preset.saveLocation = QStringLiteral("  ");
+    built = sourceBrowseAcceptanceOf(elsewhere, QStringLiteral("/downloads"), false);
+    EXPECT_EQ(built.organization.destinationPath, QStringLiteral("/downloads"));
+    elsewhere.createPlayerPlaylist = true;
+    elsewhere.playerPlaylistName = QString();
+    built = sourceBrowseAcceptanceOf(elsewhere, QStringLiteral("/downloads"), false);
+    EXPECT_EQ(built.organization.playerPlaylistName, named.browse.title.trimmed());
 
     // An author of a platform without player playlists gets none, whatever was asked.
     SourceBrowseDownloadSubmission author = named;

@@ -297,6 +297,8 @@ QCoro::Task<DownloadStartOutcome> DownloadStartService::start(DownloadStartChoic
         request.callContext.playlist = context.playlist;
     if (destination)
         request.callContext.organization = destination->context.organization;
+    else if (context.organization)
+        request.callContext.organization = context.organization;
     request.callContext.link = context.link;
     auto warning = std::make_shared<std::optional<QString>>();
     request.onContainerChangeWarning = [warning](QString text) { *warning = text; };

@@ -6,6 +6,7 @@
 #include "features/downloads/presentation/providers/download_list_providers.h"
 #include "features/downloads/presentation/providers/download_list_state_providers.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
+#include "features/home/presentation/download_manager/download_manager_panel.h"
 #include "features/home/presentation/download_manager/download_manager_rules.h"
 #include "features/home/presentation/header/download_login_providers.h"
 #include "features/home/presentation/history/download_history_providers.h"
@@ -195,6 +196,14 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen, c
     auto* actions = new DownloadListActions(homeDownloadListQueue(downloads), &screen);
     actions->setMemberPages(memberPagesOf(container.read(downloadHistoryRepositoryProvider)));
     actions->setMenuServices(menuServicesOf(hooks));
+    // A download played from the playlist view plays on through the entry it was opened from.
+    std::shared_ptr<DownloadListNotifier> playlists = container.readShared(downloadListProvider);
+    QPointer<HomeScreen> home(&screen);
+    actions->setPlaylistLibrary([playlists] { return playlists->playlistLibrary(); },
+                                [home]() -> std::optional<QString> {
+                                    const auto* panel = home ? home->findChild<DownloadManagerPanel*>() : nullptr;
+                                    return panel ? panel->openPlaylistKey() : std::nullopt;
+                                });
     attachDownloadListActions(*list, *actions);
     attachSignIn(container, hooks, *actions, &screen, list);
     DownloadHistoryController& history = container.read(downloadHistoryControllerProvider);

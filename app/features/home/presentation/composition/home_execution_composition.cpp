@@ -1,17 +1,21 @@
 #include "features/home/presentation/providers/home_execution_composition.h"
 
 #include "core/errors/app_exception.h"
+#include "core/network/proxy_configuration.h"
 #include "core/providers/provider_container.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/repositories/playlist_context_stamps.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/floating_capture/presentation/providers/floating_capture_providers.h"
+#include "features/home/presentation/composition/home_execution_item_start.h"
 #include "features/home/presentation/composition/home_execution_views_composition.h"
 #include "features/home/presentation/home/hero_options_chooser.h"
 #include "features/home/presentation/home/home_batch_controller.h"
 #include "features/home/presentation/home/home_execution_views.h"
 #include "features/home/presentation/home/home_screen.h"
+#include "features/home/presentation/home/home_road_support.h"
 #include "features/home/presentation/home/home_start_controller.h"
+#include "features/library/domain/entities/library_organization_context.h"
 #include "features/home/presentation/home/pending_hero_choices.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/source_execution/presentation/providers/execution_runtime_composition.h"
@@ -33,16 +37,28 @@ PlaylistMaterializationResult hecResult(PlaylistMaterializationOutcome outcome, 
     return result;
 }
 
-struct HecStartServices {
-    std::shared_ptr<PlaylistExecutionRepository> repository;
-    std::shared_ptr<PlaylistContextStamps> playlistContext;
-    std::shared_ptr<PendingHeroChoices> heroChoices;
-};
+using HecStartServices = HomeExecutionItemStart;
 
-// One claimed item through the screen's own start road: analysed, planned with its preset without
-// asking, and started as a member of the execution's download group.
-QCoro::Task<PlaylistMaterializationResult> hecStartItem(QPointer<HomeScreen> screen, HecStartServices services,
-                                                        PlaylistExecutionSession session, PlaylistExecutionItem item)
+// What an item is analysed with: the settings' engine and browser cookies, one proxy of the
+// user's rotation taken for this item, and the title and picture its source page listed.
+ExtractVideoInfoOptions hecAnalysisOptions(const HomeScreen& screen, const HecStartServices& services,
+                                           const PlaylistExecutionItem& item)
+{
+    ExtractVideoInfoOptions options;
+    home_road::fillAnalysisSources(options, screen.currentSettings(), screen.services().cookieSources);
+    if (services.resolveProxy)
+        options.proxyUrl = captureProxyRoute(services.resolveProxy).proxyUrl;
+    if (item.title && !item.title->trimmed().isEmpty())
+        options.sourcePageTitle = item.title;
+    if (item.thumbnail && !item.thumbnail->trimmed().isEmpty())
+        options.sourcePageThumbnail = item.thumbnail;
+    return options;
+}
+
+} // namespace
+
+QCoro::Task<PlaylistMaterializationResult> startHomeExecutionItem(QPointer<HomeScreen> screen, HomeExecutionItemStart services,
+                                                                  PlaylistExecutionSession session, PlaylistExecutionItem item)
 {
     using Outcome = PlaylistMaterializationOutcome;
     const std::shared_ptr<PlaylistExecutionRepository> repository = services.repository;
@@ -50,13 +66,28 @@ QCoro::Task<PlaylistMaterializationResult> hecStartItem(QPointer<HomeScreen> scr
     if (!screen || !screen->services().analyse)
         co_return hecResult(Outcome::cancelled);
     const QString url = item.canonicalUrl;
-    QFuture<Result<VideoInfo>> analysing = screen->services().analyse(url);
-    const Result<VideoInfo> analysed = co_await analysing;
-    if (!screen)
-        co_return hecResult(Outcome::cancelled);
-    if (const Exception* failure = analysed.exceptionOrNull())
-        co_return hecResult(Outcome::failed, readableMessage(*failure));
-    const VideoInfo info = *analysed.dataOrNull();
+    // A one-click execution resumed with the user's choice starts from the analysis the choice
+    // was made over, without a new one.
+    std::optional<PendingHeroChoice> stored;
+    if (session.isHeroSingleRequest() && services.heroChoices) {
+        PendingHeroChoice pending = services.heroChoices->value(session.id);
+        if (pending.plan)
+            stored = std::move(pending);
+    }
+    VideoInfo info;
+    if (stored) {
+        info = stored->info;
+    } else {
+        QFuture<Result<VideoInfo>> analysing =
+            services.analyseWith ? services.analyseWith(url, hecAnalysisOptions(*screen, services, item))
+                                 : screen->services().analyse(url);
+        const Result<VideoInfo> analysed = co_await analysing;
+        if (!screen)
+            co_return hecResult(Outcome::cancelled);
+        if (const Exception* failure = analysed.exceptionOrNull())
+            co_return hecResult(Outcome::failed, readableMessage(*failure));
+        info = *analysed.dataOrNull();
+    }
 
     // The user may have paused or ended the execution while the item was analysed.
     QFuture<std::optional<PlaylistExecutionSession>> reading = repository->getSession(session.id);
@@ -73,7 +104,7 @@ QCoro::Task<PlaylistMaterializationResult> hecStartItem(QPointer<HomeScreen> scr
     const std::shared_ptr<PendingHeroChoices> heroChoices = current->isHeroSingleRequest() ? services.heroChoices : nullptr;
     std::optional<BatchDownloadPlan> chosen;
     if (heroChoices)
-        chosen = heroChoices->value(session.id).plan;
+        chosen = stored ? stored->plan : heroChoices->value(session.id).plan;
     BatchDownloadPlan plan;
     if (chosen) {
         plan = *chosen;
@@ -111,8 +142,13 @@ QCoro::Task<PlaylistMaterializationResult> hecStartItem(QPointer<HomeScreen> scr
                 context->clearForUrls({url}, group);
         }
     } unstamp{playlistContext, targetUrl, groupId};
+    // The execution's collection and its own player playlist file every download it starts.
+    DownloadCallContext filing;
+    if (current->resolvedCollectionId || current->resolvedPlayerPlaylistId)
+        filing = LibraryOrganizationContext::run(filing, current->resolvedCollectionId, std::nullopt,
+                                                 current->resolvedPlayerPlaylistId);
     QCoro::Task<BatchDownloadDecision> starting =
-        screen->batches().executeBatchDownloadPlan(info, filed, stillMounted, screen->currentSettings());
+        screen->batches().executeBatchDownloadPlan(info, filed, stillMounted, screen->currentSettings(), filing);
     const BatchDownloadDecision decision = co_await starting;
     QList<qint64> ids = decision.startedDownloadIds;
     if (ids.isEmpty() && decision.downloadId)
@@ -132,6 +168,8 @@ QCoro::Task<PlaylistMaterializationResult> hecStartItem(QPointer<HomeScreen> scr
     queued.downloadIds = ids;
     co_return queued;
 }
+
+namespace {
 
 // The quick download sheet over the analysis a one-click execution waits with.
 QCoro::Task<std::optional<DownloadConfig>> hecChooseHeroConfig(QPointer<HomeScreen> screen, VideoInfo info, QString sourceUrl)
@@ -201,9 +239,10 @@ ExecutionCommands composeHomeExecutions(ProviderContainer& container, HomeScreen
     };
     runtime.canStart = [mounted] { return mounted && mounted->services().analyse; };
     runtime.mounted = [mounted] { return !mounted.isNull(); };
-    const HecStartServices starting{repository, container.readShared(playlistContextHolderProvider), heroChoices};
+    const HecStartServices starting{repository, container.readShared(playlistContextHolderProvider), heroChoices,
+                                    hooks.analyseWith, hooks.resolveProxy};
     runtime.startItem = [mounted, starting](PlaylistExecutionSession session, PlaylistExecutionItem item) {
-        return hecStartItem(mounted, starting, std::move(session), std::move(item));
+        return startHomeExecutionItem(mounted, starting, std::move(session), std::move(item));
     };
     runtime.startWithQuality = [mounted](VideoInfo info, Quality quality, DownloadConfig config,
                                          std::optional<QString> basePath, DownloadCallContext context) {

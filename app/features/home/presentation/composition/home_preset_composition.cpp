@@ -1,5 +1,6 @@
 #include "features/home/presentation/providers/home_preset_composition.h"
 
+#include "core/binaries/binary_providers.h"
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences_providers.h"
 #include "features/home/presentation/header/advanced_download_defaults_dialog.h"
@@ -9,7 +10,25 @@
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "features/vault/domain/repositories/vault_gate.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <qcoro/qcorotask.h>
+
 namespace tarvo {
+
+namespace {
+
+// What the binary check answers, once known; a failed check leaves it unknown.
+QCoro::Task<> readPresetFfmpeg(std::shared_ptr<AsyncValue<bool>> check, std::shared_ptr<std::optional<bool>> known)
+{
+    try {
+        QCoro::Task<bool> answer = check->get();
+        *known = co_await answer;
+    } catch (...) {
+    }
+}
+
+} // namespace
 
 AdvancedDefaultsServices advancedDefaultsServicesOf(ProviderContainer& container)
 {
@@ -31,14 +50,32 @@ AdvancedDefaultsServices advancedDefaultsServicesOf(ProviderContainer& container
         advanced.vaultConfigured = [vault] { return vault->isConfigured(); };
         advanced.setUpVault = [vault](QWidget* context) { return vault->ensureSetUp(context); };
     }
+    // Whether ffmpeg is installed, as the binary check answers it (none until it has); asked now,
+    // so that a dialog opened a moment later already knows.
+    auto ffmpeg = std::make_shared<std::optional<bool>>();
+    advanced.ffmpegAvailable = [ffmpeg] { return *ffmpeg; };
+    QCoro::connect(readPresetFfmpeg(container.readShared(binaryAvailableProvider(BinaryType::ffmpeg)), ffmpeg),
+                   QCoreApplication::instance(), [] {});
     return advanced;
 }
 
 AdvancedDefaultsDialog advancedDefaultsDialogOf(ProviderContainer& container)
 {
     AdvancedDefaultsServices advanced = advancedDefaultsServicesOf(container);
-    return [advanced](QWidget* context, FormatPresetExtended config) {
-        return showAdvancedDownloadDefaults(context, advanced, std::move(config));
+    std::shared_ptr<AsyncValue<bool>> check = container.readShared(binaryAvailableProvider(BinaryType::ffmpeg));
+    auto ffmpeg = std::make_shared<std::optional<bool>>();
+    advanced.ffmpegAvailable = [ffmpeg] { return *ffmpeg; };
+    return [advanced, check, ffmpeg](QWidget* context,
+                                     FormatPresetExtended config) -> QCoro::Task<std::optional<FormatPresetExtended>> {
+        // The dialog opens knowing whether ffmpeg is there: the embedding switches and the
+        // conversion warning depend on it. The check is answered once and then kept.
+        QPointer<QWidget> anchor(context);
+        QCoro::Task<> reading = readPresetFfmpeg(check, ffmpeg);
+        co_await reading;
+        if (!anchor)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<FormatPresetExtended>> showing = showAdvancedDownloadDefaults(anchor, advanced, std::move(config));
+        co_return co_await showing;
     };
 }
 

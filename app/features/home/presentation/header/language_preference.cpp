@@ -18,6 +18,8 @@
 
 #include <algorithm>
 
+#include <unicode/uloc.h>
+
 namespace tarvo {
 
 namespace {
@@ -40,6 +42,24 @@ std::optional<QLocale> localeFor(const QString& code)
 }
 
 bool blank(const QString& text) { return text.trimmed().isEmpty(); }
+
+// The name of the language of `code` written in the language `uiLanguage`, from the system's
+// locale data; none where it has no name of its own (it would answer the code back).
+std::optional<QString> displayLanguageName(const QString& code, const QString& uiLanguage)
+{
+    const QByteArray language = code.toLatin1();
+    const QByteArray display = (uiLanguage.isEmpty() ? QStringLiteral("en") : uiLanguage).toLatin1();
+    UChar buffer[128];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = uloc_getDisplayLanguage(language.constData(), display.constData(), buffer, 128, &status);
+    if (U_FAILURE(status) || status == U_USING_DEFAULT_WARNING || length <= 0 || length > 128)
+        return std::nullopt;
+    const QString name = QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer), length);
+    const QString part = code.section(QRegularExpression(QStringLiteral("[_-]")), 0, 0).toLower();
+    if (blank(name) || name.compare(part, Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    return name;
+}
 
 } // namespace
 
@@ -66,18 +86,16 @@ const QStringList& LanguageCatalogue::featuredCodes()
 std::optional<QString> LanguageCatalogue::resolveLabel(const QString& code)
 {
     const std::optional<QLocale> locale = localeFor(code);
-    // The names table: only English names are at hand, and a UI language without a table of its
-    // own takes them. It names every UI language, so no text of the application's own is needed.
-    if (locale) {
-        const QString name = QLocale::languageToString(locale->language());
-        if (!blank(name))
-            return name;
-    }
-    if (locale) {
-        const QString native = locale->nativeLanguageName();
-        if (!blank(native))
-            return native;
-    }
+    if (!locale)
+        return std::nullopt;
+    // The names table of the interface language: each language named in the language the user
+    // reads ("en" is "Englisch" in a German interface).
+    if (const std::optional<QString> name = displayLanguageName(code.trimmed(), currentLanguage()))
+        return name;
+    // Else each language named in itself.
+    const QString native = locale->nativeLanguageName();
+    if (!blank(native))
+        return native;
     return std::nullopt;
 }
 

@@ -5,6 +5,8 @@
 #include "core/widgets/app_icon.h"
 #include "core/logging/app_logger.h"
 #include "core/process/process_helper.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_state_view.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/rules/download_history_export_service.h"
@@ -261,7 +263,9 @@ QCoro::Task<> DownloadsHistoryScreen::clearByStatus(DownloadStatus status)
                                                                       : queue->deleteFailedDownloads(deleteFiles);
             co_await clear;
         };
-    QCoro::Task<> clear = showClearDownloadsDialog(this, status, m_downloads, std::move(run));
+    // The queue's own downloads, not what the filter shows: the queue deletes every download of the
+    // status, so the count the user confirms has to be the same one.
+    QCoro::Task<> clear = showClearDownloadsDialog(this, status, m_queue.value_or(m_downloads), std::move(run));
     co_await clear;
 }
 
@@ -285,6 +289,8 @@ QCoro::Task<> showClearDownloadsDialog(QWidget* context, DownloadStatus status, 
     auto* buttons = new QDialogButtonBox(dialog);
     QPushButton* cancel = buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);
     QPushButton* files = buttons->addButton(l10n(QStringLiteral("downloads.deleteFileAndRecord")), QDialogButtonBox::DestructiveRole);
+    // Deleting the media too cannot be undone, so it is drawn in the error colour.
+    files->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppTheme::installed().scheme.error)));
     QPushButton* records = buttons->addButton(l10n(QStringLiteral("downloads.deleteRecordOnly")), QDialogButtonBox::AcceptRole);
     records->setDefault(true);
     column->addWidget(buttons);

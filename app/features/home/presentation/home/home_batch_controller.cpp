@@ -115,6 +115,9 @@ QCoro::Task<MixedBatchAcceptanceResult> HomeBatchController::acceptMixedBatch(QP
         co_return MixedBatchAcceptanceResult{};
     QCoro::Task<MixedBatchAcceptanceResult> accept = screen->m_services.acceptMixedBatchDraft(std::move(submission));
     const MixedBatchAcceptanceResult result = co_await accept;
+    // The batch became executions: the field is free for the next link.
+    if (result.accepted && screen)
+        screen->m_context.view().urlField()->clear();
     co_return result;
 }
 
@@ -279,7 +282,8 @@ QCoro::Task<BatchDownloadDecision> HomeBatchController::executeBatchDownloadPlan
     const std::optional<QString> basePath = plan.effectiveBasePath();
     if (!plan.startsWholeConfig || !plan.config) {
         QCoro::Task<DownloadStartResult> start =
-            m_context.start().startDownloadWithQuality(info, *plan.quality, settings, basePath, false, plan.config, context);
+            m_context.start().startDownloadWithQuality(info, *plan.quality, settings, basePath, false, plan.config, context,
+                                                       canContinue);
         const DownloadStartResult result = co_await start;
         co_return BatchDownloadDecision::fromStartResult(result, basePath, plan.config, plan.quality);
     }

@@ -544,6 +544,17 @@ QCoro::Task<bool> HomeStartController::handleDownloadDecision(VideoInfo info, Ho
     const ClassifiedLink link = ClassifiedLink::of(info.url);
     const VideoPlatform platform = link.platform;
     const DownloadCallContext classified = DownloadCallContext{}.withClassifiedLink(link);
+    // A start nobody watches cannot answer the library's questions: it goes ahead only where the
+    // library is ready to file it as it is.
+    if (background && m_services.libraryTakesAutomaticStarts) {
+        QPointer<HomeStartController> alive(this);
+        QCoro::Task<bool> checking = m_services.libraryTakesAutomaticStarts();
+        const bool ready = co_await checking;
+        if (!ready || !alive) {
+            appLogger().warning(QStringLiteral("Automatic admission requires compatible Library settings"));
+            co_return false;
+        }
+    }
     // Manual mode, and a result that neither the preset nor the platform's remembered choice
     // decides, ask the user with the quick download sheet (never for a background start); so does
     // a link whose options were asked for.
@@ -580,6 +591,11 @@ QCoro::Task<bool> HomeStartController::handleDownloadDecision(VideoInfo info, Ho
             const DownloadStartResult result = co_await start;
             co_return result.started;
         }
+    }
+    // Nobody is there to choose: a start the preset cannot decide is refused, never guessed.
+    if (background && !automatic) {
+        appLogger().warning(QStringLiteral("Automatic admission could not resolve the saved preset without input"));
+        co_return false;
     }
     if (!background && m_services.chooseDownloadConfig) {
         if (!automatic) {
@@ -639,10 +655,28 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
                                                                       std::optional<QString> basePathOverride,
                                                                       bool forceStartPaused,
                                                                       std::optional<DownloadConfig> config,
-                                                                      DownloadCallContext context)
+                                                                      DownloadCallContext context,
+                                                                      std::function<bool()> canContinue)
 {
     QPointer<HomeStartController> self(this);
+    // A caller such as a batch may withdraw the start at any wait; only an answer of exactly
+    // false does.
+    const auto withdrawn = [&canContinue] { return canContinue && !canContinue(); };
+    if (withdrawn())
+        co_return DownloadStartResult::cancelledStart();
+    // The library brand files every start under the Library Root: one that is not confirmed yet
+    // is asked for now, and declining it starts nothing. A download into the vault is never filed.
+    const bool intoVault = m_services.ensureVaultUnlocked
+                           && (VaultDownloadDestination::isMarker(basePathOverride)
+                               || (config && VaultDownloadDestination::isMarker(config->savePathOverride)));
+    if (!intoVault && m_services.ensureLibraryRootConfirmed) {
+        QCoro::Task<bool> confirming = m_services.ensureLibraryRootConfirmed(m_context.surface());
+        const bool confirmed = co_await confirming;
+        if (!self || !confirmed || withdrawn())
+            co_return DownloadStartResult::cancelledStart();
+    }
     DownloadStartChoices choices;
+    choices.canContinue = std::move(canContinue);
     choices.info = std::move(info);
     choices.quality = std::move(quality);
     choices.config = std::move(config);
@@ -699,7 +733,7 @@ QCoro::Task<bool> HomeStartController::startDownloadWithConfig(VideoInfo info, D
         DownloadStartResult result;
         try {
             QCoro::Task<DownloadStartResult> start =
-                startDownloadWithQuality(info, quality, settings, basePathOverride, false, config, context);
+                startDownloadWithQuality(info, quality, settings, basePathOverride, false, config, context, canContinue);
             result = co_await start;
         } catch (const std::exception& e) {
             // One quality that cannot start does not keep the others from starting.

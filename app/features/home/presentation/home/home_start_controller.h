@@ -99,6 +99,15 @@ struct HomeStartServices {
     std::function<QCoro::Task<bool>(VideoInfo info, TikTokDownloadOptions profile, int outputs, DownloadCallContext context,
                                     std::function<QCoro::Task<bool>(DownloadCallContext)> start)>
         organizeTikTokPost;
+
+    // The library brand: makes sure the Library Root is confirmed before a start files into it,
+    // asking over the context; false (cancelled, or the context went away) starts nothing. None:
+    // nothing is filed into a library.
+    std::function<QCoro::Task<bool>(QWidget* context)> ensureLibraryRootConfirmed;
+    // The library brand: whether a start nobody watches (a followed channel's) may file into the
+    // library as it is set up: a confirmed root and no post-download action that moves the files
+    // away. None: no such check.
+    std::function<QCoro::Task<bool>()> libraryTakesAutomaticStarts;
 };
 
 // The start road of the home screen: a link from the field, a website or the clipboard history
@@ -139,7 +148,8 @@ public:
                                                               std::optional<QString> basePathOverride = std::nullopt,
                                                               bool forceStartPaused = false,
                                                               std::optional<DownloadConfig> config = std::nullopt,
-                                                              DownloadCallContext context = {});
+                                                              DownloadCallContext context = {},
+                                                              std::function<bool()> canContinue = {});
     // Starts every selected quality of `config`, one after another; true when one started.
     QCoro::Task<bool> startDownloadWithConfig(VideoInfo info, DownloadConfig config,
                                               std::function<void(const DownloadStartResult&)> onResult,

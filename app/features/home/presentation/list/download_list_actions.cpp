@@ -1,4 +1,5 @@
 #include "features/home/presentation/list/download_list_actions.h"
+#include "features/home/presentation/list/playlist_queue_seed.h"
 
 #include "core/desktop/clipboard_service.h"
 #include "core/l10n/localization.h"
@@ -137,10 +138,22 @@ QCoro::Task<> DownloadListActions::openDownload(DownloadEntity download)
         co_await reveal;
         co_return;
     }
-    QList<DownloadEntity> siblings;
+    QList<DownloadEntity> queued;
     if (const auto snapshot = m_queue.snapshot.lock())
         for (const DownloadEntity& item : snapshot->currentDownloads())
-            siblings << item;
+            queued << item;
+    // An image pages through the queue's images of its gallery; media plays on through the
+    // playlist it was opened from, or its execution's selection, else alone.
+    QList<DownloadEntity> siblings = queued;
+    if (!FileUtils::isImageFile(download.filename)) {
+        PlaylistQueueSeed seed = m_playlistItems
+                                     ? selectPlaylistLibraryQueueSeed(m_openPlaylistKey ? m_openPlaylistKey() : std::nullopt,
+                                                                      download, m_playlistItems())
+                                     : PlaylistQueueSeed{};
+        if (seed.downloads.isEmpty())
+            seed = selectPlaylistQueueSeed(queued, download);
+        siblings = seed.downloads;
+    }
     QCoro::Task<> open = m_menu.openPlayer(download, siblings);
     co_await open;
 }

@@ -11,6 +11,7 @@
 #include "features/downloads/domain/repositories/download_control.h"
 #include "features/downloads/domain/repositories/download_file_revalidation.h"
 #include "features/downloads/domain/repositories/download_queue_snapshot.h"
+#include "features/downloads/domain/rules/playlist_library.h"
 #include "features/downloads/domain/repositories/download_retry_requests.h"
 #include "features/downloads/domain/repositories/download_scheduling.h"
 #include "features/downloads/domain/repositories/download_start_requests.h"
@@ -91,6 +92,13 @@ public:
     // finished download opens with the desktop's program.
     void setDetailHandler(std::function<void(const DownloadEntity&, bool autoPlay)> handler) { m_detail = std::move(handler); }
     const std::function<void(const DownloadEntity&, bool)>& detailHandler() const { return m_detail; }
+    // The playlist view's entries and the key of the one that is open: a download played from one
+    // of them queues its members. Without them only a source execution's selection does.
+    void setPlaylistLibrary(std::function<QList<PlaylistLibraryItem>()> items, std::function<std::optional<QString>()> openKey)
+    {
+        m_playlistItems = std::move(items);
+        m_openPlaylistKey = std::move(openKey);
+    }
     void setUndoWindow(std::chrono::milliseconds window) { m_undoWindow = window; }
     // Off where the caller reports what a deletion kept in its own terms (an execution's items):
     // two warnings of the same deletion would show at once.
@@ -198,6 +206,8 @@ private:
     std::function<QCoro::Task<>()> m_historyRefresh;
     MemberPages m_memberPages;
     std::function<void(const DownloadEntity&, bool)> m_detail;
+    std::function<QList<PlaylistLibraryItem>()> m_playlistItems;
+    std::function<std::optional<QString>()> m_openPlaylistKey;
     DownloadItemMenuServices m_menu;
     std::function<bool(const GroupedItem&)> m_openPost;
     std::function<QCoro::Task<>(DownloadEntity)> m_signIn;

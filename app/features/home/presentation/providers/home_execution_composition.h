@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/errors/result.h"
+#include "features/downloads/domain/entities/extract_video_info_options.h"
 #include "features/downloads/domain/entities/gallery_dl_info.h"
+#include "features/downloads/domain/entities/video_info.h"
 #include "features/library/domain/entities/library_destination_choice.h"
 #include "features/source_execution/domain/entities/execution_commands.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QString>
 
 #include <functional>
@@ -28,6 +32,12 @@ struct HomeExecutionHooks {
         chooseDestination;
     // Fills the detail dialog's row-menu entries of other subsystems; an unset entry stays out.
     std::function<void(DownloadItemMenuServices& menu)> menuEntries;
+    // An item's analysis with the execution's options (engine, proxy, browser cookies, the source
+    // page's title); none: the screen's plain analysis.
+    std::function<QFuture<Result<VideoInfo>>(QString url, ExtractVideoInfoOptions options)> analyseWith;
+    // The proxy an item's analysis goes through, taken once per item from the user's rotation or
+    // single proxy; none: the settings' single proxy.
+    std::function<std::optional<QString>()> resolveProxy;
 };
 
 // The home screen's executions, as children of the screen: their runtime starts each claimed item

@@ -42,7 +42,10 @@ QCoro::Task<std::optional<LibraryStartDestination>> LibraryDownloadDestinations:
         QCoro::Task<Result<std::optional<QString>>> owning = m_resolver.resolveCollectionIdForExactPath(folder, root);
         const Result<std::optional<QString>> owner = co_await owning;
         const std::optional<QString> collectionId = owner.dataOrThrow();
-        co_return LibraryStartDestination{folder, LibraryOrganizationContext::run(context, collectionId)};
+        // The player playlist the scope names still receives the download.
+        co_return LibraryStartDestination{folder, LibraryOrganizationContext::run(context, collectionId, std::nullopt,
+                                                                                  scope ? scope->userPlaylistId()
+                                                                                        : std::nullopt)};
     }
 
     std::optional<QString> collectionId;

@@ -3,6 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "features/downloads/presentation/providers/download_record_providers.h"
 #include "features/library/presentation/library_destination_popover.h"
+#include "features/library/presentation/providers/library_download_collection_choice.h"
 #include "features/library/presentation/providers/library_explorer_state.h"
 #include "features/library/presentation/library_root_confirmation.h"
 #include "features/library/presentation/playlist_organization_dialog.h"
@@ -74,27 +75,6 @@ std::function<QString()> destinationLabelOf(ProviderContainer& container,
     };
 }
 
-QCoro::Task<> editLibrarySaveLocation(ProviderContainer* root, std::shared_ptr<LibraryDownloadCollectionChoice> chosen,
-                                      std::function<QCoro::Task<>(QWidget*)> pickComputerFolder,
-                                      QPointer<QWidget> anchor)
-{
-    if (!anchor)
-        co_return;
-    const QRect rect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-    QCoro::Task<std::optional<LibraryDestinationChoice>> asking =
-        chooseLibraryDestination(*root, anchor, false, chosen->collectionId(), true, rect);
-    const std::optional<LibraryDestinationChoice> choice = co_await asking;
-    if (!choice || !anchor)
-        co_return;
-    if (choice->type == LibraryDestinationChoiceType::computerFolder) {
-        QCoro::Task<> picking = pickComputerFolder(anchor);
-        co_await picking;
-        co_return;
-    }
-    chosen->setCollectionId(choice->type == LibraryDestinationChoiceType::collection ? choice->collectionId
-                                                                                      : std::nullopt);
-}
-
 } // namespace
 
 LibraryRootAccess libraryRootAccessOf(ProviderContainer& container)
@@ -120,15 +100,54 @@ chooseLibraryDestination(ProviderContainer& container, QWidget* context, bool us
                                         std::move(selectedCollectionId), allowComputerFolder, std::move(anchorRect));
 }
 
+QCoro::Task<> editLibrarySaveLocation(LibrarySaveLocationParts parts, QPointer<QWidget> anchor)
+{
+    if (!anchor)
+        co_return;
+    const std::optional<QString> ownBefore = parts.preset.saveLocation ? parts.preset.saveLocation() : std::nullopt;
+    const bool usesComputerFolder = ownBefore && !ownBefore->trimmed().isEmpty();
+    QCoro::Task<std::optional<LibraryDestinationChoice>> asking =
+        parts.choose(anchor, usesComputerFolder, parts.chosen->collectionId());
+    const std::optional<LibraryDestinationChoice> choice = co_await asking;
+    if (!choice || !anchor)
+        co_return;
+    if (choice->type == LibraryDestinationChoiceType::computerFolder) {
+        QCoro::Task<> picking = parts.pickComputerFolder(anchor);
+        co_await picking;
+        if (!anchor)
+            co_return;
+        // Only a new folder moves the downloads out of the library; the same folder again, or
+        // none, leaves the collection as it was.
+        const std::optional<QString> ownAfter = parts.preset.saveLocation ? parts.preset.saveLocation() : std::nullopt;
+        if (!ownAfter || ownAfter->trimmed().isEmpty() || ownAfter == ownBefore)
+            co_return;
+        parts.chosen->setCollectionId(std::nullopt);
+        co_return;
+    }
+    // The Library Root or a collection: the preset's own folder would win over either, so it goes.
+    if (parts.preset.clearSaveLocation) {
+        QCoro::Task<> clearing = parts.preset.clearSaveLocation();
+        co_await clearing;
+    }
+    parts.chosen->setCollectionId(choice->type == LibraryDestinationChoiceType::collection ? choice->collectionId
+                                                                                           : std::nullopt);
+}
+
 std::function<void(QWidget*)> librarySaveLocationEditor(ProviderContainer& container,
                                                         std::function<QCoro::Task<>(QWidget*)> pickComputerFolder,
-                                                        QObject* context)
+                                                        LibraryPresetLocation preset, QObject* context)
 {
     ProviderContainer* root = &container;
-    std::shared_ptr<LibraryDownloadCollectionChoice> chosen = container.readShared(downloadCollectionDestinationProvider);
-    return [root, chosen, pickComputerFolder, context](QWidget* anchor) {
-        QCoro::connect(editLibrarySaveLocation(root, chosen, pickComputerFolder, QPointer<QWidget>(anchor)), context,
-                       [] {});
+    LibrarySaveLocationParts parts;
+    parts.chosen = container.readShared(downloadCollectionDestinationProvider);
+    parts.pickComputerFolder = std::move(pickComputerFolder);
+    parts.preset = std::move(preset);
+    parts.choose = [root](QWidget* anchor, bool usesComputerFolder, std::optional<QString> selected) {
+        const QRect rect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+        return chooseLibraryDestination(*root, anchor, usesComputerFolder, std::move(selected), true, rect);
+    };
+    return [parts, context](QWidget* anchor) {
+        QCoro::connect(editLibrarySaveLocation(parts, QPointer<QWidget>(anchor)), context, [] {});
     };
 }
 

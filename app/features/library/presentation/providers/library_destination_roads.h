@@ -4,6 +4,7 @@
 #include "features/library/domain/entities/library_destination_choice.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -16,6 +17,7 @@ class QWidget;
 
 namespace tarvo {
 
+class LibraryDownloadCollectionChoice;
 class LibraryOrganizationScope;
 class ProviderContainer;
 
@@ -40,11 +42,35 @@ chooseLibraryDestination(ProviderContainer& container, QWidget* context, bool us
                          std::optional<QString> selectedCollectionId, bool allowComputerFolder = true,
                          std::optional<QRect> anchorRect = std::nullopt);
 
+// The active preset's own folder as the save-location control sees it: the folder it names (none:
+// it has none) and the clearing of it (with the vault destination), which files downloads by the
+// library again.
+struct LibraryPresetLocation {
+    std::function<std::optional<QString>()> saveLocation;
+    std::function<QCoro::Task<>()> clearSaveLocation;
+};
+
+// What the save-location control works with: the destination popover (over the anchor, told
+// whether a computer folder is in use and which collection is chosen), the folder picker of the
+// preset, the preset's folder and the collection new downloads are filed in.
+struct LibrarySaveLocationParts {
+    std::function<QCoro::Task<std::optional<LibraryDestinationChoice>>(QWidget* anchor, bool usesComputerFolder,
+                                                                       std::optional<QString> selectedCollectionId)>
+        choose;
+    std::function<QCoro::Task<>(QWidget*)> pickComputerFolder;
+    LibraryPresetLocation preset;
+    std::shared_ptr<LibraryDownloadCollectionChoice> chosen;
+};
+
+// One change of where new downloads go: the Library Root or a collection clears the preset's own
+// folder and sets the collection; a newly picked computer folder clears the collection.
+QCoro::Task<> editLibrarySaveLocation(LibrarySaveLocationParts parts, QPointer<QWidget> anchor);
+
 // The save-location editor of new downloads: the destination popover below the anchor, whose
 // choice files new downloads; a folder outside the library is asked for by pickComputerFolder.
 std::function<void(QWidget* anchor)> librarySaveLocationEditor(ProviderContainer& container,
                                                                std::function<QCoro::Task<>(QWidget*)> pickComputerFolder,
-                                                               QObject* context);
+                                                               LibraryPresetLocation preset, QObject* context);
 
 // The label of where new downloads go: the chosen collection's name, else the Library Root's
 // folder name, over the latest collection list.

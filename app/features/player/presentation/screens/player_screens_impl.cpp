@@ -1,6 +1,10 @@
 #include "features/player/presentation/screens/player_screens_impl.h"
 
+#include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
+#include "core/process/process_helper.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "core/navigation/full_page_navigator.h"
 #include "core/navigation/navigation_notifier.h"
 #include "features/player/presentation/providers/right_panel_notifier.h"
@@ -27,6 +31,17 @@ namespace {
 bool isMediaFile(const QString& name)
 {
     return FileUtils::isVideoFile(name) || FileUtils::isAudioFile(name);
+}
+
+// Where a notice of an open that failed shows: the window in front, else the first one shown.
+QWidget* noticeWindow()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->isWindow())
+            return top;
+    return nullptr;
 }
 
 bool playableMedia(const DownloadEntity& download)
@@ -173,7 +188,24 @@ QCoro::Task<> PlayerScreensImpl::openPlayerForDownload(DownloadEntity download, 
         co_return;
     }
     if (!QFileInfo::exists(*path)) {
+        // Wherever it was opened from (the library, the studio, the capture), the user is told,
+        // and the download is marked missing so its rows show it.
         appLogger().warning(QStringLiteral("The file of download #%1 is missing").arg(download.id));
+        m_container.read(downloadFileChecksProvider).revalidateFile(download.id, download.savePath, download.filename);
+        if (QWidget* window = noticeWindow())
+            AppSnackBar::error(window, l10n(QStringLiteral("downloads.fileMissingError")));
+        co_return;
+    }
+    if (!isMediaFile(download.filename) && !FileUtils::isImageFile(download.filename)) {
+        // Nothing of ours shows it: its folder opens with the file selected.
+        try {
+            QCoro::Task<ProcessResult> revealing = ProcessHelper::revealInFileManager(*path, download.savePath);
+            const ProcessResult result = co_await revealing;
+            if (result.exitCode != 0 && result.exitCode != 1)
+                appLogger().warning(QStringLiteral("Failed to reveal download #%1: exit code %2").arg(download.id).arg(result.exitCode));
+        } catch (const std::exception& e) {
+            appLogger().warning(QStringLiteral("Failed to reveal download #%1: %2").arg(download.id).arg(QString::fromUtf8(e.what())));
+        }
         co_return;
     }
     QPointer<PlayerScreensImpl> self(this);

@@ -16,15 +16,21 @@ QString sbaNewId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-std::optional<QString> sbaNamed(bool wanted, const QString& name)
+// The name given, else the source's own title: a folder or playlist asked for is never dropped
+// for want of a name.
+std::optional<QString> sbaNamed(bool wanted, const QString& name, const QString& title)
 {
-    return wanted && !name.trimmed().isEmpty() ? std::optional<QString>(name.trimmed()) : std::nullopt;
+    if (!wanted)
+        return std::nullopt;
+    const QString given = name.trimmed().isEmpty() ? title.trimmed() : name.trimmed();
+    return given.isEmpty() ? std::nullopt : std::optional<QString>(given);
 }
 
 } // namespace
 
 SourceExecutionAcceptance sourceBrowseAcceptanceOf(const SourceBrowseDownloadSubmission& submission,
-                                                   const QString& downloadPath, bool heroRequest)
+                                                   const QString& downloadPath, bool heroRequest,
+                                                   std::optional<QString> libraryDestination)
 {
     SourceExecutionAcceptanceFactory::Input input;
     input.source.platform = submission.browse.platform;
@@ -40,10 +46,14 @@ SourceExecutionAcceptance sourceBrowseAcceptanceOf(const SourceBrowseDownloadSub
     input.submissionId = hero + sbaNewId();
     input.defaultPresetJson =
         QString::fromUtf8(QJsonDocument(submission.downloadOptionsJson()).toJson(QJsonDocument::Compact));
-    input.organization.destinationPath = submission.preset.saveLocation.value_or(downloadPath);
-    input.organization.libraryFolderName = sbaNamed(submission.createFolder, submission.folderName);
+    const QString own = submission.preset.saveLocation.value_or(QString()).trimmed();
+    input.organization.destinationPath = own.isEmpty() ? downloadPath : own;
+    // A folder of its own is made in the library: under the root or the chosen collection.
+    if (submission.createFolder && libraryDestination && !libraryDestination->trimmed().isEmpty())
+        input.organization.destinationPath = libraryDestination->trimmed();
+    input.organization.libraryFolderName = sbaNamed(submission.createFolder, submission.folderName, submission.browse.title);
     input.organization.playerPlaylistName =
-        sbaNamed(submission.effectiveCreatePlayerPlaylist(), submission.playerPlaylistName);
+        sbaNamed(submission.effectiveCreatePlayerPlaylist(), submission.playerPlaylistName, submission.browse.title);
     return SourceExecutionAcceptanceFactory::build(input);
 }
 

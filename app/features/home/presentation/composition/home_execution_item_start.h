@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/errors/result.h"
+#include "features/downloads/domain/entities/extract_video_info_options.h"
+#include "features/downloads/domain/entities/video_info.h"
+#include "features/home/presentation/home/pending_hero_choices.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_item.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_session.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_values.h"
+
+#include <QCoroTask>
+#include <QFuture>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarvo {
+
+class HomeScreen;
+class PlaylistContextStamps;
+class PlaylistExecutionRepository;
+
+// What one claimed item of an execution starts with: the executions' records, the group stamps of
+// the queue, the choices one-click executions wait with, the item's analysis with options and the
+// proxy it goes through (both none: the screen's plain analysis).
+struct HomeExecutionItemStart {
+    std::shared_ptr<PlaylistExecutionRepository> repository;
+    std::shared_ptr<PlaylistContextStamps> playlistContext;
+    std::shared_ptr<PendingHeroChoices> heroChoices;
+    std::function<QFuture<Result<VideoInfo>>(QString url, ExtractVideoInfoOptions options)> analyseWith;
+    std::function<std::optional<QString>()> resolveProxy;
+};
+
+// One claimed item through the screen's own start road: analysed with the execution's options (a
+// one-click execution resumed with a choice starts from the analysis the choice was made over),
+// planned with its preset without asking, and started as a member of the execution's download
+// group, filed in its collection and player playlist.
+QCoro::Task<PlaylistMaterializationResult> startHomeExecutionItem(QPointer<HomeScreen> screen, HomeExecutionItemStart services,
+                                                                  PlaylistExecutionSession session, PlaylistExecutionItem item);
+
+} // namespace tarvo

@@ -1,0 +1,127 @@
+// Which downloads a played download queues: its playlist-library entry, else its source
+// execution's selection, else only itself; and the list's play action handing that on.
+#include "features/home/presentation/list/download_list_actions.h"
+#include "features/home/presentation/list/playlist_queue_seed.h"
+#include "support/await.h"
+#include "support/scripted_download_queue.h"
+#include "support/temp_environment.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+const QString kSelection = QStringLiteral("yt_PLx__sel_0123456789abcdef");
+
+DownloadEntity member(qint64 id, std::optional<QString> playlist, std::optional<int> index, const QString& name)
+{
+    DownloadEntity d;
+    d.id = id;
+    d.playlistId = std::move(playlist);
+    d.playlistIndex = index;
+    d.filename = name;
+    d.status = DownloadStatus::completed;
+    return d;
+}
+
+QList<qint64> idsOf(const QList<DownloadEntity>& downloads)
+{
+    QList<qint64> ids;
+    for (const DownloadEntity& d : downloads)
+        ids << d.id;
+    return ids;
+}
+
+TEST(PlaylistQueueSeed, ASelectionQueuesItsMembersInPlaylistOrder)
+{
+    const DownloadEntity played = member(3, kSelection, std::nullopt, "c.mp4");
+    const QList<DownloadEntity> queue{member(1, kSelection, 2, "a.mp4"), member(2, kSelection, 1, "b.mp4"), played,
+                                      member(4, QStringLiteral("other"), 1, "d.mp4")};
+    struct Case {
+        const char* name;
+        DownloadEntity played;
+        QList<qint64> ids;
+        int start;
+    };
+    const std::vector<Case> cases = {
+        {"a selection", played, {2, 1, 3}, 2},
+        {"a source playlist id", member(5, QStringLiteral("yt_PLx"), 1, "e.mp4"), {}, 0},
+        {"upper-case digits", member(6, QStringLiteral("yt_PLx__sel_0123456789ABCDEF"), 1, "f.mp4"), {}, 0},
+        {"no playlist", member(7, std::nullopt, std::nullopt, "g.mp4"), {}, 0},
+    };
+    for (const Case& c : cases) {
+        const PlaylistQueueSeed seed = selectPlaylistQueueSeed(queue, c.played);
+        EXPECT_EQ(idsOf(seed.downloads), c.ids) << c.name;
+        EXPECT_EQ(seed.startIndex, c.start) << c.name;
+    }
+    EXPECT_TRUE(selectPlaylistQueueSeed({played}, played).downloads.isEmpty()) << "a selection of one seeds nothing";
+}
+
+TEST(PlaylistQueueSeed, TheOpenLibraryEntryComesFirstAndAnEntryOfOneIsPassedOver)
+{
+    const DownloadEntity played = member(1, std::nullopt, std::nullopt, "a.mp4");
+    PlaylistLibraryItem alone{QStringLiteral("solo"), QStringLiteral("Solo"), PlaylistLibraryKind::user, {played}};
+    PlaylistLibraryItem first{QStringLiteral("p1"), QStringLiteral("One"), PlaylistLibraryKind::user,
+                              {member(9, std::nullopt, std::nullopt, "z.mp4"), played}};
+    PlaylistLibraryItem open{QStringLiteral("b1"), QStringLiteral("Batch"), PlaylistLibraryKind::batch,
+                             {played, member(8, std::nullopt, std::nullopt, "y.mp4"), member(7, std::nullopt, std::nullopt, "x.mp4")}};
+    const QList<PlaylistLibraryItem> items{alone, first, open};
+    PlaylistQueueSeed seed = selectPlaylistLibraryQueueSeed(open.key(), played, items);
+    EXPECT_EQ(idsOf(seed.downloads), (QList<qint64>{1, 8, 7}));
+    EXPECT_EQ(seed.startIndex, 0);
+    seed = selectPlaylistLibraryQueueSeed(std::nullopt, played, items);
+    EXPECT_EQ(idsOf(seed.downloads), (QList<qint64>{9, 1}));
+    EXPECT_EQ(seed.startIndex, 1);
+    EXPECT_TRUE(selectPlaylistLibraryQueueSeed(std::nullopt, played, {}).downloads.isEmpty());
+}
+
+// Playing a row of the list queues what the row belongs to, not every finished download of the
+// queue: the player's queue is made from what the list hands over (nothing: the row alone).
+TEST(PlaylistQueueSeed, PlayingARowQueuesItsSelectionOrItselfAlone)
+{
+    TempEnvironment env;
+    QDir().mkpath(env.path("save"));
+    const auto made = [&](DownloadEntity d) {
+        d.savePath = env.path("save");
+        QFile file(QDir(d.savePath).filePath(d.filename));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        return d;
+    };
+    const DownloadEntity a = made(member(1, kSelection, 1, "a.mp4"));
+    const DownloadEntity b = made(member(2, kSelection, 2, "b.mp4"));
+    const DownloadEntity loose = made(member(3, std::nullopt, std::nullopt, "c.mp4"));
+    const DownloadEntity other = made(member(4, std::nullopt, std::nullopt, "d.mp4"));
+    auto parts = std::make_shared<ScriptedDownloadQueue>();
+    parts->on.currentDownloads = [&] { return DownloadList{other, a, loose, b}; };
+    DownloadListQueue queue;
+    queue.snapshot = parts;
+    queue.files = parts;
+    QWidget host;
+    DownloadListActions actions(queue, &host);
+    QList<DownloadEntity> handed;
+    DownloadItemMenuServices menu;
+    menu.openPlayer = [&](DownloadEntity, QList<DownloadEntity> siblings) -> QCoro::Task<> {
+        handed = siblings;
+        co_return;
+    };
+    actions.setMenuServices(menu);
+    struct Case {
+        const char* name;
+        DownloadEntity played;
+        QList<qint64> handed;
+    };
+    const std::vector<Case> cases = {{"a selection's member", b, {1, 2}}, {"a loose download", loose, {}}};
+    for (const Case& c : cases) {
+        handed = {other};
+        awaitTask(actions.openDownload(c.played));
+        EXPECT_EQ(idsOf(handed), c.handed) << c.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+// One item of an execution started through the real home screen: analysed with the execution's
+// options, filed in the execution's own player playlist, and, for a one-click execution resumed
+// with the user's choice, started from the analysis that choice was made over.
+#include "download_start/start_fixture.h"
+
+#include "core/database/queries/user_playlist_queries.h"
+#include "features/downloads/domain/entities/playlist_group_ids.h"
+#include "features/home/presentation/composition/home_execution_item_start.h"
+#include "features/home/presentation/home/home_screen.h"
+#include "core/providers/provider_container.h"
+#include "features/youtube_playlist/presentation/providers/youtube_playlist_providers.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvo::test {
+namespace {
+
+class HomeExecutionItemStartTest : public StartTest {
+protected:
+    void SetUp() override
+    {
+        StartTest::SetUp();
+        if (IsSkipped())
+            return;
+        server.routeFile(QStringLiteral("/clip.mp4"), TestMedia::mp4(2), "video/mp4");
+        settings.downloadPath = save;
+        settings.usePlatformSubfolders = false;
+        settings.proxyUrl = QStringLiteral("http://single.proxy.test:1");
+        // The executions' records in the same database file as the downloads.
+        container.overrideWithValue(db::databaseProvider, std::shared_ptr<db::AppDatabase>(database.get(), [](db::AppDatabase*) {}));
+        executions = container.readShared(playlistExecutionRepositoryProvider);
+        HomeScreenDependencies deps;
+        deps.analyse = [this](QString url) { return analysis->call(url); };
+        deps.start.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
+        deps.repository = repository;
+        deps.settings = [this] { return settings; };
+        screen = std::make_unique<HomeScreen>(std::move(deps));
+        screen->resize(900, 600);
+        screen->show();
+    }
+    void TearDown() override
+    {
+        if (useCase) {
+            const Result<QList<DownloadEntity>> all = awaitTask(repository->getAllDownloads());
+            const QList<DownloadEntity> started = all.isSuccess() ? *all.dataOrNull() : QList<DownloadEntity>{};
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return std::none_of(started.begin(), started.end(), [&](const DownloadEntity& d) { return useCase->isMonitoring(d.id); });
+            }, 120000));
+        }
+        screen.reset();
+        executions.reset();
+        container.dispose();
+        StartTest::TearDown();
+    }
+
+    PlaylistExecutionSession accepted(const QString& id, const QString& playerPlaylist, bool singleMedia = false)
+    {
+        PlaylistExecutionCommand c;
+        c.id = id;
+        c.sourceUrl = server.url(QStringLiteral("/list")).toString();
+        c.title = QStringLiteral("Evening talks");
+        c.selectionMode = PlaylistExecutionSelectionMode::explicitIds;
+        c.selectedVideoIds = {QStringLiteral("v1")};
+        c.defaultPresetJson = QStringLiteral(R"({"id":"p","maxResolution":720})");
+        awaitFuture(executions->accept(c));
+        awaitFuture(database->run<qint64>([id, playerPlaylist, singleMedia](db::SqliteConnection& connection) {
+            db::upsertUserPlaylist(connection, playerPlaylist, QStringLiteral("Evening talks"));
+            if (singleMedia)
+                connection.execute(QStringLiteral("UPDATE playlist_execution_sessions SET source_kind = 'single_media' WHERE id = ?"),
+                                   {id});
+            return connection.execute(QStringLiteral("UPDATE playlist_execution_sessions SET resolved_player_playlist_id = ? "
+                                                     "WHERE id = ?"),
+                                      {playerPlaylist, id});
+        }));
+        const std::optional<PlaylistExecutionSession> session = awaitFuture(executions->getSession(id));
+        EXPECT_TRUE(session);
+        return session.value_or(PlaylistExecutionSession{});
+    }
+    PlaylistExecutionItem item(const QString& executionId)
+    {
+        PlaylistExecutionItem i;
+        i.executionId = executionId;
+        i.videoId = QStringLiteral("v1");
+        i.canonicalUrl = server.url(QStringLiteral("/clip.mp4")).toString();
+        i.title = QStringLiteral("Listed title");
+        i.thumbnail = server.url(QStringLiteral("/thumb.jpg")).toString();
+        return i;
+    }
+    HomeExecutionItemStart services()
+    {
+        HomeExecutionItemStart s;
+        s.repository = executions;
+        s.heroChoices = heroChoices;
+        s.analyseWith = [this](QString url, ExtractVideoInfoOptions options) {
+            analysedWith << options;
+            // The stand-in proxy names no real server: the item's own analysis goes direct.
+            ExtractVideoInfoOptions direct = options;
+            direct.proxyUrl.reset();
+            return analysis->call(url, std::nullopt, direct);
+        };
+        s.resolveProxy = [] { return std::optional<QString>(QStringLiteral("http://rotation.proxy.test:2")); };
+        return s;
+    }
+
+    SettingsState settings;
+    ProviderContainer container;
+    std::shared_ptr<PlaylistExecutionRepository> executions;
+    std::shared_ptr<PendingHeroChoices> heroChoices = std::make_shared<PendingHeroChoices>();
+    std::unique_ptr<HomeScreen> screen;
+    QList<ExtractVideoInfoOptions> analysedWith;
+};
+
+TEST_F(HomeExecutionItemStartTest, AnItemIsAnalysedWithTheExecutionsOptionsAndFiledInItsPlayerPlaylist)
+{
+    const PlaylistExecutionSession session = accepted(QStringLiteral("e1"), QStringLiteral("upl_evening"));
+    const PlaylistMaterializationResult result =
+        awaitTask(startHomeExecutionItem(screen.get(), services(), session, item(session.id)), std::chrono::seconds(120));
+    ASSERT_EQ(result.outcome, PlaylistMaterializationOutcome::queued) << result.errorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(analysedWith.size(), 1);
+    EXPECT_EQ(analysedWith[0].proxyUrl, QStringLiteral("http://rotation.proxy.test:2")) << "the rotation, not the single proxy";
+    EXPECT_EQ(analysedWith[0].sourcePageTitle, QStringLiteral("Listed title"));
+    EXPECT_EQ(analysedWith[0].sourcePageThumbnail, server.url(QStringLiteral("/thumb.jpg")).toString());
+    EXPECT_EQ(analysedWith[0].engine, settings.downloadEngine);
+    ASSERT_EQ(result.downloadIds.size(), 1);
+    const QList<qint64> members = awaitFuture(database->run<QList<qint64>>(
+        [](db::SqliteConnection& connection) { return db::userPlaylistDownloadIds(connection, QStringLiteral("upl_evening")); }));
+    EXPECT_EQ(members, result.downloadIds);
+}
+
+TEST_F(HomeExecutionItemStartTest, AOneClickExecutionResumedWithAChoiceIsNotAnalysedAgain)
+{
+    PlaylistExecutionSession session = accepted(QStringLiteral("hero-e2"), QStringLiteral("upl_one"), true);
+    ASSERT_TRUE(session.isHeroSingleRequest());
+    const VideoInfo earlier = analyse(QStringLiteral("/clip.mp4"));
+    BatchDownloadPlan plan;
+    plan.outcome = BatchDownloadPlanOutcome::ready;
+    plan.quality = earlier.availableQualities.first();
+    heroChoices->insert(session.id, PendingHeroChoice{earlier, plan, FormatPresetExtended{}});
+    const PlaylistMaterializationResult result =
+        awaitTask(startHomeExecutionItem(screen.get(), services(), session, item(session.id)), std::chrono::seconds(120));
+    EXPECT_EQ(result.outcome, PlaylistMaterializationOutcome::queued) << result.errorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(analysedWith.isEmpty()) << "the stored analysis is used";
+    EXPECT_FALSE(heroChoices->contains(session.id));
+}
+
+} // namespace
+} // namespace tarvo::test
