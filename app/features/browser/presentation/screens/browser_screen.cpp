@@ -11,6 +11,11 @@
 #include "core/services/web_view_environment_service.h"
 #include "core/services/web_view_factory.h"
 #include "core/services/web_view_host.h"
+#include "core/services/backend_providers.h"
+#include "features/browser/domain/media_page_scripts.h"
+#include "features/settings/presentation/providers/platform_preferences_notifier.h"
+#include "features/settings/presentation/providers/settings_providers.h"
+#include "core/utils/url_normalizer.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_state_view.h"
@@ -35,6 +40,7 @@
 #include "core/desktop/clipboard_service.h"
 
 #include <QCoroTask>
+#include <QCoroSignal>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QHBoxLayout>
@@ -85,6 +91,48 @@ QToolButton* browserToolButton(const QString& icon, const QString& tooltip, cons
     // An icon alone says nothing to a screen reader: it reads the name the tooltip shows.
     button->setAccessibleName(tooltip);
     return button;
+}
+
+// A page finish counts only for the page the tab is on: its recorded address, or where the
+// server sent its main frame on the way.
+bool shouldAcceptBrowserPageCompletion(const QString& finished, const QString& tabUrl, const std::optional<QString>& redirectedTo)
+{
+    if (tabUrl.trimmed().isEmpty())
+        return false;
+    return UrlNormalizer::same(tabUrl, finished) || (redirectedTo && UrlNormalizer::same(*redirectedTo, finished));
+}
+
+// Errors of frames and of pages the tab has already left are not the tab's to show.
+bool shouldShowBrowserPageError(const QString& tabUrl, const QString& failedUrl, bool isMainFrame, bool isUnknown, bool isActiveTab,
+                                const std::optional<QString>& redirectedTo)
+{
+    if (!isActiveTab || isUnknown || !isMainFrame)
+        return false;
+    if (failedUrl.trimmed().isEmpty())
+        return true;
+    if (tabUrl.trimmed().isEmpty())
+        return false;
+    return UrlNormalizer::same(failedUrl, tabUrl) || (redirectedTo && UrlNormalizer::same(failedUrl, *redirectedTo));
+}
+
+// What a bookmark of the committed page is called: the tab's title, or the host without "www."
+// while the title is still an address (a page that has not named itself yet).
+std::optional<std::pair<QString, QString>> browserBookmarkTarget(const std::optional<QString>& pageUrl, const QString& tabTitle)
+{
+    const QString url = pageUrl ? pageUrl->trimmed() : QString();
+    if (url.isEmpty() || url == u"about:blank")
+        return std::nullopt;
+    QString title = tabTitle.trimmed();
+    // The engine names an untitled page after its address without the scheme: no title either.
+    const QString schemeless = QUrl(url).toString(QUrl::RemoveScheme).mid(2);
+    if (title.isEmpty() || title == u"about:blank" || title.startsWith(QStringLiteral("http://")) ||
+        title.startsWith(QStringLiteral("https://")) || title == schemeless) {
+        QString host = QUrl(url).host();
+        if (host.startsWith(QStringLiteral("www.")))
+            host = host.mid(4);
+        title = host.isEmpty() ? url : host;
+    }
+    return std::make_pair(title, url);
 }
 
 } // namespace
@@ -263,7 +311,11 @@ void BrowserScreen::bindTabsAndKeys()
     });
     auto* reloadKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
     reloadKey->setContext(Qt::WindowShortcut);
-    connect(reloadKey, &QShortcut::activated, m_reload, &QToolButton::click);
+    // The key reloads even while a load runs; the button is the one that stops it.
+    connect(reloadKey, &QShortcut::activated, this, [this] {
+        if (AppWebViewController* c = controllerFor(m_tabs.activeTabId))
+            c->reload();
+    });
     const auto stepTab = [this](int step) {
         const int n = int(m_tabs.tabs.size());
         if (n < 2)
@@ -491,7 +543,12 @@ AppWebViewController* BrowserScreen::initControllerForTab(const QString& tabId, 
         return nullptr;
     AppWebViewOptions options;
     options.initialUrl = isLoadableBrowserAddress(url) ? url : QStringLiteral("about:blank");
-    options.mediaAgentEnabled = m_container.read(mediaSniffingEnabledProvider).state();
+    // The remote configuration may switch the page's agent off, or single platforms of it.
+    const BrowserMediaAgentPolicy policy = BrowserMediaAgentPolicy::fromRemoteConfig(m_container.read(remoteConfigProvider).value());
+    options.mediaAgentEnabled = m_container.read(mediaSniffingEnabledProvider).state() && policy.mediaAgentEnabled;
+    options.mediaAdapterFlags = policy.adapterFlags();
+    options.mediaSelectionHint = browserMediaSelectionHint(m_container.read(settingsProvider).state(),
+                                                           m_container.read(platformPreferencesProvider).getPreference(VideoPlatform::youtube));
     QPointer<BrowserScreen> self(this);
     WebViewNavigationCallbacks callbacks;
     callbacks.onPageStarted = [self, tabId](QString started) {
@@ -518,9 +575,9 @@ AppWebViewController* BrowserScreen::initControllerForTab(const QString& tabId, 
         self->m_tabs.updateTabInfo(tabId, std::nullopt, title);
         self->rebuildTabBar();
     };
-    callbacks.onWebResourceError = [self, tabId](QString description, bool isUnknown, bool isMainFrame, QString) {
+    callbacks.onWebResourceError = [self, tabId](QString description, bool isUnknown, bool isMainFrame, QString failed) {
         if (self)
-            self->onLoadError(tabId, description, isUnknown, isMainFrame);
+            self->onLoadError(tabId, description, isUnknown, isMainFrame, failed);
     };
     callbacks.onNativeViewCreated = [self, tabId] {
         if (!self)
@@ -599,6 +656,7 @@ bool BrowserScreen::onNavigationRequest(const QString& tabId, const QString& url
 
 void BrowserScreen::onPageStarted(const QString& tabId, const QString& url)
 {
+    m_media->clearMediaAgentCatalog(tabId);
     // The address stands for the title until the page reports one; a blank tab keeps its own.
     if (shownAddress(url).isEmpty())
         m_tabs.updateTabInfo(tabId, QStringLiteral("about:blank"), l10n(QStringLiteral("browser.newTabTitle")));
@@ -632,6 +690,10 @@ void BrowserScreen::onPageFinished(const QString& tabId, const QString& url)
     const std::optional<BrowserTab> tab = m_tabs.tab(tabId);
     if (!controller || !tab)
         return;
+    const std::optional<QString> redirectedTo =
+        m_mainFrameTargets.contains(tabId) ? std::optional<QString>(m_mainFrameTargets.value(tabId)) : std::nullopt;
+    if (!shouldAcceptBrowserPageCompletion(url, tab->url, redirectedTo))
+        return;
     // The tab's address has caught up with its page.
     m_mainFrameTargets.remove(tabId);
     const std::optional<QString> title = controller->title();
@@ -659,7 +721,7 @@ void BrowserScreen::onPageFinished(const QString& tabId, const QString& url)
             scripts << m_adBlock.generateHideAdsScript();
         if (m_container.read(popupBlockEnabledProvider).state())
             scripts << m_popups.generateBlockPopupsScript();
-        scripts << m_media->scriptsForFinishedPage(controller, policy);
+        scripts << m_media->scriptsForFinishedPage(tabId, controller, policy);
         m_lastInjected = scripts.join(u'\n');
         if (!scripts.isEmpty())
             controller->runJavaScript(m_lastInjected);
@@ -680,9 +742,13 @@ void BrowserScreen::onPageFinished(const QString& tabId, const QString& url)
     refreshToolbar();
 }
 
-void BrowserScreen::onLoadError(const QString& tabId, const QString& description, bool isUnknown, bool isMainFrame)
+void BrowserScreen::onLoadError(const QString& tabId, const QString& description, bool isUnknown, bool isMainFrame,
+                                const QString& failedUrl)
 {
-    if (tabId != m_tabs.activeTabId || isUnknown || !isMainFrame)
+    const std::optional<BrowserTab> tab = m_tabs.tab(tabId);
+    const std::optional<QString> redirectedTo =
+        m_mainFrameTargets.contains(tabId) ? std::optional<QString>(m_mainFrameTargets.value(tabId)) : std::nullopt;
+    if (!tab || !shouldShowBrowserPageError(tab->url, failedUrl, isMainFrame, isUnknown, tabId == m_tabs.activeTabId, redirectedTo))
         return;
     appLogger().warning(QStringLiteral("WebView error: ") + description);
     m_loading = false;
@@ -722,6 +788,7 @@ void BrowserScreen::loadActiveUrl(const QString& rawUrl)
         // Loaded once the browser is shown.
         m_pendingUrl = url;
         m_tabs.updateTabInfo(active->id, url, std::nullopt);
+        setPageUrl(std::nullopt);
         showAddress(url);
         rebuildTabBar();
         return;
@@ -730,9 +797,9 @@ void BrowserScreen::loadActiveUrl(const QString& rawUrl)
     setPageUrl(std::nullopt);
     if (url.isEmpty() || url == u"about:blank") {
         removeController(active->id);
+        m_pendingUrl.reset();
         m_address->clear();
-        m_loading = false;
-        m_loadError.reset();
+        resetTabUiState();
         m_tabs.updateNavState(active->id, false, false);
         m_tabs.updateTabInfo(active->id, std::nullopt, l10n(QStringLiteral("browser.newTabTitle")));
         syncControllerVisibility();
@@ -760,11 +827,9 @@ void BrowserScreen::newTab()
         AppSnackBar::info(this, l10n(QStringLiteral("browser.maxTabsReached")));
         return;
     }
-    resetFindForPageChange();
     m_address->clear();
-    setPageUrl(std::nullopt);
-    m_loading = false;
-    m_loadError.reset();
+    m_youtube->pageChanged(std::nullopt);
+    resetTabUiState();
     syncControllerVisibility();
     rebuildTabBar();
     refreshToolbar();
@@ -781,6 +846,7 @@ void BrowserScreen::closeTab(const QString& tabId)
     const bool wasActive = id == m_tabs.activeTabId;
     const QString onlyTab = m_tabs.tabs.size() == 1 ? m_tabs.tabs.first().id : QString();
     m_tabs.closeTab(id, l10n(QStringLiteral("browser.newTabTitle")));
+    m_media->clearMediaAgentCatalog(id);
     AppWebViewController* controller = m_controllers.value(id);
     // A view still coming up is dropped once it reports ready.
     if (!controller || !controller->isNativeViewCreationPending())
@@ -788,20 +854,36 @@ void BrowserScreen::closeTab(const QString& tabId)
     if (!onlyTab.isEmpty() && onlyTab != id)
         removeController(onlyTab);
     if (wasActive) {
-        resetFindForPageChange();
         const std::optional<BrowserTab> active = m_tabs.activeTab();
-        setPageUrl(active && !shownAddress(active->url).isEmpty() ? std::optional<QString>(active->url) : std::nullopt);
-        m_youtube->pageChanged(m_pageUrl);
-        m_address->setText(active ? shownAddress(active->url) : QString());
-        m_loading = false;
-        m_loadError.reset();
         if (active)
             initControllerForTab(active->id, active->url);
+        const std::optional<QString> page =
+            active && !shownAddress(active->url).isEmpty() ? std::optional<QString>(active->url) : std::nullopt;
+        m_address->setText(active ? shownAddress(active->url) : QString());
+        m_youtube->pageChanged(page);
+        resetTabUiState();
+        setPageUrl(page);
     }
     syncControllerVisibility();
     rebuildTabBar();
     refreshToolbar();
     Q_EMIT tabsChanged();
+}
+
+void BrowserScreen::resetTabUiState()
+{
+    resetFindForPageChange();
+    m_loading = false;
+    m_loadError.reset();
+    m_progress->hide();
+    m_videoDetection.reset();
+    // A scan of the page left behind may still answer: it no longer counts.
+    ++m_scanGeneration;
+    m_detectedVideos.clear();
+    m_container.read(browserDetectedVideosProvider).set({});
+    setPageUrl(std::nullopt);
+    setSuggestion(std::nullopt);
+    Q_EMIT detectedVideosChanged();
 }
 
 void BrowserScreen::closeActiveTab()
@@ -813,20 +895,23 @@ void BrowserScreen::closeActiveTab()
 void BrowserScreen::switchToTab(const QString& tabId)
 {
     const QString id = tabId;
-    if (m_tabs.indexOf(id) < 0 || id == m_tabs.activeTabId) {
+    if (m_tabs.indexOf(id) < 0) {
         rebuildTabBar();
         return;
     }
-    resetFindForPageChange();
+    // Choosing the active chip again also starts its page's state over from the tab record.
+    const QString previous = m_tabs.activeTabId;
     m_tabs.switchTo(id);
     const BrowserTab tab = *m_tabs.activeTab();
-    m_address->setText(shownAddress(tab.url));
-    setPageUrl(shownAddress(tab.url).isEmpty() ? std::nullopt : std::optional<QString>(tab.url));
-    m_youtube->pageChanged(m_pageUrl);
-    m_loading = false;
-    m_loadError.reset();
     initControllerForTab(id, tab.url);
-    syncControllerVisibility();
+    m_address->setText(shownAddress(tab.url));
+    m_youtube->pageChanged(shownAddress(tab.url).isEmpty() ? std::nullopt : std::optional<QString>(tab.url));
+    resetTabUiState();
+    setPageUrl(shownAddress(tab.url).isEmpty() ? std::nullopt : std::optional<QString>(tab.url));
+    const VideoUrlDetection detection = VideoUrlDetector::detect(tab.url);
+    m_videoDetection = detection.isMediaPage ? std::optional<VideoUrlDetection>(detection) : std::nullopt;
+    if (previous != id)
+        syncControllerVisibility();
     rebuildTabBar();
     refreshToolbar();
     Q_EMIT tabsChanged();
@@ -864,8 +949,13 @@ void BrowserScreen::refreshToolbar()
     m_reload->setIcon(AppIcon::icon(m_loading ? QStringLiteral("close_rounded") : QStringLiteral("refresh"), ink, 20));
     m_reload->setToolTip(l10n(m_loading ? QStringLiteral("browser.stop") : QStringLiteral("browser.refresh")));
     m_reload->setAccessibleName(m_reload->toolTip());
-    const bool bookmarked = hasPage && m_container.read(browserBookmarkServiceProvider).isBookmarked(active->url);
-    m_star->setEnabled(hasPage);
+    // The bookmark stands for the committed page, not an address still loading.
+    const std::optional<QString> committed = m_container.read(browserPageUrlProvider).value();
+    const bool hasCommitted = committed && !shownAddress(*committed).isEmpty();
+    const bool bookmarked = hasCommitted && m_container.read(browserBookmarkServiceProvider).isBookmarked(committed->trimmed());
+    m_star->setEnabled(hasCommitted);
+    m_star->setToolTip(l10n(bookmarked ? QStringLiteral("browser.removeBookmark") : QStringLiteral("browser.addBookmark")));
+    m_star->setAccessibleName(m_star->toolTip());
     m_star->setIcon(AppIcon::icon(bookmarked ? QStringLiteral("star") : QStringLiteral("star_border"),
                                   bookmarked ? palette().color(QPalette::Link) : ink, 20));
     // A local page over plain HTTP is not called insecure: it never leaves the machine.
@@ -885,9 +975,11 @@ void BrowserScreen::refreshToolbar()
 void BrowserScreen::toggleBookmark()
 {
     const std::optional<BrowserTab> active = m_tabs.activeTab();
-    if (!active || shownAddress(active->url).isEmpty() || !isLoadableBrowserAddress(active->url))
+    const std::optional<std::pair<QString, QString>> target =
+        browserBookmarkTarget(m_container.read(browserPageUrlProvider).value(), active ? active->title : QString());
+    if (!target || !isLoadableBrowserAddress(target->second))
         return;
-    const bool added = m_container.read(browserBookmarkServiceProvider).toggle(active->url, active->title);
+    const bool added = m_container.read(browserBookmarkServiceProvider).toggle(target->second, target->first);
     if (added)
         AppSnackBar::success(this, l10n(QStringLiteral("browser.bookmarkAdded")));
     else
@@ -960,8 +1052,10 @@ void BrowserScreen::captureYouTubeSnapshot(const QString& tabId, bool refresh)
         if (*ended)
             return false;
         *ended = true;
-        if (self)
+        if (self) {
             self->m_snapshotCaptures.remove(tabId);
+            Q_EMIT self->snapshotCaptureEnded(tabId);
+        }
         return true;
     };
     QTimer::singleShot(3000, this, end);
@@ -1143,9 +1237,18 @@ BrowserMediaController::Screen BrowserScreen::mediaScreenHooks()
         auto started = self->onBrowserDownloadTarget(std::move(target));
         co_return co_await started;
     };
-    hooks.refreshYouTubeSnapshot = [self](const QString& tabId) {
-        if (self)
-            self->captureYouTubeSnapshot(tabId, true);
+    hooks.refreshYouTubeSnapshot = [self](QString tabId) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        self->captureYouTubeSnapshot(tabId, true);
+        // A capture already running for the tab is the one waited for.
+        while (self && self->isCapturingSnapshot(tabId)) {
+            QCoro::Task<QString> ending = qCoro(self.data(), &BrowserScreen::snapshotCaptureEnded);
+            co_await ending;
+        }
+    };
+    hooks.isTabController = [self](const QString& tabId, AppWebViewController* controller) {
+        return self && self->m_tabs.indexOf(tabId) >= 0 && controller && self->controllerFor(tabId) == controller;
     };
     hooks.isShown = [self] { return self && self->isVisible(); };
     hooks.notify = [self](const QString& key, bool error) {

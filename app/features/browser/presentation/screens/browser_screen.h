@@ -130,6 +130,8 @@ Q_SIGNALS:
     void findChanged();
     void detectedVideosChanged();
     void tabsChanged();
+    // A YouTube snapshot capture of the tab ended (answered, failed or timed out).
+    void snapshotCaptureEnded(const QString& tabId);
 
 private:
     bool acceptsFindResult(AppWebViewController* controller, quint64 generation) const;
@@ -141,7 +143,7 @@ private:
     bool onNavigationRequest(const QString& tabId, const QString& url, bool isMainFrame);
     void onPageStarted(const QString& tabId, const QString& url);
     void onPageFinished(const QString& tabId, const QString& url);
-    void onLoadError(const QString& tabId, const QString& description, bool isUnknown, bool isMainFrame);
+    void onLoadError(const QString& tabId, const QString& description, bool isUnknown, bool isMainFrame, const QString& failedUrl);
     void rebuildTabBar();
     void refreshToolbar();
     void showAddress(const QString& url);
@@ -149,6 +151,8 @@ private:
     QWidget* buildToolbar();
     void bindTabsAndKeys();
     void setPageUrl(std::optional<QString> url);
+    // The page-level state of the active tab starts over: another tab, a new tab or the new tab page.
+    void resetTabUiState();
     BrowserMediaController::Screen mediaScreenHooks();
     void refreshSniffPill();
     void onNavigationRequested();
