@@ -44,6 +44,10 @@ private:
     QCoro::Task<bool> decide(VideoInfo info, ProxyRouteSnapshot route);
     QCoro::Task<bool> startOne(const VideoInfo& info, Quality quality, std::optional<DownloadConfig> config,
                                const ProxyRouteSnapshot& route);
+    QCoro::Task<bool> decideTikTok(VideoInfo info, ProxyRouteSnapshot route);
+    // How many of the post's outputs started, inside the post's context.
+    QCoro::Task<bool> startTikTokOutputs(VideoInfo info, BrowserTikTokOutputs outputs, ProxyRouteSnapshot route,
+                                         DownloadCallContext post);
     void onExtractionChanged(const ExtractionState& state);
     void setShowingDialog(bool showing);
 
