@@ -2,7 +2,11 @@
 // media pill, its address) goes when another tab, a new tab or the new tab page takes the screen;
 // only the tab's own page counts as finished or failed; a bookmark is named after its page; the
 // page menu opens from a real right click and Ctrl+R reloads a page that is still loading.
+#include "core/auth/data/cookie_snapshot_providers.h"
+#include "core/auth/presentation/cookie_management_screen.h"
+#include "core/l10n/l10n.h"
 #include "core/l10n/localization.h"
+#include "core/navigation/full_page_navigator.h"
 #include "core/providers/provider_container.h"
 #include "core/services/backend_providers.h"
 #include "core/services/web_view_factory.h"
@@ -12,10 +16,13 @@
 #include "features/browser/presentation/screens/browser_screen.h"
 #include "support/await.h"
 #include "support/browser_test_session.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <QToolButton>
@@ -371,4 +378,132 @@ TEST(BrowserPageState, TheRemotePolicyReachesEachNewViewAndTheAgentsStatusIsHear
     EXPECT_FALSE(factory.options_.last().mediaAgentEnabled);
     EXPECT_FALSE(off->mediaBridgeToken().has_value());
     EXPECT_FALSE(screen.lastInjectedScripts().contains(QStringLiteral("__pelkinMediaHostActive")));
+}
+
+namespace {
+
+// The cookie snapshot of the shared profile stands for the platform's sign-in here: the test says
+// what the browser holds for the detected page's platform.
+class HeldSignIn : public WebViewCookieSnapshots {
+public:
+    std::optional<QString> text;
+    QCoro::Task<std::optional<QString>> netscapeForDownloadUrlOrThrow(QString) override { co_return text; }
+    QCoro::Task<std::optional<QString>> netscapeForDownloadUrl(QString) override { co_return text; }
+    QCoro::Task<std::optional<QString>> netscapeForRequestUrls(QStringList) override { co_return text; }
+    QCoro::Task<std::optional<QString>> netscapeForUrl(QString) override { co_return text; }
+};
+
+QString signInCookie(const QString& name, qint64 secondsLeft)
+{
+    return QStringLiteral(".youtube.com\tTRUE\t/\tTRUE\t%1\t%2\tvalue\n")
+        .arg(QDateTime::currentSecsSinceEpoch() + secondsLeft)
+        .arg(name);
+}
+
+} // namespace
+
+TEST(BrowserPageState, TheSessionDotAndTheExpiryBannerFollowTheDetectedPlatformsSignIn)
+{
+    if (const QString why = WebEngineSession::unavailable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    BrowserTestSession session;
+    ASSERT_TRUE(session.start());
+    session.site.route("GET", QStringLiteral("/blog/app"), [](const HttpRequest&) { return HttpResponse::text(200, "<title>App</title>", "text/html"); });
+    ProviderContainer& container = session.container;
+    auto held = std::make_shared<HeldSignIn>();
+    container.overrideWithValue(webViewCookieSnapshotServiceProvider, std::shared_ptr<WebViewCookieSnapshots>(held));
+    QList<QWidget*> pushed;
+    QObject::connect(&container.read(fullPageNavigatorProvider), &FullPageNavigator::pushRequested, [&pushed](QWidget* page) { pushed << page; });
+    BrowserScreen screen(container, *session.engine.factory(), MediaSniffPanelServices{});
+    screen.resize(1000, 700);
+    screen.show();
+    screen.setActive(true);
+    const QString app = session.site.url(QStringLiteral("/blog/app")).toString();
+    screen.loadActiveUrl(app);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return container.read(browserPageUrlProvider).value() == app; }, 30000));
+    // No platform page detected: no dot, no banner.
+    EXPECT_FALSE(screen.sessionDot()->isVisible());
+    EXPECT_FALSE(screen.expiryBanner()->isVisible());
+    const QString tabId = screen.tabState().activeTabId;
+    AppWebViewController* controller = screen.controllerFor(tabId);
+
+    const QString header = QStringLiteral("# Netscape HTTP Cookie File\n");
+    struct Case {
+        const char* name;
+        std::optional<QString> held;
+        const char* tooltip;
+        bool banner;
+    };
+    const QList<Case> cases{
+        {"expiring in two days", header + signInCookie("SID", 2 * 86400), "browser.cookieManagementExpiringSoon", true},
+        {"good for ten days", header + signInCookie("SID", 10 * 86400), "browser.cookieManagementHealthy", false},
+        {"not signed in", std::nullopt, "browser.cookieManagementNoSession", false},
+        {"cookies but no sign-in", header + signInCookie("PREF", 10 * 86400), "browser.cookieManagementExpired", false},
+    };
+    int route = 0;
+    const auto detect = [&] {
+        // A route of the single-page site moves the detection to another YouTube video.
+        const QString video = QStringLiteral("https://www.youtube.com/watch?v=aaaaaaaaaa%1").arg(++route);
+        const QString message = QStringLiteral(R"({"type":"spa_navigation","url":"%1","title":"Video"})").arg(video);
+        screen.mediaController()->handleSpaMessage(tabId, controller, message);
+        return QTest::qWaitFor([&] { return screen.sessionSummary().has_value() && screen.videoDetection() &&
+                                            screen.videoDetection()->url == video; }, 10000);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        held->text = c.held;
+        QSignalSpy computed(&screen, &BrowserScreen::sessionHealthChanged);
+        ASSERT_TRUE(detect());
+        ASSERT_TRUE(computed.count() > 0 || computed.wait(10000));
+        EXPECT_TRUE(screen.sessionDot()->isVisible());
+        EXPECT_EQ(screen.sessionDot()->toolTip(), l10n(QString::fromLatin1(c.tooltip)));
+        EXPECT_EQ(screen.expiryBanner()->isVisible(), c.banner);
+        if (c.banner) {
+            EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("browser_expiry_text"))->text(),
+                      l10nArgs(QStringLiteral("browser.cookieManagementExpiringSoonBanner"), {QStringLiteral("youtube")}));
+            EXPECT_TRUE(screen.findChild<QWidget*>(QStringLiteral("browser_expiry_relogin"))->isVisible());
+            // Looked at in light, dark and right-to-left.
+            const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/browser");
+            QDir().mkpath(folder);
+            const QRect top(0, 0, screen.width(), 140);
+            screen.grab(top).save(folder + QStringLiteral("/session-expiring-light.png"));
+            const QPalette light = screen.palette();
+            QPalette dark = light;
+            dark.setColor(QPalette::Window, QColor(0x12, 0x12, 0x14));
+            dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xF0));
+            dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x22));
+            dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xF0));
+            dark.setColor(QPalette::Button, QColor(0x1E, 0x1E, 0x22));
+            dark.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xF0));
+            screen.setPalette(dark);
+            screen.grab(top).save(folder + QStringLiteral("/session-expiring-dark.png"));
+            screen.setPalette(light);
+            screen.setLayoutDirection(Qt::RightToLeft);
+            screen.grab(top).save(folder + QStringLiteral("/session-expiring-rtl.png"));
+            screen.setLayoutDirection(Qt::LeftToRight);
+        }
+    }
+
+    // Closed once, the platform's banner stays away while the screen lives.
+    held->text = header + signInCookie("SID", 86400);
+    {
+        QSignalSpy computed(&screen, &BrowserScreen::sessionHealthChanged);
+        ASSERT_TRUE(detect());
+        ASSERT_TRUE(computed.count() > 0 || computed.wait(10000));
+    }
+    ASSERT_TRUE(screen.expiryBanner()->isVisible());
+    screen.findChild<QToolButton*>(QStringLiteral("browser_expiry_close"))->click();
+    EXPECT_FALSE(screen.expiryBanner()->isVisible());
+    {
+        QSignalSpy computed(&screen, &BrowserScreen::sessionHealthChanged);
+        ASSERT_TRUE(detect());
+        ASSERT_TRUE(computed.count() > 0 || computed.wait(10000));
+    }
+    EXPECT_FALSE(screen.expiryBanner()->isVisible());
+
+    // The dot opens the sign-ins screen as a full page.
+    QTest::mouseClick(screen.sessionDot(), Qt::LeftButton);
+    ASSERT_EQ(pushed.size(), 1);
+    EXPECT_NE(qobject_cast<CookieManagementScreen*>(pushed.first()), nullptr);
+    qDeleteAll(pushed);
 }

@@ -11,6 +11,13 @@
 #include "core/services/web_view_environment_service.h"
 #include "core/services/web_view_factory.h"
 #include "core/services/web_view_host.h"
+#include "core/auth/data/cookie_snapshot_providers.h"
+#include "core/auth/presentation/cookie_management_screen.h"
+#include "core/auth/presentation/platform_login_dialog.h"
+#include "core/navigation/full_page_navigator.h"
+#include "core/services/web_view_environment_providers.h"
+#include "core/utils/clock_provider.h"
+#include "core/utils/video_platform.h"
 #include "core/services/backend_providers.h"
 #include "features/browser/domain/media_page_scripts.h"
 #include "features/settings/presentation/providers/platform_preferences_notifier.h"
@@ -42,6 +49,8 @@
 #include <QCoroTask>
 #include <QCoroSignal>
 #include <QDesktopServices>
+#include <QFocusEvent>
+#include <QFrame>
 #include <QMenu>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -135,6 +144,35 @@ std::optional<std::pair<QString, QString>> browserBookmarkTarget(const std::opti
     return std::make_pair(title, url);
 }
 
+// The detected page's platform session as the cookie snapshot shows it; a snapshot that cannot be
+// read counts as no session.
+QCoro::Task<CookieSessionSummary> browserSessionSummaryOf(std::shared_ptr<WebViewCookieSnapshots> snapshots, QString url,
+                                                          QString platform, QDateTime now)
+{
+    std::optional<QString> text;
+    try {
+        QCoro::Task<std::optional<QString>> reading = snapshots->netscapeForUrl(url);
+        text = co_await reading;
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("[Browser] Session health read failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (!text)
+        co_return CookieSessionSummary{platform, 0, 0, false};
+    const CookieInspectorService inspector;
+    co_return inspector.summarize(platform, inspector.parseCookies(*text), now);
+}
+
+QCoro::Task<bool> browserSignInAgain(WebViewEnvironmentService& environments, QPointer<QWidget> context, QString platform, QString page)
+{
+    try {
+        QCoro::Task<bool> signingIn = showPlatformLoginDialog(environments, context, platform, page, false);
+        co_return co_await signingIn;
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("[Browser] Sign-in could not open: ") + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+
 } // namespace
 
 BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& factory, MediaSniffPanelServices panelServices,
@@ -224,6 +262,7 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     m_error->setContentsMargins(12, 4, 12, 4);
     m_error->hide();
     column->addWidget(m_error);
+    column->addWidget(buildExpiryBanner());
 
     auto* pageRow = new QHBoxLayout;
     pageRow->setContentsMargins(0, 0, 0, 0);
@@ -384,6 +423,8 @@ QWidget* BrowserScreen::buildToolbar()
     m_address->setAccessibleName(l10n(QStringLiteral("browser.urlPlaceholder")));
     m_address->setFixedHeight(34);
     m_address->setClearButtonEnabled(true);
+    // A click into the field takes the whole address, ready to be replaced.
+    m_address->installEventFilter(this);
     m_sniffPill = new QToolButton(bar);
     m_sniffPill->setObjectName(QStringLiteral("browser_media_sniff"));
     m_sniffPill->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -396,12 +437,36 @@ QWidget* BrowserScreen::buildToolbar()
                                            QStringLiteral("browser_fullscreen"), bar);
     m_fullscreenButton->setAccessibleName(m_fullscreenButton->toolTip());
     connect(m_fullscreenButton, &QToolButton::clicked, this, [this] { toggleFullscreen(); });
+    m_openExternal = browserToolButton(QStringLiteral("open_in_new"), l10n(QStringLiteral("browser.openExternal")),
+                                       QStringLiteral("browser_open_external"), bar);
+    connect(m_openExternal, &QToolButton::clicked, this, [this] {
+        const std::optional<QString> page = m_container.read(browserPageUrlProvider).value();
+        if (!page || !isHttpWebAddress(*page) || QUrl(*page).host().isEmpty() || !QDesktopServices::openUrl(QUrl(*page)))
+            AppSnackBar::error(this, l10n(QStringLiteral("browser.openExternalFailed")));
+    });
+    // The sign-in session of the detected page's platform: a small dot that opens the sign-ins.
+    m_sessionDot = new QToolButton(bar);
+    m_sessionDot->setObjectName(QStringLiteral("browser_session_health"));
+    m_sessionDot->setFixedSize(10, 10);
+    m_sessionDot->setCursor(Qt::PointingHandCursor);
+    m_sessionDot->hide();
+    connect(m_sessionDot, &QToolButton::clicked, this, &BrowserScreen::openCookieManagement);
+    const auto divider = [bar] {
+        auto* line = new QFrame(bar);
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Plain);
+        line->setFixedHeight(20);
+        line->setStyleSheet(QStringLiteral("color: palette(mid);"));
+        return line;
+    };
     for (QWidget* w : std::initializer_list<QWidget*>{m_back, m_forward, m_reload, m_home})
         row->addWidget(w);
-    row->addWidget(m_shield);
+    row->addWidget(divider());
     row->addWidget(m_address, 1);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_sniffPill, m_star, m_bookmarks, m_history, m_fullscreenButton})
+    row->addWidget(divider());
+    for (QWidget* w : std::initializer_list<QWidget*>{m_sniffPill, m_star, m_history, m_bookmarks, m_openExternal, m_fullscreenButton, m_shield})
         row->addWidget(w);
+    row->addWidget(m_sessionDot, 0, Qt::AlignVCenter);
     connect(m_sniffPill, &QToolButton::clicked, this, [this] {
         BrowserFlagHolder& open = m_container.read(sniffPanelOpenProvider);
         open.set(!open.value());
@@ -664,7 +729,7 @@ void BrowserScreen::onPageStarted(const QString& tabId, const QString& url)
         m_tabs.updateTabInfo(tabId, url, url);
     if (tabId == m_tabs.activeTabId) {
         resetFindForPageChange();
-        m_videoDetection.reset();
+        setVideoDetection(std::nullopt);
         ++m_scanGeneration;
         m_media->pageStarted();
         m_youtube->pageChanged(url);
@@ -712,7 +777,7 @@ void BrowserScreen::onPageFinished(const QString& tabId, const QString& url)
         setPageUrl(url);
         m_tabs.updateNavState(tabId, controller->canGoBack(), controller->canGoForward());
         const VideoUrlDetection detection = VideoUrlDetector::detect(url);
-        m_videoDetection = detection.isMediaPage ? std::optional<VideoUrlDetection>(detection) : std::nullopt;
+        setVideoDetection(detection.isMediaPage ? std::optional<VideoUrlDetection>(detection) : std::nullopt);
         const std::optional<DownloadSuggestion> suggestion = ContextualSuggestionService().analyze(url);
         setSuggestion(suggestion && !m_handledSuggestionUrls.contains(url) ? suggestion : std::nullopt);
         const BrowserPageWorkPolicy policy = BrowserPageWorkPolicy::forUrl(url);
@@ -876,7 +941,7 @@ void BrowserScreen::resetTabUiState()
     m_loading = false;
     m_loadError.reset();
     m_progress->hide();
-    m_videoDetection.reset();
+    setVideoDetection(std::nullopt);
     // A scan of the page left behind may still answer: it no longer counts.
     ++m_scanGeneration;
     m_detectedVideos.clear();
@@ -909,7 +974,7 @@ void BrowserScreen::switchToTab(const QString& tabId)
     resetTabUiState();
     setPageUrl(shownAddress(tab.url).isEmpty() ? std::nullopt : std::optional<QString>(tab.url));
     const VideoUrlDetection detection = VideoUrlDetector::detect(tab.url);
-    m_videoDetection = detection.isMediaPage ? std::optional<VideoUrlDetection>(detection) : std::nullopt;
+    setVideoDetection(detection.isMediaPage ? std::optional<VideoUrlDetection>(detection) : std::nullopt);
     if (previous != id)
         syncControllerVisibility();
     rebuildTabBar();
@@ -967,6 +1032,7 @@ void BrowserScreen::refreshToolbar()
                                                                          : QColor(0x15, 0x80, 0x3D),
                                       16)
                             .pixmap(16, 16));
+    m_openExternal->setEnabled(hasCommitted && QUrl(*committed).host().size() > 0 && isHttpWebAddress(*committed));
     m_error->setVisible(m_loadError.has_value());
     if (m_loadError)
         m_error->setText(l10n(QStringLiteral("browser.errorLoading")) + QStringLiteral(": ") + *m_loadError);
@@ -1144,6 +1210,13 @@ void BrowserScreen::slideChrome(bool shown)
 
 bool BrowserScreen::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_address && event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) {
+        QTimer::singleShot(0, m_address, [field = QPointer<QLineEdit>(m_address)] {
+            if (field)
+                field->selectAll();
+        });
+    }
     if (m_fullscreen && event->type() == QEvent::Enter && (watched == m_revealStrip || watched == m_chrome))
         revealChrome();
     else if (m_fullscreen && event->type() == QEvent::Leave && watched == m_chrome)
@@ -1227,7 +1300,7 @@ BrowserMediaController::Screen BrowserScreen::mediaScreenHooks()
         self->showAddress(url);
         self->m_tabs.updateTabInfo(self->m_tabs.activeTabId, url, title);
         const VideoUrlDetection detection = VideoUrlDetector::detect(url);
-        self->m_videoDetection = detection.isMediaPage ? std::optional<VideoUrlDetection>(detection) : std::nullopt;
+        self->setVideoDetection(detection.isMediaPage ? std::optional<VideoUrlDetection>(detection) : std::nullopt);
         self->rebuildTabBar();
         self->refreshToolbar();
     };
@@ -1274,6 +1347,117 @@ void BrowserScreen::refreshSniffPill()
     m_sniffPill->setIcon(AppIcon::icon(QStringLiteral("download"), palette().color(QPalette::Link), 18));
     m_sniffPill->setText(QString::number(count));
     m_sniffPill->setAccessibleName(l10n(QStringLiteral("browser.mediaSniffTitle")) + u' ' + QString::number(count));
+}
+
+void BrowserScreen::setVideoDetection(std::optional<VideoUrlDetection> detection)
+{
+    const bool changed = detection != m_videoDetection;
+    m_videoDetection = std::move(detection);
+    if (changed)
+        refreshSessionHealth();
+}
+
+void BrowserScreen::refreshSessionHealth()
+{
+    const quint64 generation = ++m_sessionGeneration;
+    if (!m_videoDetection || m_videoDetection->platform == VideoPlatform::unknown) {
+        m_session.reset();
+        showSessionHealth();
+        return;
+    }
+    QPointer<BrowserScreen> self(this);
+    QCoro::connect(browserSessionSummaryOf(m_container.readShared(webViewCookieSnapshotServiceProvider), m_videoDetection->url,
+                                           videoPlatformName(m_videoDetection->platform), m_container.read(clockProvider).now()),
+                   this, [self, generation](CookieSessionSummary summary) {
+                       if (!self || generation != self->m_sessionGeneration)
+                           return;
+                       self->m_session = std::move(summary);
+                       self->showSessionHealth();
+                       Q_EMIT self->sessionHealthChanged();
+                   });
+}
+
+void BrowserScreen::showSessionHealth()
+{
+    m_sessionDot->setVisible(m_session.has_value());
+    if (m_session) {
+        const SessionHealthTone tone = sessionHealthToneOf(*m_session);
+        QColor colour;
+        switch (tone) {
+        case SessionHealthTone::expired: colour = QColor(0xD3, 0x2F, 0x2F); break;
+        case SessionHealthTone::noSession: colour = palette().color(QPalette::PlaceholderText); break;
+        case SessionHealthTone::healthy: colour = QColor(0x15, 0x80, 0x3D); break;
+        case SessionHealthTone::expiringSoon: colour = QColor(0xF5, 0x7C, 0x00); break;
+        }
+        m_sessionDot->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 5px; background: %1; }").arg(colour.name()));
+        m_sessionDot->setToolTip(l10n(sessionHealthTooltipKey(tone)));
+        m_sessionDot->setAccessibleName(m_sessionDot->toolTip());
+    }
+    const bool banner = showsExpiryBanner(m_session, m_dismissedExpiryPlatforms);
+    m_expiryBanner->setVisible(banner);
+    if (!banner)
+        return;
+    const QString platform = m_session->platform;
+    m_expiryText->setText(l10nArgs(QStringLiteral("browser.cookieManagementExpiringSoonBanner"), {platform}));
+    m_expiryRelogin->setVisible(sessionSignInPageFor(platform).has_value());
+}
+
+QWidget* BrowserScreen::buildExpiryBanner()
+{
+    m_expiryBanner = new QWidget(this);
+    m_expiryBanner->setObjectName(QStringLiteral("browser_expiry_banner"));
+    m_expiryBanner->setAttribute(Qt::WA_StyledBackground, true);
+    m_expiryBanner->setStyleSheet(QStringLiteral("#browser_expiry_banner { background: rgba(245, 124, 0, 38); }"));
+    auto* row = new QHBoxLayout(m_expiryBanner);
+    row->setContentsMargins(12, 6, 8, 6);
+    row->setSpacing(8);
+    auto* icon = new QLabel(m_expiryBanner);
+    icon->setPixmap(AppIcon::icon(QStringLiteral("warning_rounded"), QColor(0xF5, 0x7C, 0x00), 16).pixmap(16, 16));
+    m_expiryText = new QLabel(m_expiryBanner);
+    m_expiryText->setObjectName(QStringLiteral("browser_expiry_text"));
+    m_expiryText->setWordWrap(true);
+    m_expiryRelogin = new QPushButton(l10n(QStringLiteral("browser.cookieManagementRelogin")), m_expiryBanner);
+    m_expiryRelogin->setObjectName(QStringLiteral("browser_expiry_relogin"));
+    m_expiryRelogin->setFlat(true);
+    auto* close = new QToolButton(m_expiryBanner);
+    close->setObjectName(QStringLiteral("browser_expiry_close"));
+    close->setAutoRaise(true);
+    close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), palette().color(QPalette::WindowText), 16));
+    close->setToolTip(l10n(QStringLiteral("common.close")));
+    close->setAccessibleName(close->toolTip());
+    row->addWidget(icon);
+    row->addWidget(m_expiryText, 1);
+    row->addWidget(m_expiryRelogin);
+    row->addWidget(close);
+    m_expiryBanner->hide();
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (m_session)
+            m_dismissedExpiryPlatforms.insert(m_session->platform);
+        showSessionHealth();
+    });
+    connect(m_expiryRelogin, &QPushButton::clicked, this, [this] {
+        if (!m_session)
+            return;
+        const QString platform = m_session->platform;
+        const std::optional<QString> page = sessionSignInPageFor(platform);
+        if (!page)
+            return;
+        QPointer<BrowserScreen> self(this);
+        setShowingDialog(true);
+        QCoro::connect(browserSignInAgain(m_container.read(webViewEnvironmentServiceProvider), QPointer<QWidget>(this), platform, *page), this, [self](bool) {
+            if (!self)
+                return;
+            self->setShowingDialog(false);
+            if (self->m_expiryBanner->isVisible())
+                self->refreshSessionHealth();
+        });
+    });
+    return m_expiryBanner;
+}
+
+void BrowserScreen::openCookieManagement()
+{
+    m_container.read(fullPageNavigatorProvider).push(new CookieManagementScreen(m_container.read(webViewEnvironmentServiceProvider)));
 }
 
 QCoro::Task<bool> BrowserScreen::onBrowserDownloadTarget(BrowserDownloadTarget target)

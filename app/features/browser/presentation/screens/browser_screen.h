@@ -5,6 +5,7 @@
 #include "features/browser/domain/entities/browser_tabs.h"
 #include "features/browser/domain/contextual_suggestion_service.h"
 #include "features/browser/domain/content_filters.h"
+#include "features/browser/domain/cookie_inspector_service.h"
 #include "features/browser/domain/find_in_page_service.h"
 #include "features/browser/domain/rules/page_video_scanner.h"
 #include "features/browser/domain/video_url_detector.h"
@@ -25,6 +26,7 @@ class QLabel;
 class QMenu;
 class QLineEdit;
 class QProgressBar;
+class QPushButton;
 class QPropertyAnimation;
 class QShortcut;
 class QStackedLayout;
@@ -119,6 +121,12 @@ public:
     MediaSniffPanel* sniffPanel() const { return m_sniffPanel; }
     BrowserMediaController* mediaController() const { return m_media; }
     QToolButton* sniffPill() const { return m_sniffPill; }
+    // The detected page's platform sign-in, as the session dot and the expiry banner show it.
+    std::optional<CookieSessionSummary> sessionSummary() const { return m_session; }
+    QToolButton* sessionDot() const { return m_sessionDot; }
+    QWidget* expiryBanner() const { return m_expiryBanner; }
+    // The sign-ins screen, as a full page over the window.
+    void openCookieManagement();
     // The download flow for an item picked in the browser; answers whether it started.
     QCoro::Task<bool> onBrowserDownloadTarget(BrowserDownloadTarget target);
 
@@ -132,6 +140,7 @@ Q_SIGNALS:
     void tabsChanged();
     // A YouTube snapshot capture of the tab ended (answered, failed or timed out).
     void snapshotCaptureEnded(const QString& tabId);
+    void sessionHealthChanged();
 
 private:
     bool acceptsFindResult(AppWebViewController* controller, quint64 generation) const;
@@ -153,6 +162,11 @@ private:
     void setPageUrl(std::optional<QString> url);
     // The page-level state of the active tab starts over: another tab, a new tab or the new tab page.
     void resetTabUiState();
+    // The detected page, and with it the session health of its platform.
+    void setVideoDetection(std::optional<VideoUrlDetection> detection);
+    void refreshSessionHealth();
+    void showSessionHealth();
+    QWidget* buildExpiryBanner();
     BrowserMediaController::Screen mediaScreenHooks();
     void refreshSniffPill();
     void onNavigationRequested();
@@ -192,6 +206,15 @@ private:
     QToolButton* m_bookmarks = nullptr;
     QToolButton* m_history = nullptr;
     QLabel* m_shield = nullptr;
+    QToolButton* m_openExternal = nullptr;
+    QToolButton* m_sessionDot = nullptr;
+    QWidget* m_expiryBanner = nullptr;
+    QLabel* m_expiryText = nullptr;
+    QPushButton* m_expiryRelogin = nullptr;
+    std::optional<CookieSessionSummary> m_session;
+    quint64 m_sessionGeneration = 0;
+    // Platforms whose expiry banner the user closed; not shown again while this screen lives.
+    QSet<QString> m_dismissedExpiryPlatforms;
     QLineEdit* m_address = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_error = nullptr;
