@@ -197,7 +197,7 @@ TEST(BrowserPageState, OnlyTheTabsOwnPageFinishesOrFailsAndAFailureKeepsItsStrip
     const QString refused = QStringLiteral("http://127.0.0.1:%1/nothing").arg(closedPort());
     screen.loadActiveUrl(refused);
     ASSERT_TRUE(QTest::qWaitFor([&] { return errorStripShown(screen); }, 30000));
-    QLabel* strip = screen.findChild<QLabel*>(QStringLiteral("browser_load_error"));
+    QLabel* strip = screen.findChild<QLabel*>(QStringLiteral("browser_load_error_text"));
     ASSERT_NE(strip, nullptr);
     EXPECT_TRUE(strip->text().startsWith(l10n(QStringLiteral("browser.errorLoading"))));
     AppWebViewController* controller = screen.controllerFor(screen.tabState().activeTabId);
@@ -264,7 +264,13 @@ TEST(BrowserPageState, ARealRightClickOpensTheProgramsPageMenuAndCtrlRReloadsALo
         return HttpResponse::text(200, "<title>Page</title><body style=\"height:2000px\">text</body>", "text/html");
     });
     ProviderContainer& container = session.container;
-    BrowserScreen screen(container, *session.engine.factory(), MediaSniffPanelServices{});
+    QList<BrowserDownloadTarget> picked;
+    MediaSniffPanelServices services;
+    services.onDownloadTarget = [&picked](BrowserDownloadTarget target) -> QCoro::Task<bool> {
+        picked << target;
+        co_return true;
+    };
+    BrowserScreen screen(container, *session.engine.factory(), services);
     screen.resize(1000, 700);
     screen.show();
     screen.setActive(true);
@@ -284,8 +290,29 @@ TEST(BrowserPageState, ARealRightClickOpensTheProgramsPageMenuAndCtrlRReloadsALo
     QTest::mouseRelease(surface, Qt::RightButton, {}, QPoint(200, 200));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownMenu() != nullptr; }, 15000));
     QMenu* menu = shownMenu();
-    EXPECT_EQ(menu->actions().first()->text(), l10n(QStringLiteral("browserMenu.copyLink")));
+    EXPECT_EQ(menu->actions().first()->objectName(), QStringLiteral("browser_menu_copy_link"));
     menu->close();
+
+    // On a video page the menu and the address field's camera offer the page's download.
+    const QString video = QStringLiteral("https://www.youtube.com/watch?v=bbbbbbbbbbb");
+    screen.mediaController()->handleSpaMessage(screen.tabState().activeTabId, screen.controllerFor(screen.tabState().activeTabId),
+                                               QStringLiteral(R"({"type":"spa_navigation","url":"%1","title":"Video"})").arg(video));
+    QMenu* videoMenu = screen.buildContextMenu(&screen);
+    ASSERT_NE(videoMenu, nullptr);
+    ASSERT_GE(videoMenu->actions().size(), 4);
+    EXPECT_EQ(videoMenu->actions().first()->objectName(), QStringLiteral("browser_menu_download_video"));
+    EXPECT_TRUE(videoMenu->actions().first()->font().bold());
+    EXPECT_TRUE(videoMenu->actions().at(1)->isSeparator());
+    videoMenu->actions().first()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picked.size() == 1; }, 5000));
+    EXPECT_EQ(picked.first().url, video);
+    EXPECT_FALSE(picked.first().isDirectMedia);
+    delete videoMenu;
+    QAction* camera = screen.findChild<QAction*>(QStringLiteral("browser_address_prefix"));
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->toolTip(), l10n(QStringLiteral("browser.downloadVideo")));
+    camera->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picked.size() == 2; }, 5000));
 
     // Ctrl+R during a load reloads: the page still coming in is asked for again, not stopped.
     auto held = std::make_shared<std::atomic<bool>>(true);

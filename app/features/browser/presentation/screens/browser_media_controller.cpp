@@ -262,7 +262,8 @@ QCoro::Task<QJsonObject> BrowserMediaController::handleExtensionDownload(QString
             auto started = m_screen.downloadTarget(parsed->second);
             accepted = co_await started;
         }
-        if (!self || !controller)
+        // The page hears the answer only while the browser still shows it.
+        if (!self || !controller || (m_screen.isShown && !m_screen.isShown()))
             co_return QJsonObject();
         if (code) {
             appLogger().warning(QStringLiteral("[Browser] App download request rejected: ") + *code +
@@ -299,7 +300,8 @@ QCoro::Task<QJsonObject> BrowserMediaController::handleExtensionDownload(QString
             co_return QJsonObject();
     } else {
         appLogger().warning(QStringLiteral("[Browser] Page download request refused: retired"));
-        answer.insert(QStringLiteral("requestId"), document.isObject() && sentId.isString() ? sentId : QJsonValue());
+        // The id as the page sent it, whatever its type.
+        answer.insert(QStringLiteral("requestId"), document.isObject() && !sentId.isUndefined() ? sentId : QJsonValue());
         answer.insert(QStringLiteral("ok"), false);
         answer.insert(QStringLiteral("error"), QStringLiteral("request_type_invalid"));
     }

@@ -1,6 +1,7 @@
 #include "features/browser/presentation/screens/browser_screen.h"
 
 #include "core/config/brand_config.h"
+#include "core/config/brand_look.h"
 #include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
 #include "core/navigation/browser_navigation_request.h"
@@ -221,8 +222,8 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     // Its height follows the slide, not its contents' minimum.
     chromeColumn->setSizeConstraint(QLayout::SetNoConstraint);
     m_chrome->setMinimumHeight(0);
-    chromeColumn->addWidget(strip);
     chromeColumn->addWidget(buildToolbar());
+    chromeColumn->addWidget(strip);
     m_chrome->installEventFilter(this);
     column->addWidget(m_chrome);
     m_chromeSlide = new QPropertyAnimation(m_chrome, "maximumHeight", this);
@@ -248,7 +249,17 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     m_progress->setObjectName(QStringLiteral("browser_progress"));
     m_progress->setRange(0, 100);
     m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(2);
+    m_progress->setFixedHeight(3);
+    // An accent bar on a faint track of the same colour, running to and fro until a share is known.
+    {
+        const QColor accent = palette().color(QPalette::Highlight);
+        m_progress->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 1px; background: rgba(%1, %2, %3, 20); }"
+                                                 "QProgressBar::chunk { border-radius: 1px; background: %4; }")
+                                      .arg(accent.red())
+                                      .arg(accent.green())
+                                      .arg(accent.blue())
+                                      .arg(accent.name()));
+    }
     m_progress->hide();
     column->addWidget(m_progress);
     m_findBar = new FindInPageBar({[this](const QString& query) { onFindSearch(query); }, [this] { onFindNext(); },
@@ -256,10 +267,33 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
                                   this);
     m_findBar->hide();
     column->addWidget(m_findBar);
-    m_error = new QLabel(this);
+    // The page's load error: an icon, the message and a refresh that tries the page again.
+    m_error = new QWidget(this);
     m_error->setObjectName(QStringLiteral("browser_load_error"));
-    m_error->setWordWrap(true);
-    m_error->setContentsMargins(12, 4, 12, 4);
+    m_error->setAttribute(Qt::WA_StyledBackground, true);
+    m_error->setStyleSheet(QStringLiteral("#browser_load_error { background: rgba(211, 47, 47, 30); }"));
+    {
+        auto* row = new QHBoxLayout(m_error);
+        row->setContentsMargins(12, 4, 8, 4);
+        row->setSpacing(8);
+        auto* icon = new QLabel(m_error);
+        icon->setPixmap(AppIcon::icon(QStringLiteral("error_outline"), QColor(0xD3, 0x2F, 0x2F), 16).pixmap(16, 16));
+        m_errorText = new QLabel(m_error);
+        m_errorText->setObjectName(QStringLiteral("browser_load_error_text"));
+        m_errorText->setWordWrap(true);
+        auto* retry = new QPushButton(l10n(QStringLiteral("browser.refresh")), m_error);
+        retry->setObjectName(QStringLiteral("browser_load_error_refresh"));
+        retry->setFlat(true);
+        connect(retry, &QPushButton::clicked, this, [this] {
+            m_loadError.reset();
+            refreshToolbar();
+            if (AppWebViewController* c = controllerFor(m_tabs.activeTabId))
+                c->reload();
+        });
+        row->addWidget(icon);
+        row->addWidget(m_errorText, 1);
+        row->addWidget(retry);
+    }
     m_error->hide();
     column->addWidget(m_error);
     column->addWidget(buildExpiryBanner());
@@ -425,6 +459,10 @@ QWidget* BrowserScreen::buildToolbar()
     m_address->setClearButtonEnabled(true);
     // A click into the field takes the whole address, ready to be replaced.
     m_address->installEventFilter(this);
+    m_prefixIcon = m_address->addAction(AppIcon::icon(QStringLiteral("public"), palette().color(QPalette::PlaceholderText), 16),
+                                        QLineEdit::LeadingPosition);
+    m_prefixIcon->setObjectName(QStringLiteral("browser_address_prefix"));
+    connect(m_prefixIcon, &QAction::triggered, this, &BrowserScreen::onDownloadTapped);
     m_sniffPill = new QToolButton(bar);
     m_sniffPill->setObjectName(QStringLiteral("browser_media_sniff"));
     m_sniffPill->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -622,6 +660,8 @@ AppWebViewController* BrowserScreen::initControllerForTab(const QString& tabId, 
     };
     callbacks.onProgress = [self, tabId](int percent) {
         if (self && tabId == self->m_tabs.activeTabId) {
+            // Nothing known yet: the bar runs without a share.
+            self->m_progress->setRange(0, percent > 0 ? 100 : 0);
             self->m_progress->setValue(percent);
             self->m_progress->setVisible(percent < 100);
         }
@@ -741,7 +781,7 @@ void BrowserScreen::onPageStarted(const QString& tabId, const QString& url)
         m_loading = true;
         m_loadError.reset();
         setPageUrl(std::nullopt);
-        m_progress->setValue(0);
+        m_progress->setRange(0, 0);
         m_progress->show();
         showAddress(url);
     }
@@ -991,7 +1031,7 @@ void BrowserScreen::rebuildTabBar()
         const BrowserTab& tab = m_tabs.tabs[i];
         if (i >= m_tabBar->count())
             m_tabBar->addTab(QString());
-        const QString title = tab.title.isEmpty() ? shownAddress(tab.url) : tab.title;
+        const QString title = tab.title.isEmpty() ? l10n(QStringLiteral("browser.newTab")) : tab.title;
         m_tabBar->setTabText(i, m_tabBar->fontMetrics().elidedText(title, Qt::ElideRight, 160));
         m_tabBar->setTabToolTip(i, title);
         m_tabBar->setTabData(i, tab.id);
@@ -1035,7 +1075,7 @@ void BrowserScreen::refreshToolbar()
     m_openExternal->setEnabled(hasCommitted && QUrl(*committed).host().size() > 0 && isHttpWebAddress(*committed));
     m_error->setVisible(m_loadError.has_value());
     if (m_loadError)
-        m_error->setText(l10n(QStringLiteral("browser.errorLoading")) + QStringLiteral(": ") + *m_loadError);
+        m_errorText->setText(l10n(QStringLiteral("browser.errorLoading")) + QStringLiteral(": ") + *m_loadError);
 }
 
 void BrowserScreen::toggleBookmark()
@@ -1143,7 +1183,27 @@ QMenu* BrowserScreen::buildContextMenu(QWidget* parent)
     menu->setMinimumWidth(200);
     const QColor ink = palette().color(QPalette::WindowText);
     QPointer<BrowserScreen> self(this);
-    QAction* copy = menu->addAction(AppIcon::icon(QStringLiteral("content_copy"), ink, 16), l10n(QStringLiteral("browserMenu.copyLink")));
+    // Rows 38 high with a 16 px icon, on the raised surface with the brand's corners.
+    menu->setStyleSheet(QStringLiteral("QMenu { padding: 4px 0; border-radius: %1px; }"
+                                       "QMenu::item { min-height: 38px; padding: 0 16px 0 12px; }"
+                                       "QMenu::separator { height: 1px; margin: 2px 0; background: palette(mid); }")
+                            .arg(std::min(currentBrandLook().screens.cardRadius, 16)));
+    if (m_videoDetection && m_videoDetection->isMediaPage) {
+        QAction* download = menu->addAction(AppIcon::icon(QStringLiteral("download"), palette().color(QPalette::Link), 16),
+                                            l10n(QStringLiteral("browserMenu.downloadVideo")));
+        download->setObjectName(QStringLiteral("browser_menu_download_video"));
+        QFont bold = download->font();
+        bold.setBold(true);
+        download->setFont(bold);
+        connect(download, &QAction::triggered, this, [self] {
+            if (self)
+                self->onDownloadTapped();
+        });
+        menu->addSeparator();
+    }
+    // "⌘C" is a hint only: the menu binds no key.
+    QAction* copy = menu->addAction(AppIcon::icon(QStringLiteral("content_copy"), ink, 16),
+                                    l10n(QStringLiteral("browserMenu.copyLink")) + QStringLiteral("\t⌘C"));
     copy->setObjectName(QStringLiteral("browser_menu_copy_link"));
     connect(copy, &QAction::triggered, this, [self, address] {
         QCoro::connect(ClipboardService::setText(address), self.data(), [](bool) {});
@@ -1297,6 +1357,7 @@ BrowserMediaController::Screen BrowserScreen::mediaScreenHooks()
         if (!self)
             return;
         self->m_pageUrl = url;
+        self->m_youtube->pageChanged(url);
         self->showAddress(url);
         self->m_tabs.updateTabInfo(self->m_tabs.activeTabId, url, title);
         const VideoUrlDetection detection = VideoUrlDetector::detect(url);
@@ -1353,8 +1414,24 @@ void BrowserScreen::setVideoDetection(std::optional<VideoUrlDetection> detection
 {
     const bool changed = detection != m_videoDetection;
     m_videoDetection = std::move(detection);
-    if (changed)
-        refreshSessionHealth();
+    if (!changed)
+        return;
+    refreshSessionHealth();
+    // The address field's leading icon: a camera that downloads the detected video, else a globe.
+    const bool video = m_videoDetection && m_videoDetection->isMediaPage;
+    m_prefixIcon->setIcon(video ? AppIcon::icon(QStringLiteral("videocam"), palette().color(QPalette::Link), 16)
+                                : AppIcon::icon(QStringLiteral("public"), palette().color(QPalette::PlaceholderText), 16));
+    m_prefixIcon->setToolTip(video ? l10n(QStringLiteral("browser.downloadVideo")) : QString());
+}
+
+void BrowserScreen::onDownloadTapped()
+{
+    if (!m_videoDetection || !m_videoDetection->isMediaPage)
+        return;
+    BrowserDownloadTarget target;
+    target.url = m_videoDetection->url;
+    target.pageUrl = m_videoDetection->url;
+    QCoro::connect(onBrowserDownloadTarget(std::move(target)), this, [](bool) {});
 }
 
 void BrowserScreen::refreshSessionHealth()

@@ -22,6 +22,7 @@
 
 #include <optional>
 
+class QAction;
 class QLabel;
 class QMenu;
 class QLineEdit;
@@ -127,6 +128,8 @@ public:
     QWidget* expiryBanner() const { return m_expiryBanner; }
     // The sign-ins screen, as a full page over the window.
     void openCookieManagement();
+    // The download of the detected page video (the address field's camera, the page menu's entry).
+    void onDownloadTapped();
     // The download flow for an item picked in the browser; answers whether it started.
     QCoro::Task<bool> onBrowserDownloadTarget(BrowserDownloadTarget target);
 
@@ -207,6 +210,7 @@ private:
     QToolButton* m_history = nullptr;
     QLabel* m_shield = nullptr;
     QToolButton* m_openExternal = nullptr;
+    QAction* m_prefixIcon = nullptr;
     QToolButton* m_sessionDot = nullptr;
     QWidget* m_expiryBanner = nullptr;
     QLabel* m_expiryText = nullptr;
@@ -217,7 +221,8 @@ private:
     QSet<QString> m_dismissedExpiryPlatforms;
     QLineEdit* m_address = nullptr;
     QProgressBar* m_progress = nullptr;
-    QLabel* m_error = nullptr;
+    QWidget* m_error = nullptr;
+    QLabel* m_errorText = nullptr;
     QStackedWidget* m_pages = nullptr;
     QWidget* m_newTabPage = nullptr;
     BrowserAddressAutocomplete* m_autocomplete = nullptr;
