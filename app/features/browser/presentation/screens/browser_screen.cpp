@@ -209,9 +209,8 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     m_tabBar->setExpanding(false);
     m_tabBar->setElideMode(Qt::ElideRight);
     m_tabBar->setDocumentMode(true);
-    m_newTab = browserToolButton(QStringLiteral("add"), l10n(QStringLiteral("browser.newTab")), QStringLiteral("browser_new_tab"), strip);
+    // New tabs come from Ctrl+T: the strip holds the tabs only.
     stripRow->addWidget(m_tabBar, 0);
-    stripRow->addWidget(m_newTab);
     stripRow->addStretch(1);
     // The tabs and the toolbar slide away together in full-screen mode.
     m_chrome = new QWidget(this);
@@ -362,7 +361,6 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
 // The tab bar's clicks and the window's keys: tabs, the address, reload, history steps and full screen.
 void BrowserScreen::bindTabsAndKeys()
 {
-    connect(m_newTab, &QToolButton::clicked, this, &BrowserScreen::newTab);
     connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
         if (m_rebuildingTabs || index < 0 || index >= m_tabs.tabs.size())
             return;

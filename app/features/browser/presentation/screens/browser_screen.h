@@ -200,7 +200,6 @@ private:
     HttpsEnforcementService m_https;
 
     QTabBar* m_tabBar = nullptr;
-    QToolButton* m_newTab = nullptr;
     QToolButton* m_back = nullptr;
     QToolButton* m_forward = nullptr;
     QToolButton* m_reload = nullptr;
