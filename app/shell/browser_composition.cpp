@@ -36,6 +36,7 @@
 #include "features/source_analysis/domain/entities/tiktok_profile_qualities.h"
 #include "core/network/proxy_configuration.h"
 #include "core/binaries/binary_providers.h"
+#include "core/services/backend_providers.h"
 
 #include <QDir>
 #include <QPointer>
@@ -211,6 +212,11 @@ BrowserDownloadServices browserDownloadServices(ProviderContainer& container, Br
         return ProxySettings{s.proxyList, s.proxyUrl.value_or(QString())};
     });
     services.captureRoute = [proxies] { return captureProxyRoute(proxies->asResolver()); };
+    std::weak_ptr<AnalyticsService> analytics = container.readShared(analyticsServiceProvider);
+    services.track = [analytics](const QString& event, const QVariantMap& properties) {
+        if (const auto service = analytics.lock())
+            service->track(event, properties);
+    };
     services.policySettings = [routeSettings] {
         const SettingsState& s = routeSettings->state();
         return std::make_pair(s.subtitlesEnabled, s.containerFormatPreference);

@@ -53,6 +53,7 @@ struct FlowRecord {
     QList<QString> startRoutes;
     QList<QString> postSelections;
     int routesCaptured = 0;
+    QStringList intake;
 };
 
 // The flow over a real analysis slot whose analysis answers the prepared result of a URL; an
@@ -135,6 +136,14 @@ protected:
             co_return QStringLiteral("/tmp/signed-in-cookies.txt");
         };
         services.openMediaDetection = [this] { ++m_record.detectionOpened; };
+        services.track = [this](const QString& event, const QVariantMap& properties) {
+            EXPECT_EQ(event, QStringLiteral("browser_download_intake"));
+            EXPECT_EQ(properties.value(QStringLiteral("entry_point")).toString(), QStringLiteral("browser"));
+            QString line = properties.value(QStringLiteral("phase")).toString() + u' ' + properties.value(QStringLiteral("platform")).toString();
+            if (properties.contains(QStringLiteral("error_code")))
+                line += u' ' + properties.value(QStringLiteral("error_code")).toString();
+            m_record.intake << line;
+        };
         services.policySettings = [] { return std::make_pair(false, ContainerFormatPreference::mp4); };
         services.ffmpegAvailable = []() -> QCoro::Task<bool> { co_return true; };
         services.captureRoute = [this] {
@@ -395,4 +404,18 @@ TEST_F(BrowserDownloadFlowTest, AChosenLanguageTheMediaLacksIsAWarningBeforeAnyS
     m_sheetChoice.audioTrackFallback = AudioTrackFallback::original;
     EXPECT_TRUE(test::awaitTask(m_controller->handleDownloadDecision(info, {})));
     EXPECT_EQ(m_record.started.size(), 2);
+}
+
+TEST_F(BrowserDownloadFlowTest, EachPhaseOfAnItemIsCountedOnce)
+{
+    const QString page = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
+    m_results.insert(page, flowInfo(page, {QStringLiteral("720p")}));
+    ASSERT_TRUE(pick({page, page, std::nullopt, std::nullopt, false, false}));
+    waitForIdle();
+    EXPECT_EQ(m_record.intake, (QStringList{"accepted youtube", "selection youtube", "started youtube"}));
+    m_record.intake.clear();
+    EXPECT_FALSE(test::awaitTask(m_controller->handleBrowserExtractionError(
+        QStringLiteral("HTTP Error 404: Not Found"), page, {})));
+    ASSERT_EQ(m_record.intake.size(), 1);
+    EXPECT_TRUE(m_record.intake.first().startsWith(QStringLiteral("analysis_failed youtube ")));
 }

@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
@@ -90,6 +91,8 @@ struct BrowserDownloadServices {
     std::function<std::pair<bool, ContainerFormatPreference>()> policySettings;
     // Whether FFmpeg is present; a failure counts as not present. Unset: not known.
     std::function<QCoro::Task<bool>()> ffmpegAvailable;
+    // Sends an analytics event with its properties; unset: nothing is sent.
+    std::function<void(const QString& event, const QVariantMap& properties)> track;
     // A TikTok post's outputs; none when the user closed the post dialog. Unset: TikTok posts take
     // the road of every other media.
     std::function<QCoro::Task<std::optional<BrowserTikTokOutputs>>(QWidget* context, VideoInfo info)> tiktokOutputs;

@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/platform_detector.h"
+#include "core/utils/video_platform.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/browser/domain/entities/browser_download_decision.h"
 #include "features/downloads/domain/entities/download_error_code.h"
@@ -59,6 +60,18 @@ BrowserDownloadController::BrowserDownloadController(BrowserDownloadServices ser
         });
 }
 
+void BrowserDownloadController::trackIntake(const QString& phase, const QString& url, const std::optional<DownloadErrorCode>& error)
+{
+    if (!m_services.track || !m_context)
+        return;
+    QVariantMap properties{{QStringLiteral("entry_point"), QStringLiteral("browser")},
+                           {QStringLiteral("phase"), phase},
+                           {QStringLiteral("platform"), videoPlatformName(PlatformDetector::detectPlatform(url))}};
+    if (error)
+        properties.insert(QStringLiteral("error_code"), name(*error));
+    m_services.track(QStringLiteral("browser_download_intake"), properties);
+}
+
 void BrowserDownloadController::setShowingDialog(bool showing)
 {
     m_showingDialog = showing;
@@ -77,6 +90,7 @@ QCoro::Task<bool> BrowserDownloadController::onBrowserDownloadTarget(BrowserDown
     if (holder && !m_showingDialog &&
         holder->tryBeginRequest(target.url, {target.thumbnailUrl, target.title, std::nullopt}, baseline,
                                 ExtractionOwner::browser)) {
+        trackIntake(QStringLiteral("accepted"), target.url);
         QCoro::connect(analyseTarget(target, holder->requestGeneration()), this, [] {});
         co_return true;
     }
@@ -153,6 +167,7 @@ QCoro::Task<> BrowserDownloadController::analyseTarget(BrowserDownloadTarget tar
         appLogger().warning(QStringLiteral("Browser download analysis failed: ") + QString::fromUtf8(e.what()));
         if (self && m_context) {
             const DownloadErrorCode code = DownloadErrorClassifier::classifyMessage(QString::fromUtf8(e.what()));
+            trackIntake(QStringLiteral("analysis_failed"), url, code);
             AppSnackBar::error(m_context, l10n(DownloadErrorCodeX::hintKey(code)));
         }
     }
@@ -200,6 +215,7 @@ QCoro::Task<bool> BrowserDownloadController::handleBrowserExtractionError(QStrin
 {
     QPointer<BrowserDownloadController> self(this);
     const DownloadErrorCode code = DownloadErrorClassifier::classifyMessage(message);
+    trackIntake(QStringLiteral("analysis_failed"), url.value_or(QString()), code);
     const VideoPlatform platform = url ? PlatformDetector::detectPlatform(*url) : VideoPlatform::unknown;
     const std::optional<QString> loginUrl = PlatformDetector::getLoginUrl(platform);
     if (!url || !m_services.showLoginDialog ||
@@ -264,6 +280,8 @@ QCoro::Task<bool> BrowserDownloadController::handleDownloadDecision(VideoInfo in
     if (m_showingDialog || !m_context)
         co_return false;
     QPointer<BrowserDownloadController> self(this);
+    const QString url = info.url;
+    trackIntake(QStringLiteral("selection"), url);
     bool started = false;
     {
         BrowserDialogScope dialog([self](bool showing) {
@@ -273,6 +291,8 @@ QCoro::Task<bool> BrowserDownloadController::handleDownloadDecision(VideoInfo in
         QCoro::Task<bool> deciding = decide(std::move(info), std::move(route));
         started = co_await deciding;
     }
+    if (self)
+        trackIntake(started ? QStringLiteral("started") : QStringLiteral("not_started"), url);
     co_return started;
 }
 
