@@ -454,6 +454,8 @@ QWidget* BrowserScreen::buildToolbar()
     m_address->setPlaceholderText(l10n(QStringLiteral("browser.urlPlaceholder")));
     m_address->setAccessibleName(l10n(QStringLiteral("browser.urlPlaceholder")));
     m_address->setFixedHeight(34);
+    // A stronger accent border while the field has the focus.
+    m_address->setStyleSheet(QStringLiteral("QLineEdit#browser_address:focus { border: 2px solid palette(highlight); border-radius: 6px; }"));
     m_address->setClearButtonEnabled(true);
     // A click into the field takes the whole address, ready to be replaced.
     m_address->installEventFilter(this);
@@ -1065,11 +1067,10 @@ void BrowserScreen::refreshToolbar()
     const SecurityShield shield = hasPage ? securityShieldFor(active->url) : SecurityShield::none;
     m_shield->setVisible(shield != SecurityShield::none);
     m_shield->setToolTip(shield == SecurityShield::none ? QString() : l10n(securityShieldTooltipKey(shield)));
-    m_shield->setPixmap(AppIcon::icon(shield == SecurityShield::insecure ? QStringLiteral("lock_open") : QStringLiteral("lock"),
-                                      shield == SecurityShield::insecure ? palette().color(QPalette::PlaceholderText)
-                                                                         : QColor(0x15, 0x80, 0x3D),
-                                      16)
-                            .pixmap(16, 16));
+    // A green shield with a check, or an orange one with a question mark for plain HTTP.
+    m_shield->setPixmap(AppIcon::icon(shield == SecurityShield::insecure ? QStringLiteral("gpp_maybe") : QStringLiteral("verified_user"),
+                                      shield == SecurityShield::insecure ? QColor(0xF5, 0x7C, 0x00) : QColor(0x15, 0x80, 0x3D), 18)
+                            .pixmap(18, 18));
     m_openExternal->setEnabled(hasCommitted && QUrl(*committed).host().size() > 0 && isHttpWebAddress(*committed));
     m_error->setVisible(m_loadError.has_value());
     if (m_loadError)
@@ -1403,7 +1404,13 @@ void BrowserScreen::refreshSniffPill()
     QFont bold = m_sniffPill->font();
     bold.setBold(true);
     m_sniffPill->setFont(bold);
-    m_sniffPill->setIcon(AppIcon::icon(QStringLiteral("download"), palette().color(QPalette::Link), 18));
+    // A pill in the download action's colour, its icon and count on it.
+    const QColor action = palette().color(QPalette::Highlight);
+    const QColor onAction = palette().color(QPalette::HighlightedText);
+    m_sniffPill->setStyleSheet(QStringLiteral("QToolButton#browser_media_sniff { background: %1; color: %2; border: none;"
+                                              " border-radius: 14px; padding: 3px 10px; }")
+                                   .arg(action.name(), onAction.name()));
+    m_sniffPill->setIcon(AppIcon::icon(QStringLiteral("download"), onAction, 18));
     m_sniffPill->setText(QString::number(count));
     m_sniffPill->setAccessibleName(l10n(QStringLiteral("browser.mediaSniffTitle")) + u' ' + QString::number(count));
 }
