@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMenu>
 #include <QStackedLayout>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -213,6 +214,17 @@ QWidget* EngineWebViewController::buildWidget(QWidget* parent)
     auto* stack = new QStackedLayout(host);
     stack->setStackingMode(QStackedLayout::StackAll);
     m_view = new QWebEngineView(host);
+    // The engine hands a page's right click to the view itself, not to its host: the host's owner
+    // gets it when it asked for its own menu, everyone else the engine's standard one.
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, host, [this, host](const QPoint& at) {
+        if (host->contextMenuPolicy() == Qt::CustomContextMenu) {
+            Q_EMIT host->customContextMenuRequested(m_view->mapTo(host, at));
+        } else if (QMenu* menu = m_view->createStandardContextMenu()) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(m_view->mapToGlobal(at));
+        }
+    });
     m_page = new HostedPage(m_profile, this, m_callbacks.onNavigationRequest);
     connect(m_page, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
         if (m_callbacks.onTitleChanged)
@@ -287,7 +299,8 @@ QWidget* EngineWebViewController::buildWidget(QWidget* parent)
             handleLoadError(true);
             if (m_callbacks.onWebResourceError)
                 m_callbacks.onWebResourceError(info.errorString(), false, true, url);
-            handleLoadStop(url);
+            // A failed page did not finish: its owner keeps the error it was just told.
+            handleLoadStop(url, false);
             break;
         case QWebEngineLoadingInfo::LoadSucceededStatus:
         case QWebEngineLoadingInfo::LoadStoppedStatus: handleLoadStop(url); break;
@@ -365,14 +378,14 @@ void EngineWebViewController::handleLoadStart(const QString& url)
         m_callbacks.onPageStarted(url);
 }
 
-void EngineWebViewController::handleLoadStop(const QString& url)
+void EngineWebViewController::handleLoadStop(const QString& url, bool finished)
 {
     if (!url.isEmpty() && url != u"about:blank")
         m_currentUrl = url;
     m_hangTimer.stop();
     m_hangUrl.reset();
     emitWebViewEvent(QStringLiteral("load_finished"), {{QStringLiteral("url"), sanitizeWebViewNavigationUrl(url)}});
-    if (m_callbacks.onPageFinished)
+    if (finished && m_callbacks.onPageFinished)
         m_callbacks.onPageFinished(url);
 }
 

@@ -57,7 +57,7 @@ public:
     // The creation steps, once the page's renderer runs.
     void handleCreated();
     void handleLoadStart(const QString& url);
-    void handleLoadStop(const QString& url);
+    void handleLoadStop(const QString& url, bool finished = true);
     void handleLoadError(bool mainFrame);
     void handleNewWindow(const QString& url);
 

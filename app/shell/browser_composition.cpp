@@ -32,6 +32,11 @@
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "features/settings/presentation/providers/speed_limit_resolver.h"
 #include "shell/home_screen_composition.h"
+#include "shell/tiktok_profile_composition.h"
+#include "features/source_analysis/domain/entities/tiktok_profile_qualities.h"
+#include "core/network/proxy_configuration.h"
+#include "core/binaries/binary_providers.h"
+#include "core/services/backend_providers.h"
 
 #include <QDir>
 #include <QPointer>
@@ -113,6 +118,39 @@ PlatformQualityPreference browserRememberedChoice(const DownloadConfig& config)
     return choice;
 }
 
+// A TikTok post's outputs as the TikTok download profile picks them: asked for in the post dialog
+// in manual mode, else the saved profile.
+QCoro::Task<std::optional<BrowserTikTokOutputs>> browserTikTokOutputs(
+    std::function<QCoro::Task<std::optional<TikTokDownloadOptions>>(QWidget*, QString, bool)> chooser,
+    std::function<QCoro::Task<bool>(VideoInfo, TikTokDownloadOptions, int, DownloadCallContext,
+                                    std::function<QCoro::Task<bool>(DownloadCallContext)>)>
+        organizer,
+    std::shared_ptr<ActivePresetController> preset, QPointer<QWidget> context, VideoInfo info)
+{
+    QCoro::Task<std::optional<TikTokDownloadOptions>> choosing = chooser(context, info.url, preset->state().useManualMode);
+    const std::optional<TikTokDownloadOptions> profile = co_await choosing;
+    if (!profile)
+        co_return std::nullopt;
+    BrowserTikTokOutputs outputs;
+    outputs.qualities = selectTikTokProfileQualities(info, *profile);
+    // Every output starts alike, with nothing remembered or saved and no format options of its own.
+    outputs.config.selectedQualities = outputs.qualities;
+    outputs.config.qualityIntent = DownloadQualityIntent::recommended;
+    outputs.config.savePathOverride = profile->saveLocation;
+    const int count = int(outputs.qualities.size());
+    outputs.organize = [organizer, profile = *profile, info, count](DownloadCallContext post,
+                                                                   std::function<QCoro::Task<bool>(DownloadCallContext)> start) {
+        return organizer(info, profile, count, std::move(post), std::move(start));
+    };
+    co_return outputs;
+}
+
+QCoro::Task<bool> browserFfmpegPresent(std::shared_ptr<AsyncValue<bool>> check)
+{
+    QCoro::Task<bool> answer = check->get();
+    co_return co_await answer;
+}
+
 // The download flow of picked items: the shared analysis slot, the extraction history, the quick
 // download sheet, the platforms' remembered choices and the start use case.
 BrowserDownloadServices browserDownloadServices(ProviderContainer& container, BrowserDestination* destination)
@@ -167,6 +205,29 @@ BrowserDownloadServices browserDownloadServices(ProviderContainer& container, Br
     services.openMediaDetection = [root] {
         QCoro::connect(root->read(mediaSniffingEnabledProvider).setValue(true), &root->read(mediaSniffingEnabledProvider), [] {});
         root->read(sniffPanelOpenProvider).set(true);
+    };
+    std::shared_ptr<SettingsNotifier> routeSettings = settings;
+    auto proxies = std::make_shared<ProxySnapshotResolver>([routeSettings] {
+        const SettingsState& s = routeSettings->state();
+        return ProxySettings{s.proxyList, s.proxyUrl.value_or(QString())};
+    });
+    services.captureRoute = [proxies] { return captureProxyRoute(proxies->asResolver()); };
+    std::weak_ptr<AnalyticsService> analytics = container.readShared(analyticsServiceProvider);
+    services.track = [analytics](const QString& event, const QVariantMap& properties) {
+        if (const auto service = analytics.lock())
+            service->track(event, properties);
+    };
+    services.policySettings = [routeSettings] {
+        const SettingsState& s = routeSettings->state();
+        return std::make_pair(s.subtitlesEnabled, s.containerFormatPreference);
+    };
+    std::shared_ptr<AsyncValue<bool>> ffmpegCheck = container.readShared(binaryAvailableProvider(BinaryType::ffmpeg));
+    services.ffmpegAvailable = [ffmpegCheck] { return browserFfmpegPresent(ffmpegCheck); };
+    auto chooser = homeTikTokProfileChooser(container);
+    auto organizer = homeTikTokPostOrganizer(container);
+    std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
+    services.tiktokOutputs = [chooser, organizer, preset](QWidget* parent, VideoInfo info) {
+        return browserTikTokOutputs(chooser, organizer, preset, QPointer<QWidget>(parent), std::move(info));
     };
     QPointer<BrowserDestination> shown(destination);
     services.setShowingDialog = [shown](bool showing) {

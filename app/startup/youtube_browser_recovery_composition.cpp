@@ -5,6 +5,7 @@
 #include "features/browser/presentation/providers/youtube_browser_recovery_launcher.h"
 #include "core/providers/provider_container.h"
 #include "features/browser/domain/handoff/browser_download_intent_materializer.h"
+#include "features/browser/presentation/providers/browser_media_providers.h"
 #include "features/browser/presentation/providers/youtube_stream_capture.h"
 #include "startup/browser_handoff_composition.h"
 
@@ -49,9 +50,16 @@ void bindYouTubeBrowserRecovery(ProviderContainer& root)
     root.overrideWith(youtubeBrowserRecoveryLauncherProvider, [container](ProviderRef&) {
         auto launcher = std::make_shared<YouTubeBrowserRecoveryLauncher>();
         launcher->launch = [container](DownloadEntity download) {
-            const QString page = download.browserUrl();
+            // Only a web page can hand its streams back; anything else starts nothing.
+            const std::optional<QUrl> page = BrowserOpenCoordinator::normalizeHttpUrl(download.browserUrl());
+            if (!page)
+                return;
             container->read(youtubeBrowserRecoveryProvider).begin(download);
-            container->read(browserOpenCoordinatorProvider).openLater(page);
+            container->read(sniffPanelOpenProvider).set(true);
+            // The streams are captured by the program's own browser, whichever one opens links.
+            BrowserOpenCoordinator& coordinator = container->read(browserOpenCoordinatorProvider);
+            if (coordinator.openInApp)
+                coordinator.openInApp(page);
         };
         return launcher;
     });

@@ -49,6 +49,11 @@ struct FlowRecord {
     QList<QString> cookieFiles;
     QList<QString> signIns;
     int detectionOpened = 0;
+    QList<QString> analysisProxies;
+    QList<QString> startRoutes;
+    QList<QString> postSelections;
+    int routesCaptured = 0;
+    QStringList intake;
 };
 
 // The flow over a real analysis slot whose analysis answers the prepared result of a URL; an
@@ -59,8 +64,9 @@ protected:
     {
         DownloadRefererHolder::clear();
         m_extraction = std::make_unique<ExtractionNotifier>(
-            [this](QString url, std::optional<QString> cookiesFile, ExtractVideoInfoOptions) {
+            [this](QString url, std::optional<QString> cookiesFile, ExtractVideoInfoOptions options) {
                 m_record.analysed.append(url);
+                m_record.analysisProxies.append(options.proxyUrl.value_or(QString()));
                 m_record.cookieFiles.append(cookiesFile.value_or(QString()));
                 auto promise = std::make_shared<QPromise<Result<VideoInfo>>>();
                 promise->start();
@@ -86,14 +92,15 @@ protected:
         };
         services.chooseConfig = [this](QWidget*, VideoInfo info) -> QCoro::Task<std::optional<DownloadConfig>> {
             ++m_record.sheets;
-            DownloadConfig config;
+            DownloadConfig config = m_sheetChoice;
             config.selectedQualities = {info.availableQualities.value(2), info.availableQualities.value(0)};
             config.rememberForPlatform = true;
             co_return config;
         };
         services.start = [this](VideoInfo info, Quality quality, std::optional<DownloadConfig>,
-                                ProxyRouteSnapshot) -> QCoro::Task<BrowserStartOutcome> {
+                                ProxyRouteSnapshot route) -> QCoro::Task<BrowserStartOutcome> {
             m_record.started.append(quality.qualityText);
+            m_record.startRoutes.append(route.proxyUrl.value_or(QString()));
             BrowserStartOutcome outcome;
             outcome.started = quality.qualityText != QStringLiteral("broken");
             if (outcome.started) {
@@ -129,6 +136,41 @@ protected:
             co_return QStringLiteral("/tmp/signed-in-cookies.txt");
         };
         services.openMediaDetection = [this] { ++m_record.detectionOpened; };
+        services.track = [this](const QString& event, const QVariantMap& properties) {
+            EXPECT_EQ(event, QStringLiteral("browser_download_intake"));
+            EXPECT_EQ(properties.value(QStringLiteral("entry_point")).toString(), QStringLiteral("browser"));
+            QString line = properties.value(QStringLiteral("phase")).toString() + u' ' + properties.value(QStringLiteral("platform")).toString();
+            if (properties.contains(QStringLiteral("error_code")))
+                line += u' ' + properties.value(QStringLiteral("error_code")).toString();
+            m_record.intake << line;
+        };
+        services.policySettings = [] { return std::make_pair(false, ContainerFormatPreference::mp4); };
+        services.ffmpegAvailable = []() -> QCoro::Task<bool> { co_return true; };
+        services.captureRoute = [this] {
+            ++m_record.routesCaptured;
+            ProxyRouteSnapshot route;
+            route.proxyUrl = QStringLiteral("http://127.0.0.1:3128");
+            return route;
+        };
+        services.tiktokOutputs = [this](QWidget*, VideoInfo info) -> QCoro::Task<std::optional<BrowserTikTokOutputs>> {
+            if (!m_tiktokPicks)
+                co_return std::nullopt;
+            BrowserTikTokOutputs outputs;
+            for (const Quality& quality : info.availableQualities)
+                if (m_tiktokPicks->contains(quality.qualityText))
+                    outputs.qualities.append(quality);
+            outputs.config.selectedQualities = outputs.qualities;
+            co_return outputs;
+        };
+        services.startInContext = [this](VideoInfo, Quality quality, std::optional<DownloadConfig>, ProxyRouteSnapshot,
+                                         DownloadCallContext post) -> QCoro::Task<BrowserStartOutcome> {
+            m_record.started.append(quality.qualityText);
+            m_record.postSelections.append(post.sourceIdentity ? post.sourceIdentity->sourceKind + u' ' + post.sourceIdentity->sourceSelectionId
+                                                               : QString());
+            BrowserStartOutcome outcome;
+            outcome.started = true;
+            co_return outcome;
+        };
         m_controller = new BrowserDownloadController(std::move(services), &m_context);
     }
     void TearDown() override { DownloadRefererHolder::clear(); }
@@ -146,6 +188,10 @@ protected:
     QHash<QString, VideoInfo> m_cached;
     std::shared_ptr<QPromise<Result<VideoInfo>>> m_held;
     FlowRecord m_record;
+    // The options the sheet answers with, besides its two qualities.
+    DownloadConfig m_sheetChoice;
+    // The qualities the TikTok profile asks for; none: the post dialog was closed.
+    std::optional<QStringList> m_tiktokPicks;
     DownloadList m_downloads;
     std::function<void()> m_listChanged;
 };
@@ -277,4 +323,99 @@ TEST_F(BrowserDownloadFlowTest, ASignInWallOffersTheSignInOnceThenFallsBack)
     // A failure a sign-in cannot mend only shows its hint.
     EXPECT_FALSE(test::awaitTask(m_controller->handleBrowserExtractionError(
         QStringLiteral("HTTP Error 404: Not Found"), QStringLiteral("https://www.youtube.com/watch?v=zzzzzzzzzzz"), {})));
+}
+
+TEST_F(BrowserDownloadFlowTest, APageIsAnalysedWithAFreshCookieFileAndOneRouteCapturedForTheWholeItem)
+{
+    const QString page = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
+    m_results.insert(page, flowInfo(page, {QStringLiteral("720p")}));
+    ASSERT_TRUE(pick({page, page, std::nullopt, std::nullopt, false, false}));
+    waitForIdle();
+    EXPECT_EQ(m_record.cookieFiles, QList<QString>{QStringLiteral("/tmp/signed-in-cookies.txt")});
+    EXPECT_EQ(m_record.analysisProxies, QList<QString>{QStringLiteral("http://127.0.0.1:3128")});
+    EXPECT_EQ(m_record.startRoutes, QList<QString>{QStringLiteral("http://127.0.0.1:3128")});
+    EXPECT_EQ(m_record.routesCaptured, 1);
+    // A cached analysis goes to its start with the route captured for it, not an empty one.
+    const QString cachedPage = QStringLiteral("http://127.0.0.1:8123/article-with-a-long-name");
+    m_cached.insert(cachedPage, flowInfo(cachedPage, {QStringLiteral("480p")}));
+    ASSERT_TRUE(pick({cachedPage, cachedPage, std::nullopt, std::nullopt, false, false}));
+    waitForIdle();
+    EXPECT_EQ(m_record.startRoutes.last(), QStringLiteral("http://127.0.0.1:3128"));
+}
+
+TEST_F(BrowserDownloadFlowTest, ATikTokPostFollowsItsDownloadProfileInsteadOfTheSheet)
+{
+    const QString post = QStringLiteral("https://www.tiktok.com/@someone/video/7312345678901234567");
+    const VideoInfo info = flowInfo(post, {QStringLiteral("1080p"), QStringLiteral("Audio"), QStringLiteral("Cover")});
+    struct Case {
+        const char* name;
+        std::optional<QStringList> picks;
+        QStringList started;
+        const char* notice;
+    };
+    const QList<Case> cases{
+        {"two outputs", QStringList{QStringLiteral("1080p"), QStringLiteral("Audio")}, {QStringLiteral("1080p"), QStringLiteral("Audio")},
+         "home.downloadStarted"},
+        {"outputs the post lacks", QStringList{QStringLiteral("Slideshow")}, {}, "tiktokDownload.outputsUnavailable"},
+        {"dialog closed", std::nullopt, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_record = {};
+        m_tiktokPicks = c.picks;
+        AppSnackBar::reset();
+        QWidget* before = AppSnackBar::currentCard(&m_context);
+        EXPECT_EQ(test::awaitTask(m_controller->handleDownloadDecision(info, {})), !c.started.isEmpty());
+        EXPECT_EQ(m_record.sheets, 0);
+        EXPECT_EQ(m_record.started, c.started);
+        // Every output of one start carries the post's one selection id.
+        if (!c.started.isEmpty()) {
+            ASSERT_EQ(m_record.postSelections.size(), c.started.size());
+            EXPECT_TRUE(m_record.postSelections.first().startsWith(QStringLiteral("tiktok_post tiktok_post_")));
+            EXPECT_EQ(m_record.postSelections.first(), m_record.postSelections.last());
+        }
+        auto* card = qobject_cast<SnackCard*>(AppSnackBar::currentCard(&m_context));
+        if (c.notice) {
+            ASSERT_NE(card, nullptr);
+            EXPECT_EQ(card->look().message,
+                      l10n(QString::fromLatin1(c.notice), {{QStringLiteral("title"), info.title}}));
+        } else {
+            EXPECT_EQ(AppSnackBar::currentCard(&m_context), before);
+        }
+        EXPECT_FALSE(m_controller->isShowingDialog());
+    }
+}
+
+TEST_F(BrowserDownloadFlowTest, AChosenLanguageTheMediaLacksIsAWarningBeforeAnyStart)
+{
+    VideoInfo info = flowInfo(QStringLiteral("http://127.0.0.1:8123/v"), {QStringLiteral("360p"), QStringLiteral("720p"), QStringLiteral("1080p")});
+    m_sheetChoice.audioLanguagePolicy = LanguagePreferencePolicy::preferredIfAvailable;
+    m_sheetChoice.preferredAudioLanguage = QStringLiteral("fi");
+    m_sheetChoice.audioTrackFallback = AudioTrackFallback::block;
+    AppSnackBar::reset();
+    EXPECT_FALSE(test::awaitTask(m_controller->handleDownloadDecision(info, {})));
+    EXPECT_EQ(m_record.sheets, 1);
+    EXPECT_TRUE(m_record.started.isEmpty());
+    auto* card = qobject_cast<SnackCard*>(AppSnackBar::currentCard(&m_context));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->look().message, l10n(QStringLiteral("home.advancedDefaults.preferredAudioUnavailable")));
+    EXPECT_EQ(card->look().icon, QStringLiteral("warning_rounded"));
+    // A fallback that keeps the original track starts as chosen.
+    m_sheetChoice.audioTrackFallback = AudioTrackFallback::original;
+    EXPECT_TRUE(test::awaitTask(m_controller->handleDownloadDecision(info, {})));
+    EXPECT_EQ(m_record.started.size(), 2);
+}
+
+TEST_F(BrowserDownloadFlowTest, EachPhaseOfAnItemIsCountedOnce)
+{
+    const QString page = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
+    m_results.insert(page, flowInfo(page, {QStringLiteral("720p")}));
+    ASSERT_TRUE(pick({page, page, std::nullopt, std::nullopt, false, false}));
+    waitForIdle();
+    EXPECT_EQ(m_record.intake, (QStringList{"accepted youtube", "selection youtube", "started youtube"}));
+    m_record.intake.clear();
+    EXPECT_FALSE(test::awaitTask(m_controller->handleBrowserExtractionError(
+        QStringLiteral("HTTP Error 404: Not Found"), page, {})));
+    ASSERT_EQ(m_record.intake.size(), 1);
+    EXPECT_TRUE(m_record.intake.first().startsWith(QStringLiteral("analysis_failed youtube ")));
 }

@@ -39,7 +39,10 @@ protected:
             co_return true;
         };
         m_cookieFile = m_env.writeFile(QStringLiteral("signed-in.txt"), "# Netscape HTTP Cookie File\n");
-        services.freshCookiesFile = [this](QString) -> QCoro::Task<std::optional<QString>> { co_return m_cookieFile; };
+        // The browser holds the platform's cookies only once the user signed in.
+        services.freshCookiesFile = [this](QString) -> QCoro::Task<std::optional<QString>> {
+            co_return m_signIns.isEmpty() ? std::nullopt : std::optional<QString>(m_cookieFile);
+        };
         services.openMediaDetection = [this] { ++m_detectionOpened; };
         services.chooseConfig = [](QWidget*, VideoInfo info) -> QCoro::Task<std::optional<DownloadConfig>> {
             DownloadConfig config;

@@ -1,4 +1,10 @@
 #include "core/navigation/browser_open_coordinator.h"
+#include "core/providers/provider_container.h"
+#include "features/browser/presentation/providers/browser_media_providers.h"
+#include "features/browser/presentation/providers/youtube_browser_recovery_launcher.h"
+#include "features/browser/presentation/providers/youtube_stream_capture.h"
+#include "features/downloads/domain/entities/download_entity.h"
+#include "startup/youtube_browser_recovery_composition.h"
 #include "support/await.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +54,35 @@ TEST(BrowserOpenCoordinator, InAppAndCompanionRoads)
     EXPECT_EQ(started.launcher, (QList<std::optional<QString>>{QString("https://example.test/p"), QString("https://example.test/r"), std::nullopt}));
     EXPECT_EQ(started.failures, QStringList{"browser_inventory_file_mismatch"});
     EXPECT_TRUE(started.inApp.isEmpty());
+}
+
+// The recovery of a failed YouTube download opens its page in the program's own browser with the
+// media panel open, whichever browser opens links; a page that is not a web address starts nothing.
+TEST(BrowserOpenCoordinator, TheRecoveryActionOpensOnlyAWebPageInTheProgramsBrowserWithItsMediaPanel)
+{
+    struct Case {
+        const char* page;
+        bool opens;
+    };
+    for (const Case& c : {Case{"https://www.youtube.com/watch?v=hArb0urWalk", true}, Case{"ftp://www.youtube.com/watch?v=x", false},
+                          Case{"  ", false}, Case{"javascript:alert(1)", false}}) {
+        SCOPED_TRACE(c.page);
+        ProviderContainer root;
+        bindYouTubeBrowserRecovery(root);
+        BrowserOpenCoordinator& coordinator = root.read(browserOpenCoordinatorProvider);
+        coordinator.experience = BrowserExperience::chromiumFork;
+        CoordinatorRecorder shown;
+        shown.bind(coordinator);
+        DownloadEntity download;
+        download.id = 7;
+        download.url = QString::fromLatin1(c.page);
+        root.read(youtubeBrowserRecoveryLauncherProvider).launch(download);
+        const YouTubeBrowserRecoveryState& state = root.read(youtubeBrowserRecoveryProvider).state();
+        EXPECT_EQ(root.read(sniffPanelOpenProvider).value(), c.opens);
+        EXPECT_EQ(state.status, c.opens ? YouTubeBrowserRecoveryStatus::waitingForPlayback : YouTubeBrowserRecoveryStatus::idle);
+        EXPECT_EQ(shown.inApp, c.opens ? QStringList{QString::fromLatin1(c.page)} : QStringList());
+        EXPECT_TRUE(shown.launcher.isEmpty());
+    }
 }
 
 } // namespace

@@ -392,3 +392,42 @@ TEST_F(CompanionInstaller, APointerOfTheWrongShapeMeansNothingIsInstalled)
 
 } // namespace
 } // namespace tarvo
+
+// The install root is the per-user data folder's: XDG_DATA_HOME, else its default under HOME.
+TEST(CompanionInstallRoot, TheUserDataFolderOrItsDefaultUnderHome)
+{
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    const QByteArray savedHome = qgetenv("HOME");
+    const bool hadData = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    struct Case {
+        const char* data;
+        const char* home;
+        const char* root;
+    };
+    for (const Case& c : {Case{"/data/user", "/home/u", "/data/user/halvern/Tarvo Browser/Application"},
+                          Case{nullptr, "/home/u", "/home/u/.local/share/halvern/Tarvo Browser/Application"},
+                          Case{"  ", "/home/u", "/home/u/.local/share/halvern/Tarvo Browser/Application"},
+                          Case{nullptr, "", nullptr}}) {
+        SCOPED_TRACE(c.data ? c.data : "(unset)");
+        if (c.data)
+            qputenv("XDG_DATA_HOME", c.data);
+        else
+            qunsetenv("XDG_DATA_HOME");
+        qputenv("HOME", c.home);
+        if (c.root) {
+            EXPECT_EQ(tarvo::TarvoBrowserInstaller::defaultInstallRoot(), QString::fromUtf8(c.root));
+        } else {
+            try {
+                tarvo::TarvoBrowserInstaller::defaultInstallRoot();
+                ADD_FAILURE() << "no root without a data or home folder";
+            } catch (const std::exception& refused) {
+                EXPECT_STREQ(refused.what(), "browser_install_root_unavailable");
+            }
+        }
+    }
+    if (hadData)
+        qputenv("XDG_DATA_HOME", savedData);
+    else
+        qunsetenv("XDG_DATA_HOME");
+    qputenv("HOME", savedHome);
+}

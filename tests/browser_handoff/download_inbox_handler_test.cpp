@@ -694,3 +694,123 @@ TEST_F(DownloadInboxHandlerTest, APageRequestTakesThePresetsOptionsAndStopsWitho
     EXPECT_EQ(pageStarts[0].defaults, chosen);
     EXPECT_EQ(defaultsSeen, QStringList(2, "http://127.0.0.1:9/media/clip.mp4 720p"));
 }
+
+// A versioned envelope takes the active preset's codec, frame-rate, subtitle and embedding
+// choices and the settings' geo-bypass; a preset whose subtitles depend on the page's tracks has
+// the page analysed first, with the browser's cookies in a private folder that goes afterwards,
+// and a preferred subtitle that cannot be had stops the hand-off before any start.
+TEST_F(DownloadInboxHandlerTest, AnEnvelopeTakesThePresetsChoicesAndItsSubtitleInventory)
+{
+    QJsonObject request = inboxEnvelope("handoff-preset");
+    QJsonObject recipe = request["recipe"].toObject();
+    recipe.remove("pageUrl");
+    request["recipe"] = recipe;
+    const BrowserDownloadEnvelope envelope = BrowserDownloadEnvelope::fromInboxJson(request, "handoff-preset");
+    const QString cookies = QStringLiteral("# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tcookie-secret-value\n");
+
+    BrowserPresetDownloadDefaults chosen;
+    chosen.videoCodecPreference = VideoCodecPreference::av1;
+    chosen.audioCodecPreference = AudioCodecPreference::opus;
+    chosen.fpsPreference = FpsPreference::prefer60;
+    chosen.subtitlesEnabled = true;
+    chosen.subtitlesLanguages = {"de"};
+    chosen.requireSubtitles = true;
+    chosen.embedThumbnail = true;
+    chosen.embedChapters = true;
+    BrowserPresetDownloadDefaults probing = chosen;
+    probing.needsSubtitleInventory = true;
+    BrowserPresetDownloadDefaults blocked = chosen;
+    blocked.preferredSubtitleUnavailable = true;
+
+    struct Case {
+        const char* name;
+        BrowserPresetDownloadDefaults first;
+        std::optional<BrowserPresetDownloadDefaults> withInventory;
+        bool analysisWorks;
+        QString failure;
+    };
+    const QList<Case> cases{
+        {"the preset's choices", chosen, std::nullopt, true, {}},
+        {"the page's tracks first", probing, chosen, true, {}},
+        {"no tracks to be had", probing, chosen, false, "preferred_subtitle_inventory_unavailable"},
+        {"the preferred subtitle missing", blocked, std::nullopt, true, "preferred_subtitle_unavailable"},
+        {"missing once the tracks are known", probing, blocked, true, "preferred_subtitle_unavailable"},
+    };
+    char intent = 'a';
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        starts.clear();
+        BrowserDownloadEnvelope own = envelope;
+        own.intentId = "intent_" + hexId(intent++);
+        QList<std::optional<VideoInfo>> resolvedWith;
+        QStringList cookieFolders;
+        QString cookieText;
+        BrowserDownloadMaterializerDependencies deps = materializerDeps();
+        deps.geoBypass = [] { return true; };
+        deps.geoBypassCountry = [] { return std::optional<QString>(QStringLiteral("DE")); };
+        deps.presetDefaults = [&](const std::optional<VideoInfo>& media, bool allowsSubtitles, bool singlePass) {
+            EXPECT_TRUE(allowsSubtitles);
+            EXPECT_FALSE(singlePass);
+            resolvedWith << media;
+            return media ? *c.withInventory : c.first;
+        };
+        deps.analyse = [&](QString url, std::optional<QString> cookieFile, DownloadCallContext) -> QCoro::Task<Result<VideoInfo>> {
+            EXPECT_EQ(url, QStringLiteral("http://127.0.0.1:9/clip.mp4"));
+            if (cookieFile) {
+                cookieFolders << QFileInfo(*cookieFile).absolutePath();
+                QFile file(*cookieFile);
+                if (file.open(QIODevice::ReadOnly))
+                    cookieText = QString::fromUtf8(file.readAll());
+            }
+            if (!c.analysisWorks)
+                co_return Result<VideoInfo>::failure(AppException::download(QStringLiteral("sign-in required")));
+            VideoInfo info;
+            info.url = url;
+            info.title = QStringLiteral("Clip");
+            co_return Result<VideoInfo>::success(info);
+        };
+        BrowserDownloadIntentMaterializer materializer(std::move(deps));
+        const Result<DownloadEntity> made = awaitTask(materializer.materialize(own, cookies, {}));
+        if (!c.failure.isEmpty()) {
+            ASSERT_TRUE(made.isFailure());
+            EXPECT_EQ(made.exceptionPtr()->message(), c.failure);
+            EXPECT_TRUE(starts.isEmpty());
+        } else {
+            ASSERT_TRUE(made.isSuccess());
+            ASSERT_EQ(starts.size(), 1);
+            const StartDownloadRequest& start = starts[0];
+            EXPECT_EQ(start.videoCodecPreference, VideoCodecPreference::av1);
+            EXPECT_EQ(start.audioCodecPreference, AudioCodecPreference::opus);
+            EXPECT_EQ(start.fpsPreference, FpsPreference::prefer60);
+            EXPECT_TRUE(start.subtitlesEnabled);
+            EXPECT_EQ(start.subtitlesLanguages, QStringList{"de"});
+            EXPECT_TRUE(start.requireSubtitles);
+            EXPECT_TRUE(start.postProcessing.embedThumbnail);
+            EXPECT_TRUE(start.postProcessing.embedChapters);
+            EXPECT_TRUE(start.route.geoBypass);
+            EXPECT_EQ(start.route.geoBypassCountry, QStringLiteral("DE"));
+        }
+        const bool probed = c.first.needsSubtitleInventory;
+        EXPECT_EQ(resolvedWith.size(), probed && c.analysisWorks ? 2 : 1);
+        ASSERT_EQ(cookieFolders.size(), probed ? 1 : 0);
+        if (probed) {
+            EXPECT_TRUE(QFileInfo(cookieFolders[0]).fileName().startsWith(QStringLiteral("tarvo-browser-extract-")));
+            EXPECT_EQ(cookieText, cookies);
+            EXPECT_FALSE(QFileInfo::exists(cookieFolders[0]));
+        }
+    }
+
+    // A snapshot that is not a Netscape cookie file is refused before anything runs.
+    BrowserDownloadMaterializerDependencies deps = materializerDeps();
+    deps.presetDefaults = [&](const std::optional<VideoInfo>&, bool, bool) { return probing; };
+    bool analysed = false;
+    deps.analyse = [&](QString, std::optional<QString>, DownloadCallContext) -> QCoro::Task<Result<VideoInfo>> {
+        analysed = true;
+        co_return Result<VideoInfo>::success(VideoInfo{});
+    };
+    BrowserDownloadIntentMaterializer refusing(std::move(deps));
+    starts.clear();
+    EXPECT_THROW(awaitTask(refusing.materialize(envelope, QStringLiteral("sid=1"), {})), FormatException);
+    EXPECT_FALSE(analysed);
+    EXPECT_TRUE(starts.isEmpty());
+}

@@ -65,7 +65,7 @@ TestCertificate makeCertificate()
     addExtension(cert.get(), NID_ext_key_usage, "serverAuth");
     addExtension(cert.get(), NID_subject_key_identifier, "hash");
     addExtension(cert.get(), NID_authority_key_identifier, "keyid:always");
-    addExtension(cert.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost,DNS:releases.test,DNS:www.youtube.com,DNS:www.tiktok.com,DNS:www.facebook.com,DNS:doubleclick.net,DNS:rr1---sn-tarvo.googlevideo.com");
+    addExtension(cert.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost,DNS:releases.test,DNS:www.youtube.com,DNS:www.tiktok.com,DNS:www.facebook.com,DNS:doubleclick.net,DNS:rr1---sn-tarvo.googlevideo.com,DNS:myaccount.google.com");
     if (!X509_sign(cert.get(), key.get(), EVP_sha256()))
         throw std::runtime_error("cannot sign the test certificate");
 

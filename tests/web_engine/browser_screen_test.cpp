@@ -164,7 +164,8 @@ TEST(BrowserScreenTest, TabsLoadOncePauseOffstageAndRefuseNonWebAddresses)
     QStringList entries;
     for (QAction* action : menu->actions())
         entries << action->text();
-    EXPECT_EQ(entries, (QStringList{l10n(QStringLiteral("browserMenu.copyLink")), l10n(QStringLiteral("browserMenu.openExternal"))}));
+    EXPECT_EQ(entries, (QStringList{l10n(QStringLiteral("browserMenu.copyLink")) + QStringLiteral("\t⌘C"),
+                                    l10n(QStringLiteral("browserMenu.openExternal"))}));
     AppSnackBar::reset();
     menu->findChild<QAction*>(QStringLiteral("browser_menu_copy_link"))->trigger();
     ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::clipboard()->text() != QString(); }, 5000));

@@ -45,7 +45,8 @@ public:
         QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
         flags += " --host-resolver-rules=\"MAP www.youtube.com 127.0.0.1:" + port.toUtf8() + ", MAP www.tiktok.com 127.0.0.1:" +
                  port.toUtf8() + ", MAP doubleclick.net 127.0.0.1:" + port.toUtf8() +
-                 ", MAP rr1---sn-tarvo.googlevideo.com 127.0.0.1:" + port.toUtf8() + "\"";
+                 ", MAP rr1---sn-tarvo.googlevideo.com 127.0.0.1:" + port.toUtf8() + ", MAP myaccount.google.com 127.0.0.1:" +
+                 port.toUtf8() + "\"";
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
@@ -408,5 +409,42 @@ TEST(MappedHttpsSites, AScreenClosedWhileAWatchPagesPlayerDataIsReadGoesCleanly)
         screen->captureYouTubeSnapshot(tab, false);
         ASSERT_TRUE(screen->isCapturingSnapshot(tab));
         screen.reset();
+    }
+}
+
+// The relay of the page's media agent keeps off Google's account pages: a page of the account
+// management host gets the program's scripts without the relay, a page of another host gets it.
+TEST(MappedHttpsSites, TheAgentsRelayKeepsOffGooglesAccountManagementHost)
+{
+    if (const QString why = WebEngineSession::unavailable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(MappedSitesEnvironment::server);
+    TestHttpServer& mapped = *MappedSitesEnvironment::server;
+    BrowserTestSession session;
+    ASSERT_NO_FATAL_FAILURE(startMappedSession(session));
+    mapped.route("GET", QStringLiteral("/guarded"), [](const HttpRequest&) {
+        return HttpResponse::text(200, "<html><head><title>Guarded</title></head><body>page</body></html>", "text/html");
+    });
+    BrowserScreen screen(session.container, *session.engine.factory(), MediaSniffPanelServices{});
+    screen.resize(900, 600);
+    screen.show();
+    screen.setActive(true);
+    struct Case {
+        const char* url;
+        const char* relay;
+    };
+    for (const Case& c : {Case{"https://myaccount.google.com/guarded", "false"}, Case{"https://www.tiktok.com/guarded", "true"}}) {
+        SCOPED_TRACE(c.url);
+        const QString url = QString::fromLatin1(c.url);
+        screen.loadActiveUrl(url);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session.container.read(browserPageUrlProvider).value() == url; }, 60000));
+        // The relay was among the scripts the finished page got; the page runs them before this read.
+        EXPECT_TRUE(screen.lastInjectedScripts().contains(QStringLiteral("__pelkinMediaHostActive")));
+        AppWebViewController* controller = screen.controllerFor(screen.tabState().activeTabId);
+        std::optional<QVariant> active;
+        controller->runJavaScriptReturningResult(QStringLiteral("String(window.__pelkinMediaHostActive === true)"),
+                                                 [&active](QVariant value) { active = value; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return active.has_value(); }, 20000));
+        EXPECT_EQ(active->toString(), QString::fromLatin1(c.relay));
     }
 }

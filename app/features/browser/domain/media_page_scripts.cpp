@@ -251,7 +251,7 @@ const char* const kSpaMonitorScript = R"JS((function () {
 const char* const kHostActivationScript = R"JS((function () {
   var host = (location.hostname || '').toLowerCase();
   var youtube = host === 'youtube.com' || host.slice(-12) === '.youtube.com';
-  var account = host === 'accounts.google.com' || host === 'accounts.youtube.com';
+  var account = host === 'accounts.google.com' || host === 'myaccount.google.com';
   if (!youtube && (account || location.href.toLowerCase().indexOf('login') >= 0)) return;
   var policy = Object.freeze(__FLAGS__);
   var defaults = Object.freeze({});
@@ -337,6 +337,48 @@ BrowserMediaAgentPolicy BrowserMediaAgentPolicy::fromRemoteConfig(const QList<Re
             policy.disabledPlatforms.insert(platform);
     policy.mediaAgentEnabled = recorded.value(QStringLiteral("pelkin_inapp_media_agent_enabled"), true);
     return policy;
+}
+
+QJsonObject browserMediaSelectionHint(const SettingsState& settings, const std::optional<PlatformQualityPreference>& youtube)
+{
+    const bool preferenceDecides = youtube && (youtube->qualityTarget || youtube->qualityIntent);
+    const DownloadQualityIntent intent =
+        preferenceDecides ? youtube->qualityIntent.value_or(DownloadQualityIntent::specific) : settings.defaultDownloadQualityIntent;
+    const std::optional<PortableQualityTarget> target = preferenceDecides ? youtube->qualityTarget : settings.defaultDownloadQualityTarget;
+    QString mode;
+    if (youtube && youtube->fileType)
+        mode = toDbString(*youtube->fileType);
+    else if (youtube)
+        mode = toDbString(youtube->mediaType);
+    else
+        mode = toDbString(settings.defaultDownloadFileType);
+    const int maxResolution = youtube && youtube->maxResolution ? *youtube->maxResolution : settings.maxResolution;
+    QJsonObject hint{{QStringLiteral("mode"), mode}, {QStringLiteral("intent"), toDbString(intent)}};
+    if (target && target->targetHeight)
+        hint.insert(QStringLiteral("targetHeight"), *target->targetHeight);
+    else if (maxResolution >= 1)
+        hint.insert(QStringLiteral("targetHeight"), maxResolution);
+    else if (intent == DownloadQualityIntent::recommended)
+        hint.insert(QStringLiteral("targetHeight"), 1080);
+    if (target && target->targetFpsCap) {
+        hint.insert(QStringLiteral("targetFpsCap"), *target->targetFpsCap);
+    } else {
+        const QString fps = youtube && youtube->fpsPreference ? *youtube->fpsPreference : toDbString(settings.fpsPreference);
+        if (fps == u"prefer30")
+            hint.insert(QStringLiteral("targetFpsCap"), 30);
+        else if (fps == u"prefer60")
+            hint.insert(QStringLiteral("targetFpsCap"), 60);
+    }
+    if (target && target->targetBitrateKbps)
+        hint.insert(QStringLiteral("targetBitrateKbps"), *target->targetBitrateKbps);
+    if (mode == u"audio") {
+        if (target && target->outputFormat)
+            hint.insert(QStringLiteral("container"), *target->outputFormat);
+    } else {
+        hint.insert(QStringLiteral("container"), youtube && youtube->containerFormat ? *youtube->containerFormat
+                                                                                       : toDbString(settings.containerFormatPreference));
+    }
+    return hint;
 }
 
 MediaInterceptorService::MediaInterceptorService(QString brandWord) : m_brand(std::move(brandWord)) {}

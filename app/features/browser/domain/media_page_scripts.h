@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/network/backend_records.h"
+#include "features/settings/domain/entities/platform_quality_preference.h"
+#include "features/settings/domain/entities/settings_state.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -27,6 +29,11 @@ struct BrowserMediaAgentPolicy {
     // "true", "1", "yes", "on" and their opposites, trimmed and in any case; none otherwise.
     static std::optional<bool> parseBoolean(const QString& text);
 };
+
+// The user's download choice the page's media agent starts from: "mode" and "intent" always,
+// "targetHeight", "targetFpsCap", "targetBitrateKbps" and "container" when known. A YouTube
+// choice the user saved wins over the settings' defaults.
+QJsonObject browserMediaSelectionHint(const SettingsState& settings, const std::optional<PlatformQualityPreference>& youtube);
 
 // What the media agent said it serves on the page.
 struct WebViewMediaAgentCatalogStatus {

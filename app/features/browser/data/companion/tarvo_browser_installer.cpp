@@ -153,7 +153,14 @@ TarvoBrowserInstaller::~TarvoBrowserInstaller() = default;
 
 QString TarvoBrowserInstaller::defaultInstallRoot()
 {
-    const QString base = qEnvironmentVariable("XDG_DATA_HOME").trimmed();
+    // The per-user data folder: XDG_DATA_HOME, or its default under the home folder when unset
+    // (many desktops leave it so).
+    QString base = qEnvironmentVariable("XDG_DATA_HOME").trimmed();
+    if (base.isEmpty()) {
+        const QString home = qEnvironmentVariable("HOME").trimmed();
+        if (!home.isEmpty())
+            base = QDir(home).filePath(QStringLiteral(".local/share"));
+    }
     if (base.isEmpty())
         throw StateError(QStringLiteral("browser_install_root_unavailable"));
     return QDir(base).filePath(QStringLiteral("halvern/Tarvo Browser/Application"));

@@ -113,10 +113,11 @@ QCoro::Task<QJsonObject> WebViewExtensionDownloadService::handle(QJsonValue mess
             refuseCatalog(QStringLiteral("bridge_token_invalid"));
         const QJsonValue id = request.value(QStringLiteral("requestId"));
         const QJsonValue kind = request.value(QStringLiteral("type"));
-        if ((!id.isUndefined() && !id.isString()) || (!kind.isUndefined() && !kind.isString()))
-            throw StateError(QStringLiteral("request fields are not texts"));
+        // A text id is answered with, even when the type beside it is not a text.
         if (id.isString())
             requestId = id;
+        if ((!id.isUndefined() && !id.isString()) || (!kind.isUndefined() && !kind.isString()))
+            throw StateError(QStringLiteral("request fields are not texts"));
         if (kind.isString())
             type = kind.toString();
         static const QRegularExpression idPattern(QStringLiteral("^[a-f0-9-]{36}$"), QRegularExpression::CaseInsensitiveOption);

@@ -353,7 +353,8 @@ BrowserDownloadRecipe readEnvelopeRecipe(const QJsonObject& recipe)
     r.audioCodec = optionalToken(recipe, QStringLiteral("audioCodec"), 80, "recipe_format_invalid");
     if (!isNullOrAbsent(recipe, QStringLiteral("audioMimeType"))) {
         const QJsonValue value = recipe.value(QStringLiteral("audioMimeType"));
-        if (!value.isString() || value.toString().isEmpty() || !isMimeType(value.toString()))
+        // Empty text passes the MIME rule as it is.
+        if (!value.isString() || (!value.toString().isEmpty() && !isMimeType(value.toString())))
             envelopeFault("recipe_invalid");
         r.audioMimeType = value.toString();
     }

@@ -1,12 +1,16 @@
 #include "features/browser/domain/handoff/browser_download_intent_materializer.h"
 
 #include "core/errors/general_errors.h"
+#include "core/logging/app_logger.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_detector.h"
 #include "core/utils/video_platform.h"
 #include "features/browser/domain/handoff/browser_header_entries.h"
 #include "features/browser/domain/handoff/browser_recipe_planner.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
 
 namespace tarvo {
@@ -128,6 +132,55 @@ QString BrowserDownloadIntentMaterializer::rejectionCodeFor(const Exception* err
     return QStringLiteral("materialization_not_queued");
 }
 
+void BrowserDownloadIntentMaterializer::checkCookieSnapshot(const QString& cookies)
+{
+    const QByteArray bytes = cookies.toUtf8();
+    if (bytes.isEmpty() || bytes.size() > 131072 || !bytes.startsWith("# Netscape HTTP Cookie File\n") || bytes.contains('\0'))
+        throw FormatException(QStringLiteral("browser_cookie_snapshot_invalid"));
+}
+
+namespace {
+
+QString withoutFragment(const QString& url)
+{
+    return QUrl(url).adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
+}
+
+// The page's media as the analysis sees it, with the browser's cookies in a private folder that
+// goes with its contents once the analysis ends.
+QCoro::Task<std::optional<VideoInfo>> subtitleInventoryOf(
+    std::function<QCoro::Task<Result<VideoInfo>>(QString, std::optional<QString>, DownloadCallContext)> analyse, QString probe,
+    std::optional<QString> cookies, DownloadCallContext context)
+{
+    std::optional<QTemporaryDir> folder;
+    std::optional<QString> cookieFile;
+    if (cookies) {
+        BrowserDownloadIntentMaterializer::checkCookieSnapshot(*cookies);
+        folder.emplace(QDir(QDir::tempPath()).filePath(QStringLiteral("tarvo-browser-extract-XXXXXX")));
+        if (!folder->isValid())
+            throw StateError(QStringLiteral("browser_cookie_snapshot_unwritable"));
+        QFile file(folder->filePath(QStringLiteral(".cookies.txt")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(cookies->toUtf8()) < 0 || !file.flush())
+            throw StateError(QStringLiteral("browser_cookie_snapshot_unwritable"));
+        file.close();
+        cookieFile = file.fileName();
+    }
+    std::optional<VideoInfo> info;
+    try {
+        QCoro::Task<Result<VideoInfo>> analysing = analyse(probe, cookieFile, context);
+        const Result<VideoInfo> analysed = co_await analysing;
+        if (analysed.isSuccess())
+            info = analysed.dataOrThrow();
+        else
+            appLogger().warning(QStringLiteral("Browser subtitle inventory extraction failed: ") + analysed.exceptionPtr()->toString());
+    } catch (const std::exception& failure) {
+        appLogger().warning(QStringLiteral("Browser subtitle inventory extraction failed: ") + QString::fromUtf8(failure.what()));
+    }
+    co_return info;
+}
+
+} // namespace
+
 QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materialize(
     BrowserDownloadEnvelope envelope, std::optional<QString> cookies, BrowserHeaderScopes requestHeaderScopes,
     BrowserHeaderEntries sensitiveHeaders, std::optional<QString> youtubeGvsPoToken)
@@ -162,6 +215,37 @@ QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materiali
             referer = value;
     if (!referer)
         referer = recipe.pageUrl;
+
+    // The active preset's subtitle, codec and embedding choices; the subtitles may first need the
+    // page's own track list.
+    std::optional<BrowserPresetDownloadDefaults> defaults;
+    if (m_deps.presetDefaults) {
+        const bool singlePass = recipe.kind == BrowserRecipeKind::ytdlp;
+        defaults = m_deps.presetDefaults(std::nullopt, !audio, singlePass);
+        if (defaults->needsSubtitleInventory) {
+            const QString probe = recipe.pageUrl.value_or(recipe.sourceUrl);
+            std::optional<VideoInfo> inventory;
+            if (m_deps.analyse && withoutFragment(probe) == withoutFragment(plan.sourceUrl)) {
+                DownloadCallContext probing;
+                if (referer || !headers.isEmpty() || !scopes.isEmpty()) {
+                    SniffContext sniff;
+                    sniff.referer = referer.value_or(probe);
+                    sniff.title = plan.title;
+                    sniff.headers = BrowserHeaderEntryLists::mapOf(headers);
+                    if (!scopes.isEmpty())
+                        sniff.requestHeadersByOrigin = BrowserHeaderEntryLists::mapsOf(scopes);
+                    probing = probing.withSniffContext(probe, sniff);
+                }
+                QCoro::Task<std::optional<VideoInfo>> reading = subtitleInventoryOf(m_deps.analyse, probe, cookies, probing);
+                inventory = co_await reading;
+            }
+            if (!inventory)
+                co_return Result<DownloadEntity>::failure(AppException::download(QStringLiteral("preferred_subtitle_inventory_unavailable")));
+            defaults = m_deps.presetDefaults(inventory, !audio, singlePass);
+        }
+        if (defaults->preferredSubtitleUnavailable)
+            co_return Result<DownloadEntity>::failure(AppException::download(QStringLiteral("preferred_subtitle_unavailable")));
+    }
 
     QString saveFolder;
     DownloadCallContext context;
@@ -216,6 +300,24 @@ QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materiali
     request.savePath = saveFolder;
     request.startPaused = false;
     request.route.proxyUrl = m_deps.proxyUrl ? m_deps.proxyUrl() : std::nullopt;
+    request.route.geoBypass = m_deps.geoBypass && m_deps.geoBypass();
+    request.route.geoBypassCountry = m_deps.geoBypassCountry ? m_deps.geoBypassCountry() : std::nullopt;
+    if (defaults) {
+        request.videoCodecPreference = defaults->videoCodecPreference;
+        request.audioCodecPreference = defaults->audioCodecPreference;
+        request.fpsPreference = defaults->fpsPreference;
+        request.subtitlesEnabled = defaults->subtitlesEnabled;
+        request.subtitlesLanguages = defaults->subtitlesLanguages;
+        request.subtitlesFormat = defaults->subtitlesFormat;
+        request.postProcessing.embedSubtitles = defaults->embedSubtitles;
+        request.includeAutoSubs = defaults->includeAutoSubs;
+        request.autoSubsOnly = defaults->autoSubsOnly;
+        request.requireSubtitles = defaults->requireSubtitles;
+        request.postProcessing.writeThumbnail = defaults->writeThumbnail;
+        request.postProcessing.embedThumbnail = defaults->embedThumbnail;
+        request.postProcessing.embedMetadata = defaults->embedMetadata;
+        request.postProcessing.embedChapters = defaults->embedChapters;
+    }
     request.cookiesNetscapeContent = cookies;
     request.requireWebViewSnapshot = false;
     request.resolvedMediaInfoJson = plan.resolvedInfoJson;

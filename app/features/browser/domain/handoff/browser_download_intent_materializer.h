@@ -8,6 +8,7 @@
 #include "core/errors/app_exception.h"
 #include "core/errors/result.h"
 #include "features/browser/domain/entities/browser_download_envelope.h"
+#include "features/browser/domain/entities/browser_preset_download_defaults.h"
 #include "features/browser/domain/handoff/browser_handoff_destination.h"
 #include "features/downloads/domain/entities/download_entity.h"
 #include "features/settings/domain/entities/media_type.h"
@@ -46,6 +47,18 @@ struct BrowserDownloadMaterializerDependencies {
     std::shared_ptr<DownloadRefererMemory> referers = sharedDownloadRefererMemory();
     // The media library's folder and filing, which replace saveFolder's when it has one.
     BrowserHandoffLibrary library;
+    // The settings' geo-bypass switch and country for the start; unset: off.
+    std::function<bool()> geoBypass;
+    std::function<std::optional<QString>()> geoBypassCountry;
+    // The active preset's options with the settings, for the media once it is analysed (none
+    // before); unset: the start request's own defaults.
+    std::function<BrowserPresetDownloadDefaults(const std::optional<VideoInfo>& media, bool mediaAllowsSubtitles,
+                                                bool resolveSubtitlesInSingleYtDlpPass)>
+        presetDefaults;
+    // Analyses the page for the subtitle tracks the preset's choice depends on (with the path of a
+    // cookie file when the browser gave cookies, stopping where a sign-in is required).
+    std::function<QCoro::Task<Result<VideoInfo>>(QString url, std::optional<QString> cookieFile, DownloadCallContext context)>
+        analyse;
 };
 
 class BrowserDownloadIntentMaterializer {
@@ -59,6 +72,9 @@ public:
     // The code a failed materialisation is reported with.
     static QString rejectionCodeFor(const Exception* error);
     static const QStringList& knownCapabilities();
+    // Throws FormatException("browser_cookie_snapshot_invalid") unless the text is a Netscape
+    // cookie file of 1 to 131,072 bytes without NUL.
+    static void checkCookieSnapshot(const QString& cookies);
 
     QCoro::Task<Result<DownloadEntity>> materialize(BrowserDownloadEnvelope envelope, std::optional<QString> cookies,
                                                     BrowserHeaderScopes requestHeaderScopes,

@@ -97,11 +97,11 @@ TarvoBrowserLauncherScreen::StatusPresentation TarvoBrowserLauncherScreen::prese
         break;
     case Phase::downloading:
         out.message = Tr::browserLauncherDownloading();
-        out.icon = QStringLiteral("refresh");
+        out.icon = QStringLiteral("sync");
         break;
     case Phase::installing:
         out.message = Tr::browserLauncherInstalling();
-        out.icon = QStringLiteral("refresh");
+        out.icon = QStringLiteral("sync");
         break;
     case Phase::ready:
         out.message = Tr::browserLauncherReady();
@@ -111,7 +111,7 @@ TarvoBrowserLauncherScreen::StatusPresentation TarvoBrowserLauncherScreen::prese
     case Phase::updateAvailable:
         out.message = Tr::browserLauncherUpdateAvailable();
         out.color = AppColors::warning(brightness);
-        out.icon = QStringLiteral("cloud_download");
+        out.icon = QStringLiteral("system_update");
         break;
     case Phase::error:
         out.message = errorText(state.errorCode);
@@ -315,13 +315,13 @@ void TarvoBrowserLauncherScreen::rebuild()
                 });
         break;
     case Phase::ready:
-        connect(addButton(Tr::browserLauncherOpen(), QStringLiteral("public"), QStringLiteral("tarvoBrowserOpenButton"), true),
+        connect(addButton(Tr::browserLauncherOpen(), QStringLiteral("open_in_new"), QStringLiteral("tarvoBrowserOpenButton"), true),
                 &QPushButton::clicked, this, [this] { openBrowser(); });
         break;
     case Phase::updateAvailable:
-        connect(addButton(Tr::browserLauncherOpen(), QStringLiteral("public"), QStringLiteral("tarvoBrowserOpenButton"), false),
+        connect(addButton(Tr::browserLauncherOpen(), QStringLiteral("open_in_new"), QStringLiteral("tarvoBrowserOpenButton"), false),
                 &QPushButton::clicked, this, [this] { openBrowser(); });
-        connect(addButton(Tr::browserLauncherUpdate(), QStringLiteral("cloud_download"), QStringLiteral("tarvoBrowserUpdateButton"), true),
+        connect(addButton(Tr::browserLauncherUpdate(), QStringLiteral("system_update"), QStringLiteral("tarvoBrowserUpdateButton"), true),
                 &QPushButton::clicked, this, [controller] {
                     if (controller)
                         QCoro::connect(controller->update(), controller.data(), [] {});
@@ -329,7 +329,7 @@ void TarvoBrowserLauncherScreen::rebuild()
         break;
     case Phase::error:
         if (state.executablePath) {
-            connect(addButton(Tr::browserLauncherOpen(), QStringLiteral("public"), QStringLiteral("tarvoBrowserOpenButton"), false),
+            connect(addButton(Tr::browserLauncherOpen(), QStringLiteral("open_in_new"), QStringLiteral("tarvoBrowserOpenButton"), false),
                     &QPushButton::clicked, this, [this] { openBrowser(); });
             connect(addButton(Tr::commonRetry(), QStringLiteral("refresh"), QStringLiteral("tarvoBrowserRetryButton"), true),
                     &QPushButton::clicked, this, install);

@@ -4,6 +4,7 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/video_platform.h"
 #include "features/browser/domain/entities/browser_download_target.h"
+#include "features/downloads/domain/entities/download_call_context.h"
 #include "features/downloads/domain/entities/download_config.h"
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/video_info.h"
@@ -13,6 +14,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
@@ -33,6 +35,17 @@ struct BrowserStartOutcome {
     bool silent = false;
     std::optional<QString> message;
     std::optional<qint64> downloadId;
+};
+
+// A TikTok post's outputs as the user's TikTok download profile picks them (asked for in manual
+// mode, else the saved profile), with the one set of options every output starts with.
+struct BrowserTikTokOutputs {
+    // Empty: the profile asks for outputs the post does not offer.
+    QList<Quality> qualities;
+    DownloadConfig config;
+    // Runs the outputs' start inside the post's library filing where this brand keeps a library;
+    // unset: the start runs as it is.
+    std::function<QCoro::Task<bool>(DownloadCallContext post, std::function<QCoro::Task<bool>(DownloadCallContext)> start)> organize;
 };
 
 // What the download flow reaches of the rest of the program; the composition root binds them.
@@ -70,6 +83,24 @@ struct BrowserDownloadServices {
     std::function<void()> openMediaDetection;
     // Hides the page views while the flow shows a dialog of its own.
     std::function<void(bool showing)> setShowingDialog;
+    // The proxy route, captured once for each picked item and used by every later step of it;
+    // unset: the analysis request's own proxy and an empty route.
+    std::function<ProxyRouteSnapshot()> captureRoute;
+    // The settings' subtitles switch and container, standing where a chosen config sets none, for
+    // the language and container rules checked before a chosen config starts; unset: not checked.
+    std::function<std::pair<bool, ContainerFormatPreference>()> policySettings;
+    // Whether FFmpeg is present; a failure counts as not present. Unset: not known.
+    std::function<QCoro::Task<bool>()> ffmpegAvailable;
+    // Sends an analytics event with its properties; unset: nothing is sent.
+    std::function<void(const QString& event, const QVariantMap& properties)> track;
+    // A TikTok post's outputs; none when the user closed the post dialog. Unset: TikTok posts take
+    // the road of every other media.
+    std::function<QCoro::Task<std::optional<BrowserTikTokOutputs>>(QWidget* context, VideoInfo info)> tiktokOutputs;
+    // Starts one quality inside a call context (a TikTok post's scope marks its outputs as one
+    // post's and files them into the post's collection); unset: start, without the context.
+    std::function<QCoro::Task<BrowserStartOutcome>(VideoInfo, Quality, std::optional<DownloadConfig>, ProxyRouteSnapshot,
+                                                   DownloadCallContext)>
+        startInContext;
 };
 
 // Takes one item picked in the browser into its download flow; true when its analysis started.

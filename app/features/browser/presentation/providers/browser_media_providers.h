@@ -7,6 +7,7 @@
 #include "features/browser/presentation/providers/intercepted_media_notifier.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -27,6 +28,11 @@ inline const Provider<BrowserDetectedVideosHolder> browserDetectedVideosProvider
     [](ProviderRef&) { return std::make_shared<BrowserDetectedVideosHolder>(); }, "browserDetectedVideosProvider"};
 inline const Provider<BrowserFlagHolder> sniffPanelOpenProvider{
     [](ProviderRef&) { return std::make_shared<BrowserFlagHolder>(false); }, "sniffPanelOpenProvider"};
+// The tabs whose current page the page's own media agent serves (it said so over its status channel
+// or was found installed at the page's finish); a tab leaves at its next page start and on close.
+using BrowserMediaAgentCatalogByTabHolder = ValueHolder<QSet<QString>>;
+inline const Provider<BrowserMediaAgentCatalogByTabHolder> browserMediaAgentCatalogByTabProvider{
+    [](ProviderRef&) { return std::make_shared<BrowserMediaAgentCatalogByTabHolder>(); }, "browserMediaAgentCatalogByTabProvider"};
 inline const Provider<BrowserFlagHolder> browserDrmDetectedProvider{
     [](ProviderRef&) { return std::make_shared<BrowserFlagHolder>(false); }, "browserDrmDetectedProvider"};
 

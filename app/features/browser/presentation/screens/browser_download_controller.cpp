@@ -3,10 +3,12 @@
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/platform_detector.h"
+#include "core/utils/video_platform.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/browser/domain/entities/browser_download_decision.h"
 #include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/rules/download_error_classifier.h"
+#include "features/downloads/domain/rules/language_and_container_policy.h"
 
 #include <QUrl>
 
@@ -35,6 +37,11 @@ private:
     std::function<void(bool)> m_set;
 };
 
+QCoro::Task<bool> browserNothingStarted()
+{
+    co_return false;
+}
+
 } // namespace
 
 BrowserDownloadController::BrowserDownloadController(BrowserDownloadServices services, QWidget* context)
@@ -51,6 +58,18 @@ BrowserDownloadController::BrowserDownloadController(BrowserDownloadServices ser
             if (m_services.extraction)
                 m_services.extraction->completeHandoffIfMaterialized(m_services.downloads());
         });
+}
+
+void BrowserDownloadController::trackIntake(const QString& phase, const QString& url, const std::optional<DownloadErrorCode>& error)
+{
+    if (!m_services.track || !m_context)
+        return;
+    QVariantMap properties{{QStringLiteral("entry_point"), QStringLiteral("browser")},
+                           {QStringLiteral("phase"), phase},
+                           {QStringLiteral("platform"), videoPlatformName(PlatformDetector::detectPlatform(url))}};
+    if (error)
+        properties.insert(QStringLiteral("error_code"), name(*error));
+    m_services.track(QStringLiteral("browser_download_intake"), properties);
 }
 
 void BrowserDownloadController::setShowingDialog(bool showing)
@@ -71,6 +90,7 @@ QCoro::Task<bool> BrowserDownloadController::onBrowserDownloadTarget(BrowserDown
     if (holder && !m_showingDialog &&
         holder->tryBeginRequest(target.url, {target.thumbnailUrl, target.title, std::nullopt}, baseline,
                                 ExtractionOwner::browser)) {
+        trackIntake(QStringLiteral("accepted"), target.url);
         QCoro::connect(analyseTarget(target, holder->requestGeneration()), this, [] {});
         co_return true;
     }
@@ -85,6 +105,8 @@ QCoro::Task<> BrowserDownloadController::analyseTarget(BrowserDownloadTarget tar
     QPointer<ExtractionNotifier> holder = m_services.extraction;
     const QString url = target.url;
     quint64 requestGeneration = generation;
+    // One route for every later step of this item: its analysis, its decision and its starts.
+    const ProxyRouteSnapshot route = m_services.captureRoute ? m_services.captureRoute() : ProxyRouteSnapshot{};
     try {
         if (target.isDirectMedia) {
             // The analysis and the download engines send the page as referer, and take its title
@@ -104,16 +126,34 @@ QCoro::Task<> BrowserDownloadController::analyseTarget(BrowserDownloadTarget tar
         if (self && holder && holder->isRequestActive(url, generation)) {
             if (cached) {
                 appLogger().info(QStringLiteral("[Browser] Using cached extraction"));
-                QCoro::Task<bool> deciding = handleDownloadDecision(*cached, ProxyRouteSnapshot{});
+                QCoro::Task<bool> deciding = handleDownloadDecision(*cached, route);
                 co_await deciding;
             } else {
                 if (m_context)
                     AppSnackBar::info(m_context, l10n(QStringLiteral("browser.downloading")));
+                // A cookie file exported afresh from the browser's own sessions for this address.
+                std::optional<QString> cookiesFile;
+                if (m_services.freshCookiesFile) {
+                    try {
+                        QCoro::Task<std::optional<QString>> exporting = m_services.freshCookiesFile(url);
+                        cookiesFile = co_await exporting;
+                    } catch (const std::exception& e) {
+                        appLogger().warning(QStringLiteral("Browser cookie export failed: ") + QString::fromUtf8(e.what()));
+                    }
+                }
+                if (!self || !holder || !holder->isRequestActive(url, generation))
+                    co_return;
                 QCoro::Task<ExtractionStartRequest> preparing = m_services.analysisRequest(url);
                 ExtractionStartRequest request = co_await preparing;
                 if (self && holder && holder->isRequestActive(url, generation)) {
                     request.url = url;
                     request.owner = ExtractionOwner::browser;
+                    if (cookiesFile) {
+                        request.cookiesFile = cookiesFile;
+                        request.cookiesFromBrowser.reset();
+                    }
+                    if (m_services.captureRoute)
+                        request.proxyUrl = route.proxyUrl;
                     request.stopOnLoginRequired = PlatformDetector::detectPlatform(url) == VideoPlatform::youtube &&
                                                   !request.cookiesFile && !request.cookiesFromBrowser;
                     requestGeneration = generation + 1;
@@ -127,6 +167,7 @@ QCoro::Task<> BrowserDownloadController::analyseTarget(BrowserDownloadTarget tar
         appLogger().warning(QStringLiteral("Browser download analysis failed: ") + QString::fromUtf8(e.what()));
         if (self && m_context) {
             const DownloadErrorCode code = DownloadErrorClassifier::classifyMessage(QString::fromUtf8(e.what()));
+            trackIntake(QStringLiteral("analysis_failed"), url, code);
             AppSnackBar::error(m_context, l10n(DownloadErrorCodeX::hintKey(code)));
         }
     }
@@ -174,6 +215,7 @@ QCoro::Task<bool> BrowserDownloadController::handleBrowserExtractionError(QStrin
 {
     QPointer<BrowserDownloadController> self(this);
     const DownloadErrorCode code = DownloadErrorClassifier::classifyMessage(message);
+    trackIntake(QStringLiteral("analysis_failed"), url.value_or(QString()), code);
     const VideoPlatform platform = url ? PlatformDetector::detectPlatform(*url) : VideoPlatform::unknown;
     const std::optional<QString> loginUrl = PlatformDetector::getLoginUrl(platform);
     if (!url || !m_services.showLoginDialog ||
@@ -238,6 +280,8 @@ QCoro::Task<bool> BrowserDownloadController::handleDownloadDecision(VideoInfo in
     if (m_showingDialog || !m_context)
         co_return false;
     QPointer<BrowserDownloadController> self(this);
+    const QString url = info.url;
+    trackIntake(QStringLiteral("selection"), url);
     bool started = false;
     {
         BrowserDialogScope dialog([self](bool showing) {
@@ -247,6 +291,8 @@ QCoro::Task<bool> BrowserDownloadController::handleDownloadDecision(VideoInfo in
         QCoro::Task<bool> deciding = decide(std::move(info), std::move(route));
         started = co_await deciding;
     }
+    if (self)
+        trackIntake(started ? QStringLiteral("started") : QStringLiteral("not_started"), url);
     co_return started;
 }
 
@@ -266,17 +312,45 @@ QCoro::Task<bool> BrowserDownloadController::decide(VideoInfo info, ProxyRouteSn
         const bool started = co_await starting;
         co_return started && self;
     }
-    // A TikTok post's outputs are chosen in the sheet until its download profile is reachable here.
+    if (platform == VideoPlatform::tiktok && m_services.tiktokOutputs) {
+        QCoro::Task<bool> posting = decideTikTok(std::move(info), std::move(route));
+        co_return co_await posting;
+    }
     if (!m_services.chooseConfig || !m_services.start || !m_context)
         co_return false;
     QCoro::Task<std::optional<DownloadConfig>> asking = m_services.chooseConfig(m_context, info);
     const std::optional<DownloadConfig> config = co_await asking;
     if (!self || !config || config->selectedQualities.isEmpty())
         co_return false;
+    // The chosen languages and container are fitted to the media before anything starts; a choice
+    // the media cannot meet is told as a warning, not as a failed start.
+    std::optional<DownloadConfig> fitted = config;
+    if (m_services.policySettings && (config->audioLanguagePolicy || config->subtitleLanguagePolicy || config->conversionFallback)) {
+        std::optional<bool> ffmpeg;
+        if (m_services.ffmpegAvailable) {
+            try {
+                QCoro::Task<bool> probing = m_services.ffmpegAvailable();
+                ffmpeg = co_await probing;
+            } catch (const std::exception& e) {
+                appLogger().error(QStringLiteral("Browser FFmpeg availability probe failed: ") + QString::fromUtf8(e.what()));
+                ffmpeg = false;
+            }
+            if (!self)
+                co_return false;
+        }
+        const auto [subtitles, container] = m_services.policySettings();
+        const LanguageAndContainerResolution resolved = LanguageAndContainerPolicy::resolve(info, *config, subtitles, container, ffmpeg);
+        if (resolved.blockReason) {
+            if (m_context)
+                AppSnackBar::warning(m_context, LanguageAndContainerPolicy::blockMessage(*resolved.blockReason));
+            co_return false;
+        }
+        fitted = resolved.config;
+    }
     bool anyStarted = false;
     for (const Quality& quality : config->selectedQualities) {
         try {
-            QCoro::Task<BrowserStartOutcome> starting = m_services.start(info, quality, config, route);
+            QCoro::Task<BrowserStartOutcome> starting = m_services.start(info, quality, fitted, route);
             const BrowserStartOutcome outcome = co_await starting;
             if (!self)
                 co_return false;
@@ -296,6 +370,68 @@ QCoro::Task<bool> BrowserDownloadController::decide(VideoInfo info, ProxyRouteSn
     if (m_context)
         AppSnackBar::success(m_context, l10n(QStringLiteral("home.downloadStarted"), {{QStringLiteral("title"), info.title}}));
     co_return true;
+}
+
+QCoro::Task<bool> BrowserDownloadController::decideTikTok(VideoInfo info, ProxyRouteSnapshot route)
+{
+    QPointer<BrowserDownloadController> self(this);
+    QCoro::Task<std::optional<BrowserTikTokOutputs>> choosing = m_services.tiktokOutputs(m_context, info);
+    std::optional<BrowserTikTokOutputs> outputs = co_await choosing;
+    if (!self || !outputs || !m_context)
+        co_return false;
+    if (outputs->qualities.isEmpty()) {
+        AppSnackBar::warning(m_context, l10n(QStringLiteral("tiktokDownload.outputsUnavailable")));
+        co_return false;
+    }
+    // Every output of this start carries one selection id: the post's files are listed as one post.
+    const DownloadCallContext post = DownloadCallContext{}.forTikTokPost(info.url);
+    const auto organize = outputs->organize;
+    const QString title = info.title;
+    const BrowserTikTokOutputs chosen = *outputs;
+    std::function<QCoro::Task<bool>(DownloadCallContext)> startAll = [self, info, chosen, route](DownloadCallContext context) {
+        if (!self)
+            return browserNothingStarted();
+        return self->startTikTokOutputs(info, chosen, route, std::move(context));
+    };
+    bool started = false;
+    if (organize) {
+        QCoro::Task<bool> filing = organize(post, std::move(startAll));
+        started = co_await filing;
+    } else {
+        QCoro::Task<bool> starting = startAll(post);
+        started = co_await starting;
+    }
+    if (!self || !started)
+        co_return false;
+    if (m_context)
+        AppSnackBar::success(m_context, l10n(QStringLiteral("home.downloadStarted"), {{QStringLiteral("title"), title}}));
+    co_return true;
+}
+
+QCoro::Task<bool> BrowserDownloadController::startTikTokOutputs(VideoInfo info, BrowserTikTokOutputs outputs, ProxyRouteSnapshot route,
+                                                                DownloadCallContext post)
+{
+    QPointer<BrowserDownloadController> self(this);
+    int started = 0;
+    for (const Quality& quality : std::as_const(outputs.qualities)) {
+        try {
+            BrowserStartOutcome outcome;
+            if (m_services.startInContext) {
+                QCoro::Task<BrowserStartOutcome> starting = m_services.startInContext(info, quality, outputs.config, route, post);
+                outcome = co_await starting;
+            } else if (m_services.start) {
+                QCoro::Task<BrowserStartOutcome> starting = m_services.start(info, quality, outputs.config, route);
+                outcome = co_await starting;
+            }
+            if (!self)
+                co_return started > 0;
+            started += outcome.started ? 1 : 0;
+        } catch (const std::exception& e) {
+            appLogger().error(QStringLiteral("Failed to start download for ") + quality.qualityText + QStringLiteral(": ") +
+                              QString::fromUtf8(e.what()));
+        }
+    }
+    co_return started > 0;
 }
 
 QCoro::Task<bool> BrowserDownloadController::startOne(const VideoInfo& info, Quality quality,

@@ -5,6 +5,7 @@
 #include "features/browser/presentation/providers/browser_download_providers.h"
 #include "features/downloads/domain/entities/download_config.h"
 #include "features/settings/domain/entities/quality.h"
+#include "features/downloads/domain/entities/download_error_code.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/downloads/presentation/providers/extraction_notifier.h"
 
@@ -44,8 +45,15 @@ private:
     QCoro::Task<bool> decide(VideoInfo info, ProxyRouteSnapshot route);
     QCoro::Task<bool> startOne(const VideoInfo& info, Quality quality, std::optional<DownloadConfig> config,
                                const ProxyRouteSnapshot& route);
+    QCoro::Task<bool> decideTikTok(VideoInfo info, ProxyRouteSnapshot route);
+    // How many of the post's outputs started, inside the post's context.
+    QCoro::Task<bool> startTikTokOutputs(VideoInfo info, BrowserTikTokOutputs outputs, ProxyRouteSnapshot route,
+                                         DownloadCallContext post);
     void onExtractionChanged(const ExtractionState& state);
     void setShowingDialog(bool showing);
+    // The intake event of the flow: "accepted", "selection", "started", "not_started" or
+    // "analysis_failed" (with its error code), while the browser is there to be counted.
+    void trackIntake(const QString& phase, const QString& url, const std::optional<DownloadErrorCode>& error = std::nullopt);
 
     BrowserDownloadServices m_services;
     QPointer<QWidget> m_context;

@@ -6,6 +6,8 @@
 #include "core/services/browser_preferences.h"
 #include "core/utils/clock_provider.h"
 #include "core/utils/platform_detector.h"
+#include "core/utils/url_normalizer.h"
+#include "core/services/youtube_web_view_snapshot_service.h"
 #include "features/browser/data/services/web_view_extension_providers.h"
 #include "features/browser/domain/browser_page_work_policy.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
@@ -16,6 +18,7 @@
 #include <QJsonObject>
 #include <QCoroCore>
 #include <QTimer>
+#include <QUrl>
 
 namespace tarvo {
 
@@ -61,6 +64,46 @@ void BrowserMediaController::registerChannels(AppWebViewController* controller, 
         if (self && sender)
             self->handleSpaMessage(tabId, sender.data(), message);
     });
+    controller->addJavaScriptChannel(QStringLiteral("TarvoMediaAgentStatus"), [self, tabId, sender](std::optional<QString> message) {
+        if (self && sender)
+            QCoro::connect(self->handleMediaAgentStatus(tabId, sender, std::move(message)), self.data(), [] {});
+    });
+}
+
+void BrowserMediaController::clearMediaAgentCatalog(const QString& tabId)
+{
+    BrowserMediaAgentCatalogByTabHolder& catalog = m_container.read(browserMediaAgentCatalogByTabProvider);
+    if (!catalog.value().contains(tabId))
+        return;
+    QSet<QString> without = catalog.value();
+    without.remove(tabId);
+    catalog.set(std::move(without));
+}
+
+QCoro::Task<> BrowserMediaController::handleMediaAgentStatus(QString tabId, QPointer<AppWebViewController> controller,
+                                                             std::optional<QString> message)
+{
+    if (!controller || !message)
+        co_return;
+    const std::optional<WebViewMediaAgentCatalogStatus> status =
+        WebViewMediaExtensionService::parseCatalogStatus(QVariant(*message), controller->mediaBridgeToken());
+    if (!status)
+        co_return;
+    const std::optional<QString> current = controller->currentUrl();
+    if (!m_screen.isTabController || !m_screen.isTabController(tabId, controller.data()) || !current ||
+        !UrlNormalizer::same(*current, status->pageUrl))
+        co_return;
+    // The agent offers its own download on the page: the program's button would be a second one.
+    controller->runJavaScript(QStringLiteral(
+        "(function () { var b = document.getElementById('__tarvo-youtube-download'); if (b) b.remove(); })();"));
+    BrowserMediaAgentCatalogByTabHolder& catalog = m_container.read(browserMediaAgentCatalogByTabProvider);
+    if (!catalog.value().contains(tabId)) {
+        QSet<QString> with = catalog.value();
+        with.insert(tabId);
+        catalog.set(std::move(with));
+    }
+    if (status->count > 0 && YouTubeWebViewSnapshotService::videoIdOf(*current) && m_screen.refreshYouTubeSnapshot)
+        QCoro::connect(m_screen.refreshYouTubeSnapshot(tabId), this, [] {});
 }
 
 void BrowserMediaController::pageStarted()
@@ -72,12 +115,25 @@ void BrowserMediaController::pageStarted()
     m_container.read(browserDrmDetectedProvider).set(false);
 }
 
-QStringList BrowserMediaController::scriptsForFinishedPage(AppWebViewController* controller, const BrowserPageWorkPolicy& policy) const
+QStringList BrowserMediaController::scriptsForFinishedPage(const QString& tabId, AppWebViewController* controller,
+                                                           const BrowserPageWorkPolicy& policy)
 {
     QStringList scripts;
     if (!m_container.read(mediaSniffingEnabledProvider).state())
         return scripts;
     const bool agentActive = policy.interceptMedia && controller->mediaScriptsInstalled().value_or(false);
+    if (agentActive) {
+        BrowserMediaAgentCatalogByTabHolder& catalog = m_container.read(browserMediaAgentCatalogByTabProvider);
+        const QUrl current(controller->currentUrl().value_or(QString()));
+        const QString scheme = current.scheme().toLower();
+        if (!catalog.value().contains(tabId) && (scheme == u"http" || scheme == u"https") && !current.host().isEmpty()) {
+            QSet<QString> with = catalog.value();
+            with.insert(tabId);
+            catalog.set(std::move(with));
+        }
+    } else {
+        clearMediaAgentCatalog(tabId);
+    }
     if (policy.interceptMedia && !agentActive) {
         scripts << m_interceptor.generateScript();
         if (const std::optional<QString> token = controller->mediaBridgeToken())
@@ -206,7 +262,8 @@ QCoro::Task<QJsonObject> BrowserMediaController::handleExtensionDownload(QString
             auto started = m_screen.downloadTarget(parsed->second);
             accepted = co_await started;
         }
-        if (!self || !controller)
+        // The page hears the answer only while the browser still shows it.
+        if (!self || !controller || (m_screen.isShown && !m_screen.isShown()))
             co_return QJsonObject();
         if (code) {
             appLogger().warning(QStringLiteral("[Browser] App download request rejected: ") + *code +
@@ -225,8 +282,13 @@ QCoro::Task<QJsonObject> BrowserMediaController::handleExtensionDownload(QString
         answer.insert(QStringLiteral("value"), QJsonObject{{QStringLiteral("accepted"), accepted}});
     } else if (document.isObject() && request.value(QStringLiteral("type")) == QJsonValue(QStringLiteral("resolve-platform-catalog"))) {
         QPointer<BrowserMediaController> self(this);
-        if (m_screen.refreshYouTubeSnapshot)
-            m_screen.refreshYouTubeSnapshot(tabId);
+        // The catalog is read from the freshest page data: the submission waits for the capture.
+        if (m_screen.refreshYouTubeSnapshot) {
+            QCoro::Task<> capturing = m_screen.refreshYouTubeSnapshot(tabId);
+            co_await capturing;
+            if (!self || !controller)
+                co_return QJsonObject();
+        }
         const std::optional<QString> pageUrl = controller->currentUrl();
         QCoro::Task<QJsonObject> resolving =
             m_container.read(webViewExtensionDownloadServiceProvider)
@@ -238,7 +300,8 @@ QCoro::Task<QJsonObject> BrowserMediaController::handleExtensionDownload(QString
             co_return QJsonObject();
     } else {
         appLogger().warning(QStringLiteral("[Browser] Page download request refused: retired"));
-        answer.insert(QStringLiteral("requestId"), document.isObject() && sentId.isString() ? sentId : QJsonValue());
+        // The id as the page sent it, whatever its type.
+        answer.insert(QStringLiteral("requestId"), document.isObject() && !sentId.isUndefined() ? sentId : QJsonValue());
         answer.insert(QStringLiteral("ok"), false);
         answer.insert(QStringLiteral("error"), QStringLiteral("request_type_invalid"));
     }

@@ -39,8 +39,10 @@ public:
         std::function<void(const QString& url, const std::optional<QString>& title)> routeChanged;
         // The download flow for an item the page itself picked; answers whether it started.
         std::function<QCoro::Task<bool>(BrowserDownloadTarget)> downloadTarget;
-        // Reads the tab's YouTube page into the snapshot store again before a catalog request.
-        std::function<void(const QString& tabId)> refreshYouTubeSnapshot;
+        // Reads the tab's YouTube page into the snapshot store again; the task ends with the capture.
+        std::function<QCoro::Task<>(QString tabId)> refreshYouTubeSnapshot;
+        // The controller is still the tab's own (whether or not the tab is the active one).
+        std::function<bool(const QString& tabId, AppWebViewController* controller)> isTabController;
         // The browser screen is still on screen: a late answer reaches no page otherwise.
         std::function<bool()> isShown;
         // A short message over the screen: an error, or else information.
@@ -54,7 +56,12 @@ public:
     // The active tab started a page: what described the old one goes.
     void pageStarted();
     // The scripts an accepted page finish of the active tab gets from media detection, in order.
-    QStringList scriptsForFinishedPage(AppWebViewController* controller, const BrowserPageWorkPolicy& policy) const;
+    QStringList scriptsForFinishedPage(const QString& tabId, AppWebViewController* controller, const BrowserPageWorkPolicy& policy);
+    // The tab's page no longer counts as served by the page's media agent.
+    void clearMediaAgentCatalog(const QString& tabId);
+    // The agent's word on what it serves: taken only for the tab's current page, it removes the
+    // program's own YouTube button and reads a YouTube page with media again.
+    QCoro::Task<> handleMediaAgentStatus(QString tabId, QPointer<AppWebViewController> controller, std::optional<QString> message);
 
     void handleMediaBatch(const std::optional<QString>& message);
     void handleSpaMessage(const QString& tabId, AppWebViewController* controller, const std::optional<QString>& message);

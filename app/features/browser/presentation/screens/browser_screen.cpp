@@ -1,6 +1,7 @@
 #include "features/browser/presentation/screens/browser_screen.h"
 
 #include "core/config/brand_config.h"
+#include "core/config/brand_look.h"
 #include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
 #include "core/navigation/browser_navigation_request.h"
@@ -11,6 +12,18 @@
 #include "core/services/web_view_environment_service.h"
 #include "core/services/web_view_factory.h"
 #include "core/services/web_view_host.h"
+#include "core/auth/data/cookie_snapshot_providers.h"
+#include "core/auth/presentation/cookie_management_screen.h"
+#include "core/auth/presentation/platform_login_dialog.h"
+#include "core/navigation/full_page_navigator.h"
+#include "core/services/web_view_environment_providers.h"
+#include "core/utils/clock_provider.h"
+#include "core/utils/video_platform.h"
+#include "core/services/backend_providers.h"
+#include "features/browser/domain/media_page_scripts.h"
+#include "features/settings/presentation/providers/platform_preferences_notifier.h"
+#include "features/settings/presentation/providers/settings_providers.h"
+#include "core/utils/url_normalizer.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_state_view.h"
@@ -35,7 +48,10 @@
 #include "core/desktop/clipboard_service.h"
 
 #include <QCoroTask>
+#include <QCoroSignal>
 #include <QDesktopServices>
+#include <QFocusEvent>
+#include <QFrame>
 #include <QMenu>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -87,6 +103,77 @@ QToolButton* browserToolButton(const QString& icon, const QString& tooltip, cons
     return button;
 }
 
+// A page finish counts only for the page the tab is on: its recorded address, or where the
+// server sent its main frame on the way.
+bool shouldAcceptBrowserPageCompletion(const QString& finished, const QString& tabUrl, const std::optional<QString>& redirectedTo)
+{
+    if (tabUrl.trimmed().isEmpty())
+        return false;
+    return UrlNormalizer::same(tabUrl, finished) || (redirectedTo && UrlNormalizer::same(*redirectedTo, finished));
+}
+
+// Errors of frames and of pages the tab has already left are not the tab's to show.
+bool shouldShowBrowserPageError(const QString& tabUrl, const QString& failedUrl, bool isMainFrame, bool isUnknown, bool isActiveTab,
+                                const std::optional<QString>& redirectedTo)
+{
+    if (!isActiveTab || isUnknown || !isMainFrame)
+        return false;
+    if (failedUrl.trimmed().isEmpty())
+        return true;
+    if (tabUrl.trimmed().isEmpty())
+        return false;
+    return UrlNormalizer::same(failedUrl, tabUrl) || (redirectedTo && UrlNormalizer::same(failedUrl, *redirectedTo));
+}
+
+// What a bookmark of the committed page is called: the tab's title, or the host without "www."
+// while the title is still an address (a page that has not named itself yet).
+std::optional<std::pair<QString, QString>> browserBookmarkTarget(const std::optional<QString>& pageUrl, const QString& tabTitle)
+{
+    const QString url = pageUrl ? pageUrl->trimmed() : QString();
+    if (url.isEmpty() || url == u"about:blank")
+        return std::nullopt;
+    QString title = tabTitle.trimmed();
+    // The engine names an untitled page after its address without the scheme: no title either.
+    const QString schemeless = QUrl(url).toString(QUrl::RemoveScheme).mid(2);
+    if (title.isEmpty() || title == u"about:blank" || title.startsWith(QStringLiteral("http://")) ||
+        title.startsWith(QStringLiteral("https://")) || title == schemeless) {
+        QString host = QUrl(url).host();
+        if (host.startsWith(QStringLiteral("www.")))
+            host = host.mid(4);
+        title = host.isEmpty() ? url : host;
+    }
+    return std::make_pair(title, url);
+}
+
+// The detected page's platform session as the cookie snapshot shows it; a snapshot that cannot be
+// read counts as no session.
+QCoro::Task<CookieSessionSummary> browserSessionSummaryOf(std::shared_ptr<WebViewCookieSnapshots> snapshots, QString url,
+                                                          QString platform, QDateTime now)
+{
+    std::optional<QString> text;
+    try {
+        QCoro::Task<std::optional<QString>> reading = snapshots->netscapeForUrl(url);
+        text = co_await reading;
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("[Browser] Session health read failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (!text)
+        co_return CookieSessionSummary{platform, 0, 0, false};
+    const CookieInspectorService inspector;
+    co_return inspector.summarize(platform, inspector.parseCookies(*text), now);
+}
+
+QCoro::Task<bool> browserSignInAgain(WebViewEnvironmentService& environments, QPointer<QWidget> context, QString platform, QString page)
+{
+    try {
+        QCoro::Task<bool> signingIn = showPlatformLoginDialog(environments, context, platform, page, false);
+        co_return co_await signingIn;
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("[Browser] Sign-in could not open: ") + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+
 } // namespace
 
 BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& factory, MediaSniffPanelServices panelServices,
@@ -122,9 +209,8 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     m_tabBar->setExpanding(false);
     m_tabBar->setElideMode(Qt::ElideRight);
     m_tabBar->setDocumentMode(true);
-    m_newTab = browserToolButton(QStringLiteral("add"), l10n(QStringLiteral("browser.newTab")), QStringLiteral("browser_new_tab"), strip);
+    // New tabs come from Ctrl+T: the strip holds the tabs only.
     stripRow->addWidget(m_tabBar, 0);
-    stripRow->addWidget(m_newTab);
     stripRow->addStretch(1);
     // The tabs and the toolbar slide away together in full-screen mode.
     m_chrome = new QWidget(this);
@@ -135,8 +221,8 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     // Its height follows the slide, not its contents' minimum.
     chromeColumn->setSizeConstraint(QLayout::SetNoConstraint);
     m_chrome->setMinimumHeight(0);
-    chromeColumn->addWidget(strip);
     chromeColumn->addWidget(buildToolbar());
+    chromeColumn->addWidget(strip);
     m_chrome->installEventFilter(this);
     column->addWidget(m_chrome);
     m_chromeSlide = new QPropertyAnimation(m_chrome, "maximumHeight", this);
@@ -162,7 +248,17 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     m_progress->setObjectName(QStringLiteral("browser_progress"));
     m_progress->setRange(0, 100);
     m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(2);
+    m_progress->setFixedHeight(3);
+    // An accent bar on a faint track of the same colour, running to and fro until a share is known.
+    {
+        const QColor accent = palette().color(QPalette::Highlight);
+        m_progress->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 1px; background: rgba(%1, %2, %3, 20); }"
+                                                 "QProgressBar::chunk { border-radius: 1px; background: %4; }")
+                                      .arg(accent.red())
+                                      .arg(accent.green())
+                                      .arg(accent.blue())
+                                      .arg(accent.name()));
+    }
     m_progress->hide();
     column->addWidget(m_progress);
     m_findBar = new FindInPageBar({[this](const QString& query) { onFindSearch(query); }, [this] { onFindNext(); },
@@ -170,12 +266,36 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
                                   this);
     m_findBar->hide();
     column->addWidget(m_findBar);
-    m_error = new QLabel(this);
+    // The page's load error: an icon, the message and a refresh that tries the page again.
+    m_error = new QWidget(this);
     m_error->setObjectName(QStringLiteral("browser_load_error"));
-    m_error->setWordWrap(true);
-    m_error->setContentsMargins(12, 4, 12, 4);
+    m_error->setAttribute(Qt::WA_StyledBackground, true);
+    m_error->setStyleSheet(QStringLiteral("#browser_load_error { background: rgba(211, 47, 47, 30); }"));
+    {
+        auto* row = new QHBoxLayout(m_error);
+        row->setContentsMargins(12, 4, 8, 4);
+        row->setSpacing(8);
+        auto* icon = new QLabel(m_error);
+        icon->setPixmap(AppIcon::icon(QStringLiteral("error_outline"), QColor(0xD3, 0x2F, 0x2F), 16).pixmap(16, 16));
+        m_errorText = new QLabel(m_error);
+        m_errorText->setObjectName(QStringLiteral("browser_load_error_text"));
+        m_errorText->setWordWrap(true);
+        auto* retry = new QPushButton(l10n(QStringLiteral("browser.refresh")), m_error);
+        retry->setObjectName(QStringLiteral("browser_load_error_refresh"));
+        retry->setFlat(true);
+        connect(retry, &QPushButton::clicked, this, [this] {
+            m_loadError.reset();
+            refreshToolbar();
+            if (AppWebViewController* c = controllerFor(m_tabs.activeTabId))
+                c->reload();
+        });
+        row->addWidget(icon);
+        row->addWidget(m_errorText, 1);
+        row->addWidget(retry);
+    }
     m_error->hide();
     column->addWidget(m_error);
+    column->addWidget(buildExpiryBanner());
 
     auto* pageRow = new QHBoxLayout;
     pageRow->setContentsMargins(0, 0, 0, 0);
@@ -241,7 +361,6 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
 // The tab bar's clicks and the window's keys: tabs, the address, reload, history steps and full screen.
 void BrowserScreen::bindTabsAndKeys()
 {
-    connect(m_newTab, &QToolButton::clicked, this, &BrowserScreen::newTab);
     connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
         if (m_rebuildingTabs || index < 0 || index >= m_tabs.tabs.size())
             return;
@@ -263,7 +382,11 @@ void BrowserScreen::bindTabsAndKeys()
     });
     auto* reloadKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
     reloadKey->setContext(Qt::WindowShortcut);
-    connect(reloadKey, &QShortcut::activated, m_reload, &QToolButton::click);
+    // The key reloads even while a load runs; the button is the one that stops it.
+    connect(reloadKey, &QShortcut::activated, this, [this] {
+        if (AppWebViewController* c = controllerFor(m_tabs.activeTabId))
+            c->reload();
+    });
     const auto stepTab = [this](int step) {
         const int n = int(m_tabs.tabs.size());
         if (n < 2)
@@ -331,7 +454,15 @@ QWidget* BrowserScreen::buildToolbar()
     m_address->setPlaceholderText(l10n(QStringLiteral("browser.urlPlaceholder")));
     m_address->setAccessibleName(l10n(QStringLiteral("browser.urlPlaceholder")));
     m_address->setFixedHeight(34);
+    // A stronger accent border while the field has the focus.
+    m_address->setStyleSheet(QStringLiteral("QLineEdit#browser_address:focus { border: 2px solid palette(highlight); border-radius: 6px; }"));
     m_address->setClearButtonEnabled(true);
+    // A click into the field takes the whole address, ready to be replaced.
+    m_address->installEventFilter(this);
+    m_prefixIcon = m_address->addAction(AppIcon::icon(QStringLiteral("public"), palette().color(QPalette::PlaceholderText), 16),
+                                        QLineEdit::LeadingPosition);
+    m_prefixIcon->setObjectName(QStringLiteral("browser_address_prefix"));
+    connect(m_prefixIcon, &QAction::triggered, this, &BrowserScreen::onDownloadTapped);
     m_sniffPill = new QToolButton(bar);
     m_sniffPill->setObjectName(QStringLiteral("browser_media_sniff"));
     m_sniffPill->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -344,12 +475,36 @@ QWidget* BrowserScreen::buildToolbar()
                                            QStringLiteral("browser_fullscreen"), bar);
     m_fullscreenButton->setAccessibleName(m_fullscreenButton->toolTip());
     connect(m_fullscreenButton, &QToolButton::clicked, this, [this] { toggleFullscreen(); });
+    m_openExternal = browserToolButton(QStringLiteral("open_in_new"), l10n(QStringLiteral("browser.openExternal")),
+                                       QStringLiteral("browser_open_external"), bar);
+    connect(m_openExternal, &QToolButton::clicked, this, [this] {
+        const std::optional<QString> page = m_container.read(browserPageUrlProvider).value();
+        if (!page || !isHttpWebAddress(*page) || QUrl(*page).host().isEmpty() || !QDesktopServices::openUrl(QUrl(*page)))
+            AppSnackBar::error(this, l10n(QStringLiteral("browser.openExternalFailed")));
+    });
+    // The sign-in session of the detected page's platform: a small dot that opens the sign-ins.
+    m_sessionDot = new QToolButton(bar);
+    m_sessionDot->setObjectName(QStringLiteral("browser_session_health"));
+    m_sessionDot->setFixedSize(10, 10);
+    m_sessionDot->setCursor(Qt::PointingHandCursor);
+    m_sessionDot->hide();
+    connect(m_sessionDot, &QToolButton::clicked, this, &BrowserScreen::openCookieManagement);
+    const auto divider = [bar] {
+        auto* line = new QFrame(bar);
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Plain);
+        line->setFixedHeight(20);
+        line->setStyleSheet(QStringLiteral("color: palette(mid);"));
+        return line;
+    };
     for (QWidget* w : std::initializer_list<QWidget*>{m_back, m_forward, m_reload, m_home})
         row->addWidget(w);
-    row->addWidget(m_shield);
+    row->addWidget(divider());
     row->addWidget(m_address, 1);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_sniffPill, m_star, m_bookmarks, m_history, m_fullscreenButton})
+    row->addWidget(divider());
+    for (QWidget* w : std::initializer_list<QWidget*>{m_sniffPill, m_star, m_history, m_bookmarks, m_openExternal, m_fullscreenButton, m_shield})
         row->addWidget(w);
+    row->addWidget(m_sessionDot, 0, Qt::AlignVCenter);
     connect(m_sniffPill, &QToolButton::clicked, this, [this] {
         BrowserFlagHolder& open = m_container.read(sniffPanelOpenProvider);
         open.set(!open.value());
@@ -491,7 +646,12 @@ AppWebViewController* BrowserScreen::initControllerForTab(const QString& tabId, 
         return nullptr;
     AppWebViewOptions options;
     options.initialUrl = isLoadableBrowserAddress(url) ? url : QStringLiteral("about:blank");
-    options.mediaAgentEnabled = m_container.read(mediaSniffingEnabledProvider).state();
+    // The remote configuration may switch the page's agent off, or single platforms of it.
+    const BrowserMediaAgentPolicy policy = BrowserMediaAgentPolicy::fromRemoteConfig(m_container.read(remoteConfigProvider).value());
+    options.mediaAgentEnabled = m_container.read(mediaSniffingEnabledProvider).state() && policy.mediaAgentEnabled;
+    options.mediaAdapterFlags = policy.adapterFlags();
+    options.mediaSelectionHint = browserMediaSelectionHint(m_container.read(settingsProvider).state(),
+                                                           m_container.read(platformPreferencesProvider).getPreference(VideoPlatform::youtube));
     QPointer<BrowserScreen> self(this);
     WebViewNavigationCallbacks callbacks;
     callbacks.onPageStarted = [self, tabId](QString started) {
@@ -500,6 +660,8 @@ AppWebViewController* BrowserScreen::initControllerForTab(const QString& tabId, 
     };
     callbacks.onProgress = [self, tabId](int percent) {
         if (self && tabId == self->m_tabs.activeTabId) {
+            // Nothing known yet: the bar runs without a share.
+            self->m_progress->setRange(0, percent > 0 ? 100 : 0);
             self->m_progress->setValue(percent);
             self->m_progress->setVisible(percent < 100);
         }
@@ -518,9 +680,9 @@ AppWebViewController* BrowserScreen::initControllerForTab(const QString& tabId, 
         self->m_tabs.updateTabInfo(tabId, std::nullopt, title);
         self->rebuildTabBar();
     };
-    callbacks.onWebResourceError = [self, tabId](QString description, bool isUnknown, bool isMainFrame, QString) {
+    callbacks.onWebResourceError = [self, tabId](QString description, bool isUnknown, bool isMainFrame, QString failed) {
         if (self)
-            self->onLoadError(tabId, description, isUnknown, isMainFrame);
+            self->onLoadError(tabId, description, isUnknown, isMainFrame, failed);
     };
     callbacks.onNativeViewCreated = [self, tabId] {
         if (!self)
@@ -599,6 +761,7 @@ bool BrowserScreen::onNavigationRequest(const QString& tabId, const QString& url
 
 void BrowserScreen::onPageStarted(const QString& tabId, const QString& url)
 {
+    m_media->clearMediaAgentCatalog(tabId);
     // The address stands for the title until the page reports one; a blank tab keeps its own.
     if (shownAddress(url).isEmpty())
         m_tabs.updateTabInfo(tabId, QStringLiteral("about:blank"), l10n(QStringLiteral("browser.newTabTitle")));
@@ -606,7 +769,7 @@ void BrowserScreen::onPageStarted(const QString& tabId, const QString& url)
         m_tabs.updateTabInfo(tabId, url, url);
     if (tabId == m_tabs.activeTabId) {
         resetFindForPageChange();
-        m_videoDetection.reset();
+        setVideoDetection(std::nullopt);
         ++m_scanGeneration;
         m_media->pageStarted();
         m_youtube->pageChanged(url);
@@ -618,7 +781,7 @@ void BrowserScreen::onPageStarted(const QString& tabId, const QString& url)
         m_loading = true;
         m_loadError.reset();
         setPageUrl(std::nullopt);
-        m_progress->setValue(0);
+        m_progress->setRange(0, 0);
         m_progress->show();
         showAddress(url);
     }
@@ -631,6 +794,10 @@ void BrowserScreen::onPageFinished(const QString& tabId, const QString& url)
     AppWebViewController* controller = m_controllers.value(tabId);
     const std::optional<BrowserTab> tab = m_tabs.tab(tabId);
     if (!controller || !tab)
+        return;
+    const std::optional<QString> redirectedTo =
+        m_mainFrameTargets.contains(tabId) ? std::optional<QString>(m_mainFrameTargets.value(tabId)) : std::nullopt;
+    if (!shouldAcceptBrowserPageCompletion(url, tab->url, redirectedTo))
         return;
     // The tab's address has caught up with its page.
     m_mainFrameTargets.remove(tabId);
@@ -650,7 +817,7 @@ void BrowserScreen::onPageFinished(const QString& tabId, const QString& url)
         setPageUrl(url);
         m_tabs.updateNavState(tabId, controller->canGoBack(), controller->canGoForward());
         const VideoUrlDetection detection = VideoUrlDetector::detect(url);
-        m_videoDetection = detection.isMediaPage ? std::optional<VideoUrlDetection>(detection) : std::nullopt;
+        setVideoDetection(detection.isMediaPage ? std::optional<VideoUrlDetection>(detection) : std::nullopt);
         const std::optional<DownloadSuggestion> suggestion = ContextualSuggestionService().analyze(url);
         setSuggestion(suggestion && !m_handledSuggestionUrls.contains(url) ? suggestion : std::nullopt);
         const BrowserPageWorkPolicy policy = BrowserPageWorkPolicy::forUrl(url);
@@ -659,7 +826,7 @@ void BrowserScreen::onPageFinished(const QString& tabId, const QString& url)
             scripts << m_adBlock.generateHideAdsScript();
         if (m_container.read(popupBlockEnabledProvider).state())
             scripts << m_popups.generateBlockPopupsScript();
-        scripts << m_media->scriptsForFinishedPage(controller, policy);
+        scripts << m_media->scriptsForFinishedPage(tabId, controller, policy);
         m_lastInjected = scripts.join(u'\n');
         if (!scripts.isEmpty())
             controller->runJavaScript(m_lastInjected);
@@ -680,9 +847,13 @@ void BrowserScreen::onPageFinished(const QString& tabId, const QString& url)
     refreshToolbar();
 }
 
-void BrowserScreen::onLoadError(const QString& tabId, const QString& description, bool isUnknown, bool isMainFrame)
+void BrowserScreen::onLoadError(const QString& tabId, const QString& description, bool isUnknown, bool isMainFrame,
+                                const QString& failedUrl)
 {
-    if (tabId != m_tabs.activeTabId || isUnknown || !isMainFrame)
+    const std::optional<BrowserTab> tab = m_tabs.tab(tabId);
+    const std::optional<QString> redirectedTo =
+        m_mainFrameTargets.contains(tabId) ? std::optional<QString>(m_mainFrameTargets.value(tabId)) : std::nullopt;
+    if (!tab || !shouldShowBrowserPageError(tab->url, failedUrl, isMainFrame, isUnknown, tabId == m_tabs.activeTabId, redirectedTo))
         return;
     appLogger().warning(QStringLiteral("WebView error: ") + description);
     m_loading = false;
@@ -722,6 +893,7 @@ void BrowserScreen::loadActiveUrl(const QString& rawUrl)
         // Loaded once the browser is shown.
         m_pendingUrl = url;
         m_tabs.updateTabInfo(active->id, url, std::nullopt);
+        setPageUrl(std::nullopt);
         showAddress(url);
         rebuildTabBar();
         return;
@@ -730,9 +902,9 @@ void BrowserScreen::loadActiveUrl(const QString& rawUrl)
     setPageUrl(std::nullopt);
     if (url.isEmpty() || url == u"about:blank") {
         removeController(active->id);
+        m_pendingUrl.reset();
         m_address->clear();
-        m_loading = false;
-        m_loadError.reset();
+        resetTabUiState();
         m_tabs.updateNavState(active->id, false, false);
         m_tabs.updateTabInfo(active->id, std::nullopt, l10n(QStringLiteral("browser.newTabTitle")));
         syncControllerVisibility();
@@ -760,11 +932,9 @@ void BrowserScreen::newTab()
         AppSnackBar::info(this, l10n(QStringLiteral("browser.maxTabsReached")));
         return;
     }
-    resetFindForPageChange();
     m_address->clear();
-    setPageUrl(std::nullopt);
-    m_loading = false;
-    m_loadError.reset();
+    m_youtube->pageChanged(std::nullopt);
+    resetTabUiState();
     syncControllerVisibility();
     rebuildTabBar();
     refreshToolbar();
@@ -781,6 +951,7 @@ void BrowserScreen::closeTab(const QString& tabId)
     const bool wasActive = id == m_tabs.activeTabId;
     const QString onlyTab = m_tabs.tabs.size() == 1 ? m_tabs.tabs.first().id : QString();
     m_tabs.closeTab(id, l10n(QStringLiteral("browser.newTabTitle")));
+    m_media->clearMediaAgentCatalog(id);
     AppWebViewController* controller = m_controllers.value(id);
     // A view still coming up is dropped once it reports ready.
     if (!controller || !controller->isNativeViewCreationPending())
@@ -788,20 +959,36 @@ void BrowserScreen::closeTab(const QString& tabId)
     if (!onlyTab.isEmpty() && onlyTab != id)
         removeController(onlyTab);
     if (wasActive) {
-        resetFindForPageChange();
         const std::optional<BrowserTab> active = m_tabs.activeTab();
-        setPageUrl(active && !shownAddress(active->url).isEmpty() ? std::optional<QString>(active->url) : std::nullopt);
-        m_youtube->pageChanged(m_pageUrl);
-        m_address->setText(active ? shownAddress(active->url) : QString());
-        m_loading = false;
-        m_loadError.reset();
         if (active)
             initControllerForTab(active->id, active->url);
+        const std::optional<QString> page =
+            active && !shownAddress(active->url).isEmpty() ? std::optional<QString>(active->url) : std::nullopt;
+        m_address->setText(active ? shownAddress(active->url) : QString());
+        m_youtube->pageChanged(page);
+        resetTabUiState();
+        setPageUrl(page);
     }
     syncControllerVisibility();
     rebuildTabBar();
     refreshToolbar();
     Q_EMIT tabsChanged();
+}
+
+void BrowserScreen::resetTabUiState()
+{
+    resetFindForPageChange();
+    m_loading = false;
+    m_loadError.reset();
+    m_progress->hide();
+    setVideoDetection(std::nullopt);
+    // A scan of the page left behind may still answer: it no longer counts.
+    ++m_scanGeneration;
+    m_detectedVideos.clear();
+    m_container.read(browserDetectedVideosProvider).set({});
+    setPageUrl(std::nullopt);
+    setSuggestion(std::nullopt);
+    Q_EMIT detectedVideosChanged();
 }
 
 void BrowserScreen::closeActiveTab()
@@ -813,20 +1000,23 @@ void BrowserScreen::closeActiveTab()
 void BrowserScreen::switchToTab(const QString& tabId)
 {
     const QString id = tabId;
-    if (m_tabs.indexOf(id) < 0 || id == m_tabs.activeTabId) {
+    if (m_tabs.indexOf(id) < 0) {
         rebuildTabBar();
         return;
     }
-    resetFindForPageChange();
+    // Choosing the active chip again also starts its page's state over from the tab record.
+    const QString previous = m_tabs.activeTabId;
     m_tabs.switchTo(id);
     const BrowserTab tab = *m_tabs.activeTab();
-    m_address->setText(shownAddress(tab.url));
-    setPageUrl(shownAddress(tab.url).isEmpty() ? std::nullopt : std::optional<QString>(tab.url));
-    m_youtube->pageChanged(m_pageUrl);
-    m_loading = false;
-    m_loadError.reset();
     initControllerForTab(id, tab.url);
-    syncControllerVisibility();
+    m_address->setText(shownAddress(tab.url));
+    m_youtube->pageChanged(shownAddress(tab.url).isEmpty() ? std::nullopt : std::optional<QString>(tab.url));
+    resetTabUiState();
+    setPageUrl(shownAddress(tab.url).isEmpty() ? std::nullopt : std::optional<QString>(tab.url));
+    const VideoUrlDetection detection = VideoUrlDetector::detect(tab.url);
+    setVideoDetection(detection.isMediaPage ? std::optional<VideoUrlDetection>(detection) : std::nullopt);
+    if (previous != id)
+        syncControllerVisibility();
     rebuildTabBar();
     refreshToolbar();
     Q_EMIT tabsChanged();
@@ -841,7 +1031,7 @@ void BrowserScreen::rebuildTabBar()
         const BrowserTab& tab = m_tabs.tabs[i];
         if (i >= m_tabBar->count())
             m_tabBar->addTab(QString());
-        const QString title = tab.title.isEmpty() ? shownAddress(tab.url) : tab.title;
+        const QString title = tab.title.isEmpty() ? l10n(QStringLiteral("browser.newTab")) : tab.title;
         m_tabBar->setTabText(i, m_tabBar->fontMetrics().elidedText(title, Qt::ElideRight, 160));
         m_tabBar->setTabToolTip(i, title);
         m_tabBar->setTabData(i, tab.id);
@@ -864,30 +1054,37 @@ void BrowserScreen::refreshToolbar()
     m_reload->setIcon(AppIcon::icon(m_loading ? QStringLiteral("close_rounded") : QStringLiteral("refresh"), ink, 20));
     m_reload->setToolTip(l10n(m_loading ? QStringLiteral("browser.stop") : QStringLiteral("browser.refresh")));
     m_reload->setAccessibleName(m_reload->toolTip());
-    const bool bookmarked = hasPage && m_container.read(browserBookmarkServiceProvider).isBookmarked(active->url);
-    m_star->setEnabled(hasPage);
+    // The bookmark stands for the committed page, not an address still loading.
+    const std::optional<QString> committed = m_container.read(browserPageUrlProvider).value();
+    const bool hasCommitted = committed && !shownAddress(*committed).isEmpty();
+    const bool bookmarked = hasCommitted && m_container.read(browserBookmarkServiceProvider).isBookmarked(committed->trimmed());
+    m_star->setEnabled(hasCommitted);
+    m_star->setToolTip(l10n(bookmarked ? QStringLiteral("browser.removeBookmark") : QStringLiteral("browser.addBookmark")));
+    m_star->setAccessibleName(m_star->toolTip());
     m_star->setIcon(AppIcon::icon(bookmarked ? QStringLiteral("star") : QStringLiteral("star_border"),
                                   bookmarked ? palette().color(QPalette::Link) : ink, 20));
     // A local page over plain HTTP is not called insecure: it never leaves the machine.
     const SecurityShield shield = hasPage ? securityShieldFor(active->url) : SecurityShield::none;
     m_shield->setVisible(shield != SecurityShield::none);
     m_shield->setToolTip(shield == SecurityShield::none ? QString() : l10n(securityShieldTooltipKey(shield)));
-    m_shield->setPixmap(AppIcon::icon(shield == SecurityShield::insecure ? QStringLiteral("lock_open") : QStringLiteral("lock"),
-                                      shield == SecurityShield::insecure ? palette().color(QPalette::PlaceholderText)
-                                                                         : QColor(0x15, 0x80, 0x3D),
-                                      16)
-                            .pixmap(16, 16));
+    // A green shield with a check, or an orange one with a question mark for plain HTTP.
+    m_shield->setPixmap(AppIcon::icon(shield == SecurityShield::insecure ? QStringLiteral("gpp_maybe") : QStringLiteral("verified_user"),
+                                      shield == SecurityShield::insecure ? QColor(0xF5, 0x7C, 0x00) : QColor(0x15, 0x80, 0x3D), 18)
+                            .pixmap(18, 18));
+    m_openExternal->setEnabled(hasCommitted && QUrl(*committed).host().size() > 0 && isHttpWebAddress(*committed));
     m_error->setVisible(m_loadError.has_value());
     if (m_loadError)
-        m_error->setText(l10n(QStringLiteral("browser.errorLoading")) + QStringLiteral(": ") + *m_loadError);
+        m_errorText->setText(l10n(QStringLiteral("browser.errorLoading")) + QStringLiteral(": ") + *m_loadError);
 }
 
 void BrowserScreen::toggleBookmark()
 {
     const std::optional<BrowserTab> active = m_tabs.activeTab();
-    if (!active || shownAddress(active->url).isEmpty() || !isLoadableBrowserAddress(active->url))
+    const std::optional<std::pair<QString, QString>> target =
+        browserBookmarkTarget(m_container.read(browserPageUrlProvider).value(), active ? active->title : QString());
+    if (!target || !isLoadableBrowserAddress(target->second))
         return;
-    const bool added = m_container.read(browserBookmarkServiceProvider).toggle(active->url, active->title);
+    const bool added = m_container.read(browserBookmarkServiceProvider).toggle(target->second, target->first);
     if (added)
         AppSnackBar::success(this, l10n(QStringLiteral("browser.bookmarkAdded")));
     else
@@ -960,8 +1157,10 @@ void BrowserScreen::captureYouTubeSnapshot(const QString& tabId, bool refresh)
         if (*ended)
             return false;
         *ended = true;
-        if (self)
+        if (self) {
             self->m_snapshotCaptures.remove(tabId);
+            Q_EMIT self->snapshotCaptureEnded(tabId);
+        }
         return true;
     };
     QTimer::singleShot(3000, this, end);
@@ -983,7 +1182,27 @@ QMenu* BrowserScreen::buildContextMenu(QWidget* parent)
     menu->setMinimumWidth(200);
     const QColor ink = palette().color(QPalette::WindowText);
     QPointer<BrowserScreen> self(this);
-    QAction* copy = menu->addAction(AppIcon::icon(QStringLiteral("content_copy"), ink, 16), l10n(QStringLiteral("browserMenu.copyLink")));
+    // Rows 38 high with a 16 px icon, on the raised surface with the brand's corners.
+    menu->setStyleSheet(QStringLiteral("QMenu { padding: 4px 0; border-radius: %1px; }"
+                                       "QMenu::item { min-height: 38px; padding: 0 16px 0 12px; }"
+                                       "QMenu::separator { height: 1px; margin: 2px 0; background: palette(mid); }")
+                            .arg(std::min(currentBrandLook().screens.cardRadius, 16)));
+    if (m_videoDetection && m_videoDetection->isMediaPage) {
+        QAction* download = menu->addAction(AppIcon::icon(QStringLiteral("download"), palette().color(QPalette::Link), 16),
+                                            l10n(QStringLiteral("browserMenu.downloadVideo")));
+        download->setObjectName(QStringLiteral("browser_menu_download_video"));
+        QFont bold = download->font();
+        bold.setBold(true);
+        download->setFont(bold);
+        connect(download, &QAction::triggered, this, [self] {
+            if (self)
+                self->onDownloadTapped();
+        });
+        menu->addSeparator();
+    }
+    // "⌘C" is a hint only: the menu binds no key.
+    QAction* copy = menu->addAction(AppIcon::icon(QStringLiteral("content_copy"), ink, 16),
+                                    l10n(QStringLiteral("browserMenu.copyLink")) + QStringLiteral("\t⌘C"));
     copy->setObjectName(QStringLiteral("browser_menu_copy_link"));
     connect(copy, &QAction::triggered, this, [self, address] {
         QCoro::connect(ClipboardService::setText(address), self.data(), [](bool) {});
@@ -1050,6 +1269,13 @@ void BrowserScreen::slideChrome(bool shown)
 
 bool BrowserScreen::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_address && event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) {
+        QTimer::singleShot(0, m_address, [field = QPointer<QLineEdit>(m_address)] {
+            if (field)
+                field->selectAll();
+        });
+    }
     if (m_fullscreen && event->type() == QEvent::Enter && (watched == m_revealStrip || watched == m_chrome))
         revealChrome();
     else if (m_fullscreen && event->type() == QEvent::Leave && watched == m_chrome)
@@ -1130,10 +1356,11 @@ BrowserMediaController::Screen BrowserScreen::mediaScreenHooks()
         if (!self)
             return;
         self->m_pageUrl = url;
+        self->m_youtube->pageChanged(url);
         self->showAddress(url);
         self->m_tabs.updateTabInfo(self->m_tabs.activeTabId, url, title);
         const VideoUrlDetection detection = VideoUrlDetector::detect(url);
-        self->m_videoDetection = detection.isMediaPage ? std::optional<VideoUrlDetection>(detection) : std::nullopt;
+        self->setVideoDetection(detection.isMediaPage ? std::optional<VideoUrlDetection>(detection) : std::nullopt);
         self->rebuildTabBar();
         self->refreshToolbar();
     };
@@ -1143,9 +1370,18 @@ BrowserMediaController::Screen BrowserScreen::mediaScreenHooks()
         auto started = self->onBrowserDownloadTarget(std::move(target));
         co_return co_await started;
     };
-    hooks.refreshYouTubeSnapshot = [self](const QString& tabId) {
-        if (self)
-            self->captureYouTubeSnapshot(tabId, true);
+    hooks.refreshYouTubeSnapshot = [self](QString tabId) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        self->captureYouTubeSnapshot(tabId, true);
+        // A capture already running for the tab is the one waited for.
+        while (self && self->isCapturingSnapshot(tabId)) {
+            QCoro::Task<QString> ending = qCoro(self.data(), &BrowserScreen::snapshotCaptureEnded);
+            co_await ending;
+        }
+    };
+    hooks.isTabController = [self](const QString& tabId, AppWebViewController* controller) {
+        return self && self->m_tabs.indexOf(tabId) >= 0 && controller && self->controllerFor(tabId) == controller;
     };
     hooks.isShown = [self] { return self && self->isVisible(); };
     hooks.notify = [self](const QString& key, bool error) {
@@ -1168,9 +1404,142 @@ void BrowserScreen::refreshSniffPill()
     QFont bold = m_sniffPill->font();
     bold.setBold(true);
     m_sniffPill->setFont(bold);
-    m_sniffPill->setIcon(AppIcon::icon(QStringLiteral("download"), palette().color(QPalette::Link), 18));
+    // A pill in the download action's colour, its icon and count on it.
+    const QColor action = palette().color(QPalette::Highlight);
+    const QColor onAction = palette().color(QPalette::HighlightedText);
+    m_sniffPill->setStyleSheet(QStringLiteral("QToolButton#browser_media_sniff { background: %1; color: %2; border: none;"
+                                              " border-radius: 14px; padding: 3px 10px; }")
+                                   .arg(action.name(), onAction.name()));
+    m_sniffPill->setIcon(AppIcon::icon(QStringLiteral("download"), onAction, 18));
     m_sniffPill->setText(QString::number(count));
     m_sniffPill->setAccessibleName(l10n(QStringLiteral("browser.mediaSniffTitle")) + u' ' + QString::number(count));
+}
+
+void BrowserScreen::setVideoDetection(std::optional<VideoUrlDetection> detection)
+{
+    const bool changed = detection != m_videoDetection;
+    m_videoDetection = std::move(detection);
+    if (!changed)
+        return;
+    refreshSessionHealth();
+    // The address field's leading icon: a camera that downloads the detected video, else a globe.
+    const bool video = m_videoDetection && m_videoDetection->isMediaPage;
+    m_prefixIcon->setIcon(video ? AppIcon::icon(QStringLiteral("videocam"), palette().color(QPalette::Link), 16)
+                                : AppIcon::icon(QStringLiteral("public"), palette().color(QPalette::PlaceholderText), 16));
+    m_prefixIcon->setToolTip(video ? l10n(QStringLiteral("browser.downloadVideo")) : QString());
+}
+
+void BrowserScreen::onDownloadTapped()
+{
+    if (!m_videoDetection || !m_videoDetection->isMediaPage)
+        return;
+    BrowserDownloadTarget target;
+    target.url = m_videoDetection->url;
+    target.pageUrl = m_videoDetection->url;
+    QCoro::connect(onBrowserDownloadTarget(std::move(target)), this, [](bool) {});
+}
+
+void BrowserScreen::refreshSessionHealth()
+{
+    const quint64 generation = ++m_sessionGeneration;
+    if (!m_videoDetection || m_videoDetection->platform == VideoPlatform::unknown) {
+        m_session.reset();
+        showSessionHealth();
+        return;
+    }
+    QPointer<BrowserScreen> self(this);
+    QCoro::connect(browserSessionSummaryOf(m_container.readShared(webViewCookieSnapshotServiceProvider), m_videoDetection->url,
+                                           videoPlatformName(m_videoDetection->platform), m_container.read(clockProvider).now()),
+                   this, [self, generation](CookieSessionSummary summary) {
+                       if (!self || generation != self->m_sessionGeneration)
+                           return;
+                       self->m_session = std::move(summary);
+                       self->showSessionHealth();
+                       Q_EMIT self->sessionHealthChanged();
+                   });
+}
+
+void BrowserScreen::showSessionHealth()
+{
+    m_sessionDot->setVisible(m_session.has_value());
+    if (m_session) {
+        const SessionHealthTone tone = sessionHealthToneOf(*m_session);
+        QColor colour;
+        switch (tone) {
+        case SessionHealthTone::expired: colour = QColor(0xD3, 0x2F, 0x2F); break;
+        case SessionHealthTone::noSession: colour = palette().color(QPalette::PlaceholderText); break;
+        case SessionHealthTone::healthy: colour = QColor(0x15, 0x80, 0x3D); break;
+        case SessionHealthTone::expiringSoon: colour = QColor(0xF5, 0x7C, 0x00); break;
+        }
+        m_sessionDot->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 5px; background: %1; }").arg(colour.name()));
+        m_sessionDot->setToolTip(l10n(sessionHealthTooltipKey(tone)));
+        m_sessionDot->setAccessibleName(m_sessionDot->toolTip());
+    }
+    const bool banner = showsExpiryBanner(m_session, m_dismissedExpiryPlatforms);
+    m_expiryBanner->setVisible(banner);
+    if (!banner)
+        return;
+    const QString platform = m_session->platform;
+    m_expiryText->setText(l10nArgs(QStringLiteral("browser.cookieManagementExpiringSoonBanner"), {platform}));
+    m_expiryRelogin->setVisible(sessionSignInPageFor(platform).has_value());
+}
+
+QWidget* BrowserScreen::buildExpiryBanner()
+{
+    m_expiryBanner = new QWidget(this);
+    m_expiryBanner->setObjectName(QStringLiteral("browser_expiry_banner"));
+    m_expiryBanner->setAttribute(Qt::WA_StyledBackground, true);
+    m_expiryBanner->setStyleSheet(QStringLiteral("#browser_expiry_banner { background: rgba(245, 124, 0, 38); }"));
+    auto* row = new QHBoxLayout(m_expiryBanner);
+    row->setContentsMargins(12, 6, 8, 6);
+    row->setSpacing(8);
+    auto* icon = new QLabel(m_expiryBanner);
+    icon->setPixmap(AppIcon::icon(QStringLiteral("warning_rounded"), QColor(0xF5, 0x7C, 0x00), 16).pixmap(16, 16));
+    m_expiryText = new QLabel(m_expiryBanner);
+    m_expiryText->setObjectName(QStringLiteral("browser_expiry_text"));
+    m_expiryText->setWordWrap(true);
+    m_expiryRelogin = new QPushButton(l10n(QStringLiteral("browser.cookieManagementRelogin")), m_expiryBanner);
+    m_expiryRelogin->setObjectName(QStringLiteral("browser_expiry_relogin"));
+    m_expiryRelogin->setFlat(true);
+    auto* close = new QToolButton(m_expiryBanner);
+    close->setObjectName(QStringLiteral("browser_expiry_close"));
+    close->setAutoRaise(true);
+    close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), palette().color(QPalette::WindowText), 16));
+    close->setToolTip(l10n(QStringLiteral("common.close")));
+    close->setAccessibleName(close->toolTip());
+    row->addWidget(icon);
+    row->addWidget(m_expiryText, 1);
+    row->addWidget(m_expiryRelogin);
+    row->addWidget(close);
+    m_expiryBanner->hide();
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (m_session)
+            m_dismissedExpiryPlatforms.insert(m_session->platform);
+        showSessionHealth();
+    });
+    connect(m_expiryRelogin, &QPushButton::clicked, this, [this] {
+        if (!m_session)
+            return;
+        const QString platform = m_session->platform;
+        const std::optional<QString> page = sessionSignInPageFor(platform);
+        if (!page)
+            return;
+        QPointer<BrowserScreen> self(this);
+        setShowingDialog(true);
+        QCoro::connect(browserSignInAgain(m_container.read(webViewEnvironmentServiceProvider), QPointer<QWidget>(this), platform, *page), this, [self](bool) {
+            if (!self)
+                return;
+            self->setShowingDialog(false);
+            if (self->m_expiryBanner->isVisible())
+                self->refreshSessionHealth();
+        });
+    });
+    return m_expiryBanner;
+}
+
+void BrowserScreen::openCookieManagement()
+{
+    m_container.read(fullPageNavigatorProvider).push(new CookieManagementScreen(m_container.read(webViewEnvironmentServiceProvider)));
 }
 
 QCoro::Task<bool> BrowserScreen::onBrowserDownloadTarget(BrowserDownloadTarget target)

@@ -5,6 +5,7 @@
 #include "features/browser/domain/entities/browser_tabs.h"
 #include "features/browser/domain/contextual_suggestion_service.h"
 #include "features/browser/domain/content_filters.h"
+#include "features/browser/domain/cookie_inspector_service.h"
 #include "features/browser/domain/find_in_page_service.h"
 #include "features/browser/domain/rules/page_video_scanner.h"
 #include "features/browser/domain/video_url_detector.h"
@@ -21,10 +22,12 @@
 
 #include <optional>
 
+class QAction;
 class QLabel;
 class QMenu;
 class QLineEdit;
 class QProgressBar;
+class QPushButton;
 class QPropertyAnimation;
 class QShortcut;
 class QStackedLayout;
@@ -119,6 +122,14 @@ public:
     MediaSniffPanel* sniffPanel() const { return m_sniffPanel; }
     BrowserMediaController* mediaController() const { return m_media; }
     QToolButton* sniffPill() const { return m_sniffPill; }
+    // The detected page's platform sign-in, as the session dot and the expiry banner show it.
+    std::optional<CookieSessionSummary> sessionSummary() const { return m_session; }
+    QToolButton* sessionDot() const { return m_sessionDot; }
+    QWidget* expiryBanner() const { return m_expiryBanner; }
+    // The sign-ins screen, as a full page over the window.
+    void openCookieManagement();
+    // The download of the detected page video (the address field's camera, the page menu's entry).
+    void onDownloadTapped();
     // The download flow for an item picked in the browser; answers whether it started.
     QCoro::Task<bool> onBrowserDownloadTarget(BrowserDownloadTarget target);
 
@@ -130,6 +141,9 @@ Q_SIGNALS:
     void findChanged();
     void detectedVideosChanged();
     void tabsChanged();
+    // A YouTube snapshot capture of the tab ended (answered, failed or timed out).
+    void snapshotCaptureEnded(const QString& tabId);
+    void sessionHealthChanged();
 
 private:
     bool acceptsFindResult(AppWebViewController* controller, quint64 generation) const;
@@ -141,7 +155,7 @@ private:
     bool onNavigationRequest(const QString& tabId, const QString& url, bool isMainFrame);
     void onPageStarted(const QString& tabId, const QString& url);
     void onPageFinished(const QString& tabId, const QString& url);
-    void onLoadError(const QString& tabId, const QString& description, bool isUnknown, bool isMainFrame);
+    void onLoadError(const QString& tabId, const QString& description, bool isUnknown, bool isMainFrame, const QString& failedUrl);
     void rebuildTabBar();
     void refreshToolbar();
     void showAddress(const QString& url);
@@ -149,6 +163,13 @@ private:
     QWidget* buildToolbar();
     void bindTabsAndKeys();
     void setPageUrl(std::optional<QString> url);
+    // The page-level state of the active tab starts over: another tab, a new tab or the new tab page.
+    void resetTabUiState();
+    // The detected page, and with it the session health of its platform.
+    void setVideoDetection(std::optional<VideoUrlDetection> detection);
+    void refreshSessionHealth();
+    void showSessionHealth();
+    QWidget* buildExpiryBanner();
     BrowserMediaController::Screen mediaScreenHooks();
     void refreshSniffPill();
     void onNavigationRequested();
@@ -179,7 +200,6 @@ private:
     HttpsEnforcementService m_https;
 
     QTabBar* m_tabBar = nullptr;
-    QToolButton* m_newTab = nullptr;
     QToolButton* m_back = nullptr;
     QToolButton* m_forward = nullptr;
     QToolButton* m_reload = nullptr;
@@ -188,9 +208,20 @@ private:
     QToolButton* m_bookmarks = nullptr;
     QToolButton* m_history = nullptr;
     QLabel* m_shield = nullptr;
+    QToolButton* m_openExternal = nullptr;
+    QAction* m_prefixIcon = nullptr;
+    QToolButton* m_sessionDot = nullptr;
+    QWidget* m_expiryBanner = nullptr;
+    QLabel* m_expiryText = nullptr;
+    QPushButton* m_expiryRelogin = nullptr;
+    std::optional<CookieSessionSummary> m_session;
+    quint64 m_sessionGeneration = 0;
+    // Platforms whose expiry banner the user closed; not shown again while this screen lives.
+    QSet<QString> m_dismissedExpiryPlatforms;
     QLineEdit* m_address = nullptr;
     QProgressBar* m_progress = nullptr;
-    QLabel* m_error = nullptr;
+    QWidget* m_error = nullptr;
+    QLabel* m_errorText = nullptr;
     QStackedWidget* m_pages = nullptr;
     QWidget* m_newTabPage = nullptr;
     BrowserAddressAutocomplete* m_autocomplete = nullptr;

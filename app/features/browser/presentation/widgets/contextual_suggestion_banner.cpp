@@ -4,6 +4,7 @@
 #include "core/widgets/app_icon.h"
 
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -32,9 +33,13 @@ ContextualSuggestionBanner::ContextualSuggestionBanner(DownloadSuggestion sugges
     const QString text = l10n(suggestionLabelKey(m_suggestion.type));
     auto* label = new QLabel(this);
     label->setObjectName(QStringLiteral("browser_suggestion_text"));
-    label->setText(text);
     label->setToolTip(text);
     label->setMinimumWidth(40);
+    // Cut with an ellipsis when the row is narrow; the tooltip keeps the whole text.
+    label->setText(text);
+    label->installEventFilter(this);
+    m_label = label;
+    m_fullText = text;
     row->addWidget(label, 1);
     auto* accept = new QPushButton(l10n(QStringLiteral("browser.suggestionDownloadAll")), this);
     accept->setObjectName(QStringLiteral("browser_suggestion_accept"));
@@ -55,6 +60,16 @@ ContextualSuggestionBanner::ContextualSuggestionBanner(DownloadSuggestion sugges
             onDismiss();
     });
     row->addWidget(dismiss);
+}
+
+bool ContextualSuggestionBanner::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_label && event->type() == QEvent::Resize) {
+        const QString shown = m_label->fontMetrics().elidedText(m_fullText, Qt::ElideRight, m_label->width());
+        if (shown != m_label->text())
+            m_label->setText(shown);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace tarvo

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QLabel;
+
 namespace tarvo {
 
 // The strip above the page that offers to download a whole collection.
@@ -16,8 +18,13 @@ public:
                                QWidget* parent = nullptr);
     const DownloadSuggestion& suggestion() const { return m_suggestion; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     DownloadSuggestion m_suggestion;
+    QLabel* m_label = nullptr;
+    QString m_fullText;
 };
 
 } // namespace tarvo

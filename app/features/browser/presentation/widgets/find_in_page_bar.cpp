@@ -105,7 +105,8 @@ void FindInPageBar::refreshCounter()
     m_next->setEnabled(m_total > 0);
     if (m_total <= 0) {
         m_counter->setText(l10n(QStringLiteral("findInPage.noMatches")));
-        m_counter->setStyleSheet(QStringLiteral("color: palette(bright-text);"));
+        // No match reads in the error colour.
+        m_counter->setStyleSheet(QStringLiteral("color: #D32F2F;"));
     } else {
         m_counter->setText(l10nArgs(QStringLiteral("findInPage.matchCount"),
                                          {QString::number(m_current + 1), QString::number(m_total)}));
