@@ -190,6 +190,7 @@ BrowserDownloadServices browserDownloadServices(ProviderContainer& container, Br
     };
     std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
     services.start = browserQualityStartOf(container, context);
+    services.startInContext = browserQualityStartInContextOf(container, context);
     services.rememberChoice = [saved, settings](const DownloadConfig& config, VideoPlatform platform, const Quality& quality) {
         if (config.rememberForPlatform)
             QCoro::connect(saved->savePreference(platform, quality.qualityText, quality.mediaType, browserRememberedChoice(config)),

@@ -1,6 +1,7 @@
 #include "shell/browser_download_start_composition.h"
 
 #include "core/config/brand_config.h"
+#include "core/errors/app_exception.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/browser/domain/entities/browser_download_decision.h"
 #include "features/browser/domain/entities/browser_preset_download_defaults.h"
@@ -45,7 +46,8 @@ BrowserStartOutcome browserStartSilent()
 
 // Free, so that it owns what it reads while it waits.
 QCoro::Task<BrowserStartOutcome> startBrowserQuality(BrowserQualityStartParts parts, VideoInfo info, Quality quality,
-                                                     std::optional<DownloadConfig> config, ProxyRouteSnapshot route)
+                                                     std::optional<DownloadConfig> config, ProxyRouteSnapshot route,
+                                                     DownloadCallContext callContext)
 {
     const QPointer<QWidget> context = parts.context;
     if (parts.keepsLibrary) {
@@ -57,6 +59,9 @@ QCoro::Task<BrowserStartOutcome> startBrowserQuality(BrowserQualityStartParts pa
     }
     DownloadStartChoices choices;
     choices.settings = parts.settings->state();
+    // A TikTok post's outputs start in the post's scope, filed into its collection.
+    choices.context = std::move(callContext);
+    choices.entryPoint = QStringLiteral("browser");
     // The library files the download by collection; elsewhere the sheet's, the preset's or the
     // settings' folder.
     if (!parts.keepsLibrary)
@@ -73,6 +78,14 @@ QCoro::Task<BrowserStartOutcome> startBrowserQuality(BrowserQualityStartParts pa
     const DownloadStartOutcome started = co_await starting;
     if (!context)
         co_return browserStartSilent();
+    const auto* refusal = dynamic_cast<const AppException*>(started.failure.get());
+    if (started.result.errorMessage && refusal && refusal->data().toString() == QLatin1String("language_container_rule_blocked")) {
+        // The media lacks the chosen language or container: a warning, as the check before a start gives it.
+        AppSnackBar::warning(context, *started.result.errorMessage);
+        BrowserStartOutcome outcome;
+        outcome.message = *started.result.errorMessage;
+        co_return outcome;
+    }
     if (started.result.errorMessage)
         co_return browserStartFailed(context, *started.result.errorMessage);
     if (started.notice == DownloadStartOutcome::Notice::info)
@@ -99,7 +112,9 @@ QString browserBaseFolder(const std::optional<DownloadConfig>& config, const For
 }
 
 
-BrowserQualityStart browserQualityStartOf(ProviderContainer& container, QPointer<QWidget> context)
+namespace {
+
+BrowserQualityStartParts browserQualityStartParts(ProviderContainer& container, QPointer<QWidget> context)
 {
     BrowserQualityStartParts parts;
     parts.starts = container.readShared(downloadStartsProvider);
@@ -108,8 +123,26 @@ BrowserQualityStart browserQualityStartOf(ProviderContainer& container, QPointer
     parts.keepsLibrary = BrandConfig::current().keepsLibrary();
     parts.root = &container;
     parts.context = context;
+    return parts;
+}
+
+} // namespace
+
+BrowserQualityStart browserQualityStartOf(ProviderContainer& container, QPointer<QWidget> context)
+{
+    const BrowserQualityStartParts parts = browserQualityStartParts(container, context);
     return [parts](VideoInfo info, Quality quality, std::optional<DownloadConfig> config, ProxyRouteSnapshot route) {
-        return startBrowserQuality(parts, std::move(info), std::move(quality), std::move(config), std::move(route));
+        return startBrowserQuality(parts, std::move(info), std::move(quality), std::move(config), std::move(route), {});
+    };
+}
+
+BrowserQualityStartInContext browserQualityStartInContextOf(ProviderContainer& container, QPointer<QWidget> context)
+{
+    const BrowserQualityStartParts parts = browserQualityStartParts(container, context);
+    return [parts](VideoInfo info, Quality quality, std::optional<DownloadConfig> config, ProxyRouteSnapshot route,
+                   DownloadCallContext callContext) {
+        return startBrowserQuality(parts, std::move(info), std::move(quality), std::move(config), std::move(route),
+                                   std::move(callContext));
     };
 }
 

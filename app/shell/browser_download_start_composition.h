@@ -14,6 +14,8 @@ namespace tarvo {
 
 using BrowserQualityStart =
     std::function<QCoro::Task<BrowserStartOutcome>(VideoInfo, Quality, std::optional<DownloadConfig>, ProxyRouteSnapshot)>;
+using BrowserQualityStartInContext = std::function<QCoro::Task<BrowserStartOutcome>(
+    VideoInfo, Quality, std::optional<DownloadConfig>, ProxyRouteSnapshot, DownloadCallContext)>;
 
 // The folder a browser download goes under before its platform's subfolder: the sheet's folder,
 // else the active preset's location, else the settings' download folder, else the system's
@@ -26,5 +28,7 @@ QString browserBaseFolder(const std::optional<DownloadConfig>& config, const For
 // once the Library Root is confirmed, the collection the library chooses). A failure is shown
 // over context.
 BrowserQualityStart browserQualityStartOf(ProviderContainer& container, QPointer<QWidget> context);
+// The same inside a call context (a TikTok post's scope, which marks its outputs as one post's).
+BrowserQualityStartInContext browserQualityStartInContextOf(ProviderContainer& container, QPointer<QWidget> context);
 
 } // namespace tarvo

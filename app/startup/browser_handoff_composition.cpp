@@ -150,6 +150,26 @@ BrowserDownloadMaterializerDependencies browserHandoffMaterializerDependencies(P
                                     PlatformDetector::detectPlatform(address), mediaType);
     };
     materializer.proxyUrl = sharedProxyResolverOf(container);
+    materializer.geoBypass = [settings] { return settings->state().geoBypass; };
+    materializer.geoBypassCountry = [settings] { return settings->state().geoBypassCountry; };
+    materializer.presetDefaults = [settings, preset](const std::optional<VideoInfo>& media, bool mediaAllowsSubtitles,
+                                                     bool singlePass) {
+        return BrowserPresetDownloadDefaults::resolve(preset->state().config, settings->state(),
+                                                      {.videoInfo = media,
+                                                       .mediaAllowsSubtitles = mediaAllowsSubtitles,
+                                                       .resolveSubtitlesInSingleYtDlpPass = singlePass});
+    };
+    // The page's own subtitle tracks, read with the cookies the browser handed over; a sign-in wall
+    // ends the read rather than trying every fallback.
+    std::shared_ptr<ExtractVideoInfoUseCase> analysis = container.readShared(extractVideoInfoUseCaseProvider);
+    const ProxyResolver proxy = sharedProxyResolverOf(container);
+    materializer.analyse = [analysis, settings, proxy](QString url, std::optional<QString> cookieFile, DownloadCallContext context) {
+        ExtractVideoInfoOptions options;
+        options.engine = settings->state().downloadEngine;
+        options.proxyUrl = captureProxyRoute(proxy).proxyUrl;
+        options.stopOnLoginRequired = true;
+        return analyseBrowserHandoff(analysis, std::move(url), std::move(cookieFile), std::move(options), std::move(context));
+    };
     materializer.referers = container.readShared(downloadRefererMemoryProvider);
     materializer.library = handoffLibraryOf(container, settings);
     return materializer;

@@ -69,6 +69,9 @@ struct DownloadStartChoices {
     bool useProgramCookies = true;
     // What the road's own request adds (cookie text, a browser's subtitle choices, a one-time request).
     std::function<void(StartDownloadRequest&)> adjustRequest;
+    // The road a created download is counted under in the usage event "download_entry" ("home",
+    // "browser"); none: no event.
+    std::optional<QString> entryPoint;
 };
 
 // What one start was, and what the user is told of it by the road that shows it.

@@ -10,6 +10,7 @@
 #include "features/settings/domain/entities/media_type.h"
 
 #include <QCoroTask>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -64,6 +65,8 @@ struct DownloadStartDependencies {
     DownloadStartDestinationRoad destination;
     // Whether a volume has room for so many bytes and the reserve; none: not known.
     std::function<QCoro::Task<std::optional<bool>>(QString folder, qint64 bytes)> hasRoom;
+    // Sends a usage event; none: nothing is sent.
+    std::function<void(QString event, QVariantMap properties)> track;
 };
 
 std::shared_ptr<DownloadStarts> makeDownloadStarts(DownloadStartDependencies deps);

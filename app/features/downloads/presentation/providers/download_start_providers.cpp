@@ -1,6 +1,7 @@
 #include "features/downloads/presentation/providers/download_start_providers.h"
 
 #include "core/network/network_monitor_service.h"
+#include "core/services/backend_providers.h"
 #include "core/services/disk_space_service.h"
 #include "features/downloads/domain/repositories/cookie_files_for_urls.h"
 #include "features/downloads/domain/repositories/download_starts.h"
@@ -74,6 +75,11 @@ const Provider<DownloadStarts> downloadStartsProvider{
                 return destinations->forStart(std::move(downloadPath), std::move(requested), std::move(context));
             };
         deps.hasRoom = [](QString folder, qint64 bytes) { return volumeHasRoom(std::move(folder), bytes); };
+        std::weak_ptr<AnalyticsService> analytics = ref.readShared(analyticsServiceProvider);
+        deps.track = [analytics](QString event, QVariantMap properties) {
+            if (const auto service = analytics.lock())
+                service->track(event, properties);
+        };
         return makeDownloadStarts(std::move(deps));
     },
     "downloadStartsProvider"};

@@ -10,6 +10,7 @@
 #include "features/downloads/domain/entities/download_intent_key.h"
 #include "features/downloads/domain/rules/adaptive_segment_service.h"
 #include "features/downloads/domain/rules/download_path_suggestion_service.h"
+#include "features/downloads/domain/services/download_telemetry.h"
 #include "features/vault/domain/entities/vault_download_destination.h"
 
 #include <QDir>
@@ -311,6 +312,11 @@ QCoro::Task<DownloadStartOutcome> DownloadStartService::start(DownloadStartChoic
     unreserve();
     if (const DownloadEntity* download = result.dataOrNull()) {
         appLogger().info(QStringLiteral("Download started successfully"));
+        if (choices.entryPoint && m_deps.track)
+            m_deps.track(QStringLiteral("download_entry"),
+                         {{QStringLiteral("entry_point"), *choices.entryPoint},
+                          {QStringLiteral("download_key"),
+                           download_telemetry::buildDownloadTelemetryKey(download->createdAt, download->id)}});
         DownloadStartOutcome started;
         started.result = DownloadStartResult::startedWith(download->id, *warning);
         started.download = *download;

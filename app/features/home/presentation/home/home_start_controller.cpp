@@ -686,6 +686,7 @@ QCoro::Task<DownloadStartResult> HomeStartController::startDownloadWithQuality(V
     choices.basePathOverride = std::move(basePathOverride);
     choices.forceStartPaused = forceStartPaused;
     choices.context = std::move(context);
+    choices.entryPoint = QStringLiteral("home");
     if (m_services.ensureVaultUnlocked)
         choices.unlockVault = [self, unlock = m_services.ensureVaultUnlocked]() -> QCoro::Task<bool> {
             if (!self)
