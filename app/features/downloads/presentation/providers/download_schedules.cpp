@@ -151,6 +151,8 @@ QCoro::Task<> DownloadSchedules::runScheduledCheck()
         if (current.isFailure() || !isDue(*current.dataOrNull(), now))
             continue;
         const DownloadEntity download = *current.dataOrNull();
+        if (!m_queue.dispatch().vaultAllowsDispatch(download))
+            continue;
         QCoro::Task<bool> allowed = m_queue.dispatch().networkAllowsDispatch(QStringLiteral("scheduled download %1").arg(id));
         if (!co_await allowed)
             co_return;

@@ -95,11 +95,8 @@ void DownloadsNotifier::init()
         setError(error);
     });
     if (m_deps.connectivity)
-        m_connections.push_back(connect(m_deps.connectivity.get(), &NetworkMonitorService::onlineChanged, this,
-                                        [this](bool online) {
-                                            QCoro::Task<> react = onConnectivityChanged(online);
-                                            Q_UNUSED(react);
-                                        }));
+        m_connections.push_back(connect(m_deps.connectivity.get(), &NetworkMonitorService::connectionChanged, this,
+                                        [this](bool online, bool wifi) { onConnectivityChanged(online, wifi); }));
     // The watch may answer at once when its first read is already done; its list then reaches a
     // holder that is not yet owned (shared_from_this would throw inside the start-up recovery,
     // which was then lost): it starts from the event loop instead.
@@ -216,20 +213,15 @@ void DownloadsNotifier::onVaultUnlocked()
     Q_UNUSED(check);
 }
 
-QCoro::Task<> DownloadsNotifier::onConnectivityChanged(bool online)
+void DownloadsNotifier::onConnectivityChanged(bool online, bool wifi)
 {
-    const Running running(*this);
-    if (m_disposed || m_lastOnline == online)
-        co_return;
-    m_lastOnline = online;
-    if (!online)
-        co_return;
-    if (settings().wifiOnlyMode) {
-        QCoro::Task<bool> wifi = m_deps.connectivity->isWifi();
-        const bool onWifi = co_await wifi;
-        if (!onWifi || m_disposed)
-            co_return;
-    }
+    // Every change of the link counts, not only a return from offline: with Wi-Fi only on, a move
+    // from a wired or mobile link to Wi-Fi is what lets the waiting downloads go.
+    if (m_disposed || (m_lastConnection && *m_lastConnection == std::make_pair(online, wifi)))
+        return;
+    m_lastConnection = std::make_pair(online, wifi);
+    if (!online || (settings().wifiOnlyMode && !wifi))
+        return;
     m_networkRetryTimer = m_deps.clock->callAfter(3s, this, [this] {
         if (m_disposed)
             return;
