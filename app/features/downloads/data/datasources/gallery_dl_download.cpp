@@ -195,7 +195,8 @@ std::shared_ptr<GalleryDlDataSourceImpl::ResolvedGalleryInfo> GalleryDlDataSourc
     const std::shared_ptr<ResolvedGalleryInfo> entry = m_resolvedInfos.value(resolvedKey(url, proxyUrl));
     if (!entry)
         return nullptr;
-    if (entry->storedAt.secsTo(m_deps.clock()) <= kResolvedLifetimeSecs)
+    // In milliseconds: an entry a moment older than the lifetime is already stale.
+    if (entry->storedAt.msecsTo(m_deps.clock()) <= qint64(kResolvedLifetimeSecs) * 1000)
         return entry;
     for (auto it = m_resolvedInfos.begin(); it != m_resolvedInfos.end();)
         it = it.value() == entry ? m_resolvedInfos.erase(it) : std::next(it);

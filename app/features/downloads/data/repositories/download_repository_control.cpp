@@ -11,6 +11,7 @@
 #include "features/downloads/domain/entities/gallery_download_plan.h"
 #include "features/downloads/domain/services/download_control_rules.h"
 #include "features/downloads/domain/rules/download_error_classifier.h"
+#include "features/downloads/domain/entities/yt_dlp_exception.h"
 #include "features/downloads/domain/services/download_referer_holder.h"
 
 #include <QCoroFuture>
@@ -321,6 +322,7 @@ QCoro::Task<void> DownloadRepositoryImpl::stopAndSaveBody(qint64 downloadId)
 
     std::optional<QString> chosenMessage;
     std::optional<DownloadErrorCode> chosenCode;
+    std::optional<DownloadErrorCode> engineCode;
     QString errorText;
     bool saved = false;
     try {
@@ -346,6 +348,9 @@ QCoro::Task<void> DownloadRepositoryImpl::stopAndSaveBody(qint64 downloadId)
             chosenMessage = QStringLiteral("The live recording could not be saved.");
             chosenCode = info.exists() ? DownloadErrorCode::ffmpegError : DownloadErrorCode::pathNotFound;
         }
+    } catch (const YtDlpException& e) {
+        errorText = e.message();
+        engineCode = e.effectiveDownloadErrorCode();
     } catch (const Exception& e) {
         errorText = e.message();
     } catch (const std::exception& e) {
@@ -360,7 +365,8 @@ QCoro::Task<void> DownloadRepositoryImpl::stopAndSaveBody(qint64 downloadId)
     else
         co_await m_local.updateTempDirPath(downloadId, std::nullopt);
     const QString message = chosenMessage.value_or(errorText);
-    const DownloadErrorCode code = chosenCode.value_or(DownloadErrorClassifier::classifyMessage(message));
+    const DownloadErrorCode code =
+        chosenCode.value_or(engineCode.value_or(DownloadErrorClassifier::classifyMessage(message)));
     co_await m_local.updateDownloadStatus(
         downloadId, DownloadStatus::failed,
         storedDownloadFailure(dc::looksLikeVaultInboxPath(download.savePath), code, message));

@@ -38,7 +38,7 @@ QCoro::Task<> DownloadSchedules::scheduleFor(qint64 id, QDateTime when, Recurren
 {
     const DownloadsNotifier::Running running(m_queue);
     if (when <= m_queue.m_deps.clock->now()) {
-        m_queue.setError(l10n(QStringLiteral("schedule.inPast")));
+        m_queue.setError(l10n(QStringLiteral("schedule.mustBeFuture")));
         co_return;
     }
     const std::optional<QString> json =

@@ -2,6 +2,7 @@
 
 #include "features/downloads/presentation/services/download_notification_coordinator.h"
 #include "core/errors/app_exception.h"
+#include "core/errors/error_reporter.h"
 #include "core/logging/app_logger.h"
 #include "core/network/network_monitor_service.h"
 #include "core/services/process_work_admission_gate.h"
@@ -268,8 +269,21 @@ void DownloadsNotifier::applySmartQueuePriority(const DownloadEntity& download)
                              .arg(download.id)
                              .arg(download.platform));
     } catch (const std::exception& e) {
-        appLogger().debug(QStringLiteral("Smart queue priority check skipped: ") + readableMessage(e));
+        reportSmartQueueFailure(download.platform, e);
     }
+}
+
+void DownloadsNotifier::reportSmartQueueFailure(const QString& platform, const std::exception& error)
+{
+    const QString message = readableMessage(error);
+    if (m_deps.errorReporter) {
+        QCoro::Task<void> reporting = m_deps.errorReporter->captureExceptionWithScope(
+            std::make_shared<Exception>(message),
+            ReportScope::forOperation(QStringLiteral("downloads.smart_queue_priority"), {{QStringLiteral("platform"), platform}}),
+            {});
+        Q_UNUSED(reporting);
+    }
+    appLogger().debug(QStringLiteral("Smart queue priority check skipped: ") + message);
 }
 
 // ---- lifetime --------------------------------------------------------------------------------

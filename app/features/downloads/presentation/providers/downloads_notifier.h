@@ -252,6 +252,8 @@ private:
     void onWorkAdmissionChanged();
     void onVaultUnlocked();
     void onConnectivityChanged(bool online, bool wifi);
+    // A failed smart-queue check goes to the error reporter; the download is left as it was.
+    void reportSmartQueueFailure(const QString& platform, const std::exception& error);
     // The reaction to a changed list, before upcoming (which holds it) is published; it may mark
     // upcoming further.
     // With changedIds, only those records may differ from previous; with changedPlaces too, they
