@@ -9,6 +9,7 @@
 #include "core/database/app_database.h"
 #include "core/errors/app_exception.h"
 #include "features/browser/data/handoff/browser_vault_providers.h"
+#include "features/browser/domain/handoff/envelope_recipe_reader.h"
 #include "features/downloads/data/cookie_lease_providers.h"
 #include "features/downloads/data/datasources/download_engine_providers.h"
 #include "features/downloads/data/datasources/download_local_data_source.h"
@@ -153,6 +154,7 @@ const Provider<DownloadRepository> downloadRepositoryProvider{
         deps.markLiveDownloadStarted = sourceExecutionLiveStartRecorder(ref.container());
         deps.directRequestVault = ref.readShared(browserDirectRequestVaultProvider);
         deps.sessionCookieVault = ref.readShared(browserSessionCookieVaultProvider);
+        deps.browserRecipes = std::make_shared<EnvelopeRecipeReader>();
         return std::make_shared<DownloadRepositoryImpl>(std::move(deps));
     },
     "downloadRepositoryProvider"};
@@ -183,6 +185,7 @@ const Provider<AnalysedDownloadStarts> startDownloadUseCaseProvider{
         deps.clock = ref.readShared(clockProvider);
         deps.isQualityFallbackEnabled = qualityFallbackPreference(ref);
         deps.onLiveStartupDeferred = sourceExecutionLiveRequeue(ref.container());
+        deps.onLiveDownloadStarted = sourceExecutionLiveStartRecorder(ref.container());
         return std::make_shared<StartDownloadUseCase>(std::move(deps));
     },
     "startDownloadUseCaseProvider"};

@@ -110,6 +110,7 @@ TEST_F(NetworkManagerMonitor, AnnouncesEachChangeOfTheGlobalState)
 TEST_F(NetworkManagerMonitor, FollowsThePrimaryConnectionsKind)
 {
     NetworkMonitorService monitor(bus.bus());
+    QSignalSpy moves(&monitor, &NetworkMonitorService::connectionChanged);
     // No primary connection yet: not Wi-Fi.
     EXPECT_FALSE(awaitTask(monitor.isWifi()));
 
@@ -137,6 +138,9 @@ TEST_F(NetworkManagerMonitor, FollowsThePrimaryConnectionsKind)
     };
     setPrimary(active);
     EXPECT_TRUE(QTest::qWaitFor([&] { return awaitTask(monitor.isWifi()); }, kBusEventGuardMs));
+    // Staying online, the move to Wi-Fi is a change of its own for whoever waits for Wi-Fi.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !moves.isEmpty() && moves.last().at(1).toBool(); }, kBusEventGuardMs));
+    EXPECT_TRUE(moves.last().at(0).toBool());
     // The connection goes: nothing is primary any more.
     setPrimary(QStringLiteral("/"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !awaitTask(monitor.isWifi()); }, kBusEventGuardMs));

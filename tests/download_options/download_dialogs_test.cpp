@@ -54,6 +54,15 @@ TEST_F(DialogsTest, NoteEditorSavesCancelsAndLimits)
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
     EXPECT_EQ(NoteEditorDialog::limited(QString(199, QLatin1Char('a')) + emoji), QString(199, QLatin1Char('a')));
     EXPECT_EQ(limit.findChild<QLabel*>(QStringLiteral("note-counter"))->text(), QStringLiteral("200/200"));
+
+    // At the limit, typing inside the note is refused there: its end is never pushed out.
+    NoteEditorDialog inside(QString(199, QLatin1Char('a')) + QLatin1Char('z'));
+    QTextCursor caret = inside.field()->textCursor();
+    caret.setPosition(10);
+    inside.field()->setTextCursor(caret);
+    QTest::keyClicks(inside.field(), QStringLiteral("xy"));
+    EXPECT_EQ(inside.field()->toPlainText(), QString(199, QLatin1Char('a')) + QLatin1Char('z'));
+    EXPECT_EQ(inside.field()->textCursor().position(), 10);
 }
 
 TEST_F(DialogsTest, ScheduleDefaultTimes)

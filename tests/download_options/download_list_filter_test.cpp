@@ -93,6 +93,18 @@ TEST(DownloadListFilter, TabsAndCounts)
     // batch_1, source yt_PL1 (twice: a selection and the plain id), u1, u2.
     EXPECT_EQ(counts.value(FilterTab::playlist), 4);
 
+    // Two runs of one other source are two executions, each a playlist; two selections of one
+    // YouTube playlist are that playlist once.
+    QList<DownloadEntity> runs;
+    const QStringList groupIds{QStringLiteral("src_feed__sel_0123456789abcdef"), QStringLiteral("src_feed__sel_fedcba9876543210"),
+                          QStringLiteral("yt_PL9__sel_0123456789abcdef"), QStringLiteral("yt_PL9__sel_fedcba9876543210")};
+    for (qsizetype i = 0; i < groupIds.size(); ++i) {
+        DownloadEntity d = row(100 + i, QStringLiteral("run%1.mp4").arg(i), DownloadStatus::completed, QStringLiteral("generic"), kNow);
+        d.playlistId = groupIds.at(i);
+        runs << d;
+    }
+    EXPECT_EQ(DownloadListFilter::downloadCounts(runs, {}, {}, std::nullopt).value(FilterTab::playlist), 3);
+
     PlaylistSession session = PlaylistSession::begin(QStringLiteral("s1"), QStringLiteral("Batch"), QStringLiteral("batch_1"), 3);
     EXPECT_EQ(DownloadListFilter::downloadCounts(list, {}, {}, session).value(FilterTab::playlist), 2) << "its group already counts";
     session.groupId = QStringLiteral("batch_new");

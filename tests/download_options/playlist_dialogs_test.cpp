@@ -131,6 +131,22 @@ TEST_F(PlaylistDialogsTest, PickingDownloadsForOnePlaylist)
     EXPECT_EQ(members.size(), 3);
 }
 
+TEST_F(PlaylistDialogsTest, DownloadsAddedElsewhereLeaveThePickerAtOnce)
+{
+    const Result<UserPlaylistWriteResult> created = awaitTask(repository->addToUserPlaylist({rows.at(0).id}, std::nullopt, QStringLiteral("Mine")));
+    ASSERT_TRUE(created.isSuccess());
+    const QString playlist = created.dataOrNull()->playlistId;
+    QCoro::Task<std::optional<qint64>> task = AddDownloadsToPlaylistDialog::show(nullptr, services, playlist, QStringLiteral("Mine"), rows);
+    AddDownloadsToPlaylistDialog* dialog = shownDialog<AddDownloadsToPlaylistDialog>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->candidates().size() == 2; }));
+    ASSERT_TRUE(awaitTask(repository->addToUserPlaylist({rows.at(1).id}, playlist)).isSuccess());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->candidates().size() == 1; }));
+    EXPECT_EQ(dialog->candidates().first().id, rows.at(2).id);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(awaitTask(std::move(task)));
+}
+
 
 // Every dialog of the list, in the light and the dark theme, under the build folder.
 TEST_F(PlaylistDialogsTest, Screenshots)

@@ -29,6 +29,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include "features/vault/domain/entities/vault_download_destination.h"
 #include "support/test_paths.h"
 
 namespace tarvo::test {
@@ -247,6 +248,34 @@ TEST_F(QuickDownloadSheetTest, AnUnwritableFolderIsRefused)
     ASSERT_TRUE(config);
     EXPECT_EQ(config->savePathOverride, other);
     EXPECT_FALSE(config->rememberForPlatform);
+}
+
+// A preset saved to the vault's destination marker names no folder: the sheet downloads into the
+// settings folder, asks that folder's free space, and hands no marker on as a folder.
+TEST_F(QuickDownloadSheetTest, AVaultMarkerInThePresetCountsAsNoFolder)
+{
+    QuickDownloadSheetServices s = services();
+    s.activePreset = [this] {
+        FormatPresetExtended preset = controller->state().config;
+        preset.saveLocation = VaultDownloadDestination::kMarker;
+        return preset;
+    };
+    QCoro::Task<std::optional<DownloadConfig>> task =
+        QuickDownloadSheet::show(nullptr, richVideoInfo(), VideoPlatform::youtube, s, std::nullopt, 0);
+    QuickDownloadSheet* sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<QuickDownloadSheet*>(w); found && found->isVisible())
+                sheet = found;
+        return sheet != nullptr;
+    }));
+    EXPECT_FALSE(sheet->state().effectiveSavePathOverride());
+    EXPECT_EQ(sheet->state().baseSavePath(settings.downloadPath), settings.downloadPath);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->state().freeBytes().has_value(); }));
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("quick-download-confirm")), Qt::LeftButton);
+    const std::optional<DownloadConfig> config = awaitTask(std::move(task));
+    ASSERT_TRUE(config);
+    EXPECT_FALSE(config->savePathOverride);
 }
 
 TEST_F(QuickDownloadSheetTest, RememberWritesTheActivePreset)

@@ -4,6 +4,7 @@
 #include "downloads_repository/repository_fixture.h"
 #include "features/downloads/domain/entities/gallery_download_plan.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
+#include "features/downloads/domain/services/playlist_context_holder.h"
 #include "gallery_dl/gallery_dl_test_support.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
@@ -28,6 +29,7 @@ protected:
         deps.native = std::make_shared<RecordingNative>(calls);
         deps.galleryDl = gallery;
         deps.fileIntegrity = std::make_shared<FixedIntegrity>();
+        deps.playlistContext = std::make_shared<PlaylistContextHolder>();
         repository = std::make_shared<DownloadRepositoryImpl>(std::move(deps));
         StartDownloadDependencies start;
         start.repository = repository;
@@ -84,6 +86,79 @@ TEST_F(GalleryStartTest, AThreeFileRunBecomesThreeCompletedRecords)
     }
     titles.sort();
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Trip (1/3)"), QStringLiteral("Trip (2/3)"), QStringLiteral("Trip (3/3)")}));
+}
+
+// A run that saved its files before gallery-dl ended with an error is a download of those files,
+// not a failure whose retry would fetch them again under new names.
+TEST_F(GalleryStartTest, FilesSavedBeforeGalleryDlFailsBecomeCompletedRecords)
+{
+    const QString url = QStringLiteral("https://gallery.example/set/8");
+    setScenario({{url, QJsonObject{{"files", QJsonArray{"a.jpg", "b.jpg", "c.jpg"}},
+                                   {"stderr", "[downloader.http][error] HTTP Error 500\n"},
+                                   {"exit", 1}}}});
+    build();
+    const Result<DownloadEntity> started = awaitTask(useCase->call(request(url, QStringLiteral("gallerydl:all"))));
+    ASSERT_TRUE(started.isSuccess()) << started.toString().toStdString();
+    ASSERT_TRUE(settled(started.dataOrNull()->id));
+    const QList<DownloadEntity> records = all();
+    ASSERT_EQ(records.size(), 3);
+    for (const DownloadEntity& d : records)
+        EXPECT_EQ(d.status, DownloadStatus::completed) << d.errorMessage.value_or(QString()).toStdString();
+}
+
+// The files of one Instagram post, fetched as a browser collection, stay one group in the list in
+// the post's order.
+TEST_F(GalleryStartTest, AnInstagramCollectionOfThreeFilesBecomesOneGroupInItsOrder)
+{
+    TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    const QString page = QStringLiteral("https://www.instagram.com/p/abc/");
+    build();
+    GalleryDlInfo info;
+    info.url = page;
+    for (int i = 1; i <= 3; ++i) {
+        const QString path = QStringLiteral("/%1.jpg").arg(i);
+        QByteArray photo(100, Qt::Uninitialized);
+        for (int b = 0; b < photo.size(); ++b)
+            photo[b] = char(b * 7 + i);
+        server.routeBytes(path, photo, "image/jpeg");
+        GalleryDlItem item;
+        item.index = i;
+        item.url = server.url(path).toString();
+        item.extension = QStringLiteral("jpg");
+        info.items << item;
+    }
+    gallery->rememberResolvedInfo(page, info);
+    GalleryDownloadPlan plan;
+    plan.outputFilename = QStringLiteral("instagram_ann_abc");
+    plan.range = QStringLiteral("all");
+    plan.expectedItemCount = 3;
+    CreateDownloadRequest record;
+    record.url = page;
+    record.title = QStringLiteral("Post");
+    record.filename = QStringLiteral("instagram_ann_abc.jpg");
+    record.savePath = outputDir;
+    record.platform = QStringLiteral("instagram");
+    record.downloadMethod = download_method::gallerydl;
+    record.executionPlanJson = plan.toJsonString();
+    const Result<DownloadEntity> created = awaitTask(repository->createDownload(record));
+    ASSERT_TRUE(created.isSuccess()) << created.toString().toStdString();
+    const qint64 galleryId = created.dataOrNull()->id;
+    const Result<void> started = awaitTask(repository->startDownload(galleryId));
+    ASSERT_TRUE(started.isSuccess()) << started.toString().toStdString();
+    ASSERT_TRUE(settled(galleryId));
+
+    QList<DownloadEntity> records = all();
+    ASSERT_EQ(records.size(), 3) << records.first().errorMessage.value_or(QString()).toStdString();
+    std::sort(records.begin(), records.end(),
+              [](const DownloadEntity& a, const DownloadEntity& b) { return a.playlistIndex < b.playlistIndex; });
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(records[i].status, DownloadStatus::completed);
+        EXPECT_EQ(records[i].playlistId, QStringLiteral("batch_instagram_%1").arg(galleryId));
+        EXPECT_EQ(records[i].playlistIndex, i);
+        EXPECT_EQ(records[i].title, QStringLiteral("Post (%1/3)").arg(i + 1));
+    }
 }
 
 // A start hands its link down classified: the record is filed, and its files named, under the

@@ -387,3 +387,98 @@ TEST_F(ControlTest, StopAndSaveKeepsTheCapturedLiveRecording)
 }
 
 } // namespace
+
+namespace {
+
+// The vault's side of downloads into its inbox: which records hold a reservation, which of them
+// no longer match it, and which the clean-up released.
+class VaultBindings : public VaultDirectDownloadAdmission, public VaultDirectDownloadCleanupService {
+public:
+    QSet<qint64> bound;
+    QSet<qint64> mismatched;
+    QList<qint64> released;
+    QCoro::Task<void> validate(std::optional<QString>, QString) override { co_return; }
+    QCoro::Task<void> validateBound(qint64 id, QString) override
+    {
+        if (mismatched.contains(id))
+            throw ValidationException(AppException::validation(QStringLiteral("vault_reservation_destination_mismatch")));
+        co_return;
+    }
+    QCoro::Task<bool> hasDirectBinding(qint64 id) override { co_return bound.contains(id); }
+    QCoro::Task<bool> releaseAfterFinalStop(qint64 id) override
+    {
+        released << id;
+        co_return true;
+    }
+};
+
+} // namespace
+
+TEST_F(ControlTest, ResumeAndRetryOfAVaultDownloadAskTheVaultFirst)
+{
+    auto vault = std::make_shared<VaultBindings>();
+    build(nullptr, [&](DownloadRepositoryDependencies& deps) { deps.vaultAdmission = vault; });
+    struct Case {
+        const char* name;
+        QString method;
+        DownloadStatus status;
+        bool retry;
+    };
+    const QList<Case> cases{
+        {"resume of a paused yt-dlp download", download_method::ytdlp, DownloadStatus::paused, false},
+        {"resume of a failed gallery download", download_method::gallerydl, DownloadStatus::failed, false},
+        {"retry of a failed yt-dlp download", download_method::ytdlp, DownloadStatus::failed, true},
+        {"retry of a failed gallery download", download_method::gallerydl, DownloadStatus::failed, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DownloadEntity d = create(c.method, QStringLiteral("v%1.mp4").arg(calls->size()), "vault/inbox/r1");
+        setStatus(d.id, c.status);
+        vault->mismatched.insert(d.id);
+        calls->clear();
+        const QString failure = c.retry ? failureOf(repository->retryDownload(d.id, false, true))
+                                        : failureOf(repository->resumeDownload(d.id));
+        EXPECT_EQ(failure, "vault_reservation_destination_mismatch");
+        EXPECT_TRUE(calls->isEmpty()) << calls->join(", ").toStdString();
+        EXPECT_EQ(read(d.id).status, c.status);
+    }
+}
+
+TEST_F(ControlTest, DeletesReleaseVaultDownloadsAndLeaveTheirFilesToTheVault)
+{
+    auto vault = std::make_shared<VaultBindings>();
+    build(nullptr, [&](DownloadRepositoryDependencies& deps) {
+        deps.vaultAdmission = vault;
+        deps.vaultCleanup = vault;
+    });
+    const DownloadEntity single = create(download_method::ytdlp, "secret.mp4", "vault/inbox/r1");
+    const QString singleFile = env.writeFile("vault/inbox/r1/secret.mp4", "x");
+    setStatus(single.id, DownloadStatus::completed);
+    vault->bound.insert(single.id);
+    ok(repository->deleteDownload(single.id, true));
+
+    const DownloadEntity failedVault = create(download_method::ytdlp, "private.mp4", "vault/inbox/r2");
+    const QString failedVaultFile = env.writeFile("vault/inbox/r2/private.mp4", "x");
+    setStatus(failedVault.id, DownloadStatus::failed);
+    vault->bound.insert(failedVault.id);
+    const DownloadEntity failedPlain = create(download_method::ytdlp, "plain.mp4");
+    const QString failedPlainFile = env.writeFile("videos/plain.mp4", "x");
+    setStatus(failedPlain.id, DownloadStatus::failed);
+    EXPECT_EQ(ok(repository->deleteFailedDownloads(true)), 2);
+
+    EXPECT_EQ(vault->released, (QList<qint64>{single.id, failedVault.id}));
+    // The vault's clean-up owns the inbox: the repository neither deletes nor names its files.
+    EXPECT_TRUE(QFileInfo::exists(singleFile));
+    EXPECT_TRUE(QFileInfo::exists(failedVaultFile));
+    EXPECT_FALSE(QFileInfo::exists(failedPlainFile));
+}
+
+TEST_F(ControlTest, DeletingARunningDownloadStopsItsEngineBeforeItsWorkspaceGoes)
+{
+    const DownloadEntity d = create(download_method::ytdlp, "running.mp4");
+    setStatus(d.id, DownloadStatus::downloading);
+    calls->clear();
+    ok(repository->deleteDownload(d.id, false, true));
+    EXPECT_EQ(calls->value(0), QStringLiteral("ytdlp.cancel %1").arg(d.id));
+    EXPECT_EQ(read(d.id).status, DownloadStatus::cancelled);
+}

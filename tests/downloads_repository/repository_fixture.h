@@ -201,9 +201,11 @@ protected:
         daemon = std::make_shared<RecordingDaemon>(calls);
         build();
     }
-    void build(std::shared_ptr<ProcessWorkAdmission> gate = nullptr)
+    // extra adds what a test needs beyond the engines (the vault's checks, the browser's stores).
+    void build(std::shared_ptr<ProcessWorkAdmission> gate = nullptr,
+               const std::function<void(DownloadRepositoryDependencies&)>& extra = {})
     {
-        repository = std::make_unique<DownloadRepositoryImpl>(DownloadRepositoryDependencies{
+        DownloadRepositoryDependencies deps{
             .localDataSource = local,
             .ytDlp = ytDlp,
             .native = native,
@@ -211,7 +213,10 @@ protected:
             .fileIntegrity = integrity,
             .daemon = daemon,
             .workAdmission = std::move(gate),
-            .sleep = {}});
+            .sleep = {}};
+        if (extra)
+            extra(deps);
+        repository = std::make_unique<DownloadRepositoryImpl>(std::move(deps));
     }
 
     template <class T> static T await(QCoro::Task<T>&& task) { return tarvo::test::awaitTask(std::move(task)); }

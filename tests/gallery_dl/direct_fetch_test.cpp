@@ -195,7 +195,8 @@ TEST_F(DirectFetchTest, ABrowserCollectionCompletesPartially)
     EXPECT_EQ(complete->expectedItemCount, 4);
     EXPECT_EQ(QFileInfo(complete->files.first()).fileName(), QStringLiteral("d7_photo_1.jpg"));
 
-    now = now.addSecs(901);
+    // A moment past its 900 seconds the remembered collection is gone.
+    now = now.addMSecs(900'001);
     const GalleryDlFinalEvent stale = awaitTask(source->downloadWithProgress(request(kPage, QStringLiteral("all"), 4)));
     EXPECT_EQ(errorOf(stale), QStringLiteral("Browser media collection is no longer available"));
 }

@@ -73,9 +73,9 @@ TEST_F(GalleryDlTest, RunOutcomes)
          QStringLiteral("ValueError Exception raised")},
         {"bare_exit_code", QJsonObject{{"exit", 3}}, QStringLiteral("Download failed (exit code: 3)")},
         {"paths_outside_the_folder_do_not_count", QJsonObject{{"stdout", outside + "\n"}}, QStringLiteral("No files were downloaded")},
-        // A run that fails part-way keeps what it saved but is not a success.
+        // A run that fails part-way after saving files is a success with those files.
         {"exit_1_with_files", QJsonObject{{"files", QJsonArray{"a.jpg", "b.jpg"}}, {"stderr", "[error] HTTP 500\n"}, {"exit", 1}},
-         QStringLiteral("[error] HTTP 500 (2 files saved)")},
+         QStringList{"a.jpg", "b.jpg"}},
     };
     auto source = makeSource();
     for (const Case& c : cases) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "core/l10n/localization.h"
 #include "queue/queue_holder_fixture.h"
 
 #include <QDir>
@@ -29,6 +30,7 @@ protected:
 
 TEST_F(QueueControlTest, PauseRefusesWhatIsNotRunningAndSaysWhy)
 {
+    Localization::instance().load(QStringLiteral("en"));
     const qint64 queuedId = queued(QStringLiteral("q.mp4")).id;
     const DownloadEntity post = create(download_method::ytdlpPostOnce, QStringLiteral("post.mp4"));
     setStatus(post.id, DownloadStatus::downloading);
@@ -41,8 +43,8 @@ TEST_F(QueueControlTest, PauseRefusesWhatIsNotRunningAndSaysWhy)
         QString shown;
     };
     const QList<Case> cases{
-        {"a queued download", queuedId, QStringLiteral("Download cannot be paused in current state: queued")},
-        {"a one-shot browser POST", post.id, QStringLiteral("Download cannot be paused in current state: downloading")},
+        {"a queued download", queuedId, QStringLiteral("Download cannot be paused in current state: Queued")},
+        {"a one-shot browser POST", post.id, QStringLiteral("Download cannot be paused in current state: Downloading")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,17 +209,24 @@ TEST_F(QueueControlTest, BulkOperationsActOnEligibleDownloadsInListOrder)
         return qint64(0);
     }));
     ASSERT_TRUE(idle());
+    const qint64 done = createWithStatus(DownloadStatus::completed, QStringLiteral("done.mp4")).id;
+    ASSERT_TRUE(idle());
     const QList<QString> shown = shownDuring([&] {
-        const BatchResult result = awaitTask(holder->bulk().bulkDelete({paused, failing}, false));
+        const BatchResult result = awaitTask(holder->bulk().bulkDelete({paused, failing, done}, false));
         EXPECT_EQ(result.succeeded, 1);
-        EXPECT_EQ(result.failed, 1);
-        ASSERT_EQ(result.errors.size(), 1);
-        EXPECT_TRUE(result.errors.first().startsWith(QStringLiteral("Delete #%1: ").arg(failing)))
+        EXPECT_EQ(result.failed, 2);
+        ASSERT_EQ(result.errors.size(), 2);
+        // A paused download keeps its engine's work: it is refused, not deleted under it.
+        EXPECT_TRUE(result.errors.first().startsWith(
+            QStringLiteral("Delete #%1: Download cannot be deleted in current state: ").arg(paused)))
             << result.errors.first().toStdString();
+        EXPECT_TRUE(result.errors.last().startsWith(QStringLiteral("Delete #%1: ").arg(failing)))
+            << result.errors.last().toStdString();
     });
     EXPECT_EQ(shown.size(), 1);
     ASSERT_TRUE(idle());
-    EXPECT_FALSE(holderSees(paused, DownloadStatus::paused));
+    EXPECT_TRUE(holderSees(paused, DownloadStatus::paused));
+    EXPECT_FALSE(holderSees(done, DownloadStatus::completed));
     const auto p = holder->pending();
     EXPECT_TRUE(p.retainedExplicitStarts.isEmpty());
     EXPECT_TRUE(p.pendingRecoveryReplays.isEmpty());

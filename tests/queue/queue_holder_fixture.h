@@ -141,6 +141,7 @@ protected:
         deps.database = std::shared_ptr<db::AppDatabase>(database.get(), [](db::AppDatabase*) {});
         deps.preferences = preferences;
         deps.ratingTrigger = ratingTrigger;
+        deps.vault = vault;
         holder = std::make_shared<DownloadsNotifier>(std::move(deps));
         return holder;
     }
@@ -210,6 +211,8 @@ protected:
     std::shared_ptr<DownloadProgressRegistry> registry = std::make_shared<DownloadProgressRegistry>();
     std::shared_ptr<CircuitBreakerService> breaker = std::make_shared<CircuitBreakerService>(clock->timeSource());
     std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>(*repository, breaker);
+    // None unless a test sets it before makeHolder: downloads then never meet a vault.
+    std::shared_ptr<VaultGate> vault;
     std::shared_ptr<ProcessWorkAdmissionGate> gate = std::make_shared<ProcessWorkAdmissionGate>();
     bool online = true;
     bool onWifi = true;

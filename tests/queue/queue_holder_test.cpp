@@ -260,6 +260,24 @@ TEST_F(QueueHolderBehaviourTest, WifiOnlyIgnoresAReturnOfAnotherConnectionKind)
     EXPECT_EQ(read(waiting).status, DownloadStatus::waitingForNetwork);
 }
 
+TEST_F(QueueHolderBehaviourTest, WifiOnlyRetriesWaitingDownloadsWhenTheLinkMovesToWifiWithoutGoingOffline)
+{
+    const qint64 waiting = createWithStatus(DownloadStatus::waitingForNetwork, QStringLiteral("w.mp4")).id;
+    setSettings([](SettingsState& s) { s.wifiOnlyMode = true; });
+    makeHolder();
+    ASSERT_TRUE(settle([&] { return holder->state().downloads.size() == 1; }));
+    network->notifyConnection(true, false);  // a wired link
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(holder->pending().networkRetryArmed);
+
+    network->notifyConnection(true, true);  // the same link moves to Wi-Fi
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(holder->pending().networkRetryArmed);
+    clock->advance(3100ms);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(launcher->started.count(waiting), 1);
+}
+
 TEST_F(QueueHolderBehaviourTest, AProgressOnlyListPublishesNothingAndArmsNoPass)
 {
     const qint64 id = createWithStatus(DownloadStatus::downloading, QStringLiteral("a.mp4")).id;

@@ -194,7 +194,7 @@ TEST_F(ScheduledDownloadsTest, APastTimeIsRefused)
     makeHolder();
     ASSERT_TRUE(idle());
     awaitTask(holder->schedules().scheduleFor(id, clock->now(), RecurrenceRule{}));
-    EXPECT_EQ(holder->state().error, l10n(QStringLiteral("schedule.inPast")));
+    EXPECT_EQ(holder->state().error, l10n(QStringLiteral("schedule.mustBeFuture")));
     EXPECT_FALSE(read(id).scheduledAt.has_value());
 
     // The refusal reaches the user as it is: in their language, with no English left.
@@ -202,7 +202,7 @@ TEST_F(ScheduledDownloadsTest, APastTimeIsRefused)
     const auto unloaded = qScopeGuard([] { Localization::instance().unload(); });
     awaitTask(holder->schedules().scheduleFor(id, clock->now().addSecs(-60), RecurrenceRule{}));
     ASSERT_TRUE(holder->state().error.has_value());
-    EXPECT_EQ(*holder->state().error, l10n(QStringLiteral("schedule.inPast")));
+    EXPECT_EQ(*holder->state().error, l10n(QStringLiteral("schedule.mustBeFuture")));
     EXPECT_EQ(englishWordsIn(*holder->state().error), QStringList());
     EXPECT_FALSE(read(id).scheduledAt.has_value());
 }

@@ -39,16 +39,26 @@ void NetworkMonitorService::followSystem()
     if (!m_system->ready())
         return;
     const std::optional<bool> online = m_system->online();
+    const std::optional<bool> wifi = m_system->wifi();
     if (!std::exchange(m_systemReady, true)) {
         m_lastOnline = online;
+        m_lastWifi = wifi;
         return;
     }
     // "Cannot tell" for a while (NetworkManager leaving, the table being read again) is no change;
     // the next answer is compared with the last one told.
-    if (!online || online == m_lastOnline)
+    if (!online)
+        return;
+    const bool reachabilityChanged = online != m_lastOnline;
+    const bool kindChanged = wifi && wifi != m_lastWifi;
+    if (wifi)
+        m_lastWifi = wifi;
+    if (!reachabilityChanged && !kindChanged)
         return;
     m_lastOnline = online;
-    Q_EMIT onlineChanged(*online);
+    if (reachabilityChanged)
+        Q_EMIT onlineChanged(*online);
+    Q_EMIT connectionChanged(*online, m_lastWifi.value_or(false));
 }
 
 QCoro::Task<> NetworkMonitorService::systemAnswered()

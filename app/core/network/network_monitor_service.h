@@ -39,10 +39,18 @@ public:
     QCoro::Task<bool> isWifi();
 
     // Tests and platform layers: announce a change as the system would.
-    void notifyOnline(bool online) { Q_EMIT onlineChanged(online); }
+    void notifyOnline(bool online)
+    {
+        Q_EMIT onlineChanged(online);
+        Q_EMIT connectionChanged(online, online && m_wifiProbe && m_wifiProbe().value_or(false));
+    }
+    void notifyConnection(bool online, bool wifi) { Q_EMIT connectionChanged(online, wifi); }
 
 Q_SIGNALS:
     void onlineChanged(bool online);
+    // Every change of the reachability or of the kind of link (a move between wired, mobile and
+    // Wi-Fi without going offline included); the first answer is not a change.
+    void connectionChanged(bool online, bool wifi);
 
 private:
     // Answers from the system's sources.
@@ -55,6 +63,7 @@ private:
     SystemConnectivity* m_system = nullptr;
     bool m_systemReady = false;
     std::optional<bool> m_lastOnline;
+    std::optional<bool> m_lastWifi;
 };
 
 inline const Provider<NetworkMonitorService> networkMonitorServiceProvider{

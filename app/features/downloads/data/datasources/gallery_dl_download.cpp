@@ -195,7 +195,8 @@ std::shared_ptr<GalleryDlDataSourceImpl::ResolvedGalleryInfo> GalleryDlDataSourc
     const std::shared_ptr<ResolvedGalleryInfo> entry = m_resolvedInfos.value(resolvedKey(url, proxyUrl));
     if (!entry)
         return nullptr;
-    if (entry->storedAt.secsTo(m_deps.clock()) <= kResolvedLifetimeSecs)
+    // In milliseconds: an entry a moment older than the lifetime is already stale.
+    if (entry->storedAt.msecsTo(m_deps.clock()) <= qint64(kResolvedLifetimeSecs) * 1000)
         return entry;
     for (auto it = m_resolvedInfos.begin(); it != m_resolvedInfos.end();)
         it = it.value() == entry ? m_resolvedInfos.erase(it) : std::next(it);
@@ -616,9 +617,13 @@ QCoro::Task<GalleryDlFinalEvent> GalleryDlDataSourceImpl::runGalleryDl(GalleryDl
     });
     if (exitCode == 0 && listed > 0 && state->files.isEmpty())
         co_return GalleryDlDownloadError{emptyDownloadMessage()};
-    if (exitCode == 0 || (!state->files.isEmpty() && *killed)) {
+    // A run that saved files is a success even when gallery-dl ends with an error later on: the
+    // files get their records, and a retry does not fetch them again under new names.
+    if (exitCode == 0 || !state->files.isEmpty()) {
         if (state->files.isEmpty())
             co_return GalleryDlDownloadError{QStringLiteral("No files were downloaded")};
+        if (exitCode != 0 && !*killed)
+            appLogger().warning(QStringLiteral("[gallery-dl] Exited with code %1 after saving files").arg(exitCode));
         appLogger().info(QStringLiteral("✅ [gallery-dl] Downloaded %1 files").arg(state->files.size()));
         GalleryDlFinalEvent event = co_await completeWithOptionalAudioExtraction(
             request.audioBitrateKbps, request.audioFormat, request.ffmpegPath, state->files, audioKey);
@@ -627,9 +632,6 @@ QCoro::Task<GalleryDlFinalEvent> GalleryDlDataSourceImpl::runGalleryDl(GalleryDl
     QString message = !state->hint.isEmpty() ? state->hint
                                               : extractErrorMessage(state->errorText.trimmed())
                                                     .value_or(QStringLiteral("Download failed (exit code: %1)").arg(exitCode));
-    // A run that failed part-way is not a success; what it saved stays on disk and is named.
-    if (!state->files.isEmpty())
-        message += QStringLiteral(" (%1 files saved)").arg(state->files.size());
     appLogger().error(QStringLiteral("[gallery-dl] Download failed: ") + message);
     co_return GalleryDlDownloadError{message};
 }

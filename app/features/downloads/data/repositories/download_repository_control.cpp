@@ -11,6 +11,8 @@
 #include "features/downloads/domain/entities/gallery_download_plan.h"
 #include "features/downloads/domain/services/download_control_rules.h"
 #include "features/downloads/domain/rules/download_error_classifier.h"
+#include "features/downloads/domain/entities/yt_dlp_exception.h"
+#include "features/downloads/domain/services/download_referer_holder.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>
@@ -58,6 +60,8 @@ QCoro::Task<void> DownloadRepositoryImpl::cancelBody(qint64 downloadId)
 
     if (co_await daemonOwned(downloadId)) {
         co_await requireDaemon().cancel(downloadId);
+        QCoro::Task<void> forgetting = deleteBrowserSecrets(download.browserIntentId, downloadId, download.url);
+        co_await forgetting;
         appLogger().info(QStringLiteral("[TDM] Download %1 cancelled by daemon").arg(downloadId));
         co_return;
     }
@@ -95,6 +99,9 @@ QCoro::Task<void> DownloadRepositoryImpl::cancelBody(qint64 downloadId)
                                                              plan->range, download.url);
         appLogger().info(QStringLiteral("❌ Download %1 cancelled (gallery-dl process killed)").arg(downloadId));
     }
+    // A cancelled hand-off never runs again from its browser state, so nothing of it is kept.
+    QCoro::Task<void> forgetting = deleteBrowserSecrets(download.browserIntentId, downloadId, download.url);
+    co_await forgetting;
     appLogger().info(QStringLiteral("Download %1 cancelled").arg(downloadId));
 }
 
@@ -206,6 +213,7 @@ QCoro::Task<Result<void>> DownloadRepositoryImpl::resumeDownload(qint64 download
 QCoro::Task<void> DownloadRepositoryImpl::resumeAdmitted(qint64 downloadId)
 {
     const DownloadEntity download = co_await requireDownload(downloadId);
+    co_await guardVaultDispatch(download);
     const QString& method = download.downloadMethod;
     if (method == download_method::ytdlpPostOnce
         || (method == download_method::nativePostOnce && download.status != DownloadStatus::pending
@@ -314,6 +322,7 @@ QCoro::Task<void> DownloadRepositoryImpl::stopAndSaveBody(qint64 downloadId)
 
     std::optional<QString> chosenMessage;
     std::optional<DownloadErrorCode> chosenCode;
+    std::optional<DownloadErrorCode> engineCode;
     QString errorText;
     bool saved = false;
     try {
@@ -339,6 +348,9 @@ QCoro::Task<void> DownloadRepositoryImpl::stopAndSaveBody(qint64 downloadId)
             chosenMessage = QStringLiteral("The live recording could not be saved.");
             chosenCode = info.exists() ? DownloadErrorCode::ffmpegError : DownloadErrorCode::pathNotFound;
         }
+    } catch (const YtDlpException& e) {
+        errorText = e.message();
+        engineCode = e.effectiveDownloadErrorCode();
     } catch (const Exception& e) {
         errorText = e.message();
     } catch (const std::exception& e) {
@@ -353,7 +365,8 @@ QCoro::Task<void> DownloadRepositoryImpl::stopAndSaveBody(qint64 downloadId)
     else
         co_await m_local.updateTempDirPath(downloadId, std::nullopt);
     const QString message = chosenMessage.value_or(errorText);
-    const DownloadErrorCode code = chosenCode.value_or(DownloadErrorClassifier::classifyMessage(message));
+    const DownloadErrorCode code =
+        chosenCode.value_or(engineCode.value_or(DownloadErrorClassifier::classifyMessage(message)));
     co_await m_local.updateDownloadStatus(
         downloadId, DownloadStatus::failed,
         storedDownloadFailure(dc::looksLikeVaultInboxPath(download.savePath), code, message));
@@ -366,7 +379,14 @@ QCoro::Task<Result<void>> DownloadRepositoryImpl::completeDownload(qint64 downlo
                                                                    qint64 totalBytes, std::optional<QString> filename)
 {
     return runCatching<void>([this, downloadId, downloadedBytes, totalBytes, filename]() -> QCoro::Task<void> {
-        co_await commitCompletionIfActive(downloadId, downloadedBytes, totalBytes, filename, std::nullopt);
+        const std::optional<DownloadEntity> snapshot = co_await findDownload(downloadId);
+        co_await commitCompletionIfActive(downloadId, downloadedBytes, totalBytes, filename, snapshot);
+        // Whatever the commit gave, the run is over: what the browser handed over goes with it.
+        // Named first: a conditional's temporary inside a co_await expression is destroyed twice by g++ 12.
+        const std::optional<QString> intentId = snapshot ? snapshot->browserIntentId : std::nullopt;
+        const std::optional<QString> url = snapshot ? std::optional<QString>(snapshot->url) : std::nullopt;
+        QCoro::Task<void> forgetting = deleteBrowserSecrets(intentId, downloadId, url);
+        co_await forgetting;
     });
 }
 
@@ -460,13 +480,17 @@ QCoro::Task<Result<void>> DownloadRepositoryImpl::deleteDownload(qint64 download
 QCoro::Task<void> DownloadRepositoryImpl::deleteBody(qint64 downloadId, bool deleteFile, bool removeHistoryProjection)
 {
     const std::optional<DownloadEntity> found = co_await findDownload(downloadId);
-    co_await deleteBrowserSecrets(found ? found->browserIntentId : std::nullopt, downloadId);
     if (const std::optional<DownloadEntity>& download = found) {
+        QCoro::Task<bool> preparing = prepareVaultBoundDelete(*download);
+        const bool vaultBound = co_await preparing;
         co_await releaseDaemonOwnershipForDelete(*download);
-        co_await releaseVaultReservationForDelete(downloadId);
-        if (deleteFile)
+        if (!vaultBound) {
+            QCoro::Task<void> stopping = stopEngineForDelete(*download);
+            co_await stopping;
+        }
+        if (deleteFile && !vaultBound)
             deleteOwnedDownloadFile(*download);
-        if (download->tempDirPath && QFileInfo(*download->tempDirPath).isDir()) {
+        if (!vaultBound && download->tempDirPath && QFileInfo(*download->tempDirPath).isDir()) {
             // The path comes from the record: only a workspace of this download is emptied,
             // never a folder of the user's or the place a link points to.
             if (!dc::isOwnedWorkspaceFolder(*download->tempDirPath, downloadId, download->savePath,
@@ -479,6 +503,11 @@ QCoro::Task<void> DownloadRepositoryImpl::deleteBody(qint64 downloadId, bool del
                                      .arg(id(downloadId), *download->tempDirPath));
         }
     }
+    // Named first: a conditional's temporary inside a co_await expression is destroyed twice by g++ 12.
+    const std::optional<QString> intentId = found ? found->browserIntentId : std::nullopt;
+    const std::optional<QString> url = found ? std::optional<QString>(found->url) : std::nullopt;
+    QCoro::Task<void> forgetting = deleteBrowserSecrets(intentId, downloadId, url);
+    co_await forgetting;
     if (deleteFile)
         co_await m_local.deleteDurableMediaAndDownload(downloadId, removeHistoryProjection);
     else
@@ -486,7 +515,24 @@ QCoro::Task<void> DownloadRepositoryImpl::deleteBody(qint64 downloadId, bool del
     appLogger().info(QStringLiteral("Download %1 deleted").arg(downloadId));
 }
 
-QCoro::Task<void> DownloadRepositoryImpl::deleteBrowserSecrets(std::optional<QString> browserIntentId, qint64 downloadId)
+QCoro::Task<void> DownloadRepositoryImpl::stopEngineForDelete(const DownloadEntity& download)
+{
+    // An engine still writing into the workspace would outlive its record and refill the folder
+    // the delete empties; it stops first. The queue's own deletes refuse such records anyway.
+    if (!dc::wasBusy(download.status))
+        co_return;
+    // Awaited on its own: g++ 12 destroys the task of a co_await inside "||" once too often.
+    const bool daemon = co_await daemonOwned(download.id);
+    if (daemon)
+        co_return;
+    QCoro::Task<Result<void>> cancelling = cancelDownload(download.id);
+    const Result<void> cancelled = co_await cancelling;
+    if (const Exception* e = cancelled.exceptionOrNull())
+        e->raise();
+}
+
+QCoro::Task<void> DownloadRepositoryImpl::deleteBrowserSecrets(std::optional<QString> browserIntentId, qint64 downloadId,
+                                                               std::optional<QString> url)
 {
     if (m_deps.directRequestVault) {
         QCoro::Task<void> removing = m_deps.directRequestVault->remove(downloadId);
@@ -496,21 +542,28 @@ QCoro::Task<void> DownloadRepositoryImpl::deleteBrowserSecrets(std::optional<QSt
         QCoro::Task<void> removing = m_deps.sessionCookieVault->remove(*browserIntentId);
         co_await removing;
     }
+    if (url)
+        DownloadRefererHolder::remove(*url);
 }
 
-QCoro::Task<void> DownloadRepositoryImpl::releaseVaultReservationForDelete(qint64 downloadId)
+QCoro::Task<bool> DownloadRepositoryImpl::prepareVaultBoundDelete(const DownloadEntity& download)
 {
     if (!m_deps.vaultAdmission || !m_deps.vaultCleanup)
-        co_return;
+        co_return false;
+    const qint64 downloadId = download.id;
     QCoro::Task<bool> binding = m_deps.vaultAdmission->hasDirectBinding(downloadId);
     if (!co_await binding)
-        co_return;
+        co_return false;
     // The download stops before its inbox and workspace go; a cancel of one already ended is a no-op.
     QCoro::Task<Result<void>> cancelling = cancelDownload(downloadId);
-    co_await cancelling;
+    const Result<void> cancelled = co_await cancelling;
+    if (const Exception* e = cancelled.exceptionOrNull())
+        if (download.status != DownloadStatus::completed && download.status != DownloadStatus::failed)
+            e->raise();
     QCoro::Task<bool> releasing = m_deps.vaultCleanup->releaseAfterFinalStop(downloadId);
     if (!co_await releasing)
         downloadFailure(QStringLiteral("vault_cleanup_required"));
+    co_return true;
 }
 
 QCoro::Task<Result<qint64>> DownloadRepositoryImpl::deleteFailedDownloads(bool deleteFiles)
@@ -530,12 +583,20 @@ QCoro::Task<qint64> DownloadRepositoryImpl::deleteAllBody(DownloadStatus status,
     statuses << status;
     const db::Downloads rows = co_await m_local.getDownloadsByStatuses(statuses);
     const QList<DownloadEntity> downloads = DownloadMapper::toDomainList(rows);
+    QSet<qint64> vaultBound;
+    for (const DownloadEntity& d : downloads) {
+        QCoro::Task<bool> preparing = prepareVaultBoundDelete(d);
+        if (co_await preparing)
+            vaultBound.insert(d.id);
+    }
     if (deleteFiles)
         for (const DownloadEntity& d : downloads)
-            deleteOwnedDownloadFile(d);
+            if (!vaultBound.contains(d.id))
+                deleteOwnedDownloadFile(d);
     for (const DownloadEntity& d : downloads) {
         co_await releaseDaemonOwnershipForDelete(d);
-        co_await deleteBrowserSecrets(d.browserIntentId, d.id);
+        QCoro::Task<void> forgetting = deleteBrowserSecrets(d.browserIntentId, d.id, d.url);
+        co_await forgetting;
     }
     if (deleteFiles) {
         for (const DownloadEntity& d : downloads)

@@ -320,11 +320,12 @@ QCoro::Task<DownloadEntity> DownloadRepositoryImpl::createBody(CreateDownloadReq
     const std::function<QFuture<std::optional<db::Download>>()> readBack = [this, id] {
         return m_local.getDownloadById(id);
     };
+    // The row exists: its entry is used up, so a later download of the same URL joins no group
+    // (even when reading the row back fails below).
+    if (m_deps.playlistContext && group)
+        m_deps.playlistContext->consume(request.url, request.playlistScope);
     const std::optional<db::Download> created = co_await withTransientSqliteRetry<std::optional<db::Download>>(
         QStringLiteral("read created download row"), readBack);
-    // The row exists: its entry is used up, so a later download of the same URL joins no group.
-    if (m_deps.playlistContext)
-        m_deps.playlistContext->consume(request.url, request.playlistScope);
     if (!created)
         downloadFailure(QStringLiteral("Failed to create download"));
     RedactedLog(vault).info(
@@ -367,6 +368,11 @@ QCoro::Task<Result<void>> DownloadRepositoryImpl::updateLocation(qint64 id, QStr
 {
     return runCatching<void>([this, id, filename, savePath]() -> QCoro::Task<void> {
         co_await requireDownload(id);
+        // A move may neither take a vault download out of its inbox nor an ordinary one into it.
+        if (m_deps.vaultAdmission) {
+            QCoro::Task<void> admitting = m_deps.vaultAdmission->validateBound(id, savePath);
+            co_await admitting;
+        }
         co_await m_local.updateLocation(id, filename, savePath);
     });
 }
@@ -388,7 +394,12 @@ QCoro::Task<Result<void>> DownloadRepositoryImpl::updateRecurrenceRuleJson(qint6
     return runCatching<void>([this, id, json]() -> QCoro::Task<void> {
         if (json && !json->isEmpty()) {
             const DownloadEntity download = co_await requireDownload(id);
-            if (download_control::looksLikeVaultInboxPath(download.savePath))
+            bool bound = false;
+            if (m_deps.vaultAdmission) {
+                QCoro::Task<bool> binding = m_deps.vaultAdmission->hasDirectBinding(id);
+                bound = co_await binding;
+            }
+            if (bound || download_control::looksLikeVaultInboxPath(download.savePath))
                 validationFailure(QStringLiteral("vault_recurring_schedule_unsupported"));
         }
         co_await m_local.updateRecurrenceRuleJson(id, json);

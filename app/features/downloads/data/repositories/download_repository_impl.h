@@ -11,6 +11,8 @@
 #include "features/downloads/domain/repositories/yt_dlp_data_source.h"
 #include "features/downloads/domain/repositories/download_repository.h"
 #include "features/downloads/domain/repositories/browser_direct_request_vault.h"
+#include "features/downloads/domain/repositories/browser_recipe_reader.h"
+#include "features/downloads/domain/entities/sniff_context.h"
 #include "features/downloads/domain/services/playlist_context_holder.h"
 
 #include "core/services/user_agent_service.h"
@@ -82,6 +84,8 @@ struct DownloadRepositoryDependencies {
     // a one-shot POST is no longer available and deletions have no secrets to drop.
     std::shared_ptr<BrowserDirectRequestVault> directRequestVault;
     std::shared_ptr<BrowserSessionCookieVault> sessionCookieVault;
+    // Reads the recipe a browser hand-off saved, for its retries; none: such retries are refused.
+    std::shared_ptr<BrowserRecipeReader> browserRecipes;
 };
 
 // The samples of one native job in arrival order, taken one at a time by its follower.
@@ -224,6 +228,16 @@ private:
     struct RetryFollowUp;
     QCoro::Task<void> runRetryFollowUp(const YtDlpRetryArguments& arguments, const RetryYouTubeContext& context,
                                        const RetryFollowUp& followUp, std::optional<QString> workspace);
+    // The plan, sniff context and URL a retried browser hand-off runs with.
+    struct BrowserRecipeRestore {
+        std::optional<RetryDownloadPlan> plan;
+        std::optional<QString> contextUrl;
+        std::optional<SniffContext> sniff;
+    };
+    QCoro::Task<BrowserRecipeRestore> restoreBrowserRecipe(qint64 id, std::optional<RetryDownloadPlan> plan, bool vault,
+                                                           bool browserRecipeFallback);
+    static RetryDownloadPlan withDirectBrowserContext(const std::optional<RetryDownloadPlan>& plan,
+                                                      const BrowserDirectRequestContext& context);
     QCoro::Task<void> retryAdmitted(qint64 id, bool applyRetryBackoff, bool consumeRetryAttempt,
                                     std::optional<RetryDownloadPlan> plan, RetryDownloadOptions options);
     QCoro::Task<void> guardYtdlpFullRestartDiskSpace(const DownloadEntity& download, std::optional<QString> workspace);
@@ -289,8 +303,9 @@ private:
     static GalleryHarvest harvestGalleryOutputs(const GalleryDlDownloadComplete& complete, qint64 downloadId);
     QCoro::Task<void> completeGalleryDownload(const DownloadEntity& download, const GalleryDownloadPlan& plan,
                                               const GalleryDlDownloadComplete& complete);
+    // failureName says which output a failed creation was for ("output 2", "browser item 5").
     QCoro::Task<bool> createGalleryItem(const DownloadEntity& download, const GalleryOutput& output, QString title,
-                                        QString label);
+                                        QString label, QString failureName);
     // Some selected items failed: the record keeps only those for its next retry.
     QCoro::Task<void> keepGalleryRemainder(const DownloadEntity& download, const GalleryDownloadPlan& plan,
                                            const QList<GalleryOutput>& outputs, QList<int> remaining,
@@ -305,9 +320,16 @@ private:
                                   std::optional<DownloadErrorCode> code = std::nullopt);
     QCoro::Task<void> pauseGalleryDownload(DownloadEntity download);
     QCoro::Task<void> releaseDaemonOwnershipForDelete(const DownloadEntity& download);
-    QCoro::Task<void> releaseVaultReservationForDelete(qint64 downloadId);
-    // Drops the direct request context of the id and the cookies and headers of the intent.
-    QCoro::Task<void> deleteBrowserSecrets(std::optional<QString> browserIntentId, qint64 downloadId);
+    // Stops and releases a download bound to a vault reservation; answers whether it was one, in
+    // which case the vault's clean-up has taken its files and workspace.
+    QCoro::Task<bool> prepareVaultBoundDelete(const DownloadEntity& download);
+    QCoro::Task<void> stopEngineForDelete(const DownloadEntity& download);
+    // Drops the direct request context of the id, the cookies and headers of the intent and the
+    // sniff context kept for the URL.
+    QCoro::Task<void> deleteBrowserSecrets(std::optional<QString> browserIntentId, qint64 downloadId,
+                                           std::optional<QString> url = std::nullopt);
+    // Refuses a record whose save path and vault reservation do not belong together.
+    QCoro::Task<void> guardVaultDispatch(const DownloadEntity& download);
     void deleteOwnedDownloadFile(const DownloadEntity& download);
     void deleteCancelledOperationOutput(const DownloadEntity& snapshot, const QString& outputPath);
 

@@ -55,6 +55,23 @@ namespace {
 // retry can go on from it, so the sweep keeps it.
 
 // "45s", "1 minute", "12 minutes".
+HeaderMap headerMap(const BrowserHeaderEntries& entries)
+{
+    HeaderMap map;
+    for (const auto& [name, value] : entries)
+        map.insert(name, value);
+    return map;
+}
+
+std::optional<QString> headerValue(const BrowserHeaderEntries& entries, const QString& name)
+{
+    std::optional<QString> found;
+    for (const auto& [key, value] : entries)
+        if (key == name)
+            found = value;
+    return found;
+}
+
 QString retryDurationText(std::chrono::seconds budget)
 {
     const qint64 s = budget.count();
@@ -145,6 +162,7 @@ QCoro::Task<void> DownloadRepositoryImpl::retryAdmitted(qint64 downloadId, bool 
     }
     if (download.status == DownloadStatus::completed && !options.restartFromBeginning)
         downloadFailure(QStringLiteral("This download is already complete."));
+    co_await guardVaultDispatch(download);
     if (download.isGalleryDlDownload() && !retry_rules::isGalleryReplayable(download)) {
         const QString message = galleryReplayUnavailableMessage(download.errorMessage);
         co_await m_local.updateDownloadStatus(downloadId, DownloadStatus::failed, message);
@@ -184,10 +202,47 @@ QCoro::Task<void> DownloadRepositoryImpl::retryAdmitted(qint64 downloadId, bool 
         }
     }
 
-    // A page the download came from that no platform claims is the referer the media needs.
+    // What a browser hand-off saved beside the record: its recipe, or the request context of a
+    // direct download. A retry without it would reach the media without the page's sign-in.
+    const bool vault = dc::looksLikeVaultInboxPath(download.savePath);
+    const bool browserIntent = BrowserSessionCookieVault::isBrowserIntentId(download.browserIntentId);
     std::optional<QString> contextUrl;
     std::optional<SniffContext> sniff;
-    if (method == download_method::ytdlp) {
+    if (browserIntent) {
+        QCoro::Task<BrowserRecipeRestore> restoring =
+            restoreBrowserRecipe(downloadId, plan, vault, options.browserRecipeFallback);
+        BrowserRecipeRestore restored = co_await restoring;
+        plan = std::move(restored.plan);
+        contextUrl = std::move(restored.contextUrl);
+        sniff = std::move(restored.sniff);
+    } else if (method == download_method::ytdlp && m_deps.directRequestVault) {
+        QCoro::Task<std::optional<BrowserDirectRequestContext>> reading =
+            m_deps.directRequestVault->read(downloadId, download.url);
+        const std::optional<BrowserDirectRequestContext> context = co_await reading;
+        if (context) {
+            if (!context->headers.isEmpty() || !context->requestHeaderScopes.isEmpty()) {
+                SniffStampOptions stamp;
+                stamp.headers = headerMap(context->headers);
+                if (!context->requestHeaderScopes.isEmpty()) {
+                    QMap<QString, HeaderMap> origins;
+                    for (const auto& [scope, headers] : context->requestHeaderScopes)
+                        origins.insert(scope, headerMap(headers));
+                    stamp.requestHeadersByOrigin = origins;
+                } else if (context->originScopedHeaders) {
+                    if (const std::optional<QString> origin = BrowserSessionCookieVault::originOf(download.url))
+                        stamp.requestHeadersByOrigin = QMap<QString, HeaderMap>{{*origin, *stamp.headers}};
+                }
+                QString referer = headerValue(context->headers, QStringLiteral("referer"))
+                                      .value_or(download.sourceUrl.isEmpty() ? download.url : download.sourceUrl);
+                sniff = DownloadRefererHolder::stamp(download.url, referer, download.title, stamp);
+                if (sniff)
+                    contextUrl = download.url;
+            }
+            plan = withDirectBrowserContext(plan, *context);
+        }
+    }
+    // A page the download came from that no platform claims is the referer the media needs.
+    if (!sniff && method == download_method::ytdlp && !browserIntent) {
         const QString source = download.sourceUrl.trimmed();
         if (!source.isEmpty() && source != download.url
             && PlatformDetector::detectPlatform(source) == VideoPlatform::unknown) {
@@ -291,7 +346,127 @@ QCoro::Task<void> DownloadRepositoryImpl::retryAdmitted(qint64 downloadId, bool 
     run.newHttpRecoveryCycle = options.manualRetry;
     if (contextUrl && sniff)
         run.callContext = run.callContext.withSniffContext(*contextUrl, *sniff);
-    launchRetryRun(std::move(run), dc::looksLikeVaultInboxPath(download.savePath));
+    launchRetryRun(std::move(run), vault);
+}
+
+RetryDownloadPlan DownloadRepositoryImpl::withDirectBrowserContext(const std::optional<RetryDownloadPlan>& plan,
+                                                                   const BrowserDirectRequestContext& context)
+{
+    const RetryDownloadPlan base = plan.value_or(RetryDownloadPlan{});
+    if (!context.netscapeCookies)
+        return base;
+    RetryDownloadPlan::BrowserOverrides overrides;
+    overrides.cookiesNetscapeContent = context.netscapeCookies;
+    overrides.cookiesFile = std::optional<QString>();
+    overrides.cookiesFromBrowser = std::optional<QString>();
+    return base.copyWithBrowserOverrides(overrides);
+}
+
+QCoro::Task<DownloadRepositoryImpl::BrowserRecipeRestore>
+DownloadRepositoryImpl::restoreBrowserRecipe(qint64 downloadId, std::optional<RetryDownloadPlan> plan, bool vault,
+                                             bool browserRecipeFallback)
+{
+    QFuture<std::optional<db::BrowserIntentJournalEntry>> reading = m_local.getBrowserIntentJournalByDownloadId(downloadId);
+    const std::optional<db::BrowserIntentJournalEntry> entry = co_await reading;
+    if (!entry || !m_deps.browserRecipes)
+        downloadFailure(QStringLiteral("The saved browser download recipe is missing."));
+    std::optional<QString> failure;
+    BrowserRecipeRestore restored;
+    try {
+        const BrowserRecipeFacts recipe = m_deps.browserRecipes->read(entry->envelopeJson, int(entry->handoffVersion));
+        std::optional<BrowserSessionCredentials> credentials;
+        if (m_deps.sessionCookieVault) {
+            QCoro::Task<std::optional<BrowserSessionCredentials>> readingCredentials =
+                m_deps.sessionCookieVault->readCredentials(recipe.intentId);
+            credentials = co_await readingCredentials;
+        }
+        if (credentials)
+            credentials = BrowserSessionCookieVault::scopeCookieHeaderForYtDlp(*credentials, recipe.url);
+
+        // Later entries replace earlier ones: the recipe's, then the scoped, then the sensitive.
+        BrowserHeaderEntries headers = recipe.headers;
+        const auto layer = [](BrowserHeaderEntries& onto, const BrowserHeaderEntries& over) {
+            for (const auto& [name, value] : over) {
+                bool replaced = false;
+                for (auto& entry : onto)
+                    if (entry.first == name) {
+                        entry.second = value;
+                        replaced = true;
+                    }
+                if (!replaced)
+                    onto.append({name, value});
+            }
+        };
+        QMap<QString, HeaderMap> origins;
+        if (credentials) {
+            layer(headers, BrowserSessionCookieVault::requestHeadersForUrl(credentials->requestHeaderScopes, recipe.url));
+            layer(headers, credentials->sensitiveHeaders);
+            for (const auto& [scope, scoped] : credentials->requestHeaderScopes)
+                origins.insert(scope, headerMap(scoped));
+            if (!origins.isEmpty()) {
+                if (const std::optional<QString> origin = BrowserSessionCookieVault::originOf(recipe.url)) {
+                    BrowserHeaderEntries own = recipe.headers;
+                    for (const auto& [scope, scoped] : credentials->requestHeaderScopes)
+                        if (scope == *origin)
+                            layer(own, scoped);
+                    origins.insert(*origin, headerMap(own));
+                }
+            }
+        }
+        if (!recipe.ytdlpKind && (!headers.isEmpty() || !origins.isEmpty())) {
+            SniffStampOptions stamp;
+            stamp.headers = headerMap(headers);
+            if (!origins.isEmpty())
+                stamp.requestHeadersByOrigin = origins;
+            else if (credentials && !credentials->sensitiveHeaders.isEmpty())
+                if (const std::optional<QString> origin = BrowserSessionCookieVault::originOf(recipe.url))
+                    stamp.requestHeadersByOrigin = QMap<QString, HeaderMap>{{*origin, *stamp.headers}};
+            const QString referer =
+                headerValue(headers, QStringLiteral("referer")).value_or(recipe.pageUrl.value_or(recipe.url));
+            restored.sniff = DownloadRefererHolder::stamp(recipe.url, referer, recipe.title, stamp);
+            if (restored.sniff)
+                restored.contextUrl = recipe.url;
+        }
+
+        std::optional<QString> sourceOverride = recipe.retrySourceUrl;
+        const bool plannerOverride = sourceOverride.has_value();
+        if (!sourceOverride && recipe.ytdlpKind) {
+            const QUrl url(recipe.url);
+            const QString host = url.host().toLower();
+            if (url.scheme() == QLatin1String("https")
+                && (host == QLatin1String("youtube.com") || host.endsWith(QLatin1String(".youtube.com"))))
+                sourceOverride = recipe.url;
+        }
+        const QString format =
+            browserRecipeFallback || plannerOverride ? recipe.retryFormatSelector : recipe.formatSelector;
+        std::optional<QString> resolvedInfo;
+        if (!sourceOverride)
+            resolvedInfo = recipe.resolvedInfoJson ? recipe.resolvedInfoJson
+                                                   : (plan ? plan->resolvedMediaInfoJson : std::nullopt);
+
+        RetryDownloadPlan::BrowserOverrides overrides;
+        overrides.format = std::optional<QString>(format);
+        overrides.extractAudio = plan ? plan->extractAudio : recipe.audioSelection;
+        overrides.forceKeyframesAtCuts = recipe.exactTrim;
+        overrides.cookiesFile = plan ? plan->cookiesFile : std::nullopt;
+        overrides.cookiesFromBrowser = plan ? plan->cookiesFromBrowser : std::nullopt;
+        overrides.cookiesNetscapeContent =
+            credentials && credentials->cookies ? credentials->cookies : (plan ? plan->cookiesNetscapeContent : std::nullopt);
+        overrides.resolvedMediaInfoJson = resolvedInfo;
+        overrides.sourceUrlOverride = sourceOverride;
+        restored.plan = plan.value_or(RetryDownloadPlan{}).copyWithBrowserOverrides(overrides);
+    } catch (const std::exception& e) {
+        failure = readableMessage(e);
+    }
+    if (failure) {
+        RedactedLog(vault).error(QStringLiteral("Browser recipe restore failed for download %1").arg(downloadId),
+                                 QStringLiteral("Vault Browser recipe restore failed for download %1: "
+                                                "browser_recipe_invalid")
+                                     .arg(downloadId),
+                                 *failure);
+        downloadFailure(QStringLiteral("The saved browser download recipe is invalid."));
+    }
+    co_return restored;
 }
 
 void DownloadRepositoryImpl::launchRetryRun(YtDlpRetryArguments arguments, bool vault)
@@ -949,6 +1124,10 @@ QCoro::Task<void> DownloadRepositoryImpl::finishRetryCompletion(const YtDlpRetry
         co_await m_local.updateTempDirPath(id, std::nullopt);
     } else if (co_await m_deps.ytDlp->discardTempDownload(id, *folder)) {
         co_await m_local.updateTempDirPath(id, std::nullopt);
+    }
+    if (snapshot) {
+        QCoro::Task<void> forgetting = deleteBrowserSecrets(snapshot->browserIntentId, id, snapshot->url);
+        co_await forgetting;
     }
     RedactedLog(run.vault).info(QStringLiteral("✅ yt-dlp retry completed for #%1: %2").arg(id).arg(path),
                                 QStringLiteral("yt-dlp Vault retry completed for #%1").arg(id));

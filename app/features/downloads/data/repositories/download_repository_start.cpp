@@ -2,6 +2,7 @@
 // their outcome, and gallery-dl runs with the monitor that turns their files into records.
 
 #include "features/downloads/data/repositories/download_repository_impl.h"
+#include "features/downloads/domain/entities/playlist_group_ids.h"
 
 #include "core/logging/app_logger.h"
 #include "core/logging/redacted_log.h"
@@ -191,14 +192,19 @@ QCoro::Task<Result<void>> DownloadRepositoryImpl::startDownload(qint64 downloadI
     co_return co_await run;
 }
 
+QCoro::Task<void> DownloadRepositoryImpl::guardVaultDispatch(const DownloadEntity& download)
+{
+    if (!m_deps.vaultAdmission)
+        co_return;
+    QCoro::Task<void> admitting = m_deps.vaultAdmission->validateBound(download.id, download.savePath);
+    co_await admitting;
+}
+
 QCoro::Task<void> DownloadRepositoryImpl::startAdmitted(qint64 downloadId, DownloadStartOptions options)
 {
     const DownloadEntity download = co_await requireDownload(downloadId);
     const bool vault = dc::looksLikeVaultInboxPath(download.savePath);
-    if (m_deps.vaultAdmission) {
-        QCoro::Task<void> admitting = m_deps.vaultAdmission->validateBound(downloadId, download.savePath);
-        co_await admitting;
-    }
+    co_await guardVaultDispatch(download);
     QFuture<std::optional<db::DownloadEngineLink>> linkRead = m_local.getDaemonOwnership(downloadId);
     const std::optional<db::DownloadEngineLink> link = co_await linkRead;
     if (link) {
@@ -456,7 +462,10 @@ QCoro::Task<void> DownloadRepositoryImpl::followNativeProgress(qint64 downloadId
             } else if (status == QLatin1String("cancelled")) {
                 co_await m_local.updateDownloadStatus(downloadId, DownloadStatus::cancelled);
                 const std::optional<DownloadEntity> cancelled = co_await findDownload(downloadId);
-                co_await deleteBrowserSecrets(cancelled ? cancelled->browserIntentId : std::nullopt, downloadId);
+                const std::optional<QString> intentId = cancelled ? cancelled->browserIntentId : std::nullopt;
+                const std::optional<QString> url = cancelled ? std::optional<QString>(cancelled->url) : std::nullopt;
+                QCoro::Task<void> forgetting = deleteBrowserSecrets(intentId, downloadId, url);
+                co_await forgetting;
                 co_await m_deps.native->cleanupDownload(nativeId);
                 break;
             }
@@ -529,7 +538,8 @@ QCoro::Task<void> DownloadRepositoryImpl::completeNative(qint64 downloadId, QStr
     }
     if (QDir().rmdir(workspaceFolder))
         co_await m_local.updateTempDirPath(downloadId, std::nullopt);
-    co_await deleteBrowserSecrets(record->browserIntentId, downloadId);
+    QCoro::Task<void> forgetting = deleteBrowserSecrets(record->browserIntentId, downloadId, record->url);
+    co_await forgetting;
     co_await m_deps.native->cleanupDownload(nativeId);
     appLogger().info(QStringLiteral("Native download %1 completed").arg(downloadId));
 }
@@ -746,7 +756,7 @@ QCoro::Task<void> DownloadRepositoryImpl::completeGalleryDownload(const Download
 }
 
 QCoro::Task<bool> DownloadRepositoryImpl::createGalleryItem(const DownloadEntity& download, const GalleryOutput& o,
-                                                            QString title, QString label)
+                                                            QString title, QString label, QString failureName)
 {
     CreateDownloadRequest item;
     item.url = download.url;
@@ -760,7 +770,7 @@ QCoro::Task<bool> DownloadRepositoryImpl::createGalleryItem(const DownloadEntity
     item.qualityLabel = label;
     const Result<DownloadEntity> created = co_await createDownload(item);
     if (created.isFailure()) {
-        appLogger().error(QStringLiteral("[gallery-dl] Could not create record for output %1.").arg(title),
+        appLogger().error(QStringLiteral("[gallery-dl] Could not create record for %1.").arg(failureName),
                           created.exceptionOrNull()->toString());
         co_return false;
     }
@@ -778,7 +788,8 @@ QCoro::Task<void> DownloadRepositoryImpl::keepGalleryRemainder(const DownloadEnt
     for (const GalleryOutput& o : outputs) {
         const int n = o.item.value_or(0);
         QCoro::Task<bool> made =
-            createGalleryItem(download, o, galleryItemTitle(titleBase, n, expected), QStringLiteral("%1/%2").arg(n).arg(expected));
+            createGalleryItem(download, o, galleryItemTitle(titleBase, n, expected), QStringLiteral("%1/%2").arg(n).arg(expected),
+                              QStringLiteral("browser item %1").arg(n));
         if (!co_await made)
             remaining << n;
     }
@@ -838,16 +849,25 @@ QCoro::Task<void> DownloadRepositoryImpl::replaceWithGalleryItems(const Download
         co_await failing;
         co_return;
     }
+    // The files of one Instagram post or collection stay together as one group in the list.
+    std::optional<QString> group;
+    if (expected && download.platform.trimmed().toLower() == QLatin1String("instagram") && m_deps.playlistContext)
+        group = batchDownloadGroupId(QStringLiteral("instagram_%1").arg(downloadId));
     int n = 0;
     for (const GalleryOutput& o : outputs) {
         ++n;
+        if (group)
+            m_deps.playlistContext->stampBatch({download.url}, *group, {{download.url, o.item.value_or(n) - 1}},
+                                               titleBase);
         const bool itemized = complete.completedItemIndices.has_value() && expected;
         const QString title = itemized ? galleryItemTitle(titleBase, o.item.value_or(n), *expected)
                                        : galleryItemTitle(titleBase, n, outputs.size());
         const QString label = itemized ? QStringLiteral("%1/%2").arg(o.item.value_or(n)).arg(*expected)
                                        : QStringLiteral("%1/%2").arg(n).arg(outputs.size());
-        QCoro::Task<bool> made = createGalleryItem(download, o, title, label);
-        co_await made;
+        QCoro::Task<bool> made = createGalleryItem(download, o, title, label, QStringLiteral("output %1").arg(n));
+        const bool created = co_await made;
+        if (!created && group && m_deps.playlistContext->hasPendingUrl(download.url))
+            m_deps.playlistContext->clearForUrls({download.url}, *group);
     }
 }
 

@@ -194,10 +194,22 @@ QCoro::Task<qint64> DownloadRepositoryImpl::recoverBody()
                                                    QFileInfo(confirmed->path).fileName(), d))
                 continue;
             if (confirmed->hlsVideoFallback) {
-                QFuture<void> label = m_local.updateDownloadMetadata(id, std::nullopt, std::nullopt, std::nullopt,
-                                                                     QStringLiteral("HLS fallback"));
-                co_await label;
+                // Only the label is lost when this fails: the record stays completed and the
+                // recovery goes on.
+                std::optional<QString> labelFailure;
+                try {
+                    QFuture<void> label = m_local.updateDownloadMetadata(id, std::nullopt, std::nullopt, std::nullopt,
+                                                                         QStringLiteral("HLS fallback"));
+                    co_await label;
+                } catch (const std::exception& e) {
+                    labelFailure = readableMessage(e);
+                }
+                if (labelFailure)
+                    appLogger().debug(
+                        QStringLiteral("[YouTube promotion] HLS quality label restore failed for #%1: %2").arg(id).arg(*labelFailure));
             }
+            QCoro::Task<void> forgetting = deleteBrowserSecrets(d.browserIntentId, id, d.url);
+            co_await forgetting;
             if (co_await m_deps.ytDlp->discardTempDownload(id, *workspace))
                 co_await m_local.updateTempDirPath(id, std::nullopt);
             ++count;

@@ -102,9 +102,9 @@ bool DownloadListFilter::isDownloadSourceGroupId(const QString& id) { return tar
 
 QString DownloadListFilter::canonicalSourcePlaylistId(const QString& id)
 {
-    const QString trimmed = id.trimmed();
-    const qsizetype at = trimmed.indexOf(QStringLiteral("__sel_"));
-    return at >= 0 ? trimmed.left(at) : trimmed;
+    // Only a YouTube source playlist loses its selection suffix: the selections of another
+    // source are executions of their own, each a playlist.
+    return canonicalYouTubeSourcePlaylistId(id);
 }
 
 QString DownloadListFilter::playlistKeyOf(const QString& groupId)

@@ -1,4 +1,5 @@
 #include "features/downloads/domain/usecases/yt_dlp_download_monitor.h"
+#include "features/downloads/domain/usecases/extract_video_info_use_case.h"
 
 #include "core/logging/app_logger.h"
 #include "core/logging/redacted_log.h"
@@ -410,14 +411,16 @@ QCoro::Task<bool> YtDlpDownloadMonitor::recoverYouTubeAttempt(const YtDlpExcepti
     if (m_workspace && !m_workspace->isEmpty()) {
         const QString workspace = *m_workspace;
         bool removed = false;
+        QString cleanupError = QStringLiteral("the workspace could not be removed");
         try {
             removed = co_await m_deps->ytDlp->discardTempDownload(id, workspace);
-        } catch (...) {
+        } catch (const std::exception& e) {
             removed = false;
+            cleanupError = readableMessage(e);
         }
         if (!removed)
             RedactedLog(blind).warning(QStringLiteral("[yt-dlp] Could not clear partial files before YouTube auth-mode "
-                                                      "retry: the workspace could not be removed"),
+                                                      "retry: ") + cleanupError,
                                        QStringLiteral("[yt-dlp] Vault auth-mode partial cleanup failed"));
     }
     m_workspace.reset();
@@ -481,6 +484,10 @@ void YtDlpDownloadMonitor::emitFailureTelemetry(DownloadErrorCode code, const QS
         metadata.insert(QStringLiteral("terminal_error_code"), name(code));
         metadata.insert(QStringLiteral("effective_error_code"), name(code));
         metadata.insert(QStringLiteral("attempt_index"), 0);
+        if (const std::optional<int> status = ExtractVideoInfoUseCase::extractHttpStatusCode(message))
+            metadata.insert(QStringLiteral("http_status_code"), *status);
+        if (const std::optional<QString> protocol = ExtractVideoInfoUseCase::extractFormatProtocol(message))
+            metadata.insert(QStringLiteral("format_protocol"), *protocol);
         DownloadFailureReport report{m_job.record, code, name(code) + QLatin1Char(':') + message,
                                      QStringLiteral("download"), metadata};
         m_deps->onDownloadFailure(std::move(report));
@@ -596,10 +603,10 @@ QCoro::Task<void> YtDlpDownloadMonitor::completeWithOutput(Attempt& attempt)
     if (const std::optional<ExtensionMismatch> mismatch =
             detectFinalExtensionMismatch(m_job.audioFormat, m_job.request.extractAudio, path, m_job.videoFormat)) {
         RedactedLog(blind).error(
-            QStringLiteral("❌ [container guard, first run] expected .%1 but got .%2 at %3. Marking download "
+            QStringLiteral("❌ [C3 fresh-path guard] expected .%1 but got .%2 at %3. Marking download "
                            "failed instead of completing with wrong container.")
                 .arg(mismatch->expected, mismatch->actual, path),
-            QStringLiteral("[container guard, first run] Vault payload container mismatch"));
+            QStringLiteral("[C3 fresh-path guard] Vault payload container mismatch"));
         require(co_await m_record.updateTempDirPath(std::nullopt));
         const Result<void> failed = co_await m_record.fail(
             QStringLiteral("Container mismatch — expected .%1 but output is .%2. The source may not provide a %1-native stream.")

@@ -5,6 +5,7 @@
 #include "core/logging/app_logger.h"
 #include "features/downloads/data/services/batch_file_operations_service.h"
 #include "features/downloads/domain/repositories/download_repository.h"
+#include "features/downloads/domain/usecases/download_control_use_cases.h"
 #include "features/downloads/presentation/providers/downloads_notifier.h"
 
 namespace tarvo {
@@ -148,7 +149,8 @@ QCoro::Task<std::pair<BatchResult, QSet<qint64>>> DownloadBulkOperations::delete
         // Nothing the queue keeps may bring a deleted download back.
         m_queue.dispatch().invalidateRecovery(id);
         m_queue.m_retainedExplicitStarts.removeAll(id);
-        QCoro::Task<Result<void>> remove = m_queue.m_deps.repository->deleteDownload(id, deleteFiles);
+        // The use case refuses downloads still running, so no engine outlives its record.
+        QCoro::Task<Result<void>> remove = DeleteDownloadUseCase(m_queue.m_deps.repository).call(id, deleteFiles);
         const Result<void> deleted = co_await remove;
         if (deleted.isFailure()) {
             ++result.failed;

@@ -356,6 +356,29 @@ QCoro::Task<bool> DownloadDispatcher::networkAllowsDispatch(QString reason, bool
     co_return false;
 }
 
+bool DownloadDispatcher::vaultAllowsDispatch(const DownloadEntity& download, bool daemonOwned)
+{
+    if (!download_control::looksLikeVaultInboxPath(download.savePath))
+        return true;
+    try {
+        const std::shared_ptr<VaultGate>& vault = m_queue.m_deps.vault;
+        if (!vault || !vault->isInboxPath(download.savePath))
+            return true;
+        if (daemonOwned) {
+            appLogger().warning(QStringLiteral("Vault download %1 cannot run while daemon-owned.").arg(download.id));
+            return false;
+        }
+        if (vault->isUnlocked()) {
+            vault->touch();
+            return true;
+        }
+        appLogger().warning(QStringLiteral("Vault download %1 remains queued until Vault is unlocked.").arg(download.id));
+    } catch (const std::exception& e) {
+        appLogger().error(QStringLiteral("Vault dispatch gate could not resolve inbox ownership"), readableMessage(e));
+    }
+    return false;
+}
+
 QCoro::Task<bool> DownloadDispatcher::startQueuedDownload(DownloadEntity download, bool exposeNetworkError)
 {
     const DownloadsNotifier::Running running(m_queue);
@@ -364,6 +387,8 @@ QCoro::Task<bool> DownloadDispatcher::startQueuedDownload(DownloadEntity downloa
     QCoro::Task<bool> network =
         networkAllowsDispatch(QStringLiteral("queued download %1").arg(download.id), exposeNetworkError);
     if (!co_await network)
+        co_return false;
+    if (!vaultAllowsDispatch(download))
         co_return false;
     if (!m_queue.workGateOpen())
         co_return false;
@@ -485,6 +510,8 @@ QCoro::Task<> DownloadDispatcher::startNow(qint64 id, bool retainWhileBlocked)
                              .arg(toDbString(download.status)));
         co_return;
     }
+    if (!vaultAllowsDispatch(download))
+        co_return;
     const int limit = m_queue.effectiveMaxConcurrent();
     appLogger().info(QStringLiteral("▶️ [Queue] Start requested: ") + download.filename);
     if (!m_queue.m_retainedExplicitStarts.contains(id))

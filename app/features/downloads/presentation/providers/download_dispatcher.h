@@ -72,6 +72,8 @@ private:
     QCoro::Task<> runQueuePass(PassContext& pass);
     std::optional<std::chrono::milliseconds> holdFor(const DownloadEntity& download, PassContext& pass);
     QCoro::Task<bool> networkAllowsDispatch(QString reason, bool exposeError = false);
+    // A download into the vault's inbox runs only while the vault is open, and never on the daemon.
+    bool vaultAllowsDispatch(const DownloadEntity& download, bool daemonOwned = false);
     QCoro::Task<bool> startQueuedDownload(DownloadEntity download, bool exposeNetworkError = false);
     QCoro::Task<> rejectIncompatibleSavedPlan(DownloadEntity download, bool exposeError);
     QCoro::Task<PreparedLaunch> prepareLaunch(DownloadEntity download, QueuedLaunchOptions options);

@@ -4,7 +4,7 @@
 #include "core/logging/app_logger.h"
 #include "core/services/process_work_admission_gate.h"
 #include "features/downloads/domain/repositories/download_repository.h"
-#include "features/downloads/domain/services/download_control_rules.h"
+#include "features/downloads/domain/usecases/download_control_use_cases.h"
 #include "features/downloads/domain/services/download_slot_admission_service.h"
 #include "features/downloads/domain/services/retry_scheduler_service.h"
 #include "features/downloads/presentation/providers/download_queue_settings.h"
@@ -22,12 +22,6 @@ namespace {
 bool waitsInQueue(DownloadStatus status)
 {
     return status == DownloadStatus::queued || status == DownloadStatus::pending;
-}
-
-Result<void> refused(const QString& verb, DownloadStatus status)
-{
-    return Result<void>::failure(
-        AppException::download(QStringLiteral("Download cannot be %1 in current state: %2").arg(verb, toDbString(status))));
 }
 
 // The first maxUnits UTF-16 units, one fewer when the cut would split a surrogate pair.
@@ -56,19 +50,8 @@ QCoro::Task<bool> DownloadItemControl::pauseDownload(qint64 id)
 {
     const DownloadsNotifier::Running running(m_queue);
     m_queue.dispatch().invalidateRecovery(id);
-    QCoro::Task<Result<DownloadEntity>> read = m_queue.m_deps.repository->getDownloadById(id);
-    const Result<DownloadEntity> found = co_await read;
-    Result<void> paused = Result<void>::success();
-    if (found.isFailure()) {
-        paused = Result<void>::failure(found.exceptionPtr());
-    } else if (found.dataOrNull()->status != DownloadStatus::downloading
-               || found.dataOrNull()->downloadMethod == download_method::ytdlpPostOnce
-               || found.dataOrNull()->downloadMethod == download_method::nativePostOnce) {
-        paused = refused(QStringLiteral("paused"), found.dataOrNull()->status);
-    } else {
-        QCoro::Task<Result<void>> pause = m_queue.m_deps.repository->pauseDownload(id);
-        paused = co_await pause;
-    }
+    QCoro::Task<Result<void>> pause = PauseDownloadUseCase(m_queue.m_deps.repository).call(id);
+    const Result<void> paused = co_await pause;
     if (paused.isFailure()) {
         appLogger().error(QStringLiteral("Failed to pause download %1").arg(id), paused.exceptionOrNull()->toString());
         m_queue.setError(paused.exceptionOrNull()->toString());
@@ -102,6 +85,8 @@ QCoro::Task<bool> DownloadItemControl::resumeDownload(qint64 id)
     if (found.isFailure())
         co_return false;
     const DownloadEntity download = *found.dataOrNull();
+    if (!m_queue.dispatch().vaultAllowsDispatch(download, daemonOwned))
+        co_return false;
     const bool queuedAlready = !daemonOwned && waitsInQueue(download.status);
     if (queuedAlready && m_queue.m_deps.workGate) {
         // Only a probe of admission: the download starts later, through a pass.
@@ -113,7 +98,7 @@ QCoro::Task<bool> DownloadItemControl::resumeDownload(qint64 id)
 
     Result<bool> outcome = Result<bool>::success(true);
     if (daemonOwned) {
-        QCoro::Task<Result<void>> resume = m_queue.m_deps.repository->resumeDownload(id);
+        QCoro::Task<Result<void>> resume = ResumeDownloadUseCase(m_queue.m_deps.repository).call(id);
         const Result<void> resumed = co_await resume;
         outcome = resumed.isFailure() ? Result<bool>::failure(resumed.exceptionPtr()) : Result<bool>::success(true);
     } else if (!queuedAlready) {
@@ -127,7 +112,7 @@ QCoro::Task<bool> DownloadItemControl::resumeDownload(qint64 id)
         };
         const std::shared_ptr<DownloadRepository> repository = m_queue.m_deps.repository;
         std::function<QCoro::Task<Result<void>>()> start = [repository, id] {
-            return repository->resumeDownload(id);
+            return ResumeDownloadUseCase(repository).call(id);
         };
         QCoro::Task<Result<bool>> admit = m_queue.dispatch().admitRecovery(download, replay, start, token);
         outcome = co_await admit;
@@ -162,17 +147,8 @@ QCoro::Task<> DownloadItemControl::cancelDownload(qint64 id)
     const DownloadsNotifier::Running running(m_queue);
     m_queue.dispatch().invalidateRecovery(id);
     m_queue.m_retainedExplicitStarts.removeAll(id);
-    QCoro::Task<Result<DownloadEntity>> read = m_queue.m_deps.repository->getDownloadById(id);
-    const Result<DownloadEntity> found = co_await read;
-    Result<void> cancelled = Result<void>::success();
-    if (found.isFailure()) {
-        cancelled = Result<void>::failure(found.exceptionPtr());
-    } else if (!download_control::isCancellable(found.dataOrNull()->status)) {
-        cancelled = refused(QStringLiteral("cancelled"), found.dataOrNull()->status);
-    } else {
-        QCoro::Task<Result<void>> cancel = m_queue.m_deps.repository->cancelDownload(id);
-        cancelled = co_await cancel;
-    }
+    QCoro::Task<Result<void>> cancel = CancelDownloadUseCase(m_queue.m_deps.repository).call(id);
+    const Result<void> cancelled = co_await cancel;
     if (cancelled.isFailure()) {
         appLogger().error(QStringLiteral("Failed to cancel download %1").arg(id), cancelled.exceptionOrNull()->toString());
         m_queue.setError(cancelled.exceptionOrNull()->toString());
@@ -187,7 +163,7 @@ QCoro::Task<> DownloadItemControl::deleteDownload(qint64 id, bool deleteFile)
     m_queue.dispatch().invalidateRecovery(id);
     m_queue.m_retainedExplicitStarts.removeAll(id);
     const std::optional<QString> thumbnail = m_queue.files().listedThumbnailPath(id);
-    QCoro::Task<Result<void>> remove = m_queue.m_deps.repository->deleteDownload(id, deleteFile);
+    QCoro::Task<Result<void>> remove = DeleteDownloadUseCase(m_queue.m_deps.repository).call(id, deleteFile);
     const Result<void> deleted = co_await remove;
     if (deleted.isFailure()) {
         appLogger().error(QStringLiteral("Failed to delete download %1").arg(id), deleted.exceptionOrNull()->toString());

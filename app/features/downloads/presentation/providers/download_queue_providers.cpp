@@ -5,6 +5,7 @@
 #include "core/database/app_database.h"
 #include "core/desktop/desktop_service_providers.h"
 #include "core/desktop/window_service.h"
+#include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
 #include "core/network/network_monitor_service.h"
 #include "core/network/proxy_configuration.h"
@@ -232,7 +233,11 @@ const Provider<DownloadsNotifier> downloadsNotifierProvider{
                     co_return false;
                 QFuture<bool> asking = store->isGroupedExecutionDownload(downloadId);
                 co_return co_await asking;
-            } catch (...) {
+            } catch (const std::exception& e) {
+                appLogger().warning(
+                    QStringLiteral("Source execution notification ownership lookup failed for download %1: %2")
+                        .arg(downloadId)
+                        .arg(readableMessage(e)));
                 co_return false;
             }
         };

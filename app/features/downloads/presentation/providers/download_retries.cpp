@@ -356,6 +356,8 @@ QCoro::Task<bool> DownloadRetries::retryDownloadOnce(qint64 id, bool manual, Ret
         co_return false;
     }
     const DownloadEntity download = *found.dataOrNull();
+    if (!m_queue.dispatch().vaultAllowsDispatch(download))
+        co_return false;
 
     std::optional<RetryDownloadPlan> plan;
     bool incompatible = false;

@@ -38,7 +38,7 @@ QCoro::Task<> DownloadSchedules::scheduleFor(qint64 id, QDateTime when, Recurren
 {
     const DownloadsNotifier::Running running(m_queue);
     if (when <= m_queue.m_deps.clock->now()) {
-        m_queue.setError(l10n(QStringLiteral("schedule.inPast")));
+        m_queue.setError(l10n(QStringLiteral("schedule.mustBeFuture")));
         co_return;
     }
     const std::optional<QString> json =
@@ -151,6 +151,8 @@ QCoro::Task<> DownloadSchedules::runScheduledCheck()
         if (current.isFailure() || !isDue(*current.dataOrNull(), now))
             continue;
         const DownloadEntity download = *current.dataOrNull();
+        if (!m_queue.dispatch().vaultAllowsDispatch(download))
+            continue;
         QCoro::Task<bool> allowed = m_queue.dispatch().networkAllowsDispatch(QStringLiteral("scheduled download %1").arg(id));
         if (!co_await allowed)
             co_return;

@@ -2,6 +2,7 @@
 
 #include "features/downloads/presentation/services/download_notification_coordinator.h"
 #include "core/errors/app_exception.h"
+#include "core/errors/error_reporter.h"
 #include "core/logging/app_logger.h"
 #include "core/network/network_monitor_service.h"
 #include "core/services/process_work_admission_gate.h"
@@ -95,11 +96,8 @@ void DownloadsNotifier::init()
         setError(error);
     });
     if (m_deps.connectivity)
-        m_connections.push_back(connect(m_deps.connectivity.get(), &NetworkMonitorService::onlineChanged, this,
-                                        [this](bool online) {
-                                            QCoro::Task<> react = onConnectivityChanged(online);
-                                            Q_UNUSED(react);
-                                        }));
+        m_connections.push_back(connect(m_deps.connectivity.get(), &NetworkMonitorService::connectionChanged, this,
+                                        [this](bool online, bool wifi) { onConnectivityChanged(online, wifi); }));
     // The watch may answer at once when its first read is already done; its list then reaches a
     // holder that is not yet owned (shared_from_this would throw inside the start-up recovery,
     // which was then lost): it starts from the event loop instead.
@@ -216,20 +214,15 @@ void DownloadsNotifier::onVaultUnlocked()
     Q_UNUSED(check);
 }
 
-QCoro::Task<> DownloadsNotifier::onConnectivityChanged(bool online)
+void DownloadsNotifier::onConnectivityChanged(bool online, bool wifi)
 {
-    const Running running(*this);
-    if (m_disposed || m_lastOnline == online)
-        co_return;
-    m_lastOnline = online;
-    if (!online)
-        co_return;
-    if (settings().wifiOnlyMode) {
-        QCoro::Task<bool> wifi = m_deps.connectivity->isWifi();
-        const bool onWifi = co_await wifi;
-        if (!onWifi || m_disposed)
-            co_return;
-    }
+    // Every change of the link counts, not only a return from offline: with Wi-Fi only on, a move
+    // from a wired or mobile link to Wi-Fi is what lets the waiting downloads go.
+    if (m_disposed || (m_lastConnection && *m_lastConnection == std::make_pair(online, wifi)))
+        return;
+    m_lastConnection = std::make_pair(online, wifi);
+    if (!online || (settings().wifiOnlyMode && !wifi))
+        return;
     m_networkRetryTimer = m_deps.clock->callAfter(3s, this, [this] {
         if (m_disposed)
             return;
@@ -276,8 +269,21 @@ void DownloadsNotifier::applySmartQueuePriority(const DownloadEntity& download)
                              .arg(download.id)
                              .arg(download.platform));
     } catch (const std::exception& e) {
-        appLogger().debug(QStringLiteral("Smart queue priority check skipped: ") + readableMessage(e));
+        reportSmartQueueFailure(download.platform, e);
     }
+}
+
+void DownloadsNotifier::reportSmartQueueFailure(const QString& platform, const std::exception& error)
+{
+    const QString message = readableMessage(error);
+    if (m_deps.errorReporter) {
+        QCoro::Task<void> reporting = m_deps.errorReporter->captureExceptionWithScope(
+            std::make_shared<Exception>(message),
+            ReportScope::forOperation(QStringLiteral("downloads.smart_queue_priority"), {{QStringLiteral("platform"), platform}}),
+            {});
+        Q_UNUSED(reporting);
+    }
+    appLogger().debug(QStringLiteral("Smart queue priority check skipped: ") + message);
 }
 
 // ---- lifetime --------------------------------------------------------------------------------

@@ -251,7 +251,9 @@ private:
     void onSettingsChanged(const SettingsState& previous, const SettingsState& next);
     void onWorkAdmissionChanged();
     void onVaultUnlocked();
-    QCoro::Task<> onConnectivityChanged(bool online);
+    void onConnectivityChanged(bool online, bool wifi);
+    // A failed smart-queue check goes to the error reporter; the download is left as it was.
+    void reportSmartQueueFailure(const QString& platform, const std::exception& error);
     // The reaction to a changed list, before upcoming (which holds it) is published; it may mark
     // upcoming further.
     // With changedIds, only those records may differ from previous; with changedPlaces too, they
@@ -267,7 +269,7 @@ private:
     bool m_startupRecoveryDone = false;
     std::unique_ptr<DownloadListWatch> m_watch;
     std::vector<QMetaObject::Connection> m_connections;
-    std::optional<bool> m_lastOnline;
+    std::optional<std::pair<bool, bool>> m_lastConnection;
     std::unique_ptr<ScheduledCall> m_networkRetryTimer;
     std::unique_ptr<ScheduledCall> m_queueKickTimer;
     std::unique_ptr<ScheduledCall> m_breakerHoldTimer;

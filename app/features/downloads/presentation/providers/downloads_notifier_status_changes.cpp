@@ -101,7 +101,7 @@ void DownloadsNotifier::handleDownloadStatusChanges(const DownloadList& previous
                     QStringLiteral("⚡ Smart Queue: boosted download %1 (platform: %2)").arg(d.id).arg(d.platform));
             }
         } catch (const std::exception& e) {
-            appLogger().debug(QStringLiteral("Smart queue priority check skipped: ") + readableMessage(e));
+            reportSmartQueueFailure(d.platform, e);
         }
     }
     upcoming.smartBoostedIds.unite(boosted);

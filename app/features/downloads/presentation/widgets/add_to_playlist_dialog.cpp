@@ -458,13 +458,23 @@ QCoro::Task<std::optional<qint64>> AddDownloadsToPlaylistDialog::show(QWidget* c
     QPointer<AddDownloadsToPlaylistDialog> dialog = new AddDownloadsToPlaylistDialog(
         std::move(playlistId), std::move(playlistName), services, std::move(downloads), context ? context->window() : nullptr);
     std::shared_ptr<UserCollectionRepository> repository = services.repository;
-    QCoro::Task<Result<QList<UserPlaylistMembership>>> read = repository->getUserPlaylistMemberships();
     QPointer<AddDownloadsToPlaylistDialog> target = dialog;
-    QCoro::connect(std::move(read), dialog.data(), [target](const Result<QList<UserPlaylistMembership>>& memberships) {
-        // A failed read hides nothing.
-        if (target && memberships.isSuccess())
-            target->setMemberships(*memberships.dataOrNull());
-    });
+    const auto readMemberships = [repository, target] {
+        QCoro::Task<Result<QList<UserPlaylistMembership>>> read = repository->getUserPlaylistMemberships();
+        QCoro::connect(std::move(read), target.data(), [target](const Result<QList<UserPlaylistMembership>>& memberships) {
+            // A failed read hides nothing.
+            if (target && memberships.isSuccess())
+                target->setMemberships(*memberships.dataOrNull());
+        });
+    };
+    readMemberships();
+    // Downloads added to the playlist elsewhere leave the list as soon as the memberships change.
+    if (std::unique_ptr<UserPlaylistChangesWatch> watch = repository->watchUserPlaylistChanges()) {
+        UserPlaylistChangesWatch* raw = watch.release();
+        raw->setParent(dialog.data());
+        connect(raw, &UserPlaylistChangesWatch::changed, dialog.data(), readMemberships);
+        raw->start();
+    }
     QCoro::Task<std::optional<qint64>> added = openAndAwaitResult(dialog.data());
     co_return co_await added;
 }

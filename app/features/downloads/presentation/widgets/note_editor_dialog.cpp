@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarvo {
 
 NoteEditorDialog::NoteEditorDialog(const QString& draft, QWidget* parent) : QDialog(parent)
@@ -81,12 +83,20 @@ QString NoteEditorDialog::limited(const QString& text)
 void NoteEditorDialog::enforceLimit()
 {
     const QString text = m_field->toPlainText();
-    const QString cut = limited(text);
-    if (cut != text) {
-        // Further input is refused: the text goes back to the limit with the caret at its end.
+    QString cut = text;
+    if (text.size() > maxLength) {
+        // Further input is refused: what was just typed or pasted before the caret is taken back
+        // as far as it goes over the limit; the rest of the note stays, the caret where it was.
+        const qsizetype caret = m_field->textCursor().position();
+        qsizetype from = std::max<qsizetype>(0, caret - (text.size() - maxLength));
+        if (from > 0 && text.at(from - 1).isHighSurrogate())
+            --from;
+        cut = limited(text.left(from) + text.mid(caret));
         const QSignalBlocker quiet(m_field);
         m_field->setPlainText(cut);
-        m_field->moveCursor(QTextCursor::End);
+        QTextCursor at = m_field->textCursor();
+        at.setPosition(std::min<qsizetype>(from, cut.size()));
+        m_field->setTextCursor(at);
     }
     m_counter->setText(QStringLiteral("%1/%2").arg(cut.size()).arg(maxLength));
 }

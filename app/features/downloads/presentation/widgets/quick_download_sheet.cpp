@@ -1,4 +1,5 @@
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
+#include "features/vault/domain/entities/vault_download_destination.h"
 
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
@@ -604,7 +605,7 @@ void QuickDownloadSheet::refreshFreeSpace()
     const QString path = m_state.baseSavePath(currentDownloadPath());
     const int generation = ++m_freeSpaceGeneration;
     m_freeSpacePath = path;
-    if (path.trimmed().isEmpty()) {
+    if (path.trimmed().isEmpty() || VaultDownloadDestination::isMarker(path)) {
         m_state.setFreeBytes(std::nullopt);
         rebuild();
         return;

@@ -1,4 +1,5 @@
 #include "features/downloads/presentation/widgets/quick_download_sheet_state.h"
+#include "features/vault/domain/entities/vault_download_destination.h"
 
 #include "core/l10n/localization.h"
 #include "core/utils/language_tag_matcher.h"
@@ -188,7 +189,9 @@ bool QuickDownloadSheetState::isLosslessAudio() const { return isLosslessAudioFo
 
 std::optional<QString> QuickDownloadSheetState::effectiveSavePathOverride() const
 {
-    if (!m_savePathOverride || m_savePathOverride->trimmed().isEmpty())
+    // The vault's marker is no folder: a preset saved with it chooses no folder of its own.
+    if (!m_savePathOverride || m_savePathOverride->trimmed().isEmpty()
+        || VaultDownloadDestination::isMarker(m_savePathOverride))
         return std::nullopt;
     return m_savePathOverride;
 }
