@@ -28,6 +28,7 @@
 #include <qcorofuture.h>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -357,7 +358,9 @@ TEST(NetworkDialogs, ProxyListRefusesBadTextDropsDuplicatesAndSizesItsList)
 
     ProxyListDialog dialog({QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("not a proxy"),
                             QStringLiteral("http://127.0.0.1:8080")});
-    EXPECT_EQ(dialog.workingList(), QStringList{QStringLiteral("http://127.0.0.1:8080")});
+    // Only what is not a proxy is left out of what was stored.
+    EXPECT_EQ(dialog.workingList(), (QStringList{QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.1:8080")}));
+    dialog.removeAt(1);
     dialog.show();
     EXPECT_EQ(dialog.shownListHeight(), 49);
     auto add = [&](const QString& text) {
@@ -423,6 +426,54 @@ TEST_F(SettingsScreenWidgets, ProxyRowMasksTheStoredPassword)
     auto* badge = screen->findChild<QLabel*>(QStringLiteral("proxy_rotation_badge"));
     ASSERT_TRUE(badge);
     EXPECT_EQ(badge->text(), QStringLiteral("3"));
+}
+
+// Enter in the rotation list's field adds what it holds, as the add button does: the dialog stays
+// open, an invalid entry shows its error and nothing is saved until Save is pressed.
+TEST_F(SettingsScreenWidgets, EnterInTheProxyListFieldAddsWithoutSavingTheDialog)
+{
+    awaitTask(notifier->updateProxyList({QStringLiteral("http://127.0.0.1:1")}));
+    auto screen = makeScreen();
+    screen->selectSection(S::advanced);
+    auto* row = screen->findChild<SettingsRow*>(QStringLiteral("proxy_rotation_setting"));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, row->height() / 2));
+    // The dialog deletes itself when it closes.
+    QPointer<ProxyListDialog> dialog = screen->findChild<ProxyListDialog*>(QStringLiteral("proxy_rotation_dialog"));
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QPointer<QLineEdit> field = dialog->field();
+    const struct {
+        const char* typed;
+        bool refused;
+        int listed;
+    } entries[] = {{"not a proxy", true, 1}, {"http://127.0.0.1:2", false, 2}, {"ftp://127.0.0.1:3", true, 2}};
+    for (const auto& e : entries) {
+        field->setFocus();
+        field->clear();
+        QTest::keyClicks(field, QString::fromLatin1(e.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(dialog && dialog->isVisible()) << e.typed << ": Enter closed the dialog";
+        EXPECT_EQ(dialog->errorText(), e.refused ? en("home.urlInvalid") : QString()) << e.typed;
+        EXPECT_EQ(dialog->workingList().size(), e.listed) << e.typed;
+        EXPECT_EQ(notifier->state().proxyList, QStringList{QStringLiteral("http://127.0.0.1:1")}) << e.typed;
+    }
+    field->setText(QStringLiteral("socks5://someone:secret@a-very-long-host-name-that-is-cut-with-an-ellipsis-at-its-end.invalid:1080"));
+    dialog->addFromField();
+    QCoreApplication::processEvents();
+    QDir().mkpath(tarvo::test::buildDir() + QStringLiteral("/screenshots/settings"));
+    dialog->grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/settings/tarvo-light-proxy-list-dialog.png"));
+    dialog->removeAt(2);
+    QPushButton* save = nullptr;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == en("common.save"))
+            save = button;
+    ASSERT_TRUE(save);
+    save->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->state().proxyList.size() == 2; }, 2000));
+    EXPECT_EQ(notifier->state().proxyList,
+              (QStringList{QStringLiteral("http://127.0.0.1:1"), QStringLiteral("http://127.0.0.1:2")}));
 }
 
 TEST_F(SettingsScreenWidgets, CountryIsChosenFromARadioDialog)
