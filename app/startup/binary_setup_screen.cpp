@@ -486,17 +486,18 @@ QCoro::Task<> BinarySetupScreen::downloadMissing(std::shared_ptr<BinaryManager> 
             co_return;
         }
         render();
-        // Events arrive through the sink; once the screen is gone they are ignored and nothing
-        // is refreshed or called back.
+        // Events arrive through the sink; once the screen is gone the download is cancelled, and
+        // nothing is refreshed or called back.
         auto sawEvent = std::make_shared<bool>(false);
-        QCoro::Task<BinaryManagerProgress> download =
-            manager->downloadAllMissing([self, sawEvent](const BinaryManagerProgress& event) {
+        QCoro::Task<BinaryManagerProgress> download = manager->downloadAllMissing(
+            [self, sawEvent](const BinaryManagerProgress& event) {
                 if (!self)
                     return;
                 *sawEvent = true;
                 self->apply(event);
                 self->render();
-            });
+            },
+            [self] { return self.isNull(); });
         co_await download;
         if (!self)
             co_return;
