@@ -334,15 +334,19 @@ AutoUpdateNotifier::AutoUpdateNotifier(SharedHttpClient& client, AutoUpdateNotif
             installer.setChildProcessModifier([] { ::setsid(); });
             return installer.startDetached();
         };
-    if (!m_config.endProcess)
-        m_config.endProcess = [] {
-            // Whatever the shutdown does, the process is gone 5 s from now.
+    // The real watchdog goes with the real exit: a caller that ends the process its own way
+    // (a test) gets none unless it gives one.
+    if (!m_config.armExitWatchdog && !m_config.endProcess)
+        m_config.armExitWatchdog = [] {
             std::thread([] {
                 std::this_thread::sleep_for(std::chrono::seconds(5));
                 ::_exit(0);
             }).detach();
-            QCoreApplication::exit(0);
         };
+    // The watchdog already runs: the orderly exit lets the logs and the rest close, and the
+    // watchdog ends the process should that exit hang.
+    if (!m_config.endProcess)
+        m_config.endProcess = [] { QCoreApplication::exit(0); };
     if (m_config.updatesFolder.isEmpty())
         m_config.updatesFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                                  QLatin1Char('/') + m_config.brandWord + QStringLiteral("/updates");
@@ -545,6 +549,15 @@ QCoro::Task<void> AutoUpdateNotifier::installAndRestart()
                 }
             }
             emitLifecycleEvent(QStringLiteral("update_install_handoff_started"), source, m_state.version);
+            // First the watchdog, so that no cleanup step can keep the process alive.
+            try {
+                if (m_config.armExitWatchdog)
+                    m_config.armExitWatchdog();
+            } catch (const std::exception& e) {
+                qCWarning(lcAutoUpdate) << "Exit watchdog could not be armed:" << e.what();
+            } catch (...) {
+                qCWarning(lcAutoUpdate) << "Exit watchdog could not be armed: unknown error";
+            }
             if (m_config.preExitCleanup) {
                 auto cleanup = m_config.preExitCleanup;
                 const std::function<void(QObject&, std::function<void(bool)>)> connectCleanup =
