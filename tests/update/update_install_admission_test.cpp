@@ -9,6 +9,7 @@
 #include "core/providers/provider_container.h"
 #include "core/services/backend_providers.h"
 #include "core/services/analytics_service.h"
+#include "core/errors/general_errors.h"
 #include "core/network/telemetry_policy.h"
 #include "core/services/process_work_admission_gate.h"
 #include "core/update/auto_update_providers.h"
@@ -359,6 +360,31 @@ TEST_F(InstallAdmissionTest, TheHandOffArmsTheWatchdogFirstAndItsCleanupClosesTh
     db::SqliteConnection reopened;
     reopened.open(env.path(QStringLiteral("tarvo.db")));
     EXPECT_EQ(reopened.select(QStringLiteral("SELECT x FROM handoff_probe")).size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A failure the download does not know by kind is reported by its type's name; a state failure by
+// its message.
+TEST(UpdateDownloadFailureCause, UnknownFailuresGoByTheirTypeAndStateFailuresByTheirMessage)
+{
+    const struct {
+        std::function<void()> raise;
+        const char* cause;
+    } cases[] = {
+        {[] { throw std::runtime_error("boom"); }, "std::runtime_error"},
+        {[] { throw std::logic_error("already installing"); }, "state:already installing"},
+        {[] { throw TimeoutException(QStringLiteral("slow"), std::chrono::seconds(1)); }, "timeout"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.raise();
+        } catch (const std::exception& e) {
+            EXPECT_EQ(classifyUpdateDownloadFailure(e), QString::fromLatin1(c.cause));
+        }
+    }
 }
 
 } // namespace
