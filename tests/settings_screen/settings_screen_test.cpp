@@ -27,6 +27,7 @@
 #include <QPromise>
 #include <qcorofuture.h>
 #include <QLabel>
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -185,6 +186,27 @@ TEST_F(SettingsScreenWidgets, HonoursTheRequestedSectionOnce)
     EXPECT_EQ(next->selectedSection(), S::general);
 }
 
+// Assistive technology reads the sidebar's sections as buttons, the shown one as selected.
+TEST_F(SettingsScreenWidgets, SidebarSectionsReadAsButtonsWithTheirSelectedState)
+{
+    auto screen = makeScreen();
+    screen->selectSection(S::files);
+    QCoreApplication::processEvents();
+    const struct {
+        const char* key;
+        bool selected;
+    } entries[] = {{"settings_section_files", true}, {"settings_section_general", false}};
+    for (const auto& e : entries) {
+        auto* item = screen->findChild<SettingsSidebarItem*>(QString::fromLatin1(e.key));
+        ASSERT_TRUE(item) << e.key;
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(item);
+        ASSERT_TRUE(reader) << e.key;
+        EXPECT_EQ(reader->role(), QAccessible::Button) << e.key;
+        EXPECT_EQ(bool(reader->state().selected), e.selected) << e.key;
+        EXPECT_FALSE(reader->text(QAccessible::Name).isEmpty()) << e.key;
+    }
+}
+
 TEST_F(SettingsScreenWidgets, SearchShowsResultsNoticeAndTappingAResultOpensItsSection)
 {
     auto screen = makeScreen();
@@ -196,6 +218,7 @@ TEST_F(SettingsScreenWidgets, SearchShowsResultsNoticeAndTappingAResultOpensItsS
     type(QStringLiteral("   "));
     EXPECT_EQ(screen->query(), QStringLiteral("   "));
     EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("settings_search_no_results")));
+    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("settings_search_no_results_icon")));
 
     type(QStringLiteral("retries"));
     ASSERT_EQ(screen->shownResults().size(), 1);

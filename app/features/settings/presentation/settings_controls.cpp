@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QMouseEvent>
 #include <QParallelAnimationGroup>
+#include <QPushButton>
 #include <QPropertyAnimation>
 #include <QSlider>
 #include <QToolButton>
@@ -38,6 +39,15 @@ QLabel* iconLabel(const QString& name, QRgb colour, int size, QWidget* parent)
 }
 
 } // namespace
+
+void settingsDestructiveOutlinedButtonStyle(QPushButton* button)
+{
+    const AppSemanticColors roles = AppColors::roles();
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; }"
+                                         "QPushButton:disabled { color: %3; border-color: %4; }")
+                              .arg(AppColors::css(roles.danger), AppColors::css(AppColors::withOpacity(roles.danger, 0.64)),
+                                   AppColors::css(roles.textMuted), AppColors::css(roles.border)));
+}
 
 QLabel* settingsSectionTitle(const QString& text, QWidget* parent)
 {
