@@ -1,5 +1,7 @@
 #include "startup/binary_setup_screen.h"
 
+#include "core/widgets/elided_label.h"
+
 #include "core/binaries/binary_manager.h"
 #include "core/binaries/binary_providers.h"
 #include "core/config/brand_look.h"
@@ -243,9 +245,8 @@ BinarySetupView::BinarySetupView(QWidget* parent) : QWidget(parent)
     if (!logo.isNull())
         mark->setPixmap(logo.scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     brandRow->addWidget(mark);
-    auto* name = new QLabel(shownBrand().displayName(), brand);
-    name->setTextFormat(Qt::PlainText);
-    brandRow->addWidget(name);
+    auto* name = new ElidedLabel(shownBrand().displayName(), 1, brand);
+    brandRow->addWidget(name, 1);
     brandRow->addStretch();
     page->addWidget(brand);
 
