@@ -434,6 +434,34 @@ TEST(NetworkDialogs, SingleProxySavesClearsOrRefuses)
     EXPECT_FALSE(stored.result().has_value());
 }
 
+// The single proxy's actions sit under its texts as Cancel, Clear, Save from the start of the line,
+// and Enter in the field saves.
+TEST(NetworkDialogs, SingleProxyActionsComeInTheirOrderUnderTheTexts)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    ProxyDialog dialog(QStringLiteral("http://127.0.0.1:8080"));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QStringList order;
+    QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
+    std::sort(buttons.begin(), buttons.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+    int lowestText = 0;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->isVisible())
+            lowestText = std::max(lowestText, label->geometry().bottom());
+    for (QPushButton* button : buttons) {
+        order << button->text();
+        EXPECT_GT(button->y(), lowestText) << button->text().toStdString();
+    }
+    EXPECT_EQ(order, (QStringList{en("common.cancel"), en("settingsNetworkAdvanced.clear"), en("settingsNetworkAdvanced.save")}));
+    QDir().mkpath(tarvo::test::buildDir() + QStringLiteral("/screenshots/settings"));
+    dialog.grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/settings/tarvo-light-single-proxy-dialog.png"));
+    dialog.field()->setText(QStringLiteral("socks5://127.0.0.1:1080"));
+    QTest::keyClick(dialog.field(), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), std::optional<QString>(QStringLiteral("socks5://127.0.0.1:1080")));
+    EXPECT_FALSE(dialog.isVisible());
+}
+
 TEST_F(SettingsScreenWidgets, ProxyRowMasksTheStoredPassword)
 {
     awaitTask(notifier->updateProxyUrl(QStringLiteral("http://erin:topsecret@127.0.0.1:8080")));

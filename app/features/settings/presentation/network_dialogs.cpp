@@ -208,15 +208,27 @@ ProxyDialog::ProxyDialog(const std::optional<QString>& stored, QWidget* parent) 
     column->addWidget(m_error);
     column->addSpacing(16);
     column->addWidget(new QLabel(l10n("settingsNetworkAdvanced.proxyFormats"), this));
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(l10n("common.cancel"), QDialogButtonBox::RejectRole);
+    // Cancel, Clear, Save in this order whatever the desktop's button order; Save answers Enter.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancelButton = new QPushButton(l10n("common.cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("single_proxy_cancel"));
+    cancelButton->setAutoDefault(false);
+    buttons->addWidget(cancelButton);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     if (m_hasClear) {
-        QPushButton* clearButton = buttons->addButton(l10n("settingsNetworkAdvanced.clear"), QDialogButtonBox::ResetRole);
+        auto* clearButton = new QPushButton(l10n("settingsNetworkAdvanced.clear"), this);
+        clearButton->setObjectName(QStringLiteral("single_proxy_clear"));
+        clearButton->setAutoDefault(false);
+        buttons->addWidget(clearButton);
         connect(clearButton, &QPushButton::clicked, this, &ProxyDialog::clear);
     }
-    QPushButton* saveButton = buttons->addButton(l10n("settingsNetworkAdvanced.save"), QDialogButtonBox::ApplyRole);
+    auto* saveButton = new QPushButton(l10n("settingsNetworkAdvanced.save"), this);
+    saveButton->setObjectName(QStringLiteral("single_proxy_save"));
+    saveButton->setDefault(true);
+    buttons->addWidget(saveButton);
     connect(saveButton, &QPushButton::clicked, this, &ProxyDialog::save);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    column->addLayout(buttons);
     connect(m_field, &QLineEdit::textEdited, this, [this] { m_error->setVisible(false); });
     m_field->setFocus();
 }
