@@ -9,6 +9,7 @@
 #include "core/theme/brand_colors.h"
 #include "core/utils/clock_provider.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/reader_names.h"
 #include "features/settings/presentation/settings_controls.h"
 #include "features/settings/presentation/providers/settings_providers.h"
@@ -124,7 +125,9 @@ SettingsSidebarItem::SettingsSidebarItem(SettingsSection section, bool selected,
     auto* icon = new QLabel(this);
     icon->setPixmap(AppIcon::icon(settingsSectionIcon(section), AppColors::qcolor(foreground), 18).pixmap(18, 18));
     row->addWidget(icon);
-    auto* label = new QLabel(settingsSectionLabel(section), this);
+    // At most two lines, the second cut with an ellipsis (a long translation).
+    auto* label = new ElidedLabel(settingsSectionLabel(section), 2, this);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont font = label->font();
     font.setWeight(selected ? QFont::DemiBold : QFont::Medium);
     label->setFont(font);
