@@ -78,9 +78,20 @@ SettingsInlineDropdown::SettingsInlineDropdown(QStringList labels, int currentIn
     const QRgb border = dark ? AppColors::homeDarkBorderStrong()
                              : AppColors::withOpacity(AppColors::border(Brightness::light), 0.78);
     m_button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; "
-                                           "padding: 7px 12px; text-align: left; }")
+                                           "padding: 7px 36px 7px 12px; text-align: left; }")
                                 .arg(css(AppColors::surface3(t.brightness)), css(border))
                                 .arg(t.inputRadius));
+    // The expand-more mark at the end of the box, after 8 of space.
+    auto* inside = new QHBoxLayout(m_button);
+    inside->setContentsMargins(0, 0, 12, 0);
+    inside->addStretch(1);
+    auto* expand = new QLabel(m_button);
+    expand->setObjectName(QStringLiteral("settings_inline_dropdown_expand"));
+    expand->setPixmap(AppIcon::icon(QStringLiteral("expand_more_rounded"), AppColors::qcolor(AppColors::muted(t.brightness)), 16)
+                          .pixmap(16, 16));
+    expand->setFixedSize(16, 16);
+    expand->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inside->addWidget(expand, 0, Qt::AlignVCenter);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_button);
@@ -116,6 +127,8 @@ void SettingsInlineDropdown::openMenu()
     // deleted: the menu is no child of it, and nothing is chosen once it is gone.
     QPointer<SettingsInlineDropdown> self(this);
     QMenu menu;
+    // Entries 38 high.
+    menu.setStyleSheet(QStringLiteral("QMenu::item { min-height: 38px; }"));
     const QRgb accent = theme().roles.accent;
     for (int i = 0; i < m_labels.size(); ++i) {
         QAction* action = menu.addAction(m_labels[i]);
