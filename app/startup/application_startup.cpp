@@ -210,9 +210,9 @@ QCoro::Task<> ApplicationStartup::runMigrations(std::shared_ptr<PreferencesStore
         FormatPresetSchemaUpgrade migration(preferences);
         QCoro::Task<FormatPresetSchemaUpgradeResult> run = migration.run();
         co_await run;
-        profiler().mark(QStringLiteral("format_preset_upgrade_done"));
+        profiler().mark(QStringLiteral("v2_format_preset_migration_done"));
     } catch (const std::exception& e) {
-        appLogger().error(QStringLiteral("FormatPresetSchemaUpgrade unexpectedly threw"), errorText(e));
+        appLogger().error(QStringLiteral("V2FormatPresetMigration unexpectedly threw"), errorText(e));
     }
     try {
         PlatformChoicesPresetImporter importer(preferences, [](VideoPlatform platform) {
@@ -221,9 +221,9 @@ QCoro::Task<> ApplicationStartup::runMigrations(std::shared_ptr<PreferencesStore
         });
         QCoro::Task<int> run = importer.run();
         co_await run;
-        profiler().mark(QStringLiteral("platform_choices_import_done"));
+        profiler().mark(QStringLiteral("v2_savedpref_import_done"));
     } catch (const std::exception& e) {
-        appLogger().error(QStringLiteral("PlatformChoicesPresetImporter unexpectedly threw"), errorText(e));
+        appLogger().error(QStringLiteral("V2SavedPrefToPresetImporter unexpectedly threw"), errorText(e));
     }
     {
         QCoro::Task<> clear = ClearHiddenDownloadFilters::run(*preferences);

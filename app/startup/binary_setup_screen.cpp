@@ -1,5 +1,7 @@
 #include "startup/binary_setup_screen.h"
 
+#include "core/widgets/elided_label.h"
+
 #include "core/binaries/binary_manager.h"
 #include "core/binaries/binary_providers.h"
 #include "core/config/brand_look.h"
@@ -243,9 +245,8 @@ BinarySetupView::BinarySetupView(QWidget* parent) : QWidget(parent)
     if (!logo.isNull())
         mark->setPixmap(logo.scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     brandRow->addWidget(mark);
-    auto* name = new QLabel(shownBrand().displayName(), brand);
-    name->setTextFormat(Qt::PlainText);
-    brandRow->addWidget(name);
+    auto* name = new ElidedLabel(shownBrand().displayName(), 1, brand);
+    brandRow->addWidget(name, 1);
     brandRow->addStretch();
     page->addWidget(brand);
 
@@ -486,17 +487,18 @@ QCoro::Task<> BinarySetupScreen::downloadMissing(std::shared_ptr<BinaryManager> 
             co_return;
         }
         render();
-        // Events arrive through the sink; once the screen is gone they are ignored and nothing
-        // is refreshed or called back.
+        // Events arrive through the sink; once the screen is gone the download is cancelled, and
+        // nothing is refreshed or called back.
         auto sawEvent = std::make_shared<bool>(false);
-        QCoro::Task<BinaryManagerProgress> download =
-            manager->downloadAllMissing([self, sawEvent](const BinaryManagerProgress& event) {
+        QCoro::Task<BinaryManagerProgress> download = manager->downloadAllMissing(
+            [self, sawEvent](const BinaryManagerProgress& event) {
                 if (!self)
                     return;
                 *sawEvent = true;
                 self->apply(event);
                 self->render();
-            });
+            },
+            [self] { return self.isNull(); });
         co_await download;
         if (!self)
             co_return;

@@ -178,6 +178,25 @@ QCoro::Task<> notifyIfEnabled(NotificationService* notifications, std::shared_pt
     co_await showing;
 }
 
+// Runs a side effect; a failure is logged under its own line and goes no further.
+QCoro::Task<> logFailure(QCoro::Task<> effect, QString line, bool asError)
+{
+    try {
+        co_await effect;
+    } catch (const std::exception& e) {
+        if (asError)
+            appLogger().error(line, QString::fromUtf8(e.what()));
+        else
+            appLogger().warning(line, QString::fromUtf8(e.what()));
+    }
+}
+
+// The title of the capture notices: the brand's name, then what happened.
+QString captureNoticeTitle()
+{
+    return BrandConfig::current().displayName() + QStringLiteral(" — ") + l10n(QStringLiteral("capture.notifySnoozedTitle"));
+}
+
 QCoro::Task<> openSavedFolder(QString path)
 {
     // A file gone since it was saved: its folder still opens.
@@ -196,15 +215,25 @@ void bindCaptureSideEffects(ProviderContainer& container)
         std::shared_ptr<SettingsNotifier> settings = ref.readShared(settingsProvider);
         CaptureSideEffectRouter::Handlers handlers;
         handlers.onOpenSettings = [root]() -> QCoro::Task<> {
-            WindowService::presentWindow();
-            NavigationNotifier& navigation = root->read(navigationProvider);
-            if (navigation.state() != destination::settings)
-                navigation.navigateToTab(destination::settings);
-            QCoro::Task<> hiding = root->read(floatingWindowProvider).hide();
-            co_await hiding;
+            try {
+                WindowService::presentWindow();
+                NavigationNotifier& navigation = root->read(navigationProvider);
+                if (navigation.state() != destination::settings)
+                    navigation.navigateToTab(destination::settings);
+                QCoro::Task<> hiding = root->read(floatingWindowProvider).hide();
+                co_await hiding;
+            } catch (const std::exception& e) {
+                appLogger().error(QStringLiteral("[Capture] OpenSettings focus failed"), QString::fromUtf8(e.what()));
+                throw;
+            }
         };
         handlers.onOpenInApp = [root](QString url) -> QCoro::Task<> {
-            WindowService::presentWindow();
+            // The link is handed over even when the window could not be brought forward.
+            try {
+                WindowService::presentWindow();
+            } catch (const std::exception& e) {
+                appLogger().error(QStringLiteral("[Capture] OpenInApp focus failed"), QString::fromUtf8(e.what()));
+            }
             root->read(pendingCaptureOpenInAppProvider).publish(std::move(url));
             co_return;
         };
@@ -216,15 +245,20 @@ void bindCaptureSideEffects(ProviderContainer& container)
             root->read(pendingCapturePlaySavedFileProvider).publish(std::move(path));
             co_return;
         };
-        handlers.onOpenSavedFolder = [](QString path) { return openSavedFolder(std::move(path)); };
+        handlers.onOpenSavedFolder = [](QString path) {
+            const QString line = QStringLiteral("[Capture] OpenSavedFolder failed for ") + path;
+            return logFailure(openSavedFolder(std::move(path)), line, false);
+        };
         NotificationService* notifications = &ref.read(notificationServiceProvider);
         handlers.onShowSnoozeToast = [notifications, settings] {
-            return notifyIfEnabled(notifications, settings, l10n(QStringLiteral("capture.notifySnoozedTitle")),
-                                   l10n(QStringLiteral("capture.notifySnoozedBody")));
+            return logFailure(notifyIfEnabled(notifications, settings, captureNoticeTitle(),
+                                              l10n(QStringLiteral("capture.notifySnoozedBody"))),
+                              QStringLiteral("[Capture] snooze toast notification failed"), false);
         };
         handlers.onNotifyDeduplicated = [notifications, settings](QString) {
-            return notifyIfEnabled(notifications, settings, WindowService::windowTitle(),
-                                   l10n(QStringLiteral("capture.notifyDeduplicatedBody")));
+            return logFailure(notifyIfEnabled(notifications, settings, captureNoticeTitle(),
+                                              l10n(QStringLiteral("capture.notifyDeduplicatedBody"))),
+                              QStringLiteral("[Capture] NotifyUrlDeduplicated notification failed"), false);
         };
         return std::make_shared<CaptureSideEffectRouter>(handlers);
     });

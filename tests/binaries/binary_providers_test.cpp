@@ -3,6 +3,9 @@
 
 #include "core/binaries/binary_providers.h"
 #include "core/storage/preferences_providers.h"
+#include "core/network/telemetry_policy.h"
+#include "core/services/analytics_service.h"
+#include "core/services/backend_providers.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -144,6 +147,37 @@ TEST_F(BinaryProvidersTest, AwaitBinaryPathStopsWhenItsProviderIsDisposedOrTimeR
     EXPECT_TRUE(waiting.done);
     EXPECT_EQ(waiting.path, std::nullopt);
     EXPECT_EQ(polls, 300);
+}
+
+} // namespace
+
+namespace {
+
+// The manager's events reach the analytics queue once the tool manager's provider is read: here a
+// deleted FFprobe is noticed, with telemetry on and the flush far off.
+TEST_F(BinaryProvidersTest, TheManagersEventsReachAnalyticsThroughItsProvider)
+{
+    ProviderContainer app;
+    auto analytics = std::make_shared<AnalyticsService>(nullptr, std::make_shared<TelemetryPolicy>(true), std::chrono::hours(1));
+    app.overrideWithValue(analyticsServiceProvider, analytics);
+    app.read(binaryManagerProvider);
+
+    ASSERT_EQ(tarvo::test::awaitTask(manager->downloadBinary(BinaryType::ffmpeg)).status, BinaryDownloadStatus::completed);
+    ASSERT_TRUE(QFile::remove(binPath(QStringLiteral("ffprobe"))));
+    EXPECT_EQ(tarvo::test::awaitTask(manager->getBinaryPath(BinaryType::ffmpeg)), std::nullopt);
+    QStringList types;
+    QStringList data;
+    for (const QVariantMap& event : analytics->queue()) {
+        types << event.value(QStringLiteral("event_type")).toString();
+        data << event.value(QStringLiteral("event_data")).toString();
+    }
+    ASSERT_TRUE(types.contains(QStringLiteral("binary_missing_detected"))) << types.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(data[types.indexOf(QStringLiteral("binary_missing_detected"))].contains(QStringLiteral("\"binary\":\"ffmpeg\"")))
+        << data.join(QLatin1Char(' ')).toStdString();
+
+    // A disposed container takes its hook away.
+    app.dispose();
+    EXPECT_FALSE(BinaryManager::telemetrySink);
 }
 
 } // namespace

@@ -156,6 +156,53 @@ TEST_F(BinarySetupScreenTest, ClosingTheScreenMidRunCallsNothingBack)
     EXPECT_EQ(completions, 0);
 }
 
+// Closing the screen while a tool is coming in cancels the download: the transfer is dropped with
+// its partial file, the tool is not installed and no other tool is fetched.
+TEST_F(BinarySetupScreenTest, ClosingTheScreenWhileATransferRunsCancelsTheDownload)
+{
+    publishAll();
+    // yt-dlp, the first tool fetched, comes one byte a turn for as long as the test runs.
+    FakeRelease slow = scriptRelease(BinaryType::ytDlp, QStringLiteral("1.0"));
+    slow.body += "# " + QByteArray(4 * 1024 * 1024, 'x') + "\n";
+    slow.signature = sign(slow.body);
+    QList<QJsonObject> tools = published.values();
+    const QJsonObject entry = publish(BinaryType::ytDlp, slow);
+    for (QJsonObject& tool : tools)
+        if (tool.value(QStringLiteral("id")) == entry.value(QStringLiteral("id")))
+            tool = entry;
+    publishManifest(tools);
+    const QString path = QStringLiteral("/tools/1.0/") + binaryManifestFileName(BinaryType::ytDlp);
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    const QByteArray body = slow.body;
+    server.route("GET", path, [body, held](const HttpRequest&) {
+        HttpResponse response;
+        response.body = body;
+        response.trickleBytes = 1;
+        response.trickleInterval = std::chrono::milliseconds(5);
+        response.trickleHeld = held;
+        return response;
+    });
+    server.route("HEAD", path, [body](const HttpRequest&) {
+        HttpResponse response;
+        response.body = body;
+        return response;
+    });
+    const QString partial = binPath(QStringLiteral("yt-dlp.download.part"));
+    auto screen = makeScreen();
+    // The first bytes are in: the partial file is open.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->overallProgress() > 0; }, 30000));
+    ASSERT_TRUE(QFileInfo::exists(partial));
+    screen.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(partial); }, 20000)) << "the transfer goes on";
+    EXPECT_FALSE(QFileInfo::exists(binPath(QStringLiteral("yt-dlp.download"))));
+    EXPECT_FALSE(QFileInfo::exists(binPath(QStringLiteral("yt-dlp"))));
+    for (const HttpRequest& request : server.requests())
+        EXPECT_FALSE(request.path.startsWith(QStringLiteral("/tools/")) && !request.path.contains(QStringLiteral("yt-dlp")) &&
+                     !request.path.contains(QStringLiteral("yt_dlp")))
+            << request.path.toStdString();
+    EXPECT_EQ(completions, 0);
+}
+
 TEST(BinarySetupProgressTest, AddsTheCurrentFractionToTheToolsDone)
 {
     EXPECT_DOUBLE_EQ(binarySetupProgress(1, 4, 0.5), 0.375);

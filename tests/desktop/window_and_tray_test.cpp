@@ -132,6 +132,31 @@ TEST_F(DesktopServices, GeometrySavesAreDebouncedAndCanBeBlocked)
     EXPECT_EQ(preferences->getDouble(QStringLiteral("window_width")), 1200.0);
 }
 
+// The shown window's geometry is saved half a second after it moves or changes size, not only at a
+// quit; a full-screen frame is never stored as the window's geometry, even by a quit's save.
+TEST_F(DesktopServices, TheShownWindowSavesItsGeometryWhenItChangesButNeverItsFullScreenFrame)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const auto saved = [&](const char* key) { return preferences->getDouble(QString::fromLatin1(key)).value_or(-1); };
+    window->setGeometry(80, 90, 1150, 760);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved("window_width") == 1150.0 && !WindowService::hasPendingSave(); }, 5000));
+    EXPECT_EQ(saved("window_height"), 760.0);
+    EXPECT_EQ(saved("window_x"), 80.0);
+    EXPECT_EQ(saved("window_y"), 90.0);
+
+    window->showFullScreen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isFullScreen() && !WindowService::hasPendingSave(); }, 5000));
+    awaitTask(WindowService::saveWindowState());
+    EXPECT_EQ(saved("window_width"), 1150.0);
+    EXPECT_EQ(saved("window_height"), 760.0);
+
+    window->showNormal();
+    window->setGeometry(100, 110, 1180, 770);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved("window_width") == 1180.0 && !WindowService::hasPendingSave(); }, 5000));
+    EXPECT_EQ(saved("window_x"), 100.0);
+}
+
 TEST_F(DesktopServices, ShortcutsRegisterOnceAndFallBackWithoutHooks)
 {
     awaitTask(KeyboardService::initialize());

@@ -1364,3 +1364,25 @@ TEST_F(LibraryScreenTest, AFolderAddedAndOneRemovedLeaveTheTreeWhereTheUserHadIt
     EXPECT_TRUE(tree->selectionModel()->isSelected(find(QStringLiteral("Summer"))));
     EXPECT_EQ(tree->indexAt(QPoint(2, 2)).data().toString(), topBefore);
 }
+
+// The search folds case in every script, as the user types it: "über" finds "Über Musik" and
+// "ÉTÉ" finds "été".
+TEST_F(LibraryScreenTest, TheSearchFieldFindsNamesWhoseCapitalsAreBeyondAToZ)
+{
+    writeFile(QDir(root).filePath(QStringLiteral("Music/Über Musik.mp3")));
+    writeFile(QDir(root).filePath(QStringLiteral("Music/été.mp3")));
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    state->setScope(LibrarySearchScope::allFolders);
+    auto* field = screen->findChild<QLineEdit*>(QStringLiteral("library_search"));
+    ASSERT_NE(field, nullptr);
+    const struct {
+        const char* typed;
+        const char* found;
+    } cases[] = {{"über", "Über Musik"}, {"ÜBER MUSIK", "Über Musik"}, {"ÉTÉ", "été"}};
+    for (const auto& c : cases) {
+        field->setText(QString::fromUtf8(c.typed));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rowNames(*screen) == QStringList{QString::fromUtf8(c.found)}; }, 10000))
+            << c.typed << ": " << rowNames(*screen).join(QStringLiteral(", ")).toStdString();
+    }
+}

@@ -405,3 +405,28 @@ TEST(PlaylistOrganizationDialogTest, NotesLabelsAndTheScopeOfEachChoice)
     EXPECT_EQ(existing->scope()->collectionId(), QStringLiteral("c2"));
     EXPECT_EQ(existing->scope()->userPlaylistId(), QStringLiteral("user_x"));
 }
+
+// Both searches fold case in every script: "über" finds the playlist "Über Musik", and in it
+// "ärger" finds the entry titled "Ärger im Paradies".
+TEST_F(PlaylistWorkspaceTest, SearchesFindTitlesWhoseCapitalsAreBeyondAToZ)
+{
+    const QList<qint64> ids = playlistOf(QStringLiteral("user_ueber"), QStringLiteral("Über Musik"), 2);
+    playlistOf(QStringLiteral("user_other"), QStringLiteral("Other"), 1);
+    execute(QStringLiteral("UPDATE downloads SET title = 'Ärger im Paradies' WHERE id = %1").arg(ids[1]));
+    auto w = makeWorkspace();
+    PlaylistOverviewController& overview = *w->overview();
+    auto* field = w->findChild<QLineEdit*>(QStringLiteral("playlist_overview_search"));
+    field->setText(QStringLiteral("über"));
+    clock->advance(PlaylistLibraryWorkspace::kSearchDelay);
+    idle(overview);
+    ASSERT_EQ(overview.state().items.size(), 1);
+    EXPECT_EQ(overview.state().items.first().title, QStringLiteral("Über Musik"));
+
+    w->openPlaylistItem(overview.state().items.first());
+    idle(*w->detail());
+    auto* search = w->findChild<QLineEdit*>(QStringLiteral("playlist_detail_search"));
+    search->setText(QStringLiteral("ärger"));
+    clock->advance(PlaylistLibraryWorkspace::kSearchDelay);
+    idle(*w->detail());
+    EXPECT_EQ(order(*w->detail()), QList<qint64>{ids[1]});
+}

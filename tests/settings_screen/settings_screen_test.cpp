@@ -27,7 +27,9 @@
 #include <QPromise>
 #include <qcorofuture.h>
 #include <QLabel>
+#include <QAccessible>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -184,6 +186,27 @@ TEST_F(SettingsScreenWidgets, HonoursTheRequestedSectionOnce)
     EXPECT_EQ(next->selectedSection(), S::general);
 }
 
+// Assistive technology reads the sidebar's sections as buttons, the shown one as selected.
+TEST_F(SettingsScreenWidgets, SidebarSectionsReadAsButtonsWithTheirSelectedState)
+{
+    auto screen = makeScreen();
+    screen->selectSection(S::files);
+    QCoreApplication::processEvents();
+    const struct {
+        const char* key;
+        bool selected;
+    } entries[] = {{"settings_section_files", true}, {"settings_section_general", false}};
+    for (const auto& e : entries) {
+        auto* item = screen->findChild<SettingsSidebarItem*>(QString::fromLatin1(e.key));
+        ASSERT_TRUE(item) << e.key;
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(item);
+        ASSERT_TRUE(reader) << e.key;
+        EXPECT_EQ(reader->role(), QAccessible::Button) << e.key;
+        EXPECT_EQ(bool(reader->state().selected), e.selected) << e.key;
+        EXPECT_FALSE(reader->text(QAccessible::Name).isEmpty()) << e.key;
+    }
+}
+
 TEST_F(SettingsScreenWidgets, SearchShowsResultsNoticeAndTappingAResultOpensItsSection)
 {
     auto screen = makeScreen();
@@ -195,6 +218,7 @@ TEST_F(SettingsScreenWidgets, SearchShowsResultsNoticeAndTappingAResultOpensItsS
     type(QStringLiteral("   "));
     EXPECT_EQ(screen->query(), QStringLiteral("   "));
     EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("settings_search_no_results")));
+    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("settings_search_no_results_icon")));
 
     type(QStringLiteral("retries"));
     ASSERT_EQ(screen->shownResults().size(), 1);
@@ -357,7 +381,9 @@ TEST(NetworkDialogs, ProxyListRefusesBadTextDropsDuplicatesAndSizesItsList)
 
     ProxyListDialog dialog({QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("not a proxy"),
                             QStringLiteral("http://127.0.0.1:8080")});
-    EXPECT_EQ(dialog.workingList(), QStringList{QStringLiteral("http://127.0.0.1:8080")});
+    // Only what is not a proxy is left out of what was stored.
+    EXPECT_EQ(dialog.workingList(), (QStringList{QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.1:8080")}));
+    dialog.removeAt(1);
     dialog.show();
     EXPECT_EQ(dialog.shownListHeight(), 49);
     auto add = [&](const QString& text) {
@@ -408,6 +434,34 @@ TEST(NetworkDialogs, SingleProxySavesClearsOrRefuses)
     EXPECT_FALSE(stored.result().has_value());
 }
 
+// The single proxy's actions sit under its texts as Cancel, Clear, Save from the start of the line,
+// and Enter in the field saves.
+TEST(NetworkDialogs, SingleProxyActionsComeInTheirOrderUnderTheTexts)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    ProxyDialog dialog(QStringLiteral("http://127.0.0.1:8080"));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QStringList order;
+    QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
+    std::sort(buttons.begin(), buttons.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+    int lowestText = 0;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->isVisible())
+            lowestText = std::max(lowestText, label->geometry().bottom());
+    for (QPushButton* button : buttons) {
+        order << button->text();
+        EXPECT_GT(button->y(), lowestText) << button->text().toStdString();
+    }
+    EXPECT_EQ(order, (QStringList{en("common.cancel"), en("settingsNetworkAdvanced.clear"), en("settingsNetworkAdvanced.save")}));
+    QDir().mkpath(tarvo::test::buildDir() + QStringLiteral("/screenshots/settings"));
+    dialog.grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/settings/tarvo-light-single-proxy-dialog.png"));
+    dialog.field()->setText(QStringLiteral("socks5://127.0.0.1:1080"));
+    QTest::keyClick(dialog.field(), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), std::optional<QString>(QStringLiteral("socks5://127.0.0.1:1080")));
+    EXPECT_FALSE(dialog.isVisible());
+}
+
 TEST_F(SettingsScreenWidgets, ProxyRowMasksTheStoredPassword)
 {
     awaitTask(notifier->updateProxyUrl(QStringLiteral("http://erin:topsecret@127.0.0.1:8080")));
@@ -423,6 +477,54 @@ TEST_F(SettingsScreenWidgets, ProxyRowMasksTheStoredPassword)
     auto* badge = screen->findChild<QLabel*>(QStringLiteral("proxy_rotation_badge"));
     ASSERT_TRUE(badge);
     EXPECT_EQ(badge->text(), QStringLiteral("3"));
+}
+
+// Enter in the rotation list's field adds what it holds, as the add button does: the dialog stays
+// open, an invalid entry shows its error and nothing is saved until Save is pressed.
+TEST_F(SettingsScreenWidgets, EnterInTheProxyListFieldAddsWithoutSavingTheDialog)
+{
+    awaitTask(notifier->updateProxyList({QStringLiteral("http://127.0.0.1:1")}));
+    auto screen = makeScreen();
+    screen->selectSection(S::advanced);
+    auto* row = screen->findChild<SettingsRow*>(QStringLiteral("proxy_rotation_setting"));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, row->height() / 2));
+    // The dialog deletes itself when it closes.
+    QPointer<ProxyListDialog> dialog = screen->findChild<ProxyListDialog*>(QStringLiteral("proxy_rotation_dialog"));
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QPointer<QLineEdit> field = dialog->field();
+    const struct {
+        const char* typed;
+        bool refused;
+        int listed;
+    } entries[] = {{"not a proxy", true, 1}, {"http://127.0.0.1:2", false, 2}, {"ftp://127.0.0.1:3", true, 2}};
+    for (const auto& e : entries) {
+        field->setFocus();
+        field->clear();
+        QTest::keyClicks(field, QString::fromLatin1(e.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(dialog && dialog->isVisible()) << e.typed << ": Enter closed the dialog";
+        EXPECT_EQ(dialog->errorText(), e.refused ? en("home.urlInvalid") : QString()) << e.typed;
+        EXPECT_EQ(dialog->workingList().size(), e.listed) << e.typed;
+        EXPECT_EQ(notifier->state().proxyList, QStringList{QStringLiteral("http://127.0.0.1:1")}) << e.typed;
+    }
+    field->setText(QStringLiteral("socks5://someone:secret@a-very-long-host-name-that-is-cut-with-an-ellipsis-at-its-end.invalid:1080"));
+    dialog->addFromField();
+    QCoreApplication::processEvents();
+    QDir().mkpath(tarvo::test::buildDir() + QStringLiteral("/screenshots/settings"));
+    dialog->grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/settings/tarvo-light-proxy-list-dialog.png"));
+    dialog->removeAt(2);
+    QPushButton* save = nullptr;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == en("common.save"))
+            save = button;
+    ASSERT_TRUE(save);
+    save->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->state().proxyList.size() == 2; }, 2000));
+    EXPECT_EQ(notifier->state().proxyList,
+              (QStringList{QStringLiteral("http://127.0.0.1:1"), QStringLiteral("http://127.0.0.1:2")}));
 }
 
 TEST_F(SettingsScreenWidgets, CountryIsChosenFromARadioDialog)

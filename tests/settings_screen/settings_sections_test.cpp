@@ -368,7 +368,7 @@ TEST_F(SettingsSectionsTest, UpdateRowIsBusyDuringACheckAndLeavingTheScreenLeave
     auto* row = about->findChild<SettingsRow*>(QStringLiteral("about_check_updates"));
     ASSERT_TRUE(row);
     const auto busy = [&] {
-        auto* progress = row->findChild<QProgressBar*>(QStringLiteral("about_update_progress"));
+        auto* progress = row->findChild<QWidget*>(QStringLiteral("about_update_progress"));
         return progress && progress->isVisible();
     };
     EXPECT_FALSE(busy());

@@ -822,3 +822,34 @@ TEST(CaptionSurface, LiveOnlyWhileTheShellIsTheSolePageAndExposed)
 }
 
 } // namespace
+
+// The missing-tools banner keeps its place under its id but always says what is missing now: a
+// tool repaired meanwhile leaves the list, and the row shows the new text.
+TEST_F(Shell, TheMissingToolsBannerListsOnlyWhatIsStillMissing)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    ProviderContainer container;
+    usePlaceholderHome(container);
+    QList<BinaryType> missing{BinaryType::ytDlp, BinaryType::ffmpeg};
+    container.overrideWith(missingBinariesProvider, [&missing](ProviderRef&) {
+        return std::make_shared<AsyncValue<QList<BinaryType>>>([&missing]() -> QCoro::Task<QList<BinaryType>> { co_return missing; });
+    });
+    QMainWindow window;
+    window.resize(1280, 720);
+    auto* shell = new AppScaffold(container, Brand::tarvo);
+    window.setCentralWidget(shell);
+    window.show();
+    const auto message = [&] {
+        auto* row = shell->banners()->findChild<QWidget*>(QStringLiteral("app-global-banner-missing-binaries"));
+        auto* label = row ? row->findChild<QLabel*>(QStringLiteral("banner-message")) : nullptr;
+        return label ? label->text() : QString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return message().contains(QStringLiteral("yt-dlp, FFmpeg")); }, 5000))
+        << message().toStdString();
+    missing = {BinaryType::ffmpeg};
+    refreshBinaryAvailability(container);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !message().contains(QStringLiteral("yt-dlp")); }, 5000)) << message().toStdString();
+    EXPECT_TRUE(message().contains(QStringLiteral("FFmpeg"))) << message().toStdString();
+    EXPECT_EQ(shell->banners()->findChild<QWidget*>(QStringLiteral("app-global-banner-missing-binaries"))->accessibleName(),
+              message());
+}

@@ -258,4 +258,35 @@ TEST(AppUpdateCheckCoordinator, ChecksAtOnceThenAfterTheIntervalAndJoinsAChecksI
     QTRY_VERIFY_WITH_TIMEOUT(!coordinator.isRunning(), 2000);
 }
 
+// Only the first start schedules a check; a later one leaves the cycle alone. A check asked for
+// before any start is followed by the next one after the interval, as every check is.
+TEST(AppUpdateCheckCoordinator, OnlyTheFirstStartSchedulesAndEveryCheckIsFollowedByTheNext)
+{
+    auto clock = std::make_shared<FakeClock>();
+    int checks = 0;
+    AppUpdateCheckCoordinator coordinator(
+        [&]() -> QCoro::Task<bool> {
+            ++checks;
+            co_return false;
+        },
+        std::chrono::seconds(0), clock);
+    QFuture<bool> manual = coordinator.checkNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manual.isFinished() && !coordinator.isRunning(); }, 2000));
+    EXPECT_EQ(checks, 1);
+    clock->advance(std::chrono::seconds(900));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checks == 2 && !coordinator.isRunning(); }, 2000));
+
+    coordinator.start();
+    clock->advance(std::chrono::milliseconds(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checks == 3 && !coordinator.isRunning(); }, 2000));
+    coordinator.start();
+    clock->advance(std::chrono::milliseconds(0));
+    EXPECT_EQ(checks, 3) << "a second start checks nothing";
+    clock->advance(std::chrono::seconds(900));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checks == 4 && !coordinator.isRunning(); }, 2000));
+    coordinator.stop();
+    clock->advance(std::chrono::seconds(900));
+    EXPECT_EQ(checks, 4);
+}
+
 } // namespace

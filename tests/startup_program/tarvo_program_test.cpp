@@ -113,7 +113,7 @@ TEST_F(TarvoProgram, StartsWithMarksInOrderAndTakesALaunchLink)
     const QStringList seen = marks(result.log);
     const QStringList head = {QStringLiteral("binding_ready"), QStringLiteral("brand_ready"), QStringLiteral("app_constants_ready"),
                               QStringLiteral("error_reporter_ready"), QStringLiteral("bootstrap_io_ready"),
-                              QStringLiteral("format_preset_upgrade_done"), QStringLiteral("platform_choices_import_done"),
+                              QStringLiteral("v2_format_preset_migration_done"), QStringLiteral("v2_savedpref_import_done"),
                               QStringLiteral("media_engine_ready")};
     ASSERT_GE(seen.size(), head.size()) << result.log.toStdString();
     EXPECT_EQ(seen.mid(0, head.size()), head) << result.log.toStdString();

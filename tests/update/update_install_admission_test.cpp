@@ -8,6 +8,9 @@
 #include "core/network/shared_http_client.h"
 #include "core/providers/provider_container.h"
 #include "core/services/backend_providers.h"
+#include "core/services/analytics_service.h"
+#include "core/errors/general_errors.h"
+#include "core/network/telemetry_policy.h"
 #include "core/services/process_work_admission_gate.h"
 #include "core/update/auto_update_providers.h"
 #include "features/source_execution/data/source_execution_repository.h"
@@ -308,6 +311,79 @@ TEST_F(InstallAdmissionTest, TheStrandedProfileDoesNotHoldTheInstallBackButRunni
         EXPECT_EQ(rows[0].value(QStringLiteral("item")), db::SqlValue(QStringLiteral("queued")));
         EXPECT_EQ(rows[0].value(QStringLiteral("intent")), db::SqlValue(QStringLiteral("run")));
         container.dispose();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// At the hand-off the exit watchdog starts before anything else, then the cleanup runs, then the
+// process ends; the cleanup flushes analytics and closes the database once its jobs have run.
+TEST_F(InstallAdmissionTest, TheHandOffArmsTheWatchdogFirstAndItsCleanupClosesTheDatabase)
+{
+    QStringList steps;
+    AutoUpdateNotifierConfig config;
+    config.updatesFolder = folder.filePath(QStringLiteral("updates"));
+    config.brandWord = QStringLiteral("tarvo");
+    config.signingPublicKey = maker.publicKey;
+    config.executablePath = installBin + QStringLiteral("/tarvo");
+    config.startDetached = [&](const QString&, const QStringList&) {
+        steps << QStringLiteral("installer");
+        return true;
+    };
+    config.armExitWatchdog = [&] { steps << QStringLiteral("watchdog"); };
+    config.preExitCleanup = [&]() -> QCoro::Task<void> {
+        steps << QStringLiteral("cleanup");
+        co_return;
+    };
+    config.endProcess = [&] { steps << QStringLiteral("end"); };
+    auto n = std::make_shared<AutoUpdateNotifier>(SharedHttpClient::instance(), config);
+    makeReady(*n);
+    ProcessWorkAdmissionGate gate;
+    n->setInstallAdmission([&]() -> QCoro::Task<ProcessWorkAdmissionGate::Lease> { co_return gate.tryAcquireInstall(); });
+    awaitTask(n->installAndRestart());
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("installer"), QStringLiteral("watchdog"), QStringLiteral("cleanup"),
+                                  QStringLiteral("end")}));
+
+    // The cleanup itself, over a real database file: what was written before it is kept, and
+    // nothing is written after it.
+    auto database = std::make_shared<db::AppDatabase>(db::AppDatabaseOptions{.path = env.path(QStringLiteral("tarvo.db"))});
+    database->run<int>([](db::SqliteConnection& c) {
+        c.execute(QStringLiteral("CREATE TABLE handoff_probe (x INTEGER)"));
+        return c.execute(QStringLiteral("INSERT INTO handoff_probe VALUES (1)"));
+    });
+    auto analytics = std::make_shared<AnalyticsService>(nullptr, std::make_shared<TelemetryPolicy>(false));
+    awaitTask(cleanUpBeforeUpdateExit(analytics, database));
+    EXPECT_TRUE(database->isClosed());
+    EXPECT_THROW(awaitFuture(database->run<int>([](db::SqliteConnection&) { return 0; })), std::exception);
+    db::SqliteConnection reopened;
+    reopened.open(env.path(QStringLiteral("tarvo.db")));
+    EXPECT_EQ(reopened.select(QStringLiteral("SELECT x FROM handoff_probe")).size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A failure the download does not know by kind is reported by its type's name; a state failure by
+// its message.
+TEST(UpdateDownloadFailureCause, UnknownFailuresGoByTheirTypeAndStateFailuresByTheirMessage)
+{
+    const struct {
+        std::function<void()> raise;
+        const char* cause;
+    } cases[] = {
+        {[] { throw std::runtime_error("boom"); }, "std::runtime_error"},
+        {[] { throw std::logic_error("already installing"); }, "state:already installing"},
+        {[] { throw TimeoutException(QStringLiteral("slow"), std::chrono::seconds(1)); }, "timeout"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.raise();
+        } catch (const std::exception& e) {
+            EXPECT_EQ(classifyUpdateDownloadFailure(e), QString::fromLatin1(c.cause));
+        }
     }
 }
 

@@ -49,4 +49,8 @@ struct BinaryManagerProgress {
 
 using BinaryManagerProgressSink = std::function<void(const BinaryManagerProgress&)>;
 
+// Asked while a download runs: once it answers true the transfer is abandoned, its partial file
+// removed and nothing more is downloaded.
+using BinaryDownloadCancelled = std::function<bool()>;
+
 } // namespace tarvo

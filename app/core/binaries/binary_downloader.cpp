@@ -185,7 +185,8 @@ QCoro::Task<QUrl> BinaryDownloader::resolveRedirects(QUrl url)
 }
 
 QCoro::Task<BinaryDownloadProgress> BinaryDownloader::download(BinaryInfo info, QString binDir,
-                                                               SignatureCheck check, BinaryProgressSink sink)
+                                                               SignatureCheck check, BinaryProgressSink sink,
+                                                               BinaryDownloadCancelled cancelled)
 {
     const auto emitEvent = [&](const BinaryDownloadProgress& event) {
         if (sink)
@@ -208,10 +209,14 @@ QCoro::Task<BinaryDownloadProgress> BinaryDownloader::download(BinaryInfo info, 
             default: emitEvent(event);
             }
         };
-        co_await downloadCandidate(QUrl(candidates[i]), info, binDir, check, forward);
+        co_await downloadCandidate(QUrl(candidates[i]), info, binDir, check, forward, cancelled);
         if (completed)
             co_return BinaryDownloadProgress::completed();
         cleanupFailedCandidate(info, binDir, candidates[i]);
+        if (cancelled && cancelled()) {
+            binaryLog(QStringLiteral("⚠️ [BinaryDownloader] %1: download cancelled").arg(name));
+            co_return emitEvent(BinaryDownloadProgress::failed(QStringLiteral("Download of %1 was cancelled.").arg(name)));
+        }
         if (candidates.size() == 1)
             co_return emitEvent(BinaryDownloadProgress::failed(lastError.value_or(
                 QStringLiteral("Unknown binary download error."))));
@@ -233,7 +238,8 @@ QCoro::Task<BinaryDownloadProgress> BinaryDownloader::download(BinaryInfo info, 
 }
 
 QCoro::Task<BinaryDownloadProgress> BinaryDownloader::downloadCandidate(QUrl url, BinaryInfo info, QString binDir,
-                                                                        SignatureCheck check, BinaryProgressSink sink)
+                                                                        SignatureCheck check, BinaryProgressSink sink,
+                                                                        BinaryDownloadCancelled cancelled)
 {
     const auto emitEvent = [&](const BinaryDownloadProgress& event) {
         sink(event);
@@ -298,7 +304,14 @@ QCoro::Task<BinaryDownloadProgress> BinaryDownloader::downloadCandidate(QUrl url
         rules.idleLimit = stallTimeout;
         rules.file = BoundedFileSink{};
         rules.file->path = downloadPath;
-        rules.file->progress = [&emitEvent, total](qint64 written, qint64) {
+        rules.file->progress = [&emitEvent, &reply, &cancelled, total](qint64 written, qint64) {
+            // Abandoned: the reply ends as aborted, and the partial file goes with the candidate.
+            // Queued: the reader is inside the reply's own signal here.
+            if (cancelled && cancelled()) {
+                if (reply && !reply->isFinished())
+                    QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
+                return;
+            }
             emitEvent(BinaryDownloadProgress::downloading(written, total));
         };
         QCoro::Task<BoundedRead> reading = readBoundedReply(reply.get(), std::move(rules));

@@ -35,8 +35,9 @@ public:
 
     // Reports starting, downloading..., [extracting], then one completed or error event to the
     // sink; the last event is also the result. Never throws.
+    // A download that cancelled stops ends on an error event and tries no further mirror.
     QCoro::Task<BinaryDownloadProgress> download(BinaryInfo info, QString binDir, SignatureCheck check,
-                                                 BinaryProgressSink sink);
+                                                 BinaryProgressSink sink, BinaryDownloadCancelled cancelled = {});
 
     // The shared network access stays open: there is nothing to release.
     void dispose() {}
@@ -56,7 +57,8 @@ public:
 
 private:
     QCoro::Task<BinaryDownloadProgress> downloadCandidate(QUrl url, BinaryInfo info, QString binDir,
-                                                          SignatureCheck check, BinaryProgressSink sink);
+                                                          SignatureCheck check, BinaryProgressSink sink,
+                                                          BinaryDownloadCancelled cancelled);
     void cleanupFailedCandidate(const BinaryInfo& info, const QString& binDir, const QString& url) const;
     bool isAllowed(const QUrl& url, const QUrl& candidate) const;
 

@@ -635,7 +635,8 @@ std::optional<QString> BinaryManager::readManagedManifestVersion() const
     return QString::fromUtf8(file.readAll()).trimmed();
 }
 
-QCoro::Task<BinaryDownloadProgress> BinaryManager::downloadBinaryUnlocked(BinaryType type, BinaryProgressSink sink)
+QCoro::Task<BinaryDownloadProgress> BinaryManager::downloadBinaryUnlocked(BinaryType type, BinaryProgressSink sink,
+                                                                         BinaryDownloadCancelled cancelled)
 {
     const auto emitEvent = [&](const BinaryDownloadProgress& event) {
         if (sink)
@@ -662,7 +663,7 @@ QCoro::Task<BinaryDownloadProgress> BinaryManager::downloadBinaryUnlocked(Binary
             emitEvent(event);
     };
     const BinaryDownloadProgress last =
-        co_await m_downloader.download(info, m_binDir, releaseCheck(type, signatures), passOn);
+        co_await m_downloader.download(info, m_binDir, releaseCheck(type, signatures), passOn, cancelled);
     if (last.status != BinaryDownloadStatus::completed)
         co_return last;
 
@@ -699,7 +700,8 @@ QCoro::Task<std::optional<BinaryMutationLease>> BinaryManager::acquireMutation(B
     co_return std::optional<BinaryMutationLease>(std::move(lease));
 }
 
-QCoro::Task<BinaryDownloadProgress> BinaryManager::downloadBinary(BinaryType type, BinaryProgressSink sink)
+QCoro::Task<BinaryDownloadProgress> BinaryManager::downloadBinary(BinaryType type, BinaryProgressSink sink,
+                                                                 BinaryDownloadCancelled cancelled)
 {
     const auto lease = co_await acquireMutation(type);
     if (!lease) {
@@ -707,10 +709,11 @@ QCoro::Task<BinaryDownloadProgress> BinaryManager::downloadBinary(BinaryType typ
             sink(BinaryDownloadProgress::completed());
         co_return BinaryDownloadProgress::completed();
     }
-    co_return co_await downloadBinaryUnlocked(type, sink);
+    co_return co_await downloadBinaryUnlocked(type, sink, cancelled);
 }
 
-QCoro::Task<BinaryManagerProgress> BinaryManager::downloadAllMissing(BinaryManagerProgressSink sink)
+QCoro::Task<BinaryManagerProgress> BinaryManager::downloadAllMissing(BinaryManagerProgressSink sink,
+                                                                     BinaryDownloadCancelled cancelled)
 {
     const auto emitEvent = [&](const BinaryManagerProgress& event) {
         if (sink)
@@ -724,7 +727,12 @@ QCoro::Task<BinaryManagerProgress> BinaryManager::downloadAllMissing(BinaryManag
 
     int completed = total - static_cast<int>(missing.size());
     int skipped = 0;
+    const auto stopped = [&] { return cancelled && cancelled(); };
     for (BinaryType type : missing) {
+        // Cancelled: nothing more is started and nobody is told (the listener is gone).
+        if (stopped())
+            co_return BinaryManagerProgress{std::nullopt, completed, total, BinaryManagerStatus::error,
+                                            QStringLiteral("Download cancelled")};
         const bool optional = binaryIsOptional(type);
         emitEvent({BinaryDownloadProgress::starting(), completed, total, BinaryManagerStatus::downloading, std::nullopt});
         std::optional<QString> failure;
@@ -738,7 +746,10 @@ QCoro::Task<BinaryManagerProgress> BinaryManager::downloadAllMissing(BinaryManag
             if (event.status == BinaryDownloadStatus::completed)
                 ++completed;
         };
-        co_await downloadBinary(type, passOn);
+        co_await downloadBinary(type, passOn, cancelled);
+        if (stopped())
+            co_return BinaryManagerProgress{std::nullopt, completed, total, BinaryManagerStatus::error,
+                                            QStringLiteral("Download cancelled")};
         if (!failure)
             continue;
         if (!optional)

@@ -83,9 +83,11 @@ public:
     std::optional<BinaryLocation> cachedLocation(BinaryType type) const;
 
     // Downloads and installs one tool from the manifest under its gate.
-    QCoro::Task<BinaryDownloadProgress> downloadBinary(BinaryType type, BinaryProgressSink sink = {});
-    // Downloads every missing tool, one after another.
-    QCoro::Task<BinaryManagerProgress> downloadAllMissing(BinaryManagerProgressSink sink = {});
+    QCoro::Task<BinaryDownloadProgress> downloadBinary(BinaryType type, BinaryProgressSink sink = {},
+                                                       BinaryDownloadCancelled cancelled = {});
+    // Downloads every missing tool, one after another, until cancelled answers true.
+    QCoro::Task<BinaryManagerProgress> downloadAllMissing(BinaryManagerProgressSink sink = {},
+                                                          BinaryDownloadCancelled cancelled = {});
     // True when the tool is healthy afterwards; concurrent calls for one tool share one repair.
     QCoro::Task<bool> triggerRepair(BinaryType type);
     // Replaces yt-dlp by the manifest's release, keeping the previous one until the new one passed.
@@ -144,7 +146,8 @@ private:
 
     // The tool's gate; nothing when another installation of it finished while this caller waited.
     QCoro::Task<std::optional<BinaryMutationLease>> acquireMutation(BinaryType type);
-    QCoro::Task<BinaryDownloadProgress> downloadBinaryUnlocked(BinaryType type, BinaryProgressSink sink);
+    QCoro::Task<BinaryDownloadProgress> downloadBinaryUnlocked(BinaryType type, BinaryProgressSink sink,
+                                                               BinaryDownloadCancelled cancelled = {});
     QCoro::Task<bool> runRepair(BinaryType type);
     QCoro::Task<bool> runRepairUnlocked(BinaryType type);
     QCoro::Task<BinaryDownloadProgress> updateBinarySafelyUnlocked(BinaryProgressSink sink);

@@ -1,6 +1,8 @@
 #include "core/binaries/binary_providers.h"
 
 #include "core/binaries/yt_dlp_tools.h"
+#include "core/services/analytics_service.h"
+#include "core/services/backend_providers.h"
 #include "core/storage/preferences_providers.h"
 #include "core/utils/clock.h"
 
@@ -77,12 +79,38 @@ QCoro::Task<std::optional<QString>> pollForPath(std::shared_ptr<AsyncValue<std::
     co_return std::nullopt;
 }
 
+// Which container's provider set the manager's telemetry hook last.
+std::weak_ptr<int>& installedTelemetryHook()
+{
+    static std::weak_ptr<int> hook;
+    return hook;
+}
+
 } // namespace
 
 const Provider<BinaryManager> binaryManagerProvider{
     [](ProviderRef& ref) {
         std::shared_ptr<BinaryManager> manager(&BinaryManager::instance(), [](BinaryManager*) {});
-        ref.onDispose([manager] { manager->dispose(); });
+        // The manager's events (a backup adopted, a tool found missing, a repair's outcome, a
+        // failed rollback) go to analytics as they happen, read from the container at that moment.
+        ProviderContainer* container = &ref.container();
+        auto hook = std::make_shared<int>(0);
+        BinaryManager::telemetrySink = [container, weak = std::weak_ptr<int>(hook)](
+                                           const QString& event, const QMap<QString, QString>& properties) {
+            if (weak.expired())
+                return;
+            QVariantMap data;
+            for (auto it = properties.begin(); it != properties.end(); ++it)
+                data.insert(it.key(), it.value());
+            container->read(analyticsServiceProvider).track(event, data);
+        };
+        installedTelemetryHook() = hook;
+        ref.onDispose([manager, hook] {
+            manager->dispose();
+            // Only this container's hook is taken away; a later one may have set its own.
+            if (installedTelemetryHook().lock() == hook)
+                BinaryManager::telemetrySink = nullptr;
+        });
         return manager;
     },
     "binaryManagerProvider"};

@@ -22,6 +22,7 @@ struct State {
     std::function<QCoro::Task<bool>()> showPreparation;
     std::function<bool()> statePersistenceBlocker;
     QPointer<QTimer> pendingSave;
+    QPointer<QObject> geometryWatch;
 };
 
 State& state()
@@ -55,9 +56,40 @@ void cancelPendingSave()
     state().pendingSave = nullptr;
 }
 
+// Saves the geometry, debounced, whenever the main window moves, is resized, maximized or
+// unmaximized: a crash or a kill then loses at most the last half second of it.
+class GeometryWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+            if (watched == state().window && state().window->isVisible())
+                WindowService::saveWindowStateDebounced();
+            break;
+        default: break;
+        }
+        return false;
+    }
+};
+
 } // namespace
 
-void WindowService::setWindow(QWidget* window) { state().window = window; }
+void WindowService::setWindow(QWidget* window)
+{
+    delete state().geometryWatch;
+    state().window = window;
+    if (window) {
+        auto* watch = new GeometryWatch(window);
+        window->installEventFilter(watch);
+        state().geometryWatch = watch;
+    }
+}
 QWidget* WindowService::window() { return state().window; }
 void WindowService::setPreferences(std::shared_ptr<PreferencesStore> store) { state().preferences = std::move(store); }
 
@@ -194,6 +226,10 @@ QCoro::Task<> WindowService::saveWindowState()
     QWidget* window = state().window;
     if (!window || persistenceBlocked())
         co_return;
+    // The full-screen frame (a player holding the window) is never the window's own geometry:
+    // what was saved before it stays.
+    if (window->isFullScreen())
+        co_return;
     try {
         // While maximized the maximized frame is what is stored.
         const QRect frame = window->geometry();
@@ -255,6 +291,7 @@ void WindowService::clearHooks(const void* owner)
 void WindowService::reset()
 {
     cancelPendingSave();
+    delete state().geometryWatch;
     state() = State{};
 }
 

@@ -17,13 +17,15 @@ AppUpdateCheckCoordinator::AppUpdateCheckCoordinator(Check check, std::chrono::s
 
 void AppUpdateCheckCoordinator::start()
 {
+    if (m_started)
+        return;
     m_started = true;
     schedule(std::chrono::milliseconds(0));
 }
 
 void AppUpdateCheckCoordinator::stop()
 {
-    m_started = false;
+    m_stopped = true;
     m_pending.reset();
 }
 
@@ -54,7 +56,8 @@ QFuture<bool> AppUpdateCheckCoordinator::checkNow()
         }
         done->addResult(found);
         done->finish();
-        if (self && self->m_started)
+        // Every check, asked for or due, is followed by the next one after the interval.
+        if (self && !self->m_stopped)
             self->schedule(kInterval + self->m_jitter);
     }(self, m_check, promise);
     return m_inFlight;

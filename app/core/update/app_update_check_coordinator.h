@@ -24,8 +24,9 @@ public:
     AppUpdateCheckCoordinator(Check check, std::chrono::seconds jitter, std::shared_ptr<Clock> clock = systemClock(),
                               QObject* parent = nullptr);
 
-    // The first check is due at once.
+    // The first call makes the first check due at once; later calls do nothing.
     void start();
+    // No check is scheduled any more.
     void stop();
     // Runs a check now (cancelling the pending timer), or joins the one running.
     QFuture<bool> checkNow();
@@ -41,6 +42,7 @@ private:
     std::unique_ptr<ScheduledCall> m_pending;
     QFuture<bool> m_inFlight;
     bool m_started = false;
+    bool m_stopped = false;
 };
 
 } // namespace tarvo

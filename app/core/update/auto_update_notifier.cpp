@@ -2,6 +2,9 @@
 
 #include "core/errors/general_errors.h"
 
+#include <cxxabi.h>
+#include <typeinfo>
+
 #include "core/binaries/reply_waits.h"
 #include "core/binaries/tool_signature.h"
 #include "core/config/brand_config.h"
@@ -60,6 +63,37 @@ public:
     using Exception::Exception;
     QString toString() const override { return QStringLiteral("SocketException: ") + message(); }
 };
+
+// The HTTP exchange itself failed (TLS handshake, proxy authentication, a protocol error): not a
+// network hiccup, so it is not tried again.
+class UpdateProtocolException : public Exception {
+public:
+    using Exception::Exception;
+    QString toString() const override { return QStringLiteral("HttpException: ") + message(); }
+};
+
+// A reply that ended without an answer: a failure of the connection is a socket failure, worth
+// another try; anything else is a failure of the HTTP exchange.
+[[noreturn]] void throwTransportFailure(QNetworkReply* reply)
+{
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::NoError:
+        throw UpdateSocketException(reply->errorString());
+    default:
+        throw UpdateProtocolException(reply->errorString());
+    }
+}
 
 // The request was aborted on purpose (the offer changed or was dropped).
 class UpdateRequestAborted : public Exception {
@@ -242,9 +276,17 @@ QString classifyUpdateDownloadFailure(const std::exception& failure)
         return QStringLiteral("_RetryableUpdateResponse");
     if (dynamic_cast<const IncompleteUpdateResponse*>(&failure))
         return QStringLiteral("_IncompleteUpdateResponse");
-    if (dynamic_cast<const UpdateRequestAborted*>(&failure))
+    if (dynamic_cast<const UpdateRequestAborted*>(&failure) || dynamic_cast<const UpdateProtocolException*>(&failure))
         return QStringLiteral("http");
-    return QStringLiteral("exception");
+    if (dynamic_cast<const std::logic_error*>(&failure))
+        return QStringLiteral("state:") + QString::fromUtf8(failure.what());
+    // Anything else goes by its type's name, without the namespace.
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(typeid(failure).name(), nullptr, nullptr, &status),
+                                                    std::free);
+    QString name = status == 0 && demangled ? QString::fromUtf8(demangled.get()) : QString::fromUtf8(typeid(failure).name());
+    name.remove(QStringLiteral("tarvo::"));
+    return name.isEmpty() ? QStringLiteral("exception") : name;
 }
 
 QCoro::Task<std::optional<QString>> validateUpdateArtifactIntegrity(QString checksum, QString path)
@@ -334,15 +376,19 @@ AutoUpdateNotifier::AutoUpdateNotifier(SharedHttpClient& client, AutoUpdateNotif
             installer.setChildProcessModifier([] { ::setsid(); });
             return installer.startDetached();
         };
-    if (!m_config.endProcess)
-        m_config.endProcess = [] {
-            // Whatever the shutdown does, the process is gone 5 s from now.
+    // The real watchdog goes with the real exit: a caller that ends the process its own way
+    // (a test) gets none unless it gives one.
+    if (!m_config.armExitWatchdog && !m_config.endProcess)
+        m_config.armExitWatchdog = [] {
             std::thread([] {
                 std::this_thread::sleep_for(std::chrono::seconds(5));
                 ::_exit(0);
             }).detach();
-            QCoreApplication::exit(0);
         };
+    // The watchdog already runs: the orderly exit lets the logs and the rest close, and the
+    // watchdog ends the process should that exit hang.
+    if (!m_config.endProcess)
+        m_config.endProcess = [] { QCoreApplication::exit(0); };
     if (m_config.updatesFolder.isEmpty())
         m_config.updatesFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                                  QLatin1Char('/') + m_config.brandWord + QStringLiteral("/updates");
@@ -545,6 +591,15 @@ QCoro::Task<void> AutoUpdateNotifier::installAndRestart()
                 }
             }
             emitLifecycleEvent(QStringLiteral("update_install_handoff_started"), source, m_state.version);
+            // First the watchdog, so that no cleanup step can keep the process alive.
+            try {
+                if (m_config.armExitWatchdog)
+                    m_config.armExitWatchdog();
+            } catch (const std::exception& e) {
+                qCWarning(lcAutoUpdate) << "Exit watchdog could not be armed:" << e.what();
+            } catch (...) {
+                qCWarning(lcAutoUpdate) << "Exit watchdog could not be armed: unknown error";
+            }
             if (m_config.preExitCleanup) {
                 auto cleanup = m_config.preExitCleanup;
                 const std::function<void(QObject&, std::function<void(bool)>)> connectCleanup =
@@ -677,7 +732,7 @@ int AutoUpdateNotifier::answeredStatus(QNetworkReply* reply, bool arrived)
     }
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid())
-        throw UpdateSocketException(reply->errorString());
+        throwTransportFailure(reply);
     return statusAttribute.toInt();
 }
 
@@ -957,7 +1012,7 @@ QCoro::Task<void> AutoUpdateNotifier::downloadAttempt(QString url, QString check
             if (auto* retry = dynamic_cast<const RetryableUpdateResponse*>(&e))
                 m_retryAfter = retry->retryAfter;
             const QString text = failureText(e);
-            qCWarning(lcAutoUpdate).noquote() << "Update download failed" << text;
+            qCCritical(lcAutoUpdate).noquote() << "Update download failed" << text;
             if (!m_disposed) {
                 UpdateState failed = m_state;
                 failed.status = UpdateStatus::failed;
@@ -1111,7 +1166,7 @@ QCoro::Task<bool> AutoUpdateNotifier::transfer(QString url, QString path, QStrin
             if (reply->error() != QNetworkReply::NoError) {
                 if (trusted && received < expectedTotal)
                     throw IncompleteUpdateResponse();
-                throw UpdateSocketException(reply->errorString());
+                throwTransportFailure(reply.get());
             }
         } catch (...) {
             copyFailure = std::current_exception();

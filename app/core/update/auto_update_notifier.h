@@ -98,6 +98,9 @@ struct AutoUpdateNotifierConfig {
     // successful start. Both have working defaults; tests replace them.
     std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
     std::function<void()> endProcess;
+    // Started first at the hand-off, before the cleanup: whatever the cleanup and the exit do,
+    // the process is gone 5 s later. Defaults to the real watchdog when endProcess is not given.
+    std::function<void()> armExitWatchdog;
     qint64 maxArtifactBytes = 536'870'912;
     std::chrono::milliseconds responseTimeout{30'000};
     std::chrono::milliseconds stallTimeout{45'000};
@@ -131,6 +134,7 @@ public:
     ~AutoUpdateNotifier() override;
 
     const UpdateState& state() const { return m_state; }
+    const AutoUpdateNotifierConfig& config() const { return m_config; }
     AppUpdateStatus status() const override { return m_state.status; }
     bool prepareForOffer(const QString& version) override;
     void downloadUpdate(const QString& url, const QString& checksum, const QString& version,

@@ -7,10 +7,41 @@
 #include "core/services/error_reporter_service.h"
 #include "core/storage/preferences_providers.h"
 #include "core/update/update_install_ack_service.h"
+#include "core/database/app_database.h"
+#include "core/logging/app_logger.h"
+#include "core/database/sqlite_connection.h"
+#include "core/services/analytics_service.h"
+
+#include <QCoroFuture>
 
 #include <QGuiApplication>
 
 namespace tarvo {
+
+QCoro::Task<void> cleanUpBeforeUpdateExit(std::shared_ptr<AnalyticsService> analytics, std::shared_ptr<db::AppDatabase> database)
+{
+    // Each step's failure is swallowed: the hand-off goes on whatever happens here.
+    try {
+        if (analytics) {
+            QCoro::Task<bool> flushing = analytics->flush();
+            co_await flushing;
+        }
+    } catch (...) {
+        appLogger().warning(QStringLiteral("Pre-exit cleanup: the analytics flush failed"));
+    }
+    try {
+        if (database && !database->isClosed()) {
+            // The jobs sent before have run once this one has; then the connection closes.
+            QFuture<int> drained = database->run<int>([](db::SqliteConnection&) { return 0; });
+            co_await drained;
+            database->close();
+        }
+    } catch (...) {
+        appLogger().warning(QStringLiteral("Pre-exit cleanup: closing the database failed"));
+        if (database)
+            database->close();
+    }
+}
 
 QString downloadStartEventFor(const QString& source)
 {
@@ -50,10 +81,12 @@ const Provider<AutoUpdateNotifier> autoUpdateProvider{
         config.handoffRecorder = [preferences](const QString& version, const QString& source) {
             UpdateInstallAckService::markHandoffStarted(*preferences, AppConstants::appVersion(), source, version);
         };
-        // The events of this run reach the backend before the process ends.
-        config.preExitCleanup = [analytics]() -> QCoro::Task<void> {
-            QCoro::Task<bool> flushing = analytics->flush();
-            co_await flushing;
+        // The events of this run reach the backend and the database is closed before the
+        // process ends.
+        ProviderContainer* container = &ref.container();
+        config.preExitCleanup = [analytics, container]() -> QCoro::Task<void> {
+            QCoro::Task<void> cleaning = cleanUpBeforeUpdateExit(analytics, container->readShared(db::databaseProvider));
+            co_await cleaning;
         };
         auto notifier = std::make_shared<AutoUpdateNotifier>(ref.read(sharedHttpClientProvider), std::move(config));
         // Coming back to the foreground wakes a download that waits to retry.

@@ -9,6 +9,15 @@ namespace tarvo {
 // probe and online changes, and the published offer it follows.
 extern const Provider<AutoUpdateNotifier> autoUpdateProvider;
 
+class AnalyticsService;
+namespace db {
+class AppDatabase;
+}
+
+// The cleanup before the process ends for an installer: flushes analytics, then closes the
+// database once the jobs sent before have run; each step's failure is swallowed.
+QCoro::Task<void> cleanUpBeforeUpdateExit(std::shared_ptr<AnalyticsService> analytics, std::shared_ptr<db::AppDatabase> database);
+
 // The analytics event a download start is reported under, chosen by what started it.
 QString downloadStartEventFor(const QString& source);
 

@@ -333,7 +333,6 @@ SnackCard::SnackCard(Look look, QWidget* parent) : QWidget(parent), m_look(std::
                      AppColors::css(AppColors::withOpacity(m_look.accent, 0.12)),
                      AppColors::css(AppColors::withOpacity(m_look.accent, 0.7))));
         connect(action, &QPushButton::clicked, this, &SnackCard::pressAction);
-        row->addSpacing(8);
         row->addWidget(action, 0, Qt::AlignVCenter);
         row->addSpacing(8);
     }

@@ -6,7 +6,9 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/turning_ring.h"
 
+#include <QAccessible>
 #include <QLabel>
+#include <QShowEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -128,6 +130,16 @@ void AppStateView::applyCompactness(bool compact)
             gap->changeSize(0, compact ? 16 : 24);
     }
     m_column->invalidate();
+}
+
+void AppStateView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A live region: a loading or error state that comes into view is announced.
+    if (isLiveRegion() && !event->spontaneous()) {
+        QAccessibleEvent announce(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&announce);
+    }
 }
 
 void AppStateView::resizeEvent(QResizeEvent* event)

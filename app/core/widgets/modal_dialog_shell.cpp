@@ -77,7 +77,8 @@ protected:
     {
         const AppThemeData theme = AppTheme::installed();
         QPainter p(this);
-        p.fillRect(rect(), themeColor(theme.scheme.scrim, theme.brightness == Brightness::dark ? 140 : 96));
+        // The barrier: black at half opacity, in every theme.
+        p.fillRect(rect(), QColor(0, 0, 0, 128));
         if (!m_dialog)
             return;
         const QRect place(mapFromGlobal(m_dialog->geometry().topLeft()), m_dialog->geometry().size());

@@ -11,6 +11,7 @@
 #include "core/theme/brand_colors.h"
 #include "core/update/auto_update_providers.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -267,8 +268,9 @@ void UpdateDialog::addNotice(const QString& key, const QString& text, QRgb color
     auto* notice = new QFrame(m_content);
     notice->setObjectName(key);
     notice->setAccessibleName(text);
-    notice->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 8px; }")
-                              .arg(key, AppColors::css(AppColors::withOpacity(color, 0.12))));
+    notice->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: %3px; }")
+                              .arg(key, AppColors::css(AppColors::withOpacity(color, 0.12)))
+                              .arg(AppRadius::input()));
     auto* row = new QHBoxLayout(notice);
     row->setContentsMargins(12, 10, 12, 10);
     row->addWidget(iconLabel(iconName, color, 18, notice), 0, Qt::AlignTop);
@@ -390,16 +392,9 @@ void UpdateDialog::addReleaseNotes(QVBoxLayout* body, UpdateStatus status)
         bold.setBold(true);
         label->setFont(bold);
         notesRow->addWidget(label, 0, Qt::AlignTop);
-        auto* text = new QLabel(m_content);
+        // At most four lines as laid out, a long paragraph's too, the last cut with an ellipsis.
+        auto* text = new ElidedLabel(notes, 4, m_content);
         text->setObjectName(QStringLiteral("update-dialog-notes"));
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        // At most four lines.
-        const QStringList lines = notes.split(QLatin1Char('\n'));
-        QString shown = lines.mid(0, 4).join(QLatin1Char('\n'));
-        if (lines.size() > 4)
-            shown += QStringLiteral("\u2026");
-        text->setText(shown);
         text->setToolTip(notes);
         notesRow->addWidget(text, 1);
         body->addLayout(notesRow);

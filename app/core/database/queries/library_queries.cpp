@@ -55,8 +55,10 @@ bool appendMediaPredicate(const LibraryMediaQuery& q, QStringList& where, Sqlite
     }
     const QString search = q.search.trimmed();
     if (!search.isEmpty()) {
-        where << QStringLiteral("(downloads.title LIKE ? ESCAPE '\\' OR physical_assets.filename LIKE ? ESCAPE '\\')");
-        const QString pattern = containsLikePattern(search);
+        // LIKE folds ASCII only: both sides are case-folded in every script, so "über" finds "Über".
+        where << QStringLiteral("(fold_case(downloads.title) LIKE ? ESCAPE '\\' OR "
+                                "fold_case(physical_assets.filename) LIKE ? ESCAPE '\\')");
+        const QString pattern = containsLikePattern(search.toCaseFolded());
         binds.push_back(pattern);
         binds.push_back(pattern);
     }

@@ -313,8 +313,9 @@ QFuture<QList<UserPlaylistSummaryPageRecord>> getUserPlaylistSummaryPage(AppData
         binds.push_back(*query.playlistId);
     }
     if (query.search && !query.search->trimmed().isEmpty()) {
-        conditions << QStringLiteral("lower(p.title) LIKE ? ESCAPE '\\'");
-        binds.push_back(containsLikePattern(query.search->trimmed().toLower()));
+        // SQLite's lower() folds ASCII only; fold_case folds every script, as the search is folded.
+        conditions << QStringLiteral("fold_case(p.title) LIKE ? ESCAPE '\\'");
+        binds.push_back(containsLikePattern(query.search->trimmed().toCaseFolded()));
     }
     if (query.afterUpdatedAt) {
         const qint64 after = secondsOf(*query.afterUpdatedAt);
@@ -369,9 +370,9 @@ QFuture<QList<UserPlaylistDetailRecord>> getUserPlaylistDetailPage(AppDatabase& 
     QStringList conditions{QStringLiteral("i.playlist_id = ?")};
     SqliteConnection::Binds binds{query.playlistId};
     if (query.search && !query.search->trimmed().isEmpty()) {
-        const QString pattern = containsLikePattern(query.search->trimmed().toLower());
-        conditions << QStringLiteral("(lower(COALESCE(d.title, '')) LIKE ? ESCAPE '\\' OR "
-                                     "lower(COALESCE(d.filename, a.filename, '')) LIKE ? ESCAPE '\\')");
+        const QString pattern = containsLikePattern(query.search->trimmed().toCaseFolded());
+        conditions << QStringLiteral("(fold_case(COALESCE(d.title, '')) LIKE ? ESCAPE '\\' OR "
+                                     "fold_case(COALESCE(d.filename, a.filename, '')) LIKE ? ESCAPE '\\')");
         binds.push_back(pattern);
         binds.push_back(pattern);
     }

@@ -11,6 +11,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/reading_arrow.h"
+#include "core/widgets/turning_ring.h"
 #include "features/settings/presentation/settings_controls.h"
 #include "features/settings/presentation/providers/settings_hooks.h"
 
@@ -41,10 +42,14 @@ QUrl supportMail(Brand brand)
 
 QLabel* linkChevron()
 {
-    auto* label = new QLabel(QStringLiteral("↗"));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::muted(AppTheme::installed().brightness))));
+    auto* label = new QLabel;
+    label->setObjectName(QStringLiteral("about_link_open"));
+    const QColor muted = AppColors::qcolor(AppColors::muted(AppTheme::installed().brightness));
+    label->setPixmap(AppIcon::icon(QStringLiteral("open_in_new_rounded"), muted, 16).pixmap(16, 16));
+    label->setFixedSize(16, 16);
     return label;
 }
+
 
 } // namespace
 
@@ -196,10 +201,23 @@ QString SettingsAboutSection::introText(const QString& appName)
 
 QWidget* SettingsAboutSection::updateRow()
 {
-    auto* chevron = new QLabel;
+    // The chevron, or while a check runs a small turning ring in its place.
+    auto* trailing = new QWidget;
+    auto* line = new QHBoxLayout(trailing);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* chevron = new QLabel(trailing);
+    chevron->setObjectName(QStringLiteral("about_update_chevron"));
     showReadingArrow(chevron, ReadingArrow::chevronOn);
+    chevron->setStyleSheet(QStringLiteral("color: %1; font-size: 20px;")
+                               .arg(AppColors::css(AppColors::muted(AppTheme::installed().brightness))));
+    line->addWidget(chevron);
+    auto* busy = new TurningRing(2, 1, trailing);
+    busy->setObjectName(QStringLiteral("about_update_progress"));
+    busy->setFixedSize(16, 16);
+    busy->setVisible(false);
+    line->addWidget(busy);
     m_updateRow = new SettingsRow(QStringLiteral("system_update_rounded"), l10n("settings.aboutCheckUpdates"), {},
-                                  chevron, [this] { checkForUpdates(); });
+                                  trailing, [this] { checkForUpdates(); });
     m_updateRow->setObjectName(QStringLiteral("about_check_updates"));
     return m_updateRow;
 }
@@ -208,15 +226,10 @@ void SettingsAboutSection::refreshUpdateRow()
 {
     if (!m_updateRow)
         return;
-    auto* busy = m_updateRow->findChild<QProgressBar*>(QStringLiteral("about_update_progress"));
-    if (!busy) {
-        busy = new QProgressBar(m_updateRow->trailing());
-        busy->setObjectName(QStringLiteral("about_update_progress"));
-        busy->setRange(0, 0);
-        busy->setFixedSize(16, 16);
-        busy->setTextVisible(false);
-    }
-    busy->setVisible(m_checking);
+    if (auto* busy = m_updateRow->findChild<QWidget*>(QStringLiteral("about_update_progress")))
+        busy->setVisible(m_checking);
+    if (auto* chevron = m_updateRow->findChild<QWidget*>(QStringLiteral("about_update_chevron")))
+        chevron->setVisible(!m_checking);
     if (m_checking)
         m_updateRow->setTapAction({});
     else
@@ -298,9 +311,13 @@ AboutScreen::AboutScreen(ProviderContainer& container, Brand brand, QWidget* par
     auto* body = new QVBoxLayout(holder);
     body->setContentsMargins(16, 16, 16, 24);
     m_section = new SettingsAboutSection(container, brand, holder);
-    // As wide as the page allows, up to 980.
+    // As wide as the page allows, up to 980, centred at the top.
     m_section->setMaximumWidth(980);
-    body->addWidget(m_section);
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(m_section, 1000);
+    centred->addStretch(1);
+    body->addLayout(centred);
     body->addStretch(1);
     scroll->setWidget(holder);
     column->addWidget(scroll, 1);

@@ -4,9 +4,11 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/proxy_arguments.h"
+#include "core/widgets/elided_label.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -61,8 +63,11 @@ ProxyListDialog::ProxyListDialog(const QStringList& proxies, QWidget* parent) : 
     setObjectName(QStringLiteral("proxy_rotation_dialog"));
     setWindowTitle(l10n("settingsNetwork.proxyRotation"));
     setFixedWidth(520);
+    if (parent && parent->window())
+        setMaximumHeight(parent->window()->height() * 68 / 100);
+    // Every stored entry that is a proxy stays, as stored; only what is added here is kept unique.
     for (const QString& proxy : proxies)
-        if (const auto normalised = normalizeProxyUrl(proxy); normalised && !m_list.contains(*normalised))
+        if (const auto normalised = normalizeProxyUrl(proxy))
             m_list.append(*normalised);
     auto* column = new QVBoxLayout(this);
     auto* title = new QLabel(l10n("settingsNetwork.proxyRotation"), this);
@@ -71,8 +76,12 @@ ProxyListDialog::ProxyListDialog(const QStringList& proxies, QWidget* parent) : 
     title->setFont(bold);
     column->addWidget(title);
     column->addWidget(new QLabel(l10n("settingsNetworkAdvanced.proxyFormats"), this));
+    auto* fieldLabel = new QLabel(l10n("settingsNetwork.addProxy"), this);
+    fieldLabel->setObjectName(QStringLiteral("rotation_proxy_url_label"));
+    column->addWidget(fieldLabel);
     auto* entry = new QHBoxLayout;
     m_field = new QLineEdit(this);
+    fieldLabel->setBuddy(m_field);
     m_field->setObjectName(QStringLiteral("rotation_proxy_url_field"));
     m_field->setPlaceholderText(l10n("settingsNetworkAdvanced.proxyPlaceholder"));
     m_field->setAccessibleName(l10n("settingsNetwork.addProxy"));
@@ -92,6 +101,10 @@ ProxyListDialog::ProxyListDialog(const QStringList& proxies, QWidget* parent) : 
     m_view->setObjectName(QStringLiteral("rotation_proxy_list"));
     m_view->setFont(QFont(QStringLiteral("monospace")));
     m_view->setTextElideMode(Qt::ElideRight);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid %1; }")
+                              .arg(AppColors::css(AppTheme::installed().scheme.outlineVariant)));
     column->addWidget(m_view);
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(l10n("common.cancel"), QDialogButtonBox::RejectRole);
@@ -100,9 +113,23 @@ ProxyListDialog::ProxyListDialog(const QStringList& proxies, QWidget* parent) : 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(add, &QToolButton::clicked, this, &ProxyListDialog::addFromField);
-    connect(m_field, &QLineEdit::returnPressed, this, &ProxyListDialog::addFromField);
+    // Enter in the field adds, as the add button does; it must not reach the dialog, whose default
+    // button would save and close.
+    m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::textEdited, this, [this] { m_error->setVisible(false); });
     refreshList();
+}
+
+bool ProxyListDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            addFromField();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QString ProxyListDialog::errorText() const { return m_error->isVisibleTo(this) ? m_error->text() : QString(); }
@@ -142,9 +169,10 @@ void ProxyListDialog::refreshList()
         auto* row = new QWidget(m_view);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(8, 0, 4, 0);
-        auto* text = new QLabel(maskProxyPassword(m_list[i]), row);
-        text->setTextFormat(Qt::PlainText);
+        auto* text = new ElidedLabel(maskProxyPassword(m_list[i]), 1, row);
+        text->setObjectName(QStringLiteral("rotation_proxy_text"));
         text->setFont(QFont(QStringLiteral("monospace")));
+        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(text, 1);
         auto* remove = new QToolButton(row);
         remove->setObjectName(QStringLiteral("rotation_proxy_delete"));
@@ -180,15 +208,27 @@ ProxyDialog::ProxyDialog(const std::optional<QString>& stored, QWidget* parent) 
     column->addWidget(m_error);
     column->addSpacing(16);
     column->addWidget(new QLabel(l10n("settingsNetworkAdvanced.proxyFormats"), this));
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(l10n("common.cancel"), QDialogButtonBox::RejectRole);
+    // Cancel, Clear, Save in this order whatever the desktop's button order; Save answers Enter.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancelButton = new QPushButton(l10n("common.cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("single_proxy_cancel"));
+    cancelButton->setAutoDefault(false);
+    buttons->addWidget(cancelButton);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     if (m_hasClear) {
-        QPushButton* clearButton = buttons->addButton(l10n("settingsNetworkAdvanced.clear"), QDialogButtonBox::ResetRole);
+        auto* clearButton = new QPushButton(l10n("settingsNetworkAdvanced.clear"), this);
+        clearButton->setObjectName(QStringLiteral("single_proxy_clear"));
+        clearButton->setAutoDefault(false);
+        buttons->addWidget(clearButton);
         connect(clearButton, &QPushButton::clicked, this, &ProxyDialog::clear);
     }
-    QPushButton* saveButton = buttons->addButton(l10n("settingsNetworkAdvanced.save"), QDialogButtonBox::ApplyRole);
+    auto* saveButton = new QPushButton(l10n("settingsNetworkAdvanced.save"), this);
+    saveButton->setObjectName(QStringLiteral("single_proxy_save"));
+    saveButton->setDefault(true);
+    buttons->addWidget(saveButton);
     connect(saveButton, &QPushButton::clicked, this, &ProxyDialog::save);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    column->addLayout(buttons);
     connect(m_field, &QLineEdit::textEdited, this, [this] { m_error->setVisible(false); });
     m_field->setFocus();
 }

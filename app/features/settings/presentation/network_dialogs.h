@@ -34,6 +34,9 @@ public:
     int shownListHeight() const;
     QLineEdit* field() const { return m_field; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refreshList();
     QStringList m_list;

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QMouseEvent>
 #include <QParallelAnimationGroup>
+#include <QPushButton>
 #include <QPropertyAnimation>
 #include <QSlider>
 #include <QToolButton>
@@ -38,6 +39,15 @@ QLabel* iconLabel(const QString& name, QRgb colour, int size, QWidget* parent)
 }
 
 } // namespace
+
+void settingsDestructiveOutlinedButtonStyle(QPushButton* button)
+{
+    const AppSemanticColors roles = AppColors::roles();
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; }"
+                                         "QPushButton:disabled { color: %3; border-color: %4; }")
+                              .arg(AppColors::css(roles.danger), AppColors::css(AppColors::withOpacity(roles.danger, 0.64)),
+                                   AppColors::css(roles.textMuted), AppColors::css(roles.border)));
+}
 
 QLabel* settingsSectionTitle(const QString& text, QWidget* parent)
 {
@@ -68,9 +78,20 @@ SettingsInlineDropdown::SettingsInlineDropdown(QStringList labels, int currentIn
     const QRgb border = dark ? AppColors::homeDarkBorderStrong()
                              : AppColors::withOpacity(AppColors::border(Brightness::light), 0.78);
     m_button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; "
-                                           "padding: 7px 12px; text-align: left; }")
+                                           "padding: 7px 36px 7px 12px; text-align: left; }")
                                 .arg(css(AppColors::surface3(t.brightness)), css(border))
                                 .arg(t.inputRadius));
+    // The expand-more mark at the end of the box, after 8 of space.
+    auto* inside = new QHBoxLayout(m_button);
+    inside->setContentsMargins(0, 0, 12, 0);
+    inside->addStretch(1);
+    auto* expand = new QLabel(m_button);
+    expand->setObjectName(QStringLiteral("settings_inline_dropdown_expand"));
+    expand->setPixmap(AppIcon::icon(QStringLiteral("expand_more_rounded"), AppColors::qcolor(AppColors::muted(t.brightness)), 16)
+                          .pixmap(16, 16));
+    expand->setFixedSize(16, 16);
+    expand->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inside->addWidget(expand, 0, Qt::AlignVCenter);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_button);
@@ -106,6 +127,8 @@ void SettingsInlineDropdown::openMenu()
     // deleted: the menu is no child of it, and nothing is chosen once it is gone.
     QPointer<SettingsInlineDropdown> self(this);
     QMenu menu;
+    // Entries 38 high.
+    menu.setStyleSheet(QStringLiteral("QMenu::item { min-height: 38px; }"));
     const QRgb accent = theme().roles.accent;
     for (int i = 0; i < m_labels.size(); ++i) {
         QAction* action = menu.addAction(m_labels[i]);

@@ -18,6 +18,7 @@ class QLabel;
 class QSlider;
 class QToolButton;
 class QVBoxLayout;
+class QPushButton;
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
 class QParallelAnimationGroup;
@@ -29,6 +30,10 @@ struct SettingsState;
 
 // A section's bold one-line heading.
 QLabel* settingsSectionTitle(const QString& text, QWidget* parent = nullptr);
+
+// The outlined look of a button that destroys data: danger foreground and a danger outline at
+// alpha 0.64, muted text and the plain border while disabled.
+void settingsDestructiveOutlinedButtonStyle(QPushButton* button);
 
 // A closed box showing the current value's label; activating it opens a menu of the items with a
 // check before the current one. Items are given by label; the current value may be none of them.

@@ -9,10 +9,13 @@
 #include "core/theme/brand_colors.h"
 #include "core/utils/clock_provider.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/reader_names.h"
 #include "features/settings/presentation/settings_controls.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QEnterEvent>
@@ -68,12 +71,47 @@ void paintEntry(QWidget* widget, bool selected, bool hovered, bool pressedOrFocu
 
 bool takesFocus(Brand brand) { return brandLook(brand).screens.settingsSidebarTakesFocus; }
 
+// The sidebar's sections and the search's results read as buttons, a section with whether it is
+// the one shown.
+class SettingsEntryAccessible : public QAccessibleWidget {
+public:
+    explicit SettingsEntryAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Button) {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (auto* item = qobject_cast<SettingsSidebarItem*>(widget())) {
+            s.selectable = true;
+            s.selected = item->isSelected();
+        }
+        return s;
+    }
+};
+
+QAccessibleInterface* settingsEntryAccessible(const QString& className, QObject* object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == QLatin1String("tarvo::SettingsSidebarItem") || className == QLatin1String("tarvo::SettingsSearchResultItem"))
+        return new SettingsEntryAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+void installSettingsEntryAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&settingsEntryAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 } // namespace
 
 SettingsSidebarItem::SettingsSidebarItem(SettingsSection section, bool selected, Brand brand,
                                          std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), m_selected(selected), m_brand(brand), m_onTap(std::move(onTap))
 {
+    installSettingsEntryAccessibility();
     setObjectName(QStringLiteral("settings_section_") + toDbString(section));
     setFixedHeight(48);
     setCursor(Qt::PointingHandCursor);
@@ -87,7 +125,9 @@ SettingsSidebarItem::SettingsSidebarItem(SettingsSection section, bool selected,
     auto* icon = new QLabel(this);
     icon->setPixmap(AppIcon::icon(settingsSectionIcon(section), AppColors::qcolor(foreground), 18).pixmap(18, 18));
     row->addWidget(icon);
-    auto* label = new QLabel(settingsSectionLabel(section), this);
+    // At most two lines, the second cut with an ellipsis (a long translation).
+    auto* label = new ElidedLabel(settingsSectionLabel(section), 2, this);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont font = label->font();
     font.setWeight(selected ? QFont::DemiBold : QFont::Medium);
     label->setFont(font);
@@ -386,9 +426,19 @@ void SettingsScreen::rebuildSidebar()
     results->setSpacing(2);
     if (m_results.isEmpty()) {
         results->addStretch(1);
+        const QRgb muted = AppTheme::installed().roles.textMuted;
+        auto* glyph = new QLabel(m_resultsPane);
+        glyph->setObjectName(QStringLiteral("settings_search_no_results_icon"));
+        glyph->setPixmap(AppIcon::icon(QStringLiteral("search_off_rounded"), AppColors::qcolor(muted), 28).pixmap(28, 28));
+        glyph->setAlignment(Qt::AlignCenter);
+        results->addWidget(glyph);
         auto* notice = new QLabel(l10n("settingsSearch.noResults"), m_resultsPane);
         notice->setObjectName(QStringLiteral("settings_search_no_results"));
         notice->setAlignment(Qt::AlignCenter);
+        notice->setWordWrap(true);
+        notice->setContentsMargins(24, 8, 24, 24);
+        notice->setFont(AppTypography::textTheme().labelSmall.font(notice->font()));
+        notice->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(muted)));
         results->addWidget(notice);
         results->addStretch(1);
     } else {

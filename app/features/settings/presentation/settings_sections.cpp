@@ -10,6 +10,7 @@
 #include "core/storage/preferences_providers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_icon.h"
@@ -56,6 +57,36 @@ QLabel* chevron(QWidget* parent)
     return label;
 }
 
+// A line of text in a colour, after an icon of the same colour when one is named.
+QWidget* iconLine(const QString& key, const QString& icon, int iconSize, QRgb colour, const QString& text)
+{
+    auto* line = new QWidget;
+    line->setObjectName(key + QStringLiteral("_line"));
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    if (!icon.isEmpty()) {
+        auto* glyph = new QLabel(line);
+        glyph->setObjectName(key + QStringLiteral("_icon"));
+        glyph->setPixmap(AppIcon::icon(icon, AppColors::qcolor(colour), iconSize).pixmap(iconSize, iconSize));
+        glyph->setFixedSize(iconSize, iconSize);
+        row->addWidget(glyph, 0, Qt::AlignTop);
+    }
+    auto* label = new QLabel(text, line);
+    label->setObjectName(key);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(colour)));
+    row->addWidget(label, 1);
+    return line;
+}
+
+// Help text under a card's title: bodySmall in onSurfaceVariant.
+void styleAsCardHelp(QLabel* label)
+{
+    label->setFont(AppTypography::textTheme().bodySmall.font(label->font()));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppTheme::installed().scheme.onSurfaceVariant)));
+}
+
 // A switch row whose switch and row tap both run the same change.
 SettingsRow* switchRow(const QString& key, const QString& icon, const QString& title, const QString& subtitle,
                        bool value, std::function<void(bool next)> change)
@@ -84,8 +115,6 @@ QString brandDownloadFolder(Brand brand)
 {
     return BrandConfig::forBrand(brand).displayName() + QStringLiteral(" App Downloader");
 }
-
-QString containerName(ContainerFormatPreference value) { return toDbString(value); }
 
 // A slider row of the network tunings: writes once, on release.
 SettingsRow* sliderRow(const QString& key, const QString& icon, const QString& title, const QString& description,
@@ -317,10 +346,8 @@ void SettingsSectionView::buildDownloads(QVBoxLayout* column)
     auto notifier = m_context.notifier;
     const SettingsExtensions& ext = m_context.extensions();
     column->addWidget(settingsSectionTitle(l10n("settingsSection.downloads")));
-    auto* note = new QLabel(L::settingsDefaultsNote());
-    note->setObjectName(QStringLiteral("settings_defaults_note"));
-    note->setWordWrap(true);
-    column->addWidget(note);
+    column->addWidget(iconLine(QStringLiteral("settings_defaults_note"), QStringLiteral("info_outline_rounded"), 16,
+                               AppColors::roles().textSecondary, L::settingsDefaultsNote()));
     const int count = std::clamp(s.maxConcurrentDownloads, 1, 10);
     auto* stepper = new SettingsCompactStepper(count, 1, 10, [notifier](int value) {
         detachTask(notifier->updateMaxConcurrentDownloads(value));
@@ -357,7 +384,7 @@ void SettingsSectionView::buildDownloads(QVBoxLayout* column)
                           }));
     rows.append(switchRow(QStringLiteral("force_remux_setting"), QStringLiteral("sync"),
                           l10n("settingsFormatPreferences.forceRemux"),
-                          L::settingsFormatPreferencesForceRemuxDesc(containerName(s.containerFormatPreference)),
+                          L::settingsFormatPreferencesForceRemuxDesc(displayName(s.containerFormatPreference)),
                           s.postProcessing.forceRemux,
                           [notifier](bool) { detachTask(notifier->toggleForceRemux()); }));
     rows.append(new SettingsBandwidthLimitTile(notifier));
@@ -406,13 +433,20 @@ void SettingsSectionView::pickDownloadFolder()
     auto notifier = m_context.notifier;
     auto run = [](QPointer<SettingsSectionView> self, std::shared_ptr<SettingsNotifier> notifier, QString folder,
                   std::function<QCoro::Task<bool>(QWidget*, QString)> confirm) -> QCoro::Task<void> {
-        if (confirm) {
-            QCoro::Task<bool> confirming = confirm(self, folder);
-            if (!co_await confirming)
-                co_return;
-        } else {
-            QCoro::Task<void> update = notifier->updateDownloadPath(folder);
-            co_await update;
+        // Any failure on the way shows the error notice instead of being lost.
+        try {
+            if (confirm) {
+                QCoro::Task<bool> confirming = confirm(self, folder);
+                if (!co_await confirming)
+                    co_return;
+            } else {
+                QCoro::Task<void> update = notifier->updateDownloadPath(folder);
+                co_await update;
+            }
+        } catch (const std::exception& error) {
+            if (self)
+                AppSnackBar::error(self, l10n("common.error") + QStringLiteral(": ") + readableMessage(error));
+            co_return;
         }
         if (self)
             AppSnackBar::success(self, l10n("settings.downloadLocation") + QStringLiteral(": ")
@@ -725,6 +759,7 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
                                               {{QStringLiteral("appName"), AppLocalizations::appName()}}));
     description->setWordWrap(true);
     description->setContentsMargins(16, 8, 16, 8);
+    styleAsCardHelp(description);
     block.append(description);
     auto* picker = new QComboBox;
     picker->setObjectName(QStringLiteral("cookie_browser_picker"));
@@ -754,12 +789,14 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
         auto* none = new QLabel(l10n("settings.cookieImportNoBrowsers"));
         none->setObjectName(QStringLiteral("cookie_no_browsers"));
         none->setContentsMargins(16, 4, 16, 4);
+        none->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppTheme::installed().scheme.error)));
         block.append(none);
     }
     if (selected) {
-        auto* active = new QLabel(l10n(QStringLiteral("settings.cookieImportActive"),
-                                            {{QStringLiteral("browser"), browserDisplayName(*selected)}}));
-        active->setObjectName(QStringLiteral("cookie_active_browser"));
+        QWidget* active = iconLine(QStringLiteral("cookie_active_browser"), QStringLiteral("check_circle_rounded"), 16,
+                                   AppColors::roles().accent,
+                                   l10n(QStringLiteral("settings.cookieImportActive"),
+                                        {{QStringLiteral("browser"), browserDisplayName(*selected)}}));
         active->setContentsMargins(16, 4, 16, 4);
         block.append(active);
     }
@@ -785,6 +822,7 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
             auto* text = new QLabel(l10n("extractionCache.description"), body);
             text->setWordWrap(true);
             text->setContentsMargins(16, 8, 16, 8);
+            styleAsCardHelp(text);
             auto* sizeText = new QLabel(cache->formatSize(0));
             sizeText->setObjectName(QStringLiteral("extraction_cache_size"));
             auto* sizeRow = new SettingsRow(QStringLiteral("storage_outlined"), l10n("extractionCache.cacheSize"), {}, sizeText);
@@ -795,6 +833,9 @@ void SettingsSectionView::buildPlatforms(QVBoxLayout* column)
             countRow->setObjectName(QStringLiteral("extraction_cache_entries"));
             auto* button = new QPushButton(l10n("extractionCache.clearCache"));
             button->setObjectName(QStringLiteral("extraction_cache_clear"));
+            button->setIcon(AppIcon::icon(QStringLiteral("delete_outline_rounded"), AppColors::qcolor(AppColors::roles().danger), 18));
+            button->setIconSize(QSize(18, 18));
+            settingsDestructiveOutlinedButtonStyle(button);
             button->setEnabled(false);
             auto* holder = new QWidget;
             auto* line = new QVBoxLayout(holder);

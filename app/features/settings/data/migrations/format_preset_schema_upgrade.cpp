@@ -83,7 +83,7 @@ int FormatPresetSchemaUpgrade::migrateWorkingCopy()
             throw std::runtime_error(m_preferences->lastError().toStdString());
         return 1;
     } catch (const std::exception& e) {
-        appLogger().error(QStringLiteral("FormatPresetSchemaUpgrade: current_config migration failed; leaving the "
+        appLogger().error(QStringLiteral("V2FormatPresetMigration: current_config migration failed; leaving the "
                                          "working copy untouched"),
                           QString::fromUtf8(e.what()));
         return 0;
@@ -104,7 +104,7 @@ QCoro::Task<FormatPresetSchemaUpgradeResult> FormatPresetSchemaUpgrade::run()
     if (text.isEmpty()) {
         QCoro::Task<int> seeding = seed();
         const int seeded = co_await seeding;
-        appLogger().info(QStringLiteral("FormatPresetSchemaUpgrade: clean install, seeded %1 built-ins").arg(seeded));
+        appLogger().info(QStringLiteral("V2FormatPresetMigration: clean install, seeded %1 built-ins").arg(seeded));
         co_return FormatPresetSchemaUpgradeResult{migrated, seeded, false};
     }
 
@@ -112,7 +112,7 @@ QCoro::Task<FormatPresetSchemaUpgradeResult> FormatPresetSchemaUpgrade::run()
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
     if (!document.isArray()) {
         // Kept, not removed: the seeder copies it to a backup file and shows the built-ins.
-        appLogger().error(QStringLiteral("FormatPresetSchemaUpgrade: corrupt format_presets JSON, recovering by reseed"),
+        appLogger().error(QStringLiteral("V2FormatPresetMigration: corrupt format_presets JSON, recovering by reseed"),
                           document.isNull() ? parseError.errorString() : QStringLiteral("not a JSON list"));
         QCoro::Task<int> seeding = seed();
         const int seeded = co_await seeding;
@@ -130,7 +130,7 @@ QCoro::Task<FormatPresetSchemaUpgradeResult> FormatPresetSchemaUpgrade::run()
     if (allCurrent) {
         QCoro::Task<int> seeding = seed();
         const int seeded = co_await seeding;
-        appLogger().info(QStringLiteral("FormatPresetSchemaUpgrade: saved presets current, migrated %1 working config, "
+        appLogger().info(QStringLiteral("V2FormatPresetMigration: saved presets current, migrated %1 working config, "
                                         "seeded %2 missing built-ins")
                              .arg(migrated)
                              .arg(seeded));
@@ -150,7 +150,7 @@ QCoro::Task<FormatPresetSchemaUpgradeResult> FormatPresetSchemaUpgrade::run()
         throw std::runtime_error(m_preferences->lastError().toStdString());
     QCoro::Task<int> seeding = seed();
     const int seeded = co_await seeding;
-    appLogger().info(QStringLiteral("FormatPresetSchemaUpgrade: migrated %1 preset records, seeded %2 built-ins")
+    appLogger().info(QStringLiteral("V2FormatPresetMigration: migrated %1 preset records, seeded %2 built-ins")
                          .arg(migrated)
                          .arg(seeded));
     co_return FormatPresetSchemaUpgradeResult{migrated, seeded, false};

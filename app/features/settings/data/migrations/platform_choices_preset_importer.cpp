@@ -117,7 +117,7 @@ QCoro::Task<int> PlatformChoicesPresetImporter::run()
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
     if (document.isNull()) {
-        appLogger().error(QStringLiteral("PlatformChoicesPresetImporter: corrupt savedPref JSON, skipping"),
+        appLogger().error(QStringLiteral("V2SavedPrefToPresetImporter: corrupt savedPref JSON, skipping"),
                           parseError.errorString());
         setMarker();
         co_return 0;
@@ -137,7 +137,7 @@ QCoro::Task<int> PlatformChoicesPresetImporter::run()
             const PlatformQualityPreference preference = PlatformQualityPreference::fromJson(it.value().toObject());
             converted.push_back(convert(platform, preference));
         } catch (const std::exception& e) {
-            appLogger().warning(QStringLiteral("PlatformChoicesPresetImporter: skipping unparseable entry \"") + it.key() +
+            appLogger().warning(QStringLiteral("V2SavedPrefToPresetImporter: skipping unparseable entry \"") + it.key() +
                                     QLatin1Char('"'),
                                 QString::fromUtf8(e.what()));
         }
@@ -150,7 +150,7 @@ QCoro::Task<int> PlatformChoicesPresetImporter::run()
         if (!storedText.isEmpty() && !stored.isArray()) {
             // The unreadable list may still hold the user's presets: never write over it. Without
             // the marker the import is tried again at the next start.
-            appLogger().warning(QStringLiteral("PlatformChoicesPresetImporter: format_presets cannot be read; import "
+            appLogger().warning(QStringLiteral("V2SavedPrefToPresetImporter: format_presets cannot be read; import "
                                                "postponed"));
             co_return 0;
         }
@@ -176,7 +176,7 @@ QCoro::Task<int> PlatformChoicesPresetImporter::run()
                                           QString::fromUtf8(QJsonDocument(existing).toJson(QJsonDocument::Compact))))
                 throw std::runtime_error(m_preferences->lastError().toStdString());
             setMarker();
-            appLogger().info(QStringLiteral("PlatformChoicesPresetImporter: imported %1 saved-pref entr%2 as preset shadows")
+            appLogger().info(QStringLiteral("V2SavedPrefToPresetImporter: imported %1 saved-pref entr%2 as preset shadows")
                                  .arg(added)
                                  .arg(added == 1 ? QStringLiteral("y") : QStringLiteral("ies")));
             co_return added;
