@@ -12,6 +12,7 @@
 #include "features/youtube_channel/data/channel_subscription_local_data_source.h"
 #include "shell/left_nav_rail.h"
 #include "features/settings/domain/entities/format_preset_extended.h"
+#include "support/pelkin_library_root.h"
 #include "support/program_session_test.h"
 #include "support/await.h"
 #include "support/inner_session.h"
@@ -169,6 +170,9 @@ protected:
     // folder of its own with a preset that never asks.
     void followSkylineDownloadingInto(TestHttpServer& server, const QString& folder)
     {
+        // A start nobody watches files into the library only once its root is confirmed.
+        confirmPelkinLibraryRoot(home(), kPelkin, home() + QStringLiteral("/Library"));
+        ASSERT_FALSE(HasFatalFailure());
         QDir().mkpath(folder);
         QDir().mkpath(home() + QStringLiteral("/Documents"));
         db::AppDatabase database(db::AppDatabase::Options{.path = databasePath()});

@@ -30,7 +30,10 @@ protected:
         container.overrideWithValue(db::databaseProvider, std::shared_ptr<db::AppDatabase>(database.get(), [](db::AppDatabase*) {}));
         executions = container.readShared(playlistExecutionRepositoryProvider);
         HomeScreenDependencies deps;
-        deps.analyse = [this](QString url) { return analysis->call(url); };
+        deps.analyse = [this](QString url) {
+            ++plainAnalyses;
+            return analysis->call(url);
+        };
         deps.start.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
         deps.repository = repository;
         deps.settings = [this] { return settings; };
@@ -108,6 +111,7 @@ protected:
     std::shared_ptr<PendingHeroChoices> heroChoices = std::make_shared<PendingHeroChoices>();
     std::unique_ptr<HomeScreen> screen;
     QList<ExtractVideoInfoOptions> analysedWith;
+    int plainAnalyses = 0;
 };
 
 TEST_F(HomeExecutionItemStartTest, AnItemIsAnalysedWithTheExecutionsOptionsAndFiledInItsPlayerPlaylist)
@@ -117,6 +121,7 @@ TEST_F(HomeExecutionItemStartTest, AnItemIsAnalysedWithTheExecutionsOptionsAndFi
         awaitTask(startHomeExecutionItem(screen.get(), services(), session, item(session.id)), std::chrono::seconds(120));
     ASSERT_EQ(result.outcome, PlaylistMaterializationOutcome::queued) << result.errorMessage.value_or(QString()).toStdString();
     ASSERT_EQ(analysedWith.size(), 1);
+    EXPECT_EQ(plainAnalyses, 0);
     EXPECT_EQ(analysedWith[0].proxyUrl, QStringLiteral("http://rotation.proxy.test:2")) << "the rotation, not the single proxy";
     EXPECT_EQ(analysedWith[0].sourcePageTitle, QStringLiteral("Listed title"));
     EXPECT_EQ(analysedWith[0].sourcePageThumbnail, server.url(QStringLiteral("/thumb.jpg")).toString());
@@ -139,7 +144,7 @@ TEST_F(HomeExecutionItemStartTest, AOneClickExecutionResumedWithAChoiceIsNotAnal
     const PlaylistMaterializationResult result =
         awaitTask(startHomeExecutionItem(screen.get(), services(), session, item(session.id)), std::chrono::seconds(120));
     EXPECT_EQ(result.outcome, PlaylistMaterializationOutcome::queued) << result.errorMessage.value_or(QString()).toStdString();
-    EXPECT_TRUE(analysedWith.isEmpty()) << "the stored analysis is used";
+    EXPECT_TRUE(analysedWith.isEmpty() && plainAnalyses == 0) << "the stored analysis is used";
     EXPECT_FALSE(heroChoices->contains(session.id));
 }
 

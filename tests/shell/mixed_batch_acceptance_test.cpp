@@ -1,0 +1,183 @@
+// The home screen's acceptance of a mixed batch over a real database: every chosen source is
+// filed at the batch's destination under its own names, and the user is told what was added, or,
+// when the batch cannot be stored, that the links are kept.
+#include "core/database/app_database.h"
+#include "core/l10n/localization.h"
+#include "core/providers/provider_container.h"
+#include "core/widgets/app_snack_bar.h"
+#include "features/settings/presentation/providers/settings_providers.h"
+#include "shell/home_source_composition.h"
+#include "shell/mixed_batch_composition.h"
+#include "support/await.h"
+#include "support/temp_environment.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tarvo::test {
+namespace {
+
+const QString kPlaylist = QStringLiteral("https://www.youtube.com/playlist?list=PLsource");
+
+SourceSelectedEntry pick(const QString& id)
+{
+    SourceBrowseEntry entry;
+    entry.platform = VideoPlatform::youtube;
+    entry.kind = SourceEntryKind::media;
+    entry.id = id;
+    entry.url = QStringLiteral("https://www.youtube.com/watch?v=") + id;
+    entry.sourceUrl = entry.url;
+    entry.title = QStringLiteral("Clip ") + id;
+    return SourceSelectedEntry::fromBrowseEntry(entry, SourceInputScope::defaultScope);
+}
+
+BatchDraftEntry direct(const QString& id, const QString& mediaId)
+{
+    BatchDraftEntry entry;
+    entry.id = id;
+    entry.rawInput = QStringLiteral("https://www.youtube.com/watch?v=") + mediaId;
+    entry.platform = VideoPlatform::youtube;
+    entry.canonicalMediaId = mediaId;
+    return entry;
+}
+
+BatchDraftEntry source(const QString& id, const QStringList& picks)
+{
+    BatchDraftEntry entry;
+    entry.id = id;
+    entry.kind = BatchDraftEntry::Kind::source;
+    entry.rawInput = kPlaylist;
+    BatchSourceResolution resolution;
+    resolution.browse = {VideoPlatform::youtube, SourceKind::fixedCollection, kPlaylist, QStringLiteral("Playlist"), {}};
+    for (const QString& id : picks)
+        resolution.selection << pick(id);
+    resolution.defaultPresetJson = QStringLiteral(R"({"maxResolution":480})");
+    // Where its own picker had filed it.
+    resolution.organization.destinationPath = QStringLiteral("/picker/folder");
+    resolution.organization.playerPlaylistName = QStringLiteral("Evening");
+    entry.browse = resolution.browse;
+    entry.resolution = resolution;
+    return entry;
+}
+
+// A finished draft as the dialog hands it over; the organisation changes reach its entries.
+class FinishedDraft : public BatchDraftSession {
+public:
+    explicit FinishedDraft(QList<BatchDraftEntry> entries) : m_entries(std::move(entries))
+    {
+        for (const BatchDraftEntry& e : m_entries)
+            m_states.insert(e.id, {e.isSource() ? BatchDraftEntryStatus::selected : BatchDraftEntryStatus::directReady,
+                                   std::nullopt});
+    }
+    BatchDraftSessionSnapshot open(QStringList) override { return snapshot(); }
+    BatchDraftSessionSnapshot addInputs(QStringList) override { return snapshot(); }
+    QCoro::Task<BatchDraftSessionSnapshot> probeAll(std::function<void(BatchDraftSessionSnapshot)>) override
+    {
+        co_return snapshot();
+    }
+    QCoro::Task<BatchDraftSessionSnapshot> probeEntry(QString) override { co_return snapshot(); }
+    QCoro::Task<BatchDraftEntry> loadPlaylistForSelection(QString id) override
+    {
+        for (const BatchDraftEntry& e : m_entries)
+            if (e.id == id)
+                co_return e;
+        co_return BatchDraftEntry{};
+    }
+    QCoro::Task<> resolveSourceSelection(QString, QString, SourceExecutionOrganizationRequest, SourceInputScope,
+                                         QList<SourceSelectedEntry>, SourceBrowseSummary) override
+    {
+        co_return;
+    }
+    QCoro::Task<> updateSourceOrganization(QString entryId, SourceExecutionOrganizationRequest organization) override
+    {
+        for (BatchDraftEntry& e : m_entries)
+            if (e.id == entryId && e.resolution)
+                e.resolution->organization = organization;
+        co_return;
+    }
+    bool remove(QString) override { return false; }
+    BatchDraftSessionSnapshot snapshot() const override { return BatchDraftSessionSnapshot::of(m_entries, m_states, 0, false); }
+    bool hasOpenDraft() const override { return true; }
+    std::shared_ptr<BatchDraftSession> captureForAcceptance() const override { return std::make_shared<FinishedDraft>(m_entries); }
+    void close() override {}
+
+    QList<BatchDraftEntry> m_entries;
+    QHash<QString, BatchDraftEntryState> m_states;
+};
+
+class MixedBatchAcceptance : public TempEnvTest {
+protected:
+    void SetUp() override
+    {
+        TempEnvTest::SetUp();
+        ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+        AppSnackBar::reset();
+        window.resize(900, 600);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    void TearDown() override
+    {
+        AppSnackBar::reset();
+        // The settings are read in the background once anything asked for them: the container
+        // goes only after they have been.
+        if (container.exists(settingsProvider)) {
+            SettingsNotifier& settings = container.read(settingsProvider);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return settings.isInitialized(); }, 10000));
+        }
+        // And the writes the acceptance queued have landed.
+        if (container.exists(db::databaseProvider))
+            awaitFuture(container.read(db::databaseProvider).run<int>([](db::SqliteConnection&) { return 0; }));
+        container.dispose();
+    }
+    QString shown()
+    {
+        QStringList texts;
+        if (QWidget* card = AppSnackBar::currentCard(&window))
+            for (QLabel* label : card->findChildren<QLabel*>())
+                texts << label->text();
+        return texts.join(QLatin1Char(' '));
+    }
+
+    ProviderContainer container;
+    QWidget window;
+};
+
+TEST_F(MixedBatchAcceptance, EverySourceIsFiledAtTheBatchDestinationAndTheUserIsToldWhatWasAdded)
+{
+    auto draft = std::make_shared<FinishedDraft>(
+        QList<BatchDraftEntry>{direct(QStringLiteral("e1"), QStringLiteral("aaaaaaaaaaa")),
+                               source(QStringLiteral("e2"), {QStringLiteral("p1"), QStringLiteral("p2")})});
+    const MixedBatchAccept accept = mixedBatchAcceptance(container, std::make_shared<HomeSourceRoad>());
+    MixedBatchDownloadSubmission submission;
+    submission.draftSession = draft;
+    submission.destinationPath = env.path(QStringLiteral("batch"));
+    const MixedBatchAcceptanceResult result = awaitTask(accept(submission));
+    EXPECT_TRUE(result.accepted);
+    const SourceExecutionOrganizationRequest& filed = draft->m_entries.at(1).resolution->organization;
+    EXPECT_EQ(filed.destinationPath, env.path(QStringLiteral("batch")));
+    EXPECT_EQ(filed.playerPlaylistName, QStringLiteral("Evening")) << "its own names stay";
+    EXPECT_TRUE(shown().contains(QStringLiteral("Added 3 items in 2 groups to Download history."))) << shown().toStdString();
+}
+
+TEST_F(MixedBatchAcceptance, ABatchThatCannotBeStoredKeepsTheLinksAndSaysSo)
+{
+    // A scheduled live stream without a stable id cannot be watched for: the batch is refused whole.
+    BatchDraftEntry live = source(QStringLiteral("e1"), {QStringLiteral("p1")});
+    live.resolution->selection.first().liveStatus = QStringLiteral("is_upcoming");
+    live.resolution->selection.first().hasStableMediaIdentity = false;
+    auto draft = std::make_shared<FinishedDraft>(QList<BatchDraftEntry>{live});
+    const MixedBatchAccept accept = mixedBatchAcceptance(container, std::make_shared<HomeSourceRoad>());
+    MixedBatchDownloadSubmission submission;
+    submission.draftSession = draft;
+    submission.destinationPath = env.path(QStringLiteral("batch"));
+    const MixedBatchAcceptanceResult result = awaitTask(accept(submission));
+    EXPECT_FALSE(result.accepted);
+    EXPECT_EQ(shown(), Localization::instance().tr(QStringLiteral("mixedBatch.startFailedDraftPreserved")));
+}
+
+} // namespace
+} // namespace tarvo::test
