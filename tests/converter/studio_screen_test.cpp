@@ -14,6 +14,8 @@
 #include "features/converter/data/repositories/conversion_repository_impl.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
+#include "features/converter/presentation/providers/studio_presets_notifier.h"
+#include "core/database/queries/conversion_job_queries.h"
 #include "features/converter/presentation/widgets/studio_resize_preview.h"
 #include "features/converter/presentation/widgets/studio_stage_layers.h"
 #include "features/converter/data/services/whisper_service.h"
@@ -34,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTableView>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 
@@ -65,7 +68,14 @@ protected:
     {
         ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
         preferences = std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs.json")));
+        presets = std::make_shared<StudioPresetsNotifier>(preferences);
         preferences->setString(StudioOutputDirNotifier::kKey, env.path(QStringLiteral("out")));
+        openStudio();
+    }
+    // The queue loads what the database holds, as at a start of the program, under a new screen.
+    void openStudio()
+    {
+        screen.reset();
         auto repository = std::make_shared<ConversionRepositoryImpl>(realDatasource(env, systemFfmpeg(), false));
         queue = std::make_shared<ConversionQueueNotifier>(conversionQueueDependencies(repository, database, gate, 2));
         awaitTask(queue->loaded());
@@ -83,6 +93,9 @@ protected:
         options.player = player;
         // The previews play without a sound device or a window of their own.
         options.playback = headlessStudioPlayback();
+        options.workspace.presets = presets;
+        options.workspace.outputName = outputName;
+        options.recentHidden = recentHidden;
         screen = std::make_unique<StudioScreen>(std::move(options));
         screen->resize(1100, 800);
         screen->show();
@@ -114,6 +127,9 @@ protected:
     std::shared_ptr<ConversionQueueNotifier> queue;
     std::shared_ptr<RecordingPlayerScreens> player = std::make_shared<RecordingPlayerScreens>();
     std::shared_ptr<WhisperService> whisper = std::make_shared<WhisperService>();
+    std::shared_ptr<StudioPresetsNotifier> presets;
+    std::shared_ptr<ValueHolder<QString>> outputName = std::make_shared<ValueHolder<QString>>();
+    std::shared_ptr<ValueHolder<QSet<QString>>> recentHidden = std::make_shared<ValueHolder<QSet<QString>>>();
     std::unique_ptr<StudioScreen> screen;
 };
 
@@ -242,6 +258,155 @@ TEST_F(StudioScreenTest, TheRecentResultsShowFourAndCountAll)
     }, 120000));
 }
 
+
+namespace {
+
+// The recent tiles the user sees, top to bottom.
+QList<QWidget*> visibleTiles(QWidget* screen)
+{
+    QList<QWidget*> tiles;
+    for (QWidget* tile : screen->findChildren<QWidget*>(QStringLiteral("studio-job-tile")))
+        if (tile->isVisibleTo(screen))
+            tiles << tile;
+    return tiles;
+}
+
+QStringList tileNames(QWidget* screen)
+{
+    QStringList names;
+    for (QWidget* tile : visibleTiles(screen))
+        names << tile->findChildren<QLabel*>().first()->text();
+    return names;
+}
+
+QPushButton* visibleButton(QWidget* screen, const QString& text)
+{
+    for (QPushButton* b : screen->findChildren<QPushButton*>())
+        if (b->text() == text && b->isVisibleTo(screen))
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+// The queue loads its rows newest first and appends the jobs added later: after a restart the
+// tiles are still the newest four, a dismissed one leaves them until the next start, and the link
+// counts every job.
+TEST_F(StudioScreenTest, AfterARestartTheNewestJobsShowAndADismissedTileStaysAwayUntilTheNextStart)
+{
+    const QDateTime base = QDateTime::currentDateTime().addDays(-1);
+    const ConversionStatus statuses[] = {ConversionStatus::completed, ConversionStatus::failed, ConversionStatus::cancelled,
+                                         ConversionStatus::completed, ConversionStatus::cancelled, ConversionStatus::completed};
+    for (int i = 0; i < 6; ++i) {
+        ConversionJob job;
+        job.id = QStringLiteral("job-%1").arg(i);
+        job.inputPath = env.path(QStringLiteral("in.mp4"));
+        job.inputFilename = QStringLiteral("in.mp4");
+        job.outputPath = env.path(QStringLiteral("out%1.mp3").arg(i));
+        job.outputFilename = QStringLiteral("out%1.mp3").arg(i);
+        job.status = statuses[i];
+        job.config.outputFormat = OutputFormat::mp3;
+        job.createdAt = base.addSecs(60 * i);
+        db::insertConversionJob(*database, job.toInsert()).waitForFinished();
+        db::updateConversionJobStatus(*database, job.id, conversionStatusName(job.status), std::nullopt).waitForFinished();
+    }
+    openStudio();
+    const auto showsTiles = [&](const QStringList& names) {
+        return QTest::qWaitFor([&] { return tileNames(screen.get()) == names; });
+    };
+    EXPECT_TRUE(showsTiles({"out5.mp3", "out4.mp3", "out3.mp3", "out2.mp3"})) << tileNames(screen.get()).join('|').toStdString();
+    const QString seeAllSix = l10n(QStringLiteral("converter.studio.output.seeAll"), {{QStringLiteral("count"), QStringLiteral("6")}});
+    EXPECT_TRUE(visibleButton(screen.get(), seeAllSix));
+
+    // A cancelled tile offers only its dismissal; a finished one its result, its folder and its log too.
+    const auto tileButtons = [&](int index) {
+        QStringList texts;
+        QWidget* tile = visibleTiles(screen.get()).at(index);
+        for (QPushButton* b : tile->findChildren<QPushButton*>())
+            texts << b->text();
+        return texts;
+    };
+    const QString dismiss = l10n(QStringLiteral("converter.studio.job.dismiss"));
+    EXPECT_EQ(tileButtons(1), QStringList{dismiss});
+    EXPECT_EQ(tileButtons(0), (QStringList{l10n(QStringLiteral("converter.studio.job.open")), l10n(QStringLiteral("converter.studio.job.showInFolder")),
+                                           l10n(QStringLiteral("converter.studio.job.log")), dismiss}));
+
+    // Dismissed: the next job moves up, the queue keeps all six.
+    visibleTiles(screen.get()).first()->findChild<QPushButton*>(QStringLiteral("studio-job-dismiss"))->click();
+    EXPECT_TRUE(showsTiles({"out4.mp3", "out3.mp3", "out2.mp3", "out1.mp3"})) << tileNames(screen.get()).join('|').toStdString();
+    EXPECT_EQ(queue->jobs().size(), 6);
+    EXPECT_TRUE(visibleButton(screen.get(), seeAllSix));
+
+    // The next start shows it again.
+    recentHidden = std::make_shared<ValueHolder<QSet<QString>>>();
+    openStudio();
+    EXPECT_TRUE(showsTiles({"out5.mp3", "out4.mp3", "out3.mp3", "out2.mp3"})) << tileNames(screen.get()).join('|').toStdString();
+}
+
+// The bar of the tools that keep presets: one saved under a name typed in its dialog, applied by a
+// click and removed by a long press; the name field names the next output.
+TEST_F(StudioScreenTest, APresetIsSavedAppliedAndRemovedFromTheBarAndTheNameFieldNamesTheOutput)
+{
+    const QString clip = env.path(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(1), clip));
+    ASSERT_TRUE(dropAndRead(clip));
+    screen->workspace().selectTool(StudioToolId::speed);
+    auto* bar = screen->findChild<QWidget*>(QStringLiteral("studio-preset-bar"));
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisibleTo(screen.get()));
+    EXPECT_TRUE(labels().contains(l10n(QStringLiteral("converter.studio.preset.none"))));
+
+    screen->workspace().updateSettings([](StudioSettings& s, const StudioSource&) { s.speed = 2.0; });
+    bar->findChild<QPushButton*>(QStringLiteral("studio-preset-save"))->click();
+    QDialog* ask = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (ask = screen->findChild<QDialog*>(QStringLiteral("studio-preset-name-dialog"))) && ask->isVisible(); }));
+    auto* field = ask->findChild<QLineEdit*>();
+    EXPECT_EQ(field->placeholderText(), l10n(QStringLiteral("converter.studio.preset.nameHint")));
+    QTest::keyClicks(field, QStringLiteral(" Double "));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presets->presetsOf(QStringLiteral("speed")).size() == 1; }));
+    EXPECT_EQ(presets->presetsOf(QStringLiteral("speed")).first().name, QStringLiteral("Double"));
+
+    auto chip = [&]() -> QPushButton* {
+        for (QPushButton* b : bar->findChildren<QPushButton*>(QStringLiteral("studio-preset-chip")))
+            if (b->isVisibleTo(screen.get()))
+                return b;
+        return nullptr;
+    };
+    // Laid out and shown on the next turn of the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chip(); }));
+    EXPECT_EQ(chip()->text(), QStringLiteral("Double"));
+    EXPECT_FALSE(labels().contains(l10n(QStringLiteral("converter.studio.preset.none"))));
+    screen->workspace().updateSettings([](StudioSettings& s, const StudioSource&) { s.speed = 0.5; });
+    QTest::mouseClick(chip(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(screen->workspace().state().settings.speed, 2.0);
+
+    // Held down past the long-press time, it goes, and its release applies nothing.
+    screen->workspace().updateSettings([](StudioSettings& s, const StudioSource&) { s.speed = 0.5; });
+    QPointer<QPushButton> held = chip();
+    QTest::mousePress(held, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presets->presetsOf(QStringLiteral("speed")).isEmpty(); }));
+    if (held)
+        QTest::mouseRelease(held, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(screen->workspace().state().settings.speed, 0.5);
+    EXPECT_FALSE(chip());
+
+    // The name typed under the folder row names the next result.
+    auto* name = screen->findChild<QLineEdit*>(QStringLiteral("studio-output-name"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->placeholderText(), l10n(QStringLiteral("converter.studio.output.nameHint")));
+    QTest::keyClicks(name, QStringLiteral("my result"));
+    EXPECT_EQ(outputName->value(), QStringLiteral("my result"));
+    screen->findChild<QPushButton*>(QStringLiteral("studio-process"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue->jobs().isEmpty() && isFinishedConversionStatus(queue->jobs().last().status); }, 120000));
+    EXPECT_EQ(QFileInfo(queue->jobs().last().outputFilename).completeBaseName(), QStringLiteral("my result"));
+    // A newly read file empties the name and its field.
+    const QString other = env.path(QStringLiteral("other.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(1), other));
+    ASSERT_TRUE(dropAndRead(other));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workspace().state().filePath == other && !screen->workspace().state().reading; }));
+    EXPECT_TRUE(name->text().isEmpty());
+}
 
 // Clicks on the tool panels, through the real queue, read back with ffprobe.
 TEST_F(StudioScreenTest, ARotateRightAndTheSquareChipGiveASquareAndThreeReorderedFilesMergeToTheirSum)

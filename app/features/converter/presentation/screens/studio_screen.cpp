@@ -16,11 +16,13 @@
 #include "features/converter/presentation/kit/studio_panel_kit.h"
 #include "features/converter/presentation/kit/studio_tool_panel.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
+#include "features/converter/presentation/providers/studio_presets_notifier.h"
 #include "features/converter/presentation/screens/studio_library_view.h"
 #include "features/converter/presentation/screens/studio_output_section.h"
 #include "features/converter/presentation/screens/studio_tool_preview.h"
 #include "features/converter/presentation/widgets/studio_tool_panels.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCoroSignal>
@@ -32,7 +34,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -44,7 +45,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyleHints>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tarvo {
@@ -217,6 +220,10 @@ StudioScreen::StudioScreen(Options options, QWidget* parent) : QWidget(parent), 
         connect(m_options.workspace.queue.get(), &ConversionQueueNotifier::changed, this, &StudioScreen::refreshJobs);
     if (m_options.workspace.outputDir)
         connect(m_options.workspace.outputDir.get(), &StudioOutputDirNotifier::stateChanged, this, &StudioScreen::setValues);
+    if (m_options.workspace.presets)
+        connect(m_options.workspace.presets.get(), &StudioPresetsNotifier::stateChanged, this, &StudioScreen::setValues);
+    if (m_options.recentHidden)
+        connect(m_options.recentHidden.get(), &ValueHolderBase::changed, this, &StudioScreen::refreshJobs);
     setValues();
     m_workspace->start();
 }
@@ -353,6 +360,22 @@ QWidget* StudioScreen::buildProcessView()
     column->addSpacing(16);
     m_stepConfig = new StudioPanelKit::StepLabel(QStringLiteral("2"), QString(), content);
     column->addWidget(m_stepConfig);
+    m_presetBar = new QWidget(content);
+    m_presetBar->setObjectName(QStringLiteral("studio-preset-bar"));
+    auto* presetRow = new QHBoxLayout(m_presetBar);
+    presetRow->setContentsMargins(0, 0, 0, 0);
+    m_presetNone = studioPlainLabel(studioText(QStringLiteral("preset.none")), m_presetBar);
+    presetRow->addWidget(m_presetNone);
+    m_presetChips = new QHBoxLayout();
+    m_presetChips->setSpacing(6);
+    presetRow->addLayout(m_presetChips);
+    presetRow->addStretch(1);
+    auto* savePreset = new QPushButton(QStringLiteral("+ ") + l10n(QStringLiteral("common.save")), m_presetBar);
+    savePreset->setObjectName(QStringLiteral("studio-preset-save"));
+    savePreset->setFlat(true);
+    presetRow->addWidget(savePreset);
+    connect(savePreset, &QPushButton::clicked, this, [this] { run(m_workspace->savePresetDialog()); });
+    column->addWidget(m_presetBar);
     m_toolStep = new QVBoxLayout();
     column->addLayout(m_toolStep);
     auto* outputRow = new QHBoxLayout();
@@ -362,6 +385,17 @@ QWidget* StudioScreen::buildProcessView()
     outputRow->addWidget(change);
     column->addLayout(outputRow);
     connect(change, &QPushButton::clicked, this, [this] { run(m_workspace->changeOutputDir()); });
+    // The name of the next single file's output; cleaned when the job is queued.
+    m_outputName = new QLineEdit(content);
+    m_outputName->setObjectName(QStringLiteral("studio-output-name"));
+    m_outputName->setPlaceholderText(studioText(QStringLiteral("output.nameHint")));
+    if (m_options.workspace.outputName)
+        m_outputName->setText(m_options.workspace.outputName->value());
+    column->addWidget(m_outputName);
+    connect(m_outputName, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (m_options.workspace.outputName)
+            m_options.workspace.outputName->set(text);
+    });
 
     column->addSpacing(16);
     auto* recentTitle = new StudioPanelKit::StepLabel(QStringLiteral("3"), studioText(QStringLiteral("step.recent")), content);
@@ -373,8 +407,17 @@ QWidget* StudioScreen::buildProcessView()
     actions.retry = [this](const QString& id) { run(m_options.workspace.queue->retryJob(id)); };
     actions.log = [this](const ConversionJob& job) { showLog(job); };
     actions.seeAll = [this] { m_workspace->setMode(StudioMode::library); };
+    actions.dismiss = [this](const QString& id) {
+        if (!m_options.recentHidden)
+            return;
+        QSet<QString> hidden = m_options.recentHidden->value();
+        hidden.insert(id);
+        m_options.recentHidden->set(hidden);
+    };
     m_output = new StudioOutputSection([queue = m_options.workspace.queue] { return queue ? queue->jobs() : QList<ConversionJob>(); },
-                                       std::move(actions), content);
+                                       std::move(actions), content, [hidden = m_options.recentHidden] {
+                                           return hidden ? hidden->value() : QSet<QString>();
+                                       });
     column->addWidget(m_output);
     column->addSpacing(32);
     column->addStretch(1);
@@ -432,7 +475,62 @@ void StudioScreen::setValues()
     const std::optional<QString> folder = m_workspace->outputDir();
     m_outputFolder->setText(studioText(QStringLiteral("output.folder")) + QStringLiteral(": ")
                             + (folder && !folder->isEmpty() ? leftToRightRun(*folder) : studioText(QStringLiteral("output.nextToSource"))));
+    // Reading a new file empties the custom name: the field follows.
+    if (m_options.workspace.outputName && m_options.workspace.outputName->value().isEmpty() && !m_outputName->text().isEmpty())
+        m_outputName->clear();
+    showPresetBar();
     rebuildToolStep();
+}
+
+void StudioScreen::showPresetBar()
+{
+    const StudioState& s = m_workspace->state();
+    const bool shown = s.filePath.has_value() && !s.reading && s.toolHasPresets() && m_options.workspace.presets;
+    m_presetBar->setVisible(shown);
+    if (!shown)
+        return;
+    const QList<StudioPreset> presets = m_options.workspace.presets->presetsOf(s.toolId);
+    QString key = s.toolId;
+    for (const StudioPreset& preset : presets)
+        key += QLatin1Char('\n') + preset.name;
+    if (key == m_presetKey)
+        return;
+    m_presetKey = key;
+    // Later: a long press removes its chip from inside the chip's own timer.
+    while (QLayoutItem* item = m_presetChips->takeAt(0)) {
+        if (QWidget* chip = item->widget()) {
+            chip->hide();
+            chip->deleteLater();
+        }
+        delete item;
+    }
+    m_presetNone->setVisible(presets.isEmpty());
+    const QString tool = s.toolId;
+    for (const StudioPreset& preset : presets) {
+        auto* chip = new QPushButton(preset.name, m_presetBar);
+        chip->setObjectName(QStringLiteral("studio-preset-chip"));
+        chip->setToolTip(studioText(QStringLiteral("preset.chipTooltip")));
+        chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid palette(mid); border-radius: 12px; padding: 4px 12px; }"));
+        // A press held past the long-press time removes the preset; a shorter one applies it.
+        auto* hold = new QTimer(chip);
+        hold->setSingleShot(true);
+        hold->setInterval(QApplication::styleHints()->mousePressAndHoldInterval());
+        auto held = std::make_shared<bool>(false);
+        connect(chip, &QPushButton::pressed, hold, [hold, held] {
+            *held = false;
+            hold->start();
+        });
+        connect(hold, &QTimer::timeout, this, [this, tool, name = preset.name, held] {
+            *held = true;
+            m_options.workspace.presets->remove(tool, name);
+        });
+        connect(chip, &QPushButton::clicked, this, [this, hold, held, data = preset.data] {
+            hold->stop();
+            if (!*held)
+                m_workspace->applyPreset(data);
+        });
+        m_presetChips->addWidget(chip);
+    }
 }
 
 void StudioScreen::rebuildToolStep()
@@ -660,10 +758,38 @@ QCoro::Task<QStringList> StudioScreen::pickFromDownloads(QList<StudioHomeFile> f
 
 QCoro::Task<std::optional<QString>> StudioScreen::askPresetName()
 {
-    bool ok = false;
-    const QString name = QInputDialog::getText(this, studioText(QStringLiteral("preset.saveTitle")),
-                                               studioText(QStringLiteral("preset.nameHint")), QLineEdit::Normal, QString(), &ok);
-    co_return ok ? std::optional<QString>(name.trimmed()) : std::nullopt;
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("studio-preset-name-dialog"));
+    dialog->setWindowTitle(studioText(QStringLiteral("preset.saveTitle")));
+    auto* column = new QVBoxLayout(dialog);
+    auto* title = studioPlainLabel(studioText(QStringLiteral("preset.saveTitle")), dialog);
+    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    column->addWidget(title);
+    auto* field = new QLineEdit(dialog);
+    field->setPlaceholderText(studioText(QStringLiteral("preset.nameHint")));
+    column->addWidget(field);
+    auto* buttons = new QDialogButtonBox(dialog);
+    QPushButton* cancel = buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);
+    QPushButton* save = buttons->addButton(l10n(QStringLiteral("common.save")), QDialogButtonBox::AcceptRole);
+    // Enter saves: the cancel button never becomes the default.
+    cancel->setAutoDefault(false);
+    save->setDefault(true);
+    column->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto answer = std::make_shared<std::optional<QString>>();
+    connect(dialog, &QDialog::finished, dialog, [field, answer](int result) {
+        if (result == QDialog::Accepted)
+            *answer = field->text().trimmed();
+    });
+    QPointer<QDialog> guard(dialog);
+    dialog->open();
+    field->setFocus();
+    co_await qCoro(dialog, &QDialog::finished);
+    if (guard)
+        guard->deleteLater();
+    std::optional<QString> name = *answer;
+    co_return name;
 }
 
 void StudioScreen::showMessage(StudioMessageKind kind, const QString& text)
