@@ -56,6 +56,10 @@ QCoro::Task<> StudioWorkspace::analyzeSilencePreview()
 
 QCoro::Task<std::optional<ConversionConfig>> StudioWorkspace::desilenceConfig()
 {
+    // A scan already running (the preview's, or one a first press started) is not started again,
+    // and a second press queues nothing of its own.
+    if (m_state.silenceScanning)
+        co_return std::nullopt;
     auto shown = m_shown;
     const int generation = m_state.fileGen;
     QList<StudioMsRange> silences;

@@ -196,10 +196,12 @@ StudioSilencePanel::StudioSilencePanel(Callbacks callbacks, QWidget* parent) : Q
     }, this);
     scan->setObjectName(QStringLiteral("desilence-scan"));
     column->addWidget(scan, 0, Qt::AlignLeft);
-    column->addWidget(new ProcessButton(true, audioText(QStringLiteral("desilence.action")), [this] {
+    m_scan = scan;
+    m_process = new ProcessButton(true, audioText(QStringLiteral("desilence.action")), [this] {
         if (m_callbacks.onProcess)
             m_callbacks.onProcess();
-    }, false, this));
+    }, false, this);
+    column->addWidget(m_process);
     setValues({});
 }
 
@@ -209,6 +211,11 @@ void StudioSilencePanel::setValues(const Values& values)
     m_blocks->setVisible(values.silences.has_value());
     m_blocks->setValues(values.durationMs, values.silences.value_or(QList<StudioMsRange>()), 0, 0);
     m_summary->setVisible(values.scanning || values.silences.has_value());
+    m_scan->setEnabled(!values.scanning);
+    // Busy while a scan runs, so a second press starts nothing; a scan that found no silence
+    // leaves nothing to cut.
+    m_process->setValues(!values.silences || !values.silences->isEmpty(), audioText(QStringLiteral("desilence.action")),
+                         values.scanning);
     if (values.scanning) {
         m_summary->setText(audioText(QStringLiteral("desilence.scanning")));
     } else if (!values.silences || values.silences->isEmpty()) {

@@ -101,12 +101,15 @@ public:
     void setValues(const Values& values);
     StudioTimelineBar* blocks() const { return m_blocks; }
     QLabel* summary() const { return m_summary; }
+    StudioPanelKit::ProcessButton* processButton() const { return m_process; }
 
 private:
     Callbacks m_callbacks;
     StudioPanelKit::SegmentedOf<StudioSilenceLevel>* m_level;
     StudioTimelineBar* m_blocks;
     QLabel* m_summary;
+    QWidget* m_scan = nullptr;
+    StudioPanelKit::ProcessButton* m_process = nullptr;
 };
 
 class StudioVocalsPanel : public QWidget {
