@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -212,11 +213,11 @@ TEST_F(SupportScreenWidgets, TappingTheShownTabKeepsTheSearchTheOpenEntryAndTheS
     screen.resize(900, 500);
     screen.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
-    SupportFaqSection* faq = screen.faq();
+    QPointer<SupportFaqSection> faq = screen.faq();
     ASSERT_NE(faq, nullptr);
     faq->selectCategory(std::nullopt);
     faq->toggle(QStringLiteral("useProxy"));
-    auto* scroll = screen.findChild<QScrollArea*>(QStringLiteral("support-content-help"));
+    QPointer<QScrollArea> scroll = screen.findChild<QScrollArea*>(QStringLiteral("support-content-help"));
     ASSERT_NE(scroll, nullptr);
     QCoreApplication::processEvents();
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
@@ -229,14 +230,14 @@ TEST_F(SupportScreenWidgets, TappingTheShownTabKeepsTheSearchTheOpenEntryAndTheS
         QCoreApplication::processEvents();
     };
     tapHelp();
-    EXPECT_EQ(screen.faq(), faq);
+    ASSERT_EQ(screen.faq(), faq);
+    ASSERT_FALSE(scroll.isNull());
     EXPECT_EQ(faq->expandedId(), QStringLiteral("useProxy"));
-    EXPECT_EQ(screen.findChild<QScrollArea*>(QStringLiteral("support-content-help")), scroll);
     EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled);
     EXPECT_TRUE(button(&screen, QStringLiteral("support-tab-help"))->isChecked());
     faq->searchField()->setText(QStringLiteral("proxy"));
     tapHelp();
-    EXPECT_EQ(screen.faq(), faq);
+    ASSERT_EQ(screen.faq(), faq);
     EXPECT_EQ(faq->searchField()->text(), QStringLiteral("proxy"));
 }
 
