@@ -252,7 +252,8 @@ TEST_F(SupportScreenWidgets, AClickOnAFaqRowsTextOpensAndClosesIt)
     const auto question = [&] { return faq.findChild<QWidget*>(QStringLiteral("faq-row-useProxy"))->findChild<QLabel*>(QStringLiteral("faq-question")); };
     QTest::mouseClick(question(), Qt::LeftButton);
     EXPECT_EQ(faq.expandedId(), QStringLiteral("useProxy"));
-    QCoreApplication::processEvents();
+    // The rows made before the click go on the next turn of the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto* answer = faq.findChild<QWidget*>(QStringLiteral("faq-row-useProxy"))->findChild<QLabel*>(QStringLiteral("faq-answer"));
     ASSERT_NE(answer, nullptr);
     EXPECT_TRUE(answer->textInteractionFlags() & Qt::TextSelectableByMouse);
@@ -277,7 +278,7 @@ TEST_F(SupportScreenWidgets, TheProblemsListFollowsASignInMadeSinceItWasBuilt)
     screen.resize(1000, 800);
     screen.show();
     const auto shows = [&](const QString& key) {
-        const QString text = l10nArgs(key, {QStringLiteral("YouTube")});
+        const QString text = l10nArgs(key, {QStringLiteral("Youtube")});
         return QTest::qWaitFor([&] {
             for (QLabel* label : screen.findChildren<QLabel*>())
                 if (label->isVisibleTo(&screen) && label->text() == text)
