@@ -16,6 +16,7 @@
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
 #include "features/converter/presentation/providers/studio_presets_notifier.h"
 #include "core/database/queries/conversion_job_queries.h"
+#include "features/converter/presentation/widgets/studio_music_panel.h"
 #include "features/converter/presentation/widgets/studio_resize_preview.h"
 #include "features/converter/presentation/widgets/studio_stage_layers.h"
 #include "features/converter/data/services/whisper_service.h"
@@ -25,7 +26,9 @@
 #include "support/conversion_queue_fakes.h"
 #include "support/fake_whisper_cli.h"
 #include "support/test_media.h"
+#include "support/test_paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -35,6 +38,8 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSlider>
+#include <QToolButton>
 #include <QTableView>
 #include <QPointer>
 #include <QPushButton>
@@ -376,6 +381,8 @@ TEST_F(StudioScreenTest, APresetIsSavedAppliedAndRemovedFromTheBarAndTheNameFiel
     // Laid out and shown on the next turn of the event loop.
     ASSERT_TRUE(QTest::qWaitFor([&] { return chip(); }));
     EXPECT_EQ(chip()->text(), QStringLiteral("Double"));
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/studio"));
+    screen->grab().save(buildDir() + QStringLiteral("/screenshots/studio/preset-bar.png"));
     EXPECT_FALSE(labels().contains(l10n(QStringLiteral("converter.studio.preset.none"))));
     screen->workspace().updateSettings([](StudioSettings& s, const StudioSource&) { s.speed = 0.5; });
     QTest::mouseClick(chip(), Qt::LeftButton);
@@ -406,6 +413,59 @@ TEST_F(StudioScreenTest, APresetIsSavedAppliedAndRemovedFromTheBarAndTheNameFiel
     ASSERT_TRUE(dropAndRead(other));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workspace().state().filePath == other && !screen->workspace().state().reading; }));
     EXPECT_TRUE(name->text().isEmpty());
+}
+
+// The chosen music shows its name, ending and size and is removed by its close button; the level
+// runs from 5 % to 150 % and the fade from none to 6 s in quarter seconds.
+TEST_F(StudioScreenTest, AChosenMusicTrackIsRemovedAndItsLevelAndFadeCoverTheirRanges)
+{
+    const QString clip = env.path(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(1), clip));
+    ASSERT_TRUE(dropAndRead(clip));
+    screen->workspace().selectTool(StudioToolId::music);
+    const QString music = env.path(QStringLiteral("track.flac"));
+    {
+        QFile file(music);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(3500000, 'x'));
+    }
+    screen->workspace().updateSettings([music](StudioSettings& s, const StudioSource&) { s.musicPath = music; });
+    StudioMusicPanel* panel = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (panel = screen->findChild<StudioMusicPanel*>()) != nullptr; }));
+    EXPECT_EQ(panel->picker()->nameLabel()->text(), QStringLiteral("track"));
+    EXPECT_TRUE(panel->picker()->detailLabel()->text().contains(QStringLiteral("FLAC")));
+    EXPECT_TRUE(panel->picker()->detailLabel()->text().contains(QStringLiteral("3.3 MB")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->picker()->isVisible() && panel->picker()->height() > 20; }));
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/studio"));
+    panel->grab().save(buildDir() + QStringLiteral("/screenshots/studio/music-panel.png"));
+
+    const auto valueText = [&](const char* name) { return panel->findChild<QLabel*>(QLatin1String(name))->text(); };
+    struct Move {
+        const char* name;
+        QSlider* slider;
+        int position;
+        const char* valueLabel;
+        QString shown;
+    };
+    const Move moves[] = {{"level at its lowest", panel->levelSlider(), panel->levelSlider()->minimum(), "music-level-value", QStringLiteral("5%")},
+                          {"level at its highest", panel->levelSlider(), panel->levelSlider()->maximum(), "music-level-value", QStringLiteral("150%")},
+                          {"fade at its longest", panel->fadeSlider(), panel->fadeSlider()->maximum(), "music-fade-value", QStringLiteral("6.0s")},
+                          {"fade of a second and a half", panel->fadeSlider(), 6, "music-fade-value", QStringLiteral("1.5s")},
+                          {"no fade", panel->fadeSlider(), 0, "music-fade-value", l10n(QStringLiteral("converter.panels.music.fadeOff"))}};
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.name);
+        m.slider->setValue(m.position);
+        EXPECT_EQ(valueText(m.valueLabel), m.shown);
+    }
+    EXPECT_DOUBLE_EQ(screen->workspace().state().settings.musicLevel, 1.5);
+    EXPECT_DOUBLE_EQ(screen->workspace().state().settings.musicFadeSec, 0.0);
+    // Without a fade there is no picture fade to offer.
+    EXPECT_FALSE(panel->findChild<QWidget*>(QStringLiteral("music-fade-video"))->isVisibleTo(panel));
+
+    panel->picker()->removeButton()->click();
+    EXPECT_FALSE(screen->workspace().state().settings.musicPath.has_value());
+    EXPECT_FALSE(panel->picker()->removeButton()->isVisibleTo(panel));
+    EXPECT_FALSE(panel->findChild<QPushButton*>(QStringLiteral("studio-process"))->isEnabled());
 }
 
 // Clicks on the tool panels, through the real queue, read back with ffprobe.

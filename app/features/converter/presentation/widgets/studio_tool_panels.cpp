@@ -217,6 +217,7 @@ QWidget* studioMusicPanelFor(StudioWorkspace& ws, std::function<void(QCoro::Task
 {
     StudioMusicPanel::Callbacks callbacks;
     callbacks.onPickMusic = [&ws, run] { run(ws.pickMusic()); };
+    callbacks.onClearMusic = [&ws] { ws.updateSettings([](StudioSettings& s, const StudioSource&) { s.musicPath.reset(); }); };
     callbacks.onLevelChanged = studioChangeOn<double>(ws, [](StudioSettings& s, const StudioSource&, double v) { s.musicLevel = v; });
     callbacks.onReplaceChanged = studioChangeOn<bool>(ws, [](StudioSettings& s, const StudioSource&, bool on) { s.musicReplace = on; });
     callbacks.onFadeChanged = studioChangeOn<double>(ws, [](StudioSettings& s, const StudioSource&, double v) { s.musicFadeSec = v; });
@@ -224,7 +225,8 @@ QWidget* studioMusicPanelFor(StudioWorkspace& ws, std::function<void(QCoro::Task
     callbacks.onProcess = studioProcessOf(ws, run);
     return studioFollowState(new StudioMusicPanel(callbacks, parent), ws, [](StudioMusicPanel& panel, const StudioState& state) {
         const StudioSettings& s = state.settings;
-        panel.setValues({s.musicPath, s.musicLevel, s.musicReplace, s.musicFadeSec, s.musicFadeVideo});
+        panel.setValues({s.musicPath, s.musicLevel, s.musicReplace, s.musicFadeSec, s.musicFadeVideo,
+                         !state.info || state.info->hasAudio});
     });
 }
 
