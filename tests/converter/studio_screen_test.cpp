@@ -16,6 +16,7 @@
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
 #include "features/converter/presentation/providers/studio_presets_notifier.h"
 #include "core/database/queries/conversion_job_queries.h"
+#include "features/converter/presentation/widgets/studio_merge_panel.h"
 #include "features/converter/presentation/widgets/studio_music_panel.h"
 #include "features/converter/presentation/widgets/studio_resize_preview.h"
 #include "features/converter/presentation/widgets/studio_stage_layers.h"
@@ -468,6 +469,68 @@ TEST_F(StudioScreenTest, AChosenMusicTrackIsRemovedAndItsLevelAndFadeCoverTheirR
     EXPECT_FALSE(panel->findChild<QPushButton*>(QStringLiteral("studio-process"))->isEnabled());
 }
 
+// The merge panel by the files listed: the empty state, the note under one file, the crossfade of
+// two videos with its length, the caption of two sound files, and the button counting the files.
+TEST_F(StudioScreenTest, TheMergePanelShowsWhatItsListAllows)
+{
+    screen->workspace().selectTool(StudioToolId::merge);
+    StudioMergePanel* merge = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (merge = screen->findChild<StudioMergePanel*>()) != nullptr && merge->isVisible(); }));
+    const auto file = [&](const char* name) {
+        const QString path = env.path(QString::fromLatin1(name));
+        QFile(path).open(QIODevice::WriteOnly);
+        return path;
+    };
+    const auto shown = [&](const char* name) { return merge->findChild<QWidget*>(QLatin1String(name))->isVisibleTo(merge); };
+    auto* process = merge->findChild<StudioPanelKit::ProcessButton*>(QStringLiteral("studio-process"));
+    struct Case {
+        const char* name;
+        QStringList files;
+        bool empty, needMore, crossfade, audioCaption, enabled;
+    };
+    const Case cases[] = {{"none", {}, true, false, false, false, false},
+                          {"one video", {file("a.mp4")}, false, true, false, false, false},
+                          {"two videos", {file("a.mp4"), file("b.mp4")}, false, false, true, false, true},
+                          {"two sound files", {file("a.mp3"), file("b.mp3")}, false, false, false, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (!screen->workspace().state().mergeFiles.isEmpty())
+            screen->workspace().mergeRemove(0);
+        screen->workspace().mergeAddPaths(c.files);
+        EXPECT_EQ(merge->rows().size(), c.files.size());
+        EXPECT_EQ(shown("merge-empty"), c.empty);
+        EXPECT_EQ(shown("merge-need-more"), c.needMore);
+        EXPECT_EQ(shown("merge-crossfade"), c.crossfade);
+        EXPECT_EQ(shown("merge-audio-caption"), c.audioCaption);
+        EXPECT_EQ(process->reacts(), c.enabled);
+        EXPECT_EQ(merge->findChild<QPushButton*>(QStringLiteral("merge-add"))->text(),
+                  QStringLiteral("+ ") + l10n(c.files.isEmpty() ? QStringLiteral("converter.panels.merge.chooseFiles")
+                                                                : QStringLiteral("converter.panels.merge.addMore")));
+        if (!c.files.isEmpty()) {
+            QWidget* first = merge->rows().first();
+            EXPECT_FALSE(first->findChild<QToolButton*>(QStringLiteral("merge-up"))->isEnabled());
+            EXPECT_EQ(merge->rows().last()->findChild<QToolButton*>(QStringLiteral("merge-down"))->isEnabled(), false);
+            EXPECT_EQ(first->findChild<QLabel*>(QStringLiteral("merge-row-position"))->text(), QStringLiteral("1"));
+        }
+    }
+    // Two videos with the crossfade on: its length in tenths from 0.3 to 2.0 seconds.
+    screen->workspace().mergeRemove(0);
+    screen->workspace().mergeRemove(0);
+    screen->workspace().mergeAddPaths({file("a.mp4"), file("b.mp4")});
+    screen->workspace().setMergeCrossfade(true);
+    auto* slider = merge->findChild<QSlider*>(QStringLiteral("merge-transition"));
+    ASSERT_TRUE(slider->isVisibleTo(merge));
+    EXPECT_EQ(merge->findChild<QLabel*>(QStringLiteral("merge-transition-value"))->text(), QStringLiteral("0.7s"));
+    slider->setValue(slider->maximum());
+    EXPECT_DOUBLE_EQ(screen->workspace().state().mergeTransitionSec, 2.0);
+    slider->setValue(slider->minimum());
+    EXPECT_NEAR(screen->workspace().state().mergeTransitionSec, 0.3, 1e-9);
+    EXPECT_EQ(merge->findChild<QLabel*>(QStringLiteral("merge-transition-value"))->text(), QStringLiteral("0.3s"));
+    QCoreApplication::processEvents();
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/studio"));
+    merge->grab().save(buildDir() + QStringLiteral("/screenshots/studio/merge-panel.png"));
+}
+
 // Clicks on the tool panels, through the real queue, read back with ffprobe.
 TEST_F(StudioScreenTest, ARotateRightAndTheSquareChipGiveASquareAndThreeReorderedFilesMergeToTheirSum)
 {
@@ -516,14 +579,15 @@ TEST_F(StudioScreenTest, ARotateRightAndTheSquareChipGiveASquareAndThreeReordere
     QCoreApplication::sendEvent(mergePanel, &enterThree);
     QDropEvent dropThree(QPointF(20, 20), Qt::CopyAction, &three, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(mergePanel, &dropThree);
-    auto* rows = mergePanel->findChild<QListWidget*>(QStringLiteral("merge-rows"));
-    ASSERT_EQ(rows->count(), 3);
-    rows->setCurrentRow(2);
-    button(QStringLiteral("merge-up"))->click();
-    button(QStringLiteral("merge-up"))->click();
+    auto* merge = qobject_cast<StudioMergePanel*>(mergePanel);
+    ASSERT_TRUE(merge);
+    ASSERT_EQ(merge->rows().size(), 3);
+    // Each row moves by its own button.
+    merge->rows().at(2)->findChild<QToolButton*>(QStringLiteral("merge-up"))->click();
+    merge->rows().at(1)->findChild<QToolButton*>(QStringLiteral("merge-up"))->click();
     EXPECT_EQ(screen->workspace().state().mergeFiles, (QStringList{parts[2], parts[0], parts[1]}));
-    EXPECT_TRUE(rows->item(0)->text().endsWith(QStringLiteral("part3.mp4")));
-    EXPECT_FALSE(button(QStringLiteral("merge-up"))->isEnabled());
+    EXPECT_EQ(merge->rows().at(0)->findChild<QLabel*>(QStringLiteral("merge-row-name"))->text(), QStringLiteral("part3.mp4"));
+    EXPECT_FALSE(merge->rows().at(0)->findChild<QToolButton*>(QStringLiteral("merge-up"))->isEnabled());
     button(QStringLiteral("studio-process"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return queue->jobs().size() == 2 && !isActiveConversionStatus(queue->jobs().last().status)
                                              && queue->jobs().last().status != ConversionStatus::queued; }, 120000));
