@@ -481,6 +481,13 @@ TEST_F(StudioScreenTest, TheMergePanelShowsWhatItsListAllows)
         QFile(path).open(QIODevice::WriteOnly);
         return path;
     };
+    // Its panel is step 1 under its own title; no file zone stands above it, and the results are step 2.
+    QStringList steps;
+    for (auto* step : screen->findChildren<StudioPanelKit::StepLabel*>())
+        if (step->isVisibleTo(screen.get()))
+            steps << step->number();
+    EXPECT_EQ(steps, (QStringList{"1", "2"}));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("studio-file-zone"))->isVisibleTo(screen.get()));
     const auto shown = [&](const char* name) { return merge->findChild<QWidget*>(QLatin1String(name))->isVisibleTo(merge); };
     auto* process = merge->findChild<StudioPanelKit::ProcessButton*>(QStringLiteral("studio-process"));
     struct Case {

@@ -398,8 +398,8 @@ QWidget* StudioScreen::buildProcessView()
     });
 
     column->addSpacing(16);
-    auto* recentTitle = new StudioPanelKit::StepLabel(QStringLiteral("3"), studioText(QStringLiteral("step.recent")), content);
-    column->addWidget(recentTitle);
+    m_recentTitle = new StudioPanelKit::StepLabel(QStringLiteral("3"), studioText(QStringLiteral("step.recent")), content);
+    column->addWidget(m_recentTitle);
     StudioOutputSection::Actions actions;
     actions.open = [this](const ConversionJob& job) { openResult(job); };
     actions.reveal = [this](const QString& id) { m_options.workspace.queue->revealOutputFile(id); };
@@ -439,15 +439,18 @@ void StudioScreen::setValues()
 
     m_toolHeader->setTool(tool.id);
     const bool batch = s.batchMode && s.toolSupportsBatch();
+    // The merge tool takes its own list of files: its panel is step 1, and no file is chosen above it.
+    const bool merge = s.tool() == StudioToolId::merge;
     m_stepFiles->setValues(QStringLiteral("1"), studioText(batch ? QStringLiteral("step.files") : QStringLiteral("step.sourceFile")));
-    m_batchToggle->setVisible(s.toolSupportsBatch());
+    m_stepFiles->setVisible(!merge);
+    m_batchToggle->setVisible(!merge && s.toolSupportsBatch());
     m_batchToggle->setChecked(s.batchMode);
     m_batchToggle->setEnabled(!s.batchBusy);
     m_batchList->setVisible(batch);
     m_batchRows->clear();
     for (const QString& path : s.batchFiles)
         m_batchRows->addItem(QFileInfo(path).fileName());
-    m_fileZone->setVisible(true);
+    m_fileZone->setVisible(!merge);
     m_fileZone->setStyleSheet(QStringLiteral("#studio-file-zone { border: 1px dashed %1; border-radius: 12px; }")
                                   .arg(s.dragOver ? QStringLiteral("palette(highlight)") : QStringLiteral("palette(mid)")));
     if (s.filePath) {
@@ -471,7 +474,11 @@ void StudioScreen::setValues()
     m_pickButton->setEnabled(!s.batchBusy);
     m_homeButton->setEnabled(!s.batchBusy);
 
-    m_stepConfig->setValues(QStringLiteral("2"), s.filePath ? StudioPanelKit::toolConfigTitle(tool.id) : studioText(QStringLiteral("configure")));
+    if (merge)
+        m_stepConfig->setValues(QStringLiteral("1"), studioText(QStringLiteral("merge.stepFiles")));
+    else
+        m_stepConfig->setValues(QStringLiteral("2"), s.filePath ? StudioPanelKit::toolConfigTitle(tool.id) : studioText(QStringLiteral("configure")));
+    m_recentTitle->setValues(merge ? QStringLiteral("2") : QStringLiteral("3"), studioText(QStringLiteral("step.recent")));
     const std::optional<QString> folder = m_workspace->outputDir();
     m_outputFolder->setText(studioText(QStringLiteral("output.folder")) + QStringLiteral(": ")
                             + (folder && !folder->isEmpty() ? leftToRightRun(*folder) : studioText(QStringLiteral("output.nextToSource"))));

@@ -123,6 +123,7 @@ private:
     QWidget* m_batchList = nullptr;
     QListWidget* m_batchRows = nullptr;
     StudioPanelKit::StepLabel* m_stepConfig = nullptr;
+    StudioPanelKit::StepLabel* m_recentTitle = nullptr;
     QVBoxLayout* m_toolStep = nullptr;
     QWidget* m_toolStepContent = nullptr;
     QString m_toolStepKey;

@@ -238,6 +238,12 @@ QWidget* studioTransformPanelFor(StudioWorkspace& ws, std::function<void(QCoro::
     callbacks.onRotateRight = change([](StudioSettings& s, const StudioSource&) { s.rotateQuarters = (s.rotateQuarters + 1) % 4; });
     callbacks.onFlipH = change([](StudioSettings& s, const StudioSource&) { s.flipH = !s.flipH; });
     callbacks.onFlipV = change([](StudioSettings& s, const StudioSource&) { s.flipV = !s.flipV; });
+    callbacks.onReset = change([](StudioSettings& s, const StudioSource&) {
+        s.rotateQuarters = 0;
+        s.flipH = false;
+        s.flipV = false;
+        s.cropRect = StudioRelRect{};
+    });
     callbacks.onCropRatio = studioChangeOn<std::optional<double>>(ws, [](StudioSettings& s, const StudioSource& src, std::optional<double> r) {
         s.cropRect = r ? studioCenteredCropRect(src, s, *r) : StudioRelRect{};
     });
@@ -256,8 +262,10 @@ QWidget* studioResizePanelFor(StudioWorkspace& ws, std::function<void(QCoro::Tas
     callbacks.onProcess = studioProcessOf(ws, run);
     return studioFollowState(new StudioResizePanel(callbacks, ws.inputStill(), parent), ws, [](StudioResizePanel& panel, const StudioState& state) {
         const auto [w, h] = studioResizeDims(state.settings.resizeTarget);
+        const int sourceWidth = state.info && state.info->width ? *state.info->width : 0;
+        const int sourceHeight = state.info && state.info->height ? *state.info->height : 0;
         panel.setValues({state.settings.resizeTarget, state.settings.resizeFill, w, h, state.filePath.value_or(QString()),
-                         state.source().frameAspect()});
+                         state.source().frameAspect(), sourceWidth, sourceHeight});
     });
 }
 
