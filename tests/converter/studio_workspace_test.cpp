@@ -891,6 +891,59 @@ TEST_F(StudioWorkspaceTest, ASecondCutWhileTheScanRunsQueuesNoSecondJob)
     }
 }
 
+// The loudness card measures the file once at a time with one ffmpeg loudness pass; a pass that
+// gives no figure says so, and the card words what reaching the target would do.
+TEST_F(StudioWorkspaceTest, TheLoudnessIsMeasuredOnceAtATimeAndAFailedPassSaysSo)
+{
+    const QString tone = env.path(QStringLiteral("tone.mp4"));
+    QFile::copy(TestMedia::make(QStringLiteral("studio-tone.mp4"),
+                                {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-f", "lavfi", "-i",
+                                 "sine=frequency=440:duration=2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"}),
+                tone);
+    auto gate = std::make_shared<QPromise<void>>();
+    gate->start();
+    const QFuture<void> opened = gate->future();
+    std::optional<QString> ffmpegAt = systemFfmpeg();
+    int asks = 0;
+    StudioWorkspace::Dependencies d = deps();
+    d.ffmpegPath = [opened, &asks, &ffmpegAt]() -> QCoro::Task<std::optional<QString>> {
+        ++asks;
+        co_await opened;
+        co_return ffmpegAt;
+    };
+    StudioWorkspace studio(d);
+    awaitTask(studio.setFile(tone));
+    studio.selectTool(StudioToolId::volume);
+    QCoro::Task<> first = studio.analyzeLoudness();
+    EXPECT_TRUE(studio.state().loudnessBusy);
+    awaitTask(studio.analyzeLoudness());
+    gate->finish();
+    awaitTask(std::move(first));
+    EXPECT_EQ(asks, 1);
+    EXPECT_FALSE(studio.state().loudnessBusy);
+    ASSERT_TRUE(studio.state().loudnessLufs.has_value());
+    EXPECT_LT(*studio.state().loudnessLufs, 0.0);
+    EXPECT_GT(*studio.state().loudnessLufs, -40.0);
+
+    // An ffmpeg that reports no figure: none, and the message.
+    ffmpegAt = writeFakeFfmpeg(env, QStringLiteral("silent"), "echo 'no report' >&2\nexit 0\n");
+    awaitTask(studio.analyzeLoudness());
+    EXPECT_FALSE(studio.state().loudnessLufs.has_value());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.loudness.readFailed")));
+
+    EXPECT_EQ(studioLoudnessFromReport(QStringLiteral("{\n\t\"input_i\" : \"-18.42\",\n\t\"input_tp\" : \"-3.1\"}")), -18.42);
+    EXPECT_FALSE(studioLoudnessFromReport(QStringLiteral("{\"input_tp\" : \"-3.1\"}")).has_value());
+    const struct {
+        double measured;
+        int target;
+        QString change;
+    } changes[] = {{-16.4, -16, l10n(QStringLiteral("converter.panels.loudness.alreadyRight"))},
+                   {-16.5, -16, l10n(QStringLiteral("converter.panels.loudness.louder"), {{QStringLiteral("db"), QStringLiteral("0.5")}})},
+                   {-12.3, -14, l10n(QStringLiteral("converter.panels.loudness.quieter"), {{QStringLiteral("db"), QStringLiteral("1.7")}})}};
+    for (const auto& c : changes)
+        EXPECT_EQ(StudioVolumePanel::loudnessChange(c.measured, c.target), c.change) << c.measured;
+}
+
 TEST_F(StudioWorkspaceTest, SilenceVocalsAndMusicJobsReadBack)
 {
     // Four seconds of a stereo tone, two channels apart, silent from 1 s to 3 s.

@@ -185,9 +185,11 @@ QWidget* studioVolumePanelFor(StudioWorkspace& ws, std::function<void(QCoro::Tas
     callbacks.onModeChanged = studioChangeOn<StudioVolumeMode>(ws, [](StudioSettings& s, const StudioSource&, StudioVolumeMode m) { s.volumeMode = m; });
     callbacks.onTargetChanged = studioChangeOn<int>(ws, [](StudioSettings& s, const StudioSource&, int lufs) { s.volumeNormTarget = lufs; });
     callbacks.onGainChanged = studioChangeOn<double>(ws, [](StudioSettings& s, const StudioSource&, double db) { s.volumeDb = db; });
+    callbacks.onAnalyze = [&ws, run] { run(ws.analyzeLoudness()); };
     callbacks.onProcess = studioProcessOf(ws, run);
     return studioFollowState(new StudioVolumePanel(callbacks, parent), ws, [](StudioVolumePanel& panel, const StudioState& state) {
-        panel.setValues({state.settings.volumeMode, state.settings.volumeNormTarget, state.settings.volumeDb});
+        panel.setValues({state.settings.volumeMode, state.settings.volumeNormTarget, state.settings.volumeDb, state.loudnessLufs,
+                         state.loudnessBusy});
     });
 }
 
