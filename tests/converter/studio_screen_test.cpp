@@ -102,6 +102,7 @@ protected:
         options.workspace.presets = presets;
         options.workspace.outputName = outputName;
         options.recentHidden = recentHidden;
+        options.jobLog = jobLog;
         screen = std::make_unique<StudioScreen>(std::move(options));
         screen->resize(1100, 800);
         screen->show();
@@ -134,6 +135,7 @@ protected:
     std::shared_ptr<RecordingPlayerScreens> player = std::make_shared<RecordingPlayerScreens>();
     std::shared_ptr<WhisperService> whisper = std::make_shared<WhisperService>();
     std::shared_ptr<StudioPresetsNotifier> presets;
+    std::function<std::optional<QString>(const QString&)> jobLog;
     std::shared_ptr<ValueHolder<QString>> outputName = std::make_shared<ValueHolder<QString>>();
     std::shared_ptr<ValueHolder<QSet<QString>>> recentHidden = std::make_shared<ValueHolder<QSet<QString>>>();
     std::unique_ptr<StudioScreen> screen;
@@ -536,6 +538,53 @@ TEST_F(StudioScreenTest, TheMergePanelShowsWhatItsListAllows)
     QCoreApplication::processEvents();
     QDir().mkpath(buildDir() + QStringLiteral("/screenshots/studio"));
     merge->grab().save(buildDir() + QStringLiteral("/screenshots/studio/merge-panel.png"));
+}
+
+// A job's log opens in its dialog: a log of only blank lines shows the empty text and no copy
+// button, a real one its lines with the button.
+TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
+{
+    QHash<QString, QString> logs{{QStringLiteral("blank"), QStringLiteral("\n  \n\t\n")}, {QStringLiteral("real"), QStringLiteral("frame=1\nframe=2")}};
+    jobLog = [logs](const QString& id) -> std::optional<QString> { return logs.value(id); };
+    for (const QString& id : {QStringLiteral("blank"), QStringLiteral("real")}) {
+        ConversionJob job;
+        job.id = id;
+        job.inputPath = env.path(QStringLiteral("in.mp4"));
+        job.inputFilename = QStringLiteral("in.mp4");
+        job.outputPath = env.path(id + QStringLiteral(".mp3"));
+        job.outputFilename = id + QStringLiteral(".mp3");
+        job.config.outputFormat = OutputFormat::mp3;
+        job.createdAt = QDateTime::currentDateTime().addSecs(id == QLatin1String("real") ? -60 : -120);
+        db::insertConversionJob(*database, job.toInsert()).waitForFinished();
+        db::updateConversionJobStatus(*database, job.id, conversionStatusName(ConversionStatus::failed), QStringLiteral("x")).waitForFinished();
+    }
+    openStudio();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleTiles(screen.get()).size() == 2; }));
+    struct Case {
+        int tile;
+        bool empty;
+    };
+    for (const Case c : {Case{1, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.tile);
+        QPushButton* log = nullptr;
+        for (QPushButton* b : visibleTiles(screen.get()).at(c.tile)->findChildren<QPushButton*>())
+            if (b->text() == l10n(QStringLiteral("converter.studio.job.log")))
+                log = b;
+        ASSERT_TRUE(log);
+        log->click();
+        QDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = screen->findChild<QDialog*>(QStringLiteral("studio-log-dialog"))) && dialog->isVisible(); }));
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("studio-log-empty")) != nullptr, c.empty);
+        EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("studio-log-copy")) != nullptr, !c.empty);
+        if (!c.empty) {
+            EXPECT_EQ(dialog->findChild<QPlainTextEdit*>(QStringLiteral("studio-log-text"))->toPlainText(), QStringLiteral("frame=1\nframe=2"));
+        }
+        QDir().mkpath(buildDir() + QStringLiteral("/screenshots/studio"));
+        dialog->grab().save(buildDir() + QStringLiteral("/screenshots/studio/log-%1.png").arg(c.empty ? QStringLiteral("empty") : QStringLiteral("lines")));
+        dialog->findChild<QToolButton*>(QStringLiteral("studio-log-cross"))->click();
+        QPointer<QDialog> gone = dialog;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }));
+    }
 }
 
 // Clicks on the tool panels, through the real queue, read back with ffprobe.

@@ -9,6 +9,8 @@
 #include "features/player/presentation/providers/player_screens.h"
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/every_language_width.h"
 #include "features/converter/domain/services/conversion_playback_adapter.h"
 #include "features/converter/domain/services/studio_formatting.h"
@@ -31,6 +33,8 @@
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QToolButton>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -683,24 +687,70 @@ void StudioScreen::refreshJobs()
 void StudioScreen::showLog(const ConversionJob& job)
 {
     auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("studio-log-dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(studioText(QStringLiteral("log.title")));
+    const AppThemeData theme = AppTheme::installed();
     auto* column = new QVBoxLayout(dialog);
-    auto* text = new QPlainTextEdit(dialog);
-    text->setReadOnly(true);
+    auto* heading = new QHBoxLayout();
+    auto* icon = new QLabel(QStringLiteral(">_"), dialog);
+    icon->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-family: monospace;").arg(QColor::fromRgba(theme.roles.accent).name()));
+    heading->addWidget(icon, 0, Qt::AlignTop);
+    auto* titles = new QVBoxLayout();
+    auto* title = studioPlainLabel(studioText(QStringLiteral("log.title")), dialog);
+    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    titles->addWidget(title);
+    auto* name = new ElidedLabel(job.inputFilename, 1, dialog);
+    name->setObjectName(QStringLiteral("studio-log-file"));
+    name->setTextFormat(Qt::PlainText);
+    titles->addWidget(name);
+    heading->addLayout(titles, 1);
+    auto* cross = new QToolButton(dialog);
+    cross->setObjectName(QStringLiteral("studio-log-cross"));
+    cross->setAutoRaise(true);
+    cross->setText(QStringLiteral("\u2715"));
+    cross->setToolTip(l10n(QStringLiteral("common.close")));
+    cross->setAccessibleName(cross->toolTip());
+    heading->addWidget(cross, 0, Qt::AlignTop);
+    column->addLayout(heading);
+    column->addWidget(studioDivider(false, dialog));
     const std::optional<QString> log = m_options.jobLog ? m_options.jobLog(job.id) : std::nullopt;
-    text->setPlainText(log && !log->isEmpty() ? *log : studioText(QStringLiteral("log.empty")));
-    text->setMinimumSize(560, 320);
-    column->addWidget(text);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-    QPushButton* copy = buttons->addButton(studioText(QStringLiteral("log.copy")), QDialogButtonBox::ActionRole);
-    copy->setEnabled(log && !log->isEmpty());
+    // A log of only blank lines says as little as none.
+    const bool empty = !log || log->trimmed().isEmpty();
+    if (empty) {
+        auto* none = studioPlainLabel(studioText(QStringLiteral("log.empty")), dialog);
+        none->setObjectName(QStringLiteral("studio-log-empty"));
+        none->setAlignment(Qt::AlignCenter);
+        none->setStyleSheet(QStringLiteral("color: %1; padding: 24px;").arg(QColor::fromRgba(theme.roles.textMuted).name()));
+        column->addWidget(none, 1);
+    } else {
+        auto* text = new QPlainTextEdit(dialog);
+        text->setObjectName(QStringLiteral("studio-log-text"));
+        text->setReadOnly(true);
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        mono.setPixelSize(14);
+        text->setFont(mono);
+        text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        text->setPlainText(*log);
+        column->addWidget(text, 1);
+    }
+    auto* buttons = new QDialogButtonBox(dialog);
+    if (!empty) {
+        QPushButton* copy = buttons->addButton(studioText(QStringLiteral("log.copy")), QDialogButtonBox::ActionRole);
+        copy->setObjectName(QStringLiteral("studio-log-copy"));
+        const QString copied = *log;
+        connect(copy, &QPushButton::clicked, this, [this, copied] { run(studioCopyLog(copied, QPointer<StudioScreen>(this))); });
+    }
+    buttons->addButton(l10n(QStringLiteral("common.close")), QDialogButtonBox::RejectRole);
     column->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    const QString copied = log.value_or(QString());
-    connect(copy, &QPushButton::clicked, this, [this, copied] {
-        run(studioCopyLog(copied, QPointer<StudioScreen>(this)));
-    });
+    connect(cross, &QToolButton::clicked, dialog, &QDialog::reject);
+    // At most 720 wide and 82 % of the window's height, 24 from its edges.
+    const QWidget* frame = window();
+    const int height = frame ? int(frame->height() * 0.82) : 600;
+    const int width = frame ? std::min(720, frame->width() - 48) : 720;
+    dialog->setMaximumSize(std::max(320, width), std::max(240, height));
+    dialog->resize(std::max(320, width), empty ? dialog->sizeHint().height() : std::max(240, height));
     dialog->open();
 }
 
