@@ -587,6 +587,45 @@ TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
     }
 }
 
+// The downloads picker gives several files in the order they were ticked, and its search takes the
+// title or the file name, trimmed; blanks alone hide nothing.
+TEST_F(StudioScreenTest, TheDownloadsPickerKeepsTheTickingOrderAndSearchesNamesTrimmed)
+{
+    const QList<StudioHomeFile> files{{QStringLiteral("/m/a.mp4"), QStringLiteral("Alpha")},
+                                      {QStringLiteral("/m/b.mp4"), QStringLiteral("Beta")},
+                                      {QStringLiteral("/m/c.mp4"), QStringLiteral("Gamma")}};
+    QCoro::Task<QStringList> picking = screen->pickFromDownloads(files, true);
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QDialog* d : screen->findChildren<QDialog*>())
+            if (d->isVisible() && d->findChild<QListWidget*>())
+                dialog = d;
+        return dialog != nullptr;
+    }));
+    auto* list = dialog->findChild<QListWidget*>();
+    auto* search = dialog->findChild<QLineEdit*>();
+    const auto shownCount = [&] {
+        int n = 0;
+        for (int i = 0; i < list->count(); ++i)
+            n += list->item(i)->isHidden() ? 0 : 1;
+        return n;
+    };
+    const struct {
+        const char* typed;
+        int shown;
+    } searches[] = {{"   ", 3}, {"  beta ", 1}, {"c.mp4", 1}, {"", 3}};
+    for (const auto& c : searches) {
+        search->setText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(shownCount(), c.shown) << c.typed;
+    }
+    list->item(0)->setSelected(true);
+    list->item(1)->setSelected(true);
+    list->item(0)->setSelected(false);
+    list->item(2)->setSelected(true);
+    dialog->accept();
+    EXPECT_EQ(awaitTask(std::move(picking)), (QStringList{QStringLiteral("/m/b.mp4"), QStringLiteral("/m/c.mp4")}));
+}
+
 // Clicks on the tool panels, through the real queue, read back with ffprobe.
 TEST_F(StudioScreenTest, ARotateRightAndTheSquareChipGiveASquareAndThreeReorderedFilesMergeToTheirSum)
 {

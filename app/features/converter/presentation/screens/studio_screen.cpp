@@ -108,32 +108,44 @@ public:
         // One choice starts on the newest download, so Enter takes it.
         if (!multiple && m_list->count() > 0)
             m_list->setCurrentRow(0);
-        m_choose->setEnabled(!m_list->selectedItems().isEmpty());
         m_list->setFocus();
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
-            m_choose->setEnabled(!m_list->selectedItems().isEmpty());
-        });
+        connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { noteSelection(); });
+        noteSelection();
         connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
         connect(search, &QLineEdit::textChanged, this, [this](const QString& text) {
-            for (int i = 0; i < m_list->count(); ++i)
-                m_list->item(i)->setHidden(!m_list->item(i)->text().contains(text, Qt::CaseInsensitive));
+            // Blanks alone search for nothing; the title and the file name both count.
+            const QString wanted = text.trimmed();
+            for (int i = 0; i < m_list->count(); ++i) {
+                QListWidgetItem* item = m_list->item(i);
+                const QString name = QFileInfo(item->data(Qt::UserRole).toString()).fileName();
+                item->setHidden(!wanted.isEmpty() && !item->text().contains(wanted, Qt::CaseInsensitive)
+                                && !name.contains(wanted, Qt::CaseInsensitive));
+            }
         });
     }
-    // The chosen paths in list order.
-    QStringList chosen() const
-    {
-        QStringList paths;
-        for (int i = 0; i < m_list->count(); ++i)
-            if (m_list->item(i)->isSelected())
-                paths << m_list->item(i)->data(Qt::UserRole).toString();
-        return paths;
-    }
+    // The chosen paths in the order they were ticked.
+    QStringList chosen() const { return m_order; }
 
 private:
+    void noteSelection()
+    {
+        m_choose->setEnabled(!m_list->selectedItems().isEmpty());
+        // Kept in the order they were ticked: a merge list takes them so.
+        QStringList selected;
+        for (int i = 0; i < m_list->count(); ++i)
+            if (m_list->item(i)->isSelected())
+                selected << m_list->item(i)->data(Qt::UserRole).toString();
+        m_order.removeIf([&selected](const QString& path) { return !selected.contains(path); });
+        for (const QString& path : std::as_const(selected))
+            if (!m_order.contains(path))
+                m_order << path;
+    }
+
     QListWidget* m_list = nullptr;
     QPushButton* m_choose = nullptr;
+    QStringList m_order;
 };
 
 } // namespace
