@@ -448,7 +448,10 @@ void StudioScreen::setValues()
     for (QPushButton* button : m_toolButtons)
         button->setChecked(button->property("studioTool").toString() == s.toolId);
     m_processTab->setText(studioText(QStringLiteral("mode.process")));
-    m_libraryTab->setText(QStringLiteral("%1 (%2)").arg(studioText(QStringLiteral("mode.library"))).arg(m_workspace->jobCount()));
+    // No jobs, no number.
+    m_libraryTab->setText(m_workspace->jobCount() > 0
+                              ? QStringLiteral("%1 (%2)").arg(studioText(QStringLiteral("mode.library"))).arg(m_workspace->jobCount())
+                              : studioText(QStringLiteral("mode.library")));
     m_processTab->setChecked(s.mode == StudioMode::process);
     m_libraryTab->setChecked(s.mode == StudioMode::library);
     m_modes->setCurrentIndex(s.mode == StudioMode::process ? 0 : 1);

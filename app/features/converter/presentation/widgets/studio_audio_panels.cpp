@@ -172,10 +172,11 @@ StudioVolumePanel::StudioVolumePanel(Callbacks callbacks, QWidget* parent) : QWi
     column->addWidget(m_gainBox);
     m_muteCaption = new CaptionText(audioText(QStringLiteral("volume.muteCaption")), this);
     column->addWidget(m_muteCaption);
-    column->addWidget(new ProcessButton(true, audioText(QStringLiteral("volume.action")), [this] {
+    m_process = new ProcessButton(true, audioText(QStringLiteral("volume.actionNormalize")), [this] {
         if (m_callbacks.onProcess)
             m_callbacks.onProcess();
-    }, false, this));
+    }, false, this);
+    column->addWidget(m_process);
     setValues({});
 }
 
@@ -222,6 +223,8 @@ void StudioVolumePanel::setValues(const Values& values)
     }
     // One measurement at a time.
     m_analyze->setEnabled(!values.analyzing);
+    static const char* actions[] = {"volume.actionNormalize", "volume.actionAdjust", "volume.actionMute"};
+    m_process->setValues(true, audioText(QLatin1String(actions[int(values.mode)])), false);
 }
 
 StudioSilencePanel::StudioSilencePanel(Callbacks callbacks, QWidget* parent) : QWidget(parent), m_callbacks(std::move(callbacks))

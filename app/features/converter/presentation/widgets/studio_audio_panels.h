@@ -87,6 +87,7 @@ private:
     QSlider* m_gain;
     QLabel* m_gainValue;
     QLabel* m_muteCaption;
+    StudioPanelKit::ProcessButton* m_process;
     QWidget* m_loudness;
     QLabel* m_loudnessCurrent;
     QLabel* m_loudnessEffect;
