@@ -67,7 +67,10 @@ QVariant ClipboardMonitorPlugin::readText()
     const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
     if (!data || !data->hasText())
         return {};
-    const QString text = data->text();
+    // The text ends at its first NUL, as a text copied by a program written in C does.
+    QString text = data->text();
+    if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
+        text.truncate(nul);
     if (text.isEmpty())
         return {};
     return text;

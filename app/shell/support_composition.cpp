@@ -73,10 +73,12 @@ private:
 
 QCoro::Task<QStringList> supportSignedInPlatforms(ProviderContainer* container)
 {
-    std::shared_ptr<AsyncValue<QList<PlatformCookie>>> cookies = container->readShared(allPlatformCookiesProvider);
+    // Read anew on each ask, not the value kept for the run: the list follows a sign-in made since.
+    std::shared_ptr<WebViewCookieSnapshots> snapshots = container->readShared(webViewCookieSnapshotServiceProvider);
+    std::shared_ptr<Clock> clock = container->readShared(clockProvider);
     QStringList names;
     try {
-        QCoro::Task<QList<PlatformCookie>> reading = cookies->get();
+        QCoro::Task<QList<PlatformCookie>> reading = allPlatformCookies(*snapshots, clock->now());
         for (const PlatformCookie& cookie : co_await reading)
             names << cookie.platform;
     } catch (const std::exception&) {

@@ -33,11 +33,13 @@
 #include "startup/startup_service.h"
 #include "startup/subsystem_bindings.h"
 #include "startup/tarvo_app.h"
+#include "core/theme/app_typography.h"
 
 #include <QCoroFuture>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QPromise>
@@ -236,6 +238,11 @@ QCoro::Task<> ApplicationStartup::prepareWindow()
 {
     m_window = new QMainWindow();
     m_window->setObjectName(QStringLiteral("main-window"));
+    // The brand's mark stands for the program in the task bar, the window switcher and the
+    // dialogs, which take the application's icon.
+    const QIcon icon(AppAssets::resource(AppAssets::logoMark()));
+    QGuiApplication::setWindowIcon(icon);
+    m_window->setWindowIcon(icon);
     // The opening geometry; the window service then restores what the user left.
     m_window->setGeometry(10, 10, 1280, 720);
     // The shell draws its own caption strip where the platform lets a window move and resize

@@ -19,27 +19,38 @@ LinkPreviewHosts configuredHosts(const PreferencesStore& preferences)
 
 } // namespace
 
+LightweightPreviewService::TikTokPhotoPreview tiktokPhotoPreview(TikTokCatalogReader catalog, ProxyResolver proxies)
+{
+    return [catalog = std::move(catalog), proxies = std::move(proxies)](QString url) -> QCoro::Task<VideoPreview> {
+        const ProxyRouteSnapshot route = captureProxyRoute(proxies);
+        QCoro::Task<TikTokPostCatalog> reading = catalog(url, route.proxyUrl);
+        const TikTokPostCatalog post = co_await std::move(reading);
+        const UrlClassification c = UrlPatternService::classify(url);
+        VideoPreview preview = c.toPreview();
+        preview.platform = VideoPlatform::tiktok;
+        preview.urlType = UrlType::video;
+        preview.itemId = c.id ? c.id : std::optional<QString>(post.postId);
+        if (!post.title.isEmpty())
+            preview.title = post.title;
+        preview.uploader = post.uploader;
+        preview.thumbnailUrl = post.thumbnail;
+        preview.hasFetchedMetadata = !post.title.isEmpty() || (post.uploader && !post.uploader->isEmpty());
+        co_return preview;
+    };
+}
+
 void bindLinkPreviews(ProviderContainer& container)
 {
     container.overrideWith(lightweightPreviewServiceProvider, [](ProviderRef& ref) {
         std::shared_ptr<TikTokCatalogDataSource> catalog = ref.readShared(tiktokCatalogDataSourceProvider);
         std::shared_ptr<SettingsNotifier> settings = ref.readShared(settingsProvider);
-        LightweightPreviewService::TikTokPhotoPreview photo = [catalog, settings](QString url) -> QCoro::Task<VideoPreview> {
-            const std::optional<QString> proxy = settings->state().proxyUrl;
-            QCoro::Task<TikTokPostCatalog> reading = catalog->extractCatalog(url, proxy);
-            const TikTokPostCatalog post = co_await std::move(reading);
-            const UrlClassification c = UrlPatternService::classify(url);
-            VideoPreview preview = c.toPreview();
-            preview.platform = VideoPlatform::tiktok;
-            preview.urlType = UrlType::video;
-            preview.itemId = c.id ? c.id : std::optional<QString>(post.postId);
-            if (!post.title.isEmpty())
-                preview.title = post.title;
-            preview.uploader = post.uploader;
-            preview.thumbnailUrl = post.thumbnail;
-            preview.hasFetchedMetadata = !post.title.isEmpty() || (post.uploader && !post.uploader->isEmpty());
-            co_return preview;
-        };
+        auto rotation = std::make_shared<ProxySnapshotResolver>([settings] {
+            const SettingsState& s = settings->state();
+            return ProxySettings{s.proxyList, s.proxyUrl.value_or(QString())};
+        });
+        LightweightPreviewService::TikTokPhotoPreview photo = tiktokPhotoPreview(
+            [catalog](QString url, std::optional<QString> proxy) { return catalog->extractCatalog(std::move(url), std::move(proxy)); },
+            [rotation] { return (*rotation)(); });
         auto service = std::make_shared<LightweightPreviewService>(configuredHosts(*ref.readShared(sharedPreferencesProvider)),
                                                                    std::move(photo));
         LightweightPreviewService* raw = service.get();

@@ -1,5 +1,7 @@
 #include "startup/startup_service.h"
 
+#include "core/theme/app_typography.h"
+
 #include "core/platform/stable_executable_path.h"
 
 #include "core/config/brand_config.h"
@@ -87,7 +89,8 @@ QCoro::Task<> registerUrlScheme()
     try {
         const BrandConfig& brand = BrandConfig::current();
         QCoro::Task<UrlSchemeRegistration::Result> registration = UrlSchemeRegistration::registerScheme(
-            brand.brandWord(), WindowService::windowTitle(), brand.applicationId(), stableExecutablePath());
+            brand.brandWord(), WindowService::windowTitle(), brand.applicationId(), stableExecutablePath(),
+            AppAssets::resource(AppAssets::logoMark()));
         co_await registration;
         appLogger().debug(QStringLiteral("Desktop ") + brand.brandWord() + QStringLiteral(":// URL scheme registered"));
     } catch (const std::exception& e) {

@@ -15,7 +15,11 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QClipboard>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -229,6 +233,39 @@ TEST_F(AssistantScreenTest, CopyStaysConfirmedUntilTwoSecondsAfterTheFirstClick)
     EXPECT_FALSE(chat.isCopied(QStringLiteral("m1")));
 }
 
+// The user's message and the reply can both be selected with the mouse and copied.
+TEST_F(AssistantScreenTest, AMessagesTextIsSelectedByADragAndCopied)
+{
+    backend.sessions << session(QStringLiteral("s1"), QStringLiteral("Copy"), QStringLiteral("active"), QStringLiteral("2026-03-10T11:00:00"),
+                                QJsonArray{message(QStringLiteral("m1"), QStringLiteral("user"), QStringLiteral("my own words here")),
+                                           message(QStringLiteral("m2"), QStringLiteral("assistant"), QStringLiteral("the reply text"))});
+    AiChatView chat(*container, Brand::tarvo, QStringLiteral("s1"));
+    chat.resize(800, 600);
+    chat.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chat));
+    ASSISTANT_WAIT_FOR((chat.shownState()) == (QStringLiteral("messages")));
+    QCoreApplication::processEvents();
+    const QStringList texts{QStringLiteral("my own words here"), QStringLiteral("the reply text")};
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        const QRect rect = chat.list()->visualRect(chat.model().index(row));
+        QTest::mouseMove(chat.list()->viewport(), rect.center());
+        ASSISTANT_WAIT_FOR((chat.selectableMessage()) == (row == 0 ? QStringLiteral("m1") : QStringLiteral("m2")));
+        QTextEdit* text = chat.selectableText();
+        ASSERT_TRUE(text->isVisible());
+        EXPECT_EQ(text->toPlainText(), texts[row]);
+        // A drag over the text from its start selects it; the usual keys copy it.
+        QWidget* surface = text->viewport();
+        QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(1, surface->height() / 2));
+        QTest::mouseMove(surface, QPoint(surface->width() - 1, surface->height() / 2));
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(surface->width() - 1, surface->height() / 2));
+        EXPECT_FALSE(text->textCursor().selectedText().isEmpty());
+        text->selectAll();
+        QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), texts[row]);
+    }
+}
+
 TEST_F(AssistantScreenTest, EscalationWarnsOnABlankSubjectSendsOnceAndTurnsTheBarAmber)
 {
     backend.sessions << session(QStringLiteral("s1"), QStringLiteral("Broken"), QStringLiteral("active"), QStringLiteral("2026-03-10T11:00:00"));
@@ -352,6 +389,59 @@ TEST_F(AssistantScreenTest, HistorySearchesFiltersGroupsAndKeepsItsSelectionAcro
     screen->topBar()->backButton()->click();
     EXPECT_EQ(mode(), AssistantViewMode::welcome);
     EXPECT_FALSE(active());
+}
+
+// In a scrolled list, the first click of a double click selects the card under the pointer and
+// the list stays where it is, so the second click opens that same session.
+TEST_F(AssistantScreenTest, ADoubleClickInAScrolledHistoryOpensTheSessionUnderThePointer)
+{
+    const QDateTime midnight(QDate(2026, 3, 10), QTime(0, 0));
+    for (int i = 0; i < 30; ++i)
+        backend.sessions << session(QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Question %1").arg(i),
+                                    QStringLiteral("closed"), midnight.addSecs(-3600 * i).toString(Qt::ISODate));
+    container->read(assistantViewModeProvider).set(AssistantViewMode::history);
+    AssistantScreen screen(*container, Brand::tarvo);
+    screen.resize(1200, 500);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    auto* history = qobject_cast<HistoryPanel*>(screen.content());
+    ASSERT_NE(history, nullptr);
+    ASSISTANT_WAIT_FOR((history->cards().size()) == (30));
+    QScrollArea* scroll = nullptr;
+    for (QScrollArea* area : history->findChildren<QScrollArea*>())
+        if (area->widget() && area->widget()->isAncestorOf(history->cards().first()))
+            scroll = area;
+    ASSERT_NE(scroll, nullptr);
+    ASSISTANT_WAIT_FOR(scroll->isVisible() && scroll->verticalScrollBar()->maximum() > 0);
+    // Scrolled once the list is laid out whole.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    ASSERT_GT(scroll->verticalScrollBar()->value(), 0);
+    // A card in the middle of the visible part of the list.
+    const QPoint middle = scroll->viewport()->mapTo(&screen, scroll->viewport()->rect().center());
+    const auto cardAt = [&](QPoint at) -> AssistantSessionCard* {
+        for (QWidget* w = screen.childAt(at); w; w = w->parentWidget())
+            if (auto* card = qobject_cast<AssistantSessionCard*>(w))
+                return card;
+        return nullptr;
+    };
+    AssistantSessionCard* first = cardAt(middle);
+    ASSERT_NE(first, nullptr);
+    const QString id = first->sessionId();
+    EXPECT_FALSE(first->property("selected").toBool());
+    QTest::mouseClick(first, Qt::LeftButton, {}, first->mapFrom(&screen, middle));
+    EXPECT_EQ(container->read(selectedHistorySessionProvider).value(), id);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    AssistantSessionCard* second = cardAt(middle);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->sessionId(), id);
+    EXPECT_TRUE(second->property("selected").toBool());
+    QTest::mouseDClick(second, Qt::LeftButton, {}, second->mapFrom(&screen, middle));
+    ASSISTANT_WAIT_FOR((mode()) == (AssistantViewMode::chat));
+    EXPECT_EQ(active(), id);
 }
 
 // The way back out of a chat points to the reading start: left in English, right in Arabic, turned

@@ -137,3 +137,27 @@ TEST_F(ConversionOutputTargetsTest, PartialOutputsGoButStrangersStay)
 
 } // namespace
 } // namespace tarvo
+
+namespace {
+
+// The intermediate files named after an output go; others beside it, and the output, stay.
+TEST(ConversionTempFiles, TheLeftoversNamedAfterTheOutputGoAndNothingElse)
+{
+    tarvo::test::TempEnvironment env;
+    const QString output = env.path(QStringLiteral("clip.stable.mp4"));
+    const QStringList leftovers{env.path(QStringLiteral("clip.stable_vidstab_pass1.trf")), env.path(QStringLiteral("clip.stable_palette.png"))};
+    const QStringList kept{output, env.path(QStringLiteral("clip_palette.png")), env.path(QStringLiteral("other_palette.png"))};
+    for (const QString& path : leftovers + kept) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    tarvo::ConversionOutputTargets::cleanupTempFiles(output);
+    for (const QString& path : leftovers)
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    for (const QString& path : kept)
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    // Nothing there: nothing to do.
+    tarvo::ConversionOutputTargets::cleanupTempFiles(output);
+}
+
+} // namespace

@@ -14,6 +14,10 @@
 #include "features/converter/data/repositories/conversion_repository_impl.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
+#include "features/converter/presentation/providers/studio_presets_notifier.h"
+#include "core/database/queries/conversion_job_queries.h"
+#include "features/converter/presentation/widgets/studio_merge_panel.h"
+#include "features/converter/presentation/widgets/studio_music_panel.h"
 #include "features/converter/presentation/widgets/studio_resize_preview.h"
 #include "features/converter/presentation/widgets/studio_stage_layers.h"
 #include "features/converter/data/services/whisper_service.h"
@@ -23,7 +27,9 @@
 #include "support/conversion_queue_fakes.h"
 #include "support/fake_whisper_cli.h"
 #include "support/test_media.h"
+#include "support/test_paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -33,7 +39,10 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSlider>
+#include <QToolButton>
 #include <QTableView>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 
@@ -65,7 +74,14 @@ protected:
     {
         ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
         preferences = std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs.json")));
+        presets = std::make_shared<StudioPresetsNotifier>(preferences);
         preferences->setString(StudioOutputDirNotifier::kKey, env.path(QStringLiteral("out")));
+        openStudio();
+    }
+    // The queue loads what the database holds, as at a start of the program, under a new screen.
+    void openStudio()
+    {
+        screen.reset();
         auto repository = std::make_shared<ConversionRepositoryImpl>(realDatasource(env, systemFfmpeg(), false));
         queue = std::make_shared<ConversionQueueNotifier>(conversionQueueDependencies(repository, database, gate, 2));
         awaitTask(queue->loaded());
@@ -83,6 +99,10 @@ protected:
         options.player = player;
         // The previews play without a sound device or a window of their own.
         options.playback = headlessStudioPlayback();
+        options.workspace.presets = presets;
+        options.workspace.outputName = outputName;
+        options.recentHidden = recentHidden;
+        options.jobLog = jobLog;
         screen = std::make_unique<StudioScreen>(std::move(options));
         screen->resize(1100, 800);
         screen->show();
@@ -114,6 +134,10 @@ protected:
     std::shared_ptr<ConversionQueueNotifier> queue;
     std::shared_ptr<RecordingPlayerScreens> player = std::make_shared<RecordingPlayerScreens>();
     std::shared_ptr<WhisperService> whisper = std::make_shared<WhisperService>();
+    std::shared_ptr<StudioPresetsNotifier> presets;
+    std::function<std::optional<QString>(const QString&)> jobLog;
+    std::shared_ptr<ValueHolder<QString>> outputName = std::make_shared<ValueHolder<QString>>();
+    std::shared_ptr<ValueHolder<QSet<QString>>> recentHidden = std::make_shared<ValueHolder<QSet<QString>>>();
     std::unique_ptr<StudioScreen> screen;
 };
 
@@ -243,6 +267,365 @@ TEST_F(StudioScreenTest, TheRecentResultsShowFourAndCountAll)
 }
 
 
+namespace {
+
+// The recent tiles the user sees, top to bottom.
+QList<QWidget*> visibleTiles(QWidget* screen)
+{
+    QList<QWidget*> tiles;
+    for (QWidget* tile : screen->findChildren<QWidget*>(QStringLiteral("studio-job-tile")))
+        if (tile->isVisibleTo(screen))
+            tiles << tile;
+    return tiles;
+}
+
+QStringList tileNames(QWidget* screen)
+{
+    QStringList names;
+    for (QWidget* tile : visibleTiles(screen))
+        names << tile->findChildren<QLabel*>().first()->text();
+    return names;
+}
+
+QPushButton* visibleButton(QWidget* screen, const QString& text)
+{
+    for (QPushButton* b : screen->findChildren<QPushButton*>())
+        if (b->text() == text && b->isVisibleTo(screen))
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+// The queue loads its rows newest first and appends the jobs added later: after a restart the
+// tiles are still the newest four, a dismissed one leaves them until the next start, and the link
+// counts every job.
+TEST_F(StudioScreenTest, AfterARestartTheNewestJobsShowAndADismissedTileStaysAwayUntilTheNextStart)
+{
+    const QDateTime base = QDateTime::currentDateTime().addDays(-1);
+    const ConversionStatus statuses[] = {ConversionStatus::completed, ConversionStatus::failed, ConversionStatus::cancelled,
+                                         ConversionStatus::completed, ConversionStatus::cancelled, ConversionStatus::completed};
+    for (int i = 0; i < 6; ++i) {
+        ConversionJob job;
+        job.id = QStringLiteral("job-%1").arg(i);
+        job.inputPath = env.path(QStringLiteral("in.mp4"));
+        job.inputFilename = QStringLiteral("in.mp4");
+        job.outputPath = env.path(QStringLiteral("out%1.mp3").arg(i));
+        job.outputFilename = QStringLiteral("out%1.mp3").arg(i);
+        job.status = statuses[i];
+        job.config.outputFormat = OutputFormat::mp3;
+        job.createdAt = base.addSecs(60 * i);
+        db::insertConversionJob(*database, job.toInsert()).waitForFinished();
+        db::updateConversionJobStatus(*database, job.id, conversionStatusName(job.status), std::nullopt).waitForFinished();
+    }
+    openStudio();
+    const auto showsTiles = [&](const QStringList& names) {
+        return QTest::qWaitFor([&] { return tileNames(screen.get()) == names; });
+    };
+    EXPECT_TRUE(showsTiles({"out5.mp3", "out4.mp3", "out3.mp3", "out2.mp3"})) << tileNames(screen.get()).join('|').toStdString();
+    const QString seeAllSix = l10n(QStringLiteral("converter.studio.output.seeAll"), {{QStringLiteral("count"), QStringLiteral("6")}});
+    EXPECT_TRUE(visibleButton(screen.get(), seeAllSix));
+
+    // A cancelled tile offers only its dismissal; a finished one its result, its folder and its log too.
+    const auto tileButtons = [&](int index) {
+        QStringList texts;
+        QWidget* tile = visibleTiles(screen.get()).at(index);
+        for (QPushButton* b : tile->findChildren<QPushButton*>())
+            texts << b->text();
+        return texts;
+    };
+    const QString dismiss = l10n(QStringLiteral("converter.studio.job.dismiss"));
+    EXPECT_EQ(tileButtons(1), QStringList{dismiss});
+    EXPECT_EQ(tileButtons(0), (QStringList{l10n(QStringLiteral("converter.studio.job.open")), l10n(QStringLiteral("converter.studio.job.showInFolder")),
+                                           l10n(QStringLiteral("converter.studio.job.log")), dismiss}));
+
+    // Dismissed: the next job moves up, the queue keeps all six.
+    visibleTiles(screen.get()).first()->findChild<QPushButton*>(QStringLiteral("studio-job-dismiss"))->click();
+    EXPECT_TRUE(showsTiles({"out4.mp3", "out3.mp3", "out2.mp3", "out1.mp3"})) << tileNames(screen.get()).join('|').toStdString();
+    EXPECT_EQ(queue->jobs().size(), 6);
+    EXPECT_TRUE(visibleButton(screen.get(), seeAllSix));
+
+    // The next start shows it again.
+    recentHidden = std::make_shared<ValueHolder<QSet<QString>>>();
+    openStudio();
+    EXPECT_TRUE(showsTiles({"out5.mp3", "out4.mp3", "out3.mp3", "out2.mp3"})) << tileNames(screen.get()).join('|').toStdString();
+}
+
+// The bar of the tools that keep presets: one saved under a name typed in its dialog, applied by a
+// click and removed by a long press; the name field names the next output.
+TEST_F(StudioScreenTest, APresetIsSavedAppliedAndRemovedFromTheBarAndTheNameFieldNamesTheOutput)
+{
+    const QString clip = env.path(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(1), clip));
+    ASSERT_TRUE(dropAndRead(clip));
+    screen->workspace().selectTool(StudioToolId::speed);
+    auto* bar = screen->findChild<QWidget*>(QStringLiteral("studio-preset-bar"));
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisibleTo(screen.get()));
+    EXPECT_TRUE(labels().contains(l10n(QStringLiteral("converter.studio.preset.none"))));
+
+    screen->workspace().updateSettings([](StudioSettings& s, const StudioSource&) { s.speed = 2.0; });
+    bar->findChild<QPushButton*>(QStringLiteral("studio-preset-save"))->click();
+    QDialog* ask = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (ask = screen->findChild<QDialog*>(QStringLiteral("studio-preset-name-dialog"))) && ask->isVisible(); }));
+    auto* field = ask->findChild<QLineEdit*>();
+    EXPECT_EQ(field->placeholderText(), l10n(QStringLiteral("converter.studio.preset.nameHint")));
+    QTest::keyClicks(field, QStringLiteral(" Double "));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presets->presetsOf(QStringLiteral("speed")).size() == 1; }));
+    EXPECT_EQ(presets->presetsOf(QStringLiteral("speed")).first().name, QStringLiteral("Double"));
+
+    auto chip = [&]() -> QPushButton* {
+        for (QPushButton* b : bar->findChildren<QPushButton*>(QStringLiteral("studio-preset-chip")))
+            if (b->isVisibleTo(screen.get()))
+                return b;
+        return nullptr;
+    };
+    // Laid out and shown on the next turn of the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chip(); }));
+    EXPECT_EQ(chip()->text(), QStringLiteral("Double"));
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/studio"));
+    screen->grab().save(buildDir() + QStringLiteral("/screenshots/studio/preset-bar.png"));
+    EXPECT_FALSE(labels().contains(l10n(QStringLiteral("converter.studio.preset.none"))));
+    screen->workspace().updateSettings([](StudioSettings& s, const StudioSource&) { s.speed = 0.5; });
+    QTest::mouseClick(chip(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(screen->workspace().state().settings.speed, 2.0);
+
+    // Held down past the long-press time, it goes, and its release applies nothing.
+    screen->workspace().updateSettings([](StudioSettings& s, const StudioSource&) { s.speed = 0.5; });
+    QPointer<QPushButton> held = chip();
+    QTest::mousePress(held, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presets->presetsOf(QStringLiteral("speed")).isEmpty(); }));
+    if (held)
+        QTest::mouseRelease(held, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(screen->workspace().state().settings.speed, 0.5);
+    EXPECT_FALSE(chip());
+
+    // The name typed under the folder row names the next result.
+    auto* name = screen->findChild<QLineEdit*>(QStringLiteral("studio-output-name"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->placeholderText(), l10n(QStringLiteral("converter.studio.output.nameHint")));
+    QTest::keyClicks(name, QStringLiteral("my result"));
+    EXPECT_EQ(outputName->value(), QStringLiteral("my result"));
+    screen->findChild<QPushButton*>(QStringLiteral("studio-process"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue->jobs().isEmpty() && isFinishedConversionStatus(queue->jobs().last().status); }, 120000));
+    EXPECT_EQ(QFileInfo(queue->jobs().last().outputFilename).completeBaseName(), QStringLiteral("my result"));
+    // A newly read file empties the name and its field.
+    const QString other = env.path(QStringLiteral("other.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(1), other));
+    ASSERT_TRUE(dropAndRead(other));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workspace().state().filePath == other && !screen->workspace().state().reading; }));
+    EXPECT_TRUE(name->text().isEmpty());
+}
+
+// The chosen music shows its name, ending and size and is removed by its close button; the level
+// runs from 5 % to 150 % and the fade from none to 6 s in quarter seconds.
+TEST_F(StudioScreenTest, AChosenMusicTrackIsRemovedAndItsLevelAndFadeCoverTheirRanges)
+{
+    const QString clip = env.path(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(1), clip));
+    ASSERT_TRUE(dropAndRead(clip));
+    screen->workspace().selectTool(StudioToolId::music);
+    const QString music = env.path(QStringLiteral("track.flac"));
+    {
+        QFile file(music);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(3500000, 'x'));
+    }
+    screen->workspace().updateSettings([music](StudioSettings& s, const StudioSource&) { s.musicPath = music; });
+    StudioMusicPanel* panel = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (panel = screen->findChild<StudioMusicPanel*>()) != nullptr; }));
+    EXPECT_EQ(panel->picker()->nameLabel()->text(), QStringLiteral("track"));
+    EXPECT_TRUE(panel->picker()->detailLabel()->text().contains(QStringLiteral("FLAC")));
+    EXPECT_TRUE(panel->picker()->detailLabel()->text().contains(QStringLiteral("3.3 MB")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->picker()->isVisible() && panel->picker()->height() > 20; }));
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/studio"));
+    panel->grab().save(buildDir() + QStringLiteral("/screenshots/studio/music-panel.png"));
+
+    const auto valueText = [&](const char* name) { return panel->findChild<QLabel*>(QLatin1String(name))->text(); };
+    struct Move {
+        const char* name;
+        QSlider* slider;
+        int position;
+        const char* valueLabel;
+        QString shown;
+    };
+    const Move moves[] = {{"level at its lowest", panel->levelSlider(), panel->levelSlider()->minimum(), "music-level-value", QStringLiteral("5%")},
+                          {"level at its highest", panel->levelSlider(), panel->levelSlider()->maximum(), "music-level-value", QStringLiteral("150%")},
+                          {"fade at its longest", panel->fadeSlider(), panel->fadeSlider()->maximum(), "music-fade-value", QStringLiteral("6.0s")},
+                          {"fade of a second and a half", panel->fadeSlider(), 6, "music-fade-value", QStringLiteral("1.5s")},
+                          {"no fade", panel->fadeSlider(), 0, "music-fade-value", l10n(QStringLiteral("converter.panels.music.fadeOff"))}};
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.name);
+        m.slider->setValue(m.position);
+        EXPECT_EQ(valueText(m.valueLabel), m.shown);
+    }
+    EXPECT_DOUBLE_EQ(screen->workspace().state().settings.musicLevel, 1.5);
+    EXPECT_DOUBLE_EQ(screen->workspace().state().settings.musicFadeSec, 0.0);
+    // Without a fade there is no picture fade to offer.
+    EXPECT_FALSE(panel->findChild<QWidget*>(QStringLiteral("music-fade-video"))->isVisibleTo(panel));
+
+    panel->picker()->removeButton()->click();
+    EXPECT_FALSE(screen->workspace().state().settings.musicPath.has_value());
+    EXPECT_FALSE(panel->picker()->removeButton()->isVisibleTo(panel));
+    EXPECT_FALSE(panel->findChild<QPushButton*>(QStringLiteral("studio-process"))->isEnabled());
+}
+
+// The merge panel by the files listed: the empty state, the note under one file, the crossfade of
+// two videos with its length, the caption of two sound files, and the button counting the files.
+TEST_F(StudioScreenTest, TheMergePanelShowsWhatItsListAllows)
+{
+    screen->workspace().selectTool(StudioToolId::merge);
+    StudioMergePanel* merge = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (merge = screen->findChild<StudioMergePanel*>()) != nullptr && merge->isVisible(); }));
+    const auto file = [&](const char* name) {
+        const QString path = env.path(QString::fromLatin1(name));
+        QFile(path).open(QIODevice::WriteOnly);
+        return path;
+    };
+    // Its panel is step 1 under its own title; no file zone stands above it, and the results are step 2.
+    QStringList steps;
+    for (auto* step : screen->findChildren<StudioPanelKit::StepLabel*>())
+        if (step->isVisibleTo(screen.get()))
+            steps << step->number();
+    EXPECT_EQ(steps, (QStringList{"1", "2"}));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("studio-file-zone"))->isVisibleTo(screen.get()));
+    const auto shown = [&](const char* name) { return merge->findChild<QWidget*>(QLatin1String(name))->isVisibleTo(merge); };
+    auto* process = merge->findChild<StudioPanelKit::ProcessButton*>(QStringLiteral("studio-process"));
+    struct Case {
+        const char* name;
+        QStringList files;
+        bool empty, needMore, crossfade, audioCaption, enabled;
+    };
+    const Case cases[] = {{"none", {}, true, false, false, false, false},
+                          {"one video", {file("a.mp4")}, false, true, false, false, false},
+                          {"two videos", {file("a.mp4"), file("b.mp4")}, false, false, true, false, true},
+                          {"two sound files", {file("a.mp3"), file("b.mp3")}, false, false, false, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (!screen->workspace().state().mergeFiles.isEmpty())
+            screen->workspace().mergeRemove(0);
+        screen->workspace().mergeAddPaths(c.files);
+        EXPECT_EQ(merge->rows().size(), c.files.size());
+        EXPECT_EQ(shown("merge-empty"), c.empty);
+        EXPECT_EQ(shown("merge-need-more"), c.needMore);
+        EXPECT_EQ(shown("merge-crossfade"), c.crossfade);
+        EXPECT_EQ(shown("merge-audio-caption"), c.audioCaption);
+        EXPECT_EQ(process->reacts(), c.enabled);
+        EXPECT_EQ(merge->findChild<QPushButton*>(QStringLiteral("merge-add"))->text(),
+                  QStringLiteral("+ ") + l10n(c.files.isEmpty() ? QStringLiteral("converter.panels.merge.chooseFiles")
+                                                                : QStringLiteral("converter.panels.merge.addMore")));
+        if (!c.files.isEmpty()) {
+            QWidget* first = merge->rows().first();
+            EXPECT_FALSE(first->findChild<QToolButton*>(QStringLiteral("merge-up"))->isEnabled());
+            EXPECT_EQ(merge->rows().last()->findChild<QToolButton*>(QStringLiteral("merge-down"))->isEnabled(), false);
+            EXPECT_EQ(first->findChild<QLabel*>(QStringLiteral("merge-row-position"))->text(), QStringLiteral("1"));
+        }
+    }
+    // Two videos with the crossfade on: its length in tenths from 0.3 to 2.0 seconds.
+    screen->workspace().mergeRemove(0);
+    screen->workspace().mergeRemove(0);
+    screen->workspace().mergeAddPaths({file("a.mp4"), file("b.mp4")});
+    screen->workspace().setMergeCrossfade(true);
+    auto* slider = merge->findChild<QSlider*>(QStringLiteral("merge-transition"));
+    ASSERT_TRUE(slider->isVisibleTo(merge));
+    EXPECT_EQ(merge->findChild<QLabel*>(QStringLiteral("merge-transition-value"))->text(), QStringLiteral("0.7s"));
+    slider->setValue(slider->maximum());
+    EXPECT_DOUBLE_EQ(screen->workspace().state().mergeTransitionSec, 2.0);
+    slider->setValue(slider->minimum());
+    EXPECT_NEAR(screen->workspace().state().mergeTransitionSec, 0.3, 1e-9);
+    EXPECT_EQ(merge->findChild<QLabel*>(QStringLiteral("merge-transition-value"))->text(), QStringLiteral("0.3s"));
+    QCoreApplication::processEvents();
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/studio"));
+    merge->grab().save(buildDir() + QStringLiteral("/screenshots/studio/merge-panel.png"));
+}
+
+// A job's log opens in its dialog: a log of only blank lines shows the empty text and no copy
+// button, a real one its lines with the button.
+TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
+{
+    QHash<QString, QString> logs{{QStringLiteral("blank"), QStringLiteral("\n  \n\t\n")}, {QStringLiteral("real"), QStringLiteral("frame=1\nframe=2")}};
+    jobLog = [logs](const QString& id) -> std::optional<QString> { return logs.value(id); };
+    for (const QString& id : {QStringLiteral("blank"), QStringLiteral("real")}) {
+        ConversionJob job;
+        job.id = id;
+        job.inputPath = env.path(QStringLiteral("in.mp4"));
+        job.inputFilename = QStringLiteral("in.mp4");
+        job.outputPath = env.path(id + QStringLiteral(".mp3"));
+        job.outputFilename = id + QStringLiteral(".mp3");
+        job.config.outputFormat = OutputFormat::mp3;
+        job.createdAt = QDateTime::currentDateTime().addSecs(id == QLatin1String("real") ? -60 : -120);
+        db::insertConversionJob(*database, job.toInsert()).waitForFinished();
+        db::updateConversionJobStatus(*database, job.id, conversionStatusName(ConversionStatus::failed), QStringLiteral("x")).waitForFinished();
+    }
+    openStudio();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleTiles(screen.get()).size() == 2; }));
+    struct Case {
+        int tile;
+        bool empty;
+    };
+    for (const Case c : {Case{1, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.tile);
+        QPushButton* log = nullptr;
+        for (QPushButton* b : visibleTiles(screen.get()).at(c.tile)->findChildren<QPushButton*>())
+            if (b->text() == l10n(QStringLiteral("converter.studio.job.log")))
+                log = b;
+        ASSERT_TRUE(log);
+        log->click();
+        QDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = screen->findChild<QDialog*>(QStringLiteral("studio-log-dialog"))) && dialog->isVisible(); }));
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("studio-log-empty")) != nullptr, c.empty);
+        EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("studio-log-copy")) != nullptr, !c.empty);
+        if (!c.empty) {
+            EXPECT_EQ(dialog->findChild<QPlainTextEdit*>(QStringLiteral("studio-log-text"))->toPlainText(), QStringLiteral("frame=1\nframe=2"));
+        }
+        QDir().mkpath(buildDir() + QStringLiteral("/screenshots/studio"));
+        dialog->grab().save(buildDir() + QStringLiteral("/screenshots/studio/log-%1.png").arg(c.empty ? QStringLiteral("empty") : QStringLiteral("lines")));
+        dialog->findChild<QToolButton*>(QStringLiteral("studio-log-cross"))->click();
+        QPointer<QDialog> gone = dialog;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }));
+    }
+}
+
+// The downloads picker gives several files in the order they were ticked, and its search takes the
+// title or the file name, trimmed; blanks alone hide nothing.
+TEST_F(StudioScreenTest, TheDownloadsPickerKeepsTheTickingOrderAndSearchesNamesTrimmed)
+{
+    const QList<StudioHomeFile> files{{QStringLiteral("/m/a.mp4"), QStringLiteral("Alpha")},
+                                      {QStringLiteral("/m/b.mp4"), QStringLiteral("Beta")},
+                                      {QStringLiteral("/m/c.mp4"), QStringLiteral("Gamma")}};
+    QCoro::Task<QStringList> picking = screen->pickFromDownloads(files, true);
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QDialog* d : screen->findChildren<QDialog*>())
+            if (d->isVisible() && d->findChild<QListWidget*>())
+                dialog = d;
+        return dialog != nullptr;
+    }));
+    auto* list = dialog->findChild<QListWidget*>();
+    auto* search = dialog->findChild<QLineEdit*>();
+    const auto shownCount = [&] {
+        int n = 0;
+        for (int i = 0; i < list->count(); ++i)
+            n += list->item(i)->isHidden() ? 0 : 1;
+        return n;
+    };
+    const struct {
+        const char* typed;
+        int shown;
+    } searches[] = {{"   ", 3}, {"  beta ", 1}, {"c.mp4", 1}, {"", 3}};
+    for (const auto& c : searches) {
+        search->setText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(shownCount(), c.shown) << c.typed;
+    }
+    list->item(0)->setSelected(true);
+    list->item(1)->setSelected(true);
+    list->item(0)->setSelected(false);
+    list->item(2)->setSelected(true);
+    dialog->accept();
+    EXPECT_EQ(awaitTask(std::move(picking)), (QStringList{QStringLiteral("/m/b.mp4"), QStringLiteral("/m/c.mp4")}));
+}
+
 // Clicks on the tool panels, through the real queue, read back with ffprobe.
 TEST_F(StudioScreenTest, ARotateRightAndTheSquareChipGiveASquareAndThreeReorderedFilesMergeToTheirSum)
 {
@@ -291,14 +674,15 @@ TEST_F(StudioScreenTest, ARotateRightAndTheSquareChipGiveASquareAndThreeReordere
     QCoreApplication::sendEvent(mergePanel, &enterThree);
     QDropEvent dropThree(QPointF(20, 20), Qt::CopyAction, &three, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(mergePanel, &dropThree);
-    auto* rows = mergePanel->findChild<QListWidget*>(QStringLiteral("merge-rows"));
-    ASSERT_EQ(rows->count(), 3);
-    rows->setCurrentRow(2);
-    button(QStringLiteral("merge-up"))->click();
-    button(QStringLiteral("merge-up"))->click();
+    auto* merge = qobject_cast<StudioMergePanel*>(mergePanel);
+    ASSERT_TRUE(merge);
+    ASSERT_EQ(merge->rows().size(), 3);
+    // Each row moves by its own button.
+    merge->rows().at(2)->findChild<QToolButton*>(QStringLiteral("merge-up"))->click();
+    merge->rows().at(1)->findChild<QToolButton*>(QStringLiteral("merge-up"))->click();
     EXPECT_EQ(screen->workspace().state().mergeFiles, (QStringList{parts[2], parts[0], parts[1]}));
-    EXPECT_TRUE(rows->item(0)->text().endsWith(QStringLiteral("part3.mp4")));
-    EXPECT_FALSE(button(QStringLiteral("merge-up"))->isEnabled());
+    EXPECT_EQ(merge->rows().at(0)->findChild<QLabel*>(QStringLiteral("merge-row-name"))->text(), QStringLiteral("part3.mp4"));
+    EXPECT_FALSE(merge->rows().at(0)->findChild<QToolButton*>(QStringLiteral("merge-up"))->isEnabled());
     button(QStringLiteral("studio-process"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return queue->jobs().size() == 2 && !isActiveConversionStatus(queue->jobs().last().status)
                                              && queue->jobs().last().status != ConversionStatus::queued; }, 120000));

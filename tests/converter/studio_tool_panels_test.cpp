@@ -1,6 +1,7 @@
 // The tools' panels on the studio's kit: what each shows for the values it is given and what a
 // click reports, the studio's value deciding what stands chosen.
 #include "core/l10n/localization.h"
+#include "features/converter/presentation/kit/studio_panel_kit.h"
 #include "features/converter/presentation/widgets/studio_audio_panels.h"
 #include "features/converter/presentation/widgets/studio_compress_panel.h"
 #include "features/converter/presentation/widgets/studio_convert_panel.h"
@@ -107,7 +108,8 @@ TEST_F(ToolPanelsTest, TheCropRatioChipsActOnceAndTheLoopCaptionGivesTheResultsL
 
     StudioLoopPanel loop({});
     loop.setValues({StudioLoopMode::loop, 3, 30000});
-    EXPECT_EQ(loop.caption()->text(), QStringLiteral("The result runs 1:30."));
+    // Three plays of 0:30 run 1:30.
+    EXPECT_TRUE(loop.caption()->text().contains(QStringLiteral("1:30"))) << loop.caption()->text().toStdString();
     loop.setValues({StudioLoopMode::reverse, 3, 30000});
     EXPECT_EQ(loop.caption()->text(), QStringLiteral("The file plays backwards, sound included."));
 }
@@ -320,9 +322,74 @@ TEST_F(ToolPanelsTest, TheSoundPanelsSayTheirEngineLoudnessGainAndSilencesAndRes
     // A tenth of a second in an hour still shows as a block.
     EXPECT_GE(StudioTimelineBar::span(3600000, 1000, 1100, 600).second, 1.0);
 
+}
+
+// The words of the transform, resize and loop panels follow their values: the turn shows its degrees
+// and the reset only once something changed; the size line starts from the source size when known;
+// the target and the fill explain themselves; the loop counts its plays and names its action.
+TEST(StudioTransformResizeLoopPanels, TheirLinesCaptionsAndButtonsFollowTheirValues)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    const auto bare = [](QString text) {
+        for (QChar mark : {QChar(0x2066), QChar(0x2069), QChar(0x200E), QChar(0x202A), QChar(0x202C)})
+            text.remove(mark);
+        return text;
+    };
+    int resets = 0;
+    StudioTransformPanel::Callbacks turning;
+    turning.onReset = [&resets] { ++resets; };
+    StudioTransformPanel transform(turning);
+    transform.show();
+    auto* degrees = transform.findChild<QLabel*>(QStringLiteral("transform-turned"));
+    auto* reset = transform.findChild<QPushButton*>(QStringLiteral("transform-reset"));
+    const struct {
+        StudioTransformPanel::Values values;
+        bool degreesShown;
+        QString degreesText;
+        bool resetShown;
+    } turns[] = {{{0, false, false, false}, false, {}, false},
+                 {{1, false, false, false}, true, QString::fromUtf8("90\u00B0"), true},
+                 {{3, false, false, false}, true, QString::fromUtf8("270\u00B0"), true},
+                 {{0, true, false, false}, false, {}, true},
+                 {{0, false, false, true}, false, {}, true}};
+    for (const auto& t : turns) {
+        transform.setValues(t.values);
+        EXPECT_EQ(degrees->isVisible(), t.degreesShown) << t.values.quarterTurns;
+        if (t.degreesShown) {
+            EXPECT_EQ(degrees->text(), t.degreesText);
+        }
+        EXPECT_EQ(reset->isVisible(), t.resetShown) << t.values.quarterTurns;
+    }
+    reset->click();
+    EXPECT_EQ(resets, 1);
+
     StudioResizePanel resize({});
-    resize.setValues({StudioSocialTarget::vertical, StudioResizeFill::blur, 1080, 1920, QString(), 16.0 / 9.0});
-    EXPECT_EQ(resize.sizeLine()->text(), QString::fromUtf8("Output 1080 \u00D7 1920"));
+    resize.setValues({StudioSocialTarget::vertical, StudioResizeFill::blur, 1080, 1920, QString(), 16.0 / 9.0, 1920, 1080});
+    EXPECT_EQ(bare(resize.sizeLine()->text()), QString::fromUtf8("1920 \u00D7 1080  \u2192  1080 \u00D7 1920"));
+    EXPECT_EQ(resize.findChild<QLabel*>(QStringLiteral("resize-target-caption"))->text(),
+              l10n(QStringLiteral("converter.panels.resize.target.vertical")));
+    EXPECT_EQ(resize.findChild<QLabel*>(QStringLiteral("resize-fill-caption"))->text(),
+              l10n(QStringLiteral("converter.panels.resize.fillCaptionBlur")));
+    resize.setValues({StudioSocialTarget::wide, StudioResizeFill::crop, 1920, 1080, QString(), 16.0 / 9.0, 0, 0});
+    EXPECT_EQ(bare(resize.sizeLine()->text()), QString::fromUtf8("\u2192  1920 \u00D7 1080"));
+    EXPECT_EQ(resize.findChild<QLabel*>(QStringLiteral("resize-target-caption"))->text(),
+              l10n(QStringLiteral("converter.panels.resize.target.wide")));
+    EXPECT_EQ(resize.findChild<QLabel*>(QStringLiteral("resize-fill-caption"))->text(),
+              l10n(QStringLiteral("converter.panels.resize.fillCaptionCrop")));
+
+    StudioLoopPanel loop({});
+    auto* caption = loop.findChild<QLabel*>(QStringLiteral("loop-caption"));
+    auto* make = loop.findChild<StudioPanelKit::ProcessButton*>(QStringLiteral("studio-process"));
+    ASSERT_TRUE(caption && make);
+    loop.setValues({StudioLoopMode::loop, 3, 0});
+    EXPECT_EQ(caption->text(), l10n(QStringLiteral("converter.panels.loop.caption"), {{QStringLiteral("count"), QStringLiteral("3")}}));
+    loop.setValues({StudioLoopMode::loop, 3, 30000});
+    EXPECT_EQ(bare(caption->text()),
+              l10n(QStringLiteral("converter.panels.loop.captionWithLength"), {{QStringLiteral("duration"), QStringLiteral("1:30")}, {QStringLiteral("count"), QStringLiteral("3")}}));
+    EXPECT_EQ(make->label(), l10n(QStringLiteral("converter.panels.loop.actionLoop")));
+    loop.setValues({StudioLoopMode::reverse, 3, 30000});
+    EXPECT_EQ(caption->text(), l10n(QStringLiteral("converter.panels.loop.reverseCaption")));
+    EXPECT_EQ(make->label(), l10n(QStringLiteral("converter.panels.loop.actionReverse")));
 }
 
 } // namespace

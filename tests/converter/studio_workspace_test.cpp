@@ -1,6 +1,8 @@
 // The studio without its widgets, through a host that records what it was asked: files coming
 // in, launch requests, the batch list, presets and the jobs handed to a real queue over ffmpeg.
 #include "features/converter/presentation/state/studio_workspace.h"
+#include "features/converter/presentation/widgets/studio_audio_panels.h"
+#include "features/converter/presentation/kit/studio_panel_kit.h"
 #include "features/converter/domain/services/studio_recipes.h"
 
 #include "conversion_test_support.h"
@@ -23,6 +25,8 @@
 
 #include <QFile>
 #include <QFuture>
+#include <QPromise>
+#include <QCoroFuture>
 #include <QDir>
 #include <QJsonDocument>
 #include <QProcess>
@@ -711,6 +715,32 @@ TEST_F(StudioSubtitleTest, TracksAreReadEditedExportedAndWrittenBack)
     EXPECT_TRUE(studio.state().lineText.isEmpty());
 }
 
+// Two new tracks of one language, left at the same proposed key, are written in the same instant.
+TEST_F(StudioSubtitleTest, TwoNewTracksOfOneLanguageKeepTheirOwnLines)
+{
+    StudioWorkspace studio(subtitleDeps());
+    awaitTask(studio.setFile(talk));
+    studio.ensureSubTracks();
+    const QStringList texts{QStringLiteral("Un"), QStringLiteral("Deux")};
+    for (const QString& text : texts) {
+        awaitTask(studio.addSubTrack(QStringLiteral("fre"), 0));
+        studio.selectSubLine(0);
+        studio.setSubLineText(text);
+    }
+    awaitTask(studio.applySubTracks());
+    const ConversionJob written = finished();
+    const QList<SubtitleTrackSpec> specs = written.config.subtitleTracks.value_or(QList<SubtitleTrackSpec>());
+    ASSERT_EQ(specs.size(), 4);
+    ASSERT_TRUE(specs[2].filePath && specs[3].filePath);
+    EXPECT_NE(*specs[2].filePath, *specs[3].filePath);
+    for (int i = 0; i < 2; ++i) {
+        QFile srt(*specs[2 + i].filePath);
+        ASSERT_TRUE(srt.open(QIODevice::ReadOnly));
+        EXPECT_EQ(parseSubtitles(QString::fromUtf8(srt.readAll())).first().text, texts[i]);
+    }
+    EXPECT_EQ(subtitleStreamsOf(written.outputPath).size(), 4);
+}
+
 TEST_F(StudioSubtitleTest, FailuresSayWhyAndQueueNothing)
 {
     // ffmpeg refusing the stream, as it does a picture-based one: the track stays unread.
@@ -805,6 +835,113 @@ TEST_F(StudioWorkspaceTest, ASubtitleImportReadsItsFileWhileTheInterfaceThreadGo
               (QList<SubtitleLine>{{1000, 2000, QStringLiteral("One")}, {3000, 4000, QStringLiteral("Two")}}));
     EXPECT_EQ(messageTexts().last(), Localization::instance().plural(QStringLiteral("converter.studio.subtitles.imported"), 2,
                                                                      {{QStringLiteral("count"), QStringLiteral("2")}}));
+}
+
+// A second press of "Cut the silences" while the scan of the first runs starts no second scan and
+// queues no second job; the panel's button is busy meanwhile, and pressed no more after a scan
+// that found nothing.
+TEST_F(StudioWorkspaceTest, ASecondCutWhileTheScanRunsQueuesNoSecondJob)
+{
+    const QString gap = env.path(QStringLiteral("gap.mp4"));
+    QFile::copy(TestMedia::make(QStringLiteral("studio-gap.mp4"),
+                                {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4", "-f", "lavfi", "-i",
+                                 "aevalsrc=exprs='if(between(t,1,3),0,0.5*sin(440*2*PI*t))|if(between(t,1,3),0,0.5*sin(660*2*PI*t))':s=44100:d=4",
+                                 "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"}),
+                gap);
+    // The scan waits for ffmpeg until the test lets it go on.
+    auto gate = std::make_shared<QPromise<void>>();
+    gate->start();
+    const QFuture<void> opened = gate->future();
+    int asks = 0;
+    StudioWorkspace::Dependencies d = deps();
+    d.ffmpegPath = [opened, &asks]() -> QCoro::Task<std::optional<QString>> {
+        ++asks;
+        co_await opened;
+        co_return systemFfmpeg();
+    };
+    StudioWorkspace studio(d);
+    awaitTask(studio.setFile(gap));
+    studio.selectTool(StudioToolId::desilence);
+    QCoro::Task<> first = studio.process();
+    ASSERT_TRUE(studio.state().silenceScanning);
+    awaitTask(studio.process());
+    awaitTask(studio.analyzeSilencePreview());
+    gate->finish();
+    awaitTask(std::move(first));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 120000));
+    EXPECT_EQ(asks, 1);
+    EXPECT_EQ(queue->jobs().size(), 1);
+
+    StudioSilencePanel panel({});
+    const struct {
+        const char* name;
+        std::optional<QList<StudioMsRange>> silences;
+        bool scanning;
+        bool reacts;
+        bool busy;
+    } cases[] = {{"not scanned", std::nullopt, false, true, false},
+                 {"scanning", std::nullopt, true, false, true},
+                 {"found silence", QList<StudioMsRange>{{1000, 3000}}, false, true, false},
+                 {"found none", QList<StudioMsRange>{}, false, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel.setValues({StudioSilenceLevel::balanced, 4000, c.silences, c.scanning});
+        EXPECT_EQ(panel.processButton()->reacts(), c.reacts);
+        EXPECT_EQ(panel.processButton()->busy(), c.busy);
+    }
+}
+
+// The loudness card measures the file once at a time with one ffmpeg loudness pass; a pass that
+// gives no figure says so, and the card words what reaching the target would do.
+TEST_F(StudioWorkspaceTest, TheLoudnessIsMeasuredOnceAtATimeAndAFailedPassSaysSo)
+{
+    const QString tone = env.path(QStringLiteral("tone.mp4"));
+    QFile::copy(TestMedia::make(QStringLiteral("studio-tone.mp4"),
+                                {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-f", "lavfi", "-i",
+                                 "sine=frequency=440:duration=2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"}),
+                tone);
+    auto gate = std::make_shared<QPromise<void>>();
+    gate->start();
+    const QFuture<void> opened = gate->future();
+    std::optional<QString> ffmpegAt = systemFfmpeg();
+    int asks = 0;
+    StudioWorkspace::Dependencies d = deps();
+    d.ffmpegPath = [opened, &asks, &ffmpegAt]() -> QCoro::Task<std::optional<QString>> {
+        ++asks;
+        co_await opened;
+        co_return ffmpegAt;
+    };
+    StudioWorkspace studio(d);
+    awaitTask(studio.setFile(tone));
+    studio.selectTool(StudioToolId::volume);
+    QCoro::Task<> first = studio.analyzeLoudness();
+    EXPECT_TRUE(studio.state().loudnessBusy);
+    awaitTask(studio.analyzeLoudness());
+    gate->finish();
+    awaitTask(std::move(first));
+    EXPECT_EQ(asks, 1);
+    EXPECT_FALSE(studio.state().loudnessBusy);
+    ASSERT_TRUE(studio.state().loudnessLufs.has_value());
+    EXPECT_LT(*studio.state().loudnessLufs, 0.0);
+    EXPECT_GT(*studio.state().loudnessLufs, -40.0);
+
+    // An ffmpeg that reports no figure: none, and the message.
+    ffmpegAt = writeFakeFfmpeg(env, QStringLiteral("silent"), "echo 'no report' >&2\nexit 0\n");
+    awaitTask(studio.analyzeLoudness());
+    EXPECT_FALSE(studio.state().loudnessLufs.has_value());
+    EXPECT_EQ(messageTexts().last(), l10n(QStringLiteral("converter.studio.loudness.readFailed")));
+
+    EXPECT_EQ(studioLoudnessFromReport(QStringLiteral("{\n\t\"input_i\" : \"-18.42\",\n\t\"input_tp\" : \"-3.1\"}")), -18.42);
+    EXPECT_FALSE(studioLoudnessFromReport(QStringLiteral("{\"input_tp\" : \"-3.1\"}")).has_value());
+    const struct {
+        double measured;
+        int target;
+        QString change;
+    } changes[] = {{-16.4, -16, l10n(QStringLiteral("converter.panels.loudness.alreadyRight"))},
+                   {-16.5, -16, l10n(QStringLiteral("converter.panels.loudness.louder"), {{QStringLiteral("db"), QStringLiteral("0.5")}})},
+                   {-12.3, -14, l10n(QStringLiteral("converter.panels.loudness.quieter"), {{QStringLiteral("db"), QStringLiteral("1.7")}})}};
+    for (const auto& c : changes)
+        EXPECT_EQ(StudioVolumePanel::loudnessChange(c.measured, c.target), c.change) << c.measured;
 }
 
 TEST_F(StudioWorkspaceTest, SilenceVocalsAndMusicJobsReadBack)

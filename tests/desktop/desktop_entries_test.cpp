@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -93,6 +94,47 @@ TEST_F(DesktopEntries, BothEntriesOfAnInstalledVersionNameTheCurrentLinkAndPassT
     EXPECT_TRUE(handlerText.contains(QStringLiteral("Exec=\"") + current + QStringLiteral("\" %u\n"))) << handlerText.toStdString();
     EXPECT_TRUE(handlerText.contains(QStringLiteral("MimeType=x-scheme-handler/tarvo;\n")));
     EXPECT_EQ(validatorComplaints(scheme.desktopFile), QString());
+}
+
+// Given the program's picture, the handler's entry names it and it lies in the icon theme: a square
+// of a theme size as it is, anything else fitted into 256 pixels; an unreadable one leaves no line.
+TEST_F(DesktopEntries, TheSchemeHandlerNamesTheProgramsIconInstalledInTheIconTheme)
+{
+    struct Case {
+        const char* name;
+        QSize picture;
+        QString folder;  // empty: no icon
+    };
+    const Case cases[] = {{"a square of a theme size", QSize(128, 128), QStringLiteral("128x128")},
+                          {"a wide picture", QSize(300, 100), QStringLiteral("256x256")},
+                          {"no picture", QSize(), QString()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString picture = env.path(QStringLiteral("mark-%1.png").arg(QString::fromLatin1(c.name).replace(' ', '-')));
+        if (c.picture.isValid()) {
+            QImage image(c.picture, QImage::Format_ARGB32);
+            image.fill(Qt::red);
+            ASSERT_TRUE(image.save(picture));
+        }
+        const QString id = QStringLiteral("com.tarvo.app%1").arg(int(&c - cases));
+        const UrlSchemeRegistration::Result scheme = test::awaitTask(UrlSchemeRegistration::registerScheme(
+            QStringLiteral("tarvo"), QStringLiteral("Tarvo"), id, QStringLiteral("/opt/tarvo/tarvo"), picture));
+        QFile handler(scheme.desktopFile);
+        ASSERT_TRUE(handler.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(handler.readAll());
+        EXPECT_EQ(validatorComplaints(scheme.desktopFile), QString());
+        if (c.folder.isEmpty()) {
+            EXPECT_FALSE(text.contains(QStringLiteral("Icon="))) << text.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(text.contains(QStringLiteral("\nIcon=") + id + QLatin1Char('\n'))) << text.toStdString();
+        const QString installed = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                                      .filePath(QStringLiteral("icons/hicolor/%1/apps/%2.png").arg(c.folder, id));
+        const QImage icon(installed);
+        ASSERT_FALSE(icon.isNull()) << installed.toStdString();
+        EXPECT_EQ(icon.width(), icon.height());
+        EXPECT_EQ(QString::number(icon.width()) + QLatin1Char('x') + QString::number(icon.height()), c.folder);
+    }
 }
 
 } // namespace

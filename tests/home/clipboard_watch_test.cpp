@@ -86,8 +86,9 @@ TEST(ClipboardWatcher, AnnouncesCopiesWhileHeldAndEachLinkOnceAMinute)
     EXPECT_EQ(texts.count(), 0);
 }
 
-// Only a clean absolute web address is a link: a copied text holding a control or a format
-// character anywhere is not offered, to the capture engine or to the radar.
+// Only a clean absolute web address is a link: a link holding a control or a format character is
+// not offered, to the capture engine or to the radar, while such characters in the prose around a
+// clean link leave it offered.
 TEST(ClipboardWatcher, ATextWithControlOrFormatCharactersIsNoLink)
 {
     auto source = std::make_shared<TestClipboardSource>();
@@ -110,7 +111,8 @@ TEST(ClipboardWatcher, ATextWithControlOrFormatCharactersIsNoLink)
         {"a lone carriage return", with(3, QStringLiteral("\rhttps://vimeo.com/1")), {}},
         {"a right-to-left override", with(4, QStringLiteral("\u202Efdp.exe")), {}},
         {"a zero-width space", with(5, QStringLiteral("\u200B")), {}},
-        {"a left-to-right mark in the prose around it", QStringLiteral("\u200Esee ") + with(6, {}), {}},
+        {"a left-to-right mark in the prose around it", QStringLiteral("\u200Esee ") + with(6, {}), with(6, {})},
+        {"an emoji's zero-width joiner in the prose", QString::fromUcs4(U"\U0001F469\u200D\U0001F4BB look ") + with(10, {}) + QStringLiteral(" \u200F!"), with(10, {})},
         {"a format character beyond the first plane", with(7, QString::fromUcs4(U"\U000E0041")), {}},
         {"a DEL", with(8, QStringLiteral("\x7f")), {}},
         {"prose over lines and tabs", QStringLiteral("look:\n\t") + with(9, {}) + QStringLiteral("\r\nbye"), with(9, {})},

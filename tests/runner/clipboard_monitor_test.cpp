@@ -66,6 +66,9 @@ TEST(ClipboardMonitor, StartsOnceTellsEachTextChangeAndReadsTheText)
          },
          QVariant(), {}},
         {"text beyond the basic plane", [&] { copy(wide); }, wide, {wide}},
+        {"a text cut at its first NUL", [&] { copy(QStringLiteral("https://example.invalid/a") + QChar(0) + QStringLiteral("hidden")); },
+         QStringLiteral("https://example.invalid/a"), {QStringLiteral("https://example.invalid/a")}},
+        {"a text that starts with a NUL", [&] { copy(QString(QChar(0)) + QStringLiteral("hidden")); }, QVariant(), {}},
     };
     for (const Case& c : cases) {
         events.clear();

@@ -208,6 +208,28 @@ TEST_F(SupportDialogs, CreateTicketValidatesSendsTrimmedTextAndTheLogOnlyWhenAsk
     EXPECT_EQ(created, 1);
 }
 
+// A plain Enter presses no button: the dialog stays open with what was typed, and nothing is sent.
+TEST_F(SupportDialogs, APlainEnterInTheNewTicketDialogClosesNothingAndSendsNothing)
+{
+    QWidget host;
+    host.show();
+    QPointer<CreateTicketDialog> dialog = new CreateTicketDialog(backendService, [] {}, {}, &host);
+    dialog->QDialog::show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.data()));
+    QTest::keyClicks(dialog->subjectField(), QStringLiteral("Broken"));
+    dialog->messageField()->setPlainText(QStringLiteral("It stops."));
+    QWidget* const fields[] = {dialog->subjectField(), dialog->categoryMenu(), dialog->attachLogsBox()};
+    for (QWidget* field : fields) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field, Qt::Key_Enter);
+        ASSERT_FALSE(dialog.isNull());
+        EXPECT_TRUE(dialog->isVisible()) << field->metaObject()->className();
+    }
+    EXPECT_EQ(dialog->subjectField()->text(), QStringLiteral("Broken"));
+    EXPECT_EQ(backend.countTo(QStringLiteral("/tickets"), QStringLiteral("POST")), 0);
+}
+
 TEST_F(SupportDialogs, ChatMergesSentRepliesByIdKeepsTextOnFailureAndShowsSupportReplies)
 {
     QJsonObject ticket = ticketRow("t-9", "Slow downloads", "in_progress", QStringLiteral("2026-03-10T10:00:00Z"));

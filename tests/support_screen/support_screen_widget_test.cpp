@@ -10,14 +10,18 @@
 #include "features/support/presentation/support_faq_section.h"
 #include "features/support/presentation/support_screen.h"
 #include "support/drawn_ink.h"
+#include "core/l10n/l10n.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 using namespace tarvo;
@@ -200,6 +204,95 @@ TEST_F(SupportScreenWidgets, FaqOpensOnDownloadProblemsAndSearchesEverything)
     EXPECT_FALSE(faq->expandedId().has_value());
     faq->selectCategory(std::nullopt);
     EXPECT_EQ(faq->shownIds().size(), 60);
+}
+
+// A tap on the tab already shown keeps the page as it is: the search, the open entry and the scroll.
+TEST_F(SupportScreenWidgets, TappingTheShownTabKeepsTheSearchTheOpenEntryAndTheScroll)
+{
+    SupportScreen screen(*container, Brand::tarvo);
+    screen.resize(900, 500);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    QPointer<SupportFaqSection> faq = screen.faq();
+    ASSERT_NE(faq, nullptr);
+    faq->selectCategory(std::nullopt);
+    faq->toggle(QStringLiteral("useProxy"));
+    QPointer<QScrollArea> scroll = screen.findChild<QScrollArea*>(QStringLiteral("support-content-help"));
+    ASSERT_NE(scroll, nullptr);
+    QCoreApplication::processEvents();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+    const int scrolled = scroll->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    const auto tapHelp = [&] {
+        QTest::mouseClick(button(&screen, QStringLiteral("support-tab-help")), Qt::LeftButton);
+        // The tap is carried out on the next turn of the event loop.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    tapHelp();
+    ASSERT_EQ(screen.faq(), faq);
+    ASSERT_FALSE(scroll.isNull());
+    EXPECT_EQ(faq->expandedId(), QStringLiteral("useProxy"));
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled);
+    EXPECT_TRUE(button(&screen, QStringLiteral("support-tab-help"))->isChecked());
+    faq->searchField()->setText(QStringLiteral("proxy"));
+    tapHelp();
+    ASSERT_EQ(screen.faq(), faq);
+    EXPECT_EQ(faq->searchField()->text(), QStringLiteral("proxy"));
+}
+
+// The question and the answer are selectable text, and a click on them opens and closes the row.
+TEST_F(SupportScreenWidgets, AClickOnAFaqRowsTextOpensAndClosesIt)
+{
+    SupportFaqSection faq;
+    faq.resize(700, 900);
+    faq.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&faq));
+    faq.selectCategory(FaqCategory::network);
+    const auto question = [&] { return faq.findChild<QWidget*>(QStringLiteral("faq-row-useProxy"))->findChild<QLabel*>(QStringLiteral("faq-question")); };
+    QTest::mouseClick(question(), Qt::LeftButton);
+    EXPECT_EQ(faq.expandedId(), QStringLiteral("useProxy"));
+    // The rows made before the click go on the next turn of the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* answer = faq.findChild<QWidget*>(QStringLiteral("faq-row-useProxy"))->findChild<QLabel*>(QStringLiteral("faq-answer"));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_TRUE(answer->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QTest::mouseClick(answer, Qt::LeftButton);
+    EXPECT_FALSE(faq.expandedId().has_value());
+}
+
+// The saved sign-in cookies are asked again each time the list is shown: a sign-in made meanwhile
+// turns "sign in" into "your sign-in expired".
+TEST_F(SupportScreenWidgets, TheProblemsListFollowsASignInMadeSinceItWasBuilt)
+{
+    QStringList signedIn;
+    int asks = 0;
+    host->signedInPlatforms = [&]() -> QCoro::Task<QStringList> {
+        ++asks;
+        QStringList answer = signedIn;
+        co_return answer;
+    };
+    setDownloads({supportFailure(1, QStringLiteral("youtube"), QStringLiteral("loginRequired:Sign in to confirm your age"),
+                                 QStringLiteral("First"), kAt.addSecs(-100))});
+    SupportScreen screen(*container, Brand::tarvo);
+    screen.resize(1000, 800);
+    screen.show();
+    const auto shows = [&](const QString& key) {
+        const QString text = l10nArgs(key, {QStringLiteral("Youtube")});
+        return QTest::qWaitFor([&] {
+            for (QLabel* label : screen.findChildren<QLabel*>())
+                if (label->isVisibleTo(&screen) && label->text() == text)
+                    return true;
+            return false;
+        });
+    };
+    EXPECT_TRUE(shows(QStringLiteral("downloads.needsSignIn")));
+    signedIn = {QStringLiteral("YouTube")};
+    const int before = asks;
+    screen.hide();
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asks > before; }));
+    EXPECT_TRUE(shows(QStringLiteral("downloads.signInExpired")));
 }
 
 // The quick-help cards' arrows point on in the reading direction, turned by a live switch of it.

@@ -1,6 +1,8 @@
 #include "core/platform/url_scheme_registration.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -26,7 +28,8 @@ QString UrlSchemeRegistration::quoteExecArgument(const QString& argument)
     return quoted;
 }
 
-QString UrlSchemeRegistration::desktopEntry(const QString& scheme, const QString& displayName, const QString& executable)
+QString UrlSchemeRegistration::desktopEntry(const QString& scheme, const QString& displayName, const QString& executable,
+                                            const QString& iconName)
 {
     auto plain = [](QString value) {
         // A string value holds no line breaks and escapes its backslashes.
@@ -41,12 +44,36 @@ QString UrlSchemeRegistration::desktopEntry(const QString& scheme, const QString
                           "Terminal=false\n"
                           "NoDisplay=true\n"
                           "MimeType=x-scheme-handler/%3;\n")
-        .arg(plain(displayName), quoteExecArgument(executable), scheme);
+               .arg(plain(displayName), quoteExecArgument(executable), scheme) +
+           (iconName.isEmpty() ? QString() : QStringLiteral("Icon=") + plain(iconName) + QLatin1Char('\n'));
+}
+
+bool UrlSchemeRegistration::installIcon(const QString& iconFile, const QString& applicationId)
+{
+    const QImage source(iconFile);
+    if (source.isNull())
+        return false;
+    // A square picture of a theme size goes in as it is; any other is fitted into 256 pixels.
+    static const QList<int> themeSizes{16, 22, 24, 32, 48, 64, 96, 128, 192, 256, 512};
+    const int kSide = source.width() == source.height() && themeSizes.contains(source.width()) ? source.width() : 256;
+    QImage icon(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    {
+        const QImage scaled = source.scaled(kSide, kSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPainter painter(&icon);
+        painter.drawImage((kSide - scaled.width()) / 2, (kSide - scaled.height()) / 2, scaled);
+    }
+    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                               .filePath(QStringLiteral("icons/hicolor/%1x%1/apps").arg(kSide));
+    if (!QDir().mkpath(folder))
+        return false;
+    QSaveFile file(QDir(folder).filePath(applicationId + QStringLiteral(".png")));
+    return file.open(QIODevice::WriteOnly) && icon.save(&file, "PNG") && file.commit();
 }
 
 QCoro::Task<UrlSchemeRegistration::Result> UrlSchemeRegistration::registerScheme(QString scheme, QString displayName,
                                                                                  QString applicationId,
-                                                                                 QString executable)
+                                                                                 QString executable, QString iconFile)
 {
     const QString folder =
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("applications"));
@@ -58,7 +85,9 @@ QCoro::Task<UrlSchemeRegistration::Result> UrlSchemeRegistration::registerScheme
     QSaveFile file(result.desktopFile);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error(file.errorString().toStdString());
-    file.write(desktopEntry(scheme, displayName, executable).toUtf8());
+    // Without an icon the desktop shows its generic one; the entry is written all the same.
+    const QString iconName = !iconFile.isEmpty() && installIcon(iconFile, applicationId) ? applicationId : QString();
+    file.write(desktopEntry(scheme, displayName, executable, iconName).toUtf8());
     if (!file.commit())
         throw std::runtime_error(file.errorString().toStdString());
 

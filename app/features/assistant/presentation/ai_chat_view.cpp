@@ -31,6 +31,7 @@
 #include <QStackedLayout>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -524,6 +525,7 @@ void AiChatView::rebuild()
     }
     m_shown = QStringLiteral("messages");
     m_delegate->forgetAllBut(messages);
+    dropSelectable();
     m_model->setMessages(messages);
     m_stack->setCurrentWidget(m_list);
     if (!m_firstScroll) {
@@ -600,6 +602,42 @@ void AiChatView::copyMessage(const QString& messageId)
     }
 }
 
+void AiChatView::placeSelectable(const QModelIndex& index)
+{
+    const ChatMessageResponse& message = m_model->messages().at(index.row());
+    const QRect row = m_list->visualRect(index);
+    const auto& laid = m_delegate->laidOut(message, row.width());
+    const auto g = m_delegate->geometry(message, row.width(), laid);
+    if (!m_selectable) {
+        // A painted bubble cannot be selected: a read-only copy of its text lies exactly over the
+        // painted one, so a drag selects it and the usual keys copy it.
+        m_selectable = new QTextEdit(m_list->viewport());
+        m_selectable->setObjectName(QStringLiteral("assistant-selectable-text"));
+        m_selectable->setReadOnly(true);
+        m_selectable->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        m_selectable->setFrameShape(QFrame::NoFrame);
+        m_selectable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_selectable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_selectable->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+        m_selectable->viewport()->setAutoFillBackground(false);
+        m_selectable->viewport()->setCursor(Qt::IBeamCursor);
+        connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &AiChatView::dropSelectable);
+    }
+    QTextDocument* copy = laid.document->clone(m_selectable);
+    m_selectable->setDocument(copy);
+    m_selectableId = message.id;
+    m_selectable->setGeometry(QRect(g.bubble.topLeft() + QPoint(16, 12), QSize(laid.textWidth, laid.height)).translated(row.topLeft()));
+    m_selectable->show();
+}
+
+void AiChatView::dropSelectable()
+{
+    if (!m_selectable)
+        return;
+    m_selectable->hide();
+    m_selectableId.clear();
+}
+
 bool AiChatView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_field && event->type() == QEvent::KeyPress) {
@@ -620,6 +658,11 @@ bool AiChatView::eventFilter(QObject* watched, QEvent* event)
             if (hovered != m_hovered) {
                 m_hovered = hovered;
                 m_list->viewport()->update();
+            }
+            if (event->type() == QEvent::MouseMove) {
+                const QModelIndex index = m_list->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+                if (index.isValid() && index.data(Qt::UserRole).toString() != m_selectableId)
+                    placeSelectable(index);
             }
         }
         if (event->type() == QEvent::MouseButtonRelease) {

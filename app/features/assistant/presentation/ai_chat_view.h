@@ -17,6 +17,7 @@
 class QLabel;
 class QListView;
 class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 class QStackedLayout;
 class QTextDocument;
@@ -71,12 +72,18 @@ public:
     QString hoveredMessage() const { return m_hovered; }
     // How many times a message's text was laid out so far (each is laid out once per width).
     int bubbleLayouts() const;
+    // The selectable copy of the text under the pointer, laid over its bubble; none yet.
+    QTextEdit* selectableText() const { return m_selectable; }
+    QString selectableMessage() const { return m_selectableId; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
+    // Lays the selectable text over the message's bubble, so its text can be selected and copied.
+    void placeSelectable(const QModelIndex& index);
+    void dropSelectable();
 
     ProviderContainer& m_container;
     Brand m_brand;
@@ -97,6 +104,8 @@ private:
     QPushButton* m_send = nullptr;
     QString m_shown;
     QString m_hovered;
+    QTextEdit* m_selectable = nullptr;
+    QString m_selectableId;
     bool m_sending = false;
     bool m_firstScroll = false;
     std::map<QString, std::unique_ptr<ScheduledCall>> m_copied;

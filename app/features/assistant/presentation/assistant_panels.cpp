@@ -136,12 +136,35 @@ HistoryPanel::HistoryPanel(ProviderContainer& container, Brand brand, std::funct
     connect(&sessions, &ValueHolderBase::changed, this, &HistoryPanel::rebuildList);
     connect(&container.read(assistantSearchQueryProvider), &ValueHolderBase::changed, this, &HistoryPanel::rebuildList);
     connect(&container.read(assistantHistoryFilterProvider), &ValueHolderBase::changed, this, &HistoryPanel::rebuildList);
+    // A new selection is only marked: a list made again would start at the top, and the second
+    // click of a double click would land on another card.
     connect(&container.read(selectedHistorySessionProvider), &ValueHolderBase::changed, this, [this] {
-        rebuildList();
+        showSelection();
         rebuildPane();
     });
     rebuildList();
     rebuildPane();
+}
+
+namespace {
+
+void markSessionCard(AssistantSessionCard* card, bool selected)
+{
+    card->setProperty("selected", selected);
+    card->setStyleSheet(selected ? QStringLiteral("#assistant-session-card { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                                       .arg(assistantPanelDark() ? QStringLiteral("rgba(255,255,255,0.06)") : QStringLiteral("rgba(0,0,0,0.04)"),
+                                            assistantHairline())
+                                 : QStringLiteral("#assistant-session-card { border: 1px solid transparent; border-radius: 8px; }"
+                                                  "#assistant-session-card:hover { background: rgba(127,127,127,0.06); }"));
+}
+
+} // namespace
+
+void HistoryPanel::showSelection()
+{
+    const AssistantSessionId selected = m_container.read(selectedHistorySessionProvider).value();
+    for (AssistantSessionCard* card : cards())
+        markSessionCard(card, selected == card->sessionId());
 }
 
 QList<AssistantSessionCard*> HistoryPanel::cards() const
@@ -229,13 +252,7 @@ void HistoryPanel::rebuildList()
                     auto* card = new AssistantSessionCard(session.id, rows);
                     card->setObjectName(QStringLiteral("assistant-session-card"));
                     card->setCursor(Qt::PointingHandCursor);
-                    card->setProperty("selected", selected == session.id);
-                    card->setStyleSheet(selected == session.id
-                                            ? QStringLiteral("#assistant-session-card { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                                                  .arg(assistantPanelDark() ? QStringLiteral("rgba(255,255,255,0.06)") : QStringLiteral("rgba(0,0,0,0.04)"),
-                                                       assistantHairline())
-                                            : QStringLiteral("#assistant-session-card { border: 1px solid transparent; border-radius: 8px; }"
-                                                             "#assistant-session-card:hover { background: rgba(127,127,127,0.06); }"));
+                    markSessionCard(card, selected == session.id);
                     auto* line = new QHBoxLayout(card);
                     line->setContentsMargins(8, 6, 8, 6);
                     auto* statusBar = new QFrame(card);

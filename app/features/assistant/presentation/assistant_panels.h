@@ -55,6 +55,8 @@ public:
 private:
     void rebuildList();
     void rebuildPane();
+    // Marks the selected card on the cards already shown, so the list keeps its scroll.
+    void showSelection();
 
     ProviderContainer& m_container;
     Brand m_brand;

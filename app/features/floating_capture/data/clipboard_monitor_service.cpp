@@ -244,8 +244,9 @@ QCoro::Task<> ClipboardMonitorService::stopSource()
 namespace {
 
 // Control and format characters (a NUL, a terminal escape, a lone carriage return, a direction
-// override, a zero-width joiner) have no place in a link someone copied to download: a text that
-// holds one is not offered. The line breaks and tabs between the words of a copied text stay.
+// override, a zero-width joiner) have no place in a link someone copied to download: a link that
+// holds one is not offered. The prose around a link may hold them (an emoji's joiner, a direction
+// mark in a right-to-left message) and the line breaks and tabs between its words.
 bool holdsHiddenCharacters(const QString& text)
 {
     const QList<uint> points = text.toUcs4();
@@ -293,7 +294,7 @@ void ClipboardMonitorService::processClipboardChange(const QString& text)
 std::optional<QString> ClipboardMonitorService::normalizeEligibleMediaUrl(const QString& text) const
 {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || holdsHiddenCharacters(trimmed))
+    if (trimmed.isEmpty())
         return std::nullopt;
     const QString link = Validators::normalizeDownloadableInput(trimmed);
     if (!Validators::isDownloadableUrl(link) || holdsHiddenCharacters(link))

@@ -136,6 +136,10 @@ CreateTicketDialog::CreateTicketDialog(std::shared_ptr<BackendService> backend, 
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_submit);
     outer->addLayout(buttons);
+    // Shown in a dialog, a button would otherwise become the default one, and a plain Enter in a
+    // field would press Cancel and lose what was typed: only Ctrl+Enter submits.
+    m_cancel->setAutoDefault(false);
+    m_submit->setAutoDefault(false);
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_submit, &QPushButton::clicked, this, [this] { QCoro::connect(submit(), this, [] {}); });

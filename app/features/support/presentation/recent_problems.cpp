@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -196,16 +197,29 @@ RecentProblems::RecentProblems(ProviderContainer& container, Brand brand, QWidge
     m_column->setSpacing(0);
     connect(&container.read(recentFailureGroupsProvider), &RecentFailureGroups::changed, this, &RecentProblems::rebuild);
     connect(&container.read(dismissedFailuresProvider), &DismissedFailuresNotifier::stateChanged, this, &RecentProblems::rebuild);
-    SupportHost& host = container.read(supportHostProvider);
-    if (host.signedInPlatforms) {
-        QPointer<RecentProblems> self(this);
-        QCoro::Task<QStringList> reading = host.signedInPlatforms();
-        QCoro::connect(std::move(reading), this, [self](const QStringList& platforms) {
-            if (self)
-                self->setSignedInPlatforms(platforms);
-        });
-    }
+    // A sign-in made since the list was built changes what its entries say.
+    connect(&container.read(recentFailureGroupsProvider), &RecentFailureGroups::changed, this, &RecentProblems::readSignedIn);
+    readSignedIn();
     rebuild();
+}
+
+void RecentProblems::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    readSignedIn();
+}
+
+void RecentProblems::readSignedIn()
+{
+    SupportHost& host = m_container.read(supportHostProvider);
+    if (!host.signedInPlatforms)
+        return;
+    QPointer<RecentProblems> self(this);
+    QCoro::Task<QStringList> reading = host.signedInPlatforms();
+    QCoro::connect(std::move(reading), this, [self](const QStringList& platforms) {
+        if (self && platforms != self->m_signedIn)
+            self->setSignedInPlatforms(platforms);
+    });
 }
 
 void RecentProblems::setSignedInPlatforms(QStringList platforms)

@@ -56,8 +56,13 @@ public:
     void openInBrowser(const DownloadEntity& download);
     void createTicket(const DownloadEntity& download);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void rebuild();
+    // Asks which platforms have saved sign-in cookies now; a different answer rebuilds the list.
+    void readSignedIn();
     QWidget* failureCard(const FailureGroup& group, const FailureGroupView& view);
     QWidget* pelkinRow(const FailureGroup& group, const FailureGroupView& view, bool initiallyExpanded);
     void addFailureTitles(QHBoxLayout* header, const FailureGroupView& view, QWidget* parent);

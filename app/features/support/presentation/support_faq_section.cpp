@@ -43,6 +43,7 @@ public:
         question->setText(entry.question());
         question->setWordWrap(true);
         question->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        question->installEventFilter(this);
         QFont bold = question->font();
         bold.setBold(true);
         question->setFont(bold);
@@ -60,6 +61,7 @@ public:
             answer->setText(entry.answer());
             answer->setWordWrap(true);
             answer->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            answer->installEventFilter(this);
             answer->setStyleSheet(QStringLiteral("color: %1; padding-left: 26px;").arg(supportCss(theme.roles.textMuted)));
             column->addWidget(answer);
         }
@@ -71,6 +73,17 @@ protected:
         QFrame::mouseReleaseEvent(event);
         if (event->button() == Qt::LeftButton && m_onClick)
             m_onClick();
+    }
+    // The selectable texts take the mouse themselves: a plain click on them opens or closes the
+    // row too, while a drag that selects text leaves it as it is.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* label = qobject_cast<QLabel*>(watched);
+            if (label && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !label->hasSelectedText() && m_onClick)
+                m_onClick();
+        }
+        return QFrame::eventFilter(watched, event);
     }
 
 private:

@@ -193,9 +193,12 @@ SupportScreen::SupportScreen(ProviderContainer& container, Brand brand, QWidget*
 
 void SupportScreen::setShowProblems(bool problems)
 {
+    const bool same = m_showProblems == problems;
     m_showProblems = problems;
     rebuildTabs();
-    rebuildContent();
+    // The tab already shown keeps its search, its open entries and its scroll.
+    if (!same)
+        rebuildContent();
 }
 
 void SupportScreen::rebuildTabs()

@@ -1,6 +1,7 @@
 #include "features/converter/data/services/conversion_output_targets.h"
 
 #include "core/errors/app_exception.h"
+#include "core/logging/app_logger.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,6 +159,21 @@ void ConversionOutputTargets::deletePartialOutput(const QString& outputPath, boo
     const QFileInfo file(outputPath);
     if (file.isFile() || file.isSymLink())
         QFile::remove(outputPath);
+}
+
+void ConversionOutputTargets::cleanupTempFiles(const QString& outputPath)
+{
+    const QFileInfo output(outputPath);
+    for (const char* suffix : {"_vidstab_pass1.trf", "_palette.png"}) {
+        const QString leftover = output.dir().filePath(output.completeBaseName() + QLatin1String(suffix));
+        if (!QFileInfo(leftover).isFile())
+            continue;
+        if (!QFile::remove(leftover)) {
+            appLogger().debug(QStringLiteral("[ConversionQueue] Temp cleanup error: cannot remove ") + leftover);
+            return;
+        }
+        appLogger().debug(QStringLiteral("[ConversionQueue] Cleaned temp file: ") + leftover);
+    }
 }
 
 } // namespace tarvo

@@ -44,6 +44,9 @@ public:
     // Deletes the partial output of a job that reached converting; errors are swallowed. A split
     // folder loses only the split's own pieces, and then itself when nothing else is left in it.
     static void deletePartialOutput(const QString& outputPath, bool split, const QString& input);
+    // Deletes the intermediate files a two-pass filter could leave beside an output, named after
+    // it: "<name>_vidstab_pass1.trf" and "<name>_palette.png". The first error ends the clean-up.
+    static void cleanupTempFiles(const QString& outputPath);
 };
 
 } // namespace tarvo

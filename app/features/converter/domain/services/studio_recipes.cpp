@@ -1177,4 +1177,15 @@ std::optional<ConversionConfig> studioRecipe(StudioToolId tool, const StudioSour
     }
 }
 
+std::optional<double> studioLoudnessFromReport(const QString& report)
+{
+    static const QRegularExpression inputI(QStringLiteral("\"input_i\"\\s*:\\s*\"(-?[0-9.]+)\""));
+    const QRegularExpressionMatch match = inputI.match(report);
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double lufs = match.captured(1).toDouble(&ok);
+    return ok ? std::optional<double>(lufs) : std::nullopt;
+}
+
 } // namespace tarvo

@@ -81,6 +81,8 @@ QString studioSilenceFilter(StudioSilenceLevel level);
 // The silent ranges in ffmpeg's silencedetect report, clamped to the file's length; a silence
 // still open at the end runs to it.
 QList<StudioMsRange> studioParseSilences(const QString& report, qint64 durationMs);
+// The integrated loudness in a loudness pass's report ("input_i": "-18.42"); none without it.
+std::optional<double> studioLoudnessFromReport(const QString& report);
 // What is left once the silences go, each piece widened by 60 ms so that words keep their edges.
 QList<StudioMsRange> studioKeptFromSilences(const QList<StudioMsRange>& silences, qint64 durationMs);
 ConversionConfig studioDesilenceConfig(const StudioSource& source, const QList<StudioMsRange>& kept);

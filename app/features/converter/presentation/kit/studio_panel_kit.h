@@ -188,6 +188,7 @@ public:
     void setValues(bool enabled, const QString& label, bool busy);
     bool busy() const { return m_busy; }
     bool reacts() const { return isEnabled(); }
+    QString label() const { return m_label; }
 
     // Where the icon and the label stand: one group in the middle, the icon on the reading side's
     // start (so on the right in a right-to-left language).

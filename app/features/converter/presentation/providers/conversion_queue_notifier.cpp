@@ -208,6 +208,7 @@ QCoro::Task<> ConversionQueueNotifier::loadFromDatabase()
         for (int i = 0; i < read.size(); ++i) {
             if (!isActiveConversionStatus(read[i].status))
                 continue;
+            ConversionOutputTargets::cleanupTempFiles(read[i].outputPath);
             QCoro::Task<> settling = reconcileInterruptedJob(read[i]);
             co_await settling;
             if (!*alive)
@@ -714,6 +715,7 @@ QCoro::Task<> ConversionQueueNotifier::onError(QString id, QString message)
                                     {std::nullopt, readable, std::nullopt, now});
     forgetRun(id);
     deleteOutputArtifact(before);
+    ConversionOutputTargets::cleanupTempFiles(before.outputPath);
     notifyIfEnabled(before.inputFilename, QStringLiteral("❌ Conversion Failed"));
     processQueue();
     co_return;
@@ -836,6 +838,7 @@ QCoro::Task<> ConversionQueueNotifier::markCompleted(ConversionJob job, qint64 s
     const ConversionJob completed = current->copyWith(changes);
     replace(completed);
     forgetRun(job.id);
+    ConversionOutputTargets::cleanupTempFiles(completed.outputPath);
     appLogger().info(QStringLiteral("[ConversionQueue] Completed: %1 (%2 bytes)").arg(completed.outputFilename).arg(size));
     notifyIfEnabled(completed.outputFilename, QStringLiteral("✅ Conversion Complete"));
     processQueue();

@@ -242,7 +242,10 @@ public:
                 QPointer<StudioLibraryView> view = m_view;
                 QMenu menu;
                 for (StudioLibraryAction entry : studioLibraryMoreActions(job)) {
-                    QAction* item = menu.addAction(AppIcon::icon(libraryActionIcon(entry), QColor(0x88, 0x88, 0x88), 18), libraryActionText(entry));
+                    // Deleting the file is drawn in the danger colour.
+                    const QColor tint = entry == StudioLibraryAction::deleteFile ? AppColors::qcolor(AppColors::roles().danger)
+                                                                                 : QColor(0x88, 0x88, 0x88);
+                    QAction* item = menu.addAction(AppIcon::icon(libraryActionIcon(entry), tint, 18), libraryActionText(entry));
                     QObject::connect(item, &QAction::triggered, &menu, [view, id = job.id, entry] {
                         if (view)
                             view->runAction(id, entry);

@@ -25,8 +25,9 @@ QString outputStatusText(const ConversionJob& job)
 
 } // namespace
 
-StudioOutputSection::StudioOutputSection(std::function<QList<ConversionJob>()> jobs, Actions actions, QWidget* parent)
-    : QWidget(parent), m_jobs(std::move(jobs)), m_actions(std::move(actions))
+StudioOutputSection::StudioOutputSection(std::function<QList<ConversionJob>()> jobs, Actions actions, QWidget* parent,
+                                         std::function<QSet<QString>()> hidden)
+    : QWidget(parent), m_jobs(std::move(jobs)), m_hidden(std::move(hidden)), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("studio-output-section"));
     auto* outer = new QVBoxLayout(this);
@@ -46,11 +47,22 @@ StudioOutputSection::StudioOutputSection(std::function<QList<ConversionJob>()> j
 void StudioOutputSection::showAnew()
 {
     const QList<ConversionJob> jobs = m_jobs ? m_jobs() : QList<ConversionJob>();
-    QString key;
+    const QSet<QString> hidden = m_hidden ? m_hidden() : QSet<QString>();
+    // The queue lists what it loaded newest first and appends what is added after: only the
+    // creation times give the newest jobs.
+    QList<ConversionJob> recent;
     for (const ConversionJob& job : jobs)
+        if (!hidden.contains(job.id))
+            recent << job;
+    std::stable_sort(recent.begin(), recent.end(),
+                     [](const ConversionJob& a, const ConversionJob& b) { return a.createdAt > b.createdAt; });
+    if (recent.size() > kShown)
+        recent.resize(kShown);
+    QString key = QString::number(jobs.size()) + QLatin1Char('#');
+    for (const ConversionJob& job : std::as_const(recent))
         key += job.id + QLatin1Char(':') + conversionStatusName(job.status) + QLatin1Char(';');
     if (key == m_key && m_content) {
-        for (const ConversionJob& job : jobs)
+        for (const ConversionJob& job : std::as_const(recent))
             if (QLabel* line = m_lines.value(job.id); line && isActiveConversionStatus(job.status))
                 line->setText(job.progressPercent());
         return;
@@ -58,21 +70,22 @@ void StudioOutputSection::showAnew()
     ++m_resets;
     m_key = key;
     m_lines.clear();
-    if (m_content)
+    if (m_content) {
+        m_content->hide();
         m_content->deleteLater();
+    }
     m_content = new QWidget(this);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     m_column->addWidget(m_content);
-    // Newest first.
-    QList<ConversionJob> recent = jobs;
-    std::reverse(recent.begin(), recent.end());
-    if (recent.isEmpty())
+    if (jobs.isEmpty())
         column->addWidget(StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("output.empty")), m_content));
-    for (int i = 0; i < recent.size() && i < kShown; ++i)
-        column->addWidget(jobTile(recent[i], m_content));
-    m_seeAll->setText(StudioPanelKit::studioText(QStringLiteral("output.seeAll"), {{QStringLiteral("count"), QString::number(jobs.size())}}));
-    m_seeAll->setVisible(jobs.size() > kShown);
+    for (const ConversionJob& job : std::as_const(recent))
+        column->addWidget(jobTile(job, m_content));
+    m_seeAll->setText(recent.size() < jobs.size()
+                          ? StudioPanelKit::studioText(QStringLiteral("output.seeAll"), {{QStringLiteral("count"), QString::number(jobs.size())}})
+                          : StudioPanelKit::studioText(QStringLiteral("output.openLibrary")));
+    m_seeAll->setVisible(!jobs.isEmpty());
 }
 
 QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
@@ -104,19 +117,41 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
     m_lines.insert(job.id, lineLabel);
     auto* actions = new QHBoxLayout();
     const QString id = job.id;
-        if (job.status == ConversionStatus::completed) {
-        auto* open = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.open")), tile);
-        auto* reveal = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.showInFolder")), tile);
-        actions->addWidget(open);
-        actions->addWidget(reveal);
-        connect(open, &QPushButton::clicked, this, [this, job] {
-            if (m_actions.open)
-                m_actions.open(job);
+    const auto addLog = [&] {
+        auto* log = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.log")), tile);
+        actions->addWidget(log);
+        connect(log, &QPushButton::clicked, this, [this, job] {
+            if (m_actions.log)
+                m_actions.log(job);
         });
+    };
+    const auto addDismiss = [&] {
+        auto* dismiss = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.dismiss")), tile);
+        dismiss->setObjectName(QStringLiteral("studio-job-dismiss"));
+        actions->addWidget(dismiss);
+        connect(dismiss, &QPushButton::clicked, this, [this, id] {
+            if (m_actions.dismiss)
+                m_actions.dismiss(id);
+        });
+    };
+    if (job.status == ConversionStatus::completed) {
+        // A split result is a set of files, not one to play.
+        if (!job.config.splitInterval) {
+            auto* open = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.open")), tile);
+            actions->addWidget(open);
+            connect(open, &QPushButton::clicked, this, [this, job] {
+                if (m_actions.open)
+                    m_actions.open(job);
+            });
+        }
+        auto* reveal = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.showInFolder")), tile);
+        actions->addWidget(reveal);
         connect(reveal, &QPushButton::clicked, this, [this, id] {
             if (m_actions.reveal)
                 m_actions.reveal(id);
         });
+        addLog();
+        addDismiss();
     } else if (isActiveConversionStatus(job.status) || job.status == ConversionStatus::queued) {
         auto* cancel = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.cancel")), tile);
         actions->addWidget(cancel);
@@ -124,20 +159,18 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
             if (m_actions.cancel)
                 m_actions.cancel(id);
         });
-    } else {
+    } else if (job.status == ConversionStatus::failed) {
         auto* retry = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.retry")), tile);
         actions->addWidget(retry);
         connect(retry, &QPushButton::clicked, this, [this, id] {
             if (m_actions.retry)
                 m_actions.retry(id);
         });
+        addLog();
+        addDismiss();
+    } else {
+        addDismiss();
     }
-    auto* log = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.log")), tile);
-    actions->addWidget(log);
-    connect(log, &QPushButton::clicked, this, [this, job] {
-        if (m_actions.log)
-            m_actions.log(job);
-    });
     actions->addStretch(1);
     column->addLayout(actions);
     return tile;

@@ -3,6 +3,7 @@
 #include "core/conversion/conversion_job.h"
 
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -13,7 +14,7 @@ class QVBoxLayout;
 
 namespace tarvo {
 
-// The studio's recent results: the four newest jobs as tiles with their status, progress or
+// The studio's recent results: the four newest jobs not dismissed, as tiles with their status, progress or
 // sizes and their actions, and the link to the whole library. A progress tick rewrites its tile's
 // line only; the tiles are laid out anew when the jobs or their statuses change.
 class StudioOutputSection : public QWidget {
@@ -28,9 +29,12 @@ public:
         std::function<void(const QString& id)> retry;
         std::function<void(const ConversionJob&)> log;
         std::function<void()> seeAll;
+        // Hides a tile until the program restarts; the job stays in the queue and the library.
+        std::function<void(const QString& id)> dismiss;
     };
 
-    StudioOutputSection(std::function<QList<ConversionJob>()> jobs, Actions actions, QWidget* parent = nullptr);
+    StudioOutputSection(std::function<QList<ConversionJob>()> jobs, Actions actions, QWidget* parent = nullptr,
+                        std::function<QSet<QString>()> hidden = {});
 
     // Reads the jobs again.
     void showAnew();
@@ -41,6 +45,7 @@ private:
     QWidget* jobTile(const ConversionJob& job, QWidget* parent);
 
     std::function<QList<ConversionJob>()> m_jobs;
+    std::function<QSet<QString>()> m_hidden;
     Actions m_actions;
     QVBoxLayout* m_column = nullptr;
     QWidget* m_content = nullptr;

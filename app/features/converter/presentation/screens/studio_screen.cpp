@@ -9,6 +9,8 @@
 #include "features/player/presentation/providers/player_screens.h"
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/every_language_width.h"
 #include "features/converter/domain/services/conversion_playback_adapter.h"
 #include "features/converter/domain/services/studio_formatting.h"
@@ -16,11 +18,13 @@
 #include "features/converter/presentation/kit/studio_panel_kit.h"
 #include "features/converter/presentation/kit/studio_tool_panel.h"
 #include "features/converter/presentation/providers/conversion_queue_notifier.h"
+#include "features/converter/presentation/providers/studio_presets_notifier.h"
 #include "features/converter/presentation/screens/studio_library_view.h"
 #include "features/converter/presentation/screens/studio_output_section.h"
 #include "features/converter/presentation/screens/studio_tool_preview.h"
 #include "features/converter/presentation/widgets/studio_tool_panels.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCoroSignal>
@@ -29,10 +33,11 @@
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QToolButton>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -44,7 +49,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyleHints>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tarvo {
@@ -101,32 +108,44 @@ public:
         // One choice starts on the newest download, so Enter takes it.
         if (!multiple && m_list->count() > 0)
             m_list->setCurrentRow(0);
-        m_choose->setEnabled(!m_list->selectedItems().isEmpty());
         m_list->setFocus();
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
-            m_choose->setEnabled(!m_list->selectedItems().isEmpty());
-        });
+        connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { noteSelection(); });
+        noteSelection();
         connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
         connect(search, &QLineEdit::textChanged, this, [this](const QString& text) {
-            for (int i = 0; i < m_list->count(); ++i)
-                m_list->item(i)->setHidden(!m_list->item(i)->text().contains(text, Qt::CaseInsensitive));
+            // Blanks alone search for nothing; the title and the file name both count.
+            const QString wanted = text.trimmed();
+            for (int i = 0; i < m_list->count(); ++i) {
+                QListWidgetItem* item = m_list->item(i);
+                const QString name = QFileInfo(item->data(Qt::UserRole).toString()).fileName();
+                item->setHidden(!wanted.isEmpty() && !item->text().contains(wanted, Qt::CaseInsensitive)
+                                && !name.contains(wanted, Qt::CaseInsensitive));
+            }
         });
     }
-    // The chosen paths in list order.
-    QStringList chosen() const
-    {
-        QStringList paths;
-        for (int i = 0; i < m_list->count(); ++i)
-            if (m_list->item(i)->isSelected())
-                paths << m_list->item(i)->data(Qt::UserRole).toString();
-        return paths;
-    }
+    // The chosen paths in the order they were ticked.
+    QStringList chosen() const { return m_order; }
 
 private:
+    void noteSelection()
+    {
+        m_choose->setEnabled(!m_list->selectedItems().isEmpty());
+        // Kept in the order they were ticked: a merge list takes them so.
+        QStringList selected;
+        for (int i = 0; i < m_list->count(); ++i)
+            if (m_list->item(i)->isSelected())
+                selected << m_list->item(i)->data(Qt::UserRole).toString();
+        m_order.removeIf([&selected](const QString& path) { return !selected.contains(path); });
+        for (const QString& path : std::as_const(selected))
+            if (!m_order.contains(path))
+                m_order << path;
+    }
+
     QListWidget* m_list = nullptr;
     QPushButton* m_choose = nullptr;
+    QStringList m_order;
 };
 
 } // namespace
@@ -217,6 +236,10 @@ StudioScreen::StudioScreen(Options options, QWidget* parent) : QWidget(parent), 
         connect(m_options.workspace.queue.get(), &ConversionQueueNotifier::changed, this, &StudioScreen::refreshJobs);
     if (m_options.workspace.outputDir)
         connect(m_options.workspace.outputDir.get(), &StudioOutputDirNotifier::stateChanged, this, &StudioScreen::setValues);
+    if (m_options.workspace.presets)
+        connect(m_options.workspace.presets.get(), &StudioPresetsNotifier::stateChanged, this, &StudioScreen::setValues);
+    if (m_options.recentHidden)
+        connect(m_options.recentHidden.get(), &ValueHolderBase::changed, this, &StudioScreen::refreshJobs);
     setValues();
     m_workspace->start();
 }
@@ -353,6 +376,22 @@ QWidget* StudioScreen::buildProcessView()
     column->addSpacing(16);
     m_stepConfig = new StudioPanelKit::StepLabel(QStringLiteral("2"), QString(), content);
     column->addWidget(m_stepConfig);
+    m_presetBar = new QWidget(content);
+    m_presetBar->setObjectName(QStringLiteral("studio-preset-bar"));
+    auto* presetRow = new QHBoxLayout(m_presetBar);
+    presetRow->setContentsMargins(0, 0, 0, 0);
+    m_presetNone = studioPlainLabel(studioText(QStringLiteral("preset.none")), m_presetBar);
+    presetRow->addWidget(m_presetNone);
+    m_presetChips = new QHBoxLayout();
+    m_presetChips->setSpacing(6);
+    presetRow->addLayout(m_presetChips);
+    presetRow->addStretch(1);
+    auto* savePreset = new QPushButton(QStringLiteral("+ ") + l10n(QStringLiteral("common.save")), m_presetBar);
+    savePreset->setObjectName(QStringLiteral("studio-preset-save"));
+    savePreset->setFlat(true);
+    presetRow->addWidget(savePreset);
+    connect(savePreset, &QPushButton::clicked, this, [this] { run(m_workspace->savePresetDialog()); });
+    column->addWidget(m_presetBar);
     m_toolStep = new QVBoxLayout();
     column->addLayout(m_toolStep);
     auto* outputRow = new QHBoxLayout();
@@ -362,10 +401,21 @@ QWidget* StudioScreen::buildProcessView()
     outputRow->addWidget(change);
     column->addLayout(outputRow);
     connect(change, &QPushButton::clicked, this, [this] { run(m_workspace->changeOutputDir()); });
+    // The name of the next single file's output; cleaned when the job is queued.
+    m_outputName = new QLineEdit(content);
+    m_outputName->setObjectName(QStringLiteral("studio-output-name"));
+    m_outputName->setPlaceholderText(studioText(QStringLiteral("output.nameHint")));
+    if (m_options.workspace.outputName)
+        m_outputName->setText(m_options.workspace.outputName->value());
+    column->addWidget(m_outputName);
+    connect(m_outputName, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (m_options.workspace.outputName)
+            m_options.workspace.outputName->set(text);
+    });
 
     column->addSpacing(16);
-    auto* recentTitle = new StudioPanelKit::StepLabel(QStringLiteral("3"), studioText(QStringLiteral("step.recent")), content);
-    column->addWidget(recentTitle);
+    m_recentTitle = new StudioPanelKit::StepLabel(QStringLiteral("3"), studioText(QStringLiteral("step.recent")), content);
+    column->addWidget(m_recentTitle);
     StudioOutputSection::Actions actions;
     actions.open = [this](const ConversionJob& job) { openResult(job); };
     actions.reveal = [this](const QString& id) { m_options.workspace.queue->revealOutputFile(id); };
@@ -373,8 +423,17 @@ QWidget* StudioScreen::buildProcessView()
     actions.retry = [this](const QString& id) { run(m_options.workspace.queue->retryJob(id)); };
     actions.log = [this](const ConversionJob& job) { showLog(job); };
     actions.seeAll = [this] { m_workspace->setMode(StudioMode::library); };
+    actions.dismiss = [this](const QString& id) {
+        if (!m_options.recentHidden)
+            return;
+        QSet<QString> hidden = m_options.recentHidden->value();
+        hidden.insert(id);
+        m_options.recentHidden->set(hidden);
+    };
     m_output = new StudioOutputSection([queue = m_options.workspace.queue] { return queue ? queue->jobs() : QList<ConversionJob>(); },
-                                       std::move(actions), content);
+                                       std::move(actions), content, [hidden = m_options.recentHidden] {
+                                           return hidden ? hidden->value() : QSet<QString>();
+                                       });
     column->addWidget(m_output);
     column->addSpacing(32);
     column->addStretch(1);
@@ -389,22 +448,28 @@ void StudioScreen::setValues()
     for (QPushButton* button : m_toolButtons)
         button->setChecked(button->property("studioTool").toString() == s.toolId);
     m_processTab->setText(studioText(QStringLiteral("mode.process")));
-    m_libraryTab->setText(QStringLiteral("%1 (%2)").arg(studioText(QStringLiteral("mode.library"))).arg(m_workspace->jobCount()));
+    // No jobs, no number.
+    m_libraryTab->setText(m_workspace->jobCount() > 0
+                              ? QStringLiteral("%1 (%2)").arg(studioText(QStringLiteral("mode.library"))).arg(m_workspace->jobCount())
+                              : studioText(QStringLiteral("mode.library")));
     m_processTab->setChecked(s.mode == StudioMode::process);
     m_libraryTab->setChecked(s.mode == StudioMode::library);
     m_modes->setCurrentIndex(s.mode == StudioMode::process ? 0 : 1);
 
     m_toolHeader->setTool(tool.id);
     const bool batch = s.batchMode && s.toolSupportsBatch();
+    // The merge tool takes its own list of files: its panel is step 1, and no file is chosen above it.
+    const bool merge = s.tool() == StudioToolId::merge;
     m_stepFiles->setValues(QStringLiteral("1"), studioText(batch ? QStringLiteral("step.files") : QStringLiteral("step.sourceFile")));
-    m_batchToggle->setVisible(s.toolSupportsBatch());
+    m_stepFiles->setVisible(!merge);
+    m_batchToggle->setVisible(!merge && s.toolSupportsBatch());
     m_batchToggle->setChecked(s.batchMode);
     m_batchToggle->setEnabled(!s.batchBusy);
     m_batchList->setVisible(batch);
     m_batchRows->clear();
     for (const QString& path : s.batchFiles)
         m_batchRows->addItem(QFileInfo(path).fileName());
-    m_fileZone->setVisible(true);
+    m_fileZone->setVisible(!merge);
     m_fileZone->setStyleSheet(QStringLiteral("#studio-file-zone { border: 1px dashed %1; border-radius: 12px; }")
                                   .arg(s.dragOver ? QStringLiteral("palette(highlight)") : QStringLiteral("palette(mid)")));
     if (s.filePath) {
@@ -428,11 +493,70 @@ void StudioScreen::setValues()
     m_pickButton->setEnabled(!s.batchBusy);
     m_homeButton->setEnabled(!s.batchBusy);
 
-    m_stepConfig->setValues(QStringLiteral("2"), s.filePath ? StudioPanelKit::toolConfigTitle(tool.id) : studioText(QStringLiteral("configure")));
+    if (merge)
+        m_stepConfig->setValues(QStringLiteral("1"), studioText(QStringLiteral("merge.stepFiles")));
+    else
+        m_stepConfig->setValues(QStringLiteral("2"), s.filePath ? StudioPanelKit::toolConfigTitle(tool.id) : studioText(QStringLiteral("configure")));
+    m_recentTitle->setValues(merge ? QStringLiteral("2") : QStringLiteral("3"), studioText(QStringLiteral("step.recent")));
     const std::optional<QString> folder = m_workspace->outputDir();
     m_outputFolder->setText(studioText(QStringLiteral("output.folder")) + QStringLiteral(": ")
                             + (folder && !folder->isEmpty() ? leftToRightRun(*folder) : studioText(QStringLiteral("output.nextToSource"))));
+    // Reading a new file empties the custom name: the field follows.
+    if (m_options.workspace.outputName && m_options.workspace.outputName->value().isEmpty() && !m_outputName->text().isEmpty())
+        m_outputName->clear();
+    showPresetBar();
     rebuildToolStep();
+}
+
+void StudioScreen::showPresetBar()
+{
+    const StudioState& s = m_workspace->state();
+    const bool shown = s.filePath.has_value() && !s.reading && s.toolHasPresets() && m_options.workspace.presets;
+    m_presetBar->setVisible(shown);
+    if (!shown)
+        return;
+    const QList<StudioPreset> presets = m_options.workspace.presets->presetsOf(s.toolId);
+    QString key = s.toolId;
+    for (const StudioPreset& preset : presets)
+        key += QLatin1Char('\n') + preset.name;
+    if (key == m_presetKey)
+        return;
+    m_presetKey = key;
+    // Later: a long press removes its chip from inside the chip's own timer.
+    while (QLayoutItem* item = m_presetChips->takeAt(0)) {
+        if (QWidget* chip = item->widget()) {
+            chip->hide();
+            chip->deleteLater();
+        }
+        delete item;
+    }
+    m_presetNone->setVisible(presets.isEmpty());
+    const QString tool = s.toolId;
+    for (const StudioPreset& preset : presets) {
+        auto* chip = new QPushButton(preset.name, m_presetBar);
+        chip->setObjectName(QStringLiteral("studio-preset-chip"));
+        chip->setToolTip(studioText(QStringLiteral("preset.chipTooltip")));
+        chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid palette(mid); border-radius: 12px; padding: 4px 12px; }"));
+        // A press held past the long-press time removes the preset; a shorter one applies it.
+        auto* hold = new QTimer(chip);
+        hold->setSingleShot(true);
+        hold->setInterval(QApplication::styleHints()->mousePressAndHoldInterval());
+        auto held = std::make_shared<bool>(false);
+        connect(chip, &QPushButton::pressed, hold, [hold, held] {
+            *held = false;
+            hold->start();
+        });
+        connect(hold, &QTimer::timeout, this, [this, tool, name = preset.name, held] {
+            *held = true;
+            m_options.workspace.presets->remove(tool, name);
+        });
+        connect(chip, &QPushButton::clicked, this, [this, hold, held, data = preset.data] {
+            hold->stop();
+            if (!*held)
+                m_workspace->applyPreset(data);
+        });
+        m_presetChips->addWidget(chip);
+    }
 }
 
 void StudioScreen::rebuildToolStep()
@@ -578,24 +702,70 @@ void StudioScreen::refreshJobs()
 void StudioScreen::showLog(const ConversionJob& job)
 {
     auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("studio-log-dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(studioText(QStringLiteral("log.title")));
+    const AppThemeData theme = AppTheme::installed();
     auto* column = new QVBoxLayout(dialog);
-    auto* text = new QPlainTextEdit(dialog);
-    text->setReadOnly(true);
+    auto* heading = new QHBoxLayout();
+    auto* icon = new QLabel(QStringLiteral(">_"), dialog);
+    icon->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-family: monospace;").arg(QColor::fromRgba(theme.roles.accent).name()));
+    heading->addWidget(icon, 0, Qt::AlignTop);
+    auto* titles = new QVBoxLayout();
+    auto* title = studioPlainLabel(studioText(QStringLiteral("log.title")), dialog);
+    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    titles->addWidget(title);
+    auto* name = new ElidedLabel(job.inputFilename, 1, dialog);
+    name->setObjectName(QStringLiteral("studio-log-file"));
+    name->setTextFormat(Qt::PlainText);
+    titles->addWidget(name);
+    heading->addLayout(titles, 1);
+    auto* cross = new QToolButton(dialog);
+    cross->setObjectName(QStringLiteral("studio-log-cross"));
+    cross->setAutoRaise(true);
+    cross->setText(QStringLiteral("\u2715"));
+    cross->setToolTip(l10n(QStringLiteral("common.close")));
+    cross->setAccessibleName(cross->toolTip());
+    heading->addWidget(cross, 0, Qt::AlignTop);
+    column->addLayout(heading);
+    column->addWidget(studioDivider(false, dialog));
     const std::optional<QString> log = m_options.jobLog ? m_options.jobLog(job.id) : std::nullopt;
-    text->setPlainText(log && !log->isEmpty() ? *log : studioText(QStringLiteral("log.empty")));
-    text->setMinimumSize(560, 320);
-    column->addWidget(text);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-    QPushButton* copy = buttons->addButton(studioText(QStringLiteral("log.copy")), QDialogButtonBox::ActionRole);
-    copy->setEnabled(log && !log->isEmpty());
+    // A log of only blank lines says as little as none.
+    const bool empty = !log || log->trimmed().isEmpty();
+    if (empty) {
+        auto* none = studioPlainLabel(studioText(QStringLiteral("log.empty")), dialog);
+        none->setObjectName(QStringLiteral("studio-log-empty"));
+        none->setAlignment(Qt::AlignCenter);
+        none->setStyleSheet(QStringLiteral("color: %1; padding: 24px;").arg(QColor::fromRgba(theme.roles.textMuted).name()));
+        column->addWidget(none, 1);
+    } else {
+        auto* text = new QPlainTextEdit(dialog);
+        text->setObjectName(QStringLiteral("studio-log-text"));
+        text->setReadOnly(true);
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        mono.setPixelSize(14);
+        text->setFont(mono);
+        text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        text->setPlainText(*log);
+        column->addWidget(text, 1);
+    }
+    auto* buttons = new QDialogButtonBox(dialog);
+    if (!empty) {
+        QPushButton* copy = buttons->addButton(studioText(QStringLiteral("log.copy")), QDialogButtonBox::ActionRole);
+        copy->setObjectName(QStringLiteral("studio-log-copy"));
+        const QString copied = *log;
+        connect(copy, &QPushButton::clicked, this, [this, copied] { run(studioCopyLog(copied, QPointer<StudioScreen>(this))); });
+    }
+    buttons->addButton(l10n(QStringLiteral("common.close")), QDialogButtonBox::RejectRole);
     column->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    const QString copied = log.value_or(QString());
-    connect(copy, &QPushButton::clicked, this, [this, copied] {
-        run(studioCopyLog(copied, QPointer<StudioScreen>(this)));
-    });
+    connect(cross, &QToolButton::clicked, dialog, &QDialog::reject);
+    // At most 720 wide and 82 % of the window's height, 24 from its edges.
+    const QWidget* frame = window();
+    const int height = frame ? int(frame->height() * 0.82) : 600;
+    const int width = frame ? std::min(720, frame->width() - 48) : 720;
+    dialog->setMaximumSize(std::max(320, width), std::max(240, height));
+    dialog->resize(std::max(320, width), empty ? dialog->sizeHint().height() : std::max(240, height));
     dialog->open();
 }
 
@@ -660,10 +830,38 @@ QCoro::Task<QStringList> StudioScreen::pickFromDownloads(QList<StudioHomeFile> f
 
 QCoro::Task<std::optional<QString>> StudioScreen::askPresetName()
 {
-    bool ok = false;
-    const QString name = QInputDialog::getText(this, studioText(QStringLiteral("preset.saveTitle")),
-                                               studioText(QStringLiteral("preset.nameHint")), QLineEdit::Normal, QString(), &ok);
-    co_return ok ? std::optional<QString>(name.trimmed()) : std::nullopt;
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("studio-preset-name-dialog"));
+    dialog->setWindowTitle(studioText(QStringLiteral("preset.saveTitle")));
+    auto* column = new QVBoxLayout(dialog);
+    auto* title = studioPlainLabel(studioText(QStringLiteral("preset.saveTitle")), dialog);
+    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    column->addWidget(title);
+    auto* field = new QLineEdit(dialog);
+    field->setPlaceholderText(studioText(QStringLiteral("preset.nameHint")));
+    column->addWidget(field);
+    auto* buttons = new QDialogButtonBox(dialog);
+    QPushButton* cancel = buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);
+    QPushButton* save = buttons->addButton(l10n(QStringLiteral("common.save")), QDialogButtonBox::AcceptRole);
+    // Enter saves: the cancel button never becomes the default.
+    cancel->setAutoDefault(false);
+    save->setDefault(true);
+    column->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto answer = std::make_shared<std::optional<QString>>();
+    connect(dialog, &QDialog::finished, dialog, [field, answer](int result) {
+        if (result == QDialog::Accepted)
+            *answer = field->text().trimmed();
+    });
+    QPointer<QDialog> guard(dialog);
+    dialog->open();
+    field->setFocus();
+    co_await qCoro(dialog, &QDialog::finished);
+    if (guard)
+        guard->deleteLater();
+    std::optional<QString> name = *answer;
+    co_return name;
 }
 
 void StudioScreen::showMessage(StudioMessageKind kind, const QString& text)

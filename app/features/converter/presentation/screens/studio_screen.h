@@ -9,15 +9,18 @@
 #include <QDateTime>
 
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
 class QBoxLayout;
+class QHBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QScrollArea;
@@ -60,6 +63,8 @@ public:
         std::function<QCoro::Task<bool>(QWidget*, int count)> confirmDelete;
         // The players of the file's preview and stage; the media engine's when none.
         std::optional<StudioPlayback> playback;
+        // The jobs dismissed from the recent results while the program runs.
+        std::shared_ptr<ValueHolder<QSet<QString>>> recentHidden;
     };
 
     StudioScreen(Options options, QWidget* parent = nullptr);
@@ -93,6 +98,7 @@ private:
     QWidget* buildProcessView();
     void setValues();
     void rebuildToolStep();
+    void showPresetBar();
     StudioToolPanel* makeToolPanel(StudioToolId tool, QWidget* parent);
     void refreshJobs();
     void showLog(const ConversionJob& job);
@@ -117,12 +123,19 @@ private:
     QWidget* m_batchList = nullptr;
     QListWidget* m_batchRows = nullptr;
     StudioPanelKit::StepLabel* m_stepConfig = nullptr;
+    StudioPanelKit::StepLabel* m_recentTitle = nullptr;
     QVBoxLayout* m_toolStep = nullptr;
     QWidget* m_toolStepContent = nullptr;
     QString m_toolStepKey;
     StudioToolPanel* m_toolPanel = nullptr;
     StudioPlaybackView* m_preview = nullptr;
     QLabel* m_outputFolder = nullptr;
+    QLineEdit* m_outputName = nullptr;
+    QWidget* m_presetBar = nullptr;
+    QHBoxLayout* m_presetChips = nullptr;
+    QLabel* m_presetNone = nullptr;
+    // What the chips were made for: the tool and its presets' names.
+    QString m_presetKey;
     StudioOutputSection* m_output = nullptr;
     StudioLibraryView* m_library = nullptr;
 };

@@ -66,6 +66,7 @@ StudioScreen::Options studioScreenOptions(ProviderContainer& container)
     options.librarySearch = container.readShared(studioSearchProvider);
     options.libraryFilter = container.readShared(studioStatusFilterProvider);
     options.libraryGroupBy = container.readShared(studioGroupByProvider);
+    options.recentHidden = container.readShared(studioRecentHiddenProvider);
     return options;
 }
 

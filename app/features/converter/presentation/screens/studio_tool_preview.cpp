@@ -89,6 +89,9 @@ StudioPlaybackView* createStudioToolPreview(StudioToolId tool, StudioWorkspace& 
     const StudioState& s = workspace.state();
     if (!s.filePath || s.reading || (!studioUsesStage(tool) && !studioUsesPreview(tool)))
         return nullptr;
+    // Without a length there is nothing to mark a part of: the trim panel says so alone.
+    if (tool == StudioToolId::trim && s.source().durationMs() < 1)
+        return nullptr;
     QPointer<StudioWorkspace> ws(&workspace);
     const auto [token, seekMs] = studioPreviewSeek(tool, s);
     std::function<void(qint64)> onPosition = [ws, tool](qint64 ms) {

@@ -183,6 +183,7 @@ QCoro::Task<> StudioWorkspace::setFile(QString path)
     s.cuts.clear();
     s.musicPath.reset();
     next.silences.reset();
+    next.loudnessLufs.reset();
     if (info && !info->hasVideo && s.volumeMode == StudioVolumeMode::mute)
         s.volumeMode = StudioVolumeMode::normalize;
     if (m_deps.outputName)

@@ -69,6 +69,9 @@ struct StudioState {
     // The silences of the last preview scan; none until scanned.
     std::optional<QList<StudioMsRange>> silences;
     bool silenceScanning = false;
+    // The file's measured integrated loudness; none until measured, and for a new file.
+    std::optional<double> loudnessLufs;
+    bool loudnessBusy = false;
     // Speech recognition into a new track: its choices, and its progress while it runs.
     WhisperQuality sttQuality = WhisperQuality::balanced;
     bool sttTranslate = false;
@@ -191,6 +194,8 @@ public:
     // The silent ranges of a file at the current level; none found without ffmpeg.
     QCoro::Task<QList<StudioMsRange>> detectSilence(QString path);
     QCoro::Task<> analyzeSilencePreview();
+    // Measures the file's integrated loudness with one ffmpeg loudness pass.
+    QCoro::Task<> analyzeLoudness();
     QCoro::Task<> pickMusic();
 
     // The overlay, blur and frames previews' positions; kept without publishing.

@@ -54,8 +54,52 @@ QCoro::Task<> StudioWorkspace::analyzeSilencePreview()
     publish(next);
 }
 
+QCoro::Task<> StudioWorkspace::analyzeLoudness()
+{
+    // A second press while one measurement runs is not a second measurement.
+    if (!m_state.filePath || m_state.loudnessBusy)
+        co_return;
+    auto shown = m_shown;
+    const int generation = m_state.fileGen;
+    const QString path = *m_state.filePath;
+    StudioState busy = m_state;
+    busy.loudnessBusy = true;
+    publish(busy);
+    std::optional<double> lufs;
+    try {
+        std::optional<QString> ffmpeg;
+        if (m_deps.ffmpegPath) {
+            QCoro::Task<std::optional<QString>> finding = m_deps.ffmpegPath();
+            ffmpeg = co_await finding;
+        }
+        if (ffmpeg) {
+            QCoro::Task<ProcessResult> running = ProcessHelper::runDirect(
+                *ffmpeg, {QStringLiteral("-hide_banner"), QStringLiteral("-i"), path, QStringLiteral("-af"),
+                          QStringLiteral("loudnorm=print_format=json"), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+            const ProcessResult result = co_await running;
+            lufs = studioLoudnessFromReport(result.stderrText);
+        }
+    } catch (...) {
+        lufs.reset();
+    }
+    if (!*shown)
+        co_return;
+    StudioState done = m_state;
+    done.loudnessBusy = false;
+    // A measurement of the file before is not this one's.
+    if (done.fileGen == generation)
+        done.loudnessLufs = lufs;
+    publish(done);
+    if (!lufs && m_state.fileGen == generation)
+        message(StudioMessageKind::info, l10n(QStringLiteral("converter.studio.loudness.readFailed")));
+}
+
 QCoro::Task<std::optional<ConversionConfig>> StudioWorkspace::desilenceConfig()
 {
+    // A scan already running (the preview's, or one a first press started) is not started again,
+    // and a second press queues nothing of its own.
+    if (m_state.silenceScanning)
+        co_return std::nullopt;
     auto shown = m_shown;
     const int generation = m_state.fileGen;
     QList<StudioMsRange> silences;

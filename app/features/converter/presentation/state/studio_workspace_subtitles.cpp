@@ -331,14 +331,27 @@ std::optional<QString> StudioWorkspace::writeTempSrt(const StudioSubTrack& track
     const QString folder = QDir(AppPaths::applicationSupportDir()).filePath(QStringLiteral("subs"));
     if (!QDir().mkpath(folder))
         return std::nullopt;
-    const QString path = QDir(folder).filePath(QStringLiteral("trk_%1_%2.srt")
-                                                   .arg(studioSafeLangTag(track.lang))
-                                                   .arg(QDateTime::currentMSecsSinceEpoch() * 1000));
-    QFile file(path);
     const QByteArray content = serializeSrt(track.lines).toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
-        return std::nullopt;
-    return path;
+    // Two tracks of one language are written within the same instant in one save: each file is
+    // created exclusively, and a name already taken moves on to the next microsecond.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000;
+    for (qint64 stamp = now; stamp < now + 100000; ++stamp) {
+        const QString path =
+            QDir(folder).filePath(QStringLiteral("trk_%1_%2.srt").arg(studioSafeLangTag(track.lang)).arg(stamp));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (file.exists())
+                continue;
+            return std::nullopt;
+        }
+        if (file.write(content) != content.size()) {
+            file.close();
+            file.remove();
+            return std::nullopt;
+        }
+        return path;
+    }
+    return std::nullopt;
 }
 
 QCoro::Task<> StudioWorkspace::queueSubtitleJob(ConversionConfig config, QString suffix)

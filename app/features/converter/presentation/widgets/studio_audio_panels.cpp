@@ -1,10 +1,12 @@
 #include "features/converter/presentation/widgets/studio_audio_panels.h"
 
+#include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "features/converter/domain/services/studio_formatting.h"
 #include "features/converter/presentation/widgets/studio_panel_card.h"
 #include "features/converter/presentation/widgets/studio_trim_panel.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -125,6 +127,29 @@ StudioVolumePanel::StudioVolumePanel(Callbacks callbacks, QWidget* parent) : QWi
     }
     chips->addStretch(1);
     targets->addLayout(chips);
+    // The loudness card: the measurement, what reaching the target does, and the button that measures.
+    m_loudness = new QFrame(m_targetBox);
+    m_loudness->setObjectName(QStringLiteral("volume-loudness"));
+    m_loudness->setStyleSheet(QStringLiteral("#volume-loudness { border: 1px solid palette(mid); border-radius: 10px; }"));
+    {
+        auto* card = new QVBoxLayout(m_loudness);
+        card->setContentsMargins(12, 10, 12, 10);
+        m_loudnessCurrent = new FieldLabel(QString(), m_loudness);
+        m_loudnessCurrent->setObjectName(QStringLiteral("loudness-current"));
+        m_loudnessEffect = new CaptionText(QString(), m_loudness);
+        m_loudnessEffect->setObjectName(QStringLiteral("loudness-effect"));
+        card->addWidget(m_loudnessCurrent);
+        card->addWidget(m_loudnessEffect);
+        m_analyze = new QPushButton(m_loudness);
+        m_analyze->setObjectName(QStringLiteral("loudness-analyze"));
+        m_analyze->setCursor(Qt::PointingHandCursor);
+        card->addWidget(m_analyze, 0, Qt::AlignLeft);
+        connect(m_analyze, &QPushButton::clicked, this, [this] {
+            if (m_callbacks.onAnalyze)
+                m_callbacks.onAnalyze();
+        });
+    }
+    targets->addWidget(m_loudness);
     column->addWidget(m_targetBox);
     m_gainBox = new QWidget(this);
     auto* gain = new QHBoxLayout(m_gainBox);
@@ -147,11 +172,21 @@ StudioVolumePanel::StudioVolumePanel(Callbacks callbacks, QWidget* parent) : QWi
     column->addWidget(m_gainBox);
     m_muteCaption = new CaptionText(audioText(QStringLiteral("volume.muteCaption")), this);
     column->addWidget(m_muteCaption);
-    column->addWidget(new ProcessButton(true, audioText(QStringLiteral("volume.action")), [this] {
+    m_process = new ProcessButton(true, audioText(QStringLiteral("volume.actionNormalize")), [this] {
         if (m_callbacks.onProcess)
             m_callbacks.onProcess();
-    }, false, this));
+    }, false, this);
+    column->addWidget(m_process);
     setValues({});
+}
+
+QString StudioVolumePanel::loudnessChange(double measuredLufs, int targetLufs)
+{
+    const double d = targetLufs - measuredLufs;
+    if (std::abs(d) < 0.5)
+        return audioText(QStringLiteral("loudness.alreadyRight"));
+    const QString db = QString::number(std::abs(d), 'f', 1);
+    return audioText(d > 0 ? QStringLiteral("loudness.louder") : QStringLiteral("loudness.quieter"), {{QStringLiteral("db"), db}});
 }
 
 QString StudioVolumePanel::gainText(double db)
@@ -172,6 +207,24 @@ void StudioVolumePanel::setValues(const Values& values)
     }
     m_gainValue->setText(gainText(values.gainDb));
     m_muteCaption->setVisible(values.mode == StudioVolumeMode::mute);
+    const bool measured = values.measuredLufs.has_value();
+    m_loudnessCurrent->setVisible(measured);
+    m_loudnessEffect->setVisible(measured);
+    if (measured) {
+        m_loudnessCurrent->setText(audioText(QStringLiteral("loudness.current"),
+                                             {{QStringLiteral("lufs"), QString::number(*values.measuredLufs, 'f', 1)},
+                                              {QStringLiteral("target"), QString::number(values.targetLufs)}}));
+        m_loudnessEffect->setText(audioText(QStringLiteral("loudness.effect"),
+                                            {{QStringLiteral("change"), loudnessChange(*values.measuredLufs, values.targetLufs)}}));
+        m_analyze->setText(values.analyzing ? QStringLiteral("\u2026") : audioText(QStringLiteral("loudness.redo")));
+    } else {
+        m_analyze->setText(values.analyzing ? l10n(QStringLiteral("converter.studio.analyzing"))
+                                            : QStringLiteral("\u223F ") + audioText(QStringLiteral("loudness.analyze")));
+    }
+    // One measurement at a time.
+    m_analyze->setEnabled(!values.analyzing);
+    static const char* actions[] = {"volume.actionNormalize", "volume.actionAdjust", "volume.actionMute"};
+    m_process->setValues(true, audioText(QLatin1String(actions[int(values.mode)])), false);
 }
 
 StudioSilencePanel::StudioSilencePanel(Callbacks callbacks, QWidget* parent) : QWidget(parent), m_callbacks(std::move(callbacks))
@@ -196,10 +249,12 @@ StudioSilencePanel::StudioSilencePanel(Callbacks callbacks, QWidget* parent) : Q
     }, this);
     scan->setObjectName(QStringLiteral("desilence-scan"));
     column->addWidget(scan, 0, Qt::AlignLeft);
-    column->addWidget(new ProcessButton(true, audioText(QStringLiteral("desilence.action")), [this] {
+    m_scan = scan;
+    m_process = new ProcessButton(true, audioText(QStringLiteral("desilence.action")), [this] {
         if (m_callbacks.onProcess)
             m_callbacks.onProcess();
-    }, false, this));
+    }, false, this);
+    column->addWidget(m_process);
     setValues({});
 }
 
@@ -209,6 +264,11 @@ void StudioSilencePanel::setValues(const Values& values)
     m_blocks->setVisible(values.silences.has_value());
     m_blocks->setValues(values.durationMs, values.silences.value_or(QList<StudioMsRange>()), 0, 0);
     m_summary->setVisible(values.scanning || values.silences.has_value());
+    m_scan->setEnabled(!values.scanning);
+    // Busy while a scan runs, so a second press starts nothing; a scan that found no silence
+    // leaves nothing to cut.
+    m_process->setValues(!values.silences || !values.silences->isEmpty(), audioText(QStringLiteral("desilence.action")),
+                         values.scanning);
     if (values.scanning) {
         m_summary->setText(audioText(QStringLiteral("desilence.scanning")));
     } else if (!values.silences || values.silences->isEmpty()) {

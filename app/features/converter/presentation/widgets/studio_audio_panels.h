@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLabel;
+class QPushButton;
 class QSlider;
 
 namespace tarvo {
@@ -56,14 +57,20 @@ public:
         StudioVolumeMode mode = StudioVolumeMode::normalize;
         int targetLufs = -16;
         double gainDb = 6;
+        // The measured integrated loudness; none until measured.
+        std::optional<double> measuredLufs;
+        bool analyzing = false;
         bool operator==(const Values&) const = default;
     };
     struct Callbacks {
         std::function<void(StudioVolumeMode)> onModeChanged;
         std::function<void(int)> onTargetChanged;
         std::function<void(double)> onGainChanged;
+        std::function<void()> onAnalyze;
         std::function<void()> onProcess;
     };
+    // What reaching the target does to a file measured at a loudness: louder, quieter or already right.
+    static QString loudnessChange(double measuredLufs, int targetLufs);
     StudioVolumePanel(Callbacks callbacks, QWidget* parent = nullptr);
     void setValues(const Values& values);
     // +6.0 dB, -3.5 dB.
@@ -80,6 +87,11 @@ private:
     QSlider* m_gain;
     QLabel* m_gainValue;
     QLabel* m_muteCaption;
+    StudioPanelKit::ProcessButton* m_process;
+    QWidget* m_loudness;
+    QLabel* m_loudnessCurrent;
+    QLabel* m_loudnessEffect;
+    QPushButton* m_analyze;
 };
 
 class StudioSilencePanel : public QWidget {
@@ -101,12 +113,15 @@ public:
     void setValues(const Values& values);
     StudioTimelineBar* blocks() const { return m_blocks; }
     QLabel* summary() const { return m_summary; }
+    StudioPanelKit::ProcessButton* processButton() const { return m_process; }
 
 private:
     Callbacks m_callbacks;
     StudioPanelKit::SegmentedOf<StudioSilenceLevel>* m_level;
     StudioTimelineBar* m_blocks;
     QLabel* m_summary;
+    QWidget* m_scan = nullptr;
+    StudioPanelKit::ProcessButton* m_process = nullptr;
 };
 
 class StudioVocalsPanel : public QWidget {

@@ -119,7 +119,7 @@ StudioCompressPanel::StudioCompressPanel(Callbacks callbacks, QWidget* parent) :
     m_resolution->setObjectName(QStringLiteral("compress-resolution"));
     m_resolutionRow = new ConfigRow(compressText("resolution"), m_resolution, QString(), this);
     column->addWidget(m_resolutionRow);
-    m_h265 = new ToggleRow(compressText("h265Title"), QString(), false, [this](bool on) {
+    m_h265 = new ToggleRow(compressText("h265Title"), compressText("h265Subtitle"), false, [this](bool on) {
         if (m_callbacks.onH265Changed)
             m_callbacks.onH265Changed(on);
     }, this);

@@ -1,5 +1,9 @@
 #include "features/converter/presentation/widgets/studio_merge_panel.h"
 
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "features/converter/presentation/state/studio_workspace.h"
 #include "features/converter/presentation/widgets/studio_panel_card.h"
 
@@ -7,108 +11,230 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSlider>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tarvo {
+
+namespace {
+
+QString mergeText(const QString& key) { return studioPanelText(QStringLiteral("merge.") + key); }
+
+QString mergeCss(QRgb color)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(qRed(color)).arg(qGreen(color)).arg(qBlue(color)).arg(qAlpha(color) / 255.0);
+}
+
+// The icon of a file's kind, by its ending.
+QString mergeKindIcon(const QString& path)
+{
+    static const QStringList audio{"mp3", "aac", "flac", "wav", "ogg", "opus", "m4a", "wma", "aiff"};
+    static const QStringList images{"gif", "webp"};
+    const QString ending = QFileInfo(path).suffix().toLower();
+    if (audio.contains(ending))
+        return QStringLiteral("audiotrack");
+    if (images.contains(ending))
+        return QStringLiteral("image");
+    return QStringLiteral("movie");
+}
+
+constexpr double kTransitionMin = 0.3;
+constexpr double kTransitionMax = 2.0;
+constexpr double kTransitionStep = 0.1;
+
+} // namespace
 
 StudioMergePanel::StudioMergePanel(StudioWorkspace& workspace, std::function<void(QCoro::Task<>)> run, QWidget* parent)
     : QWidget(parent), m_workspace(workspace), m_run(std::move(run))
 {
     setObjectName(QStringLiteral("studio-merge-panel"));
     setAcceptDrops(true);
+    const AppThemeData theme = AppTheme::installed();
     QVBoxLayout* column = studioPanelCard(this);
-    column->addWidget(new StudioPanelKit::FieldLabel(studioPanelText(QStringLiteral("merge.files")), this));
-    m_empty = new StudioPanelKit::CaptionText(studioPanelText(QStringLiteral("merge.empty")), this);
+    m_list = new QWidget(this);
+    m_list->setObjectName(QStringLiteral("merge-rows"));
+    m_list->setAccessibleName(mergeText(QStringLiteral("files")));
+    m_listColumn = new QVBoxLayout(m_list);
+    m_listColumn->setContentsMargins(0, 0, 0, 0);
+    m_listColumn->setSpacing(4);
+    column->addWidget(m_list);
+
+    m_empty = new QWidget(this);
+    m_empty->setObjectName(QStringLiteral("merge-empty"));
+    {
+        auto* box = new QVBoxLayout(m_empty);
+        box->setContentsMargins(0, 12, 0, 12);
+        auto* tile = new QLabel(m_empty);
+        tile->setPixmap(AppIcon::icon(QStringLiteral("video_library"), AppColors::qcolor(theme.roles.accent), 22).pixmap(22, 22));
+        tile->setFixedSize(44, 44);
+        tile->setAlignment(Qt::AlignCenter);
+        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(mergeCss(AppColors::withOpacity(theme.roles.accent, 0.12))));
+        box->addWidget(tile, 0, Qt::AlignHCenter);
+        auto* title = new QLabel(mergeText(QStringLiteral("emptyTitle")), m_empty);
+        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        title->setAlignment(Qt::AlignCenter);
+        box->addWidget(title);
+        auto* body = new StudioPanelKit::CaptionText(mergeText(QStringLiteral("empty")), m_empty);
+        body->setAlignment(Qt::AlignCenter);
+        box->addWidget(body);
+    }
     column->addWidget(m_empty);
-    m_rows = new QListWidget(this);
-    m_rows->setObjectName(QStringLiteral("merge-rows"));
-    m_rows->setAccessibleName(studioPanelText(QStringLiteral("merge.files")));
-    m_rows->setMinimumHeight(120);
-    column->addWidget(m_rows);
+
     auto* actions = new QHBoxLayout();
-    auto button = [this, actions](const QString& text, const QString& name) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setCursor(Qt::PointingHandCursor);
-        actions->addWidget(b);
-        return b;
-    };
-    QPushButton* add = button(studioPanelText(QStringLiteral("merge.addFiles")), QStringLiteral("merge-add"));
-    QPushButton* home = button(studioPanelText(QStringLiteral("merge.fromDownloads")), QStringLiteral("merge-home"));
-    m_up = button(QStringLiteral("↑ ") + studioPanelText(QStringLiteral("merge.up")), QStringLiteral("merge-up"));
-    m_down = button(QStringLiteral("↓ ") + studioPanelText(QStringLiteral("merge.down")), QStringLiteral("merge-down"));
-    m_remove = button(studioPanelText(QStringLiteral("merge.remove")), QStringLiteral("merge-remove"));
+    actions->addStretch(1);
+    m_add = new QPushButton(this);
+    m_add->setObjectName(QStringLiteral("merge-add"));
+    m_add->setCursor(Qt::PointingHandCursor);
+    auto* home = new QPushButton(QStringLiteral("\u2193 ") + mergeText(QStringLiteral("fromDownloads")), this);
+    home->setObjectName(QStringLiteral("merge-home"));
+    home->setFlat(true);
+    home->setCursor(Qt::PointingHandCursor);
+    actions->addWidget(m_add);
+    actions->addWidget(home);
     actions->addStretch(1);
     column->addLayout(actions);
-    connect(add, &QPushButton::clicked, this, [this] { m_run(m_workspace.mergeAddFiles()); });
+    connect(m_add, &QPushButton::clicked, this, [this] { m_run(m_workspace.mergeAddFiles()); });
     connect(home, &QPushButton::clicked, this, [this] { m_run(m_workspace.mergeAddFromHome()); });
-    // A moved row stays selected, so it can be moved again at once.
-    auto move = [this](int by) {
-        const int row = m_rows->currentRow();
-        if (row < 0)
-            return;
-        m_workspace.mergeMove(row, by);
-        m_rows->setCurrentRow(std::clamp(row + by, 0, m_rows->count() - 1));
-    };
-    connect(m_up, &QPushButton::clicked, this, [move] { move(-1); });
-    connect(m_down, &QPushButton::clicked, this, [move] { move(1); });
-    connect(m_remove, &QPushButton::clicked, this, [this] {
-        if (m_rows->currentRow() >= 0)
-            m_workspace.mergeRemove(m_rows->currentRow());
-    });
-    connect(m_rows, &QListWidget::currentRowChanged, this, [this] { setValues(m_workspace.state()); });
-    m_crossfade = new StudioPanelKit::ToggleRow(studioPanelText(QStringLiteral("merge.crossfade")), QString(), false,
+
+    m_crossfade = new StudioPanelKit::ToggleRow(mergeText(QStringLiteral("crossfade")), mergeText(QStringLiteral("crossfadeSubtitle")), false,
                                                 [this](bool on) { m_workspace.setMergeCrossfade(on); }, this);
     m_crossfade->setObjectName(QStringLiteral("merge-crossfade"));
     column->addWidget(m_crossfade);
-    auto* transitions = new QHBoxLayout();
-    for (double seconds : {0.3, 0.7, 1.0, 1.5}) {
-        auto* chip = new StudioPanelKit::FormatChip(QString::number(seconds) + QStringLiteral(" s"), false, [this, seconds] {
-            m_workspace.setMergeTransitionSec(seconds);
-        }, this);
-        chip->setProperty("seconds", seconds);
-        transitions->addWidget(chip);
-        m_transitions << chip;
+    m_transitionRow = new QWidget(this);
+    {
+        auto* box = new QVBoxLayout(m_transitionRow);
+        box->setContentsMargins(0, 0, 0, 0);
+        auto* line = new QHBoxLayout();
+        line->addWidget(new StudioPanelKit::FieldLabel(mergeText(QStringLiteral("transition")), m_transitionRow), 1);
+        m_transitionValue = new StudioPanelKit::FieldLabel(QString(), m_transitionRow);
+        m_transitionValue->setObjectName(QStringLiteral("merge-transition-value"));
+        m_transitionValue->setWordWrap(false);
+        line->addWidget(m_transitionValue);
+        box->addLayout(line);
+        m_transition = new QSlider(Qt::Horizontal, m_transitionRow);
+        m_transition->setObjectName(QStringLiteral("merge-transition"));
+        m_transition->setAccessibleName(mergeText(QStringLiteral("transition")));
+        // 0.3 s to 2.0 s in tenths.
+        m_transition->setRange(int(std::lround(kTransitionMin / kTransitionStep)), int(std::lround(kTransitionMax / kTransitionStep)));
+        box->addWidget(m_transition);
+        connect(m_transition, &QSlider::valueChanged, this,
+                [this](int position) { m_workspace.setMergeTransitionSec(position * kTransitionStep); });
     }
-    transitions->addStretch(1);
-    column->addLayout(transitions);
-    m_process = new StudioPanelKit::ProcessButton(true, studioPanelText(QStringLiteral("merge.action")),
-                                                  [this] { m_run(m_workspace.mergeProcess()); }, false, this);
+    column->addWidget(m_transitionRow);
+    m_audioCaption = new StudioPanelKit::CaptionText(mergeText(QStringLiteral("audioCaption")), this);
+    m_audioCaption->setObjectName(QStringLiteral("merge-audio-caption"));
+    column->addWidget(m_audioCaption);
+    m_process = new StudioPanelKit::ProcessButton(false, QString(), [this] { m_run(m_workspace.mergeProcess()); }, false, this);
     column->addWidget(m_process);
+    m_needMore = new StudioPanelKit::CaptionText(mergeText(QStringLiteral("needMore")), this);
+    m_needMore->setObjectName(QStringLiteral("merge-need-more"));
+    m_needMore->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_needMore);
     connect(&m_workspace, &StudioWorkspace::stateChanged, this, [this] { setValues(m_workspace.state()); });
     setValues(m_workspace.state());
 }
 
+QList<QWidget*> StudioMergePanel::rows() const
+{
+    QList<QWidget*> shown;
+    for (int i = 0; i < m_listColumn->count(); ++i)
+        if (QWidget* row = m_listColumn->itemAt(i)->widget())
+            shown << row;
+    return shown;
+}
+
+QWidget* StudioMergePanel::makeRow(int index, const QString& path, int count)
+{
+    const AppThemeData theme = AppTheme::installed();
+    auto* row = new QFrame(m_list);
+    row->setObjectName(QStringLiteral("merge-row"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 2, 0, 2);
+    line->setSpacing(8);
+    auto* badge = new QLabel(QString::number(index + 1), row);
+    badge->setObjectName(QStringLiteral("merge-row-position"));
+    badge->setFixedSize(22, 22);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px; font-size: 11px; font-weight: 600;")
+                             .arg(mergeCss(AppColors::withOpacity(theme.roles.accent, 0.14)), mergeCss(theme.roles.accent)));
+    line->addWidget(badge);
+    auto* kind = new QLabel(row);
+    kind->setPixmap(AppIcon::icon(mergeKindIcon(path), AppColors::qcolor(theme.roles.textMuted), 16).pixmap(16, 16));
+    line->addWidget(kind);
+    // File names are shown as they stand.
+    auto* name = new ElidedLabel(QFileInfo(path).fileName(), 1, row);
+    name->setObjectName(QStringLiteral("merge-row-name"));
+    name->setTextFormat(Qt::PlainText);
+    name->setToolTip(path);
+    line->addWidget(name, 1);
+    auto* ending = new QLabel(QFileInfo(path).suffix().toUpper(), row);
+    ending->setTextFormat(Qt::PlainText);
+    ending->setStyleSheet(QStringLiteral("color: %1;").arg(mergeCss(theme.roles.textMuted)));
+    line->addWidget(ending);
+    const bool locked = m_workspace.state().mergeBusy;
+    auto button = [&](const QString& icon, const QString& text, const QString& tip, const QString& objectName, bool enabled) {
+        auto* b = new QToolButton(row);
+        b->setObjectName(objectName);
+        b->setAutoRaise(true);
+        if (icon.isEmpty())
+            b->setText(text);
+        else
+            b->setIcon(AppIcon::icon(icon, AppColors::qcolor(theme.roles.textMuted), 16));
+        b->setToolTip(tip);
+        b->setAccessibleName(tip);
+        b->setEnabled(enabled && !locked);
+        b->setCursor(Qt::PointingHandCursor);
+        line->addWidget(b);
+        return b;
+    };
+    QToolButton* up = button({}, QStringLiteral("\u2191"), mergeText(QStringLiteral("moveUp")), QStringLiteral("merge-up"), index > 0);
+    QToolButton* down = button({}, QStringLiteral("\u2193"), mergeText(QStringLiteral("moveDown")), QStringLiteral("merge-down"), index + 1 < count);
+    QToolButton* remove = button(QStringLiteral("close_rounded"), {}, mergeText(QStringLiteral("remove")), QStringLiteral("merge-remove"), true);
+    connect(up, &QToolButton::clicked, this, [this, index] { m_workspace.mergeMove(index, -1); });
+    connect(down, &QToolButton::clicked, this, [this, index] { m_workspace.mergeMove(index, 1); });
+    connect(remove, &QToolButton::clicked, this, [this, index] { m_workspace.mergeRemove(index); });
+    return row;
+}
+
 void StudioMergePanel::setValues(const StudioState& state)
 {
-    if (state.mergeFiles != m_shownFiles) {
-        const QSignalBlocker quiet(m_rows);
-        const int current = m_rows->currentRow();
-        m_rows->clear();
-        for (int i = 0; i < state.mergeFiles.size(); ++i) {
-            // File names are shown as they stand.
-            auto* item = new QListWidgetItem(QStringLiteral("%1. %2").arg(i + 1).arg(QFileInfo(state.mergeFiles[i]).fileName()), m_rows);
-            item->setToolTip(state.mergeFiles[i]);
+    const int count = int(state.mergeFiles.size());
+    if (!m_shownFiles || state.mergeFiles != *m_shownFiles) {
+        // Later: a row's own button is what changed the list.
+        while (QLayoutItem* item = m_listColumn->takeAt(0)) {
+            if (QWidget* row = item->widget()) {
+                row->hide();
+                row->deleteLater();
+            }
+            delete item;
         }
-        m_rows->setCurrentRow(std::min(current, int(m_rows->count()) - 1));
+        for (int i = 0; i < count; ++i)
+            m_listColumn->addWidget(makeRow(i, state.mergeFiles[i], count));
         m_shownFiles = state.mergeFiles;
     }
-    const int row = m_rows->currentRow();
-    const bool locked = state.mergeBusy;
-    m_empty->setVisible(state.mergeFiles.isEmpty());
-    m_up->setEnabled(!locked && row > 0);
-    m_down->setEnabled(!locked && row >= 0 && row + 1 < m_rows->count());
-    m_remove->setEnabled(!locked && row >= 0);
+    const bool audio = m_workspace.mergeIsAudio();
+    m_list->setVisible(count > 0);
+    m_empty->setVisible(count == 0);
+    m_add->setText(QStringLiteral("+ ") + studioPanelText(count == 0 ? QStringLiteral("merge.chooseFiles") : QStringLiteral("merge.addMore")));
+    m_crossfade->setVisible(count >= 2 && !audio);
     m_crossfade->setValue(state.mergeCrossfade);
-    for (StudioPanelKit::FormatChip* chip : m_transitions) {
-        chip->setVisible(state.mergeCrossfade);
-        chip->setSelected(chip->property("seconds").toDouble() == state.mergeTransitionSec);
+    m_transitionRow->setVisible(count >= 2 && !audio && state.mergeCrossfade);
+    m_transitionValue->setText(QString::number(state.mergeTransitionSec, 'f', 1) + QStringLiteral("s"));
+    {
+        const QSignalBlocker quiet(m_transition);
+        m_transition->setValue(int(std::lround(std::clamp(state.mergeTransitionSec, kTransitionMin, kTransitionMax) / kTransitionStep)));
     }
-    m_process->setValues(!locked, studioPanelText(QStringLiteral("merge.action")), false);
+    m_audioCaption->setVisible(count >= 2 && audio);
+    m_process->setValues(count >= 2, studioPanelPlural(QStringLiteral("merge.actionCount"), count, {{QStringLiteral("count"), QString::number(count)}}),
+                         state.mergeBusy);
+    m_needMore->setVisible(count == 1);
 }
 
 void StudioMergePanel::dragEnterEvent(QDragEnterEvent* event)

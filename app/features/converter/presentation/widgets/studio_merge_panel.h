@@ -8,39 +8,48 @@
 #include <functional>
 
 class QLabel;
-class QListWidget;
 class QPushButton;
+class QSlider;
+class QToolButton;
+class QVBoxLayout;
 
 namespace tarvo {
 
 class StudioWorkspace;
 struct StudioState;
 
-// The merge tool: its files in order with move up, move down and remove, files added by dialog,
-// from the downloads or by a drop, the crossfade and the merge itself.
+// The merge tool: its files in order, each row with its place, kind, name and ending and its own
+// move up, move down and remove buttons; files added by dialog, from the downloads or by a drop;
+// the crossfade of a video merge and the merge itself.
 class StudioMergePanel : public QWidget {
     Q_OBJECT
 public:
     StudioMergePanel(StudioWorkspace& workspace, std::function<void(QCoro::Task<>)> run, QWidget* parent = nullptr);
     void setValues(const StudioState& state);
-    QListWidget* rows() const { return m_rows; }
+    // The rows shown, in list order.
+    QList<QWidget*> rows() const;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
+    QWidget* makeRow(int index, const QString& path, int count);
+
     StudioWorkspace& m_workspace;
     std::function<void(QCoro::Task<>)> m_run;
-    QStringList m_shownFiles;
-    QListWidget* m_rows = nullptr;
-    QLabel* m_empty = nullptr;
-    QPushButton* m_up = nullptr;
-    QPushButton* m_down = nullptr;
-    QPushButton* m_remove = nullptr;
+    std::optional<QStringList> m_shownFiles;
+    QWidget* m_list = nullptr;
+    QVBoxLayout* m_listColumn = nullptr;
+    QWidget* m_empty = nullptr;
+    QPushButton* m_add = nullptr;
     StudioPanelKit::ToggleRow* m_crossfade = nullptr;
-    QList<StudioPanelKit::FormatChip*> m_transitions;
+    QWidget* m_transitionRow = nullptr;
+    QLabel* m_transitionValue = nullptr;
+    QSlider* m_transition = nullptr;
+    QLabel* m_audioCaption = nullptr;
     StudioPanelKit::ProcessButton* m_process = nullptr;
+    QLabel* m_needMore = nullptr;
 };
 
 } // namespace tarvo

@@ -185,9 +185,11 @@ QWidget* studioVolumePanelFor(StudioWorkspace& ws, std::function<void(QCoro::Tas
     callbacks.onModeChanged = studioChangeOn<StudioVolumeMode>(ws, [](StudioSettings& s, const StudioSource&, StudioVolumeMode m) { s.volumeMode = m; });
     callbacks.onTargetChanged = studioChangeOn<int>(ws, [](StudioSettings& s, const StudioSource&, int lufs) { s.volumeNormTarget = lufs; });
     callbacks.onGainChanged = studioChangeOn<double>(ws, [](StudioSettings& s, const StudioSource&, double db) { s.volumeDb = db; });
+    callbacks.onAnalyze = [&ws, run] { run(ws.analyzeLoudness()); };
     callbacks.onProcess = studioProcessOf(ws, run);
     return studioFollowState(new StudioVolumePanel(callbacks, parent), ws, [](StudioVolumePanel& panel, const StudioState& state) {
-        panel.setValues({state.settings.volumeMode, state.settings.volumeNormTarget, state.settings.volumeDb});
+        panel.setValues({state.settings.volumeMode, state.settings.volumeNormTarget, state.settings.volumeDb, state.loudnessLufs,
+                         state.loudnessBusy});
     });
 }
 
@@ -217,6 +219,7 @@ QWidget* studioMusicPanelFor(StudioWorkspace& ws, std::function<void(QCoro::Task
 {
     StudioMusicPanel::Callbacks callbacks;
     callbacks.onPickMusic = [&ws, run] { run(ws.pickMusic()); };
+    callbacks.onClearMusic = [&ws] { ws.updateSettings([](StudioSettings& s, const StudioSource&) { s.musicPath.reset(); }); };
     callbacks.onLevelChanged = studioChangeOn<double>(ws, [](StudioSettings& s, const StudioSource&, double v) { s.musicLevel = v; });
     callbacks.onReplaceChanged = studioChangeOn<bool>(ws, [](StudioSettings& s, const StudioSource&, bool on) { s.musicReplace = on; });
     callbacks.onFadeChanged = studioChangeOn<double>(ws, [](StudioSettings& s, const StudioSource&, double v) { s.musicFadeSec = v; });
@@ -224,7 +227,8 @@ QWidget* studioMusicPanelFor(StudioWorkspace& ws, std::function<void(QCoro::Task
     callbacks.onProcess = studioProcessOf(ws, run);
     return studioFollowState(new StudioMusicPanel(callbacks, parent), ws, [](StudioMusicPanel& panel, const StudioState& state) {
         const StudioSettings& s = state.settings;
-        panel.setValues({s.musicPath, s.musicLevel, s.musicReplace, s.musicFadeSec, s.musicFadeVideo});
+        panel.setValues({s.musicPath, s.musicLevel, s.musicReplace, s.musicFadeSec, s.musicFadeVideo,
+                         !state.info || state.info->hasAudio});
     });
 }
 
@@ -236,6 +240,12 @@ QWidget* studioTransformPanelFor(StudioWorkspace& ws, std::function<void(QCoro::
     callbacks.onRotateRight = change([](StudioSettings& s, const StudioSource&) { s.rotateQuarters = (s.rotateQuarters + 1) % 4; });
     callbacks.onFlipH = change([](StudioSettings& s, const StudioSource&) { s.flipH = !s.flipH; });
     callbacks.onFlipV = change([](StudioSettings& s, const StudioSource&) { s.flipV = !s.flipV; });
+    callbacks.onReset = change([](StudioSettings& s, const StudioSource&) {
+        s.rotateQuarters = 0;
+        s.flipH = false;
+        s.flipV = false;
+        s.cropRect = StudioRelRect{};
+    });
     callbacks.onCropRatio = studioChangeOn<std::optional<double>>(ws, [](StudioSettings& s, const StudioSource& src, std::optional<double> r) {
         s.cropRect = r ? studioCenteredCropRect(src, s, *r) : StudioRelRect{};
     });
@@ -254,8 +264,10 @@ QWidget* studioResizePanelFor(StudioWorkspace& ws, std::function<void(QCoro::Tas
     callbacks.onProcess = studioProcessOf(ws, run);
     return studioFollowState(new StudioResizePanel(callbacks, ws.inputStill(), parent), ws, [](StudioResizePanel& panel, const StudioState& state) {
         const auto [w, h] = studioResizeDims(state.settings.resizeTarget);
+        const int sourceWidth = state.info && state.info->width ? *state.info->width : 0;
+        const int sourceHeight = state.info && state.info->height ? *state.info->height : 0;
         panel.setValues({state.settings.resizeTarget, state.settings.resizeFill, w, h, state.filePath.value_or(QString()),
-                         state.source().frameAspect()});
+                         state.source().frameAspect(), sourceWidth, sourceHeight});
     });
 }
 

@@ -43,6 +43,14 @@ StudioTransformPanel::StudioTransformPanel(Callbacks callbacks, QWidget* parent)
 {
     setObjectName(QStringLiteral("studio-transform-panel"));
     QVBoxLayout* column = studioPanelCard(this);
+    column->addWidget(new CaptionText(studioPanelText(QStringLiteral("transform.caption")), this));
+    auto* heading = new QHBoxLayout();
+    heading->addWidget(new FieldLabel(studioPanelText(QStringLiteral("transform.rotateFlip")), this), 1);
+    m_reset = transformButton(QStringLiteral("\u21BA ") + studioPanelText(QStringLiteral("transform.reset")), QStringLiteral("transform-reset"),
+                              &m_callbacks.onReset, this);
+    m_reset->setFlat(true);
+    heading->addWidget(m_reset);
+    column->addLayout(heading);
     auto* turns = new QHBoxLayout();
     turns->addWidget(transformButton(QStringLiteral("⟲ ") + studioPanelText(QStringLiteral("transform.rotateLeft")),
                                      QStringLiteral("transform-left"), &m_callbacks.onRotateLeft, this));
@@ -52,13 +60,15 @@ StudioTransformPanel::StudioTransformPanel(Callbacks callbacks, QWidget* parent)
                               &m_callbacks.onFlipH, this);
     m_flipV = transformButton(QStringLiteral("⇵ ") + studioPanelText(QStringLiteral("transform.flipV")), QStringLiteral("transform-flip-v"),
                               &m_callbacks.onFlipV, this);
+    turns->addSpacing(12);
     turns->addWidget(m_flipH);
     turns->addWidget(m_flipV);
     turns->addStretch(1);
-    column->addLayout(turns);
-    m_turned = new CaptionText(QString(), this);
+    m_turned = new FieldLabel(QString(), this);
     m_turned->setObjectName(QStringLiteral("transform-turned"));
-    column->addWidget(m_turned);
+    m_turned->setWordWrap(false);
+    turns->addWidget(m_turned);
+    column->addLayout(turns);
     column->addWidget(new FieldLabel(studioPanelText(QStringLiteral("transform.crop")), this));
     QList<QWidget*> ratioRow;
     // The ratio chips act once and are never shown chosen; the whole frame is while nothing is cropped.
@@ -84,7 +94,10 @@ StudioTransformPanel::StudioTransformPanel(Callbacks callbacks, QWidget* parent)
 
 void StudioTransformPanel::setValues(const Values& values)
 {
-    m_turned->setText(studioPanelText(QStringLiteral("transform.turned"), {{QStringLiteral("degrees"), QString::number(values.quarterTurns * 90)}}));
+    // Degrees only once the picture is turned; the reset only once something is changed.
+    m_turned->setVisible(values.quarterTurns != 0);
+    m_turned->setText(QString::number(values.quarterTurns * 90) + QStringLiteral("\u00B0"));
+    m_reset->setVisible(values.quarterTurns != 0 || values.flipH || values.flipV || values.cropActive);
     transformMarkActive(m_flipH, values.flipH);
     transformMarkActive(m_flipV, values.flipV);
     m_ratios.first()->setSelected(!values.cropActive);
@@ -103,10 +116,14 @@ StudioResizePanel::StudioResizePanel(Callbacks callbacks, StudioResizePreview::S
     }, {{StudioSocialTarget::vertical, QStringLiteral("9:16")}, {StudioSocialTarget::square, QStringLiteral("1:1")},
         {StudioSocialTarget::portrait, QStringLiteral("4:5")}, {StudioSocialTarget::wide, QStringLiteral("16:9")}});
     m_target->setObjectName(QStringLiteral("resize-target"));
-    column->addWidget(new ConfigRow(studioPanelText(QStringLiteral("resize.frame")), m_target, QString(), this));
     m_size = new CaptionText(QString(), this);
     m_size->setObjectName(QStringLiteral("resize-size"));
+    m_size->setAlignment(Qt::AlignCenter);
     column->addWidget(m_size);
+    column->addWidget(new ConfigRow(studioPanelText(QStringLiteral("resize.frame")), m_target, QString(), this));
+    m_targetCaption = new CaptionText(QString(), this);
+    m_targetCaption->setObjectName(QStringLiteral("resize-target-caption"));
+    column->addWidget(m_targetCaption);
     m_fill = new SegmentedOf<StudioResizeFill>(StudioResizeFill::blur, [this](StudioResizeFill fill) {
         if (m_callbacks.onFill)
             m_callbacks.onFill(fill);
@@ -114,6 +131,9 @@ StudioResizePanel::StudioResizePanel(Callbacks callbacks, StudioResizePreview::S
         {StudioResizeFill::crop, studioPanelText(QStringLiteral("resize.fillCrop"))}});
     m_fill->setObjectName(QStringLiteral("resize-fill"));
     column->addWidget(new ConfigRow(studioPanelText(QStringLiteral("resize.fill")), m_fill, QString(), this));
+    m_fillCaption = new CaptionText(QString(), this);
+    m_fillCaption->setObjectName(QStringLiteral("resize-fill-caption"));
+    column->addWidget(m_fillCaption);
     column->addWidget(new ProcessButton(true, studioPanelText(QStringLiteral("resize.action")), [this] {
         if (m_callbacks.onProcess)
             m_callbacks.onProcess();
@@ -125,9 +145,17 @@ void StudioResizePanel::setValues(const Values& values)
 {
     m_preview->setValues(values.filePath, values.aspectRatio, values.fill, values.targetWidth, values.targetHeight);
     m_target->setValue(values.target);
-    m_size->setText(studioPanelText(QStringLiteral("resize.sizeLine"),
-                                    {{QStringLiteral("width"), QString::number(values.targetWidth)}, {QStringLiteral("height"), QString::number(values.targetHeight)}}));
+    // The source size, when known, then where it goes.
+    QString line;
+    if (values.sourceWidth >= 1 && values.sourceHeight >= 1)
+        line = QStringLiteral("%1 \u00D7 %2  ").arg(values.sourceWidth).arg(values.sourceHeight);
+    line += QStringLiteral("\u2192  %1 \u00D7 %2").arg(values.targetWidth).arg(values.targetHeight);
+    m_size->setText(studioLeftToRight(line));
+    static const char* targets[] = {"vertical", "square", "portrait", "wide"};
+    m_targetCaption->setText(studioPanelText(QStringLiteral("resize.target.") + QLatin1String(targets[int(values.target)])));
     m_fill->setValue(values.fill);
+    static const char* fills[] = {"fillCaptionBlur", "fillCaptionBars", "fillCaptionCrop"};
+    m_fillCaption->setText(studioPanelText(QStringLiteral("resize.") + QLatin1String(fills[int(values.fill)])));
 }
 
 StudioLoopPanel::StudioLoopPanel(Callbacks callbacks, QWidget* parent) : QWidget(parent), m_callbacks(std::move(callbacks))
@@ -139,7 +167,7 @@ StudioLoopPanel::StudioLoopPanel(Callbacks callbacks, QWidget* parent) : QWidget
             m_callbacks.onMode(mode);
     }, {{StudioLoopMode::loop, studioPanelText(QStringLiteral("loop.loop"))}, {StudioLoopMode::reverse, studioPanelText(QStringLiteral("loop.reverse"))}});
     m_mode->setObjectName(QStringLiteral("loop-mode"));
-    column->addWidget(m_mode);
+    column->addWidget(new ConfigRow(studioPanelText(QStringLiteral("loop.modeLabel")), m_mode, QString(), this));
     m_countBox = new QWidget(this);
     auto* counts = new QVBoxLayout(m_countBox);
     counts->setContentsMargins(0, 0, 0, 0);
@@ -161,10 +189,11 @@ StudioLoopPanel::StudioLoopPanel(Callbacks callbacks, QWidget* parent) : QWidget
     m_caption = new CaptionText(QString(), this);
     m_caption->setObjectName(QStringLiteral("loop-caption"));
     column->addWidget(m_caption);
-    column->addWidget(new ProcessButton(true, studioPanelText(QStringLiteral("loop.action")), [this] {
+    m_process = new ProcessButton(true, studioPanelText(QStringLiteral("loop.actionLoop")), [this] {
         if (m_callbacks.onProcess)
             m_callbacks.onProcess();
-    }, false, this));
+    }, false, this);
+    column->addWidget(m_process);
     setValues({});
 }
 
@@ -175,8 +204,17 @@ void StudioLoopPanel::setValues(const Values& values)
     m_countBox->setVisible(loop);
     for (FormatChip* chip : m_counts)
         chip->setSelected(chip->property("count").toInt() == values.repeatCount);
-    m_caption->setText(loop ? studioPanelText(QStringLiteral("loop.loopCaption"), {{QStringLiteral("length"), studioClock(values.durationMs * values.repeatCount)}})
-                            : studioPanelText(QStringLiteral("loop.reverseCaption")));
+    const QString count = QString::number(values.repeatCount);
+    // Without a probed length the caption says only how often the file plays.
+    if (!loop)
+        m_caption->setText(studioPanelText(QStringLiteral("loop.reverseCaption")));
+    else if (values.durationMs < 1)
+        m_caption->setText(studioPanelText(QStringLiteral("loop.caption"), {{QStringLiteral("count"), count}}));
+    else
+        m_caption->setText(studioPanelText(QStringLiteral("loop.captionWithLength"),
+                                           {{QStringLiteral("duration"), studioLeftToRight(studioClock(values.durationMs * values.repeatCount))},
+                                            {QStringLiteral("count"), count}}));
+    m_process->setValues(true, studioPanelText(loop ? QStringLiteral("loop.actionLoop") : QStringLiteral("loop.actionReverse")), false);
 }
 
 } // namespace tarvo

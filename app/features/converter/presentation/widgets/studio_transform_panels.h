@@ -29,6 +29,8 @@ public:
         std::function<void()> onRotateRight;
         std::function<void()> onFlipH;
         std::function<void()> onFlipV;
+        // Back to no turn, no mirror and the whole frame.
+        std::function<void()> onReset;
         // None is the whole frame.
         std::function<void(std::optional<double>)> onCropRatio;
         std::function<void()> onProcess;
@@ -40,6 +42,7 @@ public:
 private:
     Callbacks m_callbacks;
     QLabel* m_turned;
+    QPushButton* m_reset;
     QPushButton* m_flipH;
     QPushButton* m_flipV;
     QList<StudioPanelKit::FormatChip*> m_ratios;
@@ -55,6 +58,9 @@ public:
         int targetHeight = 1920;
         QString filePath;
         double aspectRatio = 16.0 / 9.0;
+        // 0 when the probe gave none.
+        int sourceWidth = 0;
+        int sourceHeight = 0;
         bool operator==(const Values&) const = default;
     };
     struct Callbacks {
@@ -73,7 +79,9 @@ private:
     StudioResizePreview* m_preview;
     StudioPanelKit::SegmentedOf<StudioSocialTarget>* m_target;
     QLabel* m_size;
+    QLabel* m_targetCaption;
     StudioPanelKit::SegmentedOf<StudioResizeFill>* m_fill;
+    QLabel* m_fillCaption;
 };
 
 class StudioLoopPanel : public QWidget {
@@ -100,6 +108,7 @@ private:
     QWidget* m_countBox;
     QList<StudioPanelKit::FormatChip*> m_counts;
     QLabel* m_caption;
+    StudioPanelKit::ProcessButton* m_process;
 };
 
 } // namespace tarvo
