@@ -7,6 +7,8 @@
 #include "core/network/proxy_configuration.h"
 #include "core/network/youtube_suggest_service.h"
 #include "core/providers/provider_container.h"
+#include "core/services/analytics_service.h"
+#include "core/services/backend_providers.h"
 #include "core/services/recent_searches_service.h"
 #include "core/storage/preferences_providers.h"
 #include "features/downloads/domain/repositories/yt_dlp_data_source.h"
@@ -233,6 +235,8 @@ QWidget* makeExploreDestination(ProviderContainer& container, int page, std::fun
     inputs.feeds = container.readShared(youtubeExploreFeedsProvider);
     inputs.autocomplete = container.readShared(youtubeAutocompleteProvider);
     inputs.presetChip = activePresetChipFactory(container);
+    AnalyticsService* analytics = &container.read(analyticsServiceProvider);
+    inputs.track = [analytics](QString event, QVariantMap data) { analytics->track(event, data); };
     return new YouTubeExploreScreen(container.readShared(youtubeExploreProvider), std::move(inputs), parent);
 }
 

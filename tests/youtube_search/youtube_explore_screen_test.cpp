@@ -174,6 +174,28 @@ TEST_F(YouTubeExploreScreenTest, ResultsPageOnScrollDownloadAndFollowAChannelOnc
     EXPECT_FALSE(buttons(QStringLiteral("discovery-recent")).isEmpty()) << "the search is offered again";
 }
 
+// A search that runs is recorded once, as a YouTube search; blanks and the following tab's
+// filter record nothing.
+TEST_F(YouTubeExploreScreenTest, ASearchThatRunsIsRecordedAsAYouTubeSearch)
+{
+    QList<std::pair<QString, QVariantMap>> events;
+    inputs.track = [&](QString event, QVariantMap data) { events.append({event, data}); };
+    open();
+    screen->performSearch(QStringLiteral("   "));
+    EXPECT_TRUE(events.isEmpty());
+    screen->performSearch(QStringLiteral(" harbour "));
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.first().first, "search_performed");
+    EXPECT_EQ(events.first().second, (QVariantMap{{QStringLiteral("platform"), QStringLiteral("youtube")}}));
+    EXPECT_EQ(recent->getRecentSearches().value(0), "harbour");
+
+    events.clear();
+    screen->backToDiscovery();
+    screen->setActiveTab(ExploreSection::subscriptions);
+    screen->performSearch(QStringLiteral("skyline"));
+    EXPECT_TRUE(events.isEmpty());
+}
+
 TEST_F(YouTubeExploreScreenTest, EachTabKeepsItsTextAndTheFollowingTabFiltersWithoutSearching)
 {
     inputs.initialSection = ExploreSection::subscriptions;

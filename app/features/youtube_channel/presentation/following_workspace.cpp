@@ -450,6 +450,13 @@ void FollowingWorkspace::watchFeed()
 void FollowingWorkspace::setQuery(const QString& query)
 {
     m_host.query = query;
+    // A typed filter looks through every source: the selected one is let go and the feed starts
+    // again at its first page. Blanks filter nothing, so they leave the selection alone.
+    ValueHolder<std::optional<qint64>>& selected = m_container.read(selectedSubscriptionIdProvider);
+    if (!query.trimmed().isEmpty() && selected.value()) {
+        selected.set(std::nullopt);
+        m_container.read(subscriptionFeedLimitProvider).set(kFeedStep);
+    }
     rebuild();
 }
 

@@ -257,6 +257,8 @@ void YouTubeExploreScreen::performSearch(const QString& text)
         rebuild();
         return;
     }
+    if (m_inputs.track)
+        m_inputs.track(QStringLiteral("search_performed"), {{QStringLiteral("platform"), QStringLiteral("youtube")}});
     if (m_inputs.recentSearches)
         m_inputs.recentSearches->addSearch(trimmed);
     m_explore->switchToSearch(trimmed, false);
@@ -298,9 +300,9 @@ void YouTubeExploreScreen::onSearchTextChanged(const QString& text)
     updateFieldAction(text);
     if (m_tab == ExploreSection::subscriptions && m_explore->mode() != ExploreMode::searchResults) {
         m_followingQuery = text;
+        removeAutocomplete();
         if (m_workspace)
             QMetaObject::invokeMethod(m_workspace, "setQuery", Q_ARG(QString, text));
-        removeAutocomplete();
     } else {
         m_discoveryQuery = text;
         if (m_inputs.autocomplete && !m_settingText) {
