@@ -142,6 +142,10 @@ VideoDetailPanel::VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent) : 
     bodyColumn->setContentsMargins(0, 8, 0, 8);
     const YouTubeSearchResult& video = m_inputs.video;
     const QString image = video.maxResThumbnail().value_or(video.highQualityThumbnail().value_or(video.thumbnail.value_or(QString())));
+    // Not every video has a full-size still: the medium one stands in before the broken-image view.
+    QString fallback = video.highQualityThumbnail().value_or(video.thumbnail.value_or(QString()));
+    if (fallback == image)
+        fallback.clear();
     // The thumbnail opens the preview, whose Download is the panel's own.
     auto* preview = new QPushButton(body);
     preview->setObjectName(QStringLiteral("video-detail-preview"));
@@ -157,8 +161,10 @@ VideoDetailPanel::VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent) : 
                                           .height = 180,
                                           .fit = ImageFit::cover,
                                           .background = QColor::fromRgb(scheme.surfaceContainerHigh),
-                                          .radius = 8},
+                                          .radius = 8,
+                                          .fallbackAddress = fallback},
                                          nullptr, preview);
+    thumbnail->setObjectName(QStringLiteral("video-detail-thumbnail"));
     thumbnail->setAttribute(Qt::WA_TransparentForMouseEvents);
     previewStack->addWidget(thumbnail);
     connect(preview, &QPushButton::clicked, this, [this] {
