@@ -133,6 +133,29 @@ TEST(SourceDialog, ChannelPagesTabsClearUndoAndSubmission)
     EXPECT_EQ(f.submissions.size(), 2);
 }
 
+// What the dialog hands back carries the probed source: its canonical identity, its publisher and
+// its own total, not the number of picks.
+TEST(SourceDialog, TheSubmissionCarriesTheProbedSource)
+{
+    DialogFixture f;
+    f.adapter->canonicalId = QStringLiteral("UCsomeone");
+    f.adapter->publisher = SourcePublisher{QStringLiteral("Someone")};
+    f.adapter->totalCount = 240;
+    f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+    f.check(0);
+    f.check(1);
+    f.click(QStringLiteral("source-download-selected"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.submissions.size() == 1; }));
+    const SourceBrowseDownloadSubmission& submitted = f.submissions.first();
+    ASSERT_TRUE(submitted.browse.probed);
+    EXPECT_EQ(submitted.browse.probed->canonicalId, QStringLiteral("UCsomeone"));
+    EXPECT_EQ(submitted.browse.probed->canonicalUrl, QStringLiteral("https://www.youtube.com/channel/UCsomeone"));
+    EXPECT_EQ(submitted.browse.probed->publisher, SourcePublisher{QStringLiteral("Someone")});
+    EXPECT_EQ(submitted.browse.probed->totalCount, 240);
+    EXPECT_EQ(submitted.browse.probed->sourceUrl, QStringLiteral("https://www.youtube.com/@someone"));
+    EXPECT_EQ(submitted.selection.size(), 2);
+}
+
 // The header of a Latin-named source reads the way the dialog does: in Arabic its summary is not
 // turned around by the title's letters.
 // A listing of one page leaves nowhere to page to, whether it says so or only lists fewer than a

@@ -711,10 +711,15 @@ SourceBrowseDownloadSubmission SourceSearchDownloadDialog::submissionFor(const S
     } else {
         submission.browse.url = m_config.input;
     }
+    submission.browse.probed = depth() <= 1 && m_snapshot && m_snapshot->current.result ? m_snapshot->current.result : root;
+    if (submission.browse.probed)
+        submission.browse.probed->page = SourcePage{};
     submission.selection = selection.entries();
     submission.preset = m_preset;
     submission.createFolder = m_services.libraryAvailable && m_createFolder->isChecked();
-    submission.createPlayerPlaylist = m_services.libraryAvailable && m_createPlaylist->isChecked();
+    // TikTok and Instagram authors have no player playlist, whatever the hidden choice holds.
+    submission.createPlayerPlaylist = m_services.libraryAvailable && m_createPlaylist->isChecked()
+                                      && (!root || SourceBrowseDownloadSubmission::offersPlayerPlaylist(submission.browse));
     submission.folderName = m_folderName->text().trimmed();
     submission.playerPlaylistName = m_playlistName->text().trimmed();
     submission.scope = m_snapshot ? m_snapshot->current.scope : SourceInputScope::defaultScope;

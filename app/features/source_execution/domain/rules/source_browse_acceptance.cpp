@@ -16,9 +16,13 @@ QString sbaNewId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-std::optional<QString> sbaNamed(bool wanted, const QString& name)
+// A blank name files under the source's title; with neither, nothing is made.
+std::optional<QString> sbaNamed(bool wanted, const QString& name, const QString& sourceTitle)
 {
-    return wanted && !name.trimmed().isEmpty() ? std::optional<QString>(name.trimmed()) : std::nullopt;
+    if (!wanted)
+        return std::nullopt;
+    const QString named = name.trimmed().isEmpty() ? sourceTitle.trimmed() : name.trimmed();
+    return named.isEmpty() ? std::nullopt : std::optional<QString>(named);
 }
 
 } // namespace
@@ -27,12 +31,21 @@ SourceExecutionAcceptance sourceBrowseAcceptanceOf(const SourceBrowseDownloadSub
                                                    const QString& downloadPath, bool heroRequest)
 {
     SourceExecutionAcceptanceFactory::Input input;
-    input.source.platform = submission.browse.platform;
-    input.source.kind = submission.browse.kind;
-    input.source.sourceUrl = submission.browse.url;
-    input.source.title = submission.browse.title;
-    input.source.thumbnailUrl = submission.browse.thumbnailUrl;
-    input.source.totalCount = int(submission.selection.size());
+    if (submission.browse.probed) {
+        // The probe's own record: canonical identity, publisher and the source's real total.
+        input.source = *submission.browse.probed;
+        input.source.page = SourcePage{};
+        if (input.source.sourceUrl.trimmed().isEmpty())
+            input.source.sourceUrl = submission.browse.url;
+    } else {
+        input.source.platform = submission.browse.platform;
+        input.source.kind = submission.browse.kind;
+        input.source.sourceUrl = submission.browse.url;
+        input.source.title = submission.browse.title;
+        input.source.thumbnailUrl = submission.browse.thumbnailUrl;
+        input.source.totalCount = int(submission.selection.size());
+    }
+    const QString sourceTitle = input.source.title.value_or(submission.browse.title);
     input.selection = SourceExplicitSelection(submission.selection);
     // The header's one-click start of one media marks its execution as a single request.
     const QString hero = heroRequest && submission.browse.kind == SourceKind::singleMedia ? QStringLiteral("hero-") : QString();
@@ -41,9 +54,9 @@ SourceExecutionAcceptance sourceBrowseAcceptanceOf(const SourceBrowseDownloadSub
     input.defaultPresetJson =
         QString::fromUtf8(QJsonDocument(submission.downloadOptionsJson()).toJson(QJsonDocument::Compact));
     input.organization.destinationPath = submission.preset.saveLocation.value_or(downloadPath);
-    input.organization.libraryFolderName = sbaNamed(submission.createFolder, submission.folderName);
+    input.organization.libraryFolderName = sbaNamed(submission.createFolder, submission.folderName, sourceTitle);
     input.organization.playerPlaylistName =
-        sbaNamed(submission.effectiveCreatePlayerPlaylist(), submission.playerPlaylistName);
+        sbaNamed(submission.effectiveCreatePlayerPlaylist(), submission.playerPlaylistName, sourceTitle);
     return SourceExecutionAcceptanceFactory::build(input);
 }
 
