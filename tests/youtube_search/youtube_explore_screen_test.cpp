@@ -174,6 +174,40 @@ TEST_F(YouTubeExploreScreenTest, ResultsPageOnScrollDownloadAndFollowAChannelOnc
     EXPECT_FALSE(buttons(QStringLiteral("discovery-recent")).isEmpty()) << "the search is offered again";
 }
 
+// A page that arrives leaves the rows already shown in place: a row whose download was just
+// pressed still refuses a second press within its two seconds.
+TEST_F(YouTubeExploreScreenTest, ANewPageKeepsTheRowsShownAndTheirDownloadGuard)
+{
+    auto clock = std::make_shared<FakeClock>(QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC));
+    inputs.results.clock = clock;
+    open();
+    screen->searchField()->setText(QStringLiteral("harbour"));
+    QTest::keyClick(screen->searchField(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(buttons(QStringLiteral("youtube-result-download")).size(), 19);
+    QPointer<YouTubeSearchResultItem> row = screen->findChildren<YouTubeSearchResultItem*>().first();
+    const auto preparing = [&] {
+        for (QWidget* chip : row->findChildren<QWidget*>(QStringLiteral("youtube-result-preparing")))
+            if (chip->isVisibleTo(row))
+                return true;
+        return false;
+    };
+    buttons(QStringLiteral("youtube-result-download")).first()->click();
+    ASSERT_EQ(downloaded.size(), 1);
+    ASSERT_TRUE(preparing());
+
+    auto* scroll = screen->findChild<YouTubeResultsView*>()->findChild<QScrollArea*>();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    EXPECT_EQ(asked, (QList<int>{20, 40})) << "the page that arrived asks for no other";
+    ASSERT_TRUE(row) << "the row was made again";
+    EXPECT_TRUE(preparing()) << "its download is still on its way";
+    EXPECT_EQ(buttons(QStringLiteral("youtube-result-download")).size(), 38);
+    clock->advance(std::chrono::milliseconds(2000));
+    QTest::qWait(0);
+    EXPECT_EQ(buttons(QStringLiteral("youtube-result-download")).size(), 39);
+}
+
 // A search that runs is recorded once, as a YouTube search; blanks and the following tab's
 // filter record nothing.
 TEST_F(YouTubeExploreScreenTest, ASearchThatRunsIsRecordedAsAYouTubeSearch)

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tarvo {
 
 YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> search, YouTubeResultActions actions,
@@ -230,14 +232,27 @@ void YouTubeResultsView::rebuild()
     const YouTubeSearchState& state = m_search->state();
     if (m_filters)
         m_filters->setFilters(state.filters);
+    // The rows of results still listed (unchanged, at the same address) are laid out again as they
+    // are; every other widget of the list goes.
+    QHash<QString, KeptRow> previous = std::exchange(m_rowsByUrl, {});
     while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
+        if (QWidget* widget = item->widget()) {
+            const auto kept = previous.constFind(widget->property("resultUrl").toString());
+            if (kept == previous.constEnd() || kept->widget != widget)
+                widget->deleteLater();
+        }
         delete item;
     }
+    const auto dropUnused = [&previous] {
+        for (const KeptRow& row : std::as_const(previous))
+            if (row.widget)
+                row.widget->deleteLater();
+        previous.clear();
+    };
     m_count->setVisible(!state.results.isEmpty());
     m_count->setText(l10n(QStringLiteral("youtubeSearch.resultsCount"), {{QStringLiteral("count"), QString::number(state.results.size())}}));
     if (state.isLoading) {
+        dropUnused();
         m_stack->setCurrentIndex(2);
         Q_EMIT rebuilt();
         return;
@@ -247,16 +262,37 @@ void YouTubeResultsView::rebuild()
                            : state.error   ? l10n(QStringLiteral("youtubeSearch.searchFailed"))
                                            : l10n(QStringLiteral("youtubeSearch.noVideos")));
         m_retry->setVisible(!state.isLoading && state.error.has_value());
+        dropUnused();
         m_stack->setCurrentIndex(0);
         Q_EMIT rebuilt();
         return;
     }
     QList<YouTubeSearchResult> channels;
     for (const YouTubeSearchResult& result : state.results) {
-        m_rows->addWidget(makeRow(result));
+        QWidget* row = nullptr;
+        if (!m_rowsByUrl.contains(result.url)) {
+            if (const auto kept = previous.constFind(result.url); kept != previous.constEnd() && kept->widget && kept->result == result) {
+                row = kept->widget;
+                previous.remove(result.url);
+            }
+        }
+        if (!row) {
+            row = makeRow(result);
+            if (!m_rowsByUrl.contains(result.url))
+                row->setProperty("resultUrl", result.url);
+        }
+        if (!m_rowsByUrl.contains(result.url) && row->property("resultUrl").toString() == result.url)
+            m_rowsByUrl.insert(result.url, KeptRow{row, result});
+        m_rows->addWidget(row);
+        // Shown at once, not on the next turn of the event loop: the list keeps its height while
+        // a page arrives, so the position the user scrolled to stays and no further page is asked.
+        if (m_list->isVisible())
+            row->show();
         if (result.isChannel())
             channels << result;
     }
+    dropUnused();
+    markSelectedRows();
     if (state.isLoadingMore) {
         m_rows->addWidget(new YouTubeSearchSkeleton(3, true, m_list));
     } else if (state.hasMore) {

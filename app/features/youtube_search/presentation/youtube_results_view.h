@@ -8,6 +8,8 @@
 #include "features/source_analysis/domain/entities/youtube_search_result.h"
 
 #include <QCoroTask>
+#include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -84,6 +86,13 @@ private:
     // At the end of the list (or, after a rebuild, when the list does not fill the view).
     void loadMoreWhenAtEnd(bool onlyWhenUnfilled);
     QCoro::Task<> refreshFollowed(QList<YouTubeSearchResult> channels);
+    // Every row made, by its result's address: a page that arrives keeps the rows already shown
+    // (with their download guard and preparing chip) instead of making them again.
+    struct KeptRow {
+        QPointer<QWidget> widget;
+        YouTubeSearchResult result;
+    };
+    QHash<QString, KeptRow> m_rowsByUrl;
 
     std::shared_ptr<YouTubeSearchNotifier> m_search;
     YouTubeResultActions m_actions;
