@@ -3,11 +3,16 @@
 // result's Download hands its page on, a channel's Follow follows it once, a blank search does
 // nothing, each tab keeps its own text and Back returns to discovery.
 
+#include "core/l10n/localization.h"
 #include "core/services/recent_searches_service.h"
 #include "core/storage/preferences_store.h"
 #include "features/youtube_search/presentation/youtube_explore_screen.h"
 #include "features/youtube_search/presentation/providers/youtube_search_providers.h"
 #include "features/youtube_search/presentation/youtube_search_sheet.h"
+#include "features/youtube_search/presentation/explore_autocomplete_panel.h"
+#include "features/youtube_search/presentation/channel_result_pieces.h"
+#include "features/youtube_search/presentation/providers/youtube_autocomplete_notifier.h"
+#include "features/youtube_search/presentation/youtube_search_result_item.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/temp_environment.h"
@@ -281,6 +286,84 @@ TEST_F(YouTubeExploreScreenTest, TheSearchSheetSearchesTheWordsAndHandsAChosenVi
     sheet->findChildren<QPushButton*>(QStringLiteral("youtube-result-download")).at(1)->click();
     EXPECT_EQ(chosen, QStringList{exploreTableEntry(3).url});
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000)) << "the sheet closes and goes";
+}
+
+// Nothing searched yet, the sheet offers the recent and the popular searches; typing asks for
+// suggestions without searching; a chosen channel is handed back while the sheet stays open; a
+// cleared field resets the search; a tapped video row is picked and closes the sheet.
+TEST_F(YouTubeExploreScreenTest, TheSearchSheetOffersSearchesKeepsOpenForAChannelAndPicksATappedVideo)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    struct Unload {
+        ~Unload() { Localization::instance().unload(); }
+    } unload;
+    QWidget home;
+    home.resize(1200, 900);
+    home.show();
+    auto clock = std::make_shared<FakeClock>(QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC));
+    QStringList looked;
+    auto autocomplete = std::make_shared<YouTubeAutocompleteNotifier>(
+        [&looked](const QString& query) {
+            looked << query;
+            return QtFuture::makeReadyFuture(QStringList{QStringLiteral("harbour")});
+        },
+        clock);
+    recent->addSearch(QStringLiteral("older"));
+    QStringList chosen;
+    YouTubeSearchSheet::Inputs sheetInputs;
+    sheetInputs.search = explore->sharedSearch();
+    sheetInputs.onChosen = [&](QString url) { chosen << url; };
+    sheetInputs.recentSearches = recent;
+    sheetInputs.autocomplete = autocomplete;
+    QPointer<YouTubeSearchSheet> sheet = YouTubeSearchSheet::show(&home, QStringLiteral("   "), sheetInputs);
+    ASSERT_TRUE(sheet);
+    const auto shown = [&](const QString& name) {
+        QStringList texts;
+        for (QPushButton* button : sheet->findChildren<QPushButton*>(name))
+            if (button->isVisibleTo(sheet))
+                texts << button->text();
+        return texts;
+    };
+    EXPECT_EQ(sheet->youtubeContent(), YouTubeSearchSheet::YouTubeContent::empty);
+    EXPECT_EQ(shown(QStringLiteral("youtube-search-recent")), QStringList{"older"});
+    EXPECT_EQ(shown(QStringLiteral("youtube-search-suggestion-chip")), (QStringList{"Music", "Tutorials", "Gaming", "News"}));
+    EXPECT_TRUE(asked.isEmpty()) << "blanks search nothing";
+
+    sheet->searchField()->setText(QStringLiteral("harb"));
+    clock->advance(std::chrono::milliseconds(300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->youtubeContent() == YouTubeSearchSheet::YouTubeContent::suggestions; }, 5000));
+    EXPECT_EQ(looked, QStringList{"harb"});
+    EXPECT_TRUE(asked.isEmpty()) << "typing searches nothing";
+    auto* suggestions = sheet->findChild<ExploreAutocompletePanel*>(QStringLiteral("youtube-search-suggestions"));
+    ASSERT_TRUE(suggestions);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return suggestions->entries() == QStringList{"harbour"}; }, 5000));
+    Q_EMIT suggestions->chosen(suggestions->entries().first());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->findChildren<ChannelResultCard*>().isEmpty(); }, 5000));
+    EXPECT_EQ(sheet->searchField()->text(), "harbour");
+    EXPECT_EQ(recent->getRecentSearches(), (QStringList{"harbour", "older"}));
+
+    ChannelResultCard* channel = sheet->findChildren<ChannelResultCard*>().first();
+    QTest::mouseClick(channel, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(chosen, QStringList{channel->result().url});
+    EXPECT_TRUE(sheet->isVisible()) << "a channel is handed back while the sheet stays open";
+
+    sheet->searchField()->clear();
+    EXPECT_TRUE(explore->search().state().query.isEmpty());
+    EXPECT_EQ(sheet->youtubeContent(), YouTubeSearchSheet::YouTubeContent::empty);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("youtube-search-recent")).size() == 2; }, 5000));
+    EXPECT_EQ(shown(QStringLiteral("youtube-search-recent")), (QStringList{"harbour", "older"}));
+
+    // A recent search chosen searches again; a tapped video row is picked.
+    for (QPushButton* chip : sheet->findChildren<QPushButton*>(QStringLiteral("youtube-search-recent")))
+        if (chip->isVisibleTo(sheet) && chip->text() == QLatin1String("harbour"))
+            chip->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->findChildren<YouTubeSearchResultItem*>().isEmpty(); }, 5000));
+    YouTubeSearchResultItem* video = sheet->findChildren<YouTubeSearchResultItem*>().first();
+    const QString videoUrl = video->result().url;
+    QTest::mouseClick(video, Qt::LeftButton, {}, QPoint(200, 40));
+    EXPECT_EQ(chosen.size(), 2);
+    EXPECT_EQ(chosen.value(1), videoUrl);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000)) << "a video closes the sheet";
 }
 
 } // namespace

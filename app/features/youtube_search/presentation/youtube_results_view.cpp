@@ -344,10 +344,17 @@ QWidget* YouTubeResultsView::makeRow(const YouTubeSearchResult& result)
             std::shared_ptr<YouTubeExploreNotifier> explore = m_explore;
             connect(card, &ChannelResultCard::tapped, this, [explore, result] { explore->selectVideo(result); });
             card->setSelected(explore->selectedVideo() && explore->selectedVideo()->url == result.url);
+        } else if (m_actions.pickChannel) {
+            const auto pick = m_actions.pickChannel;
+            connect(card, &ChannelResultCard::tapped, this, [pick, url = result.url] { pick(url); });
         }
         return card;
     }
     auto* row = new YouTubeSearchResultItem(result, m_actions.download, m_actions.clock, m_list, m_actions.downloads);
+    if (!m_explore && m_actions.pickVideo) {
+        const auto pick = m_actions.pickVideo;
+        connect(row, &YouTubeSearchResultItem::tapped, this, [pick, url = result.url] { pick(url); });
+    }
     if (m_explore) {
         std::shared_ptr<YouTubeExploreNotifier> explore = m_explore;
         connect(row, &YouTubeSearchResultItem::tapped, this, [explore, result] { explore->selectVideo(result); });

@@ -51,6 +51,10 @@ struct YouTubeResultActions {
     std::shared_ptr<const YouTubeResultDownloads> downloads;
     // The web views a video's preview plays in; none: the preview offers the browser only.
     std::function<QCoro::Task<WebViewFactory*>()> previewWebViews;
+    // Without the explore state: a tap on a video row picks its page, a tap on a channel card
+    // its channel; none: the row or card reacts to no tap.
+    std::function<void(QString url)> pickVideo;
+    std::function<void(QString url)> pickChannel;
 };
 
 // The results of the current search: a list that asks for the next page when scrolled to its end,
