@@ -5,7 +5,12 @@
 #include "core/l10n/localization.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/presentation/home/home_execution_downloads_view.h"
+#include "core/navigation/navigation_notifier.h"
+#include "core/providers/provider_container.h"
 #include "features/home/presentation/home/home_execution_views.h"
+#include "features/home/presentation/providers/home_execution_composition.h"
+#include "features/source_execution/presentation/providers/source_execution_providers.h"
+#include "startup/source_execution_notices_composition.h"
 #include "features/youtube_playlist/presentation/playlist_execution_detail_dialog.h"
 #include "shell/playlist_execution_acceptance.h"
 #include "support/await.h"
@@ -158,6 +163,42 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogPagesFortyFiveItemsAndClosesOn
     QTest::qWait(20);
     EXPECT_EQ(closes, 1);
     EXPECT_TRUE(dialog.closeScheduled());
+}
+
+// A clicked notice of an execution shows home and asks it to open that execution: home opens it
+// once (also when the notice was clicked before home was built) and a deleted one opens nothing.
+TEST_F(PlaylistExecutionViewsTest, AClickedNoticeOpensItsExecutionOnHome)
+{
+    seedSession(QStringLiteral("watched"), QStringLiteral("completed"));
+    ProviderContainer container;
+    const std::function<void(QString)> clicked = sourceExecutionNoticeOpener(container);
+    NavigationNotifier& navigation = container.read(navigationProvider);
+    navigation.navigateToTab(destination::settings);
+    ASSERT_NE(navigation.state(), destination::home);
+    // Clicked before home is there: the execution waits for it.
+    clicked(QStringLiteral("watched"));
+    EXPECT_EQ(navigation.state(), destination::home);
+    EXPECT_EQ(container.read(pendingPlaylistExecutionOpenProvider).value(), std::optional<QString>(QStringLiteral("watched")));
+
+    QWidget screen;
+    QStringList opened;
+    HomeExecutionViewServices services;
+    services.openDetailDialog = [&opened](QWidget*, PlaylistExecutionSession session) -> QCoro::Task<> {
+        opened << session.id;
+        co_return;
+    };
+    HomeExecutionViews views(&screen, services);
+    openPendingExecutions(container, &views, sharedRepository());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 1; }, 5000));
+    EXPECT_EQ(opened, QStringList{"watched"});
+    EXPECT_FALSE(container.read(pendingPlaylistExecutionOpenProvider).value()) << "taken";
+
+    // Home already shown; a notice of an execution gone meanwhile opens nothing.
+    clicked(QStringLiteral("gone"));
+    clicked(QStringLiteral("watched"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; }, 5000));
+    EXPECT_EQ(opened, (QStringList{"watched", "watched"}));
+    container.dispose();
 }
 
 TEST_F(PlaylistExecutionViewsTest, HomeOpensAnExecutionWhereItBelongsAndAsksBeforeCancellingAGroup)
