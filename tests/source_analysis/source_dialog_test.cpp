@@ -6,8 +6,11 @@
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
 #include "source_analysis/scripted_listing_adapter.h"
 #include "support/await.h"
+#include "support/test_paths.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -204,6 +207,71 @@ TEST(SourceDialog, WithoutALibraryNeitherAFolderNorAPlayerPlaylistIsOfferedOrSub
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.submissions.size() == 1; }));
     EXPECT_FALSE(f.submissions.first().createFolder);
     EXPECT_FALSE(f.submissions.first().createPlayerPlaylist);
+}
+
+// The preset menu lists the presets by kind, container and height and the choice is submitted; at
+// a TikTok author root its five outputs stand in its place and the last one cannot be switched off.
+TEST(SourceDialog, APresetIsChosenFromTheMenuAndATikTokAuthorKeepsOneOutputOn)
+{
+    FormatPresetExtended hd;
+    hd.id = QStringLiteral("hd");
+    hd.maxResolution = 1080;
+    FormatPresetExtended sound;
+    sound.id = QStringLiteral("sound");
+    sound.audioOnly = true;
+    sound.containerFormat = QStringLiteral("m4a");
+    const auto presets = [&](SourcePickerServices& s) {
+        s.availablePresets = [=] { return std::vector<FormatPresetExtended>{hd, sound}; };
+        s.activePreset.id = QStringLiteral("hd");
+    };
+    {
+        DialogFixture f;
+        f.extend = presets;
+        f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+        auto* menu = f.find<QComboBox>(QStringLiteral("search-preset-menu"));
+        ASSERT_TRUE(menu && menu->isVisibleTo(f.dialog));
+        ASSERT_EQ(menu->count(), 2);
+        EXPECT_EQ(menu->itemText(0), QStringLiteral("Video  \u00B7  MP4  \u00B7  1080p"));
+        EXPECT_EQ(menu->itemText(1), QStringLiteral("Audio  \u00B7  M4A  \u00B7  Best quality"));
+        EXPECT_EQ(menu->currentIndex(), 0);
+        QDir().mkpath(test::buildDir() + QStringLiteral("/screenshots/source_analysis"));
+        f.dialog->resize(900, 640);
+        f.dialog->grab().save(test::buildDir() + QStringLiteral("/screenshots/source_analysis/source-dialog-preset-menu.png"));
+        Q_EMIT menu->activated(1);
+        EXPECT_EQ(f.dialog->preset().id, QStringLiteral("sound"));
+        f.check(0);
+        f.click(QStringLiteral("source-download-selected"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.submissions.size() == 1; }));
+        EXPECT_TRUE(f.submissions.first().preset.audioOnly);
+    }
+    {
+        DialogFixture f;
+        f.extend = presets;
+        f.open(SourcePickerSurface::author, QStringLiteral("https://www.tiktok.com/@someone"));
+        EXPECT_FALSE(f.find<QComboBox>(QStringLiteral("search-preset-menu"))->isVisibleTo(f.dialog));
+        auto* hdVideo = f.find<QCheckBox>(QStringLiteral("tiktok-output-hd-video"));
+        auto* photos = f.find<QCheckBox>(QStringLiteral("tiktok-output-photos"));
+        auto* audio = f.find<QCheckBox>(QStringLiteral("tiktok-output-mp3-audio"));
+        ASSERT_TRUE(hdVideo && photos && audio && hdVideo->isVisibleTo(f.dialog));
+        EXPECT_TRUE(hdVideo->isChecked());
+        EXPECT_TRUE(photos->isChecked());
+        f.dialog->resize(900, 640);
+        f.dialog->grab().save(test::buildDir() + QStringLiteral("/screenshots/source_analysis/source-dialog-tiktok-outputs.png"));
+        audio->click();
+        hdVideo->click();
+        photos->click();
+        EXPECT_TRUE(f.dialog->tiktokOptions().mp3Audio);
+        EXPECT_FALSE(f.dialog->tiktokOptions().hdVideo);
+        EXPECT_FALSE(f.dialog->tiktokOptions().photos);
+        audio->click();
+        EXPECT_TRUE(f.dialog->tiktokOptions().mp3Audio) << "the last output stays on";
+        EXPECT_TRUE(audio->isChecked());
+        f.check(0);
+        f.click(QStringLiteral("source-download-selected"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.submissions.size() == 1; }));
+        EXPECT_TRUE(f.submissions.first().tiktokOptions.mp3Audio);
+        EXPECT_FALSE(f.submissions.first().tiktokOptions.hdVideo);
+    }
 }
 
 TEST(SourceDialog, AdvancedOptionsEditThePresetOrAtATikTokAuthorItsOutputs)

@@ -5,6 +5,7 @@
 #include "core/widgets/reading_arrow.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -178,6 +179,58 @@ void SourceSearchDownloadDialog::buildOrganisationOptions(QVBoxLayout* layout)
     connect(m_advanced, &QPushButton::clicked, this, [this] { startTask(showAdvancedOptions()); });
     optionsHeading->addWidget(m_advanced);
     options->addLayout(optionsHeading);
+    // The preset for the whole choice; at a TikTok author root its outputs instead.
+    m_presetMenu = new QComboBox(m_options);
+    m_presetMenu->setObjectName(QStringLiteral("search-preset-menu"));
+    m_presetMenu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_presetMenu->setMinimumContentsLength(24);
+    if (m_services.availablePresets)
+        m_presets = m_services.availablePresets();
+    for (const FormatPresetExtended& preset : m_presets)
+        m_presetMenu->addItem(presetSummary(preset), preset.id);
+    m_presetMenu->setCurrentIndex(m_presetMenu->findData(m_preset.id));
+    connect(m_presetMenu, &QComboBox::activated, this, [this](int index) {
+        const QString id = m_presetMenu->itemData(index).toString();
+        for (const FormatPresetExtended& preset : m_presets)
+            if (preset.id == id) {
+                m_preset = preset;
+                m_organizationChanged = true;
+                break;
+            }
+        refresh();
+    });
+    options->addWidget(m_presetMenu);
+    m_tiktokOutputs = new QWidget(m_options);
+    auto* outputs = new QVBoxLayout(m_tiktokOutputs);
+    outputs->setContentsMargins(0, 0, 0, 0);
+    const struct {
+        const char* key;
+        const char* title;
+        const char* description;
+        bool TikTokDownloadOptions::*flag;
+    } choices[] = {
+        {"tiktok-output-hd-video", "HD video", "Best available", &TikTokDownloadOptions::hdVideo},
+        {"tiktok-output-sd-video", "SD video", "No watermark", &TikTokDownloadOptions::sdVideo},
+        {"tiktok-output-watermarked-video", "Watermarked video", "With watermark", &TikTokDownloadOptions::watermarkedVideo},
+        {"tiktok-output-mp3-audio", "MP3 audio", "Audio track", &TikTokDownloadOptions::mp3Audio},
+        {"tiktok-output-photos", "Photos", "All slideshow images", &TikTokDownloadOptions::photos},
+    };
+    for (const auto& choice : choices) {
+        auto* box = new QCheckBox(QString::fromUtf8(choice.title) + QStringLiteral("  ·  ") + QString::fromUtf8(choice.description),
+                                  m_tiktokOutputs);
+        box->setObjectName(QLatin1String(choice.key));
+        box->setAccessibleName(QString::fromUtf8(choice.title));
+        box->setAccessibleDescription(QString::fromUtf8(choice.description));
+        const auto flag = choice.flag;
+        connect(box, &QCheckBox::clicked, this, [this, flag](bool on) {
+            TikTokDownloadOptions next = m_tiktokOptions;
+            next.*flag = on;
+            setTikTokOptions(next);
+        });
+        outputs->addWidget(box);
+        m_tiktokOutputChoices.append({box, flag});
+    }
+    options->addWidget(m_tiktokOutputs);
     m_createFolder = new QCheckBox(pickerText("createLibraryFolder"), m_options);
     m_createFolder->setObjectName(QStringLiteral("source-create-folder"));
     m_folderName = new QLineEdit(m_options);
@@ -727,6 +780,24 @@ SourceBrowseDownloadSubmission SourceSearchDownloadDialog::submissionFor(const S
     return submission;
 }
 
+QString SourceSearchDownloadDialog::presetSummary(const FormatPresetExtended& preset)
+{
+    const QString separator = QStringLiteral("  \u00B7  ");
+    return (preset.audioOnly ? QStringLiteral("Audio") : QStringLiteral("Video")) + separator + preset.containerFormat.toUpper()
+           + separator + (preset.maxResolution > 0 ? QString::number(preset.maxResolution) + QLatin1Char('p') : QStringLiteral("Best quality"));
+}
+
+void SourceSearchDownloadDialog::setTikTokOptions(const TikTokDownloadOptions& options)
+{
+    const bool anyOutput = options.hdVideo || options.sdVideo || options.watermarkedVideo || options.mp3Audio || options.photos;
+    if (!isBusy() && anyOutput) {
+        m_tiktokOptions = options;
+        m_organizationChanged = true;
+    }
+    // A refused change shows the outputs as they stay.
+    refresh();
+}
+
 bool SourceSearchDownloadDialog::isTikTokAuthorRoot() const
 {
     return isAuthorRoot() && PlatformDetector::detectPlatform(m_config.input) == VideoPlatform::tiktok;
@@ -999,6 +1070,13 @@ void SourceSearchDownloadDialog::refresh()
                                               : QStringLiteral("search-download-options"));
     m_options->setEnabled(!busy);
     m_advanced->setVisible(isTikTokAuthorRoot() ? bool(m_services.tiktokProfile) : bool(m_services.advancedOptions));
+    m_presetMenu->setVisible(!isTikTokAuthorRoot() && !m_presets.empty());
+    m_presetMenu->setEnabled(!busy);
+    m_presetMenu->setCurrentIndex(m_presetMenu->findData(m_preset.id));
+    m_tiktokOutputs->setVisible(isTikTokAuthorRoot());
+    m_tiktokOutputs->setEnabled(!busy);
+    for (const auto& [box, flag] : std::as_const(m_tiktokOutputChoices))
+        box->setChecked(m_tiktokOptions.*flag);
     const bool library = m_services.libraryAvailable;
     m_createFolder->setVisible(library);
     m_folderName->setVisible(library && m_createFolder->isChecked());
