@@ -1,5 +1,7 @@
 #include "features/youtube_channel/presentation/following_workspace.h"
 
+#include "core/widgets/app_icon.h"
+
 #include "core/config/brand_config.h"
 #include "core/desktop/clipboard_service.h"
 #include "core/l10n/localization.h"
@@ -26,6 +28,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QAction>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QMenu>
@@ -217,7 +220,19 @@ FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWo
     m_filterField = new QLineEdit(m_sourcePane);
     m_filterField->setObjectName(QStringLiteral("following-source-filter"));
     m_filterField->setPlaceholderText(l10n(QStringLiteral("followingWorkspace.filterSources")));
-    m_filterField->setClearButtonEnabled(true);
+    {
+        const QColor ink = palette().color(QPalette::PlaceholderText);
+        m_filterField->addAction(AppIcon::icon(QStringLiteral("search"), ink, 18), QLineEdit::LeadingPosition);
+        // The field's own clear mark, with its words for the pointer and the screen reader.
+        QAction* clear = m_filterField->addAction(AppIcon::icon(QStringLiteral("close"), ink, 16), QLineEdit::TrailingPosition);
+        clear->setObjectName(QStringLiteral("following-source-filter-clear"));
+        clear->setToolTip(l10n(QStringLiteral("followingWorkspace.clearFilter")));
+        clear->setText(clear->toolTip());
+        clear->setVisible(false);
+        QLineEdit* field = m_filterField;
+        connect(clear, &QAction::triggered, field, [field] { field->clear(); });
+        connect(field, &QLineEdit::textChanged, clear, [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
+    }
     auto* filterBox = new QWidget(m_sourcePane);
     auto* filterRow = new QHBoxLayout(filterBox);
     filterRow->setContentsMargins(12, 0, 12, 8);
