@@ -23,10 +23,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace tarvo::test {
 namespace {
@@ -57,6 +60,8 @@ protected:
         auto search = [this](QString, QString, uint32_t max, std::optional<QString>,
                              std::optional<QString>) -> QCoro::Task<QList<YouTubeSearchResultDto>> {
             asked << int(max);
+            if (failing.remove(int(max)))
+                throw std::runtime_error("the page could not be read");
             QList<YouTubeSearchResultDto> entries;
             for (int n = 1; n <= int(max); ++n)
                 entries << exploreTableEntry(n);
@@ -120,6 +125,8 @@ protected:
     YouTubeExploreInputs inputs;
     std::unique_ptr<YouTubeExploreScreen> screen;
     QList<int> asked;
+    // The page sizes whose next request fails once.
+    QSet<int> failing;
     QStringList downloaded;
     QList<ChannelInfo> followed;
     QString workspaceQuery;
@@ -211,6 +218,29 @@ TEST_F(YouTubeExploreScreenTest, ANewPageKeepsTheRowsShownAndTheirDownloadGuard)
     clock->advance(std::chrono::milliseconds(2000));
     QTest::qWait(0);
     EXPECT_EQ(buttons(QStringLiteral("youtube-result-download")).size(), 39);
+}
+
+// A further page that fails keeps the results and ends the list with a retry row; pressing it
+// loads that page again.
+TEST_F(YouTubeExploreScreenTest, AFailedFurtherPageKeepsTheResultsAndOffersItAgain)
+{
+    failing = {40};
+    open();
+    screen->searchField()->setText(QStringLiteral("harbour"));
+    QTest::keyClick(screen->searchField(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(buttons(QStringLiteral("youtube-result-download")).size(), 19);
+    auto* scroll = screen->findChild<YouTubeResultsView*>()->findChild<QScrollArea*>();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    ASSERT_EQ(asked, (QList<int>{20, 40}));
+    EXPECT_EQ(buttons(QStringLiteral("youtube-result-download")).size(), 19) << "the results stay";
+    ASSERT_EQ(buttons(QStringLiteral("youtube-results-load-more-retry")).size(), 1);
+    buttons(QStringLiteral("youtube-results-load-more-retry")).first()->click();
+    settle();
+    EXPECT_EQ(asked.mid(0, 3), (QList<int>{20, 40, 40}));
+    EXPECT_GE(buttons(QStringLiteral("youtube-result-download")).size(), 39);
+    EXPECT_TRUE(buttons(QStringLiteral("youtube-results-load-more-retry")).isEmpty());
 }
 
 // A search that runs is recorded once, as a YouTube search; blanks and the following tab's

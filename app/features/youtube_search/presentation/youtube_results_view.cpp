@@ -1,5 +1,7 @@
 #include "features/youtube_search/presentation/youtube_results_view.h"
 
+#include "core/widgets/app_icon.h"
+
 #include "core/l10n/localization.h"
 #include "features/youtube_search/presentation/download_action_guard.h"
 #include "features/youtube_search/presentation/search_filters_bar.h"
@@ -295,14 +297,16 @@ void YouTubeResultsView::rebuild()
     markSelectedRows();
     if (state.isLoadingMore) {
         m_rows->addWidget(new YouTubeSearchSkeleton(3, true, m_list));
-    } else if (state.hasMore) {
-        auto* more = new QPushButton(state.isLoadingMore ? l10n(QStringLiteral("common.loading"))
-                                                         : l10n(QStringLiteral("youtubeSearch.loadMore")),
-                                     m_list);
-        more->setObjectName(QStringLiteral("youtube-results-more"));
-        more->setEnabled(!state.isLoadingMore);
-        connect(more, &QPushButton::clicked, this, [this] { m_search->loadMore(); });
-        m_rows->addWidget(more, 0, Qt::AlignHCenter);
+    } else if (state.error) {
+        // A further page failed: the results stay and the last row offers the page again.
+        auto* retry = new QPushButton(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18),
+                                      l10n(QStringLiteral("downloads.retry")), m_list);
+        retry->setObjectName(QStringLiteral("youtube-results-load-more-retry"));
+        connect(retry, &QPushButton::clicked, this, [this] {
+            m_search->clearError();
+            m_search->loadMore();
+        });
+        m_rows->addWidget(retry, 0, Qt::AlignHCenter);
     }
     m_rows->addStretch();
     m_stack->setCurrentIndex(1);
@@ -323,7 +327,7 @@ void YouTubeResultsView::loadMoreWhenAtEnd(bool onlyWhenUnfilled)
     if (!state.hasMore || state.isLoading || state.isLoadingMore || state.error || state.results.isEmpty())
         return;
     QScrollBar* bar = m_scroll->verticalScrollBar();
-    if (onlyWhenUnfilled ? bar->maximum() == 0 : bar->value() >= bar->maximum() - 200)
+    if (onlyWhenUnfilled ? bar->maximum() == 0 : bar->value() >= bar->maximum() - 600)
         m_search->loadMore();
 }
 
