@@ -1,6 +1,7 @@
 // The source search and download dialog on a scripted listing: paging, tabs, children with their
 // saved picks, clear and undo, a failed page kept on screen and retried, the submission handed
 // over (and kept open when refused), and the discard question.
+#include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
 #include "core/utils/url_classifier_service.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
@@ -34,6 +35,8 @@ struct DialogFixture {
     // The language shown, which also sets the direction the dialog reads.
     QString language = QStringLiteral("en");
     std::function<void(SourcePickerServices&)> extend;
+    // Reopening a submission handed back earlier.
+    std::optional<SourceBrowseDownloadSubmission> initialSubmission;
     QPointer<SourceSearchDownloadDialog> dialog;
 
     void open(SourcePickerSurface surface, const QString& input)
@@ -44,6 +47,7 @@ struct DialogFixture {
         SourcePickerConfig config;
         config.input = input;
         config.surface = surface;
+        config.initialSubmission = initialSubmission;
         config.onSubmit = [this](SourceBrowseDownloadSubmission submission) -> QCoro::Task<bool> {
             submissions << submission;
             co_return accept;
@@ -157,6 +161,43 @@ TEST(SourceDialog, TheSubmissionCarriesTheProbedSource)
     EXPECT_EQ(submitted.browse.probed->totalCount, 240);
     EXPECT_EQ(submitted.browse.probed->sourceUrl, QStringLiteral("https://www.youtube.com/@someone"));
     EXPECT_EQ(submitted.selection.size(), 2);
+}
+
+// A submission reopened (from a batch draft) shows the page it was made on with its picks, and
+// probes nothing; a source that cannot be opened says the error's own words.
+TEST(SourceDialog, AReopenedSubmissionProbesNothingAndAnOpenFailureSaysWhy)
+{
+    std::optional<SourceBrowseDownloadSubmission> first;
+    {
+        DialogFixture f;
+        f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+        f.check(1);
+        f.click(QStringLiteral("source-download-selected"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.submissions.size() == 1; }));
+        first = f.submissions.first();
+    }
+    DialogFixture again;
+    again.initialSubmission = first;
+    again.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+    EXPECT_TRUE(again.adapter->requests.isEmpty()) << "the stored result is shown as it was";
+    EXPECT_EQ(again.dialog->combinedSelection().entries().size(), 1);
+    EXPECT_EQ(again.results()->item(1)->checkState(), Qt::Checked);
+
+    Localization::instance().load(QStringLiteral("en"));
+    SourcePickerConfig config;
+    config.input = QStringLiteral("https://www.youtube.com/@someone");
+    config.surface = SourcePickerSurface::channel;
+    SourcePickerServices services;
+    services.factory = []() -> QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>> {
+        throw Exception(QStringLiteral("yt-dlp binary not found"));
+        co_return std::shared_ptr<SourceProbeCoordinatorFactory>();
+    };
+    SourceSearchDownloadDialog failed(config, services);
+    failed.show();
+    auto* message = failed.findChild<QLabel*>(QStringLiteral("source-failure-message"));
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return message->isVisibleTo(&failed) && message->text().contains(QLatin1String("yt-dlp binary not found")); }, 5000))
+        << message->text().toStdString();
 }
 
 // The header of a Latin-named source reads the way the dialog does: in Arabic its summary is not

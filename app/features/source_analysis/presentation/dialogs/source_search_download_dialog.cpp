@@ -1,6 +1,8 @@
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
 
 #include "core/l10n/l10n.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/errors/app_exception.h"
 #include "core/utils/platform_detector.h"
 #include "core/widgets/reading_arrow.h"
 
@@ -482,9 +484,14 @@ QCoro::Task<> SourceSearchDownloadDialog::openSource()
         SourceBrowseNavigationSnapshot snapshot;
         if (m_config.initialSubmission) {
             const SourceBrowseDownloadSubmission& submitted = *m_config.initialSubmission;
-            QCoro::Task<SourceBrowseNavigationSnapshot> opening =
-                navigation->open(submitted.browse.url, submitted.selection, submitted.scope);
-            snapshot = co_await std::move(opening);
+            if (submitted.browse.probed) {
+                // The stored result is shown as it was: nothing is probed again.
+                snapshot = navigation->openResolved(*submitted.browse.probed, submitted.selection, submitted.scope);
+            } else {
+                QCoro::Task<SourceBrowseNavigationSnapshot> opening =
+                    navigation->open(submitted.browse.url, submitted.selection, submitted.scope);
+                snapshot = co_await std::move(opening);
+            }
         } else if (m_config.initialResult) {
             snapshot = navigation->openResolved(*m_config.initialResult);
         } else {
@@ -616,6 +623,15 @@ QCoro::Task<> SourceSearchDownloadDialog::openChild(SourceBrowseEntry entry)
     try {
         QCoro::Task<SourceBrowseNavigationSnapshot> pushing = navigation->pushChild(entry, saved);
         snapshot = co_await std::move(pushing);
+    } catch (const std::exception& error) {
+        // The row stays where it was, and the user is told why it did not open.
+        if (self) {
+            m_openingChild = false;
+            m_activeChild.reset();
+            refresh();
+            AppSnackBar::error(this, readableMessage(error));
+        }
+        co_return;
     } catch (...) {
         if (self) {
             m_openingChild = false;
@@ -764,9 +780,8 @@ SourceBrowseDownloadSubmission SourceSearchDownloadDialog::submissionFor(const S
     } else {
         submission.browse.url = m_config.input;
     }
+    // With its page: reopened from a batch draft, the dialog shows that page without asking again.
     submission.browse.probed = depth() <= 1 && m_snapshot && m_snapshot->current.result ? m_snapshot->current.result : root;
-    if (submission.browse.probed)
-        submission.browse.probed->page = SourcePage{};
     submission.selection = selection.entries();
     submission.preset = m_preset;
     submission.createFolder = m_services.libraryAvailable && m_createFolder->isChecked();
@@ -1129,7 +1144,9 @@ void SourceSearchDownloadDialog::refresh()
     } else if (m_openError) {
         shown = m_failure;
         m_failureTitle->setText(pickerText(isAuthorRoot() ? "authorFailed" : isChannelRoot() ? "channelFailed" : "searchFailed"));
-        m_failureMessage->setText(pickerText("checkConnection"));
+        // The error's own words where it has any; a bare failure asks to check the connection.
+        const QString said = readableMessage(*m_openError).trimmed();
+        m_failureMessage->setText(said.isEmpty() ? pickerText("checkConnection") : said);
     } else if (!session || session->status == SourceBrowseSessionStatus::loadingInitial
                || session->status == SourceBrowseSessionStatus::idle) {
         shown = m_progress;
