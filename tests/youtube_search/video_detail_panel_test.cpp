@@ -13,6 +13,7 @@
 #include "core/widgets/image_cache.h"
 #include "support/fake_clock.h"
 #include "support/temp_environment.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -199,6 +200,10 @@ TEST(VideoDetailPanelView, AVideoWithoutAFullSizeStillShowsItsMediumOne)
     ASSERT_TRUE(thumbnail->fallbackImage());
     EXPECT_EQ(thumbnail->fallbackImage()->state(), AppCachedImage::State::image);
     EXPECT_EQ(cache->networkFetchCount(), 0);
+    const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_search");
+    QDir().mkpath(folder);
+    QTest::qWait(20);
+    EXPECT_TRUE(panel.grab().save(folder + QStringLiteral("/video_detail_panel.png")));
 }
 
 // The preview of the selected video plays in the web views the results are handed, asked once
