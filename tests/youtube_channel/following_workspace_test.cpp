@@ -15,11 +15,13 @@
 #include "support/shown_label_text.h"
 #include "support/tab_walk.h"
 #include "support/temp_environment.h"
+#include "support/test_paths.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "features/youtube_channel/domain/entities/followed_source_identity.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
@@ -247,6 +249,12 @@ TEST_F(FollowingWorkspaceTest, AFilterTypedOverASelectedSourceSearchesEverySourc
     EXPECT_FALSE(container.read(selectedSubscriptionIdProvider).value());
     EXPECT_EQ(container.read(subscriptionFeedLimitProvider).value(), 50);
     EXPECT_EQ(workspace->visibleItems().size(), 4) << "the other source's uploads are found";
+    // For a person to look at: sources and uploads without pictures show what they stand for.
+    const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_channel");
+    QDir().mkpath(folder);
+    workspace->show();
+    settle();
+    EXPECT_TRUE(workspace->grab().save(folder + QStringLiteral("/following_workspace_filtered.png")));
 }
 
 // A channel that names itself in markup: its row, the feed's title and its items' lines show the

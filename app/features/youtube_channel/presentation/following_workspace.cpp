@@ -48,6 +48,16 @@ namespace tarvo {
 
 namespace {
 
+// What stands in for a picture that is missing or cannot be read: a mark of what it shows.
+QWidget* followingPictureMark(const QString& icon, int size, const QColor& ink)
+{
+    auto* mark = new QLabel;
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setPixmap(AppIcon::icon(icon, ink, size).pixmap(size, size));
+    return mark;
+}
+
+
 constexpr qint64 kAllSources = -1;
 constexpr int kSourceRowHeight = 92;
 constexpr int kFeedRowHeight = 112;
@@ -758,7 +768,7 @@ QWidget* FollowingWorkspace::makeSourceRow(const SubscribedChannel& source, qint
                                        .fit = ImageFit::cover,
                                        .background = QColor::fromRgb(scheme.surfaceContainerHigh),
                                        .radius = 26},
-                                      nullptr, row);
+                                      followingPictureMark(QStringLiteral("person"), 28, QColor::fromRgb(scheme.onSurfaceVariant)), row);
     avatar->setFixedSize(52, 52);
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(avatar);
@@ -932,7 +942,8 @@ QWidget* FollowingWorkspace::makeFeedRow(const SubscriptionDiscoveredItem& item)
                                           .fit = ImageFit::cover,
                                           .background = QColor::fromRgb(scheme.surfaceContainerHigh),
                                           .radius = 6},
-                                         nullptr, row);
+                                         followingPictureMark(QStringLiteral("smart_display"), 32, QColor::fromRgb(scheme.onSurfaceVariant)),
+                                         row);
     thumbnail->setFixedSize(142, 80);
     line->addWidget(thumbnail);
     auto* texts = new QVBoxLayout;
