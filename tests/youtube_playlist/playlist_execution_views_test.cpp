@@ -165,6 +165,33 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogPagesFortyFiveItemsAndClosesOn
     EXPECT_TRUE(dialog.closeScheduled());
 }
 
+// An item that failed, needs attention or was missed carries its own retry; the others do not.
+TEST_F(PlaylistExecutionViewsTest, AFailedItemOfTheDetailDialogIsRetriedOnItsOwn)
+{
+    seedSession(QStringLiteral("r"), QStringLiteral("needsAttention"), {{QStringLiteral("resolved_total"), qint64(5)}});
+    seedItems(QStringLiteral("r"), {{"v0", "completed"}, {"v1", "failed"}, {"v2", "needs_attention"}, {"v3", "missed"}, {"v4", "queued"}});
+    std::unique_ptr<db::WatchQuery> sessions = repository.watchSessions();
+    sessions->start();
+    for (int i = 0; i < 200 && !sessions->current().isValid(); ++i)
+        QTest::qWait(5);
+    PlaylistExecutionDetailServices services;
+    services.repository = sharedRepository();
+    services.sessions = sessions.get();
+    QStringList retried;
+    services.onRetryItem = [&retried](QString videoId) { retried << videoId; };
+    PlaylistExecutionDetailDialog dialog(QStringLiteral("r"), services);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.pageItems().size() == 5; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.findChildren<QToolButton*>(QStringLiteral("playlist-execution-item-retry")).size() == 3; }, 5000));
+    const QList<QToolButton*> retries = dialog.findChildren<QToolButton*>(QStringLiteral("playlist-execution-item-retry"));
+    for (QToolButton* retry : retries) {
+        EXPECT_EQ(retry->toolTip(), l10n(QStringLiteral("common.retry")));
+        retry->click();
+    }
+    retried.sort();
+    EXPECT_EQ(retried, (QStringList{"v1", "v2", "v3"}));
+}
+
 // A clicked notice of an execution shows home and asks it to open that execution: home opens it
 // once (also when the notice was clicked before home was built) and a deleted one opens nothing.
 TEST_F(PlaylistExecutionViewsTest, AClickedNoticeOpensItsExecutionOnHome)

@@ -512,6 +512,59 @@ void PlaylistExecutionDetailDialog::rebuild()
     m_checkAll->setAccessibleName(toggleText);
 }
 
+void PlaylistExecutionDetailDialog::placeRetryRow(QListWidgetItem* row, const PlaylistExecutionItem& item, bool selectable)
+{
+    // The row's own box would lie under the widget: the widget carries the box, the lines and the
+    // item's retry.
+    const bool selected = isItemSelected(item);
+    const QString signature = QStringLiteral("retry:") + row->text() + (selectable ? QStringLiteral(":box:") : QStringLiteral(":"))
+                              + (selected ? QStringLiteral("on") : QStringLiteral("off"));
+    if (QWidget* current = m_list->itemWidget(row); current && current->property("cardSignature").toString() == signature)
+        return;
+    row->setData(Qt::CheckStateRole, QVariant());
+    auto* made = new QWidget;
+    made->setObjectName(QStringLiteral("playlist-execution-retry-row"));
+    made->setAutoFillBackground(true);
+    made->setBackgroundRole(QPalette::Base);
+    made->setProperty("cardSignature", signature);
+    auto* line = new QHBoxLayout(made);
+    line->setContentsMargins(4, 2, 4, 2);
+    QPointer<PlaylistExecutionDetailDialog> self(this);
+    const QString key = item.videoId;
+    if (selectable) {
+        auto* box = new QCheckBox(made);
+        box->setObjectName(QStringLiteral("playlist-execution-item-select"));
+        box->setChecked(selected);
+        box->setAccessibleName(row->data(Qt::AccessibleTextRole).toString());
+        connect(box, &QCheckBox::toggled, this, [self, key](bool on) {
+            QTimer::singleShot(0, self.data(), [self, key, on] {
+                if (!self)
+                    return;
+                for (const PlaylistExecutionItem& shownItem : std::as_const(self->m_items))
+                    if (shownItem.videoId == key) {
+                        self->toggleItemSelection(shownItem, on);
+                        return;
+                    }
+            });
+        });
+        line->addWidget(box);
+    }
+    auto* lines = new QLabel(row->text(), made);
+    lines->setTextFormat(Qt::PlainText);
+    line->addWidget(lines, 1);
+    auto* retry = new QToolButton(made);
+    retry->setObjectName(QStringLiteral("playlist-execution-item-retry"));
+    retry->setIcon(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 20));
+    retry->setToolTip(l10n(QStringLiteral("common.retry")));
+    retry->setAccessibleName(retry->toolTip() + QStringLiteral(" ") + row->data(Qt::AccessibleTextRole).toString());
+    retry->setAutoRaise(true);
+    const auto again = m_services.onRetryItem;
+    connect(retry, &QToolButton::clicked, this, [again, key] { again(key); });
+    line->addWidget(retry);
+    m_list->setItemWidget(row, made);
+    row->setSizeHint(made->sizeHint());
+}
+
 std::optional<QString> PlaylistExecutionDetailDialog::groupedPostKey(const QList<DownloadEntity>& downloads)
 {
     if (downloads.size() < 2)
@@ -531,6 +584,12 @@ void PlaylistExecutionDetailDialog::placeCard(QListWidgetItem* row, const Playli
                                               const QList<DownloadEntity>& shown, bool selectable)
 {
     QWidget* current = m_list->itemWidget(row);
+    if (shown.isEmpty() && m_services.onRetryItem
+        && (item.state == PlaylistExecutionItemState::failed || item.state == PlaylistExecutionItemState::needsAttention
+            || item.state == PlaylistExecutionItemState::missed)) {
+        placeRetryRow(row, item, selectable);
+        return;
+    }
     if (!m_view || shown.isEmpty()) {
         if (current) {
             m_list->removeItemWidget(row);

@@ -111,6 +111,7 @@ private:
     // Shows the post's downloads in place of the content; false when it has none left.
     bool showPost(const DownloadList& downloads, const QSet<qint64>& pending);
     // The item's card over its row, made anew only when its downloads are others.
+    void placeRetryRow(QListWidgetItem* row, const PlaylistExecutionItem& item, bool selectable);
     void placeCard(QListWidgetItem* row, const PlaylistExecutionItem& item, const QList<DownloadEntity>& shown, bool selectable);
     // A deletion made from an item's card: the item goes once its downloads are gone.
     void removeAcceptedOutputs(const QString& itemKey, const QSet<qint64>& accepted);
