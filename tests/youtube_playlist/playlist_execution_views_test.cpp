@@ -190,6 +190,13 @@ TEST_F(PlaylistExecutionViewsTest, AFailedItemOfTheDetailDialogIsRetriedOnItsOwn
     }
     retried.sort();
     EXPECT_EQ(retried, (QStringList{"v1", "v2", "v3"}));
+    // A playlist's header carries the playlist mark; a channel's its platform's.
+    EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("playlist-execution-detail-icon-r"))->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.findChild<QWidget*>(QStringLiteral("playlist-execution-detail-platform-icon")));
+    exec(QStringLiteral("UPDATE playlist_execution_sessions SET source_kind = 'channel', source_platform = 'youtube' WHERE id = 'r'"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.findChild<QWidget*>(QStringLiteral("playlist-execution-detail-platform-icon")) != nullptr; }, 5000));
+    EXPECT_TRUE(dialog.findChild<QWidget*>(QStringLiteral("playlist-execution-detail-platform-icon"))->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.findChild<QLabel*>(QStringLiteral("playlist-execution-detail-icon-r"))->isVisibleTo(&dialog));
 }
 
 // A clicked notice of an execution shows home and asks it to open that execution: home opens it

@@ -6,6 +6,7 @@
 #include "core/utils/formatters.h"
 #include "core/errors/caught_error_text.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/platform_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
 #include "core/widgets/label_direction.h"
@@ -68,6 +69,8 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     icon->setObjectName(QStringLiteral("playlist-execution-detail-icon-") + m_executionId);
     icon->setPixmap(AppIcon::icon(QStringLiteral("playlist_play"), palette().color(QPalette::Highlight), 24).pixmap(24, 24));
     headerRow->addWidget(icon);
+    m_collectionIcon = icon;
+    m_headerRow = headerRow;
     auto* titles = new QVBoxLayout;
     m_title = new QLabel(header);
     m_title->setObjectName(QStringLiteral("playlist-execution-detail-title"));
@@ -271,6 +274,7 @@ void PlaylistExecutionDetailDialog::onSessions(const QVariant& value)
     m_session = found;
     if (found)
         m_sessionSeen = true;
+    showSourceIcon();
     if (!found && !m_closeScheduled) {
         // Deleted elsewhere: close once, from the event loop.
         m_closeScheduled = true;
@@ -278,6 +282,26 @@ void PlaylistExecutionDetailDialog::onSessions(const QVariant& value)
     }
     watchPage();
     rebuild();
+}
+
+void PlaylistExecutionDetailDialog::showSourceIcon()
+{
+    // A playlist reads as a playlist; a channel, an author or a single media as its platform.
+    const bool collection = !m_session || m_session->sourceKind == QLatin1String("fixed_collection");
+    m_collectionIcon->setVisible(collection);
+    if (collection) {
+        if (m_platformIcon)
+            m_platformIcon->hide();
+        return;
+    }
+    if (!m_platformIcon || m_platformIcon->property("platform").toString() != m_session->sourcePlatform) {
+        delete m_platformIcon.data();
+        m_platformIcon = new PlatformIcon(m_session->sourcePlatform, 24, palette().color(QPalette::Highlight), m_collectionIcon->parentWidget());
+        m_platformIcon->setObjectName(QStringLiteral("playlist-execution-detail-platform-icon"));
+        m_platformIcon->setProperty("platform", m_session->sourcePlatform);
+        m_headerRow->insertWidget(m_headerRow->indexOf(m_collectionIcon) + 1, m_platformIcon);
+    }
+    m_platformIcon->show();
 }
 
 void PlaylistExecutionDetailDialog::watchPage()
