@@ -826,12 +826,20 @@ void FollowingWorkspace::showSourceMenu(const SubscribedChannel& source, QWidget
             m_host.onOpenSource(source.webpageUrl);
     });
     if (needsInstagramSignIn(source)) {
-        QAction* reconnect = menu->addAction(l10n(QStringLiteral("following.reconnectInstagram")), this, [this, source] { reconnectSource(source); });
-        reconnect->setEnabled(!m_reconnectingIds.contains(source.channelId));
+        const QColor ink = palette().color(QPalette::WindowText);
+        const bool running = m_reconnectingIds.contains(source.channelId);
+        // While it runs the entry says so with an hourglass in place of its mark.
+        QAction* reconnect = menu->addAction(AppIcon::icon(running ? QStringLiteral("hourglass_empty") : QStringLiteral("lock_open"), ink, 18),
+                                             l10n(QStringLiteral("following.reconnectInstagram")), this,
+                                             [this, source] { reconnectSource(source); });
+        reconnect->setEnabled(!running);
     } else if (source.consecutiveFailureCount > 0) {
-        QAction* retry = menu->addAction(l10n(QStringLiteral("followingWorkspace.retryCheck")), this,
+        const QColor ink = palette().color(QPalette::WindowText);
+        const bool running = m_retryingIds.contains(source.channelId);
+        QAction* retry = menu->addAction(AppIcon::icon(running ? QStringLiteral("hourglass_empty") : QStringLiteral("refresh"), ink, 18),
+                                         l10n(QStringLiteral("followingWorkspace.retryCheck")), this,
                                          [this, source] { retrySource(source); });
-        retry->setEnabled(!m_retryingIds.contains(source.channelId));
+        retry->setEnabled(!running);
     }
     menu->addAction(source.isPaused ? l10n(QStringLiteral("following.resume")) : l10n(QStringLiteral("following.pause")), this,
                     [notifier = m_notifier, source] { notifier->setPaused(source.channelId, !source.isPaused); });
