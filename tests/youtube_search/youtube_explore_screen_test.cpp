@@ -9,6 +9,7 @@
 #include "features/youtube_search/presentation/youtube_explore_screen.h"
 #include "features/youtube_search/presentation/providers/youtube_search_providers.h"
 #include "features/youtube_search/presentation/youtube_search_sheet.h"
+#include "features/youtube_search/presentation/sheet_following.h"
 #include "features/youtube_search/presentation/explore_autocomplete_panel.h"
 #include "features/youtube_search/presentation/channel_result_pieces.h"
 #include "features/youtube_search/presentation/providers/youtube_autocomplete_notifier.h"
@@ -394,6 +395,27 @@ TEST_F(YouTubeExploreScreenTest, TheSearchSheetOffersSearchesKeepsOpenForAChanne
     EXPECT_EQ(chosen.size(), 2);
     EXPECT_EQ(chosen.value(1), videoUrl);
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000)) << "a video closes the sheet";
+}
+
+// Looking for a channel to follow, the sheet lists each channel once and no video.
+TEST_F(YouTubeExploreScreenTest, TheSheetLookingForChannelsListsEachChannelOnce)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    struct Unload {
+        ~Unload() { Localization::instance().unload(); }
+    } unload;
+    YouTubeResultActions actions;
+    actions.channelsOnly = true;
+    actions.trailing = [](const YouTubeSearchResult&, QWidget* parent) -> QWidget* { return new QLabel(parent); };
+    YouTubeResultsView view(explore->sharedSearch(), actions);
+    view.resize(800, 600);
+    view.show();
+    explore->sharedSearch()->search(QStringLiteral("lofi"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChildren<YouTubeSearchResultItem*>().isEmpty(); }, 5000));
+    QTest::qWait(0);
+    const QList<YouTubeSearchResultItem*> rows = view.findChildren<YouTubeSearchResultItem*>();
+    ASSERT_EQ(rows.size(), 1) << "the channel once, and none of the videos";
+    EXPECT_TRUE(rows.first()->result().isChannel());
 }
 
 } // namespace

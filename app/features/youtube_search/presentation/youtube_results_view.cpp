@@ -259,10 +259,13 @@ void YouTubeResultsView::rebuild()
         Q_EMIT rebuilt();
         return;
     }
-    if (state.results.isEmpty() && (state.error || !state.query.isEmpty())) {
+    // Looking for channels to follow: each channel once, whatever rows named it.
+    const QList<YouTubeSearchResult> listed = m_actions.channelsOnly ? channelSearchResults(state.results) : state.results;
+    if (listed.isEmpty() && (state.error || !state.query.isEmpty())) {
         m_message->setText(state.isLoading ? l10n(QStringLiteral("common.loading"))
-                           : state.error   ? l10n(QStringLiteral("youtubeSearch.searchFailed"))
-                                           : l10n(QStringLiteral("youtubeSearch.noVideos")));
+                           : state.error && state.results.isEmpty() ? l10n(QStringLiteral("youtubeSearch.searchFailed"))
+                           : m_actions.channelsOnly ? l10n(QStringLiteral("subscriptions.noMatch"), {{QStringLiteral("query"), state.query}})
+                                                    : l10n(QStringLiteral("youtubeSearch.noVideos")));
         m_retry->setVisible(!state.isLoading && state.error.has_value());
         dropUnused();
         m_stack->setCurrentIndex(0);
@@ -270,7 +273,7 @@ void YouTubeResultsView::rebuild()
         return;
     }
     QList<YouTubeSearchResult> channels;
-    for (const YouTubeSearchResult& result : state.results) {
+    for (const YouTubeSearchResult& result : listed) {
         QWidget* row = nullptr;
         if (!m_rowsByUrl.contains(result.url)) {
             if (const auto kept = previous.constFind(result.url); kept != previous.constEnd() && kept->widget && kept->result == result) {

@@ -55,6 +55,8 @@ struct YouTubeResultActions {
     // its channel; none: the row or card reacts to no tap.
     std::function<void(QString url)> pickVideo;
     std::function<void(QString url)> pickChannel;
+    // Looking for channels to follow: each channel once, and none found reads "no channel matches".
+    bool channelsOnly = false;
 };
 
 // The results of the current search: a list that asks for the next page when scrolled to its end,

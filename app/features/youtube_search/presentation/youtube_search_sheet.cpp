@@ -180,6 +180,7 @@ YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* pa
     actions.isFollowed = m_inputs.isFollowed;
     actions.downloads = m_inputs.downloads;
     actions.previewWebViews = m_inputs.previewWebViews;
+    actions.channelsOnly = following;
     if (following) {
         m_following = new SheetFollowing(*m_inputs.following, this);
         QPointer<SheetFollowing> sheetFollowing(m_following);
