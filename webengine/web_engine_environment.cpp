@@ -10,7 +10,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QKeySequence>
+#include <QPointer>
+#include <QShortcut>
 #include <QVBoxLayout>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -70,16 +74,56 @@ public:
         if (options.userAgent)
             page->setUrlRequestInterceptor(new UserAgentInterceptor(options.userAgent->toUtf8(), page));
         page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, !options.mediaAutoplay);
+        if (options.fullScreenFromFrames) {
+            page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+            connect(page, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest request) {
+                request.accept();
+                showViewFullScreen(request.toggleOn());
+            });
+        }
         m_view->setPage(page);
         layout->addWidget(m_view);
         m_page = new EnginePage(m_view->page(), this);
+    }
+    ~EngineView() override
+    {
+        // The view goes back home first: the page wrapper it owns must outlive the full-screen window.
+        if (m_fullScreen)
+            showViewFullScreen(false);
     }
 
     tarvo::WebPage* page() const override { return m_page; }
 
 private:
+    // A page's player asks for the whole screen: the view moves into a window of its own that fills
+    // it, and back when the page (or Escape) ends the mode.
+    void showViewFullScreen(bool on)
+    {
+        if (on == bool(m_fullScreen))
+            return;
+        if (on) {
+            m_fullScreen = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
+            m_fullScreen->setObjectName(QStringLiteral("web-view-full-screen"));
+            auto* layout = new QVBoxLayout(m_fullScreen);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(m_view);
+            auto* leave = new QShortcut(QKeySequence(Qt::Key_Escape), m_fullScreen);
+            leave->setContext(Qt::WindowShortcut);
+            connect(leave, &QShortcut::activated, m_view, [view = m_view] { view->page()->triggerAction(QWebEnginePage::ExitFullScreen); });
+            m_fullScreen->showFullScreen();
+            m_view->setFocus();
+            return;
+        }
+        QWidget* window = m_fullScreen;
+        m_fullScreen = nullptr;
+        this->layout()->addWidget(m_view);
+        m_view->show();
+        window->deleteLater();
+    }
+
     QWebEngineView* m_view;
     EnginePage* m_page;
+    QPointer<QWidget> m_fullScreen;
 };
 
 class EngineEnvironment : public tarvo::WebViewEnvironment, public tarvo::WebViewFactory {

@@ -1,5 +1,7 @@
 #include "shell/author_search_composition.h"
 
+#include "core/l10n/l10n.h"
+
 #include "features/instagram_search/presentation/instagram_author_search_view.h"
 #include "features/tiktok_search/presentation/tiktok_author_search_view.h"
 #include "features/youtube_search/presentation/providers/youtube_search_sheet_providers.h"
@@ -29,8 +31,10 @@ YouTubeSearchSheet::PlatformPane authorSearchPane(QString label, QString objectN
             watchSheetFollowing(following, view, [view] { view->refresh(); });
         QObject::connect(view, &QObject::destroyed, [search] { search->dispose(); });
         QPointer<View> guarded(view);
-        std::function<void(QString)> words = [guarded](QString text) {
-            if (guarded)
+        std::function<void(QString)> words = [guarded, search](QString text) {
+            if (text.trimmed().isEmpty())
+                search->clear();
+            else if (guarded)
                 guarded->search(text);
         };
         return std::pair<QWidget*, std::function<void(QString)>>(view, words);
@@ -43,10 +47,10 @@ YouTubeSearchSheet::PlatformPane authorSearchPane(QString label, QString objectN
 QList<YouTubeSearchSheet::PlatformPane> authorSearchPanes(ProviderContainer& container)
 {
     return {authorSearchPane<TikTokAuthorSearchNotifier, TikTokAuthorSearchView>(
-                QStringLiteral("TikTok"), QStringLiteral("youtube-search-sheet-tiktok"),
+                l10n(QStringLiteral("platforms.tiktok")), QStringLiteral("search-platform-tiktok"),
                 container.readShared(tiktokAuthorSearchDataSourceProvider), &tiktokFollowButtons),
             authorSearchPane<InstagramAuthorSearchNotifier, InstagramAuthorSearchView>(
-                QStringLiteral("Instagram"), QStringLiteral("youtube-search-sheet-instagram"),
+                l10n(QStringLiteral("platforms.instagram")), QStringLiteral("search-platform-instagram"),
                 container.readShared(instagramAuthorSearchDataSourceProvider), &instagramFollowButtons)};
 }
 

@@ -8,6 +8,8 @@
 #include "core/network/proxy_configuration.h"
 #include "core/network/youtube_suggest_service.h"
 #include "core/providers/provider_container.h"
+#include "core/services/analytics_service.h"
+#include "core/services/backend_providers.h"
 #include "core/services/recent_searches_service.h"
 #include "core/storage/preferences_providers.h"
 #include "features/downloads/domain/repositories/yt_dlp_data_source.h"
@@ -207,9 +209,11 @@ QWidget* makeExploreDestination(ProviderContainer& container, int page, std::fun
     const YouTubeSearchNotifierFactory searches = container.read(youtubeSearchDialogProvider);
     std::shared_ptr<SheetFollowServices> sheetFollowing = exploreSheetFollowing(container);
     const QList<YouTubeSearchSheet::PlatformPane> authors = authorSearchPanes(container);
-    inputs.findChannel = [searches, notifier, sheetFollowing, authors, previews,
+    auto sheetRecent = std::make_shared<RecentSearchesService>(container.readShared(sharedPreferencesProvider));
+    inputs.findChannel = [searches, notifier, sheetFollowing, authors, previews, sheetRecent,
                           isFollowed = inputs.results.isFollowed](QWidget* context, QString query) {
         YouTubeSearchSheet::Inputs sheet;
+        sheet.recentSearches = sheetRecent;
         sheet.previewWebViews = previews;
         sheet.following = sheetFollowing;
         sheet.platforms = authors;
@@ -224,6 +228,8 @@ QWidget* makeExploreDestination(ProviderContainer& container, int page, std::fun
     inputs.feeds = container.readShared(youtubeExploreFeedsProvider);
     inputs.autocomplete = container.readShared(youtubeAutocompleteProvider);
     inputs.presetChip = activePresetChipFactory(container);
+    AnalyticsService* analytics = &container.read(analyticsServiceProvider);
+    inputs.track = [analytics](QString event, QVariantMap data) { analytics->track(event, data); };
     return new YouTubeExploreScreen(container.readShared(youtubeExploreProvider), std::move(inputs), parent);
 }
 
@@ -236,9 +242,13 @@ searchSheetOpener(ProviderContainer& container)
     const QList<YouTubeSearchSheet::PlatformPane> authors = authorSearchPanes(container);
     std::shared_ptr<const YouTubeResultDownloads> rows = container.readShared(youtubeResultDownloadsProvider);
     const auto previews = searchPreviewWebViews(container.read(webViewEnvironmentServiceProvider));
-    return [searches, notifier, isFollowed, authors, rows, previews](QWidget* context, QString words,
-                                                                     std::function<void(QString url)> chosen) {
+    auto recent = std::make_shared<RecentSearchesService>(container.readShared(sharedPreferencesProvider));
+    std::shared_ptr<YouTubeAutocompleteNotifier> autocomplete = container.readShared(youtubeAutocompleteProvider);
+    return [searches, notifier, isFollowed, authors, rows, previews, recent, autocomplete](
+               QWidget* context, QString words, std::function<void(QString url)> chosen) {
         YouTubeSearchSheet::Inputs inputs;
+        inputs.recentSearches = recent;
+        inputs.autocomplete = autocomplete;
         inputs.previewWebViews = previews;
         inputs.platforms = authors;
         inputs.downloads = rows;

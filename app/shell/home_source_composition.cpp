@@ -154,6 +154,8 @@ SourcePickerServices homeSourcePickerServices(ProviderContainer& container)
     picker.signInAndRetry = sourceSignInAndRetryOf(container);
     picker.libraryAvailable = BrandConfig::current().keepsLibrary();
     picker.advancedOptions = advancedDefaultsDialogOf(container);
+    std::shared_ptr<AvailableExtendedPresets> presets = container.readShared(availableExtendedPresetsProvider);
+    picker.availablePresets = [presets] { return presets->presets(); };
     const TikTokProfileDialogServices tiktokDialog = tiktokProfileDialogServicesOf(container);
     picker.tiktokProfile = [tiktokDialog](QWidget* over, QString url, TikTokDownloadOptions initial) {
         return showTikTokDownloadProfileDialog(over, tiktokDialog, std::move(url), std::move(initial));

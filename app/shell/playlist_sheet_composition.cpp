@@ -16,6 +16,7 @@
 #include "features/home/presentation/home/home_screen.h"
 #include "features/library/presentation/providers/library_providers.h"
 #include "features/library/presentation/providers/library_destination_roads.h"
+#include "features/settings/presentation/providers/browser_cookie_arguments.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "features/source_execution/data/home_execution_runtime.h"
 #include "features/youtube_playlist/presentation/providers/youtube_playlist_providers.h"
@@ -36,12 +37,23 @@ const Provider<YouTubePlaylistNotifier> youtubePlaylistProvider{
         std::shared_ptr<SettingsNotifier> settings = ref.readShared(settingsProvider);
         loaders.resolveProxy = sharedProxyResolverOf(ref);
         std::shared_ptr<CookieFilesForUrls> cookies = ref.readShared(cookiesFileForUrlProvider);
-        loaders.authentication = [cookies](QString url) -> QCoro::Task<PlaylistCookieLease> {
+        // Read through the root at each load, not as a dependency: a change of the cookie browser
+        // must not rebuild the listing and lose what the open sheet shows.
+        ProviderContainer* root = &ref.container();
+        loaders.authentication = [cookies, root](QString url) -> QCoro::Task<PlaylistCookieLease> {
+            PlaylistCookieLease out;
+            // The browser the settings name now, read on every load like the cookie file.
+            out.authentication.cookiesFromBrowser = browserCookieArgumentsOf(*root).chosen;
             // A fresh export for every load, so that a sign-in in the browser counts at once.
             cookies->invalidate(url);
-            QCoro::Task<std::shared_ptr<const CookieFileLease>> reading = cookies->read(url);
-            const std::shared_ptr<const CookieFileLease> lease = co_await std::move(reading);
-            PlaylistCookieLease out;
+            std::shared_ptr<const CookieFileLease> lease;
+            try {
+                QCoro::Task<std::shared_ptr<const CookieFileLease>> reading = cookies->read(url);
+                lease = co_await std::move(reading);
+            } catch (const std::exception&) {
+                appLogger().debug(QStringLiteral("[Playlist] Fresh in-app browser cookies are unavailable; continuing with the "
+                                                 "configured browser source"));
+            }
             if (lease) {
                 out.authentication.cookiesFile = lease->path();
                 out.hold = lease;

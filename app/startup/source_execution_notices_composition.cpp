@@ -31,9 +31,18 @@ std::function<QCoro::Task<int>()> sourceExecutionNoticePublisher(ProviderRef& re
         return showSourceExecutionNotice(root->read(notificationServiceProvider), root->read(notificationCenterServiceProvider), std::move(notice), std::move(body),
                                          std::move(open));
     };
-    deps.openExecution = [root](QString) { root->read(navigationProvider).navigateToHome(); };
+    deps.openExecution = sourceExecutionNoticeOpener(*root);
     auto service = std::make_shared<SourceExecutionNotificationDeliveryService>(std::move(deps));
     return [service] { return service->publishPending(); };
+}
+
+std::function<void(QString executionId)> sourceExecutionNoticeOpener(ProviderContainer& container)
+{
+    ProviderContainer* root = &container;
+    return [root](QString executionId) {
+        root->read(navigationProvider).navigateToHome();
+        root->read(pendingPlaylistExecutionOpenProvider).set(executionId);
+    };
 }
 
 std::function<QCoro::Task<void>(qint64 downloadId)> sourceExecutionLiveStartRecorder(ProviderContainer& container)

@@ -2,6 +2,8 @@
 // drawn in every brand, light and dark, after the language was switched to Arabic while running:
 // PNGs under the build folder (screenshots/source_analysis) for a person to look at, with the
 // texts they show read back in Arabic and mirrored.
+#include "core/services/recent_searches_service.h"
+#include "core/storage/preferences_store.h"
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -109,10 +112,24 @@ TEST_F(AuthorPanesLook, AuthorPanesAndTheSignInRecoveryInEveryBrandLightAndDarkI
                                  (brightness == Brightness::light ? QStringLiteral("light") : QStringLiteral("dark"));
             SCOPED_TRACE(look.toStdString());
 
+            {
+                // Nothing searched yet: the recent and the popular searches.
+                QTemporaryDir preferences;
+                YouTubeSearchSheet::Inputs inputs = sheetInputs([](QString) {});
+                inputs.recentSearches = std::make_shared<RecentSearchesService>(
+                    std::make_shared<PreferencesStore>(preferences.filePath(QStringLiteral("prefs.json"))));
+                inputs.recentSearches->addSearch(QStringLiteral("harbour walks"));
+                inputs.recentSearches->addSearch(QStringLiteral("lofi"));
+                YouTubeSearchSheet empty(QString(), inputs);
+                empty.resize(760, 720);
+                empty.QDialog::show();
+                QTest::qWait(20);
+                EXPECT_TRUE(save(empty, look + QStringLiteral("-youtube-empty")));
+            }
             auto* sheet = new YouTubeSearchSheet(QStringLiteral("harbour"), sheetInputs([](QString) {}));
             sheet->resize(760, 720);
             sheet->QDialog::show();
-            sheet->findChild<QPushButton*>(QStringLiteral("youtube-search-sheet-tiktok"))->click();
+            sheet->findChild<QPushButton*>(QStringLiteral("search-platform-tiktok"))->click();
             QWidget* row = nullptr;
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return (row = sheet->findChild<QWidget*>(QStringLiteral("tiktok-author-harbour.walks"))) != nullptr; }));

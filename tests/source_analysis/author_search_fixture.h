@@ -91,14 +91,14 @@ protected:
         const std::shared_ptr<TikTokAuthorSearchDataSource> tiktok = source();
         YouTubeSearchSheet::PlatformPane pane;
         pane.label = QStringLiteral("TikTok");
-        pane.objectName = QStringLiteral("youtube-search-sheet-tiktok");
+        pane.objectName = QStringLiteral("search-platform-tiktok");
         pane.create = [tiktok](QWidget* parent, std::function<void(QString)> onChosen, SheetFollowing*) {
             auto* view = new TikTokAuthorSearchView(std::make_shared<TikTokAuthorSearchNotifier>(tiktok), std::move(onChosen), parent);
             return std::pair<QWidget*, std::function<void(QString)>>(view, [view](QString words) { view->search(words); });
         };
         YouTubeSearchSheet::PlatformPane profiles;
         profiles.label = QStringLiteral("Instagram");
-        profiles.objectName = QStringLiteral("youtube-search-sheet-instagram");
+        profiles.objectName = QStringLiteral("search-platform-instagram");
         profiles.create = [](QWidget* parent, std::function<void(QString)> onChosen, SheetFollowing*) {
             auto* view = new InstagramAuthorSearchView(
                 std::make_shared<InstagramAuthorSearchNotifier>(std::make_shared<InstagramAuthorSearchDataSource>()),

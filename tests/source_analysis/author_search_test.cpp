@@ -242,13 +242,14 @@ TEST_F(AuthorSearchTest, TheSearchSheetListsAuthorsOfItsOtherPlatformsAndHandsAC
     sheet->QDialog::show();
     // The service is down for this word: the handle stands in as the one author.
     setAnswer(HttpResponse::text(200, asAnswer({}, 0, false, 5)));
-    sheet->findChild<QPushButton*>(QStringLiteral("youtube-search-sheet-tiktok"))->click();
+    sheet->findChild<QPushButton*>(QStringLiteral("search-platform-tiktok"))->click();
     EXPECT_EQ(sheet->platform(), 1);
     QWidget* row = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (row = sheet->findChild<QWidget*>(QStringLiteral("tiktok-author-maker"))) != nullptr; }));
     EXPECT_EQ(row->accessibleName(), QStringLiteral("@maker, @maker"));
     QTest::mouseClick(row, Qt::LeftButton);
     EXPECT_EQ(chosen, QStringLiteral("https://127.0.0.1/@maker"));
+    EXPECT_TRUE(sheet->isVisible()) << "an author is handed back while the sheet stays open";
 
     auto* again = new YouTubeSearchSheet(QStringLiteral("explore"), inputs);
     again->QDialog::show();

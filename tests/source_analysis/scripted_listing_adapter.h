@@ -19,6 +19,10 @@ public:
     QHash<int, QString> repeated; // position -> id shown there instead
     bool openChild = false;
     int lastPage = 1000;
+    // The source's own record as a probe reads it; none: a listing that names nothing more.
+    std::optional<QString> canonicalId;
+    std::optional<SourcePublisher> publisher;
+    std::optional<int> totalCount;
 
     bool supports(const SourceInputHint&) const override { return true; }
     QCoro::Task<Result<SourceBrowseResult>> probe(SourceBrowseRequest request) override
@@ -31,6 +35,11 @@ public:
         result.kind = SourceKind::channel;
         result.sourceUrl = request.hint.input;
         result.title = QStringLiteral("Listing");
+        result.canonicalId = canonicalId;
+        if (canonicalId)
+            result.canonicalUrl = QStringLiteral("https://www.youtube.com/channel/") + *canonicalId;
+        result.publisher = publisher;
+        result.totalCount = totalCount;
         result.page.pageNumber = request.pageNumber;
         result.page.hasMore = request.pageNumber < lastPage;
         if (request.pageNumber < lastPage)

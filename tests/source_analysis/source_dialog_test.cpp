@@ -1,13 +1,17 @@
 // The source search and download dialog on a scripted listing: paging, tabs, children with their
 // saved picks, clear and undo, a failed page kept on screen and retried, the submission handed
 // over (and kept open when refused), and the discard question.
+#include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
 #include "core/utils/url_classifier_service.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
 #include "source_analysis/scripted_listing_adapter.h"
 #include "support/await.h"
+#include "support/test_paths.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,6 +35,8 @@ struct DialogFixture {
     // The language shown, which also sets the direction the dialog reads.
     QString language = QStringLiteral("en");
     std::function<void(SourcePickerServices&)> extend;
+    // Reopening a submission handed back earlier.
+    std::optional<SourceBrowseDownloadSubmission> initialSubmission;
     QPointer<SourceSearchDownloadDialog> dialog;
 
     void open(SourcePickerSurface surface, const QString& input)
@@ -41,6 +47,7 @@ struct DialogFixture {
         SourcePickerConfig config;
         config.input = input;
         config.surface = surface;
+        config.initialSubmission = initialSubmission;
         config.onSubmit = [this](SourceBrowseDownloadSubmission submission) -> QCoro::Task<bool> {
             submissions << submission;
             co_return accept;
@@ -133,6 +140,66 @@ TEST(SourceDialog, ChannelPagesTabsClearUndoAndSubmission)
     EXPECT_EQ(f.submissions.size(), 2);
 }
 
+// What the dialog hands back carries the probed source: its canonical identity, its publisher and
+// its own total, not the number of picks.
+TEST(SourceDialog, TheSubmissionCarriesTheProbedSource)
+{
+    DialogFixture f;
+    f.adapter->canonicalId = QStringLiteral("UCsomeone");
+    f.adapter->publisher = SourcePublisher{QStringLiteral("Someone")};
+    f.adapter->totalCount = 240;
+    f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+    f.check(0);
+    f.check(1);
+    f.click(QStringLiteral("source-download-selected"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.submissions.size() == 1; }));
+    const SourceBrowseDownloadSubmission& submitted = f.submissions.first();
+    ASSERT_TRUE(submitted.browse.probed);
+    EXPECT_EQ(submitted.browse.probed->canonicalId, QStringLiteral("UCsomeone"));
+    EXPECT_EQ(submitted.browse.probed->canonicalUrl, QStringLiteral("https://www.youtube.com/channel/UCsomeone"));
+    EXPECT_EQ(submitted.browse.probed->publisher, SourcePublisher{QStringLiteral("Someone")});
+    EXPECT_EQ(submitted.browse.probed->totalCount, 240);
+    EXPECT_EQ(submitted.browse.probed->sourceUrl, QStringLiteral("https://www.youtube.com/@someone"));
+    EXPECT_EQ(submitted.selection.size(), 2);
+}
+
+// A submission reopened (from a batch draft) shows the page it was made on with its picks, and
+// probes nothing; a source that cannot be opened says the error's own words.
+TEST(SourceDialog, AReopenedSubmissionProbesNothingAndAnOpenFailureSaysWhy)
+{
+    std::optional<SourceBrowseDownloadSubmission> first;
+    {
+        DialogFixture f;
+        f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+        f.check(1);
+        f.click(QStringLiteral("source-download-selected"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.submissions.size() == 1; }));
+        first = f.submissions.first();
+    }
+    DialogFixture again;
+    again.initialSubmission = first;
+    again.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+    EXPECT_TRUE(again.adapter->requests.isEmpty()) << "the stored result is shown as it was";
+    EXPECT_EQ(again.dialog->combinedSelection().entries().size(), 1);
+    EXPECT_EQ(again.results()->item(1)->checkState(), Qt::Checked);
+
+    Localization::instance().load(QStringLiteral("en"));
+    SourcePickerConfig config;
+    config.input = QStringLiteral("https://www.youtube.com/@someone");
+    config.surface = SourcePickerSurface::channel;
+    SourcePickerServices services;
+    services.factory = []() -> QCoro::Task<std::shared_ptr<SourceProbeCoordinatorFactory>> {
+        throw Exception(QStringLiteral("yt-dlp binary not found"));
+        co_return std::shared_ptr<SourceProbeCoordinatorFactory>();
+    };
+    SourceSearchDownloadDialog failed(config, services);
+    failed.show();
+    auto* message = failed.findChild<QLabel*>(QStringLiteral("source-failure-message"));
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return message->isVisibleTo(&failed) && message->text().contains(QLatin1String("yt-dlp binary not found")); }, 5000))
+        << message->text().toStdString();
+}
+
 // The header of a Latin-named source reads the way the dialog does: in Arabic its summary is not
 // turned around by the title's letters.
 // A listing of one page leaves nowhere to page to, whether it says so or only lists fewer than a
@@ -181,6 +248,71 @@ TEST(SourceDialog, WithoutALibraryNeitherAFolderNorAPlayerPlaylistIsOfferedOrSub
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.submissions.size() == 1; }));
     EXPECT_FALSE(f.submissions.first().createFolder);
     EXPECT_FALSE(f.submissions.first().createPlayerPlaylist);
+}
+
+// The preset menu lists the presets by kind, container and height and the choice is submitted; at
+// a TikTok author root its five outputs stand in its place and the last one cannot be switched off.
+TEST(SourceDialog, APresetIsChosenFromTheMenuAndATikTokAuthorKeepsOneOutputOn)
+{
+    FormatPresetExtended hd;
+    hd.id = QStringLiteral("hd");
+    hd.maxResolution = 1080;
+    FormatPresetExtended sound;
+    sound.id = QStringLiteral("sound");
+    sound.audioOnly = true;
+    sound.containerFormat = QStringLiteral("m4a");
+    const auto presets = [&](SourcePickerServices& s) {
+        s.availablePresets = [=] { return std::vector<FormatPresetExtended>{hd, sound}; };
+        s.activePreset.id = QStringLiteral("hd");
+    };
+    {
+        DialogFixture f;
+        f.extend = presets;
+        f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+        auto* menu = f.find<QComboBox>(QStringLiteral("search-preset-menu"));
+        ASSERT_TRUE(menu && menu->isVisibleTo(f.dialog));
+        ASSERT_EQ(menu->count(), 2);
+        EXPECT_EQ(menu->itemText(0), QStringLiteral("Video  \u00B7  MP4  \u00B7  1080p"));
+        EXPECT_EQ(menu->itemText(1), QStringLiteral("Audio  \u00B7  M4A  \u00B7  Best quality"));
+        EXPECT_EQ(menu->currentIndex(), 0);
+        QDir().mkpath(test::buildDir() + QStringLiteral("/screenshots/source_analysis"));
+        f.dialog->resize(900, 640);
+        f.dialog->grab().save(test::buildDir() + QStringLiteral("/screenshots/source_analysis/source-dialog-preset-menu.png"));
+        Q_EMIT menu->activated(1);
+        EXPECT_EQ(f.dialog->preset().id, QStringLiteral("sound"));
+        f.check(0);
+        f.click(QStringLiteral("source-download-selected"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.submissions.size() == 1; }));
+        EXPECT_TRUE(f.submissions.first().preset.audioOnly);
+    }
+    {
+        DialogFixture f;
+        f.extend = presets;
+        f.open(SourcePickerSurface::author, QStringLiteral("https://www.tiktok.com/@someone"));
+        EXPECT_FALSE(f.find<QComboBox>(QStringLiteral("search-preset-menu"))->isVisibleTo(f.dialog));
+        auto* hdVideo = f.find<QCheckBox>(QStringLiteral("tiktok-output-hd-video"));
+        auto* photos = f.find<QCheckBox>(QStringLiteral("tiktok-output-photos"));
+        auto* audio = f.find<QCheckBox>(QStringLiteral("tiktok-output-mp3-audio"));
+        ASSERT_TRUE(hdVideo && photos && audio && hdVideo->isVisibleTo(f.dialog));
+        EXPECT_TRUE(hdVideo->isChecked());
+        EXPECT_TRUE(photos->isChecked());
+        f.dialog->resize(900, 640);
+        f.dialog->grab().save(test::buildDir() + QStringLiteral("/screenshots/source_analysis/source-dialog-tiktok-outputs.png"));
+        audio->click();
+        hdVideo->click();
+        photos->click();
+        EXPECT_TRUE(f.dialog->tiktokOptions().mp3Audio);
+        EXPECT_FALSE(f.dialog->tiktokOptions().hdVideo);
+        EXPECT_FALSE(f.dialog->tiktokOptions().photos);
+        audio->click();
+        EXPECT_TRUE(f.dialog->tiktokOptions().mp3Audio) << "the last output stays on";
+        EXPECT_TRUE(audio->isChecked());
+        f.check(0);
+        f.click(QStringLiteral("source-download-selected"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.submissions.size() == 1; }));
+        EXPECT_TRUE(f.submissions.first().tiktokOptions.mp3Audio);
+        EXPECT_FALSE(f.submissions.first().tiktokOptions.hdVideo);
+    }
 }
 
 TEST(SourceDialog, AdvancedOptionsEditThePresetOrAtATikTokAuthorItsOutputs)

@@ -1,6 +1,7 @@
 // The TikTok download profile dialog in both modes: the last output cannot be switched off, the
 // default is written before the dialog closes (and a failed write keeps it open), one-post mode
 // writes nothing, the post's preview counts its files, and the save location's label.
+#include "core/widgets/app_snack_bar.h"
 #include "core/config/brand_config.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/localization.h"
@@ -130,6 +131,13 @@ TEST(TikTokProfileDialog, DefaultModeWritesBeforeClosingAndKeepsTheLastOutput)
     EXPECT_TRUE(f.dialog->isVisible());
     EXPECT_FALSE(f.closed);
     EXPECT_EQ(f.dialog->lastSaveError(), QStringLiteral("the preferences are read-only"));
+    const auto told = [] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* card = qobject_cast<SnackCard*>(widget); card && card->look().message == QLatin1String("the preferences are read-only"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(told, 5000)) << "the user is told the profile was not kept";
     EXPECT_TRUE(f.find<QPushButton>(QStringLiteral("tiktok-profile-primary-action"))->isEnabled());
 
     f.saveFails = false;

@@ -503,6 +503,33 @@ TEST(BatchAcceptancePlanner, DirectLinksShareOneExecutionAndSourcesHaveTheirOwn)
     EXPECT_EQ(plan.acceptedItemCount(), 4);
 }
 
+// A source picked in the dialog is accepted from the dialog's own probe (its canonical identity,
+// publisher and total), also when the draft's earlier probe read another address of it.
+TEST(BatchAcceptancePlanner, ASourceIsAcceptedFromThePickersProbe)
+{
+    BatchDraftEntry source = bdtResolvedSource(QStringLiteral("e1"), {QStringLiteral("p1"), QStringLiteral("p2")});
+    SourceBrowseResult probed;
+    probed.platform = VideoPlatform::youtube;
+    probed.kind = SourceKind::channel;
+    probed.sourceUrl = QStringLiteral("https://www.youtube.com/@maker/videos");
+    probed.canonicalId = QStringLiteral("UCmaker");
+    probed.canonicalUrl = QStringLiteral("https://www.youtube.com/channel/UCmaker");
+    probed.title = QStringLiteral("Maker");
+    probed.publisher = SourcePublisher{QStringLiteral("Maker")};
+    probed.totalCount = 312;
+    source.resolution->browse = {VideoPlatform::youtube, SourceKind::channel, probed.sourceUrl, QStringLiteral("Maker"), {}, probed};
+    const BatchAcceptancePlan plan = BatchAcceptancePlanner::plan(
+        QStringLiteral("b"), QStringLiteral("{}"), {QStringLiteral("/downloads"), {}, {}}, {source},
+        bdtIdentities({BatchAcceptancePlanner::kManualBatchKey, QStringLiteral("e1")}));
+    ASSERT_EQ(plan.executions.size(), 1);
+    const SourceExecutionAcceptance& accepted = plan.executions.first();
+    EXPECT_EQ(accepted.canonicalSourceId, QStringLiteral("UCmaker"));
+    EXPECT_EQ(accepted.canonicalSourceUrl, QStringLiteral("https://www.youtube.com/channel/UCmaker"));
+    EXPECT_EQ(accepted.uploader, QStringLiteral("Maker"));
+    EXPECT_EQ(accepted.reportedTotal, 312);
+    EXPECT_EQ(accepted.items.size(), 2);
+}
+
 TEST(BatchAcceptancePlanner, APlaylistLinkStaysItsVideoUntilSomethingElseIsPicked)
 {
     BatchDraftEntry source = bdtResolvedSource(QStringLiteral("e1"), {});

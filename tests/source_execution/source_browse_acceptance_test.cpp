@@ -68,6 +68,7 @@ TEST(SourceBrowseAcceptance, FilesWhereThePresetSaysElseInTheDownloadFolderUnder
     EXPECT_EQ(built.items.size(), 2);
     EXPECT_EQ(built.items[1].position, 1);
 
+    // A blank name files under the source's title; a choice left off makes nothing.
     SourceBrowseDownloadSubmission elsewhere = named;
     elsewhere.preset.saveLocation = QStringLiteral("/media/talks");
     elsewhere.folderName = QStringLiteral("   ");
@@ -88,6 +89,12 @@ TEST(SourceBrowseAcceptance, FilesWhereThePresetSaysElseInTheDownloadFolderUnder
     elsewhere.playerPlaylistName = QString();
     built = sourceBrowseAcceptanceOf(elsewhere, QStringLiteral("/downloads"), false);
     EXPECT_EQ(built.organization.playerPlaylistName, named.browse.title.trimmed());
+    SourceBrowseDownloadSubmission blankPlaylist = named;
+    blankPlaylist.playerPlaylistName = QString();
+    blankPlaylist.createFolder = false;
+    built = sourceBrowseAcceptanceOf(blankPlaylist, QStringLiteral("/downloads"), false);
+    EXPECT_EQ(built.organization.libraryFolderName, std::nullopt);
+    EXPECT_EQ(built.organization.playerPlaylistName, QStringLiteral("Source"));
 
     // An author of a platform without player playlists gets none, whatever was asked.
     SourceBrowseDownloadSubmission author = named;
@@ -96,6 +103,34 @@ TEST(SourceBrowseAcceptance, FilesWhereThePresetSaysElseInTheDownloadFolderUnder
     built = sourceBrowseAcceptanceOf(author, QStringLiteral("/downloads"), false);
     EXPECT_EQ(built.organization.libraryFolderName, QStringLiteral("Talks"));
     EXPECT_EQ(built.organization.playerPlaylistName, std::nullopt);
+}
+
+// The probed source the picks come from is what the execution keeps: its canonical identity, its
+// publisher and its own total; without a probe the summary stands in and the picks are the total.
+TEST(SourceBrowseAcceptance, TheExecutionKeepsTheProbedSourcesIdentityPublisherAndTotal)
+{
+    SourceBrowseDownloadSubmission submission = sbaSubmission(SourceKind::channel, {sbaPick("a"), sbaPick("b")});
+    SourceBrowseResult probed;
+    probed.platform = VideoPlatform::youtube;
+    probed.kind = SourceKind::channel;
+    probed.sourceUrl = submission.browse.url;
+    probed.canonicalId = QStringLiteral("UCsource");
+    probed.canonicalUrl = QStringLiteral("https://www.youtube.com/channel/UCsource");
+    probed.title = QStringLiteral("Source");
+    probed.publisher = SourcePublisher{QStringLiteral("Source Maker")};
+    probed.totalCount = 240;
+    submission.browse.probed = probed;
+    SourceExecutionAcceptance built = sourceBrowseAcceptanceOf(submission, QStringLiteral("/downloads"), false);
+    EXPECT_EQ(built.canonicalSourceId, QStringLiteral("UCsource"));
+    EXPECT_EQ(built.canonicalSourceUrl, QStringLiteral("https://www.youtube.com/channel/UCsource"));
+    EXPECT_EQ(built.uploader, QStringLiteral("Source Maker"));
+    EXPECT_EQ(built.reportedTotal, 240);
+    EXPECT_EQ(built.items.size(), 2);
+
+    submission.browse.probed.reset();
+    built = sourceBrowseAcceptanceOf(submission, QStringLiteral("/downloads"), false);
+    EXPECT_EQ(built.canonicalSourceId, std::nullopt);
+    EXPECT_EQ(built.reportedTotal, 2);
 }
 
 } // namespace

@@ -15,11 +15,13 @@
 #include "support/shown_label_text.h"
 #include "support/tab_walk.h"
 #include "support/temp_environment.h"
+#include "support/test_paths.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "features/youtube_channel/domain/entities/followed_source_identity.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
@@ -29,6 +31,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +224,39 @@ TEST_F(FollowingWorkspaceTest, SourcesSortAndFilterAndTheFeedFollowsTheSelection
     EXPECT_EQ(workspace->visibleItems().size(), 3);
 }
 
+// The host's filter typed while one source is selected looks through every source; blanks
+// filter nothing and leave the selection and the number of items shown alone.
+TEST_F(FollowingWorkspaceTest, AFilterTypedOverASelectedSourceSearchesEverySource)
+{
+    follow(QStringLiteral("UCa"), QStringLiteral("Zebra Talks"), 60, 0);
+    follow(QStringLiteral("UCb"), QStringLiteral("alpine news"), 4, 3);
+    open();
+    const SubscribedChannel zebra = *awaitTask(local->getByChannelId(QStringLiteral("UCa")));
+    workspace->selectSource(zebra.id);
+    settle();
+    workspace->loadOlder();
+    settle();
+    ASSERT_EQ(container.read(subscriptionFeedLimitProvider).value(), 100);
+
+    workspace->setQuery(QStringLiteral("   "));
+    settle();
+    EXPECT_EQ(container.read(selectedSubscriptionIdProvider).value(), std::optional<qint64>(zebra.id));
+    EXPECT_EQ(container.read(subscriptionFeedLimitProvider).value(), 100);
+    EXPECT_EQ(workspace->visibleItems().size(), 60);
+
+    workspace->setQuery(QStringLiteral("alpine"));
+    settle();
+    EXPECT_FALSE(container.read(selectedSubscriptionIdProvider).value());
+    EXPECT_EQ(container.read(subscriptionFeedLimitProvider).value(), 50);
+    EXPECT_EQ(workspace->visibleItems().size(), 4) << "the other source's uploads are found";
+    // For a person to look at: sources and uploads without pictures show what they stand for.
+    const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_channel");
+    QDir().mkpath(folder);
+    workspace->show();
+    settle();
+    EXPECT_TRUE(workspace->grab().save(folder + QStringLiteral("/following_workspace_filtered.png")));
+}
+
 // A channel that names itself in markup: its row, the feed's title and its items' lines show the
 // characters it sent, never an image, a link or a 300 px heading.
 TEST_F(FollowingWorkspaceTest, AChannelNamedInMarkupIsShownAsWritten)
@@ -344,6 +380,54 @@ void confirmNextDialog(QWidget* owner)
         if (auto* dialog = owner->findChild<AppConfirmDialog*>())
             dialog->confirmButton()->click();
     });
+}
+
+TEST_F(FollowingWorkspaceTest, AMarkSeenThatCannotBeStoredGivesTheDownloadControlsBack)
+{
+    follow(QStringLiteral("UCa"), QStringLiteral("Alpha"), 2, 2);
+    QStringList asked;
+    FollowingWorkspaceHost host;
+    host.onAdmitFollowingDownload = [&](QString url) -> QCoro::Task<std::optional<qint64>> {
+        asked << url;
+        const qint64 row = awaitFuture(database->run<qint64>([url](db::SqliteConnection& c) {
+            c.execute(QStringLiteral("INSERT INTO downloads (url, filename, save_path, status) VALUES (?, 'a.mp4', '/v', 'pending')"),
+                      {url});
+            return c.lastInsertRowId();
+        }));
+        co_return row;
+    };
+    open(host);
+    // Admission is stored, but reading the admitted item as seen is refused.
+    awaitFuture(database->run<qint64>([](db::SqliteConnection& c) {
+        return c.execute(QStringLiteral("CREATE TRIGGER refuse_seen BEFORE UPDATE OF read_state ON subscription_discovered_items "
+                                        "BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    }));
+    QList<QToolButton*> downloads = workspace->findChildren<QToolButton*>(QStringLiteral("following-item-download"));
+    ASSERT_EQ(downloads.size(), 2);
+    QSignalSpy rebuilt(workspace.get(), &FollowingWorkspace::rebuilt);
+    downloads.first()->click();
+    ASSERT_TRUE(workspace->isAdmitting());
+    while (workspace->isAdmitting())
+        ASSERT_TRUE(rebuilt.wait());
+    settle();
+    EXPECT_EQ(asked.size(), 1);
+    auto* ticked = workspace->findChild<QAbstractButton*>(QStringLiteral("following-download-ticked"));
+    auto* tickAll = workspace->findChild<QAbstractButton*>(QStringLiteral("following-tick-all"));
+    ASSERT_TRUE(ticked && tickAll);
+    EXPECT_TRUE(ticked->isEnabled());
+    EXPECT_TRUE(tickAll->isEnabled());
+
+    // The other row's download starts a run of its own.
+    downloads = workspace->findChildren<QToolButton*>(QStringLiteral("following-item-download"));
+    QToolButton* other = nullptr;
+    for (QToolButton* button : downloads)
+        if (button->isEnabled())
+            other = button;
+    ASSERT_NE(other, nullptr);
+    other->click();
+    while (workspace->isAdmitting())
+        ASSERT_TRUE(rebuilt.wait());
+    EXPECT_EQ(asked.size(), 2);
 }
 
 TEST_F(FollowingWorkspaceTest, DownloadUnreadAdmitsTheUnreadItemsNotYetAdmittedOnce)

@@ -43,6 +43,9 @@ TEST(PlaylistExecutionRecords, DownloadGroupIdFollowsKindPlaylistAndIdDigits)
     EXPECT_EQ(s.downloadGroupId(), "batch_AAAA-BBBB-CCCC-DDDD-EEEE");
     s.sourcePlaylistId = "PLx";
     EXPECT_EQ(s.downloadGroupId(), "PLx__sel_aaaabbbbccccdddd");
+    s.sourcePlaylistId = " PLx  ";
+    EXPECT_EQ(s.downloadGroupId(), "PLx__sel_aaaabbbbccccdddd") << "the playlist id is trimmed";
+    s.sourcePlaylistId = "PLx";
     s.id = "xyz-ab-qq";
     EXPECT_EQ(s.downloadGroupId(), "PLx__sel_ab00000000000000");
     s.id = QString::fromUtf8("\u0661\u0662ab") ; // Arabic-Indic digits are not hexadecimal digits

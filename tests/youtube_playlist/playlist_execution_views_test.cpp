@@ -5,7 +5,12 @@
 #include "core/l10n/localization.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/presentation/home/home_execution_downloads_view.h"
+#include "core/navigation/navigation_notifier.h"
+#include "core/providers/provider_container.h"
 #include "features/home/presentation/home/home_execution_views.h"
+#include "features/home/presentation/providers/home_execution_composition.h"
+#include "features/source_execution/presentation/providers/source_execution_providers.h"
+#include "startup/source_execution_notices_composition.h"
 #include "features/youtube_playlist/presentation/playlist_execution_detail_dialog.h"
 #include "shell/playlist_execution_acceptance.h"
 #include "support/await.h"
@@ -158,6 +163,76 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogPagesFortyFiveItemsAndClosesOn
     QTest::qWait(20);
     EXPECT_EQ(closes, 1);
     EXPECT_TRUE(dialog.closeScheduled());
+}
+
+// An item that failed, needs attention or was missed carries its own retry; the others do not.
+TEST_F(PlaylistExecutionViewsTest, AFailedItemOfTheDetailDialogIsRetriedOnItsOwn)
+{
+    seedSession(QStringLiteral("r"), QStringLiteral("needsAttention"), {{QStringLiteral("resolved_total"), qint64(5)}});
+    seedItems(QStringLiteral("r"), {{"v0", "completed"}, {"v1", "failed"}, {"v2", "needs_attention"}, {"v3", "missed"}, {"v4", "queued"}});
+    std::unique_ptr<db::WatchQuery> sessions = repository.watchSessions();
+    sessions->start();
+    for (int i = 0; i < 200 && !sessions->current().isValid(); ++i)
+        QTest::qWait(5);
+    PlaylistExecutionDetailServices services;
+    services.repository = sharedRepository();
+    services.sessions = sessions.get();
+    QStringList retried;
+    services.onRetryItem = [&retried](QString videoId) { retried << videoId; };
+    PlaylistExecutionDetailDialog dialog(QStringLiteral("r"), services);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.pageItems().size() == 5; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.findChildren<QToolButton*>(QStringLiteral("playlist-execution-item-retry")).size() == 3; }, 5000));
+    const QList<QToolButton*> retries = dialog.findChildren<QToolButton*>(QStringLiteral("playlist-execution-item-retry"));
+    for (QToolButton* retry : retries) {
+        EXPECT_EQ(retry->toolTip(), l10n(QStringLiteral("common.retry")));
+        retry->click();
+    }
+    retried.sort();
+    EXPECT_EQ(retried, (QStringList{"v1", "v2", "v3"}));
+    // A playlist's header carries the playlist mark; a channel's its platform's.
+    EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("playlist-execution-detail-icon-r"))->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.findChild<QWidget*>(QStringLiteral("playlist-execution-detail-platform-icon")));
+    exec(QStringLiteral("UPDATE playlist_execution_sessions SET source_kind = 'channel', source_platform = 'youtube' WHERE id = 'r'"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.findChild<QWidget*>(QStringLiteral("playlist-execution-detail-platform-icon")) != nullptr; }, 5000));
+    EXPECT_TRUE(dialog.findChild<QWidget*>(QStringLiteral("playlist-execution-detail-platform-icon"))->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.findChild<QLabel*>(QStringLiteral("playlist-execution-detail-icon-r"))->isVisibleTo(&dialog));
+}
+
+// A clicked notice of an execution shows home and asks it to open that execution: home opens it
+// once (also when the notice was clicked before home was built) and a deleted one opens nothing.
+TEST_F(PlaylistExecutionViewsTest, AClickedNoticeOpensItsExecutionOnHome)
+{
+    seedSession(QStringLiteral("watched"), QStringLiteral("completed"));
+    ProviderContainer container;
+    const std::function<void(QString)> clicked = sourceExecutionNoticeOpener(container);
+    NavigationNotifier& navigation = container.read(navigationProvider);
+    navigation.navigateToTab(destination::settings);
+    ASSERT_NE(navigation.state(), destination::home);
+    // Clicked before home is there: the execution waits for it.
+    clicked(QStringLiteral("watched"));
+    EXPECT_EQ(navigation.state(), destination::home);
+    EXPECT_EQ(container.read(pendingPlaylistExecutionOpenProvider).value(), std::optional<QString>(QStringLiteral("watched")));
+
+    QWidget screen;
+    QStringList opened;
+    HomeExecutionViewServices services;
+    services.openDetailDialog = [&opened](QWidget*, PlaylistExecutionSession session) -> QCoro::Task<> {
+        opened << session.id;
+        co_return;
+    };
+    HomeExecutionViews views(&screen, services);
+    openPendingExecutions(container, &views, sharedRepository());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 1; }, 5000));
+    EXPECT_EQ(opened, QStringList{"watched"});
+    EXPECT_FALSE(container.read(pendingPlaylistExecutionOpenProvider).value()) << "taken";
+
+    // Home already shown; a notice of an execution gone meanwhile opens nothing.
+    clicked(QStringLiteral("gone"));
+    clicked(QStringLiteral("watched"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; }, 5000));
+    EXPECT_EQ(opened, (QStringList{"watched", "watched"}));
+    container.dispose();
 }
 
 TEST_F(PlaylistExecutionViewsTest, HomeOpensAnExecutionWhereItBelongsAndAsksBeforeCancellingAGroup)

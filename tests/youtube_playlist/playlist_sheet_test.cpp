@@ -9,13 +9,19 @@
 #include "features/youtube_playlist/presentation/playlist_preset_selector_dialog.h"
 #include "features/youtube_playlist/presentation/playlist_sheet_rules.h"
 #include "features/youtube_playlist/presentation/youtube_playlist_sheet.h"
+#include "core/widgets/image_cache.h"
 #include "support/await.h"
+#include "support/temp_environment.h"
 #include "youtube_playlist/recording_listing.h"
 #include "youtube_playlist/sheet_harness.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -172,6 +178,44 @@ TEST(PlaylistSheet, AMixIsSubmittedAsItsLoadedVideosAndADeclinedAcceptanceKeepsT
     EXPECT_TRUE(sheet->isVisible()) << "declined: the sheet stays open";
     EXPECT_TRUE(sheet->findChild<QPushButton*>(QStringLiteral("playlist-download-all"))->isEnabled())
         << "and is ready for another attempt";
+}
+
+// Each row shows its video's picture before the title; a row whose picture does not come keeps
+// the place of one, so the titles line up. The picture is laid in the image cache's disk copy, so
+// nothing is fetched.
+TEST(PlaylistSheet, EachRowShowsItsVideosPicture)
+{
+    TempEnvironment env;
+    auto cache = std::make_shared<ImageCache>();
+    QDir().mkpath(cache->cacheFolder());
+    const auto address = [](const QString& id) { return QStringLiteral("https://i.ytimg.com/vi/") + id + QStringLiteral("/mqdefault.jpg"); };
+    QImage picture(320, 180, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(cache->cacheFileFor(address(QStringLiteral("v1"))), "PNG"));
+    {
+        QFile broken(cache->cacheFileFor(address(QStringLiteral("v2"))));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("not an image");
+    }
+    setWidgetImageCache(cache);
+    struct Restore {
+        ~Restore() { setWidgetImageCache(nullptr); }
+    } restore;
+    SheetHarness harness;
+    harness.listing.count = 2;
+    harness.listing.reportedTotal = 2;
+    harness.listing.thumbnail = address;
+    auto sheet = harness.open(QStringLiteral("https://www.youtube.com/playlist?list=PLpictures"));
+    PlaylistPageModel* rows = sheet->pageModel();
+    ASSERT_EQ(rows->videos().size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->hasThumbnail(QStringLiteral("v1")); }, 5000));
+    const QPixmap first = rows->data(rows->index(0, PlaylistPageModel::titleColumn), Qt::DecorationRole).value<QPixmap>();
+    EXPECT_EQ(first.size(), PlaylistPageModel::kThumbnailSize);
+    EXPECT_EQ(first.toImage().pixelColor(38, 21), QColor(Qt::darkGreen));
+    EXPECT_FALSE(rows->hasThumbnail(QStringLiteral("v2")));
+    const QPixmap second = rows->data(rows->index(1, PlaylistPageModel::titleColumn), Qt::DecorationRole).value<QPixmap>();
+    EXPECT_EQ(second.size(), PlaylistPageModel::kThumbnailSize) << "the place stays";
+    EXPECT_EQ(cache->networkFetchCount(), 0);
 }
 
 TEST(PlaylistSheet, PaginationOfFortyOneVideos)

@@ -21,6 +21,8 @@ struct RangeCall {
 // the range asked for; every call is recorded. A gated call waits for its promise.
 struct RecordingListing {
     int count = 300;
+    // The picture address of an entry; none: entries have no picture.
+    std::function<QString(const QString& id)> thumbnail;
     std::optional<qint64> reportedTotal = 300;
     QString playlistId = QStringLiteral("PLbig");
     QSet<QString> unavailable;
@@ -48,6 +50,8 @@ struct RecordingListing {
                 video.id = QStringLiteral("v%1").arg(n);
                 video.title = QStringLiteral("Video %1").arg(n);
                 video.url = QStringLiteral("https://www.youtube.com/watch?v=") + video.id;
+                if (thumbnail)
+                    video.thumbnail = thumbnail(video.id);
                 if (unavailable.contains(video.id))
                     video.availability = QStringLiteral("private");
                 videos << video;

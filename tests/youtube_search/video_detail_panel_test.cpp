@@ -9,10 +9,17 @@
 #include "features/youtube_search/presentation/youtube_results_view.h"
 #include "features/youtube_search/presentation/providers/youtube_search_providers.h"
 #include "features/youtube_search/presentation/youtube_search_result_item.h"
+#include "core/widgets/app_cached_image.h"
+#include "core/widgets/image_cache.h"
 #include "support/fake_clock.h"
+#include "support/temp_environment.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -151,6 +158,52 @@ TEST(VideoDetailPanelView, AWideListShowsTheSelectionWhoseDownloadRunsOncePerTwo
     QTest::qWait(0);
     EXPECT_FALSE(view.showsDetailPane());
     EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("youtube-results-detail"))->isVisible());
+}
+
+// A video without a full-size still shows its medium one. Both images are laid in the image
+// cache's disk copies, so nothing is fetched: the full-size copy cannot be decoded.
+TEST(VideoDetailPanelView, AVideoWithoutAFullSizeStillShowsItsMediumOne)
+{
+    TempEnvironment env;
+    YouTubeSearchResult video;
+    video.id = QStringLiteral("abcdefghijk");
+    video.title = QStringLiteral("Harbour walk");
+    video.url = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
+    video.thumbnail = QStringLiteral("https://i.ytimg.com/vi/abcdefghijk/hqdefault.jpg");
+    video.durationSeconds = 90;
+    ASSERT_TRUE(video.maxResThumbnail() && video.highQualityThumbnail());
+    auto cache = std::make_shared<ImageCache>();
+    QDir().mkpath(cache->cacheFolder());
+    {
+        QFile broken(cache->cacheFileFor(*video.maxResThumbnail()));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("not an image");
+    }
+    QImage medium(320, 180, QImage::Format_RGB32);
+    medium.fill(Qt::darkCyan);
+    ASSERT_TRUE(medium.save(cache->cacheFileFor(*video.highQualityThumbnail()), "PNG"));
+    setWidgetImageCache(cache);
+    struct Restore {
+        ~Restore() { setWidgetImageCache(nullptr); }
+    } restore;
+
+    VideoDetailPanel panel({.video = video});
+    panel.resize(400, 700);
+    panel.show();
+    auto* thumbnail = panel.findChild<AppCachedImage*>(QStringLiteral("video-detail-thumbnail"));
+    ASSERT_TRUE(thumbnail);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return thumbnail->state() != AppCachedImage::State::loading
+               && (!thumbnail->fallbackImage() || thumbnail->fallbackImage()->state() != AppCachedImage::State::loading);
+    }, 5000));
+    ASSERT_EQ(thumbnail->state(), AppCachedImage::State::fallbackAddress);
+    ASSERT_TRUE(thumbnail->fallbackImage());
+    EXPECT_EQ(thumbnail->fallbackImage()->state(), AppCachedImage::State::image);
+    EXPECT_EQ(cache->networkFetchCount(), 0);
+    const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_search");
+    QDir().mkpath(folder);
+    QTest::qWait(20);
+    EXPECT_TRUE(panel.grab().save(folder + QStringLiteral("/video_detail_panel.png")));
 }
 
 // The preview of the selected video plays in the web views the results are handed, asked once

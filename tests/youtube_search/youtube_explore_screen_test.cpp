@@ -3,11 +3,17 @@
 // result's Download hands its page on, a channel's Follow follows it once, a blank search does
 // nothing, each tab keeps its own text and Back returns to discovery.
 
+#include "core/l10n/localization.h"
 #include "core/services/recent_searches_service.h"
 #include "core/storage/preferences_store.h"
 #include "features/youtube_search/presentation/youtube_explore_screen.h"
 #include "features/youtube_search/presentation/providers/youtube_search_providers.h"
 #include "features/youtube_search/presentation/youtube_search_sheet.h"
+#include "features/youtube_search/presentation/sheet_following.h"
+#include "features/youtube_search/presentation/explore_autocomplete_panel.h"
+#include "features/youtube_search/presentation/channel_result_pieces.h"
+#include "features/youtube_search/presentation/providers/youtube_autocomplete_notifier.h"
+#include "features/youtube_search/presentation/youtube_search_result_item.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/temp_environment.h"
@@ -18,10 +24,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace tarvo::test {
 namespace {
@@ -52,6 +61,8 @@ protected:
         auto search = [this](QString, QString, uint32_t max, std::optional<QString>,
                              std::optional<QString>) -> QCoro::Task<QList<YouTubeSearchResultDto>> {
             asked << int(max);
+            if (failing.remove(int(max)))
+                throw std::runtime_error("the page could not be read");
             QList<YouTubeSearchResultDto> entries;
             for (int n = 1; n <= int(max); ++n)
                 entries << exploreTableEntry(n);
@@ -115,6 +126,8 @@ protected:
     YouTubeExploreInputs inputs;
     std::unique_ptr<YouTubeExploreScreen> screen;
     QList<int> asked;
+    // The page sizes whose next request fails once.
+    QSet<int> failing;
     QStringList downloaded;
     QList<ChannelInfo> followed;
     QString workspaceQuery;
@@ -174,6 +187,85 @@ TEST_F(YouTubeExploreScreenTest, ResultsPageOnScrollDownloadAndFollowAChannelOnc
     EXPECT_FALSE(buttons(QStringLiteral("discovery-recent")).isEmpty()) << "the search is offered again";
 }
 
+// A page that arrives leaves the rows already shown in place: a row whose download was just
+// pressed still refuses a second press within its two seconds.
+TEST_F(YouTubeExploreScreenTest, ANewPageKeepsTheRowsShownAndTheirDownloadGuard)
+{
+    auto clock = std::make_shared<FakeClock>(QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC));
+    inputs.results.clock = clock;
+    open();
+    screen->searchField()->setText(QStringLiteral("harbour"));
+    QTest::keyClick(screen->searchField(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(buttons(QStringLiteral("youtube-result-download")).size(), 19);
+    QPointer<YouTubeSearchResultItem> row = screen->findChildren<YouTubeSearchResultItem*>().first();
+    const auto preparing = [&] {
+        for (QWidget* chip : row->findChildren<QWidget*>(QStringLiteral("youtube-result-preparing")))
+            if (chip->isVisibleTo(row))
+                return true;
+        return false;
+    };
+    buttons(QStringLiteral("youtube-result-download")).first()->click();
+    ASSERT_EQ(downloaded.size(), 1);
+    ASSERT_TRUE(preparing());
+
+    auto* scroll = screen->findChild<YouTubeResultsView*>()->findChild<QScrollArea*>();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    EXPECT_EQ(asked, (QList<int>{20, 40})) << "the page that arrived asks for no other";
+    ASSERT_TRUE(row) << "the row was made again";
+    EXPECT_TRUE(preparing()) << "its download is still on its way";
+    EXPECT_EQ(buttons(QStringLiteral("youtube-result-download")).size(), 38);
+    clock->advance(std::chrono::milliseconds(2000));
+    QTest::qWait(0);
+    EXPECT_EQ(buttons(QStringLiteral("youtube-result-download")).size(), 39);
+}
+
+// A further page that fails keeps the results and ends the list with a retry row; pressing it
+// loads that page again.
+TEST_F(YouTubeExploreScreenTest, AFailedFurtherPageKeepsTheResultsAndOffersItAgain)
+{
+    failing = {40};
+    open();
+    screen->searchField()->setText(QStringLiteral("harbour"));
+    QTest::keyClick(screen->searchField(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(buttons(QStringLiteral("youtube-result-download")).size(), 19);
+    auto* scroll = screen->findChild<YouTubeResultsView*>()->findChild<QScrollArea*>();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    ASSERT_EQ(asked, (QList<int>{20, 40}));
+    EXPECT_EQ(buttons(QStringLiteral("youtube-result-download")).size(), 19) << "the results stay";
+    ASSERT_EQ(buttons(QStringLiteral("youtube-results-load-more-retry")).size(), 1);
+    buttons(QStringLiteral("youtube-results-load-more-retry")).first()->click();
+    settle();
+    EXPECT_EQ(asked.mid(0, 3), (QList<int>{20, 40, 40}));
+    EXPECT_GE(buttons(QStringLiteral("youtube-result-download")).size(), 39);
+    EXPECT_TRUE(buttons(QStringLiteral("youtube-results-load-more-retry")).isEmpty());
+}
+
+// A search that runs is recorded once, as a YouTube search; blanks and the following tab's
+// filter record nothing.
+TEST_F(YouTubeExploreScreenTest, ASearchThatRunsIsRecordedAsAYouTubeSearch)
+{
+    QList<std::pair<QString, QVariantMap>> events;
+    inputs.track = [&](QString event, QVariantMap data) { events.append({event, data}); };
+    open();
+    screen->performSearch(QStringLiteral("   "));
+    EXPECT_TRUE(events.isEmpty());
+    screen->performSearch(QStringLiteral(" harbour "));
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.first().first, "search_performed");
+    EXPECT_EQ(events.first().second, (QVariantMap{{QStringLiteral("platform"), QStringLiteral("youtube")}}));
+    EXPECT_EQ(recent->getRecentSearches().value(0), "harbour");
+
+    events.clear();
+    screen->backToDiscovery();
+    screen->setActiveTab(ExploreSection::subscriptions);
+    screen->performSearch(QStringLiteral("skyline"));
+    EXPECT_TRUE(events.isEmpty());
+}
+
 TEST_F(YouTubeExploreScreenTest, EachTabKeepsItsTextAndTheFollowingTabFiltersWithoutSearching)
 {
     inputs.initialSection = ExploreSection::subscriptions;
@@ -225,6 +317,105 @@ TEST_F(YouTubeExploreScreenTest, TheSearchSheetSearchesTheWordsAndHandsAChosenVi
     sheet->findChildren<QPushButton*>(QStringLiteral("youtube-result-download")).at(1)->click();
     EXPECT_EQ(chosen, QStringList{exploreTableEntry(3).url});
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000)) << "the sheet closes and goes";
+}
+
+// Nothing searched yet, the sheet offers the recent and the popular searches; typing asks for
+// suggestions without searching; a chosen channel is handed back while the sheet stays open; a
+// cleared field resets the search; a tapped video row is picked and closes the sheet.
+TEST_F(YouTubeExploreScreenTest, TheSearchSheetOffersSearchesKeepsOpenForAChannelAndPicksATappedVideo)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    struct Unload {
+        ~Unload() { Localization::instance().unload(); }
+    } unload;
+    QWidget home;
+    home.resize(1200, 900);
+    home.show();
+    auto clock = std::make_shared<FakeClock>(QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC));
+    QStringList looked;
+    auto autocomplete = std::make_shared<YouTubeAutocompleteNotifier>(
+        [&looked](const QString& query) {
+            looked << query;
+            return QtFuture::makeReadyFuture(QStringList{QStringLiteral("harbour")});
+        },
+        clock);
+    recent->addSearch(QStringLiteral("older"));
+    QStringList chosen;
+    YouTubeSearchSheet::Inputs sheetInputs;
+    sheetInputs.search = explore->sharedSearch();
+    sheetInputs.onChosen = [&](QString url) { chosen << url; };
+    sheetInputs.recentSearches = recent;
+    sheetInputs.autocomplete = autocomplete;
+    QPointer<YouTubeSearchSheet> sheet = YouTubeSearchSheet::show(&home, QStringLiteral("   "), sheetInputs);
+    ASSERT_TRUE(sheet);
+    const auto shown = [&](const QString& name) {
+        QStringList texts;
+        for (QPushButton* button : sheet->findChildren<QPushButton*>(name))
+            if (button->isVisibleTo(sheet))
+                texts << button->text();
+        return texts;
+    };
+    EXPECT_EQ(sheet->youtubeContent(), YouTubeSearchSheet::YouTubeContent::empty);
+    EXPECT_EQ(shown(QStringLiteral("youtube-search-recent")), QStringList{"older"});
+    EXPECT_EQ(shown(QStringLiteral("youtube-search-suggestion-chip")), (QStringList{"Music", "Tutorials", "Gaming", "News"}));
+    EXPECT_TRUE(asked.isEmpty()) << "blanks search nothing";
+
+    sheet->searchField()->setText(QStringLiteral("harb"));
+    clock->advance(std::chrono::milliseconds(300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->youtubeContent() == YouTubeSearchSheet::YouTubeContent::suggestions; }, 5000));
+    EXPECT_EQ(looked, QStringList{"harb"});
+    EXPECT_TRUE(asked.isEmpty()) << "typing searches nothing";
+    auto* suggestions = sheet->findChild<ExploreAutocompletePanel*>(QStringLiteral("youtube-search-suggestions"));
+    ASSERT_TRUE(suggestions);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return suggestions->entries() == QStringList{"harbour"}; }, 5000));
+    Q_EMIT suggestions->chosen(suggestions->entries().first());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->findChildren<ChannelResultCard*>().isEmpty(); }, 5000));
+    EXPECT_EQ(sheet->searchField()->text(), "harbour");
+    EXPECT_EQ(recent->getRecentSearches(), (QStringList{"harbour", "older"}));
+
+    ChannelResultCard* channel = sheet->findChildren<ChannelResultCard*>().first();
+    QTest::mouseClick(channel, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(chosen, QStringList{channel->result().url});
+    EXPECT_TRUE(sheet->isVisible()) << "a channel is handed back while the sheet stays open";
+
+    sheet->searchField()->clear();
+    EXPECT_TRUE(explore->search().state().query.isEmpty());
+    EXPECT_EQ(sheet->youtubeContent(), YouTubeSearchSheet::YouTubeContent::empty);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("youtube-search-recent")).size() == 2; }, 5000));
+    EXPECT_EQ(shown(QStringLiteral("youtube-search-recent")), (QStringList{"harbour", "older"}));
+
+    // A recent search chosen searches again; a tapped video row is picked.
+    for (QPushButton* chip : sheet->findChildren<QPushButton*>(QStringLiteral("youtube-search-recent")))
+        if (chip->isVisibleTo(sheet) && chip->text() == QLatin1String("harbour"))
+            chip->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->findChildren<YouTubeSearchResultItem*>().isEmpty(); }, 5000));
+    YouTubeSearchResultItem* video = sheet->findChildren<YouTubeSearchResultItem*>().first();
+    const QString videoUrl = video->result().url;
+    QTest::mouseClick(video, Qt::LeftButton, {}, QPoint(200, 40));
+    EXPECT_EQ(chosen.size(), 2);
+    EXPECT_EQ(chosen.value(1), videoUrl);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000)) << "a video closes the sheet";
+}
+
+// Looking for a channel to follow, the sheet lists each channel once and no video.
+TEST_F(YouTubeExploreScreenTest, TheSheetLookingForChannelsListsEachChannelOnce)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    struct Unload {
+        ~Unload() { Localization::instance().unload(); }
+    } unload;
+    YouTubeResultActions actions;
+    actions.channelsOnly = true;
+    actions.trailing = [](const YouTubeSearchResult&, QWidget* parent) -> QWidget* { return new QLabel(parent); };
+    YouTubeResultsView view(explore->sharedSearch(), actions);
+    view.resize(800, 600);
+    view.show();
+    explore->sharedSearch()->search(QStringLiteral("lofi"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChildren<YouTubeSearchResultItem*>().isEmpty(); }, 5000));
+    QTest::qWait(0);
+    const QList<YouTubeSearchResultItem*> rows = view.findChildren<YouTubeSearchResultItem*>();
+    ASSERT_EQ(rows.size(), 1) << "the channel once, and none of the videos";
+    EXPECT_TRUE(rows.first()->result().isChannel());
 }
 
 } // namespace

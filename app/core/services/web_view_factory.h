@@ -48,6 +48,8 @@ struct WebViewOptions {
     std::optional<QString> userAgent;
     // Media starts without the user's gesture.
     bool mediaAutoplay = false;
+    // A player inside the page (or one of its frames) may take the whole screen.
+    bool fullScreenFromFrames = false;
 };
 
 // Makes the pages and views of the shared profile. Both belong to the parent they are given.

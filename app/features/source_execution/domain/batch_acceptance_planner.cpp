@@ -44,11 +44,16 @@ SourceSelectedEntry bapSelectedOfDirect(const BatchDraftEntry& entry)
     return selected;
 }
 
-// The probed source a resolution was made from: the full result the draft kept when the picks
-// came from it, else what the picker reported.
+// The probed source a resolution was made from: the picker's own probe, else the full result the
+// draft kept when the picks came from it, else what the picker reported.
 SourceBrowseResult bapSourceOf(const BatchDraftEntry& entry, int pickCount)
 {
     const BatchSourceResolution& resolution = *entry.resolution;
+    if (resolution.browse.probed) {
+        SourceBrowseResult source = *resolution.browse.probed;
+        source.page = SourcePage{};
+        return source;
+    }
     if (entry.probed && entry.probed->sourceUrl == resolution.browse.url && entry.probed->kind == resolution.browse.kind)
         return *entry.probed;
     SourceBrowseResult source;

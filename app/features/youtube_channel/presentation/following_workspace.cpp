@@ -1,5 +1,7 @@
 #include "features/youtube_channel/presentation/following_workspace.h"
 
+#include "core/widgets/app_icon.h"
+
 #include "core/config/brand_config.h"
 #include "core/desktop/clipboard_service.h"
 #include "core/l10n/localization.h"
@@ -26,6 +28,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QAction>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QMenu>
@@ -44,6 +47,16 @@
 namespace tarvo {
 
 namespace {
+
+// What stands in for a picture that is missing or cannot be read: a mark of what it shows.
+QWidget* followingPictureMark(const QString& icon, int size, const QColor& ink)
+{
+    auto* mark = new QLabel;
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setPixmap(AppIcon::icon(icon, ink, size).pixmap(size, size));
+    return mark;
+}
+
 
 constexpr qint64 kAllSources = -1;
 constexpr int kSourceRowHeight = 92;
@@ -217,7 +230,19 @@ FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWo
     m_filterField = new QLineEdit(m_sourcePane);
     m_filterField->setObjectName(QStringLiteral("following-source-filter"));
     m_filterField->setPlaceholderText(l10n(QStringLiteral("followingWorkspace.filterSources")));
-    m_filterField->setClearButtonEnabled(true);
+    {
+        const QColor ink = palette().color(QPalette::PlaceholderText);
+        m_filterField->addAction(AppIcon::icon(QStringLiteral("search"), ink, 18), QLineEdit::LeadingPosition);
+        // The field's own clear mark, with its words for the pointer and the screen reader.
+        QAction* clear = m_filterField->addAction(AppIcon::icon(QStringLiteral("close"), ink, 16), QLineEdit::TrailingPosition);
+        clear->setObjectName(QStringLiteral("following-source-filter-clear"));
+        clear->setToolTip(l10n(QStringLiteral("followingWorkspace.clearFilter")));
+        clear->setText(clear->toolTip());
+        clear->setVisible(false);
+        QLineEdit* field = m_filterField;
+        connect(clear, &QAction::triggered, field, [field] { field->clear(); });
+        connect(field, &QLineEdit::textChanged, clear, [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
+    }
     auto* filterBox = new QWidget(m_sourcePane);
     auto* filterRow = new QHBoxLayout(filterBox);
     filterRow->setContentsMargins(12, 0, 12, 8);
@@ -450,6 +475,13 @@ void FollowingWorkspace::watchFeed()
 void FollowingWorkspace::setQuery(const QString& query)
 {
     m_host.query = query;
+    // A typed filter looks through every source: the selected one is let go and the feed starts
+    // again at its first page. Blanks filter nothing, so they leave the selection alone.
+    ValueHolder<std::optional<qint64>>& selected = m_container.read(selectedSubscriptionIdProvider);
+    if (!query.trimmed().isEmpty() && selected.value()) {
+        selected.set(std::nullopt);
+        m_container.read(subscriptionFeedLimitProvider).set(kFeedStep);
+    }
     rebuild();
 }
 
@@ -736,7 +768,7 @@ QWidget* FollowingWorkspace::makeSourceRow(const SubscribedChannel& source, qint
                                        .fit = ImageFit::cover,
                                        .background = QColor::fromRgb(scheme.surfaceContainerHigh),
                                        .radius = 26},
-                                      nullptr, row);
+                                      followingPictureMark(QStringLiteral("person"), 28, QColor::fromRgb(scheme.onSurfaceVariant)), row);
     avatar->setFixedSize(52, 52);
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(avatar);
@@ -794,12 +826,20 @@ void FollowingWorkspace::showSourceMenu(const SubscribedChannel& source, QWidget
             m_host.onOpenSource(source.webpageUrl);
     });
     if (needsInstagramSignIn(source)) {
-        QAction* reconnect = menu->addAction(l10n(QStringLiteral("following.reconnectInstagram")), this, [this, source] { reconnectSource(source); });
-        reconnect->setEnabled(!m_reconnectingIds.contains(source.channelId));
+        const QColor ink = palette().color(QPalette::WindowText);
+        const bool running = m_reconnectingIds.contains(source.channelId);
+        // While it runs the entry says so with an hourglass in place of its mark.
+        QAction* reconnect = menu->addAction(AppIcon::icon(running ? QStringLiteral("hourglass_empty") : QStringLiteral("lock_open"), ink, 18),
+                                             l10n(QStringLiteral("following.reconnectInstagram")), this,
+                                             [this, source] { reconnectSource(source); });
+        reconnect->setEnabled(!running);
     } else if (source.consecutiveFailureCount > 0) {
-        QAction* retry = menu->addAction(l10n(QStringLiteral("followingWorkspace.retryCheck")), this,
+        const QColor ink = palette().color(QPalette::WindowText);
+        const bool running = m_retryingIds.contains(source.channelId);
+        QAction* retry = menu->addAction(AppIcon::icon(running ? QStringLiteral("hourglass_empty") : QStringLiteral("refresh"), ink, 18),
+                                         l10n(QStringLiteral("followingWorkspace.retryCheck")), this,
                                          [this, source] { retrySource(source); });
-        retry->setEnabled(!m_retryingIds.contains(source.channelId));
+        retry->setEnabled(!running);
     }
     menu->addAction(source.isPaused ? l10n(QStringLiteral("following.resume")) : l10n(QStringLiteral("following.pause")), this,
                     [notifier = m_notifier, source] { notifier->setPaused(source.channelId, !source.isPaused); });
@@ -910,7 +950,8 @@ QWidget* FollowingWorkspace::makeFeedRow(const SubscriptionDiscoveredItem& item)
                                           .fit = ImageFit::cover,
                                           .background = QColor::fromRgb(scheme.surfaceContainerHigh),
                                           .radius = 6},
-                                         nullptr, row);
+                                         followingPictureMark(QStringLiteral("smart_display"), 32, QColor::fromRgb(scheme.onSurfaceVariant)),
+                                         row);
     thumbnail->setFixedSize(142, 80);
     line->addWidget(thumbnail);
     auto* texts = new QVBoxLayout;

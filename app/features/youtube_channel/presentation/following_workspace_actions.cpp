@@ -41,27 +41,37 @@ QCoro::Task<> FollowingWorkspace::admitItems(QList<SubscriptionDiscoveredItem> i
     m_admitting = true;
     rebuild();
     QList<qint64> admitted;
-    for (const SubscriptionDiscoveredItem& item : items) {
+    // The controls come back however the run ends: a failed write must not leave every download
+    // button of the feed dead until the workspace is built again.
+    const auto finish = [&self, &admitted] {
         if (!self)
-            break;
-        ChannelSubscriptionNotifier::Admission road = [admission](QString url) -> QCoro::Task<std::optional<qint64>> {
-            if (!admission)
-                co_return std::nullopt;
-            QCoro::Task<std::optional<qint64>> admitting = admission(url);
-            co_return co_await admitting;
-        };
-        QCoro::Task<bool> admitting = notifier->admitDiscoveredItem(item, road);
-        if (co_await admitting)
-            admitted << item.id;
+            return;
+        self->m_admitting = false;
+        for (qint64 id : admitted)
+            self->m_selectedItemIds.remove(id);
+        self->rebuild();
+    };
+    try {
+        for (const SubscriptionDiscoveredItem& item : items) {
+            if (!self)
+                break;
+            ChannelSubscriptionNotifier::Admission road = [admission](QString url) -> QCoro::Task<std::optional<qint64>> {
+                if (!admission)
+                    co_return std::nullopt;
+                QCoro::Task<std::optional<qint64>> admitting = admission(url);
+                co_return co_await admitting;
+            };
+            QCoro::Task<bool> admitting = notifier->admitDiscoveredItem(item, road);
+            if (co_await admitting)
+                admitted << item.id;
+        }
+        QCoro::Task<> marking = notifier->markItemsSeen(admitted);
+        co_await marking;
+    } catch (...) {
+        finish();
+        throw;
     }
-    QCoro::Task<> marking = notifier->markItemsSeen(admitted);
-    co_await marking;
-    if (!self)
-        co_return;
-    m_admitting = false;
-    for (qint64 id : admitted)
-        m_selectedItemIds.remove(id);
-    rebuild();
+    finish();
 }
 
 QCoro::Task<> FollowingWorkspace::confirmDownloadUnread()

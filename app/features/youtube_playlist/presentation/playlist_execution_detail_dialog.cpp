@@ -6,6 +6,7 @@
 #include "core/utils/formatters.h"
 #include "core/errors/caught_error_text.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/platform_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
 #include "core/widgets/label_direction.h"
@@ -68,6 +69,8 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
     icon->setObjectName(QStringLiteral("playlist-execution-detail-icon-") + m_executionId);
     icon->setPixmap(AppIcon::icon(QStringLiteral("playlist_play"), palette().color(QPalette::Highlight), 24).pixmap(24, 24));
     headerRow->addWidget(icon);
+    m_collectionIcon = icon;
+    m_headerRow = headerRow;
     auto* titles = new QVBoxLayout;
     m_title = new QLabel(header);
     m_title->setObjectName(QStringLiteral("playlist-execution-detail-title"));
@@ -271,6 +274,7 @@ void PlaylistExecutionDetailDialog::onSessions(const QVariant& value)
     m_session = found;
     if (found)
         m_sessionSeen = true;
+    showSourceIcon();
     if (!found && !m_closeScheduled) {
         // Deleted elsewhere: close once, from the event loop.
         m_closeScheduled = true;
@@ -278,6 +282,26 @@ void PlaylistExecutionDetailDialog::onSessions(const QVariant& value)
     }
     watchPage();
     rebuild();
+}
+
+void PlaylistExecutionDetailDialog::showSourceIcon()
+{
+    // A playlist reads as a playlist; a channel, an author or a single media as its platform.
+    const bool collection = !m_session || m_session->sourceKind == QLatin1String("fixed_collection");
+    m_collectionIcon->setVisible(collection);
+    if (collection) {
+        if (m_platformIcon)
+            m_platformIcon->hide();
+        return;
+    }
+    if (!m_platformIcon || m_platformIcon->property("platform").toString() != m_session->sourcePlatform) {
+        delete m_platformIcon.data();
+        m_platformIcon = new PlatformIcon(m_session->sourcePlatform, 24, palette().color(QPalette::Highlight), m_collectionIcon->parentWidget());
+        m_platformIcon->setObjectName(QStringLiteral("playlist-execution-detail-platform-icon"));
+        m_platformIcon->setProperty("platform", m_session->sourcePlatform);
+        m_headerRow->insertWidget(m_headerRow->indexOf(m_collectionIcon) + 1, m_platformIcon);
+    }
+    m_platformIcon->show();
 }
 
 void PlaylistExecutionDetailDialog::watchPage()
@@ -512,6 +536,59 @@ void PlaylistExecutionDetailDialog::rebuild()
     m_checkAll->setAccessibleName(toggleText);
 }
 
+void PlaylistExecutionDetailDialog::placeRetryRow(QListWidgetItem* row, const PlaylistExecutionItem& item, bool selectable)
+{
+    // The row's own box would lie under the widget: the widget carries the box, the lines and the
+    // item's retry.
+    const bool selected = isItemSelected(item);
+    const QString signature = QStringLiteral("retry:") + row->text() + (selectable ? QStringLiteral(":box:") : QStringLiteral(":"))
+                              + (selected ? QStringLiteral("on") : QStringLiteral("off"));
+    if (QWidget* current = m_list->itemWidget(row); current && current->property("cardSignature").toString() == signature)
+        return;
+    row->setData(Qt::CheckStateRole, QVariant());
+    auto* made = new QWidget;
+    made->setObjectName(QStringLiteral("playlist-execution-retry-row"));
+    made->setAutoFillBackground(true);
+    made->setBackgroundRole(QPalette::Base);
+    made->setProperty("cardSignature", signature);
+    auto* line = new QHBoxLayout(made);
+    line->setContentsMargins(4, 2, 4, 2);
+    QPointer<PlaylistExecutionDetailDialog> self(this);
+    const QString key = item.videoId;
+    if (selectable) {
+        auto* box = new QCheckBox(made);
+        box->setObjectName(QStringLiteral("playlist-execution-item-select"));
+        box->setChecked(selected);
+        box->setAccessibleName(row->data(Qt::AccessibleTextRole).toString());
+        connect(box, &QCheckBox::toggled, this, [self, key](bool on) {
+            QTimer::singleShot(0, self.data(), [self, key, on] {
+                if (!self)
+                    return;
+                for (const PlaylistExecutionItem& shownItem : std::as_const(self->m_items))
+                    if (shownItem.videoId == key) {
+                        self->toggleItemSelection(shownItem, on);
+                        return;
+                    }
+            });
+        });
+        line->addWidget(box);
+    }
+    auto* lines = new QLabel(row->text(), made);
+    lines->setTextFormat(Qt::PlainText);
+    line->addWidget(lines, 1);
+    auto* retry = new QToolButton(made);
+    retry->setObjectName(QStringLiteral("playlist-execution-item-retry"));
+    retry->setIcon(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 20));
+    retry->setToolTip(l10n(QStringLiteral("common.retry")));
+    retry->setAccessibleName(retry->toolTip() + QStringLiteral(" ") + row->data(Qt::AccessibleTextRole).toString());
+    retry->setAutoRaise(true);
+    const auto again = m_services.onRetryItem;
+    connect(retry, &QToolButton::clicked, this, [again, key] { again(key); });
+    line->addWidget(retry);
+    m_list->setItemWidget(row, made);
+    row->setSizeHint(made->sizeHint());
+}
+
 std::optional<QString> PlaylistExecutionDetailDialog::groupedPostKey(const QList<DownloadEntity>& downloads)
 {
     if (downloads.size() < 2)
@@ -531,6 +608,12 @@ void PlaylistExecutionDetailDialog::placeCard(QListWidgetItem* row, const Playli
                                               const QList<DownloadEntity>& shown, bool selectable)
 {
     QWidget* current = m_list->itemWidget(row);
+    if (shown.isEmpty() && m_services.onRetryItem
+        && (item.state == PlaylistExecutionItemState::failed || item.state == PlaylistExecutionItemState::needsAttention
+            || item.state == PlaylistExecutionItemState::missed)) {
+        placeRetryRow(row, item, selectable);
+        return;
+    }
     if (!m_view || shown.isEmpty()) {
         if (current) {
             m_list->removeItemWidget(row);

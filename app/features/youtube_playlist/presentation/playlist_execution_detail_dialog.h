@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 #include <QDialog>
+#include <QPointer>
 #include <QHash>
 
 #include <exception>
@@ -26,7 +27,11 @@ class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 
+class QHBoxLayout;
+
 namespace tarvo {
+
+class PlatformIcon;
 
 namespace db {
 class WatchQuery;
@@ -111,6 +116,8 @@ private:
     // Shows the post's downloads in place of the content; false when it has none left.
     bool showPost(const DownloadList& downloads, const QSet<qint64>& pending);
     // The item's card over its row, made anew only when its downloads are others.
+    void showSourceIcon();
+    void placeRetryRow(QListWidgetItem* row, const PlaylistExecutionItem& item, bool selectable);
     void placeCard(QListWidgetItem* row, const PlaylistExecutionItem& item, const QList<DownloadEntity>& shown, bool selectable);
     // A deletion made from an item's card: the item goes once its downloads are gone.
     void removeAcceptedOutputs(const QString& itemKey, const QSet<qint64>& accepted);
@@ -135,6 +142,10 @@ private:
     QWidget* m_postView = nullptr;
 
     QLabel* m_title = nullptr;
+    // The header's mark: the playlist mark, or the platform's for any other source.
+    QLabel* m_collectionIcon = nullptr;
+    QPointer<PlatformIcon> m_platformIcon;
+    QHBoxLayout* m_headerRow = nullptr;
     QLabel* m_subtitle = nullptr;
     QToolButton* m_retry = nullptr;
     PlaylistExecutionActionsMenu* m_menu = nullptr;

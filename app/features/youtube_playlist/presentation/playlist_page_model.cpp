@@ -1,5 +1,10 @@
 #include "features/youtube_playlist/presentation/playlist_page_model.h"
 
+#include "core/widgets/image_cache.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
 #include "core/l10n/localization.h"
 
 #include <QBrush>
@@ -77,6 +82,8 @@ QVariant PlaylistPageModel::data(const QModelIndex& index, int role) const
         case presetColumn: return QStringLiteral("\u2699");
         default: return {};
         }
+    case Qt::DecorationRole:
+        return index.column() == titleColumn ? QVariant(thumbnailOf(video)) : QVariant();
     case Qt::ToolTipRole:
         if (index.column() == presetColumn)
             return l10n(QStringLiteral("playlistExecution.advancedOptions"));
@@ -95,6 +102,44 @@ QVariant PlaylistPageModel::data(const QModelIndex& index, int role) const
         return index.column() == numberColumn || index.column() == presetColumn ? QVariant(Qt::AlignCenter) : QVariant();
     default: return {};
     }
+}
+
+QPixmap PlaylistPageModel::thumbnailOf(const PlaylistVideo& video) const
+{
+    if (const auto shown = m_thumbnails.constFind(video.id); shown != m_thumbnails.constEnd())
+        return *shown;
+    const QString address = video.thumbnail.value_or(QString()).trimmed();
+    if (!address.isEmpty() && !m_askedThumbnails.contains(video.id)) {
+        m_askedThumbnails.insert(video.id);
+        auto* self = const_cast<PlaylistPageModel*>(this);
+        const QString id = video.id;
+        DecodeBound bound;
+        bound.width = kThumbnailSize.width() * 2;
+        widgetImageCache().load(address, bound, self, [self, id](const QImage& image, const QString&) {
+            if (image.isNull())
+                return;
+            const QPixmap scaled = QPixmap::fromImage(image.scaled(kThumbnailSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+            QPixmap cut(kThumbnailSize);
+            cut.fill(Qt::transparent);
+            QPainter painter(&cut);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath rounded;
+            rounded.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(kThumbnailSize)), 4, 4);
+            painter.setClipPath(rounded);
+            painter.drawPixmap((kThumbnailSize.width() - scaled.width()) / 2, (kThumbnailSize.height() - scaled.height()) / 2, scaled);
+            painter.end();
+            self->m_thumbnails.insert(id, cut);
+            for (int row = 0; row < self->m_videos.size(); ++row)
+                if (self->m_videos.at(row).id == id) {
+                    const QModelIndex cell = self->index(row, titleColumn);
+                    Q_EMIT self->dataChanged(cell, cell, {Qt::DecorationRole});
+                }
+        });
+    }
+    // The place stays while the picture loads or where there is none, so titles line up.
+    QPixmap blank(kThumbnailSize);
+    blank.fill(QColor(128, 128, 128, 40));
+    return blank;
 }
 
 QVariant PlaylistPageModel::headerData(int section, Qt::Orientation orientation, int role) const

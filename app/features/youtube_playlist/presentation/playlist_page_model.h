@@ -3,6 +3,8 @@
 #include "features/source_analysis/domain/entities/playlist_info.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QPixmap>
 #include <QSet>
 
 namespace tarvo {
@@ -26,6 +28,10 @@ public:
     void retranslate();
     const QList<PlaylistVideo>& videos() const { return m_videos; }
     bool hasLoadingRow() const { return m_loadingMore; }
+    // The size of a row's picture before its title.
+    static constexpr QSize kThumbnailSize{76, 42};
+    // Whether the picture of a video has arrived (it is asked for once the row is drawn).
+    bool hasThumbnail(const QString& videoId) const { return m_thumbnails.contains(videoId); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -34,7 +40,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    QPixmap thumbnailOf(const PlaylistVideo& video) const;
+
     QList<PlaylistVideo> m_videos;
+    // The pictures by video id, once decoded; the ids asked for so far, asked once each.
+    mutable QHash<QString, QPixmap> m_thumbnails;
+    mutable QSet<QString> m_askedThumbnails;
     int m_firstNumber = 1;
     QSet<QString> m_selected;
     std::optional<QString> m_currentVideoId;

@@ -56,6 +56,15 @@ const AppColorScheme& channelSchemeOf(const QWidget* widget)
     return dark ? AppColorScheme::dark(BrandConfig::current().brand()) : AppColorScheme::light(BrandConfig::current().brand());
 }
 
+// What stands in for a picture that is missing or cannot be read: a mark of what it shows.
+QWidget* channelPictureMark(const QString& icon, int size, const QColor& ink)
+{
+    auto* mark = new QLabel;
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setPixmap(AppIcon::icon(icon, ink, size).pixmap(size, size));
+    return mark;
+}
+
 QWidget* channelAvatar(const std::optional<QString>& url, int size, bool circle, QWidget* parent)
 {
     const AppColorScheme& scheme = channelSchemeOf(parent);
@@ -65,7 +74,8 @@ QWidget* channelAvatar(const std::optional<QString>& url, int size, bool circle,
                                        .fit = ImageFit::cover,
                                        .background = QColor::fromRgb(scheme.surfaceContainerHigh),
                                        .radius = circle ? size / 2.0 : 12.0},
-                                      nullptr, parent);
+                                      channelPictureMark(QStringLiteral("person"), qMax(16, size / 2), QColor::fromRgb(scheme.onSurfaceVariant)),
+                                      parent);
     avatar->setObjectName(QStringLiteral("channel-avatar"));
     avatar->setFixedSize(size, size);
     return avatar;

@@ -1,5 +1,7 @@
 #include "features/youtube_search/presentation/video_detail_panel.h"
 
+#include "core/widgets/app_icon.h"
+
 #include "features/youtube_search/presentation/video_preview_dialog.h"
 
 #include "core/config/brand_config.h"
@@ -8,6 +10,8 @@
 #include "core/widgets/app_cached_image.h"
 
 #include <QHBoxLayout>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -142,6 +146,10 @@ VideoDetailPanel::VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent) : 
     bodyColumn->setContentsMargins(0, 8, 0, 8);
     const YouTubeSearchResult& video = m_inputs.video;
     const QString image = video.maxResThumbnail().value_or(video.highQualityThumbnail().value_or(video.thumbnail.value_or(QString())));
+    // Not every video has a full-size still: the medium one stands in before the broken-image view.
+    QString fallback = video.highQualityThumbnail().value_or(video.thumbnail.value_or(QString()));
+    if (fallback == image)
+        fallback.clear();
     // The thumbnail opens the preview, whose Download is the panel's own.
     auto* preview = new QPushButton(body);
     preview->setObjectName(QStringLiteral("video-detail-preview"));
@@ -157,10 +165,33 @@ VideoDetailPanel::VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent) : 
                                           .height = 180,
                                           .fit = ImageFit::cover,
                                           .background = QColor::fromRgb(scheme.surfaceContainerHigh),
-                                          .radius = 8},
+                                          .radius = 8,
+                                          .fallbackAddress = fallback},
                                          nullptr, preview);
+    thumbnail->setObjectName(QStringLiteral("video-detail-thumbnail"));
     thumbnail->setAttribute(Qt::WA_TransparentForMouseEvents);
     previewStack->addWidget(thumbnail);
+    // Darkened, with a large play mark and the length in the corner: it reads as something to play.
+    auto* veil = new QWidget(preview);
+    veil->setObjectName(QStringLiteral("video-detail-preview-veil"));
+    veil->setAttribute(Qt::WA_TransparentForMouseEvents);
+    veil->setAttribute(Qt::WA_StyledBackground);
+    veil->setGeometry(0, 0, 320, 180);
+    veil->setStyleSheet(QStringLiteral("#video-detail-preview-veil { background: rgba(0, 0, 0, 64); border-radius: 8px; }"));
+    auto* veilLayout = new QGridLayout(veil);
+    veilLayout->setContentsMargins(8, 8, 8, 8);
+    auto* play = new QLabel(veil);
+    play->setPixmap(AppIcon::icon(QStringLiteral("play_circle_filled"), QColor(255, 255, 255, 230), 56).pixmap(56, 56));
+    veilLayout->addWidget(play, 0, 0, 2, 2, Qt::AlignCenter);
+    if (const QString length = video.formattedDuration(); !length.isEmpty()) {
+        auto* badge = new QLabel(length, veil);
+        badge->setObjectName(QStringLiteral("video-detail-duration"));
+        badge->setTextFormat(Qt::PlainText);
+        badge->setStyleSheet(QStringLiteral("#video-detail-duration { background: rgba(0, 0, 0, 200); color: white; "
+                                            "border-radius: 4px; padding: 1px 5px; font-size: 11px; font-weight: 600; }"));
+        veilLayout->addWidget(badge, 1, 1, Qt::AlignRight | Qt::AlignBottom);
+    }
+    veil->raise();
     connect(preview, &QPushButton::clicked, this, [this] {
         VideoPreviewDialog::open(this, {.video = m_inputs.video, .onDownload = m_inputs.onDownload, .webViews = m_inputs.previewWebViews});
     });
@@ -170,6 +201,12 @@ VideoDetailPanel::VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent) : 
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
     title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
+    // Three lines at most; the whole title stays in the tooltip.
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(15);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setMaximumHeight(QFontMetrics(titleFont).lineSpacing() * 3 + 2);
+    title->setToolTip(video.title);
     bodyColumn->addWidget(title);
     QStringList byline;
     if (video.channel && !video.channel->isEmpty())

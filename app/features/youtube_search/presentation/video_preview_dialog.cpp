@@ -89,7 +89,8 @@ WebViewOptions VideoPreviewDialog::webViewOptions()
     // A desktop browser's agent gets the full watch page, whose player starts by itself.
     return WebViewOptions{.userAgent = QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, "
                                                       "like Gecko) Chrome/134.0.0.0 Safari/537.36"),
-                          .mediaAutoplay = true};
+                          .mediaAutoplay = true,
+                          .fullScreenFromFrames = true};
 }
 
 QString VideoPreviewDialog::previewUrl(const YouTubeSearchResult& video)

@@ -1,5 +1,7 @@
 #include "features/youtube_search/presentation/youtube_explore_screen.h"
 
+#include "core/widgets/app_icon.h"
+
 #include "core/config/brand_config.h"
 #include "core/desktop/clipboard_service.h"
 #include "core/l10n/localization.h"
@@ -77,7 +79,9 @@ YouTubeExploreScreen::YouTubeExploreScreen(std::shared_ptr<YouTubeExploreNotifie
     m_field = new QLineEdit(bar);
     m_field->setObjectName(QStringLiteral("explore-scope-search-input"));
     m_field->setMinimumHeight(52);
-    m_fieldAction = m_field->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), QLineEdit::TrailingPosition);
+    m_field->addAction(AppIcon::icon(QStringLiteral("search"), palette().color(QPalette::PlaceholderText), 18), QLineEdit::LeadingPosition);
+    m_fieldAction = m_field->addAction(AppIcon::icon(QStringLiteral("content_paste"), palette().color(QPalette::PlaceholderText), 18),
+                                       QLineEdit::TrailingPosition);
     m_fieldAction->setObjectName(QStringLiteral("explore-field-action"));
     connect(m_fieldAction, &QAction::triggered, this, [this] {
         if (!m_field->text().isEmpty()) {
@@ -257,6 +261,8 @@ void YouTubeExploreScreen::performSearch(const QString& text)
         rebuild();
         return;
     }
+    if (m_inputs.track)
+        m_inputs.track(QStringLiteral("search_performed"), {{QStringLiteral("platform"), QStringLiteral("youtube")}});
     if (m_inputs.recentSearches)
         m_inputs.recentSearches->addSearch(trimmed);
     m_explore->switchToSearch(trimmed, false);
@@ -288,8 +294,8 @@ void YouTubeExploreScreen::setActiveTab(ExploreSection tab)
 void YouTubeExploreScreen::updateFieldAction(const QString& text)
 {
     // Blanks count as text: they can be cleared.
-    m_fieldAction->setIcon(style()->standardIcon(text.isEmpty() ? QStyle::SP_DialogOpenButton
-                                                                 : QStyle::SP_LineEditClearButton));
+    m_fieldAction->setIcon(AppIcon::icon(text.isEmpty() ? QStringLiteral("content_paste") : QStringLiteral("close"),
+                                         palette().color(QPalette::PlaceholderText), 18));
     m_fieldAction->setToolTip(text.isEmpty() ? l10n(QStringLiteral("home.pasteTooltip")) : l10n(QStringLiteral("common.clear")));
 }
 
@@ -298,9 +304,9 @@ void YouTubeExploreScreen::onSearchTextChanged(const QString& text)
     updateFieldAction(text);
     if (m_tab == ExploreSection::subscriptions && m_explore->mode() != ExploreMode::searchResults) {
         m_followingQuery = text;
+        removeAutocomplete();
         if (m_workspace)
             QMetaObject::invokeMethod(m_workspace, "setQuery", Q_ARG(QString, text));
-        removeAutocomplete();
     } else {
         m_discoveryQuery = text;
         if (m_inputs.autocomplete && !m_settingText) {

@@ -4,6 +4,7 @@
 #include "features/youtube_search/presentation/youtube_results_view.h"
 
 #include <QPointer>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <functional>
@@ -44,6 +45,8 @@ struct YouTubeExploreInputs {
     std::shared_ptr<YouTubeAutocompleteNotifier> autocomplete;
     // The search of a channel to follow, over the context, from the following workspace.
     std::function<void(QWidget* context, QString query)> findChannel;
+    // Records a usage event; none: nothing is recorded.
+    std::function<void(QString event, QVariantMap data)> track;
 };
 
 // The page on which the user searches YouTube, browses discovery and, in a second tab, works with

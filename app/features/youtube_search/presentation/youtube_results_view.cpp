@@ -1,5 +1,7 @@
 #include "features/youtube_search/presentation/youtube_results_view.h"
 
+#include "core/widgets/app_icon.h"
+
 #include "core/l10n/localization.h"
 #include "features/youtube_search/presentation/download_action_guard.h"
 #include "features/youtube_search/presentation/search_filters_bar.h"
@@ -18,6 +20,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace tarvo {
 
@@ -230,43 +234,82 @@ void YouTubeResultsView::rebuild()
     const YouTubeSearchState& state = m_search->state();
     if (m_filters)
         m_filters->setFilters(state.filters);
+    // The rows of results still listed (unchanged, at the same address) are laid out again as they
+    // are; every other widget of the list goes.
+    QHash<QString, KeptRow> previous = std::exchange(m_rowsByUrl, {});
     while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
+        if (QWidget* widget = item->widget()) {
+            const auto kept = previous.constFind(widget->property("resultUrl").toString());
+            if (kept == previous.constEnd() || kept->widget != widget)
+                widget->deleteLater();
+        }
         delete item;
     }
+    const auto dropUnused = [&previous] {
+        for (const KeptRow& row : std::as_const(previous))
+            if (row.widget)
+                row.widget->deleteLater();
+        previous.clear();
+    };
     m_count->setVisible(!state.results.isEmpty());
     m_count->setText(l10n(QStringLiteral("youtubeSearch.resultsCount"), {{QStringLiteral("count"), QString::number(state.results.size())}}));
     if (state.isLoading) {
+        dropUnused();
         m_stack->setCurrentIndex(2);
         Q_EMIT rebuilt();
         return;
     }
-    if (state.results.isEmpty() && (state.error || !state.query.isEmpty())) {
+    // Looking for channels to follow: each channel once, whatever rows named it.
+    const QList<YouTubeSearchResult> listed = m_actions.channelsOnly ? channelSearchResults(state.results) : state.results;
+    if (listed.isEmpty() && (state.error || !state.query.isEmpty())) {
         m_message->setText(state.isLoading ? l10n(QStringLiteral("common.loading"))
-                           : state.error   ? l10n(QStringLiteral("youtubeSearch.searchFailed"))
-                                           : l10n(QStringLiteral("youtubeSearch.noVideos")));
+                           : state.error && state.results.isEmpty() ? l10n(QStringLiteral("youtubeSearch.searchFailed"))
+                           : m_actions.channelsOnly ? l10n(QStringLiteral("subscriptions.noMatch"), {{QStringLiteral("query"), state.query}})
+                                                    : l10n(QStringLiteral("youtubeSearch.noVideos")));
         m_retry->setVisible(!state.isLoading && state.error.has_value());
+        dropUnused();
         m_stack->setCurrentIndex(0);
         Q_EMIT rebuilt();
         return;
     }
     QList<YouTubeSearchResult> channels;
-    for (const YouTubeSearchResult& result : state.results) {
-        m_rows->addWidget(makeRow(result));
+    for (const YouTubeSearchResult& result : listed) {
+        QWidget* row = nullptr;
+        if (!m_rowsByUrl.contains(result.url)) {
+            if (const auto kept = previous.constFind(result.url); kept != previous.constEnd() && kept->widget && kept->result == result) {
+                row = kept->widget;
+                previous.remove(result.url);
+            }
+        }
+        if (!row) {
+            row = makeRow(result);
+            if (!m_rowsByUrl.contains(result.url))
+                row->setProperty("resultUrl", result.url);
+        }
+        if (!m_rowsByUrl.contains(result.url) && row->property("resultUrl").toString() == result.url)
+            m_rowsByUrl.insert(result.url, KeptRow{row, result});
+        m_rows->addWidget(row);
+        // Shown at once, not on the next turn of the event loop: the list keeps its height while
+        // a page arrives, so the position the user scrolled to stays and no further page is asked.
+        if (m_list->isVisible())
+            row->show();
         if (result.isChannel())
             channels << result;
     }
+    dropUnused();
+    markSelectedRows();
     if (state.isLoadingMore) {
         m_rows->addWidget(new YouTubeSearchSkeleton(3, true, m_list));
-    } else if (state.hasMore) {
-        auto* more = new QPushButton(state.isLoadingMore ? l10n(QStringLiteral("common.loading"))
-                                                         : l10n(QStringLiteral("youtubeSearch.loadMore")),
-                                     m_list);
-        more->setObjectName(QStringLiteral("youtube-results-more"));
-        more->setEnabled(!state.isLoadingMore);
-        connect(more, &QPushButton::clicked, this, [this] { m_search->loadMore(); });
-        m_rows->addWidget(more, 0, Qt::AlignHCenter);
+    } else if (state.error) {
+        // A further page failed: the results stay and the last row offers the page again.
+        auto* retry = new QPushButton(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18),
+                                      l10n(QStringLiteral("downloads.retry")), m_list);
+        retry->setObjectName(QStringLiteral("youtube-results-load-more-retry"));
+        connect(retry, &QPushButton::clicked, this, [this] {
+            m_search->clearError();
+            m_search->loadMore();
+        });
+        m_rows->addWidget(retry, 0, Qt::AlignHCenter);
     }
     m_rows->addStretch();
     m_stack->setCurrentIndex(1);
@@ -287,7 +330,7 @@ void YouTubeResultsView::loadMoreWhenAtEnd(bool onlyWhenUnfilled)
     if (!state.hasMore || state.isLoading || state.isLoadingMore || state.error || state.results.isEmpty())
         return;
     QScrollBar* bar = m_scroll->verticalScrollBar();
-    if (onlyWhenUnfilled ? bar->maximum() == 0 : bar->value() >= bar->maximum() - 200)
+    if (onlyWhenUnfilled ? bar->maximum() == 0 : bar->value() >= bar->maximum() - 600)
         m_search->loadMore();
 }
 
@@ -308,10 +351,17 @@ QWidget* YouTubeResultsView::makeRow(const YouTubeSearchResult& result)
             std::shared_ptr<YouTubeExploreNotifier> explore = m_explore;
             connect(card, &ChannelResultCard::tapped, this, [explore, result] { explore->selectVideo(result); });
             card->setSelected(explore->selectedVideo() && explore->selectedVideo()->url == result.url);
+        } else if (m_actions.pickChannel) {
+            const auto pick = m_actions.pickChannel;
+            connect(card, &ChannelResultCard::tapped, this, [pick, url = result.url] { pick(url); });
         }
         return card;
     }
     auto* row = new YouTubeSearchResultItem(result, m_actions.download, m_actions.clock, m_list, m_actions.downloads);
+    if (!m_explore && m_actions.pickVideo) {
+        const auto pick = m_actions.pickVideo;
+        connect(row, &YouTubeSearchResultItem::tapped, this, [pick, url = result.url] { pick(url); });
+    }
     if (m_explore) {
         std::shared_ptr<YouTubeExploreNotifier> explore = m_explore;
         connect(row, &YouTubeSearchResultItem::tapped, this, [explore, result] { explore->selectVideo(result); });

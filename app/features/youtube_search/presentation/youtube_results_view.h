@@ -8,6 +8,8 @@
 #include "features/source_analysis/domain/entities/youtube_search_result.h"
 
 #include <QCoroTask>
+#include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -49,6 +51,12 @@ struct YouTubeResultActions {
     std::shared_ptr<const YouTubeResultDownloads> downloads;
     // The web views a video's preview plays in; none: the preview offers the browser only.
     std::function<QCoro::Task<WebViewFactory*>()> previewWebViews;
+    // Without the explore state: a tap on a video row picks its page, a tap on a channel card
+    // its channel; none: the row or card reacts to no tap.
+    std::function<void(QString url)> pickVideo;
+    std::function<void(QString url)> pickChannel;
+    // Looking for channels to follow: each channel once, and none found reads "no channel matches".
+    bool channelsOnly = false;
 };
 
 // The results of the current search: a list that asks for the next page when scrolled to its end,
@@ -84,6 +92,13 @@ private:
     // At the end of the list (or, after a rebuild, when the list does not fill the view).
     void loadMoreWhenAtEnd(bool onlyWhenUnfilled);
     QCoro::Task<> refreshFollowed(QList<YouTubeSearchResult> channels);
+    // Every row made, by its result's address: a page that arrives keeps the rows already shown
+    // (with their download guard and preparing chip) instead of making them again.
+    struct KeptRow {
+        QPointer<QWidget> widget;
+        YouTubeSearchResult result;
+    };
+    QHash<QString, KeptRow> m_rowsByUrl;
 
     std::shared_ptr<YouTubeSearchNotifier> m_search;
     YouTubeResultActions m_actions;

@@ -1,11 +1,19 @@
 #include "features/youtube_search/presentation/youtube_search_sheet.h"
 
 #include "core/l10n/localization.h"
+#include "core/services/recent_searches_service.h"
+#include "core/widgets/app_icon.h"
+#include "features/youtube_search/presentation/explore_autocomplete_panel.h"
+#include "features/youtube_search/presentation/providers/youtube_autocomplete_notifier.h"
 #include "features/youtube_search/presentation/sheet_following.h"
 #include "features/youtube_search/presentation/youtube_search_notifier.h"
 
 #include <QButtonGroup>
+#include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QStackedWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,95 +23,219 @@
 
 namespace tarvo {
 
+namespace {
+
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        else if (QLayout* inner = item->layout())
+            clearLayout(inner);
+        delete item;
+    }
+}
+
+// A chip of the empty state: its text, and an optional delete mark beside it.
+QWidget* sheetChip(const QString& text, const QString& objectName, const QString& icon, QWidget* parent,
+                   std::function<void()> chosen, std::function<void()> removed = {})
+{
+    auto* chip = new QWidget(parent);
+    auto* row = new QHBoxLayout(chip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    const QColor ink = chip->palette().color(QPalette::WindowText);
+    auto* button = new QPushButton(AppIcon::icon(icon, ink, 16), text, chip);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    QObject::connect(button, &QPushButton::clicked, chip, [chosen] { chosen(); });
+    row->addWidget(button);
+    if (removed) {
+        auto* remove = new QToolButton(chip);
+        remove->setObjectName(objectName + QStringLiteral("-remove"));
+        remove->setIcon(AppIcon::icon(QStringLiteral("close"), ink, 14));
+        remove->setToolTip(l10n(QStringLiteral("common.delete")));
+        remove->setAccessibleName(remove->toolTip() + QStringLiteral(" ") + text);
+        remove->setAutoRaise(true);
+        QObject::connect(remove, &QToolButton::clicked, chip, [removed] { removed(); });
+        row->addWidget(remove);
+    }
+    return chip;
+}
+
+// Chips in rows of at most four, so a long list stays inside the sheet.
+void addChipRows(QVBoxLayout* column, const QList<QWidget*>& chips)
+{
+    QHBoxLayout* row = nullptr;
+    for (int i = 0; i < chips.size(); ++i) {
+        if (i % 4 == 0) {
+            row = new QHBoxLayout;
+            row->setSpacing(8);
+            column->addLayout(row);
+        }
+        row->addWidget(chips.at(i));
+        if (i % 4 == 3 || i == chips.size() - 1)
+            row->addStretch(1);
+    }
+}
+
+} // namespace
+
 YouTubeSearchSheet::YouTubeSearchSheet(QString words, Inputs inputs, QWidget* parent)
     : QDialog(parent), m_inputs(std::move(inputs))
 {
     setObjectName(QStringLiteral("youtube-search-sheet"));
-    const bool followingMode = m_inputs.channelsOnly && m_inputs.following;
-    const QString heading = l10n(followingMode ? QStringLiteral("search.findSource") : QStringLiteral("youtubeSearch.searchTitle"));
+    const bool following = followingMode();
+    const QString heading = l10n(following ? QStringLiteral("search.findSource") : QStringLiteral("youtubeSearch.search"));
     setWindowTitle(heading);
-    resize(760, 620);
+    // At most 800 by 720, kept 32 from the window's edges.
+    QSize size(800, 720);
+    if (parent)
+        size = size.boundedTo(parent->window()->size() - QSize(64, 64)).expandedTo(QSize(480, 420));
+    resize(size);
     auto* column = new QVBoxLayout(this);
+    const QColor ink = palette().color(QPalette::WindowText);
+    auto* header = new QHBoxLayout;
+    auto* mark = new QLabel(this);
+    mark->setPixmap(AppIcon::icon(QStringLiteral("search"), ink, 22).pixmap(22, 22));
+    header->addWidget(mark);
     auto* title = new QLabel(heading, this);
+    title->setObjectName(QStringLiteral("youtube-search-sheet-title"));
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
-    column->addWidget(title);
-    auto* bar = new QHBoxLayout;
-    m_field = new QLineEdit(words.trimmed(), this);
-    m_field->setObjectName(QStringLiteral("youtube-search-sheet-input"));
-    m_field->setPlaceholderText(m_inputs.channelsOnly ? l10n(QStringLiteral("youtubeSearch.searchChannelsPlaceholder"))
-                                                      : l10n(QStringLiteral("youtubeSearch.searchPlaceholder")));
-    m_field->setAccessibleName(m_field->placeholderText());
-    m_field->setMinimumHeight(40);
-    connect(m_field, &QLineEdit::returnPressed, this, [this] { search(); });
-    bar->addWidget(m_field, 1);
-    auto* go = new QPushButton(l10n(QStringLiteral("youtubeSearch.search")), this);
-    go->setObjectName(QStringLiteral("youtube-search-sheet-submit"));
-    go->setAutoDefault(false);
-    connect(go, &QPushButton::clicked, this, [this] { search(); });
-    bar->addWidget(go);
-    column->addLayout(bar);
+    header->addWidget(title, 1);
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("youtube-search-sheet-close"));
+    close->setIcon(AppIcon::icon(QStringLiteral("close"), ink, 20));
+    close->setToolTip(l10n(QStringLiteral("common.close")));
+    close->setAccessibleName(close->toolTip());
+    close->setAutoRaise(true);
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    header->addWidget(close);
+    column->addLayout(header);
+
     if (!m_inputs.platforms.isEmpty()) {
         auto* switches = new QHBoxLayout;
         m_switches = new QButtonGroup(this);
         m_switches->setExclusive(true);
-        QStringList labels{QStringLiteral("YouTube")};
-        QStringList names{QStringLiteral("youtube-search-sheet-youtube")};
+        QStringList labels{l10n(QStringLiteral("platforms.youtube"))};
+        QStringList names{QStringLiteral("search-platform-youtube")};
+        QStringList icons{QStringLiteral("play_arrow")};
         for (const PlatformPane& pane : std::as_const(m_inputs.platforms)) {
             labels << pane.label;
             names << pane.objectName;
+            icons << (pane.objectName.endsWith(QLatin1String("tiktok")) ? QStringLiteral("music_note") : QStringLiteral("photo_camera"));
         }
         for (int i = 0; i < labels.size(); ++i) {
-            auto* button = new QPushButton(labels.at(i), this);
+            auto* button = new QPushButton(AppIcon::icon(icons.at(i), ink, 18), labels.at(i), this);
             button->setObjectName(names.at(i));
             button->setCheckable(true);
             button->setChecked(i == 0);
             button->setAutoDefault(false);
             m_switches->addButton(button, i);
-            switches->addWidget(button);
+            switches->addWidget(button, 1);
         }
-        switches->addStretch(1);
         column->addLayout(switches);
         connect(m_switches, &QButtonGroup::idClicked, this, [this](int index) { setPlatform(index); });
     }
+
+    auto* bar = new QHBoxLayout;
+    m_field = new QLineEdit(words.trimmed(), this);
+    m_field->setObjectName(QStringLiteral("youtube-search-field"));
+    m_field->setClearButtonEnabled(true);
+    m_field->addAction(AppIcon::icon(QStringLiteral("search"), ink, 18), QLineEdit::LeadingPosition);
+    m_field->setMinimumHeight(40);
+    updateHint();
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { search(); });
+    bar->addWidget(m_field, 1);
+    auto* go = new QPushButton(l10n(QStringLiteral("youtubeSearch.search")), this);
+    go->setObjectName(QStringLiteral("youtube-search-submit"));
+    go->setAutoDefault(false);
+    connect(go, &QPushButton::clicked, this, [this] { search(); });
+    const auto enableGo = [this, go] { go->setEnabled(!m_field->text().trimmed().isEmpty()); };
+    connect(m_field, &QLineEdit::textChanged, go, enableGo);
+    enableGo();
+    bar->addWidget(go);
+    column->addLayout(bar);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    column->addWidget(divider);
 
     YouTubeResultActions actions;
     QPointer<YouTubeSearchSheet> self(this);
     actions.download = [self](QString url) {
         if (self)
-            self->choose(url);
+            self->choose(url, false);
     };
+    if (!following) {
+        actions.pickVideo = actions.download;
+        if (m_inputs.onChosen)
+            actions.pickChannel = [self](QString url) {
+                if (self)
+                    self->choose(url, true);
+            };
+    }
     actions.follow = m_inputs.follow;
     actions.isFollowed = m_inputs.isFollowed;
     actions.downloads = m_inputs.downloads;
     actions.previewWebViews = m_inputs.previewWebViews;
-    if (followingMode) {
+    actions.channelsOnly = following;
+    if (following) {
         m_following = new SheetFollowing(*m_inputs.following, this);
-        QPointer<SheetFollowing> following(m_following);
-        actions.trailing = [following](const YouTubeSearchResult& result, QWidget* parent) -> QWidget* {
-            return following ? following->youtubeButton(result, parent) : nullptr;
+        QPointer<SheetFollowing> sheetFollowing(m_following);
+        actions.trailing = [sheetFollowing](const YouTubeSearchResult& result, QWidget* parent) -> QWidget* {
+            return sheetFollowing ? sheetFollowing->youtubeButton(result, parent) : nullptr;
         };
     }
     m_panes = new QStackedWidget(this);
-    m_results = new YouTubeResultsView(m_inputs.search, std::move(actions), m_panes);
+    m_youtube = new QStackedWidget(m_panes);
+    m_youtube->setObjectName(QStringLiteral("youtube-search-content"));
+    m_results = new YouTubeResultsView(m_inputs.search, std::move(actions), m_youtube);
     if (m_following)
         connect(m_following, &SheetFollowing::changed, m_results, [this] { m_results->refresh(); });
-    m_panes->addWidget(m_results);
+    m_youtube->addWidget(m_results);
+    m_suggestions = new ExploreAutocompletePanel(m_youtube);
+    m_suggestions->setObjectName(QStringLiteral("youtube-search-suggestions"));
+    connect(m_suggestions, &ExploreAutocompletePanel::chosen, this, [this](const QString& text) {
+        m_field->setText(text);
+        m_field->setCursorPosition(int(text.size()));
+        search();
+    });
+    m_youtube->addWidget(m_suggestions);
+    auto* emptyScroll = new QScrollArea(m_youtube);
+    emptyScroll->setWidgetResizable(true);
+    emptyScroll->setFrameShape(QFrame::NoFrame);
+    m_empty = new QWidget(emptyScroll);
+    m_empty->setObjectName(QStringLiteral("youtube-search-results-empty"));
+    m_emptyColumn = new QVBoxLayout(m_empty);
+    m_emptyColumn->setContentsMargins(24, 24, 24, 24);
+    m_emptyColumn->setSpacing(10);
+    emptyScroll->setWidget(m_empty);
+    m_youtube->addWidget(emptyScroll);
+    m_panes->addWidget(m_youtube);
     for (const PlatformPane& pane : std::as_const(m_inputs.platforms)) {
         auto [widget, searchWords] = pane.create(
             m_panes,
             [self](QString url) {
                 if (self)
-                    self->choose(url);
+                    self->choose(url, true);
             },
             m_following);
         m_panes->addWidget(widget);
         m_platformSearches << searchWords;
     }
+    for (int i = 0; i < m_panes->count(); ++i)
+        m_searched << QString();
     column->addWidget(m_panes, 1);
-    auto* close = new QPushButton(l10n(QStringLiteral("common.close")), this);
-    close->setAutoDefault(false);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    column->addWidget(close, 0, Qt::AlignRight);
+
+    connect(m_inputs.search.get(), &YouTubeSearchNotifier::stateChanged, this, [this] { showYouTubeContent(); });
+    if (m_inputs.autocomplete)
+        connect(m_inputs.autocomplete.get(), &YouTubeAutocompleteNotifier::stateChanged, this, [this] { showYouTubeContent(); });
+    // Only now: the words the sheet opened with ask for no suggestions.
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) { onTextChanged(text); });
+    rebuildEmptyState();
+    showYouTubeContent();
 }
 
 YouTubeSearchSheet::~YouTubeSearchSheet()
@@ -113,10 +245,39 @@ YouTubeSearchSheet::~YouTubeSearchSheet()
         m_inputs.search->dispose();
 }
 
-void YouTubeSearchSheet::choose(const QString& url)
+void YouTubeSearchSheet::updateHint()
+{
+    const int index = m_panes ? m_panes->currentIndex() : 0;
+    const QString pane = index > 0 && index - 1 < m_inputs.platforms.size() ? m_inputs.platforms.at(index - 1).objectName : QString();
+    const char* key = pane.endsWith(QLatin1String("instagram")) ? "youtubeSearch.searchInstagramPlaceholder"
+                      : pane.endsWith(QLatin1String("tiktok"))  ? "youtubeSearch.searchTikTokPlaceholder"
+                      : m_inputs.channelsOnly                    ? "youtubeSearch.searchChannelsPlaceholder"
+                                                                 : "youtubeSearch.searchPlaceholder";
+    m_field->setPlaceholderText(l10n(QLatin1String(key)));
+    m_field->setAccessibleName(m_field->placeholderText());
+}
+
+bool YouTubeSearchSheet::followingMode() const
+{
+    return m_inputs.channelsOnly && m_inputs.following;
+}
+
+void YouTubeSearchSheet::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void YouTubeSearchSheet::choose(const QString& url, bool keepOpen)
 {
     const std::function<void(QString)> chosen = m_inputs.onChosen;
-    accept();
+    // A video is downloaded from home: the sheet closes first. A channel or author opens its own
+    // dialog over the sheet, which stays for the next pick.
+    if (!keepOpen)
+        accept();
     if (chosen)
         chosen(url);
 }
@@ -133,20 +294,168 @@ void YouTubeSearchSheet::setPlatform(int index)
     m_panes->setCurrentIndex(index);
     if (m_switches && m_switches->button(index))
         m_switches->button(index)->setChecked(true);
-    search();
+    if (m_inputs.autocomplete)
+        m_inputs.autocomplete->clear();
+    updateHint();
+    const QString text = m_field->text().trimmed();
+    if (!text.isEmpty() && text != m_searched.value(index))
+        search();
+    m_field->setFocus(Qt::OtherFocusReason);
 }
 
 void YouTubeSearchSheet::search()
 {
-    if (m_field->text().trimmed().isEmpty())
+    searchText(m_field->text().trimmed());
+}
+
+void YouTubeSearchSheet::searchText(const QString& text)
+{
+    if (text.isEmpty())
         return;
     const int index = m_panes->currentIndex();
+    if (index >= 0 && index < m_searched.size())
+        m_searched[index] = text;
+    if (m_inputs.recentSearches) {
+        m_inputs.recentSearches->addSearch(text);
+        rebuildEmptyState();
+    }
     if (index > 0 && index - 1 < m_platformSearches.size()) {
         if (m_platformSearches.at(index - 1))
-            m_platformSearches.at(index - 1)(m_field->text());
+            m_platformSearches.at(index - 1)(text);
         return;
     }
-    m_inputs.search->search(m_field->text(), m_inputs.channelsOnly);
+    m_inputs.search->search(text, m_inputs.channelsOnly);
+}
+
+void YouTubeSearchSheet::onTextChanged(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        // The field was cleared: every tab goes back to its empty state.
+        m_inputs.search->clear();
+        if (m_inputs.autocomplete)
+            m_inputs.autocomplete->clear();
+        for (const std::function<void(QString)>& clear : std::as_const(m_platformSearches))
+            if (clear)
+                clear(QString());
+        for (QString& searched : m_searched)
+            searched.clear();
+        showYouTubeContent();
+        return;
+    }
+    if (m_panes->currentIndex() == 0 && !followingMode() && m_inputs.autocomplete)
+        m_inputs.autocomplete->fetchSuggestions(trimmed);
+    showYouTubeContent();
+}
+
+YouTubeSearchSheet::YouTubeContent YouTubeSearchSheet::youtubeContent() const
+{
+    const YouTubeSearchState& state = m_inputs.search->state();
+    const QString text = m_field->text().trimmed();
+    if (!followingMode() && m_inputs.autocomplete && !text.isEmpty() && text != state.query && !state.isLoading) {
+        const AutocompleteState& suggested = m_inputs.autocomplete->state();
+        if (!suggested.suggestions.isEmpty() || suggested.isLoading)
+            return YouTubeContent::suggestions;
+    }
+    if (!state.isLoading && !state.error && state.query.isEmpty() && state.results.isEmpty())
+        return YouTubeContent::empty;
+    return YouTubeContent::results;
+}
+
+void YouTubeSearchSheet::showYouTubeContent()
+{
+    switch (youtubeContent()) {
+    case YouTubeContent::suggestions: {
+        const AutocompleteState& suggested = m_inputs.autocomplete->state();
+        m_suggestions->showEntries(suggested.suggestions, {}, suggested.isLoading && suggested.suggestions.isEmpty(), -1);
+        m_youtube->setCurrentWidget(m_suggestions);
+        break;
+    }
+    case YouTubeContent::empty:
+        m_youtube->setCurrentIndex(2);
+        break;
+    case YouTubeContent::results:
+        m_youtube->setCurrentWidget(m_results);
+        break;
+    }
+}
+
+void YouTubeSearchSheet::rebuildEmptyState()
+{
+    clearLayout(m_emptyColumn);
+    const bool following = followingMode();
+    const QColor ink = palette().color(QPalette::WindowText);
+    QPointer<YouTubeSearchSheet> self(this);
+    const auto searchChip = [self](const QString& text) {
+        return [self, text] {
+            if (!self)
+                return;
+            self->m_field->setText(text);
+            self->m_field->setCursorPosition(int(text.size()));
+            self->search();
+        };
+    };
+    auto* icon = new QLabel(m_empty);
+    icon->setPixmap(AppIcon::icon(following ? QStringLiteral("person_search") : QStringLiteral("manage_search"), ink, 48).pixmap(48, 48));
+    icon->setAlignment(Qt::AlignHCenter);
+    m_emptyColumn->addWidget(icon);
+    auto* title = new QLabel(l10n(following ? QStringLiteral("subscriptions.findChannels") : QStringLiteral("youtubeSearch.searchTitle")), m_empty);
+    title->setObjectName(QStringLiteral("youtube-search-empty-title"));
+    title->setAlignment(Qt::AlignHCenter);
+    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
+    m_emptyColumn->addWidget(title);
+    if (!following) {
+        auto* hint = new QLabel(l10n(QStringLiteral("youtubeSearch.searchHint")), m_empty);
+        hint->setAlignment(Qt::AlignHCenter);
+        hint->setWordWrap(true);
+        m_emptyColumn->addWidget(hint);
+    }
+    const QStringList recent = m_inputs.recentSearches ? m_inputs.recentSearches->getRecentSearches() : QStringList();
+    if (!recent.isEmpty()) {
+        auto* heading = new QHBoxLayout;
+        auto* label = new QLabel(l10n(QStringLiteral("youtubeSearch.recentSearches")), m_empty);
+        label->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        heading->addWidget(label, 1);
+        auto* clearAll = new QPushButton(l10n(QStringLiteral("common.clearAll")), m_empty);
+        clearAll->setObjectName(QStringLiteral("youtube-search-recent-clear"));
+        clearAll->setFlat(true);
+        clearAll->setAutoDefault(false);
+        connect(clearAll, &QPushButton::clicked, this, [this] {
+            m_inputs.recentSearches->clearAll();
+            rebuildEmptyState();
+        });
+        heading->addWidget(clearAll);
+        m_emptyColumn->addLayout(heading);
+        QList<QWidget*> chips;
+        for (const QString& text : recent)
+            chips << sheetChip(text, QStringLiteral("youtube-search-recent"), QStringLiteral("history"), m_empty, searchChip(text),
+                               [self, text] {
+                                   if (!self)
+                                       return;
+                                   self->m_inputs.recentSearches->removeSearch(text);
+                                   self->rebuildEmptyState();
+                               });
+        addChipRows(m_emptyColumn, chips);
+        auto* divider = new QFrame(m_empty);
+        divider->setFrameShape(QFrame::HLine);
+        divider->setFrameShadow(QFrame::Plain);
+        m_emptyColumn->addWidget(divider);
+    }
+    if (!following) {
+        auto* label = new QLabel(l10n(recent.isEmpty() ? QStringLiteral("youtubeSearch.popularSearches")
+                                                       : QStringLiteral("youtubeSearch.suggestions")),
+                                 m_empty);
+        label->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        m_emptyColumn->addWidget(label);
+        QList<QWidget*> chips;
+        for (const char* key : {"suggestionMusic", "suggestionTutorials", "suggestionGaming", "suggestionNews"}) {
+            const QString text = l10n(QStringLiteral("youtubeSearch.") + QLatin1String(key));
+            chips << sheetChip(text, QStringLiteral("youtube-search-suggestion-chip"), QStringLiteral("trending_up"), m_empty,
+                               searchChip(text));
+        }
+        addChipRows(m_emptyColumn, chips);
+    }
+    m_emptyColumn->addStretch(1);
 }
 
 YouTubeSearchSheet* YouTubeSearchSheet::show(QWidget* context, QString words, Inputs inputs)
@@ -155,6 +464,8 @@ YouTubeSearchSheet* YouTubeSearchSheet::show(QWidget* context, QString words, In
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setModal(true);
     sheet->QDialog::show();
+    sheet->m_field->setFocus(Qt::OtherFocusReason);
+    sheet->m_field->setCursorPosition(int(sheet->m_field->text().size()));
     sheet->search();
     return sheet;
 }

@@ -12,21 +12,27 @@
 class QButtonGroup;
 class QLineEdit;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace tarvo {
 
+class ExploreAutocompletePanel;
+class RecentSearchesService;
 class SheetFollowing;
 struct SheetFollowServices;
+class YouTubeAutocompleteNotifier;
 class YouTubeSearchNotifier;
 
 // Words typed where a link was expected: a dialog that searches them on YouTube with a search of
-// its own; a chosen video's Download closes it and hands the video's page back.
+// its own; a chosen video closes it and hands the video's page back, a chosen channel or author is
+// handed back while it stays open.
 class YouTubeSearchSheet : public QDialog {
     Q_OBJECT
 public:
     // Another platform searched from the same field: its switch's label, and its pane with the
-    // way to search words in it (a chosen result hands its address back like a video). In
-    // following mode the pane is given the sheet's following, whose buttons its rows carry.
+    // way to search words in it (blank words clear its search); a chosen author hands its
+    // address back. In following mode the pane is given the sheet's following, whose buttons its
+    // rows carry.
     struct PlatformPane {
         QString label;
         QString objectName;
@@ -50,6 +56,10 @@ public:
         std::shared_ptr<SheetFollowServices> following;
         // The web views a video's preview plays in; none: the preview offers the browser only.
         std::function<QCoro::Task<WebViewFactory*>()> previewWebViews;
+        // The searches the sheet adds to and offers while nothing is searched; none: no recent searches.
+        std::shared_ptr<RecentSearchesService> recentSearches;
+        // The suggestions offered while typing on the YouTube tab; none: no suggestions.
+        std::shared_ptr<YouTubeAutocompleteNotifier> autocomplete;
     };
 
     YouTubeSearchSheet(QString words, Inputs inputs, QWidget* parent = nullptr);
@@ -65,11 +75,31 @@ public:
     int platform() const;
     SheetFollowing* following() const { return m_following; }
 
+    // The YouTube tab's content now: the results, the suggestions or the empty state.
+    enum class YouTubeContent { results, suggestions, empty };
+    YouTubeContent youtubeContent() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void search();
-    void choose(const QString& url);
+    void searchText(const QString& text);
+    void choose(const QString& url, bool keepOpen);
+    void onTextChanged(const QString& text);
+    void showYouTubeContent();
+    void rebuildEmptyState();
+    void updateHint();
+    bool followingMode() const;
 
     Inputs m_inputs;
+    // What each tab last searched: switching back to one that searched the same words shows its
+    // results without searching again.
+    QStringList m_searched;
+    QStackedWidget* m_youtube = nullptr;
+    ExploreAutocompletePanel* m_suggestions = nullptr;
+    QWidget* m_empty = nullptr;
+    QVBoxLayout* m_emptyColumn = nullptr;
     QStackedWidget* m_panes = nullptr;
     QButtonGroup* m_switches = nullptr;
     QList<std::function<void(QString)>> m_platformSearches;

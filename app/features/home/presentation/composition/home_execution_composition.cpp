@@ -19,6 +19,7 @@
 #include "features/home/presentation/home/pending_hero_choices.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/source_execution/presentation/providers/execution_runtime_composition.h"
+#include "features/source_execution/presentation/providers/source_execution_providers.h"
 #include "features/youtube_playlist/domain/rules/playlist_execution_preset_resolver.h"
 #include "features/youtube_playlist/presentation/providers/youtube_playlist_providers.h"
 
@@ -219,7 +220,37 @@ void serveExecutionRows(ProviderContainer& container, DownloadsList& list, HomeE
     feedLiveListExecutions(container, list);
 }
 
+QCoro::Task<> hecOpenPendingExecution(QPointer<HomeExecutionViews> views, std::shared_ptr<PlaylistExecutionRepository> repository,
+                                      QString executionId)
+{
+    QFuture<std::optional<PlaylistExecutionSession>> reading = repository->getSession(executionId);
+    const std::optional<PlaylistExecutionSession> session = co_await reading;
+    // A notice of an execution deleted meanwhile opens nothing.
+    if (!session || !views)
+        co_return;
+    QCoro::Task<> opening = views->openExecution(*session);
+    co_await std::move(opening);
+}
+
 } // namespace
+
+void openPendingExecutions(ProviderContainer& container, HomeExecutionViews* views,
+                           std::shared_ptr<PlaylistExecutionRepository> repository)
+{
+    std::shared_ptr<ValueHolder<std::optional<QString>>> pending = container.readShared(pendingPlaylistExecutionOpenProvider);
+    QPointer<HomeExecutionViews> viewing(views);
+    const auto take = [pending, viewing, repository] {
+        const std::optional<QString> id = pending->value();
+        if (!viewing || !id || id->trimmed().isEmpty())
+            return;
+        pending->set(std::nullopt);
+        QCoro::connect(runLoggedExecutionTask(hecOpenPendingExecution(viewing, repository, *id),
+                                              QStringLiteral("[Execution notice] Opening failed for ") + *id),
+                       viewing.data(), [] {});
+    };
+    QObject::connect(pending.get(), &ValueHolderBase::changed, views, take);
+    take();
+}
 
 ExecutionCommands composeHomeExecutions(ProviderContainer& container, HomeScreen& screen, const HomeExecutionHooks& hooks)
 {
@@ -286,6 +317,7 @@ ExecutionCommands composeHomeExecutions(ProviderContainer& container, HomeScreen
     auto* views = composeHomeExecutionViews(container, screen, commands, hooks, chooser);
     if (DownloadsList* list = screen.downloadList())
         serveExecutionRows(container, *list, views, commands);
+    openPendingExecutions(container, views, repository);
     return commands;
 }
 

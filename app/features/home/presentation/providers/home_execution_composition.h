@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -19,7 +20,9 @@ class QWidget;
 namespace tarvo {
 
 struct DownloadItemMenuServices;
+class HomeExecutionViews;
 class HomeScreen;
+class PlaylistExecutionRepository;
 class ProviderContainer;
 
 // What the home screen's executions take from the window's composition.
@@ -46,5 +49,11 @@ struct HomeExecutionHooks {
 // matched nothing opens its options chooser, and the download list's execution rows, their menu
 // and the detail dialog carry out the commands handed back.
 ExecutionCommands composeHomeExecutions(ProviderContainer& container, HomeScreen& screen, const HomeExecutionHooks& hooks);
+
+// The execution a clicked notice asks for (the pending one of source execution, also one asked
+// before home was built) is taken, set to none again and opened by the views; one that no longer
+// exists opens nothing.
+void openPendingExecutions(ProviderContainer& container, HomeExecutionViews* views,
+                           std::shared_ptr<PlaylistExecutionRepository> repository);
 
 } // namespace tarvo

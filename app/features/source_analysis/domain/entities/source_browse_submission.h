@@ -20,6 +20,9 @@ struct SourceBrowseSummary {
     QString url;
     QString title;
     std::optional<QString> thumbnailUrl;
+    // The probed result itself (without its page of items): its canonical identity, publisher and
+    // total are what an execution of the source keeps. None where no probe answered.
+    std::optional<SourceBrowseResult> probed;
     bool operator==(const SourceBrowseSummary&) const = default;
 };
 

@@ -1,10 +1,13 @@
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
 
 #include "core/l10n/l10n.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/errors/app_exception.h"
 #include "core/utils/platform_detector.h"
 #include "core/widgets/reading_arrow.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -178,6 +181,58 @@ void SourceSearchDownloadDialog::buildOrganisationOptions(QVBoxLayout* layout)
     connect(m_advanced, &QPushButton::clicked, this, [this] { startTask(showAdvancedOptions()); });
     optionsHeading->addWidget(m_advanced);
     options->addLayout(optionsHeading);
+    // The preset for the whole choice; at a TikTok author root its outputs instead.
+    m_presetMenu = new QComboBox(m_options);
+    m_presetMenu->setObjectName(QStringLiteral("search-preset-menu"));
+    m_presetMenu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_presetMenu->setMinimumContentsLength(24);
+    if (m_services.availablePresets)
+        m_presets = m_services.availablePresets();
+    for (const FormatPresetExtended& preset : m_presets)
+        m_presetMenu->addItem(presetSummary(preset), preset.id);
+    m_presetMenu->setCurrentIndex(m_presetMenu->findData(m_preset.id));
+    connect(m_presetMenu, &QComboBox::activated, this, [this](int index) {
+        const QString id = m_presetMenu->itemData(index).toString();
+        for (const FormatPresetExtended& preset : m_presets)
+            if (preset.id == id) {
+                m_preset = preset;
+                m_organizationChanged = true;
+                break;
+            }
+        refresh();
+    });
+    options->addWidget(m_presetMenu);
+    m_tiktokOutputs = new QWidget(m_options);
+    auto* outputs = new QVBoxLayout(m_tiktokOutputs);
+    outputs->setContentsMargins(0, 0, 0, 0);
+    const struct {
+        const char* key;
+        const char* title;
+        const char* description;
+        bool TikTokDownloadOptions::*flag;
+    } choices[] = {
+        {"tiktok-output-hd-video", "HD video", "Best available", &TikTokDownloadOptions::hdVideo},
+        {"tiktok-output-sd-video", "SD video", "No watermark", &TikTokDownloadOptions::sdVideo},
+        {"tiktok-output-watermarked-video", "Watermarked video", "With watermark", &TikTokDownloadOptions::watermarkedVideo},
+        {"tiktok-output-mp3-audio", "MP3 audio", "Audio track", &TikTokDownloadOptions::mp3Audio},
+        {"tiktok-output-photos", "Photos", "All slideshow images", &TikTokDownloadOptions::photos},
+    };
+    for (const auto& choice : choices) {
+        auto* box = new QCheckBox(QString::fromUtf8(choice.title) + QStringLiteral("  ·  ") + QString::fromUtf8(choice.description),
+                                  m_tiktokOutputs);
+        box->setObjectName(QLatin1String(choice.key));
+        box->setAccessibleName(QString::fromUtf8(choice.title));
+        box->setAccessibleDescription(QString::fromUtf8(choice.description));
+        const auto flag = choice.flag;
+        connect(box, &QCheckBox::clicked, this, [this, flag](bool on) {
+            TikTokDownloadOptions next = m_tiktokOptions;
+            next.*flag = on;
+            setTikTokOptions(next);
+        });
+        outputs->addWidget(box);
+        m_tiktokOutputChoices.append({box, flag});
+    }
+    options->addWidget(m_tiktokOutputs);
     m_createFolder = new QCheckBox(pickerText("createLibraryFolder"), m_options);
     m_createFolder->setObjectName(QStringLiteral("source-create-folder"));
     m_folderName = new QLineEdit(m_options);
@@ -429,9 +484,14 @@ QCoro::Task<> SourceSearchDownloadDialog::openSource()
         SourceBrowseNavigationSnapshot snapshot;
         if (m_config.initialSubmission) {
             const SourceBrowseDownloadSubmission& submitted = *m_config.initialSubmission;
-            QCoro::Task<SourceBrowseNavigationSnapshot> opening =
-                navigation->open(submitted.browse.url, submitted.selection, submitted.scope);
-            snapshot = co_await std::move(opening);
+            if (submitted.browse.probed) {
+                // The stored result is shown as it was: nothing is probed again.
+                snapshot = navigation->openResolved(*submitted.browse.probed, submitted.selection, submitted.scope);
+            } else {
+                QCoro::Task<SourceBrowseNavigationSnapshot> opening =
+                    navigation->open(submitted.browse.url, submitted.selection, submitted.scope);
+                snapshot = co_await std::move(opening);
+            }
         } else if (m_config.initialResult) {
             snapshot = navigation->openResolved(*m_config.initialResult);
         } else {
@@ -563,6 +623,15 @@ QCoro::Task<> SourceSearchDownloadDialog::openChild(SourceBrowseEntry entry)
     try {
         QCoro::Task<SourceBrowseNavigationSnapshot> pushing = navigation->pushChild(entry, saved);
         snapshot = co_await std::move(pushing);
+    } catch (const std::exception& error) {
+        // The row stays where it was, and the user is told why it did not open.
+        if (self) {
+            m_openingChild = false;
+            m_activeChild.reset();
+            refresh();
+            AppSnackBar::error(this, readableMessage(error));
+        }
+        co_return;
     } catch (...) {
         if (self) {
             m_openingChild = false;
@@ -711,15 +780,37 @@ SourceBrowseDownloadSubmission SourceSearchDownloadDialog::submissionFor(const S
     } else {
         submission.browse.url = m_config.input;
     }
+    // With its page: reopened from a batch draft, the dialog shows that page without asking again.
+    submission.browse.probed = depth() <= 1 && m_snapshot && m_snapshot->current.result ? m_snapshot->current.result : root;
     submission.selection = selection.entries();
     submission.preset = m_preset;
     submission.createFolder = m_services.libraryAvailable && m_createFolder->isChecked();
-    submission.createPlayerPlaylist = m_services.libraryAvailable && m_createPlaylist->isChecked();
+    // TikTok and Instagram authors have no player playlist, whatever the hidden choice holds.
+    submission.createPlayerPlaylist = m_services.libraryAvailable && m_createPlaylist->isChecked()
+                                      && (!root || SourceBrowseDownloadSubmission::offersPlayerPlaylist(submission.browse));
     submission.folderName = m_folderName->text().trimmed();
     submission.playerPlaylistName = m_playlistName->text().trimmed();
     submission.scope = m_snapshot ? m_snapshot->current.scope : SourceInputScope::defaultScope;
     submission.tiktokOptions = m_tiktokOptions;
     return submission;
+}
+
+QString SourceSearchDownloadDialog::presetSummary(const FormatPresetExtended& preset)
+{
+    const QString separator = QStringLiteral("  \u00B7  ");
+    return (preset.audioOnly ? QStringLiteral("Audio") : QStringLiteral("Video")) + separator + preset.containerFormat.toUpper()
+           + separator + (preset.maxResolution > 0 ? QString::number(preset.maxResolution) + QLatin1Char('p') : QStringLiteral("Best quality"));
+}
+
+void SourceSearchDownloadDialog::setTikTokOptions(const TikTokDownloadOptions& options)
+{
+    const bool anyOutput = options.hdVideo || options.sdVideo || options.watermarkedVideo || options.mp3Audio || options.photos;
+    if (!isBusy() && anyOutput) {
+        m_tiktokOptions = options;
+        m_organizationChanged = true;
+    }
+    // A refused change shows the outputs as they stay.
+    refresh();
 }
 
 bool SourceSearchDownloadDialog::isTikTokAuthorRoot() const
@@ -994,6 +1085,13 @@ void SourceSearchDownloadDialog::refresh()
                                               : QStringLiteral("search-download-options"));
     m_options->setEnabled(!busy);
     m_advanced->setVisible(isTikTokAuthorRoot() ? bool(m_services.tiktokProfile) : bool(m_services.advancedOptions));
+    m_presetMenu->setVisible(!isTikTokAuthorRoot() && !m_presets.empty());
+    m_presetMenu->setEnabled(!busy);
+    m_presetMenu->setCurrentIndex(m_presetMenu->findData(m_preset.id));
+    m_tiktokOutputs->setVisible(isTikTokAuthorRoot());
+    m_tiktokOutputs->setEnabled(!busy);
+    for (const auto& [box, flag] : std::as_const(m_tiktokOutputChoices))
+        box->setChecked(m_tiktokOptions.*flag);
     const bool library = m_services.libraryAvailable;
     m_createFolder->setVisible(library);
     m_folderName->setVisible(library && m_createFolder->isChecked());
@@ -1046,7 +1144,9 @@ void SourceSearchDownloadDialog::refresh()
     } else if (m_openError) {
         shown = m_failure;
         m_failureTitle->setText(pickerText(isAuthorRoot() ? "authorFailed" : isChannelRoot() ? "channelFailed" : "searchFailed"));
-        m_failureMessage->setText(pickerText("checkConnection"));
+        // The error's own words where it has any; a bare failure asks to check the connection.
+        const QString said = readableMessage(*m_openError).trimmed();
+        m_failureMessage->setText(said.isEmpty() ? pickerText("checkConnection") : said);
     } else if (!session || session->status == SourceBrowseSessionStatus::loadingInitial
                || session->status == SourceBrowseSessionStatus::idle) {
         shown = m_progress;

@@ -8,10 +8,12 @@
 #include <QPointer>
 
 #include <functional>
+#include <vector>
 #include <memory>
 #include <optional>
 
 class QCheckBox;
+class QComboBox;
 class QFont;
 class QLabel;
 class QLineEdit;
@@ -65,6 +67,9 @@ struct SourcePickerServices {
     std::function<QCoro::Task<>(QString browser)> selectBrowser;
     std::function<QCoro::Task<>(QWidget* context, QStringList addresses, std::function<QCoro::Task<>()> retry)>
         signInAndRetry;
+    // The presets the user may choose for the whole choice (read when the dialog starts); none:
+    // no preset menu.
+    std::function<std::vector<FormatPresetExtended>()> availablePresets;
 };
 
 // The source search and download dialog: one source browsed page by page (its tabs for a
@@ -89,8 +94,12 @@ public:
     QCoro::Task<> loadPage(int pageNumber);
     QCoro::Task<> switchScope(SourceInputScope scope);
     QCoro::Task<> showAdvancedOptions();
-    const FormatPresetExtended& preset() const { return m_preset; }
     const TikTokDownloadOptions& tiktokOptions() const { return m_tiktokOptions; }
+    const FormatPresetExtended& preset() const { return m_preset; }
+    // "Video  ·  MP4  ·  1080p": kind, container and height limit (else "Best quality").
+    static QString presetSummary(const FormatPresetExtended& preset);
+    // Ignored while busy and when every output would be off: one output always stays on.
+    void setTikTokOptions(const TikTokDownloadOptions& options);
     QCoro::Task<> openChild(SourceBrowseEntry entry);
     void backFromChild(bool save);
     void setSelected(const SourceBrowseEntry& entry, bool selected);
@@ -189,6 +198,10 @@ private:
     QList<std::pair<SourceInputScope, QPushButton*>> m_tabButtons;
     QWidget* m_options = nullptr;
     QPushButton* m_advanced = nullptr;
+    QComboBox* m_presetMenu = nullptr;
+    std::vector<FormatPresetExtended> m_presets;
+    QWidget* m_tiktokOutputs = nullptr;
+    QList<std::pair<QCheckBox*, bool TikTokDownloadOptions::*>> m_tiktokOutputChoices;
     QCheckBox* m_createFolder = nullptr;
     QLineEdit* m_folderName = nullptr;
     QCheckBox* m_createPlaylist = nullptr;

@@ -1,5 +1,7 @@
 #include "features/source_analysis/presentation/dialogs/tiktok_download_profile_dialog.h"
 
+#include "core/widgets/app_snack_bar.h"
+
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/localization.h"
 #include "core/widgets/app_icon.h"
@@ -428,6 +430,8 @@ QCoro::Task<> TikTokDownloadProfileDialog::apply()
                 m_saveError = QString::fromUtf8(error.what());
                 m_applying = false;
                 refresh();
+                // The dialog stays open with the draft; the user is told why nothing was kept.
+                AppSnackBar::error(this, m_saveError);
             }
             co_return;
         }

@@ -33,12 +33,21 @@ SourceExecutionAcceptance sourceBrowseAcceptanceOf(const SourceBrowseDownloadSub
                                                    std::optional<QString> libraryDestination)
 {
     SourceExecutionAcceptanceFactory::Input input;
-    input.source.platform = submission.browse.platform;
-    input.source.kind = submission.browse.kind;
-    input.source.sourceUrl = submission.browse.url;
-    input.source.title = submission.browse.title;
-    input.source.thumbnailUrl = submission.browse.thumbnailUrl;
-    input.source.totalCount = int(submission.selection.size());
+    if (submission.browse.probed) {
+        // The probe's own record: canonical identity, publisher and the source's real total.
+        input.source = *submission.browse.probed;
+        input.source.page = SourcePage{};
+        if (input.source.sourceUrl.trimmed().isEmpty())
+            input.source.sourceUrl = submission.browse.url;
+    } else {
+        input.source.platform = submission.browse.platform;
+        input.source.kind = submission.browse.kind;
+        input.source.sourceUrl = submission.browse.url;
+        input.source.title = submission.browse.title;
+        input.source.thumbnailUrl = submission.browse.thumbnailUrl;
+        input.source.totalCount = int(submission.selection.size());
+    }
+    const QString sourceTitle = input.source.title.value_or(submission.browse.title);
     input.selection = SourceExplicitSelection(submission.selection);
     // The header's one-click start of one media marks its execution as a single request.
     const QString hero = heroRequest && submission.browse.kind == SourceKind::singleMedia ? QStringLiteral("hero-") : QString();
@@ -51,9 +60,9 @@ SourceExecutionAcceptance sourceBrowseAcceptanceOf(const SourceBrowseDownloadSub
     // A folder of its own is made in the library: under the root or the chosen collection.
     if (submission.createFolder && libraryDestination && !libraryDestination->trimmed().isEmpty())
         input.organization.destinationPath = libraryDestination->trimmed();
-    input.organization.libraryFolderName = sbaNamed(submission.createFolder, submission.folderName, submission.browse.title);
+    input.organization.libraryFolderName = sbaNamed(submission.createFolder, submission.folderName, sourceTitle);
     input.organization.playerPlaylistName =
-        sbaNamed(submission.effectiveCreatePlayerPlaylist(), submission.playerPlaylistName, submission.browse.title);
+        sbaNamed(submission.effectiveCreatePlayerPlaylist(), submission.playerPlaylistName, sourceTitle);
     return SourceExecutionAcceptanceFactory::build(input);
 }
 

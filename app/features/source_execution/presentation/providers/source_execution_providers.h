@@ -1,7 +1,12 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "core/providers/value_holder.h"
 #include "features/source_execution/domain/repositories/source_organization_retry.h"
+
+#include <QString>
+
+#include <optional>
 
 namespace tarvo {
 
@@ -13,5 +18,11 @@ extern const Provider<SourceExecutionRepository> sourceExecutionRepositoryProvid
 
 // The retry of a failed organisation, as the execution views offer it: that same repository.
 extern const Provider<SourceOrganizationRetry> sourceOrganizationRetryProvider;
+
+// An execution another part of the program wants shown (a clicked notice of it): the home screen
+// takes the id, sets none again and opens that execution.
+inline const Provider<ValueHolder<std::optional<QString>>> pendingPlaylistExecutionOpenProvider{
+    [](ProviderRef&) { return std::make_shared<ValueHolder<std::optional<QString>>>(); },
+    "pendingPlaylistExecutionOpenProvider"};
 
 } // namespace tarvo

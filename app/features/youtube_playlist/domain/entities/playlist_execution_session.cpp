@@ -94,8 +94,8 @@ QString PlaylistExecutionSession::downloadGroupId() const
 {
     if (isHeroSingleRequest())
         return QStringLiteral("single_") + id;
-    const QString playlist = sourcePlaylistId.value_or(QString());
-    if (playlist.trimmed().isEmpty())
+    const QString playlist = sourcePlaylistId.value_or(QString()).trimmed();
+    if (playlist.isEmpty())
         return QStringLiteral("batch_") + id;
     QString digits;
     for (const QChar c : id) {
