@@ -525,6 +525,18 @@ PlayerHandoffResult FullPlayerScreen::handoffResult() const
 
 QCoro::Task<> FullPlayerScreen::closeScreen()
 {
+    QCoro::Task<> closing = finishClosing(true);
+    co_await closing;
+}
+
+QCoro::Task<> FullPlayerScreen::closeForReplacement()
+{
+    QCoro::Task<> closing = finishClosing(false);
+    co_await closing;
+}
+
+QCoro::Task<> FullPlayerScreen::finishClosing(bool leaveFullscreen)
+{
     if (m_disposed || m_closing)
         co_return;
     m_closing = true;
@@ -537,14 +549,16 @@ QCoro::Task<> FullPlayerScreen::closeScreen()
         co_return;
     const PlayerHandoffResult result = handoffResult();
     safePlayer([](ShellMediaPlayer& p) { return p.pause(); });
-    if (m_hooks.readFullscreen && m_hooks.readFullscreen() && m_hooks.setFullscreen) {
-        QCoro::Task<bool> leaving = m_hooks.setFullscreen(false);
-        co_await leaving;
-        if (!self)
-            co_return;
+    if (leaveFullscreen) {
+        if (m_hooks.readFullscreen && m_hooks.readFullscreen() && m_hooks.setFullscreen) {
+            QCoro::Task<bool> leaving = m_hooks.setFullscreen(false);
+            co_await leaving;
+            if (!self)
+                co_return;
+        }
+        m_container.read(showControlsProvider).set(true);
+        m_container.read(isFullscreenProvider).set(false);
     }
-    m_container.read(showControlsProvider).set(true);
-    m_container.read(isFullscreenProvider).set(false);
     if (m_closed)
         co_return;
     m_closed = true;
