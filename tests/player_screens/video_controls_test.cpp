@@ -3,6 +3,7 @@
 // queue watched in fullscreen.
 #include "core/l10n/localization.h"
 #include "core/navigation/full_page_navigator.h"
+#include "core/widgets/adaptive_video_output.h"
 #include "core/providers/provider_container.h"
 #include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/providers/player_state_notifiers.h"
@@ -148,6 +149,18 @@ TEST_F(VideoControlsTest, TheChaptersButtonOpensAPanelWhoseRowsSeek)
     clickThroughWindow(panel->findChild<QToolButton*>(QStringLiteral("video_player_chapter_panel_close")));
     EXPECT_FALSE(container.read(chaptersPanelOpenProvider).value());
     EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(VideoControlsTest, ThePlayingVideoKeepsTheDisplayAwake)
+{
+    auto screen = openVideo(videoDownload(65), true);
+    auto* output = screen->findChild<AdaptiveVideoOutput*>();
+    ASSERT_NE(output, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->player()->playing(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return output->keepsDisplayAwake(); }, 5000)) << "while it plays";
+    clickThroughWindow(screen->controls()->findChild<QToolButton*>(QStringLiteral("video_player_play_pause")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->player()->playing(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !output->keepsDisplayAwake(); }, 5000)) << "a paused video lets the display sleep";
 }
 
 TEST_F(VideoControlsTest, AQueueWatchedInFullscreenStaysFullscreenAtTheNextItem)
