@@ -167,6 +167,7 @@ QWidget* createLibraryDestination(ProviderContainer& container, int destination,
         }(QPointer<QWidget>(context), playlistWrites, database, std::move(mediaItemIds));
     };
     services.openPlaylists = [root] { root->read(navigationProvider).navigateToTab(destination::libraryPlaylists); };
+    services.recovery = container.readShared(libraryRecoveryProvider);
     return new LibraryScreen(std::move(services), LibraryScreenMode::folders, parent);
 }
 

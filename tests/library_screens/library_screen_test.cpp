@@ -11,6 +11,7 @@
 #include "features/library/presentation/library_root_watch.h"
 #include "features/library/presentation/library_screen.h"
 #include "features/library/presentation/library_compact_inspector.h"
+#include "features/library/presentation/providers/library_providers.h"
 #include "shell/shell_layout.h"
 
 #include "support/character_position.h"
@@ -45,6 +46,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <fcntl.h>
@@ -164,6 +166,8 @@ protected:
     QStringList opened;
     QStringList revealed;
     std::shared_ptr<LibraryMediaMetadataService> metadata;
+    // The journal's replay over the fixture's real recovery; unset leaves the screen without one.
+    std::shared_ptr<LibraryRecovery> recoveryRuns;
 
     void SetUp() override
     {
@@ -214,6 +218,7 @@ protected:
         };
         s.revealItem = [this](const LibraryMediaItem& item) { revealed << item.id; };
         s.metadata = metadata;
+        s.recovery = recoveryRuns;
         s.prompts.pickRelinkFile = [this](QWidget*) { return relinkPick; };
         s.prompts.pickFiles = [this](QWidget*) { return filesPick; };
         s.prompts.pickFolder = [this](QWidget*) { return folderPick; };
@@ -1363,4 +1368,91 @@ TEST_F(LibraryScreenTest, AFolderAddedAndOneRemovedLeaveTheTreeWhereTheUserHadIt
     EXPECT_EQ(tree->currentIndex().siblingAtColumn(0), find(QStringLiteral("Summer")));
     EXPECT_TRUE(tree->selectionModel()->isSelected(find(QStringLiteral("Summer"))));
     EXPECT_EQ(tree->indexAt(QPoint(2, 2)).data().toString(), topBefore);
+}
+
+TEST_F(LibraryScreenTest, UnresolvedFileOperationsShowABannerUntilARefreshResolvesThem)
+{
+    // Both folders exist and the database names the old one: the replay cannot decide.
+    const LibraryCollection twin = create(QStringLiteral("Twin"));
+    QDir().mkpath(root + QStringLiteral("/Twin2"));
+    onConnection([&](db::SqliteConnection& c) {
+        db::insertLibraryFileOperation(c, {QStringLiteral("twins"), db::library_operation::collectionRename, {}, twin.id,
+                                           root + QStringLiteral("/Twin"), root + QStringLiteral("/Twin2")});
+        return 0;
+    });
+    recoveryRuns = std::make_shared<LibraryRecovery>([this] { return recovery.recover(root); });
+    auto screen = makeScreen();
+    QSignalSpy reported(screen.get(), &LibraryScreen::recoveryReported);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reported.count() >= 1; }, 20000));
+    auto* banner = screen->findChild<QWidget*>(QStringLiteral("library_recovery_banner"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(screen->unresolvedOperations(), 1);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->findChild<QLabel*>(QStringLiteral("library_recovery_text"))->text(), QStringLiteral("1 file operation needs attention"));
+    EXPECT_EQ(banner->findChild<QPushButton*>(QStringLiteral("library_recovery_retry"))->text(), QStringLiteral("Retry"));
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(screen->grab().save(shots + QStringLiteral("/recovery-banner.png")));
+
+    // The user sorts the folders out; the refresh replays the journal again.
+    QDir(root + QStringLiteral("/Twin2")).removeRecursively();
+    const int before = int(reported.count());
+    awaitTask(screen->refreshLibrary());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reported.count() > before; }, 20000));
+    EXPECT_EQ(screen->unresolvedOperations(), 0);
+    EXPECT_FALSE(banner->isVisible());
+}
+
+TEST_F(LibraryScreenTest, ThePaneGripsResizeWithinTheirLimitsAndStoreTheWidthsAtTheEnd)
+{
+    auto screen = makeScreen();
+    // Wide enough for both panes at their widest beside the contents.
+    screen->resize(1700, 800);
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    screen->selectItems({screen->items().front().id});
+    auto* treeGrip = screen->findChild<QWidget*>(QStringLiteral("library_tree_resize_handle"));
+    auto* inspectorGrip = screen->findChild<QWidget*>(QStringLiteral("library_inspector_resize_handle"));
+    ASSERT_TRUE(treeGrip && inspectorGrip);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeGrip->isVisible() && inspectorGrip->isVisible(); }, 5000));
+    QWindow* window = screen->windowHandle();
+    auto drag = [window](QWidget* grip, int distance) {
+        const QPoint from = grip->mapTo(grip->window(), grip->rect().center());
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        QTest::mouseMove(window, from + QPoint(distance / 2, 0));
+        QTest::mouseMove(window, from + QPoint(distance, 0));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(distance, 0));
+    };
+    struct Step {
+        bool tree;
+        int distance;
+        double tree_width, inspector_width;
+    };
+    // The tree widens to the right up to 420; the inspector widens to the left up to 480.
+    for (const Step& step : {Step{true, 60, 340, 320}, Step{true, 200, 420, 320}, Step{false, -100, 420, 420},
+                             Step{false, -100, 420, 480}, Step{false, 300, 420, 280}, Step{true, -300, 220, 280}}) {
+        drag(step.tree ? treeGrip : inspectorGrip, step.distance);
+        EXPECT_DOUBLE_EQ(screen->treeWidth(), step.tree_width) << step.distance;
+        EXPECT_DOUBLE_EQ(screen->inspectorWidth(), step.inspector_width) << step.distance;
+        const LibraryExplorerPreferences stored = readLibraryExplorerPreferences(*preferences);
+        EXPECT_DOUBLE_EQ(stored.treeWidth, step.tree_width);
+        EXPECT_DOUBLE_EQ(stored.inspectorWidth, step.inspector_width);
+    }
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("library_collections_pane"))->width(), 220);
+}
+
+TEST_F(LibraryScreenTest, EnterOpensTheFocusedItem)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 1; }, 10000));
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->model()->rowCount() == 1; }, 10000));
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(0, 0));
+    QTest::keyClick(table, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 1; }, 5000)) << "Enter opens as a double click does";
+    EXPECT_EQ(opened.front(), root + QStringLiteral("/Music/song.mp3"));
 }

@@ -39,6 +39,7 @@ class LibraryAnnotationsPanel;
 class LibraryCompactInspector;
 class LibraryContentsCards;
 class LibraryContentsModel;
+class LibraryRecovery;
 class LibraryRootWatch;
 
 enum class LibraryScreenMode { folders, playlists };
@@ -98,6 +99,8 @@ struct LibraryScreenServices {
     std::function<void(const LibraryMediaItem&)> revealItem;
     // Lets the downloads list check again which completed files are missing.
     std::function<QCoro::Task<>()> revalidateCompletedFiles;
+    // The journal's replay: its unresolved count shows as a banner; refresh and retry run it again.
+    std::shared_ptr<LibraryRecovery> recovery;
     LibraryScreenPrompts prompts = LibraryScreenPrompts::dialogs();
 };
 
@@ -123,6 +126,10 @@ public:
     bool gridView() const { return m_gridView; }
     LibraryRootWatch* rootWatch() const { return m_watch; }
     int reconciliations() const { return m_reconciliations; }
+    double treeWidth() const { return m_treeWidth; }
+    double inspectorWidth() const { return m_inspectorWidth; }
+    // The unresolved file operations of the last replay of the journal.
+    int unresolvedOperations() const { return m_unresolved; }
 
     // The commands, as the toolbar, menus and keys start them.
     QCoro::Task<> refreshLibrary();
@@ -155,6 +162,7 @@ Q_SIGNALS:
     void itemsLoaded();
     void collectionsLoaded();
     void reconciled();
+    void recoveryReported();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -187,6 +195,9 @@ private:
     void restorePreferences();
     QCoro::Task<> watchLibraryRoot(QString root);
     QCoro::Task<> reconcileQuietly();
+    QCoro::Task<> readRecovery(bool again);
+    void dragPane(bool tree, int distance);
+    void persistPaneWidths();
     QCoro::Task<> recreateCollectionDirectory(QString id);
     // The collection, once the root may be written; none when it is gone or writing is refused.
     QCoro::Task<std::optional<LibraryCollection>> writableCollection(QString collectionId);
@@ -242,6 +253,12 @@ private:
     std::optional<bool> m_selectedFolderAvailable;
 
     QProgressBar* m_progress = nullptr;
+    QWidget* m_recoveryBanner = nullptr;
+    QLabel* m_recoveryText = nullptr;
+    QPushButton* m_recoveryRetry = nullptr;
+    int m_unresolved = 0;
+    QWidget* m_treeHandle = nullptr;
+    QWidget* m_inspectorHandle = nullptr;
     QWidget* m_offlineBanner = nullptr;
     QLabel* m_offlineText = nullptr;
     QWidget* m_unavailableBanner = nullptr;

@@ -92,6 +92,9 @@ QCoro::Task<> LibraryScreen::refreshLibrary()
         co_return;
     m_operationRunning = false;
     applyLayout();
+    // The journal is replayed again, so the banner shows what is still unresolved.
+    QCoro::Task<> recovering = readRecovery(true);
+    co_await recovering;
 }
 
 QCoro::Task<bool> LibraryScreen::ensureWritableLibraryRoot()
