@@ -46,6 +46,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <QMenu>
 #include <QWindow>
 
 #include <algorithm>
@@ -1455,4 +1456,80 @@ TEST_F(LibraryScreenTest, EnterOpensTheFocusedItem)
     QTest::keyClick(table, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 1; }, 5000)) << "Enter opens as a double click does";
     EXPECT_EQ(opened.front(), root + QStringLiteral("/Music/song.mp3"));
+}
+
+TEST(LibraryInspectorRules, AspectRatiosAndTheBadgesInOrder)
+{
+    const struct {
+        std::optional<qint64> width, height;
+        std::optional<QString> ratio;
+    } cases[] = {{1920, 1080, QStringLiteral("16:9")}, {1080, 1920, QStringLiteral("9:16")},
+                 {2560, 1080, QStringLiteral("64:27")}, {0, 1080, std::nullopt}, {std::nullopt, 1080, std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(libraryAspectRatio(c.width, c.height), c.ratio) << c.width.value_or(-1) << "x" << c.height.value_or(-1);
+    LibraryMediaMetadata facts;
+    facts.container = QStringLiteral("mp4");
+    facts.width = 1920;
+    facts.height = 1080;
+    facts.frameRate = 29.97;
+    EXPECT_EQ(libraryPreviewBadges(facts),
+              (QStringList{QStringLiteral("mp4"), QStringLiteral("1920 x 1080"), QStringLiteral("16:9"), QStringLiteral("29.97 FPS")}));
+    EXPECT_TRUE(libraryPreviewBadges(LibraryMediaMetadata{}).isEmpty());
+}
+
+TEST_F(LibraryScreenTest, TheInspectorPreviewsTheItemShowsItsBadgesAndMovesIt)
+{
+    ASSERT_TRUE(QFile::copy(tarvo::test::TestMedia::mp4(1), QDir(root).filePath(QStringLiteral("Music/clip.mp4"))));
+    const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    ASSERT_FALSE(ffprobe.isEmpty());
+    metadata = std::make_shared<LibraryMediaMetadataService>(
+        datasource, [ffprobe]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(ffprobe); },
+        [](QString exe, QStringList args, std::chrono::milliseconds limit) -> QCoro::Task<ProcessResult> {
+            QCoro::Task<ProcessResult> run = ProcessHelper::runDirectWithTimeout(exe, args, limit);
+            co_return co_await run;
+        });
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    auto itemNamed = [&](const QString& name) {
+        for (const LibraryMediaItem& item : screen->items())
+            if (item.filename == name)
+                return item.id;
+        return QString();
+    };
+    const QString clip = itemNamed(QStringLiteral("clip.mp4"));
+    screen->selectItems({clip});
+    auto* inspector = screen->findChild<QWidget*>(QStringLiteral("library_inline_inspector"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->isVisible(); }, 5000));
+    auto* preview = inspector->findChild<QLabel*>(QStringLiteral("library_inspector_preview"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->heightForWidth(320), 180) << "a 16:9 box";
+    EXPECT_TRUE(inspector->findChild<QToolButton*>(QStringLiteral("library_inspector_preview_play"))->isVisible());
+    EXPECT_EQ(inspector->findChild<QPushButton*>(QStringLiteral("library_inspector_open"))->text(), QStringLiteral("Play"));
+    EXPECT_FALSE(inspector->findChild<QPushButton*>(QStringLiteral("library_inspector_locate"))->isVisible())
+        << "an available file needs no locating";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !inspector->findChildren<QLabel*>(QStringLiteral("library_inspector_badge")).isEmpty(); }, 20000));
+    QStringList badges;
+    for (QLabel* badge : inspector->findChildren<QLabel*>(QStringLiteral("library_inspector_badge")))
+        badges << QString(badge->text()).remove(QChar(0x2066)).remove(QChar(0x2069));
+    EXPECT_TRUE(badges.contains(QStringLiteral("16:9")) || badges.contains(QStringLiteral("4:3"))) << badges.join(QLatin1Char('|')).toStdString();
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(screen->grab().save(shots + QStringLiteral("/inspector-preview.png")));
+
+    // The more-actions menu moves the item into another folder.
+    moveTarget = collectionId(QStringLiteral("Media"));
+    QTimer::singleShot(0, screen.get(), [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QAction* move = menu->findChild<QAction*>(QStringLiteral("library_inspector_move"));
+        ASSERT_NE(move, nullptr);
+        EXPECT_EQ(move->text(), QStringLiteral("Move to folder"));
+        menu->close();
+        move->trigger();
+    });
+    inspector->findChild<QToolButton*>(QStringLiteral("library_inspector_more"))->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(root + QStringLiteral("/Media/clip.mp4")); }, 20000));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Music/clip.mp4")));
 }

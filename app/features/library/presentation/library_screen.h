@@ -44,6 +44,12 @@ class LibraryRootWatch;
 
 enum class LibraryScreenMode { folders, playlists };
 
+// The width and height divided by their greatest common divisor ("16:9"); none unless both are
+// known and above 0.
+std::optional<QString> libraryAspectRatio(std::optional<qint64> width, std::optional<qint64> height);
+// The inspector preview's badges, those known, in order: container, resolution, aspect ratio, frame rate.
+QStringList libraryPreviewBadges(const LibraryMediaMetadata& facts);
+
 // The questions the screen asks the user; the defaults are modal dialogs, tests answer in place.
 struct LibraryScreenPrompts {
     // A name typed for a collection; none when cancelled.
@@ -309,6 +315,10 @@ private:
     QPushButton* m_inspectorLocateButton = nullptr;
     QPushButton* m_inspectorPlaylistButton = nullptr;
     QToolButton* m_inspectorClose = nullptr;
+    QToolButton* m_inspectorMore = nullptr;
+    QLabel* m_inspectorPreview = nullptr;
+    QToolButton* m_inspectorPreviewPlay = nullptr;
+    QWidget* m_inspectorBadges = nullptr;
     QVBoxLayout* m_annotationsSlot = nullptr;
     QPointer<LibraryAnnotationsPanel> m_annotations;
     bool m_rebuilding = false;
