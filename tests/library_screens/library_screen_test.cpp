@@ -46,6 +46,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <QListView>
 #include <QMenu>
 #include <QWindow>
 
@@ -1532,4 +1533,34 @@ TEST_F(LibraryScreenTest, TheInspectorPreviewsTheItemShowsItsBadgesAndMovesIt)
     inspector->findChild<QToolButton*>(QStringLiteral("library_inspector_more"))->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(root + QStringLiteral("/Media/clip.mp4")); }, 20000));
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Music/clip.mp4")));
+}
+
+TEST_F(LibraryScreenTest, TheContentsCountTheNodeMarkMissingFilesAndCardsCarryTheirIdsForADrag)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Photos 2024"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowNames(*screen) == QStringList{QStringLiteral("Summer"), QStringLiteral("beach")}; }, 10000))
+        << rowNames(*screen).join(QLatin1Char('|')).toStdString();
+    auto* count = screen->findChild<QLabel*>(QStringLiteral("library_item_count"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), QStringLiteral("%1 items").arg(screen->itemCount() + 1)) << "the node's files and its one folder";
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->model()->rowCount() == 2; }, 10000));
+    EXPECT_EQ(table->model()->index(1, 1).data().toString(), QStringLiteral("JPG ") + l10n(QStringLiteral("navigation.image")));
+
+    // The file goes from the disk behind the library's back: its row is marked missing.
+    ASSERT_TRUE(QFile::remove(root + QStringLiteral("/Media/Photos 2024/beach.jpg")));
+    screen->setGridView(true);
+    screen->setGridView(false);
+    EXPECT_TRUE(table->model()->index(1, 0).data(Qt::ToolTipRole).toString().endsWith(QStringLiteral("Missing")));
+
+    // A card is a drag source of its media id, as a row is.
+    auto* grid = screen->findChild<QListView*>(QStringLiteral("library_contents_grid"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(grid->dragEnabled());
+    const QModelIndex card = grid->model()->index(1, 0);
+    std::unique_ptr<QMimeData> dragged(grid->model()->mimeData({card}));
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_EQ(QString::fromUtf8(dragged->data(dragged->formats().value(0))), screen->items().front().id);
 }

@@ -302,6 +302,7 @@ private:
     QListView* m_grid = nullptr;
     QLabel* m_empty = nullptr;
     QLabel* m_pageLabel = nullptr;
+    QLabel* m_itemCountLabel = nullptr;
     QToolButton* m_prevPage = nullptr;
     QToolButton* m_nextPage = nullptr;
     QWidget* m_inspector = nullptr;
