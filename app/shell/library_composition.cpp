@@ -123,6 +123,7 @@ QWidget* createLibraryDestination(ProviderContainer& container, int destination,
         downloadPath->onChanged(context, [onChange](const QString& path) { onChange(path); });
     };
     services.openFile = [](QString path) { return ProcessHelper::openFileWithSystem(std::move(path)); };
+    services.openFolder = [](QString folder) { return ProcessHelper::openDirectoryInFileManager(std::move(folder)); };
     ProviderContainer* root = &container;
     services.confirmLibraryRoot = [root](QWidget* context) { return confirmLibraryRoot(*root, context); };
     services.revealItem = [](const LibraryMediaItem& item) {

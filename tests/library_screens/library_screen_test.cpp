@@ -167,6 +167,7 @@ protected:
     std::optional<QString> moveTarget;
     QStringList opened;
     QStringList revealed;
+    QStringList foldersOpened;
     std::shared_ptr<LibraryMediaMetadataService> metadata;
     // The journal's replay over the fixture's real recovery; unset leaves the screen without one.
     std::shared_ptr<LibraryRecovery> recoveryRuns;
@@ -219,6 +220,10 @@ protected:
             co_return ProcessResult{};
         };
         s.revealItem = [this](const LibraryMediaItem& item) { revealed << item.id; };
+        s.openFolder = [this](QString folder) -> QCoro::Task<ProcessResult> {
+            foldersOpened << folder;
+            co_return ProcessResult{};
+        };
         s.metadata = metadata;
         s.recovery = recoveryRuns;
         s.prompts.pickRelinkFile = [this](QWidget*) { return relinkPick; };
@@ -1563,4 +1568,37 @@ TEST_F(LibraryScreenTest, TheContentsCountTheNodeMarkMissingFilesAndCardsCarryTh
     std::unique_ptr<QMimeData> dragged(grid->model()->mimeData({card}));
     ASSERT_NE(dragged, nullptr);
     EXPECT_EQ(QString::fromUtf8(dragged->data(dragged->formats().value(0))), screen->items().front().id);
+}
+
+TEST_F(LibraryScreenTest, TheTreeKeysReorderRenameAndDeleteAndAFolderOpensInTheFileManager)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    auto position = [&](const QString& name) {
+        for (const LibraryCollection& c : screen->collections())
+            if (c.name == name)
+                return c.siblingPosition;
+        return qint64(-1);
+    };
+    ASSERT_LT(position(QStringLiteral("Media")), position(QStringLiteral("Music")));
+    const QString music = collectionId(QStringLiteral("Music"));
+    screen->navigator().selectNode(LibraryCollectionSelection{music});
+    QTreeView* tree = treeView(*screen);
+    tree->setFocus();
+
+    QTest::keyClick(tree, Qt::Key_Up, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return position(QStringLiteral("Music")) < position(QStringLiteral("Media")); }, 10000))
+        << "Ctrl+Up moves the folder before its sibling";
+    QTest::keyClick(tree, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_LT(position(QStringLiteral("Music")), position(QStringLiteral("Media"))) << "the first stays first";
+
+    awaitTask(screen->openCollectionFolder(music));
+    EXPECT_EQ(foldersOpened, QStringList{root + QStringLiteral("/Music")});
+
+    namesTyped = {QStringLiteral("Tunes")};
+    QTest::keyClick(tree, Qt::Key_F2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(root + QStringLiteral("/Tunes")).isDir(); }, 10000)) << "F2 renames";
+
+    QTest::keyClick(tree, Qt::Key_Delete);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(root + QStringLiteral("/Tunes")); }, 10000)) << "Delete deletes";
 }

@@ -540,6 +540,29 @@ bool LibraryScreen::eventFilter(QObject* watched, QEvent* event)
         drag->acceptProposedAction();
         return true;
     }
+    // The tree's keys act on the chosen collection: F2 renames it, Delete deletes it, Ctrl with
+    // Up or Down moves it among its siblings.
+    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const auto* chosen = std::get_if<LibraryCollectionSelection>(&m_state->selection());
+        if (chosen) {
+            const QString id = chosen->collectionId;
+            QCoro::Task<> running;
+            bool handled = true;
+            if (key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier)
+                running = renameCollection(id);
+            else if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier)
+                running = deleteCollection(id);
+            else if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && key->modifiers() == Qt::ControlModifier)
+                running = reorderCollection(id, key->key() == Qt::Key_Up ? -1 : 1);
+            else
+                handled = false;
+            if (handled) {
+                QCoro::connect(std::move(running), this, [] {});
+                return true;
+            }
+        }
+    }
     if ((watched == m_table || watched == m_grid) && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {

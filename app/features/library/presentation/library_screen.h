@@ -100,6 +100,8 @@ struct LibraryScreenServices {
     std::function<void()> openPlaylists;
     // Asks for the Library Root's confirmation before a write; none: only a confirmed root is written.
     std::function<QCoro::Task<bool>(QWidget* context)> confirmLibraryRoot;
+    // Opens a folder in the desktop's file manager.
+    std::function<QCoro::Task<ProcessResult>(QString folder)> openFolder;
     // Opens a file with the system's default program.
     std::function<QCoro::Task<ProcessResult>(QString path)> openFile;
     std::function<void(const LibraryMediaItem&)> revealItem;
@@ -146,6 +148,9 @@ public:
     QCoro::Task<> deleteCollection(QString collectionId);
     // Under another parent (or the root); the folder itself and its descendants are not offered.
     QCoro::Task<> moveCollection(QString collectionId);
+    // One place up (-1) or down (+1) among its siblings; nothing at either end.
+    QCoro::Task<> reorderCollection(QString collectionId, int delta);
+    QCoro::Task<> openCollectionFolder(QString collectionId);
     QCoro::Task<> importMedia(bool folder, std::optional<QString> collectionId);
     QCoro::Task<> moveItems(QStringList mediaIds, std::optional<QString> targetCollectionId);
     QCoro::Task<> moveSelectedItems();

@@ -84,6 +84,7 @@ QWidget* LibraryScreen::buildTreePane()
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setAcceptDrops(true);
     m_tree->viewport()->installEventFilter(this);
+    m_tree->installEventFilter(this);
     const auto nodeId = [](const QModelIndex& index) { return index.siblingAtColumn(0).data(kNodeRole).toString(); };
     connect(m_tree, &QTreeView::clicked, this, [this, nodeId](const QModelIndex& index) {
         if (!m_rebuilding && index.isValid())
