@@ -1597,8 +1597,11 @@ TEST_F(LibraryScreenTest, TheTreeKeysReorderRenameAndDeleteAndAFolderOpensInTheF
 
     namesTyped = {QStringLiteral("Tunes")};
     QTest::keyClick(tree, Qt::Key_F2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(root + QStringLiteral("/Tunes")).isDir(); }, 10000)) << "F2 renames";
+    // Done once the database names it too: the rename ends after its folder has moved.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return position(QStringLiteral("Tunes")) >= 0; }, 10000)) << "F2 renames";
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/Tunes")).isDir());
 
     QTest::keyClick(tree, Qt::Key_Delete);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(root + QStringLiteral("/Tunes")); }, 10000)) << "Delete deletes";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return position(QStringLiteral("Tunes")) < 0; }, 10000)) << "Delete deletes";
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Tunes")));
 }
