@@ -187,6 +187,13 @@ protected:
 
     std::unique_ptr<LibraryScreen> makeScreen()
     {
+        auto screen = std::make_unique<LibraryScreen>(makeServices(), LibraryScreenMode::folders);
+        screen->resize(1400, 800);
+        screen->show();
+        return screen;
+    }
+    LibraryScreenServices makeServices()
+    {
         LibraryScreenServices s;
         s.repository = repository;
         s.roots = roots;
@@ -238,10 +245,7 @@ protected:
             playlistRequests << ids;
             co_return LibraryScreenServices::PlaylistAddition{ids.size(), QStringLiteral("Trip")};
         };
-        auto screen = std::make_unique<LibraryScreen>(std::move(s), LibraryScreenMode::folders);
-        screen->resize(1400, 800);
-        screen->show();
-        return screen;
+        return s;
     }
     static void waitReconciled(LibraryScreen& screen, int count)
     {
@@ -1604,4 +1608,24 @@ TEST_F(LibraryScreenTest, TheTreeKeysReorderRenameAndDeleteAndAFolderOpensInTheF
     QTest::keyClick(tree, Qt::Key_Delete);
     EXPECT_TRUE(QTest::qWaitFor([&] { return position(QStringLiteral("Tunes")) < 0; }, 10000)) << "Delete deletes";
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Tunes")));
+}
+
+TEST_F(LibraryScreenTest, ThePlaylistsModeStillWatchesAndReconcilesTheRoot)
+{
+    QWidget workspace;
+    auto* keeper = new LibraryRootKeeper(makeServices(), &workspace);
+    QSignalSpy reconciled(keeper, &LibraryRootKeeper::reconciled);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keeper->rootWatch()->isArmed() && reconciled.count() >= 1; }, 20000))
+        << "the root is reconciled when the mode opens";
+    auto mediaRows = [&](const QString& name) {
+        return count(QStringLiteral("SELECT COUNT(*) FROM physical_assets WHERE filename = ?"), {name});
+    };
+    EXPECT_EQ(mediaRows(QStringLiteral("song.mp3")), 1);
+
+    // A file copied in while the playlists are shown is in the library after the burst settles.
+    writeFile(QDir(root).filePath(QStringLiteral("Music/later.mp3")));
+    keeper->rootWatch()->noteChange();
+    clock->advance(std::chrono::milliseconds(900));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reconciled.count() >= 2; }, 20000));
+    EXPECT_EQ(mediaRows(QStringLiteral("later.mp3")), 1);
 }

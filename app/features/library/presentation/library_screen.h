@@ -112,6 +112,30 @@ struct LibraryScreenServices {
     LibraryScreenPrompts prompts = LibraryScreenPrompts::dialogs();
 };
 
+// The watch of the Library Root where the explorer is not shown (the library's playlists mode):
+// the root is reconciled with the database when it opens and after each burst of changes on
+// disk, as the explorer does, without reports.
+class LibraryRootKeeper : public QObject {
+    Q_OBJECT
+public:
+    LibraryRootKeeper(LibraryScreenServices services, QObject* parent);
+
+    LibraryRootWatch* rootWatch() const { return m_watch; }
+    int reconciliations() const { return m_reconciliations; }
+
+Q_SIGNALS:
+    void reconciled();
+
+private:
+    QCoro::Task<> watchRoot(QString root);
+    QCoro::Task<> reconcile();
+
+    LibraryScreenServices m_services;
+    LibraryRootWatch* m_watch = nullptr;
+    quint64 m_generation = 0;
+    int m_reconciliations = 0;
+};
+
 // The media library explorer: the folder tree under the Library Root, a toolbar with breadcrumb,
 // the contents of the selected node as a table or grid, and an inspector of one item. It watches
 // the root on disk and brings the database in line after each burst of changes.
