@@ -84,7 +84,9 @@ void FullPlayerScreen::start()
         beforePlayerCreated(m_player);
         m_ready = true;
         manager.registerPlayer(registryId(), m_player);
-        appLogger().info(QStringLiteral("%1: Using existing player from PiP").arg(QString::fromLatin1(metaObject()->className()).section(QStringLiteral("::"), -1)));
+        appLogger().info(m_prefix == QStringLiteral("audio_")
+                             ? QStringLiteral("AudioPlayerScreen: Using existing player from mini player")
+                             : QStringLiteral("%1: Using existing player from PiP").arg(QString::fromLatin1(metaObject()->className()).section(QStringLiteral("::"), -1)));
         startLifecycleTracking();
         QPointer<FullPlayerScreen> self(this);
         QTimer::singleShot(0, this, [self] {
@@ -190,15 +192,18 @@ QCoro::Task<> FullPlayerScreen::load()
         }
         m_ready = true;
         m_container.read(currentMediaProvider).set(path);
-        appLogger().info(QStringLiteral("Media loaded successfully: ") + download.filename);
+        appLogger().info((m_prefix == QStringLiteral("audio_") ? QStringLiteral("Audio loaded successfully: ")
+                                                               : QStringLiteral("Media loaded successfully: ")) +
+                         download.filename);
         startLifecycleTracking();
         onLoaded();
         Q_EMIT loaded();
     } catch (const std::exception& e) {
         if (PlayerSafety::isDisposedPlayerError(e) || !self)
             co_return;
-        appLogger().error(QStringLiteral("Failed to load media"), readableMessage(e));
-        showError(QStringLiteral("Failed to load: ") + readableMessage(e));
+        const bool audio = m_prefix == QStringLiteral("audio_");
+        appLogger().error(audio ? QStringLiteral("Failed to load audio") : QStringLiteral("Failed to load media"), readableMessage(e));
+        showError((audio ? QStringLiteral("Failed to load audio: ") : QStringLiteral("Failed to load video: ")) + readableMessage(e));
         Q_EMIT loadFailed(readableMessage(e));
     }
 }
