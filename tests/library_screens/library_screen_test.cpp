@@ -1393,8 +1393,9 @@ TEST_F(LibraryScreenTest, UnresolvedFileOperationsShowABannerUntilARefreshResolv
     });
     recoveryRuns = std::make_shared<LibraryRecovery>([this] { return recovery.recover(root); });
     auto screen = makeScreen();
+    // The program's start replays the journal; the open screen shows what it left.
+    EXPECT_EQ(awaitTask(recoveryRuns->report()).unresolved, 1);
     QSignalSpy reported(screen.get(), &LibraryScreen::recoveryReported);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reported.count() >= 1; }, 20000));
     auto* banner = screen->findChild<QWidget*>(QStringLiteral("library_recovery_banner"));
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(screen->unresolvedOperations(), 1);
@@ -1407,9 +1408,8 @@ TEST_F(LibraryScreenTest, UnresolvedFileOperationsShowABannerUntilARefreshResolv
 
     // The user sorts the folders out; the refresh replays the journal again.
     QDir(root + QStringLiteral("/Twin2")).removeRecursively();
-    const int before = int(reported.count());
     awaitTask(screen->refreshLibrary());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reported.count() > before; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reported.count() >= 1; }, 20000));
     EXPECT_EQ(screen->unresolvedOperations(), 0);
     EXPECT_FALSE(banner->isVisible());
 }

@@ -673,8 +673,18 @@ QCoro::Task<> LibraryScreen::readRecovery(bool again)
         co_return;
     QPointer<LibraryScreen> self(this);
     std::shared_ptr<LibraryRecovery> recovery = m_services.recovery;
+    // Opening the screen replays nothing: the program's start does that, in its order, and the
+    // screen shows the report it left (or the one that arrives later).
+    if (!again) {
+        if (recovery->last()) {
+            m_unresolved = recovery->last()->unresolved;
+            applyLayout();
+        }
+        Q_EMIT recoveryReported();
+        co_return;
+    }
     try {
-        QCoro::Task<LibraryRecoveryReport> reading = again ? recovery->rerun() : recovery->report();
+        QCoro::Task<LibraryRecoveryReport> reading = recovery->rerun();
         const LibraryRecoveryReport report = co_await reading;
         if (!self)
             co_return;
