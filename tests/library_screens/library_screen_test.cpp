@@ -1629,3 +1629,14 @@ TEST_F(LibraryScreenTest, ThePlaylistsModeStillWatchesAndReconcilesTheRoot)
     ASSERT_TRUE(QTest::qWaitFor([&] { return reconciled.count() >= 2; }, 20000));
     EXPECT_EQ(mediaRows(QStringLiteral("later.mp3")), 1);
 }
+
+TEST_F(LibraryScreenTest, ANewFolderIsChosenOnceItIsMade)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
+    namesTyped = {QStringLiteral("Live")};
+    awaitTask(screen->createCollection(std::nullopt));
+    ASSERT_TRUE(QFileInfo(root + QStringLiteral("/Music/Live")).isDir());
+    EXPECT_EQ(state->selection(), LibraryNodeSelection(LibraryCollectionSelection{collectionId(QStringLiteral("Live"))}));
+}

@@ -142,10 +142,14 @@ QCoro::Task<> LibraryScreen::createCollection(std::optional<QString> parentId)
     const Result<LibraryCollection> created = co_await task;
     if (!self)
         co_return;
-    if (created.isFailure())
+    if (created.isFailure()) {
         showError(libraryFailureText(*created.exceptionOrNull()));
-    else if (parentId)
+        co_return;
+    }
+    if (parentId)
         m_expanded.insert(*parentId);
+    // The new folder is where the user goes next.
+    selectNode(LibraryCollectionSelection{created.dataOrNull()->id}, false);
 }
 
 QCoro::Task<std::optional<LibraryCollection>> LibraryScreen::writableCollection(QString collectionId)
