@@ -98,14 +98,6 @@ QWidget* createLibraryDestination(ProviderContainer& container, int destination,
 {
     std::shared_ptr<LibraryExplorerState> state = container.readShared(libraryExplorerStateProvider);
     const bool playlists = destination == destination::libraryPlaylists;
-    // The playlists destination shows only the playlist workspace.
-    if (playlists) {
-        state->setSelection(LibrarySystemSelection{LibrarySystemNode::playlists});
-        return createPlaylistWorkspace(container, parent);
-    }
-    state->setPage(0);
-    state->setSelection(LibrarySystemSelection{LibrarySystemNode::allFiles});
-
     LibraryScreenServices services;
     services.repository = container.readShared(libraryRepositoryProvider);
     services.roots = container.readShared(libraryRootServiceProvider);
@@ -123,6 +115,7 @@ QWidget* createLibraryDestination(ProviderContainer& container, int destination,
         downloadPath->onChanged(context, [onChange](const QString& path) { onChange(path); });
     };
     services.openFile = [](QString path) { return ProcessHelper::openFileWithSystem(std::move(path)); };
+    services.openFolder = [](QString folder) { return ProcessHelper::openDirectoryInFileManager(std::move(folder)); };
     ProviderContainer* root = &container;
     services.confirmLibraryRoot = [root](QWidget* context) { return confirmLibraryRoot(*root, context); };
     services.revealItem = [](const LibraryMediaItem& item) {
@@ -167,6 +160,17 @@ QWidget* createLibraryDestination(ProviderContainer& container, int destination,
         }(QPointer<QWidget>(context), playlistWrites, database, std::move(mediaItemIds));
     };
     services.openPlaylists = [root] { root->read(navigationProvider).navigateToTab(destination::libraryPlaylists); };
+    services.recovery = container.readShared(libraryRecoveryProvider);
+    // The playlists destination shows only the playlist workspace; the root is still watched and
+    // reconciled while it is shown.
+    if (playlists) {
+        state->setSelection(LibrarySystemSelection{LibrarySystemNode::playlists});
+        QWidget* workspace = createPlaylistWorkspace(container, parent);
+        new LibraryRootKeeper(std::move(services), workspace);
+        return workspace;
+    }
+    state->setPage(0);
+    state->setSelection(LibrarySystemSelection{LibrarySystemNode::allFiles});
     return new LibraryScreen(std::move(services), LibraryScreenMode::folders, parent);
 }
 

@@ -150,13 +150,9 @@ QCoro::Task<StartupSubsystems::LibraryRecoveryReport> ProgramStartupSubsystems::
     } release{container.readShared(libraryRecoveryGateProvider)};
     // The journal is replayed for the confirmed root only: while the root is unconfirmed or a
     // change of it is pending, the rows stay untouched.
-    const QString root = container.read(settingsProvider).state().downloadPath;
-    auto rootService = container.readShared(libraryRootServiceProvider);
-    QCoro::Task<bool> confirming = rootService->isConfirmed(root);
-    if (!co_await confirming)
-        co_return LibraryRecoveryReport{};
-    auto recoveryService = container.readShared(libraryRecoveryServiceProvider);
-    QCoro::Task<tarvo::LibraryRecoveryReport> recovery = recoveryService->recover(root);
+    // The library screen shares this replay and shows what it left unresolved.
+    std::shared_ptr<LibraryRecovery> replay = container.readShared(libraryRecoveryProvider);
+    QCoro::Task<tarvo::LibraryRecoveryReport> recovery = replay->report();
     const tarvo::LibraryRecoveryReport report = co_await recovery;
     co_return LibraryRecoveryReport{report.recovered, report.discarded, report.unresolved};
 }

@@ -26,6 +26,7 @@
 #include "features/settings/data/browser_cookie_import_service.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/player/data/watch_progress_service.h"
+#include "features/library/presentation/providers/library_providers.h"
 #include "features/player/presentation/providers/player_providers.h"
 #include "core/navigation/studio_launch_request.h"
 #include "features/converter/presentation/providers/conversion_queue_provider.h"
@@ -339,6 +340,13 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
     // Followed channels: cookies, gallery-dl, proxy, notices and sign-in of the other subsystems.
     bindFollowing(container);
     bindExplore(container);
+
+    // A library move leaves alone the file the player has open.
+    container.overrideWith(libraryCurrentMediaProvider, [](ProviderRef& ref) {
+        ProviderContainer* root = &ref.container();
+        return std::make_shared<std::function<std::optional<QString>()>>(
+            [root] { return root->read(currentMediaProvider).value(); });
+    });
 
     // Bound where their screens are composed, and null there until their owners arrive: the
     // header's TikTok download profile (home_header_composition.cpp opens the advanced defaults

@@ -40,7 +40,8 @@ Texts textsIn(const QString& language)
     t.lightTheme = l10n.tr(QStringLiteral("settings.themeLight"));
     t.newFolder = l10n.tr(QStringLiteral("library.newFolder"));
     t.sort = l10n.tr(QStringLiteral("library.sortLibrary"));
-    t.open = l10n.tr(QStringLiteral("library.open"));
+    // The inspector's primary button of a video file.
+    t.open = l10n.tr(QStringLiteral("library.play"));
     t.modified = l10n.tr(QStringLiteral("library.modified"));
     t.socialSize = l10n.tr(QStringLiteral("converter.") + tarvo::studioTool(tarvo::StudioToolId::resize).nameKey());
     return t;

@@ -11,6 +11,7 @@
 #include "features/library/presentation/library_root_watch.h"
 #include "features/library/presentation/library_screen.h"
 #include "features/library/presentation/library_compact_inspector.h"
+#include "features/library/presentation/providers/library_providers.h"
 #include "shell/shell_layout.h"
 
 #include "support/character_position.h"
@@ -45,6 +46,9 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <QListView>
+#include <QMenu>
+#include <QWindow>
 
 #include <algorithm>
 #include <fcntl.h>
@@ -163,7 +167,10 @@ protected:
     std::optional<QString> moveTarget;
     QStringList opened;
     QStringList revealed;
+    QStringList foldersOpened;
     std::shared_ptr<LibraryMediaMetadataService> metadata;
+    // The journal's replay over the fixture's real recovery; unset leaves the screen without one.
+    std::shared_ptr<LibraryRecovery> recoveryRuns;
 
     void SetUp() override
     {
@@ -179,6 +186,13 @@ protected:
     }
 
     std::unique_ptr<LibraryScreen> makeScreen()
+    {
+        auto screen = std::make_unique<LibraryScreen>(makeServices(), LibraryScreenMode::folders);
+        screen->resize(1400, 800);
+        screen->show();
+        return screen;
+    }
+    LibraryScreenServices makeServices()
     {
         LibraryScreenServices s;
         s.repository = repository;
@@ -213,7 +227,12 @@ protected:
             co_return ProcessResult{};
         };
         s.revealItem = [this](const LibraryMediaItem& item) { revealed << item.id; };
+        s.openFolder = [this](QString folder) -> QCoro::Task<ProcessResult> {
+            foldersOpened << folder;
+            co_return ProcessResult{};
+        };
         s.metadata = metadata;
+        s.recovery = recoveryRuns;
         s.prompts.pickRelinkFile = [this](QWidget*) { return relinkPick; };
         s.prompts.pickFiles = [this](QWidget*) { return filesPick; };
         s.prompts.pickFolder = [this](QWidget*) { return folderPick; };
@@ -226,10 +245,7 @@ protected:
             playlistRequests << ids;
             co_return LibraryScreenServices::PlaylistAddition{ids.size(), QStringLiteral("Trip")};
         };
-        auto screen = std::make_unique<LibraryScreen>(std::move(s), LibraryScreenMode::folders);
-        screen->resize(1400, 800);
-        screen->show();
-        return screen;
+        return s;
     }
     static void waitReconciled(LibraryScreen& screen, int count)
     {
@@ -1385,4 +1401,264 @@ TEST_F(LibraryScreenTest, TheSearchFieldFindsNamesWhoseCapitalsAreBeyondAToZ)
         EXPECT_TRUE(QTest::qWaitFor([&] { return rowNames(*screen) == QStringList{QString::fromUtf8(c.found)}; }, 10000))
             << c.typed << ": " << rowNames(*screen).join(QStringLiteral(", ")).toStdString();
     }
+}
+
+TEST_F(LibraryScreenTest, UnresolvedFileOperationsShowABannerUntilARefreshResolvesThem)
+{
+    // Both folders exist and the database names the old one: the replay cannot decide.
+    const LibraryCollection twin = create(QStringLiteral("Twin"));
+    QDir().mkpath(root + QStringLiteral("/Twin2"));
+    onConnection([&](db::SqliteConnection& c) {
+        db::insertLibraryFileOperation(c, {QStringLiteral("twins"), db::library_operation::collectionRename, {}, twin.id,
+                                           root + QStringLiteral("/Twin"), root + QStringLiteral("/Twin2")});
+        return 0;
+    });
+    recoveryRuns = std::make_shared<LibraryRecovery>([this] { return recovery.recover(root); });
+    auto screen = makeScreen();
+    // The program's start replays the journal; the open screen shows what it left.
+    EXPECT_EQ(awaitTask(recoveryRuns->report()).unresolved, 1);
+    QSignalSpy reported(screen.get(), &LibraryScreen::recoveryReported);
+    auto* banner = screen->findChild<QWidget*>(QStringLiteral("library_recovery_banner"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(screen->unresolvedOperations(), 1);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->findChild<QLabel*>(QStringLiteral("library_recovery_text"))->text(), QStringLiteral("1 file operation needs attention"));
+    EXPECT_EQ(banner->findChild<QPushButton*>(QStringLiteral("library_recovery_retry"))->text(), QStringLiteral("Retry"));
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(screen->grab().save(shots + QStringLiteral("/recovery-banner.png")));
+
+    // The user sorts the folders out; the refresh replays the journal again.
+    QDir(root + QStringLiteral("/Twin2")).removeRecursively();
+    awaitTask(screen->refreshLibrary());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reported.count() >= 1; }, 20000));
+    EXPECT_EQ(screen->unresolvedOperations(), 0);
+    EXPECT_FALSE(banner->isVisible());
+}
+
+TEST_F(LibraryScreenTest, ThePaneGripsResizeWithinTheirLimitsAndStoreTheWidthsAtTheEnd)
+{
+    auto screen = makeScreen();
+    // Wide enough for both panes at their widest beside the contents.
+    screen->resize(1700, 800);
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    screen->selectItems({screen->items().front().id});
+    auto* treeGrip = screen->findChild<QWidget*>(QStringLiteral("library_tree_resize_handle"));
+    auto* inspectorGrip = screen->findChild<QWidget*>(QStringLiteral("library_inspector_resize_handle"));
+    ASSERT_TRUE(treeGrip && inspectorGrip);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeGrip->isVisible() && inspectorGrip->isVisible(); }, 5000));
+    QWindow* window = screen->windowHandle();
+    auto drag = [window](QWidget* grip, int distance) {
+        const QPoint from = grip->mapTo(grip->window(), grip->rect().center());
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        QTest::mouseMove(window, from + QPoint(distance / 2, 0));
+        QTest::mouseMove(window, from + QPoint(distance, 0));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(distance, 0));
+    };
+    struct Step {
+        bool tree;
+        int distance;
+        double tree_width, inspector_width;
+    };
+    // The tree widens to the right up to 420; the inspector widens to the left up to 480.
+    for (const Step& step : {Step{true, 60, 340, 320}, Step{true, 200, 420, 320}, Step{false, -100, 420, 420},
+                             Step{false, -100, 420, 480}, Step{false, 300, 420, 280}, Step{true, -300, 220, 280}}) {
+        drag(step.tree ? treeGrip : inspectorGrip, step.distance);
+        EXPECT_DOUBLE_EQ(screen->treeWidth(), step.tree_width) << step.distance;
+        EXPECT_DOUBLE_EQ(screen->inspectorWidth(), step.inspector_width) << step.distance;
+        const LibraryExplorerPreferences stored = readLibraryExplorerPreferences(*preferences);
+        EXPECT_DOUBLE_EQ(stored.treeWidth, step.tree_width);
+        EXPECT_DOUBLE_EQ(stored.inspectorWidth, step.inspector_width);
+    }
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("library_collections_pane"))->width(), 220);
+}
+
+TEST_F(LibraryScreenTest, EnterOpensTheFocusedItem)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 1; }, 10000));
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->model()->rowCount() == 1; }, 10000));
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(0, 0));
+    QTest::keyClick(table, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 1; }, 5000)) << "Enter opens as a double click does";
+    EXPECT_EQ(opened.front(), root + QStringLiteral("/Music/song.mp3"));
+}
+
+TEST(LibraryInspectorRules, AspectRatiosAndTheBadgesInOrder)
+{
+    const struct {
+        std::optional<qint64> width, height;
+        std::optional<QString> ratio;
+    } cases[] = {{1920, 1080, QStringLiteral("16:9")}, {1080, 1920, QStringLiteral("9:16")},
+                 {2560, 1080, QStringLiteral("64:27")}, {0, 1080, std::nullopt}, {std::nullopt, 1080, std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(libraryAspectRatio(c.width, c.height), c.ratio) << c.width.value_or(-1) << "x" << c.height.value_or(-1);
+    LibraryMediaMetadata facts;
+    facts.container = QStringLiteral("mp4");
+    facts.width = 1920;
+    facts.height = 1080;
+    facts.frameRate = 29.97;
+    EXPECT_EQ(libraryPreviewBadges(facts),
+              (QStringList{QStringLiteral("mp4"), QStringLiteral("1920 x 1080"), QStringLiteral("16:9"), QStringLiteral("29.97 FPS")}));
+    EXPECT_TRUE(libraryPreviewBadges(LibraryMediaMetadata{}).isEmpty());
+}
+
+TEST_F(LibraryScreenTest, TheInspectorPreviewsTheItemShowsItsBadgesAndMovesIt)
+{
+    ASSERT_TRUE(QFile::copy(tarvo::test::TestMedia::mp4(1), QDir(root).filePath(QStringLiteral("Music/clip.mp4"))));
+    const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    ASSERT_FALSE(ffprobe.isEmpty());
+    metadata = std::make_shared<LibraryMediaMetadataService>(
+        datasource, [ffprobe]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(ffprobe); },
+        [](QString exe, QStringList args, std::chrono::milliseconds limit) -> QCoro::Task<ProcessResult> {
+            QCoro::Task<ProcessResult> run = ProcessHelper::runDirectWithTimeout(exe, args, limit);
+            co_return co_await run;
+        });
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    auto itemNamed = [&](const QString& name) {
+        for (const LibraryMediaItem& item : screen->items())
+            if (item.filename == name)
+                return item.id;
+        return QString();
+    };
+    const QString clip = itemNamed(QStringLiteral("clip.mp4"));
+    screen->selectItems({clip});
+    auto* inspector = screen->findChild<QWidget*>(QStringLiteral("library_inline_inspector"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->isVisible(); }, 5000));
+    auto* preview = inspector->findChild<QLabel*>(QStringLiteral("library_inspector_preview"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->heightForWidth(320), 180) << "a 16:9 box";
+    EXPECT_TRUE(inspector->findChild<QToolButton*>(QStringLiteral("library_inspector_preview_play"))->isVisible());
+    EXPECT_EQ(inspector->findChild<QPushButton*>(QStringLiteral("library_inspector_open"))->text(), QStringLiteral("Play"));
+    EXPECT_FALSE(inspector->findChild<QPushButton*>(QStringLiteral("library_inspector_locate"))->isVisible())
+        << "an available file needs no locating";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !inspector->findChildren<QLabel*>(QStringLiteral("library_inspector_badge")).isEmpty(); }, 20000));
+    QStringList badges;
+    for (QLabel* badge : inspector->findChildren<QLabel*>(QStringLiteral("library_inspector_badge")))
+        badges << QString(badge->text()).remove(QChar(0x2066)).remove(QChar(0x2069));
+    EXPECT_TRUE(badges.contains(QStringLiteral("16:9")) || badges.contains(QStringLiteral("4:3"))) << badges.join(QLatin1Char('|')).toStdString();
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(screen->grab().save(shots + QStringLiteral("/inspector-preview.png")));
+
+    // The more-actions menu moves the item into another folder.
+    moveTarget = collectionId(QStringLiteral("Media"));
+    QTimer::singleShot(0, screen.get(), [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QAction* move = menu->findChild<QAction*>(QStringLiteral("library_inspector_move"));
+        ASSERT_NE(move, nullptr);
+        EXPECT_EQ(move->text(), QStringLiteral("Move to folder"));
+        menu->close();
+        move->trigger();
+    });
+    inspector->findChild<QToolButton*>(QStringLiteral("library_inspector_more"))->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(root + QStringLiteral("/Media/clip.mp4")); }, 20000));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Music/clip.mp4")));
+}
+
+TEST_F(LibraryScreenTest, TheContentsCountTheNodeMarkMissingFilesAndCardsCarryTheirIdsForADrag)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Photos 2024"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowNames(*screen) == QStringList{QStringLiteral("Summer"), QStringLiteral("beach")}; }, 10000))
+        << rowNames(*screen).join(QLatin1Char('|')).toStdString();
+    auto* count = screen->findChild<QLabel*>(QStringLiteral("library_item_count"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), QStringLiteral("%1 items").arg(screen->itemCount() + 1)) << "the node's files and its one folder";
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->model()->rowCount() == 2; }, 10000));
+    EXPECT_EQ(table->model()->index(1, 1).data().toString(), QStringLiteral("JPG ") + l10n(QStringLiteral("navigation.image")));
+
+    // The file goes from the disk behind the library's back: its row is marked missing.
+    ASSERT_TRUE(QFile::remove(root + QStringLiteral("/Media/Photos 2024/beach.jpg")));
+    screen->setGridView(true);
+    screen->setGridView(false);
+    EXPECT_TRUE(table->model()->index(1, 0).data(Qt::ToolTipRole).toString().endsWith(QStringLiteral("Missing")));
+
+    // A card is a drag source of its media id, as a row is.
+    auto* grid = screen->findChild<QListView*>(QStringLiteral("library_contents_grid"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(grid->dragEnabled());
+    const QModelIndex card = grid->model()->index(1, 0);
+    std::unique_ptr<QMimeData> dragged(grid->model()->mimeData({card}));
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_EQ(QString::fromUtf8(dragged->data(dragged->formats().value(0))), screen->items().front().id);
+}
+
+TEST_F(LibraryScreenTest, TheTreeKeysReorderRenameAndDeleteAndAFolderOpensInTheFileManager)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    auto position = [&](const QString& name) {
+        for (const LibraryCollection& c : screen->collections())
+            if (c.name == name)
+                return c.siblingPosition;
+        return qint64(-1);
+    };
+    ASSERT_LT(position(QStringLiteral("Media")), position(QStringLiteral("Music")));
+    const QString music = collectionId(QStringLiteral("Music"));
+    screen->navigator().selectNode(LibraryCollectionSelection{music});
+    QTreeView* tree = treeView(*screen);
+    tree->setFocus();
+
+    QTest::keyClick(tree, Qt::Key_Up, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return position(QStringLiteral("Music")) < position(QStringLiteral("Media")); }, 10000))
+        << "Ctrl+Up moves the folder before its sibling";
+    QTest::keyClick(tree, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_LT(position(QStringLiteral("Music")), position(QStringLiteral("Media"))) << "the first stays first";
+
+    awaitTask(screen->openCollectionFolder(music));
+    EXPECT_EQ(foldersOpened, QStringList{root + QStringLiteral("/Music")});
+
+    namesTyped = {QStringLiteral("Tunes")};
+    QTest::keyClick(tree, Qt::Key_F2);
+    // Done once the database names it too: the rename ends after its folder has moved.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return position(QStringLiteral("Tunes")) >= 0; }, 10000)) << "F2 renames";
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/Tunes")).isDir());
+
+    QTest::keyClick(tree, Qt::Key_Delete);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return position(QStringLiteral("Tunes")) < 0; }, 10000)) << "Delete deletes";
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Tunes")));
+}
+
+TEST_F(LibraryScreenTest, ThePlaylistsModeStillWatchesAndReconcilesTheRoot)
+{
+    QWidget workspace;
+    auto* keeper = new LibraryRootKeeper(makeServices(), &workspace);
+    QSignalSpy reconciled(keeper, &LibraryRootKeeper::reconciled);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keeper->rootWatch()->isArmed() && reconciled.count() >= 1; }, 20000))
+        << "the root is reconciled when the mode opens";
+    auto mediaRows = [&](const QString& name) {
+        return count(QStringLiteral("SELECT COUNT(*) FROM physical_assets WHERE filename = ?"), {name});
+    };
+    EXPECT_EQ(mediaRows(QStringLiteral("song.mp3")), 1);
+
+    // A file copied in while the playlists are shown is in the library after the burst settles.
+    writeFile(QDir(root).filePath(QStringLiteral("Music/later.mp3")));
+    keeper->rootWatch()->noteChange();
+    clock->advance(std::chrono::milliseconds(900));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reconciled.count() >= 2; }, 20000));
+    EXPECT_EQ(mediaRows(QStringLiteral("later.mp3")), 1);
+}
+
+TEST_F(LibraryScreenTest, ANewFolderIsChosenOnceItIsMade)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
+    namesTyped = {QStringLiteral("Live")};
+    awaitTask(screen->createCollection(std::nullopt));
+    ASSERT_TRUE(QFileInfo(root + QStringLiteral("/Music/Live")).isDir());
+    EXPECT_EQ(state->selection(), LibraryNodeSelection(LibraryCollectionSelection{collectionId(QStringLiteral("Live"))}));
 }

@@ -149,9 +149,9 @@ TEST_F(FFmpegTrimTest, TheUseCaseRefusesBadRequestsWithOneErrorAndNoStart)
     auto noTool = std::make_shared<FFmpegDatasource>(locateAt(std::nullopt));
     TrimVideoUseCase without(noTool);
     EXPECT_EQ(finish(without.call(0ms, 5000ms, TrimMode::fast, download)).errorMessage,
-              QStringLiteral("FFmpeg is not installed, so the clip cannot be cut."));
+              QStringLiteral("FFmpeg binary not found. Please install FFmpeg."));
     const auto direct = noTool->trimVideo(folder + QStringLiteral("/Concert.mp4"), folder + QStringLiteral("/x.mp4"), 0ms, 2000ms, TrimMode::fast);
-    EXPECT_EQ(finish(direct).errorMessage, QStringLiteral("FFmpeg is not installed, so the clip cannot be cut."));
+    EXPECT_EQ(finish(direct).errorMessage, QStringLiteral("FFmpeg binary not found. Please install FFmpeg."));
     EXPECT_EQ(direct->values().first().status, TrimStatus::starting);
 }
 

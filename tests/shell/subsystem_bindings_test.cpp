@@ -1,6 +1,9 @@
 // The composition root's bindings of what other subsystems fill: every interface no owner fills is
 // null (so its row or entry stays out), those of the subsystems in the program are theirs, and an
 // owner bound in the root reaches the screens that read it.
+#include "core/database/app_database.h"
+#include "core/database/queries/library_queries.h"
+#include "core/database/table_writes.h"
 #include "core/navigation/browser_navigation_request.h"
 #include "core/navigation/navigation_notifier.h"
 #include "core/navigation/studio_launch_request.h"
@@ -10,6 +13,9 @@
 #include "core/widgets/brand_switch.h"
 #include "features/browser/presentation/providers/youtube_stream_capture.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
+#include "features/library/domain/repositories/library_repository.h"
+#include "features/library/presentation/providers/library_providers.h"
+#include "features/player/presentation/providers/player_providers.h"
 #include "features/settings/presentation/providers/settings_hooks.h"
 #include "features/home/presentation/providers/home_data_providers.h"
 #include "features/home/presentation/history/download_history_query_provider.h"
@@ -20,6 +26,8 @@
 #include "support/await.h"
 #include "support/temp_environment.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -110,6 +118,48 @@ TEST_F(SubsystemBindings, AnOwnerBoundInTheRootReachesTheHistoryQuery)
     EXPECT_EQ(container.read(downloadHistoryQueryProvider).query().downloadIdsWithProgress, (QSet<qint64>{4, 9}));
     container.read(filterProvider).updateSearchQuery(QStringLiteral("live"));
     EXPECT_EQ(container.read(downloadHistoryQueryProvider).query().downloadIdsWithProgress, (QSet<qint64>{4, 9}));
+}
+
+TEST_F(SubsystemBindings, ALibraryMoveLeavesAloneTheFileThePlayerHasOpen)
+{
+    ProviderContainer container;
+    bindSubsystems(container, std::make_shared<ProgramStartupSubsystems>());
+    const QString root = env.path(QStringLiteral("Library"));
+    std::shared_ptr<LibraryRepository> library = container.readShared(libraryRepositoryProvider);
+    const Result<LibraryCollection> box = awaitTask(library->createCollection(root, QStringLiteral("Box"), std::nullopt));
+    ASSERT_TRUE(box.isSuccess());
+    const QString folder = root + QStringLiteral("/Box");
+    const QString file = folder + QStringLiteral("/open.mp4");
+    {
+        QFile media(file);
+        ASSERT_TRUE(media.open(QIODevice::WriteOnly));
+        media.write("media");
+    }
+    db::DownloadsCompanion row;
+    row.url = QStringLiteral("https://media.test/open.mp4");
+    row.filename = QStringLiteral("open.mp4");
+    row.savePath = folder;
+    row.status = QStringLiteral("completed");
+    row.downloadMethod = QStringLiteral("native");
+    const QString collection = box.dataOrNull()->id;
+    std::shared_ptr<db::AppDatabase> database = container.readShared(db::databaseProvider);
+    awaitFuture(database->run<qint64>(std::function<qint64(db::SqliteConnection&)>([row, collection](db::SqliteConnection& c) {
+        const qint64 id = db::insertInto(c, row);
+        db::upsertCollectionAssignment(c, collection, id);
+        return id;
+    })));
+
+    // The player's current media is the file: the collection's folder may not move under it.
+    container.read(currentMediaProvider).set(file);
+    const Result<LibraryCollection> renamed = awaitTask(library->renameCollection(collection, root, QStringLiteral("Crate")));
+    ASSERT_TRUE(renamed.isFailure());
+    EXPECT_EQ(renamed.exceptionOrNull()->message(), QStringLiteral("Move unavailable while this file is open in the player"));
+    EXPECT_TRUE(QFileInfo::exists(file));
+
+    // Once the player has let it go, the rename goes ahead.
+    container.read(currentMediaProvider).set(std::nullopt);
+    EXPECT_TRUE(awaitTask(library->renameCollection(collection, root, QStringLiteral("Crate"))).isSuccess());
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Crate/open.mp4")));
 }
 
 } // namespace

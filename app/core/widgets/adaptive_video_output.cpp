@@ -1,5 +1,7 @@
 #include "core/widgets/adaptive_video_output.h"
 
+#include "core/platform/display_sleep_inhibitor.h"
+
 #include "core/widgets/video_output_controller.h"
 
 #include <QResizeEvent>
@@ -66,6 +68,7 @@ AdaptiveVideoOutput::AdaptiveVideoOutput(VideoOutputController* controller, Vide
                                          std::shared_ptr<Clock> clock)
     : QWidget(parent), m_controller(controller), m_fit(fit), m_adaptive(adaptive), m_clock(std::move(clock))
 {
+    m_awake = new DisplaySleepInhibitor(QStringLiteral("Playing a video"), QDBusConnection::sessionBus(), std::nullopt, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (m_controller) {
@@ -95,6 +98,7 @@ void AdaptiveVideoOutput::bindSourceSize()
     if (!m_controller || !m_controller->player())
         return;
     ShellMediaPlayer* player = m_controller->player().get();
+    m_sourceConnections << connect(player, &ShellMediaPlayer::playingChanged, this, &AdaptiveVideoOutput::updateDisplayAwake);
     m_sourceWidth = player->videoWidth();
     m_sourceHeight = player->videoHeight();
     const int binding = m_bindingGeneration;
@@ -119,6 +123,29 @@ void AdaptiveVideoOutput::unbindSourceSize()
         disconnect(connection);
 }
 
+void AdaptiveVideoOutput::updateDisplayAwake()
+{
+    const std::shared_ptr<ShellMediaPlayer> player = m_controller ? m_controller->player() : nullptr;
+    m_awake->setHeld(isVisible() && player && !player->isDisposed() && player->playing());
+}
+
+bool AdaptiveVideoOutput::keepsDisplayAwake() const
+{
+    return m_awake->held();
+}
+
+void AdaptiveVideoOutput::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateDisplayAwake();
+}
+
+void AdaptiveVideoOutput::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    updateDisplayAwake();
+}
+
 void AdaptiveVideoOutput::setInputs(VideoOutputController* controller, VideoFit fit, bool adaptive)
 {
     if (controller != m_controller) {
@@ -137,6 +164,7 @@ void AdaptiveVideoOutput::setInputs(VideoOutputController* controller, VideoFit 
             m_video->show();
         }
         bindSourceSize();
+        updateDisplayAwake();
     }
     const bool changed = fit != m_fit || adaptive != m_adaptive;
     m_fit = fit;

@@ -13,6 +13,7 @@
 
 namespace tarvo {
 
+class DisplaySleepInhibitor;
 class VideoOutputController;
 
 // How the picture fits its box.
@@ -26,7 +27,8 @@ QSize calculateAdaptiveVideoOutputSize(VideoFit fit, QSizeF box, QSizeF source, 
 // Keeps a video output's texture no larger than its box shows: after every layout, source-size
 // change or new fit it asks the controller for the needed size, 120 ms after the target last
 // changed and only when it moved by 24 pixels or more from what was last asked; unadaptive, it
-// asks once for the video's own size. The video view itself is shown unchanged.
+// asks once for the video's own size. The video view itself is shown unchanged. While it is on
+// screen and its player plays, the display is kept awake.
 class AdaptiveVideoOutput : public QWidget {
     Q_OBJECT
 public:
@@ -45,9 +47,13 @@ public:
     std::optional<QSize> lastScheduledSize() const { return m_lastScheduled; }
     std::optional<QSize> lastAppliedSize() const { return m_lastApplied; }
     bool automaticSizeRequested() const { return m_automaticRequested; }
+    // Whether the output asks the desktop to keep the display awake now.
+    bool keepsDisplayAwake() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void scheduleResize();
@@ -55,6 +61,7 @@ private:
     void unbindSourceSize();
     void cancelTimer();
     void requestScheduled(QSize target, int generation);
+    void updateDisplayAwake();
 
     QPointer<VideoOutputController> m_controller;
     QPointer<QWidget> m_video;
@@ -72,6 +79,7 @@ private:
     int m_bindingGeneration = 0;
     bool m_automaticRequested = false;
     QList<QMetaObject::Connection> m_sourceConnections;
+    DisplaySleepInhibitor* m_awake = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

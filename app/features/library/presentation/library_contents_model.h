@@ -58,15 +58,13 @@ private:
     QStringList m_headers;
 };
 
-// The grid's cards: the plain name under the icon, as the cards have always shown it, with no
-// path as a tip and no media ids for a drag.
+// The grid's cards: the plain name under the icon, with no path as a tip; a drag carries the
+// media ids of the cards, as one of the table's rows does.
 class LibraryContentsCards : public QIdentityProxyModel {
     Q_OBJECT
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
     QVariant data(const QModelIndex& index, int role) const override;
-    QStringList mimeTypes() const override { return QAbstractItemModel::mimeTypes(); }
-    QMimeData* mimeData(const QModelIndexList& indexes) const override { return QAbstractItemModel::mimeData(indexes); }
 };
 
 } // namespace tarvo

@@ -2,6 +2,7 @@
 
 #include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/keyed_tree_model.h"
 #include "features/library/presentation/library_compact_inspector.h"
@@ -9,6 +10,7 @@
 #include "features/library/presentation/library_refusal_text.h"
 #include "features/library/presentation/library_root_watch.h"
 #include "features/library/presentation/library_screen_shared.h"
+#include "features/library/presentation/providers/library_providers.h"
 
 #include <QDropEvent>
 #include <QFileInfo>
@@ -29,9 +31,62 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace tarvo {
 
 using namespace library_screen;
+
+namespace {
+
+// The grip between two panes: a drag hands its distance along the reading direction, its end
+// stores the widths.
+class PaneResizeHandle : public QWidget {
+public:
+    PaneResizeHandle(std::function<void(int)> dragged, std::function<void()> ended, QWidget* parent)
+        : QWidget(parent), m_dragged(std::move(dragged)), m_ended(std::move(ended))
+    {
+        setFixedWidth(6);
+        setCursor(Qt::SplitHCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return;
+        m_lastX = int(event->globalPosition().x());
+        m_dragging = true;
+        event->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!m_dragging)
+            return;
+        const int x = int(event->globalPosition().x());
+        const int distance = layoutDirection() == Qt::RightToLeft ? m_lastX - x : x - m_lastX;
+        m_lastX = x;
+        if (distance != 0)
+            m_dragged(distance);
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (!m_dragging || event->button() != Qt::LeftButton)
+            return;
+        m_dragging = false;
+        m_ended();
+        event->accept();
+    }
+
+private:
+    std::function<void(int)> m_dragged;
+    std::function<void()> m_ended;
+    int m_lastX = 0;
+    bool m_dragging = false;
+};
+
+} // namespace
 
 LibraryScreen::LibraryScreen(LibraryScreenServices services, LibraryScreenMode mode, QWidget* parent)
     : QWidget(parent), m_services(std::move(services)), m_mode(mode), m_state(m_services.state), m_navigator(*m_state)
@@ -61,7 +116,15 @@ LibraryScreen::LibraryScreen(LibraryScreenServices services, LibraryScreenMode m
         restorePreferences();
         QCoro::Task<> watching = watchLibraryRoot(root());
         QCoro::connect(std::move(watching), this, [] {});
+        QCoro::Task<> recovering = readRecovery(false);
+        QCoro::connect(std::move(recovering), this, [] {});
     });
+    if (m_services.recovery) {
+        connect(m_services.recovery.get(), &LibraryRecovery::reportChanged, this, [this](const LibraryRecoveryReport& report) {
+            m_unresolved = report.unresolved;
+            applyLayout();
+        });
+    }
 }
 
 LibraryScreen::~LibraryScreen() = default;
@@ -84,12 +147,17 @@ void LibraryScreen::buildExplorer()
     m_progress->hide();
     outer->addWidget(m_progress);
 
+    // The tone at 10 % behind the text and 45 % on the border (an eight-digit name would put the
+    // alpha first and read as another colour).
     auto banner = [this, outer](const QString& name, QStyle::StandardPixmap icon, QLabel*& text, const QString& colour) {
         auto* box = new QWidget(this);
         box->setObjectName(name);
         box->setAttribute(Qt::WA_StyledBackground);
-        box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 6px; }")
-                               .arg(name, colour + QStringLiteral("1a"), colour + QStringLiteral("73")));
+        const QColor tone(colour);
+        auto rgba = [&tone](double alpha) {
+            return QStringLiteral("rgba(%1, %2, %3, %4)").arg(tone.red()).arg(tone.green()).arg(tone.blue()).arg(int(std::lround(alpha * 255)));
+        };
+        box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 6px; }").arg(name, rgba(0.10), rgba(0.45)));
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(10, 8, 10, 8);
         row->setSpacing(8);
@@ -104,6 +172,20 @@ void LibraryScreen::buildExplorer()
         box->hide();
         return box;
     };
+    m_recoveryBanner = banner(QStringLiteral("library_recovery_banner"), QStyle::SP_MessageBoxWarning, m_recoveryText,
+                              QColor::fromRgba(AppTheme::installed().scheme.tertiary).name());
+    m_recoveryText->setWordWrap(false);
+    m_recoveryText->setObjectName(QStringLiteral("library_recovery_text"));
+    m_recoveryRetry = new QPushButton(m_recoveryBanner);
+    m_recoveryRetry->setObjectName(QStringLiteral("library_recovery_retry"));
+    m_recoveryRetry->setFlat(true);
+    m_recoveryRetry->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    m_recoveryRetry->setIconSize(QSize(17, 17));
+    static_cast<QHBoxLayout*>(m_recoveryBanner->layout())->addWidget(m_recoveryRetry);
+    connect(m_recoveryRetry, &QPushButton::clicked, this, [this] {
+        QCoro::Task<> recovering = readRecovery(true);
+        QCoro::connect(std::move(recovering), this, [] {});
+    });
     m_offlineBanner = banner(QStringLiteral("library_storage_offline"), QStyle::SP_DriveNetIcon, m_offlineText,
                              QStringLiteral("#b45309"));
     m_unavailableBanner = banner(QStringLiteral("library_collection_unavailable"), QStyle::SP_DirClosedIcon,
@@ -125,9 +207,12 @@ void LibraryScreen::buildExplorer()
     m_mainRow->setObjectName(QStringLiteral("library-main-row"));
     auto* row = new QHBoxLayout(m_mainRow);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setSpacing(0);
     m_treePane = buildTreePane();
     row->addWidget(m_treePane);
+    m_treeHandle = new PaneResizeHandle([this](int distance) { dragPane(true, distance); }, [this] { persistPaneWidths(); }, m_mainRow);
+    m_treeHandle->setObjectName(QStringLiteral("library_tree_resize_handle"));
+    row->addWidget(m_treeHandle);
     m_column = new QWidget(m_mainRow);
     // The toolbar's controls never hold the window wider: the layout's widths decide what shows.
     m_column->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -137,6 +222,10 @@ void LibraryScreen::buildExplorer()
     column->addWidget(buildToolbar());
     column->addWidget(buildContents(), 1);
     row->addWidget(m_column, 1);
+    m_inspectorHandle =
+        new PaneResizeHandle([this](int distance) { dragPane(false, distance); }, [this] { persistPaneWidths(); }, m_mainRow);
+    m_inspectorHandle->setObjectName(QStringLiteral("library_inspector_resize_handle"));
+    row->addWidget(m_inspectorHandle);
     m_inspector = buildInspector();
     row->addWidget(m_inspector);
     outer->addWidget(m_mainRow, 1);
@@ -164,6 +253,8 @@ void LibraryScreen::buildExplorer()
 void LibraryScreen::retranslate()
 {
     m_offlineText->setText(lx(QStringLiteral("storageOfflineBody")));
+    m_recoveryText->setText(lxp(QStringLiteral("fileOperationsNeedAttention"), m_unresolved));
+    m_recoveryRetry->setText(l10n(QStringLiteral("common.retry")));
     m_unavailableText->setText(lx(QStringLiteral("collectionFolderUnavailable")));
     m_recreateButton->setText(lx(QStringLiteral("recreateFolder")));
     m_folderFilter->setPlaceholderText(lx(QStringLiteral("filterFolders")));
@@ -340,6 +431,9 @@ void LibraryScreen::applyLayout()
     const int padding = int(libraryScreenSidePadding(width()));
     layout()->setContentsMargins(padding, 4, padding, 12);
     m_progress->setVisible(m_operationRunning);
+    m_recoveryBanner->setVisible(m_unresolved > 0);
+    if (m_unresolved > 0)
+        m_recoveryText->setText(lxp(QStringLiteral("fileOperationsNeedAttention"), m_unresolved));
     m_offlineBanner->setVisible(m_state->storageOffline());
     m_unavailableBanner->setVisible(std::holds_alternative<LibraryCollectionSelection>(m_state->selection()) &&
                                     m_selectedFolderAvailable == false);
@@ -371,12 +465,14 @@ void LibraryScreen::applyLayout()
         m_treePane->setFixedWidth(int(m_treeWidth));
         m_treePane->show();
     }
+    m_treeHandle->setVisible(!m_layout.compact);
     // The compact inspector holds the panel while it is open, at the end side of the screen: the
     // contents give up that room rather than lie under it.
     if (!m_compactInspector->isOpen()) {
         m_inspector->setFixedWidth(int(m_inspectorWidth));
         m_inspector->setVisible(m_layout.showInspector);
     }
+    m_inspectorHandle->setVisible(m_layout.showInspector && !m_compactInspector->isOpen());
     const int underPanel =
         m_compactInspector->isOpen() ? std::max(0, LibraryCompactInspector::panelWidth(width()) - padding + 8) : 0;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -444,11 +540,42 @@ bool LibraryScreen::eventFilter(QObject* watched, QEvent* event)
         drag->acceptProposedAction();
         return true;
     }
+    // The tree's keys act on the chosen collection: F2 renames it, Delete deletes it, Ctrl with
+    // Up or Down moves it among its siblings.
+    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const auto* chosen = std::get_if<LibraryCollectionSelection>(&m_state->selection());
+        if (chosen) {
+            const QString id = chosen->collectionId;
+            QCoro::Task<> running;
+            bool handled = true;
+            if (key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier)
+                running = renameCollection(id);
+            else if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier)
+                running = deleteCollection(id);
+            else if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && key->modifiers() == Qt::ControlModifier)
+                running = reorderCollection(id, key->key() == Qt::Key_Up ? -1 : 1);
+            else
+                handled = false;
+            if (handled) {
+                QCoro::connect(std::move(running), this, [] {});
+                return true;
+            }
+        }
+    }
     if ((watched == m_table || watched == m_grid) && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {
             clearSelection();
             return true;
+        }
+        // Enter opens the focused media item, as a double click does.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            const QModelIndex current = watched == m_table ? m_table->currentIndex() : m_grid->currentIndex();
+            if (current.isValid() && current.data(kKindRole).toInt() == kItemRow) {
+                openItem(current.data(kNodeRole).toString());
+                return true;
+            }
         }
         if (key->matches(QKeySequence::SelectAll)) {
             QStringList ids;
@@ -538,6 +665,53 @@ QCoro::Task<> LibraryScreen::reconcileQuietly()
     } catch (const std::exception& e) {
         appLogger().warning(QStringLiteral("Library reconciliation failed"), exceptionText(e));
     }
+}
+
+QCoro::Task<> LibraryScreen::readRecovery(bool again)
+{
+    if (!m_services.recovery)
+        co_return;
+    QPointer<LibraryScreen> self(this);
+    std::shared_ptr<LibraryRecovery> recovery = m_services.recovery;
+    // Opening the screen replays nothing: the program's start does that, in its order, and the
+    // screen shows the report it left (or the one that arrives later).
+    if (!again) {
+        if (recovery->last()) {
+            m_unresolved = recovery->last()->unresolved;
+            applyLayout();
+        }
+        Q_EMIT recoveryReported();
+        co_return;
+    }
+    try {
+        QCoro::Task<LibraryRecoveryReport> reading = recovery->rerun();
+        const LibraryRecoveryReport report = co_await reading;
+        if (!self)
+            co_return;
+        m_unresolved = report.unresolved;
+        applyLayout();
+    } catch (const std::exception& e) {
+        appLogger().warning(QStringLiteral("Library recovery failed"), exceptionText(e));
+    }
+    if (self)
+        Q_EMIT recoveryReported();
+}
+
+// Dragging the tree's grip widens the tree; dragging the inspector's towards the contents widens
+// the inspector.
+void LibraryScreen::dragPane(bool tree, int distance)
+{
+    if (tree)
+        m_treeWidth = std::clamp(m_treeWidth + distance, 220.0, 420.0);
+    else
+        m_inspectorWidth = std::clamp(m_inspectorWidth - distance, 280.0, 480.0);
+    applyLayout();
+}
+
+void LibraryScreen::persistPaneWidths()
+{
+    if (m_services.preferences)
+        saveLibraryPaneWidths(*m_services.preferences, m_treeWidth, m_inspectorWidth);
 }
 
 QCoro::Task<> LibraryScreen::recreateCollectionDirectory(QString id)

@@ -39,9 +39,16 @@ class LibraryAnnotationsPanel;
 class LibraryCompactInspector;
 class LibraryContentsCards;
 class LibraryContentsModel;
+class LibraryRecovery;
 class LibraryRootWatch;
 
 enum class LibraryScreenMode { folders, playlists };
+
+// The width and height divided by their greatest common divisor ("16:9"); none unless both are
+// known and above 0.
+std::optional<QString> libraryAspectRatio(std::optional<qint64> width, std::optional<qint64> height);
+// The inspector preview's badges, those known, in order: container, resolution, aspect ratio, frame rate.
+QStringList libraryPreviewBadges(const LibraryMediaMetadata& facts);
 
 // The questions the screen asks the user; the defaults are modal dialogs, tests answer in place.
 struct LibraryScreenPrompts {
@@ -93,12 +100,40 @@ struct LibraryScreenServices {
     std::function<void()> openPlaylists;
     // Asks for the Library Root's confirmation before a write; none: only a confirmed root is written.
     std::function<QCoro::Task<bool>(QWidget* context)> confirmLibraryRoot;
+    // Opens a folder in the desktop's file manager.
+    std::function<QCoro::Task<ProcessResult>(QString folder)> openFolder;
     // Opens a file with the system's default program.
     std::function<QCoro::Task<ProcessResult>(QString path)> openFile;
     std::function<void(const LibraryMediaItem&)> revealItem;
     // Lets the downloads list check again which completed files are missing.
     std::function<QCoro::Task<>()> revalidateCompletedFiles;
+    // The journal's replay: its unresolved count shows as a banner; refresh and retry run it again.
+    std::shared_ptr<LibraryRecovery> recovery;
     LibraryScreenPrompts prompts = LibraryScreenPrompts::dialogs();
+};
+
+// The watch of the Library Root where the explorer is not shown (the library's playlists mode):
+// the root is reconciled with the database when it opens and after each burst of changes on
+// disk, as the explorer does, without reports.
+class LibraryRootKeeper : public QObject {
+    Q_OBJECT
+public:
+    LibraryRootKeeper(LibraryScreenServices services, QObject* parent);
+
+    LibraryRootWatch* rootWatch() const { return m_watch; }
+    int reconciliations() const { return m_reconciliations; }
+
+Q_SIGNALS:
+    void reconciled();
+
+private:
+    QCoro::Task<> watchRoot(QString root);
+    QCoro::Task<> reconcile();
+
+    LibraryScreenServices m_services;
+    LibraryRootWatch* m_watch = nullptr;
+    quint64 m_generation = 0;
+    int m_reconciliations = 0;
 };
 
 // The media library explorer: the folder tree under the Library Root, a toolbar with breadcrumb,
@@ -123,6 +158,10 @@ public:
     bool gridView() const { return m_gridView; }
     LibraryRootWatch* rootWatch() const { return m_watch; }
     int reconciliations() const { return m_reconciliations; }
+    double treeWidth() const { return m_treeWidth; }
+    double inspectorWidth() const { return m_inspectorWidth; }
+    // The unresolved file operations of the last replay of the journal.
+    int unresolvedOperations() const { return m_unresolved; }
 
     // The commands, as the toolbar, menus and keys start them.
     QCoro::Task<> refreshLibrary();
@@ -133,6 +172,9 @@ public:
     QCoro::Task<> deleteCollection(QString collectionId);
     // Under another parent (or the root); the folder itself and its descendants are not offered.
     QCoro::Task<> moveCollection(QString collectionId);
+    // One place up (-1) or down (+1) among its siblings; nothing at either end.
+    QCoro::Task<> reorderCollection(QString collectionId, int delta);
+    QCoro::Task<> openCollectionFolder(QString collectionId);
     QCoro::Task<> importMedia(bool folder, std::optional<QString> collectionId);
     QCoro::Task<> moveItems(QStringList mediaIds, std::optional<QString> targetCollectionId);
     QCoro::Task<> moveSelectedItems();
@@ -155,6 +197,7 @@ Q_SIGNALS:
     void itemsLoaded();
     void collectionsLoaded();
     void reconciled();
+    void recoveryReported();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -187,6 +230,9 @@ private:
     void restorePreferences();
     QCoro::Task<> watchLibraryRoot(QString root);
     QCoro::Task<> reconcileQuietly();
+    QCoro::Task<> readRecovery(bool again);
+    void dragPane(bool tree, int distance);
+    void persistPaneWidths();
     QCoro::Task<> recreateCollectionDirectory(QString id);
     // The collection, once the root may be written; none when it is gone or writing is refused.
     QCoro::Task<std::optional<LibraryCollection>> writableCollection(QString collectionId);
@@ -242,6 +288,12 @@ private:
     std::optional<bool> m_selectedFolderAvailable;
 
     QProgressBar* m_progress = nullptr;
+    QWidget* m_recoveryBanner = nullptr;
+    QLabel* m_recoveryText = nullptr;
+    QPushButton* m_recoveryRetry = nullptr;
+    int m_unresolved = 0;
+    QWidget* m_treeHandle = nullptr;
+    QWidget* m_inspectorHandle = nullptr;
     QWidget* m_offlineBanner = nullptr;
     QLabel* m_offlineText = nullptr;
     QWidget* m_unavailableBanner = nullptr;
@@ -279,6 +331,7 @@ private:
     QListView* m_grid = nullptr;
     QLabel* m_empty = nullptr;
     QLabel* m_pageLabel = nullptr;
+    QLabel* m_itemCountLabel = nullptr;
     QToolButton* m_prevPage = nullptr;
     QToolButton* m_nextPage = nullptr;
     QWidget* m_inspector = nullptr;
@@ -292,6 +345,10 @@ private:
     QPushButton* m_inspectorLocateButton = nullptr;
     QPushButton* m_inspectorPlaylistButton = nullptr;
     QToolButton* m_inspectorClose = nullptr;
+    QToolButton* m_inspectorMore = nullptr;
+    QLabel* m_inspectorPreview = nullptr;
+    QToolButton* m_inspectorPreviewPlay = nullptr;
+    QWidget* m_inspectorBadges = nullptr;
     QVBoxLayout* m_annotationsSlot = nullptr;
     QPointer<LibraryAnnotationsPanel> m_annotations;
     bool m_rebuilding = false;

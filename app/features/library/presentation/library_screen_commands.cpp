@@ -92,6 +92,9 @@ QCoro::Task<> LibraryScreen::refreshLibrary()
         co_return;
     m_operationRunning = false;
     applyLayout();
+    // The journal is replayed again, so the banner shows what is still unresolved.
+    QCoro::Task<> recovering = readRecovery(true);
+    co_await recovering;
 }
 
 QCoro::Task<bool> LibraryScreen::ensureWritableLibraryRoot()
@@ -139,10 +142,14 @@ QCoro::Task<> LibraryScreen::createCollection(std::optional<QString> parentId)
     const Result<LibraryCollection> created = co_await task;
     if (!self)
         co_return;
-    if (created.isFailure())
+    if (created.isFailure()) {
         showError(libraryFailureText(*created.exceptionOrNull()));
-    else if (parentId)
+        co_return;
+    }
+    if (parentId)
         m_expanded.insert(*parentId);
+    // The new folder is where the user goes next.
+    selectNode(LibraryCollectionSelection{created.dataOrNull()->id}, false);
 }
 
 QCoro::Task<std::optional<LibraryCollection>> LibraryScreen::writableCollection(QString collectionId)
@@ -482,6 +489,50 @@ void LibraryScreen::copyItemPath(const QString& mediaId)
     }
 }
 
+QCoro::Task<> LibraryScreen::reorderCollection(QString collectionId, int delta)
+{
+    const std::optional<LibraryCollection> moved = collectionById(collectionId);
+    if (!moved)
+        co_return;
+    QList<LibraryCollection> siblings;
+    for (const LibraryCollection& c : m_collections)
+        if (c.parentId == moved->parentId)
+            siblings << c;
+    std::stable_sort(siblings.begin(), siblings.end(),
+                     [](const LibraryCollection& a, const LibraryCollection& b) { return a.siblingPosition < b.siblingPosition; });
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < siblings.size(); ++i)
+        if (siblings.at(i).id == collectionId)
+            at = i;
+    const qsizetype target = at + delta;
+    if (at < 0 || target < 0 || target >= siblings.size())
+        co_return;
+    QPointer<LibraryScreen> self(this);
+    QCoro::Task<Result<LibraryCollection>> moving = m_services.repository->moveCollection(collectionId, root(), moved->parentId, target);
+    const Result<LibraryCollection> result = co_await moving;
+    if (self && result.isFailure())
+        showError(libraryFailureText(*result.exceptionOrNull()));
+}
+
+QCoro::Task<> LibraryScreen::openCollectionFolder(QString collectionId)
+{
+    QPointer<LibraryScreen> self(this);
+    QCoro::Task<Result<QString>> resolving = m_services.repository->resolveCollectionPath(collectionId, root());
+    const Result<QString> path = co_await resolving;
+    if (!self)
+        co_return;
+    if (path.isFailure()) {
+        showError(libraryFailureText(*path.exceptionOrNull()));
+        co_return;
+    }
+    if (!m_services.openFolder)
+        co_return;
+    QCoro::Task<ProcessResult> opening = m_services.openFolder(*path.dataOrNull());
+    const ProcessResult opened = co_await opening;
+    if (self && opened.exitCode != 0)
+        showError(lx(QStringLiteral("openFolderFailed"), {{QStringLiteral("error"), opened.stderrText}}));
+}
+
 void LibraryScreen::showTreeMenu(const QPoint& position)
 {
     const QModelIndex index = m_tree->indexAt(position);
@@ -501,6 +552,18 @@ void LibraryScreen::showTreeMenu(const QPoint& position)
         QCoro::connect(std::move(importing), this, [] {});
     });
     if (isCollection) {
+        menu.addAction(lx(QStringLiteral("openFolder")), this, [this, id] {
+            QCoro::Task<> opening = openCollectionFolder(id);
+            QCoro::connect(std::move(opening), this, [] {});
+        });
+        menu.addAction(lx(QStringLiteral("moveUp")), this, [this, id] {
+            QCoro::Task<> moving = reorderCollection(id, -1);
+            QCoro::connect(std::move(moving), this, [] {});
+        });
+        menu.addAction(lx(QStringLiteral("moveDown")), this, [this, id] {
+            QCoro::Task<> moving = reorderCollection(id, 1);
+            QCoro::connect(std::move(moving), this, [] {});
+        });
         menu.addAction(lx(QStringLiteral("renameFolder")), this, [this, id] {
             QCoro::Task<> renaming = renameCollection(id);
             QCoro::connect(std::move(renaming), this, [] {});

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -83,6 +84,7 @@ QWidget* LibraryScreen::buildTreePane()
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setAcceptDrops(true);
     m_tree->viewport()->installEventFilter(this);
+    m_tree->installEventFilter(this);
     const auto nodeId = [](const QModelIndex& index) { return index.siblingAtColumn(0).data(kNodeRole).toString(); };
     connect(m_tree, &QTreeView::clicked, this, [this, nodeId](const QModelIndex& index) {
         if (!m_rebuilding && index.isValid())
@@ -143,6 +145,10 @@ QWidget* LibraryScreen::buildContents()
     m_grid->setIconSize(QSize(48, 48));
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Cards travel onto the folder tree as rows do.
+    m_grid->setMovement(QListView::Static);
+    m_grid->setDragEnabled(true);
+    m_grid->setDragDropMode(QAbstractItemView::DragOnly);
     m_grid->installEventFilter(this);
     m_empty = new QLabel(box);
     m_empty->setObjectName(QStringLiteral("library_empty"));
@@ -190,6 +196,9 @@ QWidget* LibraryScreen::buildContents()
     connect(m_grid, &QListView::customContextMenuRequested, this, &LibraryScreen::showContentsMenu);
 
     auto* pager = new QHBoxLayout();
+    m_itemCountLabel = new QLabel(box);
+    m_itemCountLabel->setObjectName(QStringLiteral("library_item_count"));
+    pager->addWidget(m_itemCountLabel);
     pager->addStretch(1);
     // The pager's arrows point back and on in the reading direction.
     m_prevPage = libraryIconButton(box, QStringLiteral("library_page_previous"), QStyle::SP_ArrowLeft);
@@ -316,15 +325,19 @@ void LibraryScreen::rebuildContents()
         row.shown[3] = locale.toString(folder.updatedAt, QLocale::ShortFormat);
     }
     for (const LibraryMediaItem& item : m_items) {
-        const QStyle::StandardPixmap icon = item.isAvailable() ? QStyle::SP_FileIcon : QStyle::SP_MessageBoxWarning;
+        // A file gone from the disk is marked missing, whatever its record still says.
+        const bool missing = !item.isAvailable() || !QFileInfo::exists(item.fullPath());
+        const QStyle::StandardPixmap icon = missing ? QStyle::SP_MessageBoxWarning : QStyle::SP_FileIcon;
         LibraryContentsRow& row = rows.emplace_back();
         row.kind = kItemRow;
         row.id = item.id;
         row.icon = style()->standardIcon(icon);
         row.iconKey = icon;
         setRunColumn(row, 0, item.displayTitle());
-        row.tip = leftToRightRun(item.fullPath());
-        row.shown[1] = itemKind(item);
+        row.tip = leftToRightRun(item.fullPath()) + (missing ? QStringLiteral("\n") + lx(QStringLiteral("missing")) : QString());
+        // The extension in capitals, then the kind: "MP4 Video"; a name without one starts with the blank.
+        const int dot = item.filename.lastIndexOf(QLatin1Char('.'));
+        row.shown[1] = (dot < 0 ? QString() : item.filename.mid(dot + 1).toUpper()) + QLatin1Char(' ') + itemKind(item);
         setRunColumn(row, 2, FileUtils::formatBytes(item.sizeBytes));
         row.shown[3] = locale.toString(item.updatedAt, QLocale::ShortFormat);
     }
@@ -339,6 +352,9 @@ void LibraryScreen::rebuildContents()
         m_empty->setText(m_state->searchActive() ? lx(QStringLiteral("noSearchResults")) : lx(QStringLiteral("emptyFolder")));
     m_contentsStack->setCurrentWidget(empty ? static_cast<QWidget*>(m_empty)
                                             : m_gridView ? static_cast<QWidget*>(m_grid) : m_table);
+    // The count of the whole node: its items on every page and, outside a search, its folders.
+    m_itemCountLabel->setText(m_itemsLoaded ? lxp(QStringLiteral("itemCount"), m_itemCount + (m_state->searchActive() ? 0 : childCollections().size()))
+                                            : l10n(QStringLiteral("common.loading")));
     const qint64 pages = std::max<qint64>(1, (m_itemCount + kLibraryPageSize - 1) / kLibraryPageSize);
     m_pageLabel->setText(lx(QStringLiteral("pageOf"), {{QStringLiteral("page"), QString::number(m_state->page() + 1)},
                                                        {QStringLiteral("pages"), QString::number(pages)}}));

@@ -16,6 +16,9 @@
 #include "features/library/data/services/library_recovery_gate.h"
 #include "features/library/data/services/library_root_service.h"
 
+#include "features/settings/presentation/providers/settings_providers.h"
+
+#include <QCoroSignal>
 #include <QCoroTask>
 #include <QDir>
 #include <QFileInfo>
@@ -68,6 +71,64 @@ const Provider<LibraryFileOperationRecoveryService> libraryRecoveryServiceProvid
                                                                      std::make_shared<LibraryFileUsagePolicy>());
     },
     "libraryRecoveryServiceProvider"};
+
+LibraryRecovery::LibraryRecovery(Replay replay, QObject* parent) : QObject(parent), m_replay(std::move(replay)) {}
+
+QCoro::Task<LibraryRecoveryReport> LibraryRecovery::report()
+{
+    if (m_last && !m_running)
+        co_return *m_last;
+    QCoro::Task<LibraryRecoveryReport> replaying = replay();
+    co_return co_await replaying;
+}
+
+QCoro::Task<LibraryRecoveryReport> LibraryRecovery::rerun()
+{
+    if (!m_running)
+        m_last.reset();
+    QCoro::Task<LibraryRecoveryReport> replaying = replay();
+    co_return co_await replaying;
+}
+
+QCoro::Task<LibraryRecoveryReport> LibraryRecovery::replay()
+{
+    if (m_running) {
+        const LibraryRecoveryReport shared = co_await qCoro(this, &LibraryRecovery::reportChanged);
+        co_return shared;
+    }
+    m_running = true;
+    LibraryRecoveryReport report;
+    try {
+        QCoro::Task<LibraryRecoveryReport> replaying = m_replay ? m_replay() : []() -> QCoro::Task<LibraryRecoveryReport> {
+            co_return LibraryRecoveryReport{};
+        }();
+        report = co_await replaying;
+    } catch (...) {
+        m_running = false;
+        throw;
+    }
+    m_running = false;
+    m_last = report;
+    Q_EMIT reportChanged(report);
+    co_return report;
+}
+
+// For an unconfirmed root, and so while a change of root is pending, the journal stays untouched.
+const Provider<LibraryRecovery> libraryRecoveryProvider{
+    [](ProviderRef& ref) {
+        std::shared_ptr<SettingsSelection<QString>> downloadPath = ref.readShared(downloadPathProvider);
+        std::shared_ptr<LibraryRootService> roots = ref.readShared(libraryRootServiceProvider);
+        std::shared_ptr<LibraryFileOperationRecoveryService> recovery = ref.readShared(libraryRecoveryServiceProvider);
+        return std::make_shared<LibraryRecovery>([downloadPath, roots, recovery]() -> QCoro::Task<LibraryRecoveryReport> {
+            const QString root = downloadPath->value();
+            QCoro::Task<bool> confirming = roots->isConfirmed(root);
+            if (!co_await confirming)
+                co_return LibraryRecoveryReport{};
+            QCoro::Task<LibraryRecoveryReport> recovering = recovery->recover(root);
+            co_return co_await recovering;
+        });
+    },
+    "libraryRecoveryProvider"};
 
 const Provider<LibraryFolderDeletionService> libraryFolderDeletionServiceProvider{
     [](ProviderRef& ref) {

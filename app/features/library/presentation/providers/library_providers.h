@@ -3,9 +3,12 @@
 #include "core/providers/provider_container.h"
 #include "features/library/data/services/library_download_destinations.h"
 #include "features/library/domain/repositories/library_repository.h"
+#include "features/library/domain/entities/library_recovery_report.h"
 #include "features/library/domain/repositories/library_root_reader.h"
 #include "features/library/presentation/providers/library_download_collection_choice.h"
 
+#include <QCoroTask>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -53,6 +56,35 @@ extern const Provider<LibraryMediaMoveService> libraryMediaMoveServiceProvider;
 
 // ffprobe is the one beside the ffmpeg the tool manager uses.
 extern const Provider<LibraryMediaMetadataService> libraryMediaMetadataServiceProvider;
+
+// The replay of the file-operation journal for the confirmed Library Root: the program's start
+// reads it once, the library screen shows its unresolved count and runs it again on refresh and
+// retry. Whoever asks while a replay runs shares that replay, so the journal is never replayed
+// twice at once.
+class LibraryRecovery : public QObject {
+    Q_OBJECT
+public:
+    using Replay = std::function<QCoro::Task<LibraryRecoveryReport>()>;
+    explicit LibraryRecovery(Replay replay, QObject* parent = nullptr);
+
+    // The last report; the first ask replays.
+    QCoro::Task<LibraryRecoveryReport> report();
+    // Forgets the last report and replays again (joining a replay that already runs).
+    QCoro::Task<LibraryRecoveryReport> rerun();
+    const std::optional<LibraryRecoveryReport>& last() const { return m_last; }
+
+Q_SIGNALS:
+    void reportChanged(tarvo::LibraryRecoveryReport report);
+
+private:
+    QCoro::Task<LibraryRecoveryReport> replay();
+
+    Replay m_replay;
+    std::optional<LibraryRecoveryReport> m_last;
+    bool m_running = false;
+};
+
+extern const Provider<LibraryRecovery> libraryRecoveryProvider;
 
 // Held by the program's start until the journal is replayed.
 extern const Provider<LibraryRecoveryGate> libraryRecoveryGateProvider;

@@ -7,14 +7,25 @@
 #include "core/utils/file_utils.h"
 #include "core/utils/formatters.h"
 #include "features/player/domain/services/player_playback_calculators.h"
+#include "core/logging/app_logger.h"
+#include "core/services/player_manager.h"
+#include "core/widgets/elided_label.h"
 #include "features/player/presentation/providers/player_providers.h"
+#include "features/player/presentation/providers/player_state_notifiers.h"
 #include "features/player/presentation/widgets/player_tool_button.h"
 
+#include <QCoroSignal>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QPropertyAnimation>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,16 +46,77 @@ AudioPlayerScreen::AudioPlayerScreen(ProviderContainer& container, PlayerScreenL
              &m_container.read(playerVolumeProvider), &m_container.read(playbackSpeedProvider)})
         connect(holder, &ValueHolderBase::changed, this, &AudioPlayerScreen::refresh);
     if (m_player) {
+        // The position cell moves only by 100 ms or more: the timeline is all that follows it.
         connect(m_player.get(), &ShellMediaPlayer::positionChanged, this, [this](qint64 ms) {
-            if (!m_timeline->isSliderDown())
-                m_container.read(playerPositionProvider).set(std::chrono::milliseconds(ms));
+            if (m_timeline->isSliderDown())
+                return;
+            if (m_lastPublished && std::llabs(*m_lastPublished - ms) < 100)
+                return;
+            m_lastPublished = ms;
+            m_container.read(playerPositionProvider).set(std::chrono::milliseconds(ms));
         });
         connect(m_player.get(), &ShellMediaPlayer::durationChanged, this,
                 [this](qint64 ms) { m_container.read(playerDurationProvider).set(std::chrono::milliseconds(ms)); });
         connect(m_player.get(), &ShellMediaPlayer::bufferingChanged, this, [this](bool b) { m_container.read(isBufferingProvider).set(b); });
         connect(m_player.get(), &ShellMediaPlayer::playingChanged, this, &AudioPlayerScreen::refresh);
     }
+    connect(&m_container.read(isBufferingProvider), &ValueHolderBase::changed, this, &AudioPlayerScreen::refresh);
+    connect(&m_container.read(playbackQueueProvider), &PlaybackQueueNotifier::stateChanged, this, &AudioPlayerScreen::refreshQueue);
     refresh();
+    refreshQueue();
+}
+
+QString AudioPlayerScreen::speedBadgeText(double rate)
+{
+    QString text = QString::number(rate, 'g', 15);
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text + QLatin1Char('x');
+}
+
+QCoro::Task<> AudioPlayerScreen::openMiniPlayer()
+{
+    if (m_disposed || m_openingMiniPlayer || !m_player || m_player->isDisposed())
+        co_return;
+    m_openingMiniPlayer = true;
+    QPointer<AudioPlayerScreen> self(this);
+    // The screen fades out (its entrance fade run backwards) before the card takes over.
+    auto* effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(1.0);
+    setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", this);
+    fade->setDuration(200);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    // Kept until it has been awaited: a deleted animation would take the wake-up with it.
+    fade->start();
+    co_await qCoro(fade, &QAbstractAnimation::finished);
+    if (!self)
+        co_return;
+    fade->deleteLater();
+    if (m_disposed || !m_player || m_player->isDisposed()) {
+        m_openingMiniPlayer = false;
+        setGraphicsEffect(nullptr);
+        co_return;
+    }
+    stopFollowingCompletion();
+    const QString mediaId = QString::number(download().id);
+    MiniPlayerState state;
+    state.player = m_player;
+    state.download = download();
+    state.playerId = mediaId;
+    m_handedOff = true;
+    m_container.read(playbackSurfaceSessionProvider).claim(PlaybackSurfaceKind::miniPlayer, mediaId);
+    m_container.read(miniPlayerStateProvider).set(state);
+    const bool playing = m_player->playing();
+    QCoro::Task<> closing = closeScreen();
+    co_await closing;
+    // The card plays on what this screen played.
+    if (playing && !state.player->isDisposed()) {
+        const std::function<QCoro::Task<>()> resume = [player = state.player] { return player->play(); };
+        PlayerSafety::safeCall(resume);
+    }
 }
 
 QCoro::Task<> AudioPlayerScreen::prepareEngine(std::shared_ptr<ShellMediaPlayer> player)
@@ -103,9 +175,22 @@ void AudioPlayerScreen::build()
     title->setObjectName(QStringLiteral("audio_player_screen_title"));
     title->setAlignment(Qt::AlignCenter);
     top->addWidget(title, 1);
-    m_speed = playerToolButton(topBar, QStringLiteral("1x"), QStringLiteral("player.playbackSpeed"), QStringLiteral("audio_player_speed_button"));
+    m_speedBadge = playerToolButton(topBar, QStringLiteral("1.0x"), QStringLiteral("player.playbackSpeed"), QStringLiteral("audio_player_speed_badge"), 28);
+    m_speedBadge->setFixedSize(QSize(56, 28));
+    m_speedBadge->setStyleSheet(QStringLiteral("QToolButton{font-weight:700;border-radius:14px;background:%1;color:%2;}")
+                                    .arg(QColor::fromRgba(AppTheme::installed().scheme.primaryContainer).name(),
+                                         QColor::fromRgba(AppTheme::installed().scheme.onPrimaryContainer).name()));
+    connect(m_speedBadge, &QToolButton::clicked, this, [this] { changeSpeed(nextCycledSpeed(heldSpeed())); });
+    top->addWidget(m_speedBadge);
+    m_speed = playerToolButton(topBar, QStringLiteral("⏱"), QStringLiteral("player.playbackSpeed"), QStringLiteral("audio_player_speed_button"));
     connect(m_speed, &QToolButton::clicked, this, [this] { changeSpeed(nextCycledSpeed(heldSpeed())); });
     top->addWidget(m_speed);
+    QToolButton* mini = playerToolButton(topBar, QStringLiteral("▭"), QStringLiteral("player.openMiniPlayer"), QStringLiteral("audio_open_mini_player"));
+    connect(mini, &QToolButton::clicked, this, [this] {
+        QCoro::Task<> opening = openMiniPlayer();
+        Q_UNUSED(opening);
+    });
+    top->addWidget(mini);
     column->addWidget(topBar);
 
     auto* body = new QVBoxLayout;
@@ -161,22 +246,49 @@ void AudioPlayerScreen::build()
     m_duration = new QLabel(this);
     times->addWidget(m_position);
     times->addStretch(1);
+    if (!download().chapters().isEmpty()) {
+        m_chapters = new QPushButton(timesRow);
+        m_chapters->setObjectName(QStringLiteral("audio_player_chapters_button"));
+        m_chapters->setToolTip(l10n(QStringLiteral("player.chapters")));
+        m_chapters->setFlat(true);
+        m_chapters->setCursor(Qt::PointingHandCursor);
+        m_chapters->setMaximumWidth(320);
+        auto* inner = new QHBoxLayout(m_chapters);
+        inner->setContentsMargins(10, 2, 10, 2);
+        inner->setSpacing(6);
+        auto* listIcon = new QLabel(QStringLiteral("☰"), m_chapters);
+        inner->addWidget(listIcon);
+        m_chapterTitle = new ElidedLabel(l10n(QStringLiteral("player.chapters")), 1, m_chapters);
+        m_chapterTitle->setObjectName(QStringLiteral("audio_player_current_chapter"));
+        inner->addWidget(m_chapterTitle, 1);
+        auto* arrow = new QLabel(QStringLiteral("▾"), m_chapters);
+        inner->addWidget(arrow);
+        for (QLabel* label : {listIcon, static_cast<QLabel*>(m_chapterTitle), arrow})
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_chapters->setMinimumHeight(32);
+        m_chapters->setMinimumWidth(140);
+        connect(m_chapters, &QPushButton::clicked, this, &AudioPlayerScreen::showChapterMenu);
+        times->addWidget(m_chapters, 0, Qt::AlignCenter);
+        times->addStretch(1);
+    }
     times->addWidget(m_duration);
     body->addWidget(timesRow);
 
     auto* transport = new QHBoxLayout;
     transport->addStretch(1);
-    QToolButton* previous = playerToolButton(this, QStringLiteral("⏮"), QStringLiteral("playbackQueue.skipPrevious"), QStringLiteral("audio_player_previous_button"));
-    connect(previous, &QToolButton::clicked, this, [this] { skipPrevious(); });
-    transport->addWidget(previous);
+    m_previous = playerToolButton(this, QStringLiteral("⏮"), QStringLiteral("playbackQueue.skipPrevious"), QStringLiteral("audio_player_previous_button"));
+    connect(m_previous, &QToolButton::clicked, this, [this] { skipPrevious(); });
+    transport->addWidget(m_previous);
     QToolButton* back = playerToolButton(this, QStringLiteral("↺10"), QStringLiteral("player.rewind10s"), QStringLiteral("audio_player_rewind_button"));
     connect(back, &QToolButton::clicked, this, [this] { seekTo(std::max<qint64>(0, heldPositionMs() - 10000)); });
     transport->addWidget(back);
+    transport->addSpacing(20);
     m_playPause = playerToolButton(this, QStringLiteral("▶"), QStringLiteral("player.play"), QStringLiteral("audio_player_play_pause"), 64);
     m_playPause->setStyleSheet(QStringLiteral("QToolButton{font-size:26px;border-radius:32px;background:%1;color:%2;}")
                                    .arg(QColor::fromRgba(theme.scheme.primary).name(), QColor::fromRgba(theme.scheme.onPrimary).name()));
     connect(m_playPause, &QToolButton::clicked, this, [this] { togglePlayPause(); });
     transport->addWidget(m_playPause);
+    transport->addSpacing(20);
     QToolButton* forward = playerToolButton(this, QStringLiteral("10↻"), QStringLiteral("player.forward10s"), QStringLiteral("audio_player_forward_button"));
     connect(forward, &QToolButton::clicked, this, [this] {
         const qint64 target = heldPositionMs() + 10000;
@@ -184,18 +296,27 @@ void AudioPlayerScreen::build()
         seekTo(duration > 0 && duration < target ? duration : target);
     });
     transport->addWidget(forward);
-    QToolButton* next = playerToolButton(this, QStringLiteral("⏭"), QStringLiteral("playbackQueue.skipNext"), QStringLiteral("audio_player_next_button"));
-    connect(next, &QToolButton::clicked, this, [this] { skipNext(); });
-    transport->addWidget(next);
+    m_next = playerToolButton(this, QStringLiteral("⏭"), QStringLiteral("playbackQueue.skipNext"), QStringLiteral("audio_player_next_button"));
+    connect(m_next, &QToolButton::clicked, this, [this] { skipNext(); });
+    transport->addWidget(m_next);
     transport->addStretch(1);
     body->addLayout(transport);
 
-    auto* volumeRow = new QHBoxLayout;
-    volumeRow->addStretch(1);
-    m_mute = playerToolButton(this, QStringLiteral("🔊"), QStringLiteral("player.toggleMute"), QStringLiteral("audio_player_mute_button"), 36);
+    // The volume group and, while the queue holds items, the shuffle and repeat group: one row
+    // from 420 wide, else wrapped and centred.
+    m_secondary = new QWidget(this);
+    m_secondary->setObjectName(QStringLiteral("audio_player_secondary_controls"));
+    m_secondaryGrid = new QGridLayout(m_secondary);
+    m_secondaryGrid->setContentsMargins(0, 0, 0, 0);
+    m_secondaryGrid->setHorizontalSpacing(16);
+    m_secondaryGrid->setVerticalSpacing(8);
+    m_volumeGroup = new QWidget(m_secondary);
+    auto* volumeRow = new QHBoxLayout(m_volumeGroup);
+    volumeRow->setContentsMargins(0, 0, 0, 0);
+    m_mute = playerToolButton(m_volumeGroup, QStringLiteral("🔊"), QStringLiteral("player.toggleMute"), QStringLiteral("audio_player_mute_button"), 36);
     connect(m_mute, &QToolButton::clicked, this, [this] { changeVolume(heldVolume() > 0 ? 0.0 : 1.0); });
     volumeRow->addWidget(m_mute);
-    m_volume = new QSlider(Qt::Horizontal, this);
+    m_volume = new QSlider(Qt::Horizontal, m_volumeGroup);
     m_volume->setObjectName(QStringLiteral("audio_player_volume_slider"));
     m_volume->setRange(0, 100);
     m_volume->setFixedWidth(120);
@@ -205,13 +326,38 @@ void AudioPlayerScreen::build()
             changeVolume(value / 100.0);
     });
     volumeRow->addWidget(m_volume);
-    volumeRow->addStretch(1);
-    body->addLayout(volumeRow);
+    m_queueGroup = new QWidget(m_secondary);
+    auto* queueRow = new QHBoxLayout(m_queueGroup);
+    queueRow->setContentsMargins(0, 0, 0, 0);
+    queueRow->setSpacing(4);
+    m_shuffle = playerToolButton(m_queueGroup, QStringLiteral("⇄"), QStringLiteral("playbackQueue.shuffle"), QStringLiteral("audio_player_shuffle_button"), 36);
+    connect(m_shuffle, &QToolButton::clicked, this, [this] { m_container.read(playbackQueueProvider).toggleShuffle(); });
+    queueRow->addWidget(m_shuffle);
+    m_repeat = playerToolButton(m_queueGroup, QStringLiteral("↻"), QStringLiteral("playbackQueue.repeat"), QStringLiteral("audio_player_repeat_button"), 36);
+    connect(m_repeat, &QToolButton::clicked, this, [this] { m_container.read(playbackQueueProvider).cycleRepeatMode(); });
+    queueRow->addWidget(m_repeat);
+    body->addWidget(m_secondary);
+    m_secondary->installEventFilter(this);
+    m_buffering = new QProgressBar(this);
+    m_buffering->setObjectName(QStringLiteral("audio_player_buffering"));
+    m_buffering->setRange(0, 0);
+    m_buffering->setTextVisible(false);
+    m_buffering->setFixedHeight(2);
+    m_buffering->hide();
+    body->addSpacing(12);
+    body->addWidget(m_buffering);
+    placeSecondaryControls();
     body->addStretch(1);
     auto* holder = new QWidget(this);
     holder->setMaximumWidth(680);
+    holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     holder->setLayout(body);
-    column->addWidget(holder, 1, Qt::AlignHCenter);
+    // At most 680 wide, centred: the content takes the width it is given up to that.
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(holder, 100);
+    centred->addStretch(1);
+    column->addLayout(centred, 1);
 }
 
 void AudioPlayerScreen::refresh()
@@ -234,7 +380,91 @@ void AudioPlayerScreen::refresh()
         m_volume->setValue(int(std::lround(volume * 100)));
     }
     m_mute->setText(volume <= 0 ? QStringLiteral("🔇") : (volume < 0.5 ? QStringLiteral("🔉") : QStringLiteral("🔊")));
-    m_speed->setText(PlayerSpeedService::formatLabel(heldSpeed()));
+    const double speed = heldSpeed();
+    m_speedBadge->setVisible(speed != 1.0);
+    m_speedBadge->setText(speedBadgeText(speed));
+    m_buffering->setVisible(m_container.read(isBufferingProvider).value());
+    if (m_chapterTitle) {
+        const std::optional<ChapterInfo> chapter = PlayerChapterService::getCurrentChapter(download().chapters(), position / 1000.0);
+        static_cast<ElidedLabel*>(m_chapterTitle)->setFullText(chapter ? chapter->title : l10n(QStringLiteral("player.chapters")));
+    }
+}
+
+// Previous and next while the queue can step that way; shuffle and repeat while it holds items.
+void AudioPlayerScreen::refreshQueue()
+{
+    const PlaybackQueueState& queue = m_container.read(playbackQueueProvider).state();
+    const bool repeats = queue.repeatMode != QueueRepeatMode::off;
+    const bool filled = queue.isNotEmpty();
+    m_previous->setVisible(filled && (repeats || queue.currentIndex > 0));
+    m_next->setVisible(filled && (repeats || queue.currentIndex < queue.items.size() - 1));
+    m_queueGroup->setVisible(filled);
+    const AppThemeData theme = AppTheme::installed();
+    auto look = [&theme](QToolButton* button, bool on) {
+        button->setProperty("active", on);
+        button->setStyleSheet(on ? QStringLiteral("QToolButton{border-radius:18px;background:%1;color:%2;}")
+                                       .arg(QColor::fromRgba(theme.scheme.primaryContainer).name(),
+                                            QColor::fromRgba(theme.scheme.onPrimaryContainer).name())
+                                 : QString());
+    };
+    look(m_shuffle, queue.shuffle);
+    look(m_repeat, repeats);
+    m_repeat->setText(queue.repeatMode == QueueRepeatMode::repeatOne ? QStringLiteral("↻1") : QStringLiteral("↻"));
+    placeSecondaryControls();
+}
+
+void AudioPlayerScreen::placeSecondaryControls()
+{
+    if (!m_secondaryGrid)
+        return;
+    const bool wide = m_secondary->width() >= 420;
+    if (m_secondaryWide == wide)
+        return;
+    m_secondaryWide = wide;
+    m_secondaryGrid->removeWidget(m_volumeGroup);
+    m_secondaryGrid->removeWidget(m_queueGroup);
+    for (int column = 0; column < 3; ++column)
+        m_secondaryGrid->setColumnStretch(column, 0);
+    if (wide) {
+        m_secondaryGrid->addWidget(m_volumeGroup, 0, 0, Qt::AlignLeading | Qt::AlignVCenter);
+        m_secondaryGrid->setColumnStretch(1, 1);
+        m_secondaryGrid->addWidget(m_queueGroup, 0, 2, Qt::AlignTrailing | Qt::AlignVCenter);
+    } else {
+        m_secondaryGrid->addWidget(m_volumeGroup, 0, 0, 1, 3, Qt::AlignHCenter);
+        m_secondaryGrid->addWidget(m_queueGroup, 1, 0, 1, 3, Qt::AlignHCenter);
+    }
+}
+
+void AudioPlayerScreen::resizeEvent(QResizeEvent* event)
+{
+    FullPlayerScreen::resizeEvent(event);
+    placeSecondaryControls();
+}
+
+bool AudioPlayerScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_secondary && event->type() == QEvent::Resize)
+        placeSecondaryControls();
+    return FullPlayerScreen::eventFilter(watched, event);
+}
+
+// Every chapter in order, the current one checked; a choice seeks to its start.
+void AudioPlayerScreen::showChapterMenu()
+{
+    const QList<ChapterInfo> chapters = download().chapters();
+    const std::optional<ChapterInfo> current = PlayerChapterService::getCurrentChapter(chapters, heldPositionMs() / 1000.0);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("audio_player_chapters_menu"));
+    menu.setMinimumWidth(280);
+    menu.setMaximumWidth(420);
+    for (const ChapterInfo& chapter : chapters) {
+        QAction* action = menu.addAction(chapter.formattedStartTime() + QStringLiteral("   ") + chapter.title);
+        action->setCheckable(true);
+        action->setChecked(current && *current == chapter);
+        const qint64 start = std::llround(chapter.startTime * 1000.0);
+        connect(action, &QAction::triggered, this, [this, start] { seekTo(start); });
+    }
+    menu.exec(m_chapters->mapToGlobal(QPoint(0, m_chapters->height())));
 }
 
 void AudioPlayerScreen::keyPressEvent(QKeyEvent* event)

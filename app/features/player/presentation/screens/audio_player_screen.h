@@ -2,7 +2,10 @@
 
 #include "features/player/presentation/screens/full_player_screen.h"
 
+class QGridLayout;
 class QLabel;
+class QProgressBar;
+class QPushButton;
 class QSlider;
 class QToolButton;
 
@@ -21,14 +24,23 @@ public:
     // The track's title line: its title, else the file name without extension.
     static QString trackTitle(const DownloadEntity& download);
     static QString trackDetails(const DownloadEntity& download);
+    // The badge's rate: its shortest decimal form with at least one digit after the point, and "x".
+    static QString speedBadgeText(double rate);
+    // Hands the playing player to the audio mini player and closes; the result does not resume.
+    QCoro::Task<> openMiniPlayer();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QCoro::Task<> prepareEngine(std::shared_ptr<ShellMediaPlayer> player) override;
 
 private:
     void build();
     void refresh();
+    void refreshQueue();
+    void showChapterMenu();
+    void placeSecondaryControls();
 
     QLabel* m_position = nullptr;
     QLabel* m_duration = nullptr;
@@ -37,6 +49,21 @@ private:
     QToolButton* m_playPause = nullptr;
     QToolButton* m_speed = nullptr;
     QToolButton* m_mute = nullptr;
+    QToolButton* m_speedBadge = nullptr;
+    QToolButton* m_previous = nullptr;
+    QToolButton* m_next = nullptr;
+    QToolButton* m_shuffle = nullptr;
+    QToolButton* m_repeat = nullptr;
+    QWidget* m_volumeGroup = nullptr;
+    QWidget* m_queueGroup = nullptr;
+    QWidget* m_secondary = nullptr;
+    QGridLayout* m_secondaryGrid = nullptr;
+    std::optional<bool> m_secondaryWide;
+    QPushButton* m_chapters = nullptr;
+    QLabel* m_chapterTitle = nullptr;
+    QProgressBar* m_buffering = nullptr;
+    std::optional<qint64> m_lastPublished;
+    bool m_openingMiniPlayer = false;
 };
 
 } // namespace tarvo

@@ -84,7 +84,9 @@ void FullPlayerScreen::start()
         beforePlayerCreated(m_player);
         m_ready = true;
         manager.registerPlayer(registryId(), m_player);
-        appLogger().info(QStringLiteral("%1: Using existing player from PiP").arg(QString::fromLatin1(metaObject()->className()).section(QStringLiteral("::"), -1)));
+        appLogger().info(m_prefix == QStringLiteral("audio_")
+                             ? QStringLiteral("AudioPlayerScreen: Using existing player from mini player")
+                             : QStringLiteral("%1: Using existing player from PiP").arg(QString::fromLatin1(metaObject()->className()).section(QStringLiteral("::"), -1)));
         startLifecycleTracking();
         QPointer<FullPlayerScreen> self(this);
         QTimer::singleShot(0, this, [self] {
@@ -190,15 +192,18 @@ QCoro::Task<> FullPlayerScreen::load()
         }
         m_ready = true;
         m_container.read(currentMediaProvider).set(path);
-        appLogger().info(QStringLiteral("Media loaded successfully: ") + download.filename);
+        appLogger().info((m_prefix == QStringLiteral("audio_") ? QStringLiteral("Audio loaded successfully: ")
+                                                               : QStringLiteral("Media loaded successfully: ")) +
+                         download.filename);
         startLifecycleTracking();
         onLoaded();
         Q_EMIT loaded();
     } catch (const std::exception& e) {
         if (PlayerSafety::isDisposedPlayerError(e) || !self)
             co_return;
-        appLogger().error(QStringLiteral("Failed to load media"), readableMessage(e));
-        showError(QStringLiteral("Failed to load: ") + readableMessage(e));
+        const bool audio = m_prefix == QStringLiteral("audio_");
+        appLogger().error(audio ? QStringLiteral("Failed to load audio") : QStringLiteral("Failed to load media"), readableMessage(e));
+        showError((audio ? QStringLiteral("Failed to load audio: ") : QStringLiteral("Failed to load video: ")) + readableMessage(e));
         Q_EMIT loadFailed(readableMessage(e));
     }
 }
@@ -525,6 +530,18 @@ PlayerHandoffResult FullPlayerScreen::handoffResult() const
 
 QCoro::Task<> FullPlayerScreen::closeScreen()
 {
+    QCoro::Task<> closing = finishClosing(true);
+    co_await closing;
+}
+
+QCoro::Task<> FullPlayerScreen::closeForReplacement()
+{
+    QCoro::Task<> closing = finishClosing(false);
+    co_await closing;
+}
+
+QCoro::Task<> FullPlayerScreen::finishClosing(bool leaveFullscreen)
+{
     if (m_disposed || m_closing)
         co_return;
     m_closing = true;
@@ -537,14 +554,16 @@ QCoro::Task<> FullPlayerScreen::closeScreen()
         co_return;
     const PlayerHandoffResult result = handoffResult();
     safePlayer([](ShellMediaPlayer& p) { return p.pause(); });
-    if (m_hooks.readFullscreen && m_hooks.readFullscreen() && m_hooks.setFullscreen) {
-        QCoro::Task<bool> leaving = m_hooks.setFullscreen(false);
-        co_await leaving;
-        if (!self)
-            co_return;
+    if (leaveFullscreen) {
+        if (m_hooks.readFullscreen && m_hooks.readFullscreen() && m_hooks.setFullscreen) {
+            QCoro::Task<bool> leaving = m_hooks.setFullscreen(false);
+            co_await leaving;
+            if (!self)
+                co_return;
+        }
+        m_container.read(showControlsProvider).set(true);
+        m_container.read(isFullscreenProvider).set(false);
     }
-    m_container.read(showControlsProvider).set(true);
-    m_container.read(isFullscreenProvider).set(false);
     if (m_closed)
         co_return;
     m_closed = true;

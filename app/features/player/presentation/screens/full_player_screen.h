@@ -58,6 +58,9 @@ public:
 
     // Saves progress and preferences, leaves fullscreen, and closes with the result.
     QCoro::Task<> closeScreen();
+    // The same for a queue step whose next screen takes this one's place: the window keeps its
+    // fullscreen and the shared controls state stays the next screen's.
+    QCoro::Task<> closeForReplacement();
     void skipNext();
     void skipPrevious();
 
@@ -130,6 +133,7 @@ private:
     QCoro::Task<> loadPrefs();
     QCoro::Task<> savePrefs();
     void startLifecycleTracking();
+    QCoro::Task<> finishClosing(bool leaveFullscreen);
     void onCompleted();
     void navigateTo(const DownloadEntity& item);
     void watchPrefs();

@@ -130,17 +130,23 @@ PlayerScreenHooks PlayerScreensImpl::hooksFor()
 QCoro::Task<std::optional<PlayerHandoffResult>> PlayerScreensImpl::openScreen(PlayerScreenLaunch launch, bool video)
 {
     PlayerScreenHooks hooks = hooksFor();
-    // A queue step opens the next screen and then closes this one.
+    // A queue step opens the next screen and then closes this one: a screen of the same kind only
+    // takes this one's place (a queue watched in fullscreen stays fullscreen), a screen of the other
+    // kind follows a full close, and an item that is neither leaves the stopped player on screen.
     auto screen = std::make_shared<QPointer<FullPlayerScreen>>();
     auto openNext = hooks.openQueueItem;
-    hooks.openQueueItem = [openNext, screen](DownloadEntity item) {
+    hooks.openQueueItem = [openNext, screen, video](DownloadEntity item) {
         QPointer<FullPlayerScreen> current = *screen;
+        const bool nextVideo = FileUtils::isVideoFile(item.filename);
+        if (!nextVideo && !FileUtils::isAudioFile(item.filename))
+            return;
+        const bool replaces = nextVideo == video;
         if (openNext)
             openNext(std::move(item));
         if (current)
-            QTimer::singleShot(0, current.data(), [current] {
+            QTimer::singleShot(0, current.data(), [current, replaces] {
                 if (current) {
-                    QCoro::Task<> closing = current->closeScreen();
+                    QCoro::Task<> closing = replaces ? current->closeForReplacement() : current->closeScreen();
                     Q_UNUSED(closing);
                 }
             });

@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/formatters.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/reading_arrow.h"
 #include "features/player/domain/services/player_playback_calculators.h"
 #include "features/player/presentation/providers/player_providers.h"
@@ -21,6 +22,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEasingCurve>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -28,8 +32,11 @@
 #include <QPushButton>
 #include <QPainter>
 #include <QSlider>
+#include <QScrollArea>
 #include <QStyle>
+#include <QStyleHints>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -44,6 +51,40 @@ QString volumeGlyph(double volume)
         return QStringLiteral("🔇");
     return volume < 0.5 ? QStringLiteral("🔉") : QStringLiteral("🔊");
 }
+
+// The chapter panel keeps its clicks: none of them reaches the layer's click and double-click rules.
+class ChapterPanelFrame : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+};
+
+// One chapter of the panel: a click on it seeks to the chapter's start.
+class ChapterRow : public QWidget {
+public:
+    ChapterRow(std::function<void()> onClick, QWidget* parent) : QWidget(parent), m_onClick(std::move(onClick))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_StyledBackground);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onClick)
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
 
 } // namespace
 
@@ -71,6 +112,19 @@ VideoControls::VideoControls(ProviderContainer& container, std::shared_ptr<Shell
         if (shown.value())
             startHideTimer();
     });
+    m_cursorHideTimer.setSingleShot(true);
+    m_cursorHideTimer.setInterval(kCursorHideMs);
+    connect(&m_cursorHideTimer, &QTimer::timeout, this, [this] {
+        if (!m_container.read(isFullscreenProvider).value())
+            return;
+        m_cursorVisible = false;
+        setCursor(Qt::BlankCursor);
+    });
+    // A press held for the platform's hold time plays at double speed until it is released.
+    m_longPressTimer.setSingleShot(true);
+    m_longPressTimer.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+    connect(&m_longPressTimer, &QTimer::timeout, this, &VideoControls::startSpeedBoost);
+    setCursor(Qt::ArrowCursor);
     build();
 
     auto watch = [this](ValueHolderBase& holder) { connect(&holder, &ValueHolderBase::changed, this, &VideoControls::refresh); };
@@ -88,6 +142,7 @@ VideoControls::VideoControls(ProviderContainer& container, std::shared_ptr<Shell
     watch(m_container.read(cinemaModeProvider));
     watch(m_container.read(trimDurationProvider));
     watch(m_container.read(canExportTrimProvider));
+    watch(m_container.read(chaptersPanelOpenProvider));
     // Leaving trim mode lets the bars hide again after the usual delay.
     connect(&m_container.read(isTrimModeProvider), &ValueHolderBase::changed, this, [this] {
         if (!m_container.read(isTrimModeProvider).value())
@@ -167,6 +222,29 @@ void VideoControls::build()
     bottom->addLayout(buildButtonRow());
     column->addWidget(m_bottom);
 
+    // Hidden bars are only faded out: their buttons keep their places and still answer clicks.
+    m_barsTarget = barsShown();
+    for (QWidget* bar : {m_top, m_bottom}) {
+        auto* effect = new QGraphicsOpacityEffect(bar);
+        effect->setOpacity(m_barsTarget ? 1.0 : 0.0);
+        bar->setGraphicsEffect(effect);
+        m_barEffects << effect;
+    }
+    m_barsFade = new QVariantAnimation(this);
+    m_barsFade->setDuration(kFadeMs);
+    connect(m_barsFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        for (QGraphicsOpacityEffect* effect : std::as_const(m_barEffects))
+            effect->setOpacity(value.toDouble());
+    });
+
+    buildChapterPanel();
+
+    m_boostBadge = new QLabel(QStringLiteral("⏩ 2x"), this);
+    m_boostBadge->setObjectName(QStringLiteral("video_player_speed_boost_badge"));
+    m_boostBadge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_boostBadge->setStyleSheet(QStringLiteral("color:white;font-size:15px;font-weight:700;background:rgba(0,0,0,160);border-radius:8px;padding:6px 12px;"));
+    m_boostBadge->hide();
+
     m_feedback = new QLabel(this);
     m_feedback->setObjectName(QStringLiteral("video_player_seek_feedback"));
     m_feedback->setAlignment(Qt::AlignCenter);
@@ -202,6 +280,14 @@ QWidget* VideoControls::buildTopBar(const QString& bandStyle)
     titleBlock->addWidget(title);
     titleBlock->addWidget(size);
     top->addLayout(titleBlock, 1);
+    if (!m_download.chapters().isEmpty()) {
+        m_chaptersButton = iconButton(QStringLiteral("🔖"), QStringLiteral("player.chapters"), QStringLiteral("video_player_chapters_button"));
+        connect(m_chaptersButton, &QToolButton::clicked, this, [this] {
+            ValueHolder<bool>& open = m_container.read(chaptersPanelOpenProvider);
+            open.set(!open.value());
+        });
+        top->addWidget(m_chaptersButton);
+    }
     QToolButton* shot = iconButton(QStringLiteral("📷"), QStringLiteral("player.controls.screenshotTooltip"), QStringLiteral("video_player_screenshot_button"));
     connect(shot, &QToolButton::clicked, this, [this] {
         if (m_callbacks.onScreenshot)
@@ -341,8 +427,7 @@ bool VideoControls::barsShown() const
 void VideoControls::refresh()
 {
     const bool shown = barsShown();
-    m_top->setVisible(shown);
-    m_bottom->setVisible(shown);
+    fadeBars(shown);
     const bool playing = m_player && !m_player->isDisposed() && m_player->playing();
     m_center->setVisible(shown);
     for (QToolButton* button : {m_center, m_playPause}) {
@@ -379,6 +464,188 @@ void VideoControls::refresh()
     if (m_container.read(isTrimModeProvider).value())
         m_hideTimer.stop();
     refreshTrimToolbar();
+    refreshChapterPanel();
+}
+
+double VideoControls::barsOpacity() const
+{
+    return m_barEffects.isEmpty() ? 1.0 : m_barEffects.first()->opacity();
+}
+
+void VideoControls::fadeBars(bool shown)
+{
+    if (shown == m_barsTarget)
+        return;
+    m_barsTarget = shown;
+    m_barsFade->stop();
+    m_barsFade->setStartValue(barsOpacity());
+    m_barsFade->setEndValue(shown ? 1.0 : 0.0);
+    m_barsFade->setEasingCurve(shown ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
+    m_barsFade->start();
+}
+
+void VideoControls::handleMouseMove()
+{
+    if (!m_cursorVisible) {
+        m_cursorVisible = true;
+        setCursor(Qt::ArrowCursor);
+    }
+    // Outside fullscreen the cursor is never hidden.
+    if (!m_container.read(isFullscreenProvider).value())
+        return;
+    m_cursorHideTimer.start();
+}
+
+void VideoControls::startSpeedBoost()
+{
+    m_speedBeforeBoost = m_container.read(playbackSpeedProvider).value();
+    runOnPlayer(m_player, [](ShellMediaPlayer& p) { return p.setRate(kBoostRate); });
+    m_container.read(playbackSpeedProvider).set(kBoostRate);
+    m_speedBoosted = true;
+    placeOverlays();
+    m_boostBadge->show();
+    m_boostBadge->raise();
+    showControls();
+}
+
+void VideoControls::endSpeedBoost()
+{
+    const double rate = m_speedBeforeBoost;
+    runOnPlayer(m_player, [rate](ShellMediaPlayer& p) { return p.setRate(rate); });
+    m_container.read(playbackSpeedProvider).set(rate);
+    m_speedBoosted = false;
+    m_boostBadge->hide();
+}
+
+// The chapter list at the right edge: the start time, the title on up to two lines, the current
+// chapter marked; it does not fade with the bars.
+void VideoControls::buildChapterPanel()
+{
+    const QList<ChapterInfo> chapters = m_download.chapters();
+    if (chapters.isEmpty())
+        return;
+    const AppThemeData theme = AppTheme::installed();
+    const QString accent = QColor::fromRgba(theme.scheme.primary).name();
+    m_chapterPanel = new ChapterPanelFrame(this);
+    m_chapterPanel->setObjectName(QStringLiteral("video_player_chapter_panel"));
+    m_chapterPanel->setAttribute(Qt::WA_StyledBackground);
+    m_chapterPanel->setStyleSheet(QStringLiteral("#video_player_chapter_panel{background:rgb(20,20,20);border-left:1px solid rgba(255,255,255,25);}"));
+    m_chapterPanel->setFixedWidth(kChapterPanelWidth);
+    auto* column = new QVBoxLayout(m_chapterPanel);
+    column->setContentsMargins(0, 8, 0, 8);
+    column->setSpacing(4);
+    auto* heading = new QHBoxLayout;
+    heading->setContentsMargins(16, 0, 8, 0);
+    auto* title = new QLabel(l10n(QStringLiteral("player.chapters")), m_chapterPanel);
+    title->setStyleSheet(QStringLiteral("color:white;font-size:16px;font-weight:700;background:transparent;"));
+    heading->addWidget(title, 1);
+    QToolButton* close = iconButton(QStringLiteral("✕"), QStringLiteral("common.close"), QStringLiteral("video_player_chapter_panel_close"));
+    close->setParent(m_chapterPanel);
+    connect(close, &QToolButton::clicked, this, [this] { m_container.read(chaptersPanelOpenProvider).set(false); });
+    heading->addWidget(close);
+    column->addLayout(heading);
+    auto* scroll = new QScrollArea(m_chapterPanel);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    auto* list = new QWidget(scroll);
+    list->setStyleSheet(QStringLiteral("background:transparent;"));
+    m_chapterRows = new QVBoxLayout(list);
+    m_chapterRows->setContentsMargins(0, 0, 0, 0);
+    m_chapterRows->setSpacing(0);
+    for (int i = 0; i < chapters.size(); ++i) {
+        const ChapterInfo& chapter = chapters.at(i);
+        const qint64 startMs = std::llround(chapter.startTime * 1000.0);
+        auto* row = new ChapterRow([this, startMs] { seek(startMs); }, list);
+        row->setObjectName(QStringLiteral("video_player_chapter_%1").arg(i));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 12, 0);
+        line->setSpacing(10);
+        auto* bar = new QWidget(row);
+        bar->setObjectName(QStringLiteral("chapter_current_bar"));
+        bar->setFixedWidth(3);
+        bar->setAttribute(Qt::WA_StyledBackground);
+        line->addWidget(bar);
+        auto* time = new QLabel(chapter.formattedStartTime(), row);
+        time->setObjectName(QStringLiteral("chapter_time"));
+        time->setLayoutDirection(Qt::LeftToRight);
+        line->addWidget(time);
+        auto* name = new ElidedLabel(chapter.title, 2, row);
+        name->setObjectName(QStringLiteral("chapter_title"));
+        line->addWidget(name, 1);
+        auto* playing = new QLabel(QStringLiteral("▶"), row);
+        playing->setObjectName(QStringLiteral("chapter_playing"));
+        playing->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(accent));
+        line->addWidget(playing);
+        row->setMinimumHeight(48);
+        m_chapterRows->addWidget(row);
+        m_chapterRowWidgets << row;
+    }
+    m_chapterRows->addStretch(1);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+    m_chapterPanel->hide();
+}
+
+void VideoControls::refreshChapterPanel()
+{
+    const bool open = m_container.read(chaptersPanelOpenProvider).value();
+    if (m_chaptersButton) {
+        m_chaptersButton->setText(open ? QStringLiteral("🔖") : QStringLiteral("🏷"));
+        m_chaptersButton->setStyleSheet(
+            open ? QStringLiteral("QToolButton{color:#FFFFFF;font-size:16px;border:none;border-radius:20px;padding:4px 8px;background:rgba(%1,%2,%3,60);}")
+                       .arg(qRed(AppTheme::installed().scheme.primary))
+                       .arg(qGreen(AppTheme::installed().scheme.primary))
+                       .arg(qBlue(AppTheme::installed().scheme.primary))
+                 : QStringLiteral("QToolButton{color:#BDBDBD;font-size:16px;border:none;border-radius:20px;padding:4px 8px;}"
+                                  "QToolButton:hover{background:rgba(255,255,255,30);}"));
+    }
+    if (!m_chapterPanel)
+        return;
+    m_chapterPanel->setVisible(open);
+    if (!open)
+        return;
+    placeOverlays();
+    m_chapterPanel->raise();
+    const QList<ChapterInfo> chapters = m_download.chapters();
+    const std::optional<ChapterInfo> current =
+        PlayerChapterService::getCurrentChapter(chapters, m_container.read(playerPositionProvider).value().count() / 1000.0);
+    std::optional<int> index;
+    for (int i = 0; current && i < chapters.size(); ++i)
+        if (chapters.at(i) == *current) {
+            index = i;
+            break;
+        }
+    if (index == m_shownChapter && m_chapterRowWidgets.first()->property("styled").toBool())
+        return;
+    m_shownChapter = index;
+    for (int i = 0; i < m_chapterRowWidgets.size(); ++i) {
+        QWidget* row = m_chapterRowWidgets.at(i);
+        row->setProperty("styled", true);
+        const bool isCurrent = index == i;
+        row->setProperty("current", isCurrent);
+        row->findChild<QWidget*>(QStringLiteral("chapter_current_bar"))
+            ->setStyleSheet(isCurrent ? QStringLiteral("background:%1;").arg(QColor::fromRgba(AppTheme::installed().scheme.primary).name())
+                                      : QStringLiteral("background:transparent;"));
+        row->findChild<QWidget*>(QStringLiteral("chapter_playing"))->setVisible(isCurrent);
+        const QString weight = isCurrent ? QStringLiteral("700") : QStringLiteral("400");
+        row->findChild<QLabel*>(QStringLiteral("chapter_time"))
+            ->setStyleSheet(QStringLiteral("color:#BDBDBD;font-family:monospace;font-weight:%1;background:transparent;").arg(weight));
+        row->findChild<QLabel*>(QStringLiteral("chapter_title"))
+            ->setStyleSheet(QStringLiteral("color:white;font-weight:%1;background:transparent;").arg(weight));
+        row->setStyleSheet(isCurrent ? QStringLiteral("#%1{background:rgba(255,255,255,18);}").arg(row->objectName()) : QString());
+    }
+}
+
+void VideoControls::placeOverlays()
+{
+    if (m_chapterPanel)
+        m_chapterPanel->setGeometry(width() - kChapterPanelWidth, 0, kChapterPanelWidth, height());
+    if (m_boostBadge) {
+        m_boostBadge->adjustSize();
+        m_boostBadge->move(width() - 20 - m_boostBadge->width(), 80);
+    }
 }
 
 void VideoControls::startHideTimer()
@@ -393,8 +660,7 @@ void VideoControls::showControls()
 {
     m_container.read(showControlsProvider).set(true);
     startHideTimer();
-    if (cursor().shape() == Qt::BlankCursor)
-        unsetCursor();
+    handleMouseMove();
 }
 
 void VideoControls::onPosition(qint64 positionMs)
@@ -753,13 +1019,28 @@ void VideoControls::showFeedbackText(const QString& text)
 void VideoControls::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        m_clickTimer.start();
+        m_longPressTimer.start();
     QWidget::mousePressEvent(event);
+}
+
+void VideoControls::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        if (m_speedBoosted) {
+            endSpeedBoost();
+        } else if (m_longPressTimer.isActive()) {
+            // A press released before the hold time is a click.
+            m_longPressTimer.stop();
+            m_clickTimer.start();
+        }
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 void VideoControls::mouseDoubleClickEvent(QMouseEvent* event)
 {
     m_clickTimer.stop();
+    m_longPressTimer.stop();
     const QWidget* window = this->window();
     const double half = window ? window->width() / 2.0 : width() / 2.0;
     const qint64 position = m_container.read(playerPositionProvider).value().count();
@@ -782,6 +1063,7 @@ void VideoControls::mouseMoveEvent(QMouseEvent* event)
 void VideoControls::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    placeOverlays();
     if (m_feedback->isVisible())
         m_feedback->move((width() - m_feedback->width()) / 2, (height() - m_feedback->height()) / 2);
 }

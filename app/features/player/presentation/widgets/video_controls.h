@@ -12,8 +12,12 @@
 #include <memory>
 #include <optional>
 
+class QFrame;
+class QGraphicsOpacityEffect;
 class QHBoxLayout;
 class QLabel;
+class QVariantAnimation;
+class QVBoxLayout;
 class QPushButton;
 class QSlider;
 class QToolButton;
@@ -53,6 +57,10 @@ public:
     static constexpr int kHideMs = 3000;
     static constexpr int kCinemaHideMs = 1500;
     static constexpr qint64 kPublishStepMs = 100;
+    static constexpr int kCursorHideMs = 3000;
+    static constexpr int kFadeMs = 300;
+    static constexpr int kChapterPanelWidth = 280;
+    static constexpr double kBoostRate = 2.0;
 
     VideoControls(ProviderContainer& container, std::shared_ptr<ShellMediaPlayer> player, DownloadEntity download,
                   VideoControlsCallbacks callbacks, QWidget* parent = nullptr);
@@ -84,11 +92,18 @@ public:
     QLabel* hoverPreview() const { return m_hoverTip; }
     QString feedbackText() const;
     void setEditMode(bool on);
+    // The bars' opacity now (1 shown, 0 hidden); hidden bars stay in place and answer clicks.
+    double barsOpacity() const;
+    bool cursorVisible() const { return m_cursorVisible; }
+    bool speedBoosted() const { return m_speedBoosted; }
+    // The chapter panel at the right edge while it is open; none without chapters.
+    QFrame* chapterPanel() const { return m_chapterPanel; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -105,6 +120,13 @@ private:
     void showSettingsMenu();
     void showOverflowMenu();
     void showFeedbackText(const QString& text);
+    void handleMouseMove();
+    void fadeBars(bool shown);
+    void startSpeedBoost();
+    void endSpeedBoost();
+    void buildChapterPanel();
+    void refreshChapterPanel();
+    void placeOverlays();
     void buildTrimToolbar(QWidget* parent);
     void updateHoverTip();
     void refreshTrimToolbar();
@@ -140,6 +162,20 @@ private:
     QToolButton* m_trimReset = nullptr;
     QPushButton* m_trimExport = nullptr;
     bool m_editMode = false;
+    QList<QGraphicsOpacityEffect*> m_barEffects;
+    QVariantAnimation* m_barsFade = nullptr;
+    bool m_barsTarget = true;
+    QToolButton* m_chaptersButton = nullptr;
+    QFrame* m_chapterPanel = nullptr;
+    QVBoxLayout* m_chapterRows = nullptr;
+    QList<QWidget*> m_chapterRowWidgets;
+    std::optional<int> m_shownChapter;
+    QLabel* m_boostBadge = nullptr;
+    bool m_cursorVisible = true;
+    bool m_speedBoosted = false;
+    double m_speedBeforeBoost = 1.0;
+    QTimer m_cursorHideTimer;
+    QTimer m_longPressTimer;
     QTimer m_hideTimer;
     QTimer m_feedbackTimer;
     QTimer m_clickTimer;

@@ -1,0 +1,198 @@
+// The audio screen over a real song: the hand-off of its player to the mini player, the speed
+// badge, the queue's buttons, the chapter menu and the buffering bar.
+#include "core/l10n/localization.h"
+#include "core/providers/provider_container.h"
+#include "core/services/player_manager.h"
+#include "core/widgets/elided_label.h"
+#include "features/player/presentation/providers/player_providers.h"
+#include "features/player/presentation/providers/player_state_notifiers.h"
+#include "features/player/presentation/screens/audio_player_screen.h"
+#include "support/player_screen_fixture.h"
+#include "support/test_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace std::chrono_literals;
+
+class AudioScreenTest : public PlayerScreenFixture {
+protected:
+    DownloadEntity song(qint64 id, const QString& name = QStringLiteral("Song.mp3"))
+    {
+        const QString folder = env.path(QStringLiteral("songs"));
+        QDir().mkpath(folder);
+        const QString target = QDir(folder).filePath(name);
+        if (!QFileInfo::exists(target))
+            QFile::copy(TestMedia::mp3(30), target);
+        return DownloadEntity::create(id, QStringLiteral("https://example.test/s/%1").arg(id), name, folder, DownloadStatus::completed,
+                                      QStringLiteral("generic"), QDateTime(), QDateTime());
+    }
+
+    std::unique_ptr<AudioPlayerScreen> open(const DownloadEntity& d, int width = 800)
+    {
+        PlayerScreenLaunch launch;
+        launch.download = d;
+        launch.autoPlay = true;
+        auto screen = std::make_unique<AudioPlayerScreen>(container, launch, PlayerScreenHooks{});
+        screen->resize(width, 700);
+        screen->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->isLoaded(); }, 20000));
+        return screen;
+    }
+
+    template <class W> W* child(QWidget& screen, const char* name) { return screen.findChild<W*>(QString::fromLatin1(name)); }
+
+    void click(QWidget* target)
+    {
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(target->isVisible());
+        QTest::mouseClick(target->window()->windowHandle(), Qt::LeftButton, {}, target->mapTo(target->window(), target->rect().center()));
+    }
+};
+
+TEST_F(AudioScreenTest, TheMiniPlayerButtonHandsThePlayingPlayerToTheMiniPlayer)
+{
+    const DownloadEntity d = song(81);
+    auto screen = open(d);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->player()->playing(); }, 5000));
+    const std::shared_ptr<ShellMediaPlayer> player = screen->player();
+    QSignalSpy finished(screen.get(), &FullPlayerScreen::finished);
+
+    click(child<QToolButton>(*screen, "audio_open_mini_player"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
+    EXPECT_FALSE(qvariant_cast<PlayerHandoffResult>(finished.first().first()).resume) << "the opener leaves playback to the card";
+    const std::optional<MiniPlayerState>& card = container.read(miniPlayerStateProvider).value();
+    ASSERT_TRUE(card.has_value());
+    EXPECT_EQ(card->player, player);
+    EXPECT_EQ(card->playerId, QStringLiteral("81"));
+    EXPECT_TRUE(container.read(playbackSurfaceSessionProvider).state().owns(PlaybackSurfaceKind::miniPlayer, QStringLiteral("81")));
+
+    screen.reset();
+    EXPECT_FALSE(player->isDisposed()) << "the card's player lives on";
+    EXPECT_EQ(manager->player(QStringLiteral("mini_audio_81")), player);
+    EXPECT_EQ(manager->player(QStringLiteral("audio_81")), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player->playing(); }, 5000)) << "and keeps playing";
+}
+
+TEST_F(AudioScreenTest, TheSpeedBadgeShowsOnlyOffNormalSpeed)
+{
+    auto screen = open(song(82));
+    auto* badge = child<QToolButton>(*screen, "audio_player_speed_badge");
+    ASSERT_NE(badge, nullptr);
+    container.read(playbackSpeedProvider).set(1.0);
+    EXPECT_FALSE(badge->isVisible());
+    struct Step {
+        double rate;
+        const char* badge;
+    };
+    for (const Step& step : {Step{1.5, "1.5x"}, Step{2.0, "2.0x"}, Step{0.75, "0.75x"}, Step{3.0, "3.0x"}}) {
+        container.read(playbackSpeedProvider).set(step.rate);
+        EXPECT_TRUE(badge->isVisible()) << step.rate;
+        EXPECT_EQ(badge->text(), QString::fromLatin1(step.badge));
+    }
+    // Tapping the badge cycles like the speed button: after 3.0, off the list, 0.5.
+    click(badge);
+    EXPECT_DOUBLE_EQ(container.read(playbackSpeedProvider).value(), 0.5);
+}
+
+TEST_F(AudioScreenTest, TheQueueButtonsFollowThePlayQueue)
+{
+    const DownloadEntity first = song(83, QStringLiteral("One.mp3"));
+    const DownloadEntity second = song(84, QStringLiteral("Two.mp3"));
+    auto screen = open(first);
+    auto* previous = child<QToolButton>(*screen, "audio_player_previous_button");
+    auto* next = child<QToolButton>(*screen, "audio_player_next_button");
+    auto* shuffle = child<QToolButton>(*screen, "audio_player_shuffle_button");
+    auto* repeat = child<QToolButton>(*screen, "audio_player_repeat_button");
+    ASSERT_TRUE(previous && next && shuffle && repeat);
+    EXPECT_FALSE(previous->isVisible() || next->isVisible() || shuffle->isVisible() || repeat->isVisible())
+        << "an empty queue shows none of them";
+
+    PlaybackQueueNotifier& queue = container.read(playbackQueueProvider);
+    queue.setQueue({first, second}, 0);
+    EXPECT_FALSE(previous->isVisible()) << "at the first item with repeat off";
+    EXPECT_TRUE(next->isVisible());
+    EXPECT_TRUE(shuffle->isVisible() && repeat->isVisible());
+
+    click(shuffle);
+    EXPECT_TRUE(queue.state().shuffle);
+    EXPECT_TRUE(shuffle->property("active").toBool());
+    click(repeat);
+    EXPECT_NE(queue.state().repeatMode, QueueRepeatMode::off);
+    EXPECT_TRUE(repeat->property("active").toBool());
+    EXPECT_TRUE(previous->isVisible()) << "a repeating queue steps back from its first item";
+}
+
+TEST_F(AudioScreenTest, TheSecondaryControlsWrapUnder420)
+{
+    auto screen = open(song(85));
+    container.read(playbackQueueProvider).setQueue({screen->download()}, 0);
+    QWidget* secondary = child<QWidget>(*screen, "audio_player_secondary_controls");
+    auto* mute = child<QToolButton>(*screen, "audio_player_mute_button");
+    auto* shuffle = child<QToolButton>(*screen, "audio_player_shuffle_button");
+    auto sameRow = [&] { return mute->mapTo(secondary, QPoint()).y() == shuffle->parentWidget()->mapTo(secondary, QPoint()).y(); };
+    struct Case {
+        int width;
+        bool oneRow;
+    };
+    for (const Case& c : {Case{419, false}, Case{420, true}}) {
+        secondary->resize(c.width, secondary->height());
+        secondary->setFixedWidth(c.width);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return secondary->width() == c.width; }, 5000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_EQ(sameRow(), c.oneRow) << c.width;
+    }
+}
+
+TEST_F(AudioScreenTest, TheChapterMenuNamesTheCurrentChapterAndBufferingShowsABar)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    DownloadEntity d = song(86);
+    d.chaptersJson = QString::fromUtf8(QJsonDocument(QJsonArray{QJsonObject{{"title", "Intro"}, {"startTime", 0.0}, {"endTime", 10.0}},
+                                                                QJsonObject{{"title", "Verse"}, {"startTime", 10.0}, {"endTime", 30.0}}})
+                                           .toJson());
+    auto screen = open(d);
+    auto* chapters = child<QPushButton>(*screen, "audio_player_chapters_button");
+    ASSERT_NE(chapters, nullptr);
+    EXPECT_LE(chapters->width(), 320);
+    container.read(playerPositionProvider).set(12s);
+    EXPECT_EQ(static_cast<ElidedLabel*>(child<QLabel>(*screen, "audio_player_current_chapter"))->fullText(), QStringLiteral("Verse"));
+
+    auto* buffering = child<QProgressBar>(*screen, "audio_player_buffering");
+    ASSERT_NE(buffering, nullptr);
+    container.read(isBufferingProvider).set(false);
+    EXPECT_FALSE(buffering->isVisible());
+    container.read(isBufferingProvider).set(true);
+    EXPECT_TRUE(buffering->isVisible());
+    EXPECT_EQ(buffering->maximum(), 0) << "indeterminate";
+
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    container.read(playbackQueueProvider).setQueue({d}, 0);
+    container.read(playbackSpeedProvider).set(1.5);
+    container.read(playbackQueueProvider).toggleShuffle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_TRUE(screen->grab().save(shots + QStringLiteral("/audio-screen.png")));
+
+    auto* song = child<QLabel>(*screen, "audio_player_track_title");
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(song->text(), QStringLiteral("Song"));
+}
+
+} // namespace

@@ -1,0 +1,206 @@
+// The video controls as the user meets them over a playing file: hidden bars that still answer
+// clicks, the cursor in fullscreen, the long press at double speed, the chapter panel, and a
+// queue watched in fullscreen.
+#include "core/l10n/localization.h"
+#include "core/navigation/full_page_navigator.h"
+#include "core/widgets/adaptive_video_output.h"
+#include "core/providers/provider_container.h"
+#include "features/player/presentation/providers/player_providers.h"
+#include "features/player/presentation/providers/player_state_notifiers.h"
+#include "features/player/presentation/screens/player_screens_impl.h"
+#include "features/player/presentation/screens/video_player_screen.h"
+#include "features/player/presentation/widgets/video_controls.h"
+#include "support/player_screen_fixture.h"
+#include "support/test_paths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFrame>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace std::chrono_literals;
+
+using VideoControlsTest = PlayerScreenFixture;
+
+// A point of a widget in its window's coordinates, where a real pointer would press.
+QPoint inWindow(const QWidget* widget, QPoint local)
+{
+    return widget->mapTo(widget->window(), local);
+}
+
+void clickThroughWindow(QWidget* target)
+{
+    QTest::mouseClick(target->window()->windowHandle(), Qt::LeftButton, {}, inWindow(target, target->rect().center()));
+}
+
+TEST_F(VideoControlsTest, HiddenBarsFadeOutButTheirButtonsStillAnswerClicks)
+{
+    auto screen = openVideo(videoDownload(61));
+    VideoControls* controls = screen->controls();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_EQ(controls->findChild<QToolButton*>(QStringLiteral("video_player_chapters_button")), nullptr)
+        << "a file without chapters has no chapters button";
+    EXPECT_EQ(controls->chapterPanel(), nullptr);
+
+    container.read(showControlsProvider).set(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controls->barsOpacity() == 0.0; }, 5000)) << "the bars fade out";
+    auto* close = controls->findChild<QToolButton*>(QStringLiteral("video_player_close_button"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isVisible()) << "a hidden bar keeps its buttons in place";
+
+    QSignalSpy finished(screen.get(), &FullPlayerScreen::finished);
+    clickThroughWindow(close);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 5000)) << "the faded close button still closes";
+}
+
+TEST_F(VideoControlsTest, InFullscreenTheCursorHidesUntilThePointerMoves)
+{
+    auto screen = openVideo(videoDownload(62));
+    VideoControls* controls = screen->controls();
+    QWindow* window = screen->windowHandle();
+    const QPoint middle = inWindow(controls, QPoint(controls->width() / 4, controls->height() / 2));
+
+    container.read(isFullscreenProvider).set(true);
+    QTest::mouseMove(window, middle);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controls->cursorVisible(); }, 10000)) << "the cursor hides after a rest in fullscreen";
+    EXPECT_EQ(controls->cursor().shape(), Qt::BlankCursor);
+
+    QTest::mouseMove(window, middle + QPoint(5, 5));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controls->cursorVisible(); }, 5000)) << "a movement brings it back";
+    EXPECT_EQ(controls->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(VideoControlsTest, ALongPressPlaysAtDoubleSpeedUntilReleased)
+{
+    auto screen = openVideo(videoDownload(63));
+    VideoControls* controls = screen->controls();
+    QWindow* window = screen->windowHandle();
+    controls->changeSpeed(1.5);
+    auto* badge = controls->findChild<QLabel*>(QStringLiteral("video_player_speed_boost_badge"));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_FALSE(badge->isVisible());
+
+    const QPoint picture = inWindow(controls, QPoint(controls->width() / 4, controls->height() / 2));
+    QTest::mousePress(window, Qt::LeftButton, {}, picture);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controls->speedBoosted(); }, 5000)) << "the hold boosts the speed";
+    EXPECT_DOUBLE_EQ(container.read(playbackSpeedProvider).value(), 2.0);
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->text(), QStringLiteral("⏩ 2x"));
+
+    QTest::mouseRelease(window, Qt::LeftButton, {}, picture);
+    EXPECT_FALSE(controls->speedBoosted());
+    EXPECT_DOUBLE_EQ(container.read(playbackSpeedProvider).value(), 1.5) << "the release restores the speed before the hold";
+    EXPECT_FALSE(badge->isVisible());
+    EXPECT_TRUE(container.read(showControlsProvider).value()) << "a hold is no click: the bars stay";
+}
+
+TEST_F(VideoControlsTest, TheChaptersButtonOpensAPanelWhoseRowsSeek)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    DownloadEntity d = videoDownload(64);
+    d.chaptersJson = QString::fromUtf8(QJsonDocument(QJsonArray{QJsonObject{{"title", "Opening"}, {"startTime", 0.0}, {"endTime", 30.0}},
+                                                                QJsonObject{{"title", "Middle"}, {"startTime", 30.0}, {"endTime", 60.0}},
+                                                                QJsonObject{{"title", "Ending"}, {"startTime", 60.0}, {"endTime", 100.0}}})
+                                           .toJson());
+    auto screen = openVideo(d);
+    VideoControls* controls = screen->controls();
+    auto* button = controls->findChild<QToolButton*>(QStringLiteral("video_player_chapters_button"));
+    ASSERT_NE(button, nullptr);
+    container.read(playerPositionProvider).set(31s);
+
+    clickThroughWindow(button);
+    QFrame* panel = controls->chapterPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+    EXPECT_TRUE(container.read(chaptersPanelOpenProvider).value());
+    EXPECT_EQ(panel->width(), 280);
+    EXPECT_EQ(panel->geometry().right(), controls->rect().right()) << "the panel covers the right edge";
+    EXPECT_EQ(panel->height(), controls->height());
+    for (int i = 0; i < 3; ++i) {
+        auto* row = panel->findChild<QWidget*>(QStringLiteral("video_player_chapter_%1").arg(i));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->property("current").toBool(), i == 1) << "row " << i;
+        EXPECT_EQ(row->findChild<QWidget*>(QStringLiteral("chapter_playing"))->isVisible(), i == 1) << "row " << i;
+    }
+
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(screen->grab().save(shots + QStringLiteral("/chapter-panel.png")));
+
+    QWidget* ending = panel->findChild<QWidget*>(QStringLiteral("video_player_chapter_2"));
+    clickThroughWindow(ending);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::llabs(screen->player()->positionMs() - 60000) < 1500; }, 10000))
+        << "the row seeks to its chapter, stood at " << screen->player()->positionMs();
+    EXPECT_TRUE(panel->isVisible()) << "a click on the panel is the panel's";
+
+    clickThroughWindow(panel->findChild<QToolButton*>(QStringLiteral("video_player_chapter_panel_close")));
+    EXPECT_FALSE(container.read(chaptersPanelOpenProvider).value());
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(VideoControlsTest, ThePlayingVideoKeepsTheDisplayAwake)
+{
+    auto screen = openVideo(videoDownload(65), true);
+    auto* output = screen->findChild<AdaptiveVideoOutput*>();
+    ASSERT_NE(output, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->player()->playing(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return output->keepsDisplayAwake(); }, 5000)) << "while it plays";
+    clickThroughWindow(screen->controls()->findChild<QToolButton*>(QStringLiteral("video_player_play_pause")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->player()->playing(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !output->keepsDisplayAwake(); }, 5000)) << "a paused video lets the display sleep";
+}
+
+TEST_F(VideoControlsTest, AQueueWatchedInFullscreenStaysFullscreenAtTheNextItem)
+{
+    QWidget window;
+    window.resize(640, 360);
+    FullPageNavigator& pages = container.read(fullPageNavigatorProvider);
+    QObject::connect(&pages, &FullPageNavigator::pushRequested, &window, [&window](QWidget* page) {
+        page->setParent(&window);
+        page->setGeometry(window.rect());
+        page->show();
+    });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.showFullScreen();
+    ASSERT_TRUE(window.isFullScreen());
+
+    const DownloadEntity first = videoDownload(71, QStringLiteral("First.mp4"));
+    const DownloadEntity second = videoDownload(72, QStringLiteral("Second.mp4"));
+    container.read(playbackQueueProvider).setQueue({first, second}, 0);
+    PlayerScreensImpl screens(container);
+    QList<QPointer<VideoPlayerScreen>> opened;
+    QObject::connect(&screens, &PlayerScreensImpl::pageOpened, &window,
+                     [&opened](QWidget* page) { opened << qobject_cast<VideoPlayerScreen*>(page); });
+    PlayerScreenLaunch launch;
+    launch.download = first;
+    QCoro::Task<std::optional<PlayerHandoffResult>> watching = screens.openVideoPlayerScreen(launch);
+    Q_UNUSED(watching);
+    ASSERT_EQ(opened.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.first() && opened.first()->isLoaded(); }, 20000));
+    ASSERT_TRUE(container.read(isFullscreenProvider).value()) << "the screen reads the window's fullscreen";
+
+    opened.first()->skipNext();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2 && opened.first() && !opened.first()->isVisible(); }, 20000))
+        << "the next item's screen replaces the first";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.last() && opened.last()->isLoaded(); }, 20000));
+    EXPECT_EQ(opened.last()->download().id, second.id);
+    EXPECT_TRUE(window.isFullScreen()) << "the window stays fullscreen across the queue step";
+    EXPECT_TRUE(container.read(isFullscreenProvider).value());
+}
+
+} // namespace
