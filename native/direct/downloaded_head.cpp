@@ -98,15 +98,23 @@ HeadKind classifyHead(std::string_view head)
 bool namesDocument(const std::string& path)
 {
     const auto slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const auto dot = name.find_last_of('.');
-    if (dot == std::string::npos || dot == 0)
-        return false;
-    const std::string suffix = lower(std::string_view(name).substr(dot + 1));
-    for (std::string_view document : {"html", "htm", "xhtml", "xml", "json", "txt", "md", "csv", "pdf", "epub", "srt",
-                                      "vtt", "ass", "ssa", "lrc", "ttml"})
-        if (suffix == document)
+    std::string name = lower(slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1));
+    // A partial file ("name.json.XXXXXX.part") is named for the file it becomes.
+    const bool partial = name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0;
+    if (partial)
+        name.resize(name.size() - 5);
+    static constexpr std::array<std::string_view, 16> kDocuments{"html", "htm", "xhtml", "xml", "json", "txt",
+                                                                 "md",   "csv", "pdf",   "epub", "srt", "vtt",
+                                                                 "ass",  "ssa", "lrc",   "ttml"};
+    for (int segment = 0; segment < (partial ? 2 : 1); ++segment) {
+        const auto dot = name.find_last_of('.');
+        if (dot == std::string::npos || dot == 0)
+            return false;
+        const std::string_view suffix = std::string_view(name).substr(dot + 1);
+        if (std::find(kDocuments.begin(), kDocuments.end(), suffix) != kDocuments.end())
             return true;
+        name.resize(dot);
+    }
     return false;
 }
 

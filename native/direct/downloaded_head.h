@@ -16,7 +16,8 @@ inline constexpr std::size_t kHeadBytes = 1024;
 
 HeadKind classifyHead(std::string_view head);
 // Whether the file's own name asks for a page, a document or a text (.html, .json, .txt, .pdf, a
-// subtitle): those are what was wanted, whatever they hold.
+// subtitle): those are what was wanted, whatever they hold. A partial file counts by the name it
+// is to get.
 bool namesDocument(const std::string& path);
 // Why the file at path is no media result (none when it is one, or was asked for as a document).
 std::optional<std::string> headRejection(const std::string& path);

@@ -107,6 +107,8 @@ TEST_F(TransferJudgementTest, ABodyThatIsNoMediaFailsWhateverItsTypeUnlessADocum
         {"blank body", "   \n", "application/octet-stream", QStringLiteral("d.mp4"), false},
         {"media", media, "application/octet-stream", QStringLiteral("e.mp4"), true},
         {"a document asked for", "{\"items\": []}", "application/json", QStringLiteral("f.json"), true},
+        {"a document's partial file", "Notes\n", "text/plain", QStringLiteral("g.txt.Ab12Cd.part"), true},
+        {"a video's partial file", "Notes\n", "text/plain", QStringLiteral("h.mp4.Ab12Cd.part"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
