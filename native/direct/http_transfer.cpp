@@ -3,6 +3,10 @@
 #include "runtime/dispatcher.h"
 
 #include "direct/curl_library.h"
+#include "direct/downloaded_head.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -211,6 +215,27 @@ bool pathLooksLikePage(const std::string& url)
     return false;
 }
 
+AddressReach reachOfIPv4(uint32_t v4)
+{
+    const auto in = [v4](uint32_t network, int bits) { return (v4 >> (32 - bits)) == (network >> (32 - bits)); };
+    // 0.0.0.0/8 ("this network") reaches this machine; 240.0.0.0/4 is reserved, its top the broadcast.
+    if (in(0x00000000u, 8) || in(0xA9FE0000u, 16) || in(0xE0000000u, 4) || in(0xF0000000u, 4))
+        return AddressReach::never;
+    if (in(0x7F000000u, 8) || in(0x0A000000u, 8) || in(0xAC100000u, 12) || in(0xC0A80000u, 16) || in(0x64400000u, 10))
+        return AddressReach::localNetwork;
+    return AddressReach::publicNetwork;
+}
+
+std::string addressText(const sockaddr& address)
+{
+    char text[INET6_ADDRSTRLEN] = {0};
+    if (address.sa_family == AF_INET)
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text, sizeof text);
+    else if (address.sa_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr, text, sizeof text);
+    return text;
+}
+
 // The state of one run, shared with libcurl's callbacks.
 struct Run {
     const CurlLibrary& curl;
@@ -236,6 +261,33 @@ struct Run {
     std::optional<uint64_t> expectedTotal;
     int writeErrno = 0;
     std::chrono::steady_clock::time_point lastReport{};
+    // The reach of the transfer's first connection: a later one (a redirect's) may lead into the
+    // local network only from there, and never to the never ranges.
+    std::optional<AddressReach> originReach;
+    int connections = 0;
+
+    // Judges the address libcurl is about to open a connection to; false refuses it before any
+    // byte leaves this machine.
+    bool allowConnection(const sockaddr& address)
+    {
+        const AddressReach reach = request.reachOf ? request.reachOf(address) : reachOfAddress(address);
+        const bool first = connections++ == 0;
+        if (first)
+            originReach = reach;
+        if (reach == AddressReach::never) {
+            fail("ADDRESS_NOT_ALLOWED: " + addressText(address) +
+                     " is a link-local, unspecified, multicast or reserved address and is never downloaded from",
+                 "accessDenied");
+            return false;
+        }
+        if (reach == AddressReach::localNetwork && originReach != AddressReach::localNetwork) {
+            fail("ADDRESS_NOT_ALLOWED: a redirect from a public address leads to the local address " +
+                     addressText(address),
+                 "accessDenied");
+            return false;
+        }
+        return true;
+    }
 
     void fail(std::string message, std::string code)
     {
@@ -421,6 +473,13 @@ size_t headerCallback(char* data, size_t size, size_t count, void* user)
     return size * count;
 }
 
+curl_socket_t openSocketCallback(void* user, curlsocktype, curl_sockaddr* address)
+{
+    if (!static_cast<Run*>(user)->allowConnection(address->addr))
+        return CURL_SOCKET_BAD;
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 int progressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     return static_cast<Run*>(user)->control.aborted() ? 1 : 0;
@@ -476,6 +535,34 @@ void TransferControl::detach()
 {
     std::lock_guard lock(m_mutex);
     m_multi = nullptr;
+}
+
+AddressReach reachOfAddress(const sockaddr& address)
+{
+    if (address.sa_family == AF_INET)
+        return reachOfIPv4(ntohl(reinterpret_cast<const sockaddr_in&>(address).sin_addr.s_addr));
+    if (address.sa_family != AF_INET6)
+        return AddressReach::never;
+    const auto* bytes = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr.s6_addr;
+    bool mapped = bytes[10] == 0xFF && bytes[11] == 0xFF;
+    for (int i = 0; i < 10 && mapped; ++i)
+        mapped = bytes[i] == 0;
+    if (mapped)
+        return reachOfIPv4(uint32_t(bytes[12]) << 24 | uint32_t(bytes[13]) << 16 | uint32_t(bytes[14]) << 8 | bytes[15]);
+    bool loopback = bytes[15] == 1;
+    for (int i = 0; i < 15 && loopback; ++i)
+        loopback = bytes[i] == 0;
+    if (loopback)
+        return AddressReach::localNetwork;
+    bool zeroPrefix = true; // ::/96 other than ::1: unspecified and the retired IPv4-compatible form
+    for (int i = 0; i < 12 && zeroPrefix; ++i)
+        zeroPrefix = bytes[i] == 0;
+    if (zeroPrefix || bytes[0] == 0xFF || (bytes[0] == 0xFE && (bytes[1] & 0xC0) == 0x80))
+        return AddressReach::never;
+    // fc00::/7 unique local, fec0::/10 the retired site-local range.
+    if ((bytes[0] & 0xFE) == 0xFC || (bytes[0] == 0xFE && (bytes[1] & 0xC0) == 0xC0))
+        return AddressReach::localNetwork;
+    return AddressReach::publicNetwork;
 }
 
 bool isKnownHttpMethod(const std::string& method)
@@ -554,6 +641,10 @@ TransferOutcome HttpTransfer::run(const TransferRequest& request, TransferContro
     curl.easy_setopt(easy, CURLOPT_WRITEDATA, &run);
     curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, headerCallback);
     curl.easy_setopt(easy, CURLOPT_HEADERDATA, &run);
+    // Every connection's address is judged, the first and each redirect's, as it is opened: the
+    // name may resolve anywhere, and a redirect may lead anywhere.
+    curl.easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, openSocketCallback);
+    curl.easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &run);
     curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, progressCallback);
     curl.easy_setopt(easy, CURLOPT_XFERINFODATA, &run);
     curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
@@ -627,6 +718,7 @@ TransferOutcome HttpTransfer::run(const TransferRequest& request, TransferContro
     const std::string curlText =
         curlFailureText(result, osErrno, errorBuffer[0] ? std::string(errorBuffer) : curl.easy_strerror(result));
     bool nothingReceived = false;
+    bool rejected = false;
     const bool oneShotStarted = request.oneShot() && run.written > request.resumeOffset;
 
     if (!done || control.aborted()) {
@@ -658,6 +750,12 @@ TransferOutcome HttpTransfer::run(const TransferRequest& request, TransferContro
                        "The server sent no data (HTTP " + std::to_string(status) +
                            "); the downloaded file is empty",
                        "serverError"};
+        } else if (const auto notMedia = request.method == "HEAD" || pathLooksLikePage(request.url)
+                                             ? std::nullopt
+                                             : headRejection(request.outputPath)) {
+            // Whatever the content type said: a page, an error object or a text is no media.
+            rejected = true;
+            outcome = {TransferEnd::failed, "INVALID_MEDIA_RESPONSE: " + *notMedia, "sourceChanged"};
         } else {
             outcome = {TransferEnd::completed, {}, {}};
         }
@@ -686,7 +784,7 @@ TransferOutcome HttpTransfer::run(const TransferRequest& request, TransferContro
                    errnoCode(e)};
     }
     // The empty file this run created goes with it (nothing was kept from before: no offset).
-    if (nothingReceived && run.fd >= 0)
+    if ((nothingReceived || (rejected && request.resumeOffset == 0)) && run.fd >= 0)
         ::unlink(request.outputPath.c_str());
     run.report(true);
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <sys/socket.h>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,18 @@
 #include <vector>
 
 namespace tarvo::native {
+
+// Where an address leads, as the app's rule for fetches made on someone else's behalf sees it.
+enum class AddressReach {
+    publicNetwork,
+    // Loopback and the private ranges: this machine or its own network.
+    localNetwork,
+    // Link-local, unspecified, multicast, broadcast and reserved: never connected to.
+    never,
+};
+
+// An IPv4 address written inside IPv6 (::ffff:a.b.c.d) counts as that IPv4 address.
+AddressReach reachOfAddress(const sockaddr& address);
 
 struct TransferRequest {
     std::string url;
@@ -31,6 +44,9 @@ struct TransferRequest {
     // Seconds a connection may deliver nothing (connecting and waiting for the answer included)
     // before it is given up.
     long stallSeconds = 60;
+    // How each address the transfer connects to is judged; empty: reachOfAddress. A test stands a
+    // server on 127.0.0.1 in for a public host with its own.
+    std::function<AddressReach(const sockaddr&)> reachOf;
     // A request the browser sent once (a POST and the like): it may not be sent a second time.
     bool oneShot() const { return method != "GET" && method != "HEAD"; }
 };

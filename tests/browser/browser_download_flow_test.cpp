@@ -419,3 +419,36 @@ TEST_F(BrowserDownloadFlowTest, EachPhaseOfAnItemIsCountedOnce)
     ASSERT_EQ(m_record.intake.size(), 1);
     EXPECT_TRUE(m_record.intake.first().startsWith(QStringLiteral("analysis_failed youtube ")));
 }
+
+// A pick of the media panel (and each of "Download all", which hands its items over one by one the
+// same way) is judged as a page's own request is: a public page never leads into this machine or
+// its network, by address or by a name that resolves there, and no page leads to the never ranges.
+// Nothing is analysed or started for a refused pick.
+TEST_F(BrowserDownloadFlowTest, APickIntoAnAddressItsPageMayNotReachStartsNothing)
+{
+    const QString publicPage = QStringLiteral("http://93.184.216.34/article");
+    const QString localPage = QStringLiteral("http://127.0.0.1:8123/watch");
+    struct Case {
+        const char* name;
+        QString media;
+        QString page;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"loopback from a public page", QStringLiteral("http://127.0.0.1:8123/clip.mp4"), publicPage, false},
+        {"a name of this machine from a public page", QStringLiteral("http://localhost:8123/clip.mp4"), publicPage, false},
+        {"private network from a public page", QStringLiteral("http://192.168.1.20/clip.mp4"), publicPage, false},
+        {"link-local from a local page", QStringLiteral("http://169.254.169.254/latest/clip.mp4"), localPage, false},
+        {"unspecified from a local page", QStringLiteral("http://0.0.0.0:8123/clip.mp4"), localPage, false},
+        {"its own network from a local page", QStringLiteral("http://127.0.0.1:8123/own.mp4"), localPage, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_record = {};
+        m_results.insert(c.media, flowInfo(c.media, {QStringLiteral("720p")}));
+        EXPECT_EQ(pick({c.media, c.page, std::nullopt, std::nullopt, true, false}), c.taken);
+        waitForIdle();
+        EXPECT_EQ(m_record.analysed, c.taken ? QList<QString>{c.media} : QList<QString>{});
+        EXPECT_EQ(m_record.started.size(), c.taken ? 1 : 0);
+    }
+}

@@ -48,6 +48,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 using namespace tarvo;
@@ -843,14 +845,32 @@ TEST_F(StudioScreenTest, AWideClipsStageLeavesItsPanelInViewAt1280By800)
         ASSERT_TRUE(stage);
         // The stage takes its size once the engine knows the file and the page is laid out.
         ASSERT_TRUE(QTest::qWaitFor([&] { return stage->ready(); }, 20000));
-        QTest::qWait(100);
+        QWidget* panel = nullptr;
+        const auto findPanel = [&] {
+            panel = nullptr;
+            for (QWidget* w : screen->findChildren<QWidget*>())
+                if (w->objectName().startsWith(QLatin1String("studio-")) && w->objectName().endsWith(QLatin1String("-panel")) && w->isVisibleTo(screen.get()))
+                    panel = w;
+        };
+        // Read once the layouts have settled: the ready picture and its panel post their layout
+        // requests only now, and a loaded machine may not have run them yet. Settled is a pass of
+        // the pending layout requests that moves nothing.
+        const auto geometry = [&] {
+            findPanel();
+            return std::make_tuple(stage->area()->size(), panel ? panel->mapTo(screen.get(), QPoint(0, 0)) : QPoint(-1, -1));
+        };
+        for (auto before = geometry(); ; ) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            const auto after = geometry();
+            if (after == before)
+                break;
+            before = after;
+        }
         EXPECT_LE(stage->area()->height(), StudioVideoStage::kMaxPictureHeight);
         EXPECT_NEAR(double(stage->area()->width()) / stage->area()->height(), 16.0 / 9.0, 0.02);
         // The panel under the stage begins well above the window's lower edge.
-        QWidget* panel = nullptr;
-        for (QWidget* w : screen->findChildren<QWidget*>())
-            if (w->objectName().startsWith(QLatin1String("studio-")) && w->objectName().endsWith(QLatin1String("-panel")) && w->isVisibleTo(screen.get()))
-                panel = w;
+        findPanel();
         ASSERT_TRUE(panel) << studioToolName(tool).toStdString();
         EXPECT_LT(panel->mapTo(screen.get(), QPoint(0, 0)).y(), 800 - 160) << studioToolName(tool).toStdString();
     }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 using namespace tarvo;
@@ -124,6 +126,50 @@ TEST_F(CoalescedPreferencesTest, AnUnreadableFileIsNeverOverwrittenByACoalescedW
     EXPECT_FALSE(store.flushPendingWrites());
     QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(fileString(QStringLiteral("kept")), QStringLiteral("yes"));
+}
+
+// A value the disk does not hold is pending, whoever tried to write it and whatever stopped the
+// write, and no flush calls it written: not when the file could not be read (it is never
+// overwritten), not when the writer thread held the snapshot and its write failed. A folder takes
+// the file's place (permissions do not stop root).
+TEST_F(CoalescedPreferencesTest, AValueTheDiskDoesNotHoldStaysPendingAndNoFlushCallsItWritten)
+{
+    struct Case {
+        const char* name;
+        bool unreadableAtStart;
+    };
+    for (const Case& c : {Case{"file unreadable", true}, Case{"writer's write failed", false}}) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path());
+        if (c.unreadableAtStart) {
+            ASSERT_TRUE(QDir().mkdir(path()));
+        }
+        PreferencesStore store(path());
+        store.setCoalesceInterval(std::chrono::hours(1));
+        if (!c.unreadableAtStart) {
+            ASSERT_TRUE(QDir().mkdir(path()));
+        }
+        // Large enough that the writer thread is still busy with the snapshot it took when the
+        // flush comes; the first coalesced write starts at once.
+        const QString value(8 << 20, QLatin1Char('p'));
+        store.setStringCoalesced(QStringLiteral("watch_progress_3"), value);
+        if (!c.unreadableAtStart) {
+            // The snapshot is in the writer's hands once nothing reads as pending.
+            while (store.hasPendingWrites())
+                std::this_thread::yield();
+        }
+        EXPECT_FALSE(store.flushPendingWrites());
+        EXPECT_TRUE(store.hasPendingWrites());
+        EXPECT_FALSE(store.flushPendingWrites());
+        EXPECT_TRUE(store.hasPendingWrites());
+        EXPECT_EQ(store.getString(QStringLiteral("watch_progress_3")), value);
+        ASSERT_TRUE(QDir().rmdir(path()));
+        if (!c.unreadableAtStart) {
+            EXPECT_TRUE(store.flushPendingWrites());
+            EXPECT_FALSE(store.hasPendingWrites());
+            EXPECT_EQ(fileString(QStringLiteral("watch_progress_3")), value);
+        }
+    }
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include <dirent.h>
+
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -257,7 +259,8 @@ TEST_F(LibraryDiscoveryImportTest, ImportedFoldersKeepTheirTreeToEightLevels)
     writeFile(QDir(clips).filePath(QStringLiteral("1/2/3/4/5/6/7/8/nine.mp4")));
     QDir().mkpath(at(QStringLiteral("Clips")));
 
-    EXPECT_EQ(ok(importer.importFolder(std::nullopt, root, LibraryImportMode::move, clips)), LibraryImportReport{2});
+    EXPECT_EQ(ok(importer.importFolder(std::nullopt, root, LibraryImportMode::move, clips)),
+              (LibraryImportReport{2, {{QStringLiteral("1/2/3/4/5/6/7/8/nine.mp4"), LibraryImportSkip::Reason::tooDeep, {}}}}));
     EXPECT_TRUE(QFileInfo::exists(at(QStringLiteral("Clips (2)/a.mp4"))));
     EXPECT_TRUE(QFileInfo::exists(at(QStringLiteral("Clips (2)/1/2/3/4/5/6/7/eight.mp4"))));
     EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("Clips (2)/1/2/3/4/5/6/7/8/nine.mp4"))));
@@ -275,4 +278,86 @@ TEST_F(LibraryDiscoveryImportTest, ImportedFoldersKeepTheirTreeToEightLevels)
 
     // What was imported becomes rows at the next pass.
     EXPECT_EQ(awaitTask(discovery.reconcile(root)).mediaAdded, 2);
+}
+
+namespace {
+
+// Every entry under folder that is not a folder, by its path relative to folder as the report
+// names it (bytes that are not text as U+FFFD).
+QStringList filesLeftIn(const QByteArray& folder, const QString& relative = {})
+{
+    QStringList left;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return left;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QString shown = (relative.isEmpty() ? QString() : relative + QLatin1Char('/')) + QFile::decodeName(name);
+        struct stat st {};
+        if (::lstat(QByteArray(folder + '/' + name).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            left << filesLeftIn(folder + '/' + name, shown);
+        else
+            left << shown;
+    }
+    ::closedir(dir);
+    return left;
+}
+
+} // namespace
+
+// A move import leaves nothing behind without a word: each file of the tree is in the library or
+// named in the report with its reason, whatever its name's bytes, its depth or its kind. What stays
+// keeps its own bytes, and the report shows it with the bytes that are not text replaced.
+TEST_F(LibraryDiscoveryImportTest, AMoveImportBringsEveryFileOrNamesWhyItStayed)
+{
+    const QString tree = env.path(QStringLiteral("outside/Archive"));
+    const QByteArray raw = QFile::encodeName(tree);
+    const QByteArray latin = "caf\xe9 latin-1.mp3";
+    writeFile(QDir(tree).filePath(QStringLiteral("song.mp3")), QByteArrayLiteral("song"));
+    writeFile(QDir(tree).filePath(QStringLiteral("Album/track.mp3")), QByteArrayLiteral("track"));
+    writeFile(QDir(tree).filePath(QStringLiteral("1/2/3/4/5/6/7/8/deep.mp3")), QByteArrayLiteral("deep"));
+    writeRawFile(raw + '/' + latin, "latin");
+    writeRawFile(raw + "/Album/" + latin, "latin too");
+    ASSERT_EQ(::symlink("song.mp3", QByteArray(raw + "/link.mp3").constData()), 0);
+    ASSERT_EQ(::mkfifo(QByteArray(raw + "/Album/pipe.mp3").constData(), 0644), 0);
+
+    const LibraryImportReport report = ok(importer.importFolder(std::nullopt, root, LibraryImportMode::move, tree));
+    EXPECT_EQ(report.importedCount, 2);
+    EXPECT_EQ(readFile(at(QStringLiteral("Archive/Album/track.mp3"))), QByteArrayLiteral("track"));
+    const QString shown = QStringLiteral("caf") + QChar::ReplacementCharacter + QStringLiteral(" latin-1.mp3");
+    struct Stayed {
+        QString path;
+        LibraryImportSkip::Reason reason;
+    };
+    const QList<Stayed> stayed{{shown, LibraryImportSkip::Reason::nameNotText},
+                               {QStringLiteral("Album/") + shown, LibraryImportSkip::Reason::nameNotText},
+                               {QStringLiteral("1/2/3/4/5/6/7/8/deep.mp3"), LibraryImportSkip::Reason::tooDeep},
+                               {QStringLiteral("link.mp3"), LibraryImportSkip::Reason::notAFile},
+                               {QStringLiteral("Album/pipe.mp3"), LibraryImportSkip::Reason::notAFile}};
+    QStringList left = filesLeftIn(raw);
+    left.sort();
+    QStringList named;
+    for (const LibraryImportSkip& skip : report.notImported)
+        named << skip.path;
+    named.sort();
+    EXPECT_EQ(left, named);
+    for (const Stayed& s : stayed) {
+        const auto it = std::find_if(report.notImported.cbegin(), report.notImported.cend(),
+                                     [&](const LibraryImportSkip& skip) { return skip.path == s.path; });
+        ASSERT_NE(it, report.notImported.cend()) << s.path.toStdString();
+        EXPECT_EQ(it->reason, s.reason) << s.path.toStdString();
+    }
+    EXPECT_EQ(report.notImported.size(), stayed.size());
+    EXPECT_TRUE(rawExists(raw + '/' + latin));
+    EXPECT_TRUE(rawExists(raw + "/Album/" + latin));
+
+    // Picked one by one, the same name reaches the import as a dialog hands it over: as text, its
+    // bytes replaced, naming no file. It is named, not passed over.
+    const QString picked = QFile::decodeName(raw + '/' + latin);
+    const LibraryImportReport single =
+        ok(importer.importFiles(std::nullopt, root, LibraryImportMode::move, {picked}));
+    EXPECT_EQ(single, (LibraryImportReport{0, {{picked, LibraryImportSkip::Reason::nameNotText, {}}}}));
+    EXPECT_TRUE(rawExists(raw + '/' + latin));
 }

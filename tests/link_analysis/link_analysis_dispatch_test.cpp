@@ -1,5 +1,6 @@
 // Link analysis through recording engines: which engine runs, what identical requests share, how
 // the yt-dlp/gallery-dl race and its graces end, what the breaker counts and what is reported.
+#include "core/network/network_target_policy.h"
 #include "features/downloads/domain/entities/gallery_dl_exception.h"
 #include "features/downloads/domain/entities/yt_dlp_exception.h"
 #include "features/downloads/domain/usecases/extract_video_info_use_case.h"
@@ -320,4 +321,27 @@ TEST_F(DispatchTest, AddressesOfTheNeverRangesAreNotAnalysed)
     EXPECT_TRUE(ytDlp->calls.isEmpty());
     EXPECT_EQ(galleryDl->calls, 0);
     EXPECT_TRUE(analyse(QStringLiteral("http://127.0.0.1:8080/v.mp4")).isSuccess()) << "a link typed for this machine is the user's";
+}
+
+// A pasted or captured link is judged on the addresses its name resolves to, not only on how it
+// is written: a name that leads to a metadata service is refused as its address would be, while a
+// name of the user's own network is the user's. The test's own resolver answers for the names.
+TEST_F(DispatchTest, ANameThatResolvesIntoTheNeverRangesIsNotAnalysed)
+{
+    NetworkTargetPolicy::setStandInResolver([](const QString& host) -> std::optional<QList<QHostAddress>> {
+        if (host == u"metadata.test")
+            return QList<QHostAddress>{QHostAddress(QStringLiteral("169.254.169.254"))};
+        if (host == u"everywhere.test")
+            return QList<QHostAddress>{QHostAddress(QStringLiteral("93.184.216.34")), QHostAddress(QStringLiteral("ff02::1"))};
+        if (host == u"nas.test")
+            return QList<QHostAddress>{QHostAddress(QStringLiteral("192.168.1.5"))};
+        return std::nullopt;
+    });
+    ytDlp->answers = {Answer{videoAnalysis("generic")}};
+    for (const char* url : {"http://metadata.test/latest/meta-data/clip.mp4", "https://everywhere.test/v.mp4"})
+        EXPECT_TRUE(analyse(QString::fromLatin1(url)).isFailure()) << url;
+    EXPECT_TRUE(ytDlp->calls.isEmpty());
+    EXPECT_EQ(galleryDl->calls, 0);
+    EXPECT_TRUE(analyse(QStringLiteral("http://nas.test/v.mp4")).isSuccess()) << "a name of the user's own network";
+    NetworkTargetPolicy::setStandInResolver({});
 }

@@ -194,7 +194,8 @@ TEST_F(DirectDownloadTest, FailuresReadAsTaggedFailedStatuses)
 TEST_F(DirectDownloadTest, BrowserContextReachesTheServerAndAOneShotRequestIsNotReplayed)
 {
     server.route("POST", "/export", [](const HttpRequest& request) {
-        HttpResponse response = HttpResponse::text(200, "exported:" + request.body, "application/octet-stream");
+        // Bytes no text has: the answer is a file, not a page or a message.
+        HttpResponse response = HttpResponse::text(200, "\x01exported:" + request.body, "application/octet-stream");
         return response;
     });
     server.route("POST", "/limited", [](const HttpRequest&) { return HttpResponse::text(429, "later"); });
@@ -208,7 +209,7 @@ TEST_F(DirectDownloadTest, BrowserContextReachesTheServerAndAOneShotRequestIsNot
                                                  QString::fromLatin1(QByteArray("a=1&b=2").toBase64()))),
               QString());
     EXPECT_EQ(waitForDirectEnd("post").status, "completed");
-    EXPECT_EQ(readFile(env.path("export.bin")), "exported:a=1&b=2");
+    EXPECT_EQ(readFile(env.path("export.bin")), "\x01exported:a=1&b=2");
     const HttpRequest sent = server.requests().last();
     EXPECT_EQ(sent.method, "POST");
     EXPECT_EQ(sent.header("Referer"), "https://example.test/page");

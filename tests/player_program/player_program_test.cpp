@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -748,11 +749,17 @@ protected:
     // The card comes into the window: it shows once its first frame is there, and the card gives way.
     void intoTheWindow(QProcess& program, const QString& step)
     {
-        // The card's buttons show while the pointer is over it.
+        // The card's buttons show while the pointer is over it. The card may still be gliding into
+        // its place when it is first found: a try that finds no button goes onto the card again,
+        // where it stands then.
         ASSERT_TRUE(hoverTheCard());
         shot(step);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("click"), pictureInPicture}) == 0; }, 10000))
-            << runAtspiDriver({QStringLiteral("dump")}, environment).output.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            if (drive(environment, {QStringLiteral("click"), pictureInPicture}) == 0)
+                return true;
+            hoverTheCard();
+            return false;
+        }, 10000)) << runAtspiDriver({QStringLiteral("dump")}, environment).output.toStdString();
         mark("picture-in-picture pressed");
         const bool windowShown = drive(environment, {QStringLiteral("wait"), backToApp, QStringLiteral("30")}) == 0;
         if (!windowShown)
@@ -833,10 +840,15 @@ protected:
         ASSERT_TRUE(waitGone(environment, backToApp));
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), card, QStringLiteral("20")}), 0) << program.readAll().toStdString();
         away();
-        const std::optional<double> perMille = cardPerMille();
+        // Whole seconds in the window, per mille of the 180 s on the card's bar. The card shows
+        // before the hand-over has set its bar: the bar is read until it holds the window's place.
+        std::optional<double> perMille;
+        const bool atTheWindowsPlace = QTest::qWaitFor([&] {
+            perMille = cardPerMille();
+            return perMille && std::abs(*perMille / 1000.0 * 180.0 - (*windowSeconds + 0.5)) <= 1.5;
+        }, 10000);
         ASSERT_TRUE(perMille);
-        // Whole seconds in the window, per mille of the 180 s on the card's bar.
-        EXPECT_NEAR(*perMille / 1000.0 * 180.0, *windowSeconds + 0.5, 1.5) << "card at " << *perMille;
+        EXPECT_TRUE(atTheWindowsPlace) << "card at " << *perMille << " per mille, window at " << *windowSeconds << " s";
         shot(QStringLiteral("3-back"));
         mark("back on the card");
     }
@@ -849,8 +861,12 @@ protected:
         ASSERT_TRUE(pausedAt);
         ASSERT_TRUE(hoverTheCard());
         // The card's own play button: the panel's bears the same name.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return drive(environment, {QStringLiteral("click-within"), card, play}) == 0; }, 10000))
-            << runAtspiDriver({QStringLiteral("dump")}, environment).output.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            if (drive(environment, {QStringLiteral("click-within"), card, play}) == 0)
+                return true;
+            hoverTheCard();
+            return false;
+        }, 10000)) << runAtspiDriver({QStringLiteral("dump")}, environment).output.toStdString();
         ASSERT_TRUE(QTest::qWaitFor([&] { return cardPerMille().value_or(0) > *pausedAt; }, 20000)) << "the card plays on";
         mark("card playing");
         intoTheWindow(program, QStringLiteral("3-mini-again"));

@@ -570,3 +570,76 @@ TEST_F(YtDlpEngineTest, AOneTimePostManifestIsSentOnceAndItsSeparateStreamsEndAs
     EXPECT_EQ(posts, 1);
     EXPECT_EQ(QDir(save).entryList(QDir::Files), QStringList{QFileInfo(done->outputPath).fileName()});
 }
+
+// A live stream recorded through ffmpeg reports no received bytes, only ffmpeg's own statistics:
+// they count as growth, so a healthy recording that lasts longer than the stall limit is not
+// stopped as stalled. The playlist grows by one segment at each of its reloads and ends after the
+// last; yt-dlp is Debian's, told to record HLS with ffmpeg as it does for a live stream.
+TEST_F(YtDlpEngineTest, ALiveRecordingThroughFfmpegIsNotTakenForAStall)
+{
+    if (systemYtDlp().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "yt-dlp or ffmpeg is not installed";
+    const QString whole = test::TestMedia::make(
+        QStringLiteral("whole.m3u8"),
+        {"-f", "lavfi", "-i", "testsrc=duration=12:size=160x120:rate=10", "-f", "lavfi", "-i",
+         "sine=frequency=440:sample_rate=44100:duration=12", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+         "yuv420p", "-g", "10", "-c:a", "aac", "-f", "hls", "-hls_time", "1", "-hls_list_size", "0",
+         "-hls_segment_filename", "{dir}/live%03d.ts"});
+    ASSERT_FALSE(whole.isEmpty());
+    serveHlsFolder(QStringLiteral("/live/"), whole);
+    QStringList segments;
+    for (const QString& line : QString::fromUtf8(readAll(whole)).split(QLatin1Char('\n')))
+        if (line.endsWith(QLatin1String(".ts")))
+            segments << line;
+    ASSERT_GE(segments.size(), 10);
+    auto reloads = std::make_shared<std::atomic<int>>(0);
+    server.route("GET", QStringLiteral("/live/stream.m3u8"), [segments, reloads](const test::HttpRequest&) {
+        const int shown = std::min<int>(int(segments.size()), 2 + reloads->fetch_add(1));
+        const int first = std::max(0, shown - 4);
+        QByteArray playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:" +
+                              QByteArray::number(first) + "\n";
+        for (int i = first; i < shown; ++i)
+            playlist += "#EXTINF:1.000000,\n" + segments[i].toUtf8() + "\n";
+        if (shown == segments.size())
+            playlist += "#EXT-X-ENDLIST\n";
+        return test::HttpResponse::text(200, playlist, "application/vnd.apple.mpegurl");
+    });
+    const QString recorder =
+        writeScript(QStringLiteral("live-yt-dlp"), QStringLiteral("exec '%1' --hls-prefer-ffmpeg \"$@\"\n").arg(systemYtDlp()));
+
+    auto ytdlp = engine(recorder);
+    std::shared_ptr<YtDlpDownloadRun> run;
+    bool stalled = false;
+    YtDlpRunFollower::Options options;
+    options.downloadId = 9;
+    options.clock = systemClock();
+    options.writes.progress = [](qint64, qint64, qint64) -> QCoro::Task<void> { co_return; };
+    options.writes.status = [](DownloadStatus) -> QCoro::Task<void> { co_return; };
+    // Far shorter than the recording, which waits a segment's length for each reload.
+    options.stallLimit = 4s;
+    options.onStalled = [&] {
+        stalled = true;
+        if (run)
+            run->cancel();
+    };
+    YtDlpRunFollower follower(std::move(options));
+    YtDlpDownloadRequest r = request(9, server.url(QStringLiteral("/live/stream.m3u8")).toString());
+    r.outputTemplate = QStringLiteral("live.%(ext)s");
+    run = ytdlp->downloadWithProgress(r);
+    QList<YtDlpProgress> reported;
+    QObject::connect(run.get(), &YtDlpDownloadRun::progress, [&reported](const YtDlpProgress& p) { reported << p; });
+    const std::optional<YtDlpTerminalEvent> terminal = test::awaitTask(follower.follow(run), 120s);
+    EXPECT_FALSE(stalled);
+    EXPECT_FALSE(follower.stalled());
+    ASSERT_TRUE(terminal.has_value());
+    const auto* done = std::get_if<YtDlpDownloadComplete>(&*terminal);
+    ASSERT_TRUE(done) << (std::get_if<YtDlpDownloadError>(&*terminal)
+                              ? std::get_if<YtDlpDownloadError>(&*terminal)->error.message().toStdString()
+                              : "");
+    // The recording went through ffmpeg: its statistics, not received bytes, told how far it got.
+    EXPECT_TRUE(std::any_of(reported.begin(), reported.end(), [](const YtDlpProgress& p) { return p.recordedMs > 4000; }));
+    EXPECT_GT(test::TestMedia::probe(done->outputPath)[QStringLiteral("format")].toObject()[QStringLiteral("duration")]
+                  .toString()
+                  .toDouble(),
+              4.0);
+}

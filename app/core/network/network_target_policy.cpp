@@ -7,6 +7,7 @@
 #include <QPromise>
 
 #include <memory>
+#include <mutex>
 
 namespace tarvo {
 
@@ -31,6 +32,18 @@ QString bareHost(const QString& host)
     while (bare.endsWith(u'.'))
         bare.chop(1);
     return bare;
+}
+
+std::mutex& standInMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+NetworkTargetPolicy::StandInResolver& standIn()
+{
+    static NetworkTargetPolicy::StandInResolver resolver;
+    return resolver;
 }
 
 QString reachReason(AddressReach reach, bool pageGiven)
@@ -100,6 +113,12 @@ bool NetworkTargetPolicy::allows(AddressReach target, std::optional<AddressReach
     return false;
 }
 
+void NetworkTargetPolicy::setStandInResolver(StandInResolver resolver)
+{
+    std::lock_guard lock(standInMutex());
+    standIn() = std::move(resolver);
+}
+
 QCoro::Task<QList<QHostAddress>> NetworkTargetPolicy::resolve(QString host)
 {
     const QString bare = bareHost(host);
@@ -108,6 +127,12 @@ QCoro::Task<QList<QHostAddress>> NetworkTargetPolicy::resolve(QString host)
     QHostAddress literal;
     if (literal.setAddress(bare))
         co_return QList<QHostAddress>{literal};
+    {
+        std::lock_guard lock(standInMutex());
+        if (standIn())
+            if (std::optional<QList<QHostAddress>> given = standIn()(bare))
+                co_return *given;
+    }
     auto promise = std::make_shared<QPromise<QList<QHostAddress>>>();
     QFuture<QList<QHostAddress>> future = promise->future();
     promise->start();
@@ -166,6 +191,18 @@ QCoro::Task<NetworkTargetPolicy::Verdict> NetworkTargetPolicy::judge(QUrl target
 bool NetworkTargetPolicy::isNeverTargetAsWritten(const QUrl& target)
 {
     return target.isValid() && writtenReach(target.host()) == AddressReach::never;
+}
+
+QCoro::Task<bool> NetworkTargetPolicy::isNeverTarget(QUrl target)
+{
+    if (isNeverTargetAsWritten(target))
+        co_return true;
+    const QString scheme = target.scheme().toLower();
+    if (!target.isValid() || target.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        co_return false;
+    QCoro::Task<QList<QHostAddress>> resolving = resolve(target.host());
+    const QList<QHostAddress> addresses = co_await resolving;
+    co_return worstReach(addresses) == AddressReach::never;
 }
 
 QString NetworkTargetPolicy::neverTargetMessage()

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace tarvo {
@@ -47,6 +48,10 @@ public:
 
     // Every address the host resolves to (a literal needs no resolver); empty when it does not resolve.
     static QCoro::Task<QList<QHostAddress>> resolve(QString host);
+    // A resolver of a test's own, asked before the system's: the addresses it gives for a host, or
+    // none to leave that host to the system. Empty: the system's alone.
+    using StandInResolver = std::function<std::optional<QList<QHostAddress>>(const QString& host)>;
+    static void setStandInResolver(StandInResolver resolver);
     // The verdict for fetching target on behalf of page (none or empty: nobody's page): both hosts
     // are resolved, and every address of the target must be allowed. A target that does not
     // resolve here is allowed: nothing connects to it from this machine.
@@ -58,6 +63,9 @@ public:
     // Only the address forms written in the URL that are never a target, for roads that start
     // downloads without a page (no resolver is asked).
     static bool isNeverTargetAsWritten(const QUrl& target);
+    // The same judged on the addresses too, for links a user pasted or a capture took (no page):
+    // written as such a form, or resolving to one, the target is never fetched.
+    static QCoro::Task<bool> isNeverTarget(QUrl target);
     // The error text of such a refusal.
     static QString neverTargetMessage();
 };

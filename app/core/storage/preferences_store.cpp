@@ -227,20 +227,18 @@ bool PreferencesStore::writeLocked(const QMap<QString, Value>& values, const QJs
         m_dirty = wasDirty;
         m_lastError = error;
         appLogger().warning(QStringLiteral("[Preferences] ") + m_lastError);
-        return false;
+    } else {
+        m_lastError.clear();
     }
-    m_lastError.clear();
-    return true;
+    endAttempt(snapshot.generation);
+    return error.isEmpty();
 }
 
 QString PreferencesStore::writeSnapshot(const Snapshot& snapshot)
 {
     // A write that waited behind a newer one has nothing left to say.
-    if (snapshot.generation <= m_writtenGeneration) {
-        m_attemptedGeneration = std::max(m_attemptedGeneration, snapshot.generation);
-        m_fileDone.notify_all();
+    if (snapshot.generation <= m_writtenGeneration)
         return {};
-    }
     QJsonObject out = snapshot.unread;
     for (auto it = snapshot.values.cbegin(); it != snapshot.values.cend(); ++it) {
         QJsonObject entry{{QStringLiteral("type"), QLatin1String(typeName(it->type))}};
@@ -285,8 +283,6 @@ QString PreferencesStore::writeSnapshot(const Snapshot& snapshot)
         QFile::setPermissions(m_filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         m_writtenGeneration = snapshot.generation;
     }
-    m_attemptedGeneration = std::max(m_attemptedGeneration, snapshot.generation);
-    m_fileDone.notify_all();
     return error;
 }
 
@@ -297,12 +293,13 @@ bool PreferencesStore::writePending()
         QMutexLocker lock(&m_mutex);
         if (!m_dirty)
             return true;
-        m_dirty = false;
+        // Refused before anything is taken: the values are only in memory and stay pending.
         if (m_unreadable) {
             m_lastError = QStringLiteral("Preferences file could not be read; not overwriting it");
             appLogger().warning(QStringLiteral("[Preferences] ") + m_lastError);
             return false;
         }
+        m_dirty = false;
         snapshot = snapshotLocked();
     }
     QString error;
@@ -316,9 +313,18 @@ bool PreferencesStore::writePending()
         m_dirty = true;
         m_lastError = error;
         appLogger().warning(QStringLiteral("[Preferences] ") + m_lastError);
-        return false;
     }
-    return true;
+    // The attempt counts as ended only now, with a failure already pending again: a flush that
+    // waits for it then sees what the disk holds.
+    endAttempt(snapshot.generation);
+    return error.isEmpty();
+}
+
+void PreferencesStore::endAttempt(quint64 generation)
+{
+    std::lock_guard fileLock(m_fileMutex);
+    m_attemptedGeneration = std::max(m_attemptedGeneration, generation);
+    m_fileDone.notify_all();
 }
 
 void PreferencesStore::putCoalesced(const QString& key, std::optional<Value> value)
@@ -383,16 +389,31 @@ void PreferencesStore::removeCoalesced(const QString& key) { putCoalesced(key, s
 
 bool PreferencesStore::flushPendingWrites()
 {
-    const bool written = writePending();
-    quint64 taken = 0;
-    {
-        QMutexLocker lock(&m_mutex);
-        taken = m_generation;
+    // A snapshot the writer thread holds may still fail and be pending again: its attempt is
+    // waited for, then whatever is pending is written here. Success is a disk that holds every
+    // value, never this call's own write alone.
+    bool wrote = false;
+    for (;;) {
+        quint64 taken = 0;
+        {
+            QMutexLocker lock(&m_mutex);
+            taken = m_generation;
+        }
+        {
+            std::unique_lock fileLock(m_fileMutex);
+            m_fileDone.wait(fileLock, [this, taken] { return m_attemptedGeneration >= taken; });
+        }
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!m_dirty && m_generation == taken)
+                return true;
+            if (m_dirty && wrote)
+                return false;
+        }
+        if (!writePending())
+            return false;
+        wrote = true;
     }
-    // A snapshot the writer took before this call is written (or refused) before it returns.
-    std::unique_lock fileLock(m_fileMutex);
-    m_fileDone.wait(fileLock, [this, taken] { return m_attemptedGeneration >= taken; });
-    return written;
 }
 
 bool PreferencesStore::hasPendingWrites() const

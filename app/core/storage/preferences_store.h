@@ -108,6 +108,8 @@ private:
     QString writeSnapshot(const Snapshot& snapshot);
     // Writes the pending snapshot, if any (m_mutex not held).
     bool writePending();
+    // Marks the write of a snapshot ended (written or not), for a flush waiting on it.
+    void endAttempt(quint64 generation);
     void writerLoop();
     // Replaces values (and unread) by next (and unread minus dropped), writing the file when
     // anything changed.

@@ -315,8 +315,14 @@ QCoro::Task<> LibraryScreen::importMedia(bool folder, std::optional<QString> col
                      lxp(QStringLiteral("filesNotImported"), report->notImported.size())};
     for (qsizetype i = 0; i < report->notImported.size() && i < kNamedSkips; ++i) {
         const LibraryImportSkip& skip = report->notImported.at(i);
-        said << skip.path + QStringLiteral(": ") +
-                (skip.reason == LibraryImportSkip::Reason::nameNotText ? lx(QStringLiteral("nameNotText")) : skip.detail);
+        QString why = skip.detail;
+        switch (skip.reason) {
+        case LibraryImportSkip::Reason::nameNotText: why = lx(QStringLiteral("nameNotText")); break;
+        case LibraryImportSkip::Reason::tooDeep: why = lx(QStringLiteral("importTooDeep")); break;
+        case LibraryImportSkip::Reason::notAFile: why = lx(QStringLiteral("importNotAFile")); break;
+        case LibraryImportSkip::Reason::transferFailed: break;
+        }
+        said << skip.path + QStringLiteral(": ") + why;
     }
     if (report->notImported.size() > kNamedSkips)
         said << QStringLiteral("…");

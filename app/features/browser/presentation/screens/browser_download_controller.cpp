@@ -2,6 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
+#include "core/network/network_target_policy.h"
 #include "core/utils/platform_detector.h"
 #include "core/utils/video_platform.h"
 #include "core/widgets/app_snack_bar.h"
@@ -10,6 +11,7 @@
 #include "features/downloads/domain/rules/download_error_classifier.h"
 #include "features/downloads/domain/rules/language_and_container_policy.h"
 
+#include <QPointer>
 #include <QUrl>
 
 namespace tarvo {
@@ -81,6 +83,24 @@ void BrowserDownloadController::setShowingDialog(bool showing)
 
 QCoro::Task<bool> BrowserDownloadController::onBrowserDownloadTarget(BrowserDownloadTarget target)
 {
+    // A pick of the media panel, one of "Download all" and a page's own request are judged alike:
+    // public addresses, its own network's only from a page on it, never link-local, unspecified or
+    // multicast ones. The addresses the names resolve to are judged, not how they are written.
+    {
+        QPointer<BrowserDownloadController> self(this);
+        const std::optional<QUrl> page =
+            target.pageUrl.isEmpty() ? std::nullopt : std::optional<QUrl>(QUrl(target.pageUrl));
+        QCoro::Task<NetworkTargetPolicy::Verdict> judging = NetworkTargetPolicy::judge(QUrl(target.url), page);
+        const NetworkTargetPolicy::Verdict verdict = co_await judging;
+        if (!self)
+            co_return false;
+        if (!verdict.allowed) {
+            appLogger().warning(QStringLiteral("[Browser] Download target refused: ") + verdict.reason);
+            if (m_context)
+                AppSnackBar::error(m_context, l10n(QStringLiteral("notifications.downloadFailed")));
+            co_return false;
+        }
+    }
     ExtractionNotifier* holder = m_services.extraction;
     // Downloads of the same URL made before this pick do not end its wait for its own.
     QSet<qint64> baseline;

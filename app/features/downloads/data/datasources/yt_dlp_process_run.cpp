@@ -65,6 +65,30 @@ std::optional<YtDlpDownloadStatus> phaseOf(const QString& line)
     return std::nullopt;
 }
 
+// The media time of the newest statistics line ffmpeg wrote into line ("frame=… size=…
+// time=00:01:02.50 …", several of them when only carriage returns parted them); none for any
+// other line, and for "time=N/A".
+std::optional<qint64> recordedMsOf(const QString& line)
+{
+    if (!line.contains(QLatin1String("size=")) && !line.contains(QLatin1String("frame=")))
+        return std::nullopt;
+    const qsizetype at = line.lastIndexOf(QLatin1String("time="));
+    if (at < 0)
+        return std::nullopt;
+    const QStringView value = QStringView(line).mid(at + 5).trimmed();
+    const qsizetype end = value.indexOf(QLatin1Char(' '));
+    const QList<QStringView> parts = (end < 0 ? value : value.left(end)).split(QLatin1Char(':'));
+    if (parts.size() != 3)
+        return std::nullopt;
+    bool hoursOk = false, minutesOk = false, secondsOk = false;
+    const qint64 hours = parts[0].toLongLong(&hoursOk);
+    const qint64 minutes = parts[1].toLongLong(&minutesOk);
+    const double seconds = parts[2].toDouble(&secondsOk);
+    if (!hoursOk || !minutesOk || !secondsOk || hours < 0 || minutes < 0 || seconds < 0)
+        return std::nullopt;
+    return (hours * 3600 + minutes * 60) * 1000 + qint64(seconds * 1000);
+}
+
 YtDlpDownloadStatus statusFromNative(const QString& status)
 {
     if (status == QLatin1String("postprocessing"))
@@ -602,6 +626,16 @@ void YtDlpProcessRun::onOutput(const ContainedProcessOutput& line)
         m_stderrTail.append(line.text);
         if (m_stderrTail.size() > kStderrTailLines)
             m_stderrTail.removeFirst();
+        // A recording that ffmpeg makes (a live stream) prints no "[download]" lines: ffmpeg's own
+        // statistics say how far it got.
+        if (const std::optional<qint64> recorded = recordedMsOf(line.text); recorded && recorded > m_last.recordedMs) {
+            m_pending.push_back(line.text);
+            if (!m_pumping) {
+                m_pumping = true;
+                m_pumpIdle = OneShotSignal();
+                pumpProgress();
+            }
+        }
         return;
     }
     if (line.text.startsWith(QLatin1String("[download]")) || phaseOf(line.text)) {
@@ -626,6 +660,15 @@ QCoro::Task<void> YtDlpProcessRun::pumpProgress()
         if (line.startsWith(QLatin1String("[download]")) && !m_pending.empty() &&
             m_pending.front().startsWith(QLatin1String("[download]")))
             continue;
+        if (const std::optional<qint64> recorded = recordedMsOf(line)) {
+            if (recorded <= m_last.recordedMs)
+                continue;
+            YtDlpProgress update = m_last;
+            update.recordedMs = recorded;
+            m_last = update;
+            Q_EMIT progress(update);
+            continue;
+        }
         if (const auto phase = phaseOf(line)) {
             YtDlpProgress update = m_last;
             update.percentage = 100;

@@ -34,6 +34,9 @@ struct YtDlpProgress {
     std::optional<double> speed; // bytes per second
     std::optional<qint64> etaSeconds;
     YtDlpDownloadStatus status = YtDlpDownloadStatus::downloading;
+    // How much of the media ffmpeg has written, in milliseconds ("time=" of its statistics): what
+    // a recording through ffmpeg reports instead of received bytes.
+    std::optional<qint64> recordedMs;
 
     bool operator==(const YtDlpProgress&) const = default;
 };

@@ -65,6 +65,7 @@ constexpr NativeTag kNativeTags[] = {
     {"INVALID_MEDIA_RESPONSE", Code::contentUnavailable},
     {"INCOMPLETE_RESPONSE", Code::networkTimeout},
     {"ONE_SHOT_POST_STREAM_FAILED", Code::browserContextRequired},
+    {"ADDRESS_NOT_ALLOWED", Code::accessDenied},
 };
 
 std::optional<int> firstNumber(const QRegularExpression& re, const QString& text)

@@ -245,11 +245,15 @@ QCoro::Task<void> ExtractVideoInfoUseCase::runCall(QString key, quint64 serial, 
 
 QCoro::Task<R> ExtractVideoInfoUseCase::dispatchExtraction(Request request)
 {
-    if (NetworkTargetPolicy::isNeverTargetAsWritten(QUrl(request.url))) {
+    // Judged on the addresses the name resolves to as well: a name may lead to a metadata service.
+    QPointer<ExtractVideoInfoUseCase> self(this);
+    QCoro::Task<bool> judging = NetworkTargetPolicy::isNeverTarget(QUrl(request.url));
+    if (co_await judging) {
         appLogger().warning(QStringLiteral("[Extract] Refused: a link-local, unspecified or multicast address is no download target"));
         co_return R::failure(AppException::validation(NetworkTargetPolicy::neverTargetMessage()));
     }
-    QPointer<ExtractVideoInfoUseCase> self(this);
+    if (!self)
+        co_return R::failure(AppException::download(QStringLiteral("The analysis ended with the program"), request.url));
     const R result = co_await runDispatch(request);
     if (self)
         recordOutcome(request, result);

@@ -160,9 +160,19 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::call(StartDownloadRequ
 QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::callAdmitted(StartDownloadRequest request)
 {
     const bool vault = request.isVaultDownload();
-    if (NetworkTargetPolicy::isNeverTargetAsWritten(QUrl(request.videoInfo.url))) {
-        appLogger().warning(QStringLiteral("[Download] Start refused: a link-local, unspecified or multicast address is no download target"));
-        raiseValidation(NetworkTargetPolicy::neverTargetMessage());
+    // The page's address was judged, resolved, when it was analysed; the chosen quality's own media
+    // address is fetched too, and is judged here on the addresses its name resolves to as well.
+    {
+        bool never = NetworkTargetPolicy::isNeverTargetAsWritten(QUrl(request.videoInfo.url));
+        const QUrl media(request.quality.encryptedUrl);
+        if (!never && media.isValid() && (media.scheme() == u"http" || media.scheme() == u"https")) {
+            QCoro::Task<bool> judgingMedia = NetworkTargetPolicy::isNeverTarget(media);
+            never = co_await judgingMedia;
+        }
+        if (never) {
+            appLogger().warning(QStringLiteral("[Download] Start refused: a link-local, unspecified or multicast address is no download target"));
+            raiseValidation(NetworkTargetPolicy::neverTargetMessage());
+        }
     }
     CookieChoice cookies;
     cookies.browser = resolveBrowserCookieSource(request.cookiesFile, request.cookiesFromBrowser,

@@ -94,6 +94,7 @@ QCoro::Task<std::optional<YtDlpTerminalEvent>> YtDlpRunFollower::follow(std::sha
     m_stalled = false;
     m_stallGuardOff = m_options.stallLimit <= std::chrono::milliseconds(0) || !m_options.clock;
     m_attemptDownloaded = -1;
+    m_attemptRecordedMs = -1;
     cancelStallCheck();
     // The window opens with the attempt: a resume that the server answers with nothing at all
     // never reports a byte.
@@ -170,7 +171,7 @@ QCoro::Task<void> YtDlpRunFollower::applyProgress(const YtDlpProgress& progress)
     else if (m_highestTotal >= 1)
         downloaded = std::llround(progress.percentage * double(m_highestTotal) / 100.0);
     m_highestDownloaded = std::max(m_highestDownloaded, downloaded);
-    noteTransfer(downloaded);
+    noteTransfer(downloaded, progress.recordedMs);
     const qint64 speed = progress.speed ? std::llround(*progress.speed) : 0;
 
     try {
@@ -228,12 +229,16 @@ void YtDlpRunFollower::armWatchdog()
     });
 }
 
-void YtDlpRunFollower::noteTransfer(qint64 downloaded)
+void YtDlpRunFollower::noteTransfer(qint64 downloaded, std::optional<qint64> recordedMs)
 {
     if (m_stallGuardOff || m_stalled)
         return;
     if (downloaded > m_attemptDownloaded) {
         m_attemptDownloaded = downloaded;
+        m_lastGrowth = m_options.clock->now();
+    }
+    if (recordedMs && *recordedMs > m_attemptRecordedMs) {
+        m_attemptRecordedMs = *recordedMs;
         m_lastGrowth = m_options.clock->now();
     }
 }

@@ -28,7 +28,8 @@ namespace tarvo {
 // a one-shot watchdog. Each write is awaited before the next event is taken.
 // The transfer itself is guarded too: yt-dlp asks a server that declared more bytes than it sends
 // for the missing range again and again without ever counting a retry, so an attempt whose
-// received bytes have not grown for the stall limit (paused time not counted) is stopped.
+// received bytes have not grown for the stall limit (paused time not counted) is stopped. A
+// recording through ffmpeg counts no bytes: the media time ffmpeg has written counts as growth.
 class YtDlpRunFollower : public QObject {
     Q_OBJECT
 public:
@@ -99,7 +100,7 @@ public:
 private:
     QCoro::Task<void> applyProgress(const YtDlpProgress& progress);
     void armWatchdog();
-    void noteTransfer(qint64 downloaded);
+    void noteTransfer(qint64 downloaded, std::optional<qint64> recordedMs);
     void scheduleStallCheck();
     void checkStall();
     void cancelStallCheck();
@@ -118,6 +119,7 @@ private:
     bool m_stalled = false;
     bool m_stallGuardOff = false;
     qint64 m_attemptDownloaded = -1;
+    qint64 m_attemptRecordedMs = -1;
     QDateTime m_lastGrowth;
     std::unique_ptr<ScheduledCall> m_stallCheck;
 };

@@ -169,8 +169,11 @@ struct FolderImport {
         for (const QByteArray& bytes : entryNamesOf(folder)) {
             const QString name = QFile::decodeName(bytes);
             const QString relative = relativeFolder.isEmpty() ? name : relativeFolder + QLatin1Char('/') + name;
-            if (depth + 1 > LibraryImportService::kMaxDepth)
+            // Whatever stays where it was is named in the report: in a move it is left behind.
+            if (depth + 1 > LibraryImportService::kMaxDepth) {
+                outcome.skipped << LibraryImportSkip{relative, LibraryImportSkip::Reason::tooDeep, {}};
                 continue;
+            }
             if (!nameIsText(bytes)) {
                 outcome.skipped << LibraryImportSkip{relative, LibraryImportSkip::Reason::nameNotText, {}};
                 continue;
@@ -180,8 +183,13 @@ struct FolderImport {
             if (!paths.fileFits(to))
                 throwLibraryValidation(kItemExceedsPathLimit);
             struct stat st {};
-            if (::lstat(QFile::encodeName(entry).constData(), &st) != 0)
+            if (::lstat(QFile::encodeName(entry).constData(), &st) != 0) {
+                // Gone since the folder was listed: nothing of it is left behind.
+                if (errno != ENOENT)
+                    outcome.skipped << LibraryImportSkip{relative, LibraryImportSkip::Reason::transferFailed,
+                                                         QString::fromLocal8Bit(std::strerror(errno))};
                 continue;
+            }
             if (S_ISDIR(st.st_mode)) {
                 ops.createDirectories(to);
                 walk(entry, relative, depth + 1);
@@ -194,6 +202,8 @@ struct FolderImport {
                     outcome.skipped << LibraryImportSkip{relative, LibraryImportSkip::Reason::transferFailed,
                                                          currentExceptionValue()->toString()};
                 }
+            } else {
+                outcome.skipped << LibraryImportSkip{relative, LibraryImportSkip::Reason::notAFile, {}};
             }
         }
     }
@@ -308,9 +318,14 @@ QCoro::Task<LibraryImportReport> LibraryImportService::doImportFiles(std::option
         ImportOutcome outcome;
         try {
             for (const QString& source : sources) {
-                // A folder, or nothing, at a given path is passed over without counting.
-                if (!QFileInfo(source).isFile())
+                // A folder, or nothing, at a given path is passed over without counting. A name whose
+                // bytes were not text reaches here with them replaced, and so names no file: it is
+                // still a file the user picked, and is named as one that did not come.
+                if (!QFileInfo(source).isFile()) {
+                    if (source.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(source))
+                        outcome.skipped << LibraryImportSkip{source, LibraryImportSkip::Reason::nameNotText, {}};
                     continue;
+                }
                 if (transferImportFile(source, folder, LibraryPathPolicy::nameOf(source), mode))
                     ++outcome.count;
             }
@@ -322,7 +337,7 @@ QCoro::Task<LibraryImportReport> LibraryImportService::doImportFiles(std::option
     const ImportOutcome outcome = co_await copying;
     if (outcome.error)
         std::rethrow_exception(outcome.error);
-    co_return LibraryImportReport{outcome.count};
+    co_return LibraryImportReport{outcome.count, outcome.skipped};
 }
 
 QCoro::Task<LibraryImportReport> LibraryImportService::doImportFolder(std::optional<QString> collectionId,

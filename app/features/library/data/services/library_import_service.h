@@ -22,6 +22,10 @@ struct LibraryImportSkip {
         nameNotText,
         // Its transfer failed; detail holds the error's text.
         transferFailed,
+        // More levels below the imported folder than the library keeps.
+        tooDeep,
+        // A link or a special file (pipe, socket, device): not a file's bytes to bring.
+        notAFile,
     };
     // Relative to the imported folder; bytes that are not text show as U+FFFD.
     QString path;
