@@ -63,12 +63,12 @@ const std::map<QString, QString> kSpelledAsInEnglish{
                                           "Passphrase|Player|Playlist|Playlists|Position|Proxy|Region|Status|Stream|"
                                           "Support|System|Tags|Version {}|Video|Video {position}|Videos|Container: {value}")},
     {QStringLiteral("fr"), QStringLiteral("Action|Actions|Active|Assistant|Audio|Canada|Codec|Collection|Contact|"
-                                          "Conversation|Date|E-mail|Extras|Football|Format|France|Image|Images|Message|"
+                                          "Conversation|Date|E-mail|Extras|Football|Format|France|Image|Images|Message|Mode|"
                                           "Notes|Notifications|Original|Page {page}|Pause|Photos|Playlist|Playlists|Position|"
-                                          "Proxy|Science|Source|Sources|Suggestions|Support|Tech|Type|Version {}|"
+                                          "Proxy|Science|Source|Sources|Suggestions|Support|Tech|Transition|Type|Version {}|"
                                           "Volume|{count} images|{count} messages|{count} minutes|{count} playlists|"
                                           "{} questions")},
-    {QStringLiteral("id"), QStringLiteral("Audio|Australia|Edit|File|Folder|Format|India|Info|Lossless|Manual|Platform|"
+    {QStringLiteral("id"), QStringLiteral("Audio|Australia|Edit|File|Folder|Format|India|Info|Lossless|Manual|Mode|Platform|"
                                           "Playlist|Status|Video|Volume|{format} · lossless")},
     {QStringLiteral("tr"), QStringLiteral("HD video|Normal|Platform|Proxy|SD video|Video")},
 };
@@ -215,7 +215,9 @@ TEST_F(TranslationsTest, EveryEnglishCountOfThingsHasItsFormForOne)
         // Shown only for a choice of several: one file has a text of its own.
         QStringLiteral("studioLibrarySurface.deleteManyBody"), QStringLiteral("studioLibrarySurface.deleteManyTitle"),
         // A failure pattern is told only from its third failure on.
-        QStringLiteral("diagnostics.patternSummary")};
+        QStringLiteral("diagnostics.patternSummary"),
+        // A loop's counts to choose from start at two.
+        QStringLiteral("converter.panels.loop.caption"), QStringLiteral("converter.panels.loop.captionWithLength")};
     const QRegularExpression countOfThings(QStringLiteral("\\{count\\} (?:[a-z]+ )?[a-z]+s\\b"));
     QStringList lacking;
     forEachText(readLanguage(QStringLiteral("en")), QString(), [&](const QString& key, const QJsonValue& value) {
