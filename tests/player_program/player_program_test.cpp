@@ -7,6 +7,7 @@
 #include "core/l10n/localization.h"
 #include "core/utils/formatters.h"
 #include "shell/left_nav_rail.h"
+#include "support/pelkin_library_root.h"
 #include "support/program_brands.h"
 #include "support/inner_session.h"
 #include "support/picture_share.h"
@@ -246,6 +247,11 @@ TEST_P(PlayerPanelProgram, AChosenFinishedDownloadPlaysAndPausesInTheRightPanel)
     {
         SCOPED_TRACE(brand.toStdString());
         const QProcessEnvironment environment = programEnvironment(QStringLiteral("panel-") + brand);
+        // Pelkin files into its library, whose root its user confirmed at the first start.
+        if (brand == QLatin1String("tarvo-pelkin")) {
+            const QString panelHome = env.path(QStringLiteral("panel-") + brand);
+            ASSERT_NO_FATAL_FAILURE(confirmPelkinLibraryRoot(panelHome, bin + brand, panelHome + QStringLiteral("/Pelkin Library")));
+        }
         QProcess program;
         ASSERT_TRUE(start(program, bin + brand, environment));
         ASSERT_EQ(drive(environment, {QStringLiteral("wait"), QStringLiteral("Address"), QStringLiteral("60")}), 0) << program.readAll().toStdString();

@@ -9,6 +9,7 @@
 #include "core/l10n/localization.h"
 #include "shell/left_nav_rail.h"
 
+#include "support/pelkin_library_root.h"
 #include "support/test_http_server.h"
 #include "support/test_media.h"
 
@@ -91,6 +92,10 @@ TEST_P(HeroStartProgram, AMediaLinkStartedOnHomeLandsThroughItsOwnExecution)
     media.routeFile(QStringLiteral("/harbour.mp4"), TestMedia::mp4(2), "video/mp4");
     media.routeFile(QStringLiteral("/quay.mp4"), TestMedia::mp4(2, QSize(160, 120)), "video/mp4");
     prepareHome({}, {}, appNameOf(brand));
+    // Pelkin files into its library, whose root its user confirmed at the first start.
+    if (brand == QLatin1String("pelkin")) {
+        ASSERT_NO_FATAL_FAILURE(confirmPelkinLibraryRoot(home(), program(brand), saveFolder()));
+    }
     const QString look = brand.isEmpty() ? QStringLiteral("tarvo") : brand;
 
     QProcess tarvo;

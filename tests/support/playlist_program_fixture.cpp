@@ -1,4 +1,5 @@
 #include "support/playlist_program_fixture.h"
+#include "support/pelkin_library_root.h"
 
 #include "core/database/sqlite_connection.h"
 #include "support/program_session_steps.h"
@@ -59,6 +60,12 @@ QProcessEnvironment PlaylistProgramTest::programEnvironment() const
 
 void PlaylistProgramTest::startProgram(QProcess& tarvo)
 {
+    // Pelkin files into its library, whose root its user confirmed at the first start.
+    const QString program = buildDir() + QStringLiteral("/bin/") + QString::fromLatin1(GetParam());
+    if (QString::fromLatin1(GetParam()) == QLatin1String("tarvo-pelkin") && database().isEmpty()) {
+        ASSERT_NO_FATAL_FAILURE(confirmPelkinLibraryRoot(env.path(QStringLiteral("home")), program,
+                                                         env.path(QStringLiteral("home/Pelkin Library"))));
+    }
     tarvo.setProcessEnvironment(programEnvironment());
     tarvo.setProcessChannelMode(QProcess::MergedChannels);
     tarvo.start(buildDir() + QStringLiteral("/bin/") + QString::fromLatin1(GetParam()), {});
