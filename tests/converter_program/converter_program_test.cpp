@@ -205,6 +205,12 @@ TEST_F(ConverterProgram, ARowOpensTheConverterAndAQueuedJobOutlivesACancelledQui
     // runs); Cancel keeps the program and the job.
     focusMainWindow(programEnvironment(brand), tarvo.processId());
     pressKey(brand, QStringLiteral("ctrl+q"));
+    // The first question counts the conversion among the running work; going on past it, the
+    // second names the conversion that runs.
+    const QString first = l10n.tr(QStringLiteral("tray.quitDownloadsTitle"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), first, QStringLiteral("30")}), 0) << shownTexts(brand).toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("tray.quitAnyway"))}), 0)
+        << shownTexts(brand).toStdString();
     const QString title = l10n.tr(QStringLiteral("converter.quitWhileConvertingTitle"));
     EXPECT_EQ(drive(brand, {QStringLiteral("wait"), title, QStringLiteral("30")}), 0) << shownTexts(brand).toStdString();
     screenshot(brand, QStringLiteral("quit-question"));
