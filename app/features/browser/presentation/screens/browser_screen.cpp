@@ -90,6 +90,8 @@ bool isLoadableBrowserAddress(const QString& url)
     return url == u"about:blank" || isHttpWebAddress(url);
 }
 
+constexpr const char* kInkIconProperty = "browserInkIcon";
+
 QToolButton* browserToolButton(const QString& icon, const QString& tooltip, const QString& name, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
@@ -97,6 +99,8 @@ QToolButton* browserToolButton(const QString& icon, const QString& tooltip, cons
     button->setAutoRaise(true);
     button->setIcon(AppIcon::icon(icon, parent->palette().color(QPalette::WindowText), 20));
     button->setIconSize(QSize(20, 20));
+    // Kept for a theme change, which paints the icon again in the new ink.
+    button->setProperty(kInkIconProperty, icon);
     button->setToolTip(tooltip);
     // An icon alone says nothing to a screen reader: it reads the name the tooltip shows.
     button->setAccessibleName(tooltip);
@@ -249,16 +253,7 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     m_progress->setRange(0, 100);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(3);
-    // An accent bar on a faint track of the same colour, running to and fro until a share is known.
-    {
-        const QColor accent = palette().color(QPalette::Highlight);
-        m_progress->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 1px; background: rgba(%1, %2, %3, 20); }"
-                                                 "QProgressBar::chunk { border-radius: 1px; background: %4; }")
-                                      .arg(accent.red())
-                                      .arg(accent.green())
-                                      .arg(accent.blue())
-                                      .arg(accent.name()));
-    }
+    refreshProgressLook();
     m_progress->hide();
     column->addWidget(m_progress);
     m_findBar = new FindInPageBar({[this](const QString& query) { onFindSearch(query); }, [this] { onFindNext(); },
@@ -356,6 +351,39 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     }
     rebuildTabBar();
     refreshToolbar();
+    m_built = true;
+}
+
+void BrowserScreen::refreshProgressLook()
+{
+    // An accent bar on a faint track of the same colour, running to and fro until a share is known.
+    const QColor accent = palette().color(QPalette::Highlight);
+    m_progress->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 1px; background: rgba(%1, %2, %3, 20); }"
+                                             "QProgressBar::chunk { border-radius: 1px; background: %4; }")
+                                  .arg(accent.red())
+                                  .arg(accent.green())
+                                  .arg(accent.blue())
+                                  .arg(accent.name()));
+}
+
+void BrowserScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || !m_built)
+        return;
+    // The icons are painted in the colours of the theme they were made under: a theme change
+    // paints them again, or a dark theme would keep dark icons on its dark bar.
+    const QColor ink = palette().color(QPalette::WindowText);
+    for (QToolButton* button : findChildren<QToolButton*>()) {
+        const QString icon = button->property(kInkIconProperty).toString();
+        if (!icon.isEmpty())
+            button->setIcon(AppIcon::icon(icon, ink, button->iconSize().width()));
+    }
+    refreshToolbar();
+    refreshFullscreenButton();
+    refreshPrefixIcon();
+    refreshSniffPill();
+    refreshProgressLook();
 }
 
 // The tab bar's clicks and the window's keys: tabs, the address, reload, history steps and full screen.
@@ -543,15 +571,26 @@ QWidget* BrowserScreen::buildToolbar()
 QWidget* BrowserScreen::buildNewTabPage()
 {
     QPointer<BrowserScreen> self(this);
-    auto* page = new NewTabPage(m_container.read(browserBookmarkServiceProvider), [self](const QString& text) {
-        if (self)
-            self->navigateToUrl(text);
-    }, this);
-    if (QLineEdit* search = page->searchField()) {
-        search->setPlaceholderText(l10nArgs(QStringLiteral("newTab.searchPlaceholder"),
-                                                 {label(m_container.read(selectedSearchEngineProvider).state())}));
-        nameFieldForReaders(search, search->placeholderText());
-    }
+    SearchEngineNotifier& engine = m_container.read(selectedSearchEngineProvider);
+    auto* page = new NewTabPage(
+        m_container.read(browserBookmarkServiceProvider),
+        [self](const QString& text) {
+            if (self)
+                self->navigateToUrl(text);
+        },
+        this,
+        [self, &engine](const QString& query) {
+            if (self)
+                self->loadActiveUrl(searchUrlFor(engine.state(), query));
+        });
+    // The hint and the chip follow a change of the engine at once.
+    const auto showEngine = [page](SearchEngine chosen) {
+        page->setSearchEngineLabel(label(chosen));
+        if (QLineEdit* search = page->searchField())
+            nameFieldForReaders(search, search->placeholderText());
+    };
+    showEngine(engine.state());
+    connect(&engine, &SearchEngineNotifier::stateChanged, page, showEngine);
     return page;
 }
 
@@ -1227,13 +1266,19 @@ void BrowserScreen::toggleFullscreen()
     m_fullscreen = !m_fullscreen;
     m_chromeRevealed = false;
     m_exitFullscreenKey->setEnabled(m_fullscreen);
-    const QColor ink = palette().color(QPalette::WindowText);
-    m_fullscreenButton->setIcon(AppIcon::icon(m_fullscreen ? QStringLiteral("fullscreen_exit") : QStringLiteral("fullscreen"), ink, 20));
-    m_fullscreenButton->setToolTip(l10n(m_fullscreen ? QStringLiteral("browser.fullscreenExit") : QStringLiteral("browser.fullscreenEnter")));
-    m_fullscreenButton->setAccessibleName(m_fullscreenButton->toolTip());
+    refreshFullscreenButton();
     if (!m_fullscreen)
         m_hideChrome.stop();
     slideChrome(!m_fullscreen);
+}
+
+void BrowserScreen::refreshFullscreenButton()
+{
+    const QString icon = m_fullscreen ? QStringLiteral("fullscreen_exit") : QStringLiteral("fullscreen");
+    m_fullscreenButton->setIcon(AppIcon::icon(icon, palette().color(QPalette::WindowText), 20));
+    m_fullscreenButton->setProperty(kInkIconProperty, icon);
+    m_fullscreenButton->setToolTip(l10n(m_fullscreen ? QStringLiteral("browser.fullscreenExit") : QStringLiteral("browser.fullscreenEnter")));
+    m_fullscreenButton->setAccessibleName(m_fullscreenButton->toolTip());
 }
 
 void BrowserScreen::revealChrome()
@@ -1422,6 +1467,11 @@ void BrowserScreen::setVideoDetection(std::optional<VideoUrlDetection> detection
     if (!changed)
         return;
     refreshSessionHealth();
+    refreshPrefixIcon();
+}
+
+void BrowserScreen::refreshPrefixIcon()
+{
     // The address field's leading icon: a camera that downloads the detected video, else a globe.
     const bool video = m_videoDetection && m_videoDetection->isMediaPage;
     m_prefixIcon->setIcon(video ? AppIcon::icon(QStringLiteral("videocam"), palette().color(QPalette::Link), 16)
@@ -1505,6 +1555,8 @@ QWidget* BrowserScreen::buildExpiryBanner()
     close->setObjectName(QStringLiteral("browser_expiry_close"));
     close->setAutoRaise(true);
     close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), palette().color(QPalette::WindowText), 16));
+    close->setIconSize(QSize(16, 16));
+    close->setProperty(kInkIconProperty, QStringLiteral("close_rounded"));
     close->setToolTip(l10n(QStringLiteral("common.close")));
     close->setAccessibleName(close->toolTip());
     row->addWidget(icon);

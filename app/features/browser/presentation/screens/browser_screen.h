@@ -136,6 +136,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 Q_SIGNALS:
     void findChanged();
@@ -158,6 +159,9 @@ private:
     void onLoadError(const QString& tabId, const QString& description, bool isUnknown, bool isMainFrame, const QString& failedUrl);
     void rebuildTabBar();
     void refreshToolbar();
+    void refreshFullscreenButton();
+    void refreshPrefixIcon();
+    void refreshProgressLook();
     void showAddress(const QString& url);
     void showActivePage();
     QWidget* buildToolbar();
@@ -226,6 +230,8 @@ private:
     QWidget* m_newTabPage = nullptr;
     BrowserAddressAutocomplete* m_autocomplete = nullptr;
     bool m_rebuildingTabs = false;
+    // Set once the constructor has made every element a theme change paints again.
+    bool m_built = false;
 
     FindInPageService m_find;
     FindInPageBar* m_findBar = nullptr;

@@ -20,6 +20,7 @@ QToolButton* findBarButton(const QString& icon, const QString& tooltip, const QS
     button->setObjectName(name);
     button->setAutoRaise(true);
     button->setIcon(AppIcon::icon(icon, parent->palette().color(QPalette::WindowText), 18));
+    button->setProperty("findBarIcon", icon);
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
     return button;
@@ -40,7 +41,8 @@ FindInPageBar::FindInPageBar(Callbacks callbacks, QWidget* parent) : QWidget(par
     m_field->setPlaceholderText(l10n(QStringLiteral("findInPage.placeholder")));
     m_field->setAccessibleName(l10n(QStringLiteral("findInPage.placeholder")));
     m_field->setFixedHeight(32);
-    m_field->addAction(AppIcon::icon(QStringLiteral("search"), palette().color(QPalette::PlaceholderText), 18), QLineEdit::LeadingPosition);
+    m_searchIcon = m_field->addAction(AppIcon::icon(QStringLiteral("search"), palette().color(QPalette::PlaceholderText), 18),
+                                      QLineEdit::LeadingPosition);
     m_field->installEventFilter(this);
     m_counter = new QLabel(this);
     m_counter->setObjectName(QStringLiteral("find_in_page_counter"));
@@ -112,6 +114,20 @@ void FindInPageBar::refreshCounter()
                                          {QString::number(m_current + 1), QString::number(m_total)}));
         m_counter->setStyleSheet(QString());
     }
+}
+
+void FindInPageBar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || !m_searchIcon)
+        return;
+    // Painted again in the new theme's ink: the icons keep the colours they were made with.
+    for (QToolButton* button : findChildren<QToolButton*>()) {
+        const QString icon = button->property("findBarIcon").toString();
+        if (!icon.isEmpty())
+            button->setIcon(AppIcon::icon(icon, palette().color(QPalette::WindowText), 18));
+    }
+    m_searchIcon->setIcon(AppIcon::icon(QStringLiteral("search"), palette().color(QPalette::PlaceholderText), 18));
 }
 
 bool FindInPageBar::eventFilter(QObject* watched, QEvent* event)

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -32,12 +33,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void refreshCounter();
 
     Callbacks m_callbacks;
     QLineEdit* m_field = nullptr;
+    QAction* m_searchIcon = nullptr;
     QLabel* m_counter = nullptr;
     QToolButton* m_previous = nullptr;
     QToolButton* m_next = nullptr;
