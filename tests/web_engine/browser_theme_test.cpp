@@ -1,5 +1,6 @@
 // The browser's chrome on the real engine under a theme change: the toolbar's and the find bar's
-// icons take the new theme's ink instead of keeping the one they were painted with.
+// icons take the new theme's ink instead of keeping the one they were painted with; only the
+// active tab chip shows its close control.
 #include "core/theme/app_theme.h"
 #include "features/browser/presentation/screens/browser_screen.h"
 #include "support/browser_test_session.h"
@@ -7,6 +8,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsOpacityEffect>
+#include <QTabBar>
 #include <QImage>
 #include <QTest>
 #include <QToolButton>
@@ -64,15 +67,27 @@ TEST(BrowserTheme, TheToolbarsIconsFollowAThemeChange)
     screen.show();
     screen.setActive(true);
     QTest::keyClick(&screen, Qt::Key_F, Qt::ControlModifier);
+    // Two chips: the active one and another.
+    screen.newTab();
     const QStringList names{QStringLiteral("browser_back"), QStringLiteral("browser_forward"), QStringLiteral("browser_reload"),
                             QStringLiteral("browser_home"), QStringLiteral("browser_history"), QStringLiteral("browser_bookmarks"),
                             QStringLiteral("browser_fullscreen"), QStringLiteral("browser_open_external"),
-                            QStringLiteral("find_in_page_close")};
+                            QStringLiteral("find_in_page_close"), QStringLiteral("browser_tab_close")};
     const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/browser");
     QDir().mkpath(folder);
     struct Case {
         const char* name;
         bool dark;
+    };
+    const auto closesSettled = [&screen] {
+        const auto* bar = screen.findChild<QTabBar*>(QStringLiteral("browser_tab_bar"));
+        for (int i = 0; i < bar->count(); ++i) {
+            auto* close = bar->tabButton(i, QTabBar::RightSide) ? bar->tabButton(i, QTabBar::RightSide) : bar->tabButton(i, QTabBar::LeftSide);
+            auto* fade = close ? qobject_cast<QGraphicsOpacityEffect*>(close->graphicsEffect()) : nullptr;
+            if (!fade || fade->opacity() != (i == bar->currentIndex() ? 1.0 : 0.0))
+                return false;
+        }
+        return true;
     };
     // Light to dark and back: each change paints every icon in the ink of the theme now shown.
     for (const Case& c : {Case{"dark", true}, Case{"light", false}}) {
@@ -88,10 +103,13 @@ TEST(BrowserTheme, TheToolbarsIconsFollowAThemeChange)
             ASSERT_NE(button, nullptr);
             EXPECT_TRUE(themedInkIs(button, ink)) << themedIconInk(button).name().toStdString() << " for " << ink.name().toStdString();
         }
+        // The active chip's close control shows once its fade has run, the other chip's is gone.
+        EXPECT_TRUE(QTest::qWaitFor(closesSettled, 5000));
         // The blank tab shows the new tab page under the toolbar.
         screen.grab().save(folder + QStringLiteral("/new-tab-theme-") + QString::fromLatin1(c.name) + QStringLiteral(".png"));
     }
     screen.setLayoutDirection(Qt::RightToLeft);
     QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor(closesSettled, 5000));
     screen.grab().save(folder + QStringLiteral("/new-tab-theme-rtl.png"));
 }

@@ -52,6 +52,9 @@
 #include <QDesktopServices>
 #include <QFocusEvent>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QStyle>
 #include <QMenu>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -209,10 +212,17 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     stripRow->setSpacing(4);
     m_tabBar = new QTabBar(strip);
     m_tabBar->setObjectName(QStringLiteral("browser_tab_bar"));
-    m_tabBar->setTabsClosable(true);
     m_tabBar->setExpanding(false);
     m_tabBar->setElideMode(Qt::ElideRight);
     m_tabBar->setDocumentMode(true);
+    m_tabBar->setUsesScrollButtons(true);
+    m_tabBar->setDrawBase(false);
+    // The chip under the pointer shows its close control.
+    m_tabBar->setMouseTracking(true);
+    m_tabBar->installEventFilter(this);
+    strip->setObjectName(QStringLiteral("browser_tab_strip"));
+    strip->setAttribute(Qt::WA_StyledBackground, true);
+    strip->setFixedHeight(40);
     // New tabs come from Ctrl+T: the strip holds the tabs only.
     stripRow->addWidget(m_tabBar, 0);
     stripRow->addStretch(1);
@@ -349,6 +359,7 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
                 initialGuard->set(QStringLiteral("about:blank"));
         });
     }
+    refreshTabLook();
     rebuildTabBar();
     refreshToolbar();
     m_built = true;
@@ -380,6 +391,7 @@ void BrowserScreen::changeEvent(QEvent* event)
             button->setIcon(AppIcon::icon(icon, ink, button->iconSize().width()));
     }
     refreshToolbar();
+    refreshTabLook();
     refreshFullscreenButton();
     refreshPrefixIcon();
     refreshSniffPill();
@@ -390,6 +402,7 @@ void BrowserScreen::changeEvent(QEvent* event)
 void BrowserScreen::bindTabsAndKeys()
 {
     connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
+        refreshTabCloses();
         if (m_rebuildingTabs || index < 0 || index >= m_tabs.tabs.size())
             return;
         switchToTab(m_tabs.tabs[index].id);
@@ -1071,14 +1084,90 @@ void BrowserScreen::rebuildTabBar()
         if (i >= m_tabBar->count())
             m_tabBar->addTab(QString());
         const QString title = tab.title.isEmpty() ? l10n(QStringLiteral("browser.newTab")) : tab.title;
-        m_tabBar->setTabText(i, m_tabBar->fontMetrics().elidedText(title, Qt::ElideRight, 160));
+        m_tabBar->setTabText(i, title);
         m_tabBar->setTabToolTip(i, title);
         m_tabBar->setTabData(i, tab.id);
+        if (!m_tabBar->tabButton(i, QTabBar::ButtonPosition(tabCloseSide())))
+            m_tabBar->setTabButton(i, QTabBar::ButtonPosition(tabCloseSide()), makeTabClose());
     }
     m_tabBar->setCurrentIndex(m_tabs.indexOf(m_tabs.activeTabId));
     m_rebuildingTabs = false;
+    refreshTabCloses();
     // The list's page entry takes the active tab's title.
     m_container.read(unifiedMediaProvider).recompute();
+}
+
+int BrowserScreen::tabCloseSide() const
+{
+    return style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, m_tabBar);
+}
+
+QToolButton* BrowserScreen::makeTabClose()
+{
+    auto* close = new QToolButton(m_tabBar);
+    close->setObjectName(QStringLiteral("browser_tab_close"));
+    close->setAutoRaise(true);
+    close->setFixedSize(18, 18);
+    close->setIconSize(QSize(14, 14));
+    close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), palette().color(QPalette::WindowText), 14));
+    close->setProperty(kInkIconProperty, QStringLiteral("close_rounded"));
+    close->setToolTip(l10n(QStringLiteral("browser.closeTab")));
+    close->setAccessibleName(close->toolTip());
+    auto* fade = new QGraphicsOpacityEffect(close);
+    fade->setOpacity(0.0);
+    close->setGraphicsEffect(fade);
+    connect(close, &QToolButton::clicked, this, [this, close] {
+        for (int i = 0; i < m_tabBar->count(); ++i)
+            if (m_tabBar->tabButton(i, QTabBar::ButtonPosition(tabCloseSide())) == close && i < m_tabs.tabs.size()) {
+                closeTab(m_tabs.tabs[i].id);
+                return;
+            }
+    });
+    return close;
+}
+
+void BrowserScreen::refreshTabCloses()
+{
+    // Shown on the active chip and on the chip under the pointer, faded in and out over 150 ms.
+    for (int i = 0; i < m_tabBar->count(); ++i) {
+        auto* close = m_tabBar->tabButton(i, QTabBar::ButtonPosition(tabCloseSide()));
+        auto* fade = close ? qobject_cast<QGraphicsOpacityEffect*>(close->graphicsEffect()) : nullptr;
+        if (!fade)
+            continue;
+        const double target = (i == m_tabBar->currentIndex() || i == m_hoveredTab) ? 1.0 : 0.0;
+        close->setProperty("browserTabCloseShown", target > 0.5);
+        if (qFuzzyCompare(fade->opacity() + 1.0, target + 1.0))
+            continue;
+        auto* animation = new QPropertyAnimation(fade, "opacity", fade);
+        animation->setDuration(150);
+        animation->setEndValue(target);
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+}
+
+void BrowserScreen::refreshTabLook()
+{
+    // Chips 96 to 190 wide with 3 px top corners; the active one filled and outlined, another
+    // washed only while the pointer is over it.
+    const QPalette p = palette();
+    QColor hover = p.color(QPalette::WindowText);
+    hover.setAlphaF(0.06f);
+    QColor border = p.color(QPalette::WindowText);
+    border.setAlphaF(0.12f);
+    QColor muted = p.color(QPalette::WindowText);
+    muted.setAlphaF(0.7f);
+    m_tabBar->parentWidget()->setStyleSheet(
+        QStringLiteral("#browser_tab_strip { background: %1; border-bottom: 1px solid %2; }").arg(p.color(QPalette::Window).name(),
+                                                                                                   border.name(QColor::HexArgb)));
+    m_tabBar->setStyleSheet(QStringLiteral("QTabBar#browser_tab_bar::tab { min-width: 96px; max-width: 190px; height: 30px; margin-right: 2px;"
+                                           " margin-top: 6px; padding: 0 8px 0 12px; border: 1px solid transparent; border-bottom: none;"
+                                           " border-top-left-radius: 3px; border-top-right-radius: 3px; background: transparent;"
+                                           " color: %1; font-weight: 500; }"
+                                           "QTabBar#browser_tab_bar::tab:hover:!selected { background: %2; }"
+                                           "QTabBar#browser_tab_bar::tab:selected { background: %3; border-color: %4; color: %5;"
+                                           " font-weight: 600; }")
+                               .arg(muted.name(QColor::HexArgb), hover.name(QColor::HexArgb), p.color(QPalette::Base).name(),
+                                    border.name(QColor::HexArgb), p.color(QPalette::WindowText).name()));
 }
 
 void BrowserScreen::refreshToolbar()
@@ -1314,6 +1403,21 @@ void BrowserScreen::slideChrome(bool shown)
 
 bool BrowserScreen::eventFilter(QObject* watched, QEvent* event)
 {
+    // A live change of the reading order mirrors the chips but leaves their close controls where
+    // they were: laying the tabs out again takes the controls along.
+    if (watched == m_tabBar && event->type() == QEvent::LayoutDirectionChange)
+        QTimer::singleShot(0, m_tabBar, [bar = QPointer<QTabBar>(m_tabBar)] {
+            if (bar)
+                bar->setElideMode(bar->elideMode());
+        });
+    if (watched == m_tabBar && (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave)) {
+        const int hovered =
+            event->type() == QEvent::Leave ? -1 : m_tabBar->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (hovered != m_hoveredTab) {
+            m_hoveredTab = hovered;
+            refreshTabCloses();
+        }
+    }
     if (watched == m_address && event->type() == QEvent::FocusIn &&
         static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) {
         QTimer::singleShot(0, m_address, [field = QPointer<QLineEdit>(m_address)] {

@@ -160,6 +160,11 @@ private:
     void rebuildTabBar();
     void refreshToolbar();
     void refreshFullscreenButton();
+    // Where the style puts a tab's close control (a QTabBar::ButtonPosition).
+    int tabCloseSide() const;
+    QToolButton* makeTabClose();
+    void refreshTabCloses();
+    void refreshTabLook();
     void refreshPrefixIcon();
     void refreshProgressLook();
     void showAddress(const QString& url);
@@ -230,6 +235,8 @@ private:
     QWidget* m_newTabPage = nullptr;
     BrowserAddressAutocomplete* m_autocomplete = nullptr;
     bool m_rebuildingTabs = false;
+    // The chip under the pointer, -1 for none.
+    int m_hoveredTab = -1;
     // Set once the constructor has made every element a theme change paints again.
     bool m_built = false;
 
