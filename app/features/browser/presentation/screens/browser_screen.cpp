@@ -32,6 +32,7 @@
 #include "features/browser/data/browser_data_providers.h"
 #include "core/services/youtube_web_view_snapshot_service.h"
 #include "features/browser/domain/address_bar.h"
+#include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/browser/domain/browser_page_work_policy.h"
 #include "features/browser/domain/security_indicators.h"
 #include "features/browser/domain/youtube_page_snapshot.h"
@@ -52,6 +53,9 @@
 #include <QDesktopServices>
 #include <QFocusEvent>
 #include <QFrame>
+#include <QPainter>
+#include <QPen>
+#include <QVariantAnimation>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QStyle>
@@ -190,6 +194,7 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
       m_find(BrandConfig::current().brandWord()), m_downloadTarget(panelServices.onDownloadTarget)
 {
     setObjectName(QStringLiteral("browser_screen"));
+    m_extraction = panelServices.extraction;
     m_media = new BrowserMediaController(m_container, BrandConfig::current().brandWord(), mediaScreenHooks(), this);
     {
         QPointer<BrowserScreen> self(this);
@@ -360,8 +365,28 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
         });
     }
     refreshTabLook();
+    // The spinner turns while an analysis runs, whoever started it.
+    m_prefixSpin.setInterval(50);
+    connect(&m_prefixSpin, &QTimer::timeout, this, [this] {
+        m_prefixSpinAngle = (m_prefixSpinAngle + 30) % 360;
+        refreshPrefixIcon();
+    });
+    if (m_extraction)
+        connect(m_extraction, &ExtractionNotifier::stateChanged, this, &BrowserScreen::refreshPrefixIcon);
+    m_prefixPulse = new QVariantAnimation(this);
+    m_prefixPulse->setObjectName(QStringLiteral("browser_address_prefix_pulse"));
+    m_prefixPulse->setDuration(400);
+    m_prefixPulse->setStartValue(1.0);
+    m_prefixPulse->setKeyValueAt(0.5, 1.3);
+    m_prefixPulse->setEndValue(1.0);
+    m_prefixPulse->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_prefixPulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& scale) {
+        m_prefixScale = scale.toDouble();
+        refreshPrefixIcon();
+    });
     rebuildTabBar();
     refreshToolbar();
+    refreshPrefixIcon();
     m_built = true;
 }
 
@@ -1567,25 +1592,67 @@ void BrowserScreen::refreshSniffPill()
 void BrowserScreen::setVideoDetection(std::optional<VideoUrlDetection> detection)
 {
     const bool changed = detection != m_videoDetection;
+    const bool wasVideo = m_videoDetection && m_videoDetection->isMediaPage;
     m_videoDetection = std::move(detection);
     if (!changed)
         return;
+    // The camera pulses once each time a video comes to be detected.
+    if (m_built && !wasVideo && m_videoDetection && m_videoDetection->isMediaPage)
+        m_prefixPulse->start();
     refreshSessionHealth();
     refreshPrefixIcon();
 }
 
+bool BrowserScreen::prefixShowsAnalysis() const
+{
+    return m_extraction && m_extraction->state().isExtracting;
+}
+
 void BrowserScreen::refreshPrefixIcon()
 {
-    // The address field's leading icon: a camera that downloads the detected video, else a globe.
+    // The address field's leading icon: a spinner while a link is analysed, a camera that
+    // downloads the detected video, else a globe.
+    const QColor accent = palette().color(QPalette::Link);
+    if (prefixShowsAnalysis()) {
+        if (!m_prefixSpin.isActive())
+            m_prefixSpin.start();
+        QPixmap spinner(32, 32);
+        spinner.fill(Qt::transparent);
+        spinner.setDevicePixelRatio(2.0);
+        {
+            QPainter painter(&spinner);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(accent, 2.0, Qt::SolidLine, Qt::RoundCap));
+            painter.drawArc(QRectF(2, 2, 12, 12), -m_prefixSpinAngle * 16, 270 * 16);
+        }
+        m_prefixIcon->setIcon(QIcon(spinner));
+        m_prefixIcon->setToolTip(QString());
+        m_prefixIcon->setProperty("browserPrefix", QStringLiteral("spinner"));
+        return;
+    }
+    m_prefixSpin.stop();
     const bool video = m_videoDetection && m_videoDetection->isMediaPage;
-    m_prefixIcon->setIcon(video ? AppIcon::icon(QStringLiteral("videocam"), palette().color(QPalette::Link), 16)
-                                : AppIcon::icon(QStringLiteral("public"), palette().color(QPalette::PlaceholderText), 16));
+    if (video) {
+        // Drawn at the pulse's scale about the icon's centre.
+        QPixmap camera(32, 32);
+        camera.fill(Qt::transparent);
+        camera.setDevicePixelRatio(2.0);
+        {
+            QPainter painter(&camera);
+            const double side = 16.0 * m_prefixScale;
+            AppIcon::paint(painter, QRectF(8 - side / 2, 8 - side / 2, side, side), QStringLiteral("videocam"), accent);
+        }
+        m_prefixIcon->setIcon(QIcon(camera));
+    } else {
+        m_prefixIcon->setIcon(AppIcon::icon(QStringLiteral("public"), palette().color(QPalette::PlaceholderText), 16));
+    }
     m_prefixIcon->setToolTip(video ? l10n(QStringLiteral("browser.downloadVideo")) : QString());
+    m_prefixIcon->setProperty("browserPrefix", video ? QStringLiteral("camera") : QStringLiteral("globe"));
 }
 
 void BrowserScreen::onDownloadTapped()
 {
-    if (!m_videoDetection || !m_videoDetection->isMediaPage)
+    if (!m_videoDetection || !m_videoDetection->isMediaPage || prefixShowsAnalysis())
         return;
     BrowserDownloadTarget target;
     target.url = m_videoDetection->url;

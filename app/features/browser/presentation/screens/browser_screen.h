@@ -34,6 +34,7 @@ class QStackedLayout;
 class QStackedWidget;
 class QTabBar;
 class QVBoxLayout;
+class QVariantAnimation;
 class QToolButton;
 
 namespace tarvo {
@@ -166,6 +167,7 @@ private:
     void refreshTabCloses();
     void refreshTabLook();
     void refreshPrefixIcon();
+    bool prefixShowsAnalysis() const;
     void refreshProgressLook();
     void showAddress(const QString& url);
     void showActivePage();
@@ -239,6 +241,12 @@ private:
     int m_hoveredTab = -1;
     // Set once the constructor has made every element a theme change paints again.
     bool m_built = false;
+    // The shared analysis state: the address field's spinner turns while it analyses.
+    QPointer<ExtractionNotifier> m_extraction;
+    QTimer m_prefixSpin;
+    int m_prefixSpinAngle = 0;
+    QVariantAnimation* m_prefixPulse = nullptr;
+    double m_prefixScale = 1.0;
 
     FindInPageService m_find;
     FindInPageBar* m_findBar = nullptr;
