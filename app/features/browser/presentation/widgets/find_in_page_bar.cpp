@@ -4,6 +4,8 @@
 #include "core/widgets/app_icon.h"
 
 #include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -78,10 +80,50 @@ FindInPageBar::FindInPageBar(Callbacks callbacks, QWidget* parent) : QWidget(par
             m_callbacks.onNext();
     });
     connect(close, &QToolButton::clicked, this, [this] {
+        slideOut();
+    });
+    // A light shadow under the strip.
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(8);
+    shadow->setOffset(0, 1);
+    shadow->setColor(QColor(0, 0, 0, 36));
+    setGraphicsEffect(shadow);
+    // It slides down from the toolbar and back up in 200 ms, easing out.
+    m_slide = new QPropertyAnimation(this, "maximumHeight", this);
+    m_slide->setDuration(200);
+    m_slide->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_slide, &QPropertyAnimation::finished, this, [this] {
+        if (!m_closing) {
+            setMaximumHeight(QWIDGETSIZE_MAX);
+            return;
+        }
+        m_closing = false;
         if (m_callbacks.onClose)
             m_callbacks.onClose();
     });
     refreshCounter();
+}
+
+void FindInPageBar::slideIn()
+{
+    m_slide->stop();
+    m_closing = false;
+    setMaximumHeight(0);
+    show();
+    m_slide->setStartValue(0);
+    m_slide->setEndValue(sizeHint().height());
+    m_slide->start();
+}
+
+void FindInPageBar::slideOut()
+{
+    if (m_closing)
+        return;
+    m_slide->stop();
+    m_closing = true;
+    m_slide->setStartValue(height());
+    m_slide->setEndValue(0);
+    m_slide->start();
 }
 
 void FindInPageBar::setCounts(int currentIndex, int totalMatches)
@@ -133,8 +175,7 @@ void FindInPageBar::changeEvent(QEvent* event)
 bool FindInPageBar::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_field && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        if (m_callbacks.onClose)
-            m_callbacks.onClose();
+        slideOut();
         return true;
     }
     return QWidget::eventFilter(watched, event);

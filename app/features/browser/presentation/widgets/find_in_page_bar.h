@@ -7,6 +7,7 @@
 class QAction;
 class QLabel;
 class QLineEdit;
+class QPropertyAnimation;
 class QToolButton;
 
 namespace tarvo {
@@ -26,6 +27,10 @@ public:
     FindInPageBar(Callbacks callbacks, QWidget* parent);
 
     void setCounts(int currentIndex, int totalMatches);
+    // Shows the bar sliding down from above its place.
+    void slideIn();
+    // Slides the bar up out of sight, then closes it (Escape and the close button).
+    void slideOut();
     // Empties the field without searching.
     void clear();
     QLineEdit* field() const { return m_field; }
@@ -47,6 +52,8 @@ private:
     int m_current = 0;
     int m_total = 0;
     bool m_clearing = false;
+    QPropertyAnimation* m_slide = nullptr;
+    bool m_closing = false;
 };
 
 } // namespace tarvo
