@@ -2,6 +2,8 @@
 // sheet searches, counts, removes and moves its list through both files; the history sheet groups
 // by day and clears after asking; the address dropdown follows the arrows, Enter and Escape; the
 // tab model closes tabs as users expect.
+#include "core/config/brand_look.h"
+#include "core/l10n/l10n.h"
 #include "core/l10n/localization.h"
 #include "core/storage/preferences_store.h"
 #include "core/widgets/app_confirm_dialog.h"
@@ -392,6 +394,46 @@ TEST_F(BrowserPanelsTest, NewTabPageOpensTilesRemovesBookmarksAndAddsOnlyWebAddr
     addThrough(QStringLiteral("site.test/x"));
     ASSERT_EQ(bookmarks.bookmarks().size(), 2);
     EXPECT_EQ(bookmarks.bookmarks().first().url, QStringLiteral("https://site.test/x"));
+    // Named after its host, without "www.".
+    addThrough(QStringLiteral("  www.other.test/a/b  "));
+    ASSERT_EQ(bookmarks.bookmarks().size(), 3);
+    EXPECT_EQ(bookmarks.bookmarks().first().url, QStringLiteral("https://www.other.test/a/b"));
+    EXPECT_EQ(bookmarks.bookmarks().first().title, QStringLiteral("other.test"));
+}
+
+TEST_F(BrowserPanelsTest, NewTabSearchOpensABareHostSearchesTheRestAndKeepsItsText)
+{
+    if (!currentBrandLook().screens.newTabHero)
+        GTEST_SKIP() << "this brand's new tab page has no search box";
+    BrowserBookmarkService bookmarks(prefs);
+    QStringList opened;
+    QStringList searched;
+    NewTabPage page(bookmarks, [&opened](const QString& url) { opened << url; }, nullptr,
+                    [&searched](const QString& query) { searched << query; });
+    page.setSearchEngineLabel(QStringLiteral("DuckDuckGo"));
+    EXPECT_EQ(page.searchField()->placeholderText(), l10nArgs(QStringLiteral("newTab.searchPlaceholder"), {QStringLiteral("DuckDuckGo")}));
+    EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("browser_new_tab_engine"))->text(), QStringLiteral("DuckDuckGo"));
+    struct Case {
+        const char* typed;
+        const char* opens;
+        const char* searches;
+    };
+    const Case cases[] = {
+        {"  example.test/a  ", "example.test/a", nullptr},
+        {"two words.test", nullptr, "two words.test"},
+        {"localhost", nullptr, "localhost"},
+        {"   ", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        opened.clear();
+        searched.clear();
+        page.searchField()->setText(QString::fromUtf8(c.typed));
+        QTest::keyClick(page.searchField(), Qt::Key_Return);
+        EXPECT_EQ(opened, c.opens ? QStringList{QString::fromUtf8(c.opens)} : QStringList{});
+        EXPECT_EQ(searched, c.searches ? QStringList{QString::fromUtf8(c.searches)} : QStringList{});
+        EXPECT_EQ(page.searchField()->text(), QString::fromUtf8(c.typed));
+    }
 }
 
 // Pages title themselves in markup: the address suggestions, the history sheet and the new tab's

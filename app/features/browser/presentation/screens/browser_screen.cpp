@@ -32,6 +32,7 @@
 #include "features/browser/data/browser_data_providers.h"
 #include "core/services/youtube_web_view_snapshot_service.h"
 #include "features/browser/domain/address_bar.h"
+#include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/browser/domain/browser_page_work_policy.h"
 #include "features/browser/domain/security_indicators.h"
 #include "features/browser/domain/youtube_page_snapshot.h"
@@ -52,6 +53,12 @@
 #include <QDesktopServices>
 #include <QFocusEvent>
 #include <QFrame>
+#include <QPainter>
+#include <QPen>
+#include <QVariantAnimation>
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QStyle>
 #include <QMenu>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -90,6 +97,8 @@ bool isLoadableBrowserAddress(const QString& url)
     return url == u"about:blank" || isHttpWebAddress(url);
 }
 
+constexpr const char* kInkIconProperty = "browserInkIcon";
+
 QToolButton* browserToolButton(const QString& icon, const QString& tooltip, const QString& name, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
@@ -97,6 +106,8 @@ QToolButton* browserToolButton(const QString& icon, const QString& tooltip, cons
     button->setAutoRaise(true);
     button->setIcon(AppIcon::icon(icon, parent->palette().color(QPalette::WindowText), 20));
     button->setIconSize(QSize(20, 20));
+    // Kept for a theme change, which paints the icon again in the new ink.
+    button->setProperty(kInkIconProperty, icon);
     button->setToolTip(tooltip);
     // An icon alone says nothing to a screen reader: it reads the name the tooltip shows.
     button->setAccessibleName(tooltip);
@@ -183,6 +194,7 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
       m_find(BrandConfig::current().brandWord()), m_downloadTarget(panelServices.onDownloadTarget)
 {
     setObjectName(QStringLiteral("browser_screen"));
+    m_extraction = panelServices.extraction;
     m_media = new BrowserMediaController(m_container, BrandConfig::current().brandWord(), mediaScreenHooks(), this);
     {
         QPointer<BrowserScreen> self(this);
@@ -205,10 +217,17 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     stripRow->setSpacing(4);
     m_tabBar = new QTabBar(strip);
     m_tabBar->setObjectName(QStringLiteral("browser_tab_bar"));
-    m_tabBar->setTabsClosable(true);
     m_tabBar->setExpanding(false);
     m_tabBar->setElideMode(Qt::ElideRight);
     m_tabBar->setDocumentMode(true);
+    m_tabBar->setUsesScrollButtons(true);
+    m_tabBar->setDrawBase(false);
+    // The chip under the pointer shows its close control.
+    m_tabBar->setMouseTracking(true);
+    m_tabBar->installEventFilter(this);
+    strip->setObjectName(QStringLiteral("browser_tab_strip"));
+    strip->setAttribute(Qt::WA_StyledBackground, true);
+    strip->setFixedHeight(40);
     // New tabs come from Ctrl+T: the strip holds the tabs only.
     stripRow->addWidget(m_tabBar, 0);
     stripRow->addStretch(1);
@@ -249,16 +268,7 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
     m_progress->setRange(0, 100);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(3);
-    // An accent bar on a faint track of the same colour, running to and fro until a share is known.
-    {
-        const QColor accent = palette().color(QPalette::Highlight);
-        m_progress->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 1px; background: rgba(%1, %2, %3, 20); }"
-                                                 "QProgressBar::chunk { border-radius: 1px; background: %4; }")
-                                      .arg(accent.red())
-                                      .arg(accent.green())
-                                      .arg(accent.blue())
-                                      .arg(accent.name()));
-    }
+    refreshProgressLook();
     m_progress->hide();
     column->addWidget(m_progress);
     m_findBar = new FindInPageBar({[this](const QString& query) { onFindSearch(query); }, [this] { onFindNext(); },
@@ -354,14 +364,70 @@ BrowserScreen::BrowserScreen(ProviderContainer& container, WebViewFactory& facto
                 initialGuard->set(QStringLiteral("about:blank"));
         });
     }
+    refreshTabLook();
+    // The spinner turns while an analysis runs, whoever started it.
+    m_prefixSpin.setInterval(50);
+    connect(&m_prefixSpin, &QTimer::timeout, this, [this] {
+        m_prefixSpinAngle = (m_prefixSpinAngle + 30) % 360;
+        refreshPrefixIcon();
+    });
+    if (m_extraction)
+        connect(m_extraction, &ExtractionNotifier::stateChanged, this, &BrowserScreen::refreshPrefixIcon);
+    m_prefixPulse = new QVariantAnimation(this);
+    m_prefixPulse->setObjectName(QStringLiteral("browser_address_prefix_pulse"));
+    m_prefixPulse->setDuration(400);
+    m_prefixPulse->setStartValue(1.0);
+    m_prefixPulse->setKeyValueAt(0.5, 1.3);
+    m_prefixPulse->setEndValue(1.0);
+    m_prefixPulse->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_prefixPulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& scale) {
+        m_prefixScale = scale.toDouble();
+        refreshPrefixIcon();
+    });
     rebuildTabBar();
     refreshToolbar();
+    refreshPrefixIcon();
+    m_built = true;
+}
+
+void BrowserScreen::refreshProgressLook()
+{
+    // An accent bar on a faint track of the same colour, running to and fro until a share is known.
+    const QColor accent = palette().color(QPalette::Highlight);
+    m_progress->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 1px; background: rgba(%1, %2, %3, 20); }"
+                                             "QProgressBar::chunk { border-radius: 1px; background: %4; }")
+                                  .arg(accent.red())
+                                  .arg(accent.green())
+                                  .arg(accent.blue())
+                                  .arg(accent.name()));
+}
+
+void BrowserScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || !m_built)
+        return;
+    // The icons are painted in the colours of the theme they were made under: a theme change
+    // paints them again, or a dark theme would keep dark icons on its dark bar.
+    const QColor ink = palette().color(QPalette::WindowText);
+    for (QToolButton* button : findChildren<QToolButton*>()) {
+        const QString icon = button->property(kInkIconProperty).toString();
+        if (!icon.isEmpty())
+            button->setIcon(AppIcon::icon(icon, ink, button->iconSize().width()));
+    }
+    refreshToolbar();
+    refreshTabLook();
+    refreshFullscreenButton();
+    refreshPrefixIcon();
+    refreshSniffPill();
+    refreshProgressLook();
 }
 
 // The tab bar's clicks and the window's keys: tabs, the address, reload, history steps and full screen.
 void BrowserScreen::bindTabsAndKeys()
 {
     connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
+        refreshTabCloses();
         if (m_rebuildingTabs || index < 0 || index >= m_tabs.tabs.size())
             return;
         switchToTab(m_tabs.tabs[index].id);
@@ -543,15 +609,26 @@ QWidget* BrowserScreen::buildToolbar()
 QWidget* BrowserScreen::buildNewTabPage()
 {
     QPointer<BrowserScreen> self(this);
-    auto* page = new NewTabPage(m_container.read(browserBookmarkServiceProvider), [self](const QString& text) {
-        if (self)
-            self->navigateToUrl(text);
-    }, this);
-    if (QLineEdit* search = page->searchField()) {
-        search->setPlaceholderText(l10nArgs(QStringLiteral("newTab.searchPlaceholder"),
-                                                 {label(m_container.read(selectedSearchEngineProvider).state())}));
-        nameFieldForReaders(search, search->placeholderText());
-    }
+    SearchEngineNotifier& engine = m_container.read(selectedSearchEngineProvider);
+    auto* page = new NewTabPage(
+        m_container.read(browserBookmarkServiceProvider),
+        [self](const QString& text) {
+            if (self)
+                self->navigateToUrl(text);
+        },
+        this,
+        [self, &engine](const QString& query) {
+            if (self)
+                self->loadActiveUrl(searchUrlFor(engine.state(), query));
+        });
+    // The hint and the chip follow a change of the engine at once.
+    const auto showEngine = [page](SearchEngine chosen) {
+        page->setSearchEngineLabel(label(chosen));
+        if (QLineEdit* search = page->searchField())
+            nameFieldForReaders(search, search->placeholderText());
+    };
+    showEngine(engine.state());
+    connect(&engine, &SearchEngineNotifier::stateChanged, page, showEngine);
     return page;
 }
 
@@ -1032,14 +1109,90 @@ void BrowserScreen::rebuildTabBar()
         if (i >= m_tabBar->count())
             m_tabBar->addTab(QString());
         const QString title = tab.title.isEmpty() ? l10n(QStringLiteral("browser.newTab")) : tab.title;
-        m_tabBar->setTabText(i, m_tabBar->fontMetrics().elidedText(title, Qt::ElideRight, 160));
+        m_tabBar->setTabText(i, title);
         m_tabBar->setTabToolTip(i, title);
         m_tabBar->setTabData(i, tab.id);
+        if (!m_tabBar->tabButton(i, QTabBar::ButtonPosition(tabCloseSide())))
+            m_tabBar->setTabButton(i, QTabBar::ButtonPosition(tabCloseSide()), makeTabClose());
     }
     m_tabBar->setCurrentIndex(m_tabs.indexOf(m_tabs.activeTabId));
     m_rebuildingTabs = false;
+    refreshTabCloses();
     // The list's page entry takes the active tab's title.
     m_container.read(unifiedMediaProvider).recompute();
+}
+
+int BrowserScreen::tabCloseSide() const
+{
+    return style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, m_tabBar);
+}
+
+QToolButton* BrowserScreen::makeTabClose()
+{
+    auto* close = new QToolButton(m_tabBar);
+    close->setObjectName(QStringLiteral("browser_tab_close"));
+    close->setAutoRaise(true);
+    close->setFixedSize(18, 18);
+    close->setIconSize(QSize(14, 14));
+    close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), palette().color(QPalette::WindowText), 14));
+    close->setProperty(kInkIconProperty, QStringLiteral("close_rounded"));
+    close->setToolTip(l10n(QStringLiteral("browser.closeTab")));
+    close->setAccessibleName(close->toolTip());
+    auto* fade = new QGraphicsOpacityEffect(close);
+    fade->setOpacity(0.0);
+    close->setGraphicsEffect(fade);
+    connect(close, &QToolButton::clicked, this, [this, close] {
+        for (int i = 0; i < m_tabBar->count(); ++i)
+            if (m_tabBar->tabButton(i, QTabBar::ButtonPosition(tabCloseSide())) == close && i < m_tabs.tabs.size()) {
+                closeTab(m_tabs.tabs[i].id);
+                return;
+            }
+    });
+    return close;
+}
+
+void BrowserScreen::refreshTabCloses()
+{
+    // Shown on the active chip and on the chip under the pointer, faded in and out over 150 ms.
+    for (int i = 0; i < m_tabBar->count(); ++i) {
+        auto* close = m_tabBar->tabButton(i, QTabBar::ButtonPosition(tabCloseSide()));
+        auto* fade = close ? qobject_cast<QGraphicsOpacityEffect*>(close->graphicsEffect()) : nullptr;
+        if (!fade)
+            continue;
+        const double target = (i == m_tabBar->currentIndex() || i == m_hoveredTab) ? 1.0 : 0.0;
+        close->setProperty("browserTabCloseShown", target > 0.5);
+        if (qFuzzyCompare(fade->opacity() + 1.0, target + 1.0))
+            continue;
+        auto* animation = new QPropertyAnimation(fade, "opacity", fade);
+        animation->setDuration(150);
+        animation->setEndValue(target);
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+}
+
+void BrowserScreen::refreshTabLook()
+{
+    // Chips 96 to 190 wide with 3 px top corners; the active one filled and outlined, another
+    // washed only while the pointer is over it.
+    const QPalette p = palette();
+    QColor hover = p.color(QPalette::WindowText);
+    hover.setAlphaF(0.06f);
+    QColor border = p.color(QPalette::WindowText);
+    border.setAlphaF(0.12f);
+    QColor muted = p.color(QPalette::WindowText);
+    muted.setAlphaF(0.7f);
+    m_tabBar->parentWidget()->setStyleSheet(
+        QStringLiteral("#browser_tab_strip { background: %1; border-bottom: 1px solid %2; }").arg(p.color(QPalette::Window).name(),
+                                                                                                   border.name(QColor::HexArgb)));
+    m_tabBar->setStyleSheet(QStringLiteral("QTabBar#browser_tab_bar::tab { min-width: 96px; max-width: 190px; height: 30px; margin-right: 2px;"
+                                           " margin-top: 6px; padding: 0 8px 0 12px; border: 1px solid transparent; border-bottom: none;"
+                                           " border-top-left-radius: 3px; border-top-right-radius: 3px; background: transparent;"
+                                           " color: %1; font-weight: 500; }"
+                                           "QTabBar#browser_tab_bar::tab:hover:!selected { background: %2; }"
+                                           "QTabBar#browser_tab_bar::tab:selected { background: %3; border-color: %4; color: %5;"
+                                           " font-weight: 600; }")
+                               .arg(muted.name(QColor::HexArgb), hover.name(QColor::HexArgb), p.color(QPalette::Base).name(),
+                                    border.name(QColor::HexArgb), p.color(QPalette::WindowText).name()));
 }
 
 void BrowserScreen::refreshToolbar()
@@ -1227,13 +1380,19 @@ void BrowserScreen::toggleFullscreen()
     m_fullscreen = !m_fullscreen;
     m_chromeRevealed = false;
     m_exitFullscreenKey->setEnabled(m_fullscreen);
-    const QColor ink = palette().color(QPalette::WindowText);
-    m_fullscreenButton->setIcon(AppIcon::icon(m_fullscreen ? QStringLiteral("fullscreen_exit") : QStringLiteral("fullscreen"), ink, 20));
-    m_fullscreenButton->setToolTip(l10n(m_fullscreen ? QStringLiteral("browser.fullscreenExit") : QStringLiteral("browser.fullscreenEnter")));
-    m_fullscreenButton->setAccessibleName(m_fullscreenButton->toolTip());
+    refreshFullscreenButton();
     if (!m_fullscreen)
         m_hideChrome.stop();
     slideChrome(!m_fullscreen);
+}
+
+void BrowserScreen::refreshFullscreenButton()
+{
+    const QString icon = m_fullscreen ? QStringLiteral("fullscreen_exit") : QStringLiteral("fullscreen");
+    m_fullscreenButton->setIcon(AppIcon::icon(icon, palette().color(QPalette::WindowText), 20));
+    m_fullscreenButton->setProperty(kInkIconProperty, icon);
+    m_fullscreenButton->setToolTip(l10n(m_fullscreen ? QStringLiteral("browser.fullscreenExit") : QStringLiteral("browser.fullscreenEnter")));
+    m_fullscreenButton->setAccessibleName(m_fullscreenButton->toolTip());
 }
 
 void BrowserScreen::revealChrome()
@@ -1269,6 +1428,21 @@ void BrowserScreen::slideChrome(bool shown)
 
 bool BrowserScreen::eventFilter(QObject* watched, QEvent* event)
 {
+    // A live change of the reading order mirrors the chips but leaves their close controls where
+    // they were: laying the tabs out again takes the controls along.
+    if (watched == m_tabBar && event->type() == QEvent::LayoutDirectionChange)
+        QTimer::singleShot(0, m_tabBar, [bar = QPointer<QTabBar>(m_tabBar)] {
+            if (bar)
+                bar->setElideMode(bar->elideMode());
+        });
+    if (watched == m_tabBar && (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave)) {
+        const int hovered =
+            event->type() == QEvent::Leave ? -1 : m_tabBar->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (hovered != m_hoveredTab) {
+            m_hoveredTab = hovered;
+            refreshTabCloses();
+        }
+    }
     if (watched == m_address && event->type() == QEvent::FocusIn &&
         static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) {
         QTimer::singleShot(0, m_address, [field = QPointer<QLineEdit>(m_address)] {
@@ -1418,20 +1592,67 @@ void BrowserScreen::refreshSniffPill()
 void BrowserScreen::setVideoDetection(std::optional<VideoUrlDetection> detection)
 {
     const bool changed = detection != m_videoDetection;
+    const bool wasVideo = m_videoDetection && m_videoDetection->isMediaPage;
     m_videoDetection = std::move(detection);
     if (!changed)
         return;
+    // The camera pulses once each time a video comes to be detected.
+    if (m_built && !wasVideo && m_videoDetection && m_videoDetection->isMediaPage)
+        m_prefixPulse->start();
     refreshSessionHealth();
-    // The address field's leading icon: a camera that downloads the detected video, else a globe.
+    refreshPrefixIcon();
+}
+
+bool BrowserScreen::prefixShowsAnalysis() const
+{
+    return m_extraction && m_extraction->state().isExtracting;
+}
+
+void BrowserScreen::refreshPrefixIcon()
+{
+    // The address field's leading icon: a spinner while a link is analysed, a camera that
+    // downloads the detected video, else a globe.
+    const QColor accent = palette().color(QPalette::Link);
+    if (prefixShowsAnalysis()) {
+        if (!m_prefixSpin.isActive())
+            m_prefixSpin.start();
+        QPixmap spinner(32, 32);
+        spinner.fill(Qt::transparent);
+        spinner.setDevicePixelRatio(2.0);
+        {
+            QPainter painter(&spinner);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(accent, 2.0, Qt::SolidLine, Qt::RoundCap));
+            painter.drawArc(QRectF(2, 2, 12, 12), -m_prefixSpinAngle * 16, 270 * 16);
+        }
+        m_prefixIcon->setIcon(QIcon(spinner));
+        m_prefixIcon->setToolTip(QString());
+        m_prefixIcon->setProperty("browserPrefix", QStringLiteral("spinner"));
+        return;
+    }
+    m_prefixSpin.stop();
     const bool video = m_videoDetection && m_videoDetection->isMediaPage;
-    m_prefixIcon->setIcon(video ? AppIcon::icon(QStringLiteral("videocam"), palette().color(QPalette::Link), 16)
-                                : AppIcon::icon(QStringLiteral("public"), palette().color(QPalette::PlaceholderText), 16));
+    if (video) {
+        // Drawn at the pulse's scale about the icon's centre.
+        QPixmap camera(32, 32);
+        camera.fill(Qt::transparent);
+        camera.setDevicePixelRatio(2.0);
+        {
+            QPainter painter(&camera);
+            const double side = 16.0 * m_prefixScale;
+            AppIcon::paint(painter, QRectF(8 - side / 2, 8 - side / 2, side, side), QStringLiteral("videocam"), accent);
+        }
+        m_prefixIcon->setIcon(QIcon(camera));
+    } else {
+        m_prefixIcon->setIcon(AppIcon::icon(QStringLiteral("public"), palette().color(QPalette::PlaceholderText), 16));
+    }
     m_prefixIcon->setToolTip(video ? l10n(QStringLiteral("browser.downloadVideo")) : QString());
+    m_prefixIcon->setProperty("browserPrefix", video ? QStringLiteral("camera") : QStringLiteral("globe"));
 }
 
 void BrowserScreen::onDownloadTapped()
 {
-    if (!m_videoDetection || !m_videoDetection->isMediaPage)
+    if (!m_videoDetection || !m_videoDetection->isMediaPage || prefixShowsAnalysis())
         return;
     BrowserDownloadTarget target;
     target.url = m_videoDetection->url;
@@ -1505,6 +1726,8 @@ QWidget* BrowserScreen::buildExpiryBanner()
     close->setObjectName(QStringLiteral("browser_expiry_close"));
     close->setAutoRaise(true);
     close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), palette().color(QPalette::WindowText), 16));
+    close->setIconSize(QSize(16, 16));
+    close->setProperty(kInkIconProperty, QStringLiteral("close_rounded"));
     close->setToolTip(l10n(QStringLiteral("common.close")));
     close->setAccessibleName(close->toolTip());
     row->addWidget(icon);

@@ -34,6 +34,7 @@ class QStackedLayout;
 class QStackedWidget;
 class QTabBar;
 class QVBoxLayout;
+class QVariantAnimation;
 class QToolButton;
 
 namespace tarvo {
@@ -136,6 +137,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 Q_SIGNALS:
     void findChanged();
@@ -158,6 +160,15 @@ private:
     void onLoadError(const QString& tabId, const QString& description, bool isUnknown, bool isMainFrame, const QString& failedUrl);
     void rebuildTabBar();
     void refreshToolbar();
+    void refreshFullscreenButton();
+    // Where the style puts a tab's close control (a QTabBar::ButtonPosition).
+    int tabCloseSide() const;
+    QToolButton* makeTabClose();
+    void refreshTabCloses();
+    void refreshTabLook();
+    void refreshPrefixIcon();
+    bool prefixShowsAnalysis() const;
+    void refreshProgressLook();
     void showAddress(const QString& url);
     void showActivePage();
     QWidget* buildToolbar();
@@ -226,6 +237,16 @@ private:
     QWidget* m_newTabPage = nullptr;
     BrowserAddressAutocomplete* m_autocomplete = nullptr;
     bool m_rebuildingTabs = false;
+    // The chip under the pointer, -1 for none.
+    int m_hoveredTab = -1;
+    // Set once the constructor has made every element a theme change paints again.
+    bool m_built = false;
+    // The shared analysis state: the address field's spinner turns while it analyses.
+    QPointer<ExtractionNotifier> m_extraction;
+    QTimer m_prefixSpin;
+    int m_prefixSpinAngle = 0;
+    QVariantAnimation* m_prefixPulse = nullptr;
+    double m_prefixScale = 1.0;
 
     FindInPageService m_find;
     FindInPageBar* m_findBar = nullptr;

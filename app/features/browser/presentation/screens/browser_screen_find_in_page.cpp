@@ -16,7 +16,7 @@ void BrowserScreen::toggleFindBar()
         return;
     }
     m_findVisible = true;
-    m_findBar->show();
+    m_findBar->slideIn();
     QPointer<FindInPageBar> bar(m_findBar);
     QTimer::singleShot(0, this, [bar] {
         if (bar)

@@ -81,7 +81,8 @@ void BrowserHistoryPanel::rebuild()
         rows()->addWidget(heading);
         for (const BrowserHistoryEntry& entry : group.entries) {
             auto* row = new BrowserListRow(entry.url, entry.title, formatHistoryRelativeTime(entry.visitedAt, now),
-                                           QStringLiteral("public"), l10n(QStringLiteral("common.delete")), listWidget());
+                                           QStringLiteral("public"), l10n(QStringLiteral("common.delete")), listWidget(),
+                                           palette().color(QPalette::PlaceholderText));
             row->setObjectName(entry.id);
             const QString url = entry.url;
             const QString id = entry.id;
@@ -102,8 +103,11 @@ void BrowserHistoryPanel::rebuild()
 
 void BrowserHistoryPanel::confirmClear()
 {
-    if (!AppConfirmDialog::exec(this, l10n(QStringLiteral("browser.clearHistory")), l10n(QStringLiteral("browser.clearHistoryConfirm")),
-                                l10n(QStringLiteral("browser.clearHistory"))))
+    AppConfirmDialog dialog(l10n(QStringLiteral("browser.clearHistory")), l10n(QStringLiteral("browser.clearHistoryConfirm")),
+                            l10n(QStringLiteral("browser.clearHistory")), window());
+    // Backing out leaves the history as it is.
+    dialog.cancelButton()->setText(l10n(QStringLiteral("browser.back")));
+    if (dialog.QDialog::exec() != QDialog::Accepted)
         return;
     m_history.clearAll();
     rebuild();

@@ -170,7 +170,7 @@ bool BrowserSheet::eventFilter(QObject* watched, QEvent* event)
 }
 
 BrowserListRow::BrowserListRow(const QString& url, const QString& title, const QString& trailing, const QString& fallbackIcon,
-                               const QString& removeTooltip, QWidget* parent)
+                               const QString& removeTooltip, QWidget* parent, const QColor& noPlatformTint)
     : QWidget(parent)
 {
     setCursor(Qt::PointingHandCursor);
@@ -180,7 +180,7 @@ BrowserListRow::BrowserListRow(const QString& url, const QString& title, const Q
     row->setSpacing(10);
 
     const QString platform = addressPlatformWord(url);
-    const QColor accent = palette().color(QPalette::Link);
+    const QColor accent = noPlatformTint.isValid() ? noPlatformTint : palette().color(QPalette::Link);
     QColor tint = platform.isEmpty() ? accent : QColor::fromRgba(PlatformStyleHelper::getColorForPlatform(platform));
     auto* badge = new QLabel(this);
     badge->setFixedSize(30, 30);

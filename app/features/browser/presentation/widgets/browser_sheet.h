@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QDialog>
 #include <QString>
 
@@ -61,9 +62,10 @@ private:
 class BrowserListRow : public QWidget {
     Q_OBJECT
 public:
-    // fallbackIcon: the icon of an address of no platform with a logo.
+    // fallbackIcon: the icon of an address of no platform with a logo; noPlatformTint: the badge's
+    // colour for an address of no platform (the accent when not given).
     BrowserListRow(const QString& url, const QString& title, const QString& trailing, const QString& fallbackIcon,
-                   const QString& removeTooltip, QWidget* parent);
+                   const QString& removeTooltip, QWidget* parent, const QColor& noPlatformTint = QColor());
 
     bool isHovered() const { return m_hovered; }
     QWidget* removeButton() const { return m_remove; }

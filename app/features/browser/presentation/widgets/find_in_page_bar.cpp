@@ -4,6 +4,8 @@
 #include "core/widgets/app_icon.h"
 
 #include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +22,7 @@ QToolButton* findBarButton(const QString& icon, const QString& tooltip, const QS
     button->setObjectName(name);
     button->setAutoRaise(true);
     button->setIcon(AppIcon::icon(icon, parent->palette().color(QPalette::WindowText), 18));
+    button->setProperty("findBarIcon", icon);
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
     return button;
@@ -40,7 +43,8 @@ FindInPageBar::FindInPageBar(Callbacks callbacks, QWidget* parent) : QWidget(par
     m_field->setPlaceholderText(l10n(QStringLiteral("findInPage.placeholder")));
     m_field->setAccessibleName(l10n(QStringLiteral("findInPage.placeholder")));
     m_field->setFixedHeight(32);
-    m_field->addAction(AppIcon::icon(QStringLiteral("search"), palette().color(QPalette::PlaceholderText), 18), QLineEdit::LeadingPosition);
+    m_searchIcon = m_field->addAction(AppIcon::icon(QStringLiteral("search"), palette().color(QPalette::PlaceholderText), 18),
+                                      QLineEdit::LeadingPosition);
     m_field->installEventFilter(this);
     m_counter = new QLabel(this);
     m_counter->setObjectName(QStringLiteral("find_in_page_counter"));
@@ -76,10 +80,50 @@ FindInPageBar::FindInPageBar(Callbacks callbacks, QWidget* parent) : QWidget(par
             m_callbacks.onNext();
     });
     connect(close, &QToolButton::clicked, this, [this] {
+        slideOut();
+    });
+    // A light shadow under the strip.
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(8);
+    shadow->setOffset(0, 1);
+    shadow->setColor(QColor(0, 0, 0, 36));
+    setGraphicsEffect(shadow);
+    // It slides down from the toolbar and back up in 200 ms, easing out.
+    m_slide = new QPropertyAnimation(this, "maximumHeight", this);
+    m_slide->setDuration(200);
+    m_slide->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_slide, &QPropertyAnimation::finished, this, [this] {
+        if (!m_closing) {
+            setMaximumHeight(QWIDGETSIZE_MAX);
+            return;
+        }
+        m_closing = false;
         if (m_callbacks.onClose)
             m_callbacks.onClose();
     });
     refreshCounter();
+}
+
+void FindInPageBar::slideIn()
+{
+    m_slide->stop();
+    m_closing = false;
+    setMaximumHeight(0);
+    show();
+    m_slide->setStartValue(0);
+    m_slide->setEndValue(sizeHint().height());
+    m_slide->start();
+}
+
+void FindInPageBar::slideOut()
+{
+    if (m_closing)
+        return;
+    m_slide->stop();
+    m_closing = true;
+    m_slide->setStartValue(height());
+    m_slide->setEndValue(0);
+    m_slide->start();
 }
 
 void FindInPageBar::setCounts(int currentIndex, int totalMatches)
@@ -114,11 +158,24 @@ void FindInPageBar::refreshCounter()
     }
 }
 
+void FindInPageBar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || !m_searchIcon)
+        return;
+    // Painted again in the new theme's ink: the icons keep the colours they were made with.
+    for (QToolButton* button : findChildren<QToolButton*>()) {
+        const QString icon = button->property("findBarIcon").toString();
+        if (!icon.isEmpty())
+            button->setIcon(AppIcon::icon(icon, palette().color(QPalette::WindowText), 18));
+    }
+    m_searchIcon->setIcon(AppIcon::icon(QStringLiteral("search"), palette().color(QPalette::PlaceholderText), 18));
+}
+
 bool FindInPageBar::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_field && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        if (m_callbacks.onClose)
-            m_callbacks.onClose();
+        slideOut();
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -113,8 +113,8 @@ private:
 
 } // namespace
 
-NewTabPage::NewTabPage(BrowserBookmarkService& bookmarks, Navigate onNavigate, QWidget* parent)
-    : QWidget(parent), m_bookmarks(bookmarks), m_onNavigate(std::move(onNavigate))
+NewTabPage::NewTabPage(BrowserBookmarkService& bookmarks, Navigate onNavigate, QWidget* parent, WebSearch onWebSearch)
+    : QWidget(parent), m_bookmarks(bookmarks), m_onNavigate(std::move(onNavigate)), m_onWebSearch(std::move(onWebSearch))
 {
     setObjectName(QStringLiteral("browser_new_tab_page"));
     const bool hero = currentBrandLook().screens.newTabHero;
@@ -151,15 +151,17 @@ NewTabPage::NewTabPage(BrowserBookmarkService& bookmarks, Navigate onNavigate, Q
         column->addSpacing(30);
         m_search = new QLineEdit(content);
         m_search->setObjectName(QStringLiteral("browser_new_tab_search"));
-        m_search->setFixedSize(560, 44);
-        m_search->addAction(AppIcon::icon(QStringLiteral("search"), palette().color(QPalette::PlaceholderText), 20), QLineEdit::LeadingPosition);
+        m_search->setFixedSize(640, 52);
+        QFont large = m_search->font();
+        large.setPixelSize(20);
+        m_search->setFont(large);
+        m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+        // The engine's name at the field's end, on a faint wash of the accent.
+        m_engineChip = new QLabel(m_search);
+        m_engineChip->setObjectName(QStringLiteral("browser_new_tab_engine"));
+        m_search->installEventFilter(this);
         column->addWidget(m_search, 0, along);
-        connect(m_search, &QLineEdit::returnPressed, this, [this] {
-            const QString text = m_search->text();
-            m_search->clear();
-            if (m_onNavigate)
-                m_onNavigate(text);
-        });
+        connect(m_search, &QLineEdit::returnPressed, this, &NewTabPage::submitSearch);
         column->addSpacing(46);
     } else {
         auto* quick = new QLabel(l10n(QStringLiteral("newTab.quickAccess")), content);
@@ -168,14 +170,21 @@ NewTabPage::NewTabPage(BrowserBookmarkService& bookmarks, Navigate onNavigate, Q
         column->addSpacing(24);
     }
     auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    if (hero) {
+        m_sectionMark = new QLabel(content);
+        header->addWidget(m_sectionMark);
+    }
     auto* section = new QLabel(l10n(QStringLiteral("newTab.bookmarks")), content);
     section->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(hero ? 14 : 20));
     header->addWidget(section);
     header->addStretch(1);
-    m_addButton = new QPushButton(AppIcon::icon(QStringLiteral("add"), palette().color(QPalette::Link), 16), QString(), content);
+    // A pill with a plus in the accent colour and its label.
+    m_addButton = new QPushButton(l10n(QStringLiteral("newTab.addBookmark")), content);
     m_addButton->setObjectName(QStringLiteral("new_tab_add_bookmark"));
-    m_addButton->setToolTip(l10n(QStringLiteral("newTab.addBookmark")));
+    m_addButton->setIconSize(QSize(18, 18));
     m_addButton->setFlat(true);
+    m_addButton->setStyleSheet(QStringLiteral("QPushButton#new_tab_add_bookmark { border-radius: 14px; padding: 4px 12px; }"));
     header->addWidget(m_addButton);
     auto* headerBox = new QWidget(content);
     headerBox->setLayout(header);
@@ -190,8 +199,79 @@ NewTabPage::NewTabPage(BrowserBookmarkService& bookmarks, Navigate onNavigate, Q
     column->addWidget(m_grid, 0, along | Qt::AlignTop);
     column->addStretch(1);
     connect(m_addButton, &QPushButton::clicked, this, &NewTabPage::showAddBookmarkDialog);
+    paintThemed();
     connect(&m_bookmarks, &BrowserBookmarkService::changed, this, &NewTabPage::rebuildGrid);
     rebuildGrid();
+}
+
+void NewTabPage::paintThemed()
+{
+    const QColor accent = palette().color(QPalette::Link);
+    if (m_searchIcon)
+        m_searchIcon->setIcon(AppIcon::icon(QStringLiteral("search"), palette().color(QPalette::PlaceholderText), 22));
+    if (m_engineChip) {
+        QColor wash = accent;
+        wash.setAlphaF(0.12f);
+        m_engineChip->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; padding: 4px 12px; font-size: 13px;"
+                                                   " font-weight: 600; }")
+                                        .arg(wash.name(QColor::HexArgb)));
+    }
+    if (m_sectionMark)
+        m_sectionMark->setPixmap(AppIcon::icon(QStringLiteral("bookmark"), palette().color(QPalette::WindowText), 14).pixmap(14, 14));
+    m_addButton->setIcon(AppIcon::icon(QStringLiteral("add"), accent, 18));
+}
+
+void NewTabPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // A theme change paints the icons and the tiles again in its colours.
+    if (event->type() == QEvent::PaletteChange && m_addButton && m_tiles) {
+        paintThemed();
+        rebuildGrid();
+    }
+}
+
+void NewTabPage::setSearchEngineLabel(const QString& label)
+{
+    if (!m_search)
+        return;
+    m_search->setPlaceholderText(l10nArgs(QStringLiteral("newTab.searchPlaceholder"), {label}));
+    m_engineChip->setText(label);
+    m_engineChip->adjustSize();
+    placeEngineChip();
+}
+
+void NewTabPage::placeEngineChip()
+{
+    if (!m_search || !m_engineChip)
+        return;
+    const int x = layoutDirection() == Qt::RightToLeft ? 8 : m_search->width() - m_engineChip->width() - 8;
+    m_engineChip->move(x, (m_search->height() - m_engineChip->height()) / 2);
+    const int room = m_engineChip->width() + 16;
+    m_search->setTextMargins(layoutDirection() == Qt::RightToLeft ? room : 0, 0, layoutDirection() == Qt::RightToLeft ? 0 : room, 0);
+}
+
+void NewTabPage::submitSearch()
+{
+    // The field keeps what was typed.
+    const QString text = m_search ? m_search->text().trimmed() : QString();
+    if (text.isEmpty())
+        return;
+    if (text.contains(u'.') && !text.contains(u' ')) {
+        if (m_onNavigate)
+            m_onNavigate(text);
+    } else if (m_onWebSearch) {
+        m_onWebSearch(text);
+    } else if (m_onNavigate) {
+        m_onNavigate(text);
+    }
+}
+
+bool NewTabPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_search && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
+        placeEngineChip();
+    return QWidget::eventFilter(watched, event);
 }
 
 void NewTabPage::rebuildGrid()
@@ -234,17 +314,24 @@ void NewTabPage::showAddBookmarkDialog()
     dialog.setObjectName(QStringLiteral("new_tab_add_bookmark_dialog"));
     dialog.setWindowTitle(l10n(QStringLiteral("newTab.addBookmarkTitle")));
     auto* column = new QVBoxLayout(&dialog);
-    auto* hint = new QLabel(l10n(QStringLiteral("newTab.addBookmarkHint")), &dialog);
-    hint->setProperty("role", QStringLiteral("secondary"));
+    auto* heading = new QLabel(l10n(QStringLiteral("newTab.addBookmarkTitle")), &dialog);
+    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
     auto* address = new QLineEdit(&dialog);
     address->setObjectName(QStringLiteral("new_tab_add_bookmark_address"));
-    address->setPlaceholderText(QStringLiteral("https://"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    column->addWidget(hint);
+    address->setPlaceholderText(l10n(QStringLiteral("newTab.addBookmarkHint")));
+    address->addAction(AppIcon::icon(QStringLiteral("link"), palette().color(QPalette::PlaceholderText), 20), QLineEdit::LeadingPosition);
+    address->setMinimumWidth(360);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);
+    QPushButton* add = buttons->addButton(l10n(QStringLiteral("newTab.addBookmark")), QDialogButtonBox::AcceptRole);
+    add->setObjectName(QStringLiteral("new_tab_add_bookmark_confirm"));
+    add->setDefault(true);
+    column->addWidget(heading);
     column->addWidget(address);
     column->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    address->setFocus();
     if (dialog.exec() != QDialog::Accepted)
         return;
     QString url = address->text().trimmed();
@@ -254,7 +341,11 @@ void NewTabPage::showAddBookmarkDialog()
     // or open local files when its tile is clicked.
     if (!isHttpWebAddress(url))
         return;
-    m_bookmarks.add(url, QUrl(url).host());
+    // Named after its host without "www.", or the whole address when that leaves nothing.
+    QString title = QUrl(url).host();
+    if (title.startsWith(QStringLiteral("www.")))
+        title = title.mid(4);
+    m_bookmarks.add(url, title.isEmpty() ? url : title);
 }
 
 } // namespace tarvo
