@@ -55,12 +55,19 @@ TEST(ProcessWorkAdmissionGate, UpdateRequiredAdmitsOnlyRecoveredDownloadsInsideT
         inside = gate.tryAcquireWork(42, token);
         EXPECT_FALSE(gate.tryAcquireWork(43, token));
         EXPECT_FALSE(gate.tryAcquireWork(std::nullopt, token));
+        // The queue and the engine ask by the download alone while the scope is open.
+        EXPECT_TRUE(gate.recovering(42));
+        EXPECT_FALSE(gate.recovering(43));
+        EXPECT_TRUE(gate.tryAcquireWork(42));
+        EXPECT_FALSE(gate.tryAcquireWork(43));
         co_return 7;
     }));
     EXPECT_EQ(result, 7);
     EXPECT_TRUE(inside);
     // Work that outlives the body is no longer recovery.
     EXPECT_FALSE(gate.tryAcquireWork(42, kept));
+    EXPECT_FALSE(gate.recovering(42));
+    EXPECT_FALSE(gate.tryAcquireWork(42));
     // Another gate's scope does not count here.
     ProcessWorkAdmissionGate other;
     awaitTask(other.recoverDownloads<void>({42}, [&](WorkRecoveryToken token) -> QCoro::Task<> {
@@ -101,6 +108,7 @@ TEST(ProcessWorkAdmissionGate, ABodyThatThrowsStillReleasesAndClosesItsScope)
                  })),
                  std::runtime_error);
     EXPECT_FALSE(gate.tryAcquireWork(5, kept));
+    EXPECT_FALSE(gate.tryAcquireWork(5));
 }
 
 struct SummaryCase {

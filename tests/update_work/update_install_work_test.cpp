@@ -220,8 +220,8 @@ TEST_F(UpdateInstallWorkTest, WhatRunsDecidesWhetherTheInstallMayGoAhead)
 }
 
 // A mandatory update pauses the running download and execution, records them and installs; the
-// install fails here, so the lease goes back and the work is resumed: the execution at once, the
-// download once the mandatory offer no longer closes the queue; it then runs to its end.
+// install fails here, so the lease goes back and the work is resumed at once, though the mandatory
+// offer still closes the gate to new work: nothing stays owed and the download runs to its end.
 TEST_F(UpdateInstallWorkTest, AMandatoryUpdatePausesAndRecordsWorkAndAFailedInstallResumesIt)
 {
     ProcessWorkAdmissionGate& gate = container.read(processWorkAdmissionGateProvider);
@@ -247,17 +247,13 @@ TEST_F(UpdateInstallWorkTest, AMandatoryUpdatePausesAndRecordsWorkAndAFailedInst
     EXPECT_EQ(updater->state().error, QStringLiteral("Install failed: update_installer_launch_failed"));
     EXPECT_FALSE(gate.installHeld());
     EXPECT_EQ(intentOf(QStringLiteral("exec-1")), QStringLiteral("run")) << "the execution is resumed at once";
-    // The mandatory offer still closes the queue: the download stays owed.
-    EXPECT_EQ(recorded(), (UpdateInstallWorkPause{{}, {id}}));
-    EXPECT_EQ(read(id).status, DownloadStatus::paused);
+    EXPECT_TRUE(gate.updateRequired()) << "the mandatory offer still closes the gate to new work";
+    EXPECT_EQ(read(id).status, DownloadStatus::downloading) << "the download is taken up again inside the recovery";
+    EXPECT_FALSE(journal()) << "nothing is owed";
 
-    container.read(appUpdateProvider).setOffer(std::nullopt);
     clipReleased->store(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished(id); }, 180000)) << toDbString(read(id).status).toStdString();
     EXPECT_EQ(read(id).status, DownloadStatus::completed);
-    // The next resume finds it done and clears the journal.
-    awaitTask(work->resumeWorkPausedForUpdate());
-    EXPECT_FALSE(journal());
 }
 
 // The journal outlives the process: resuming at start takes the paused download up again, drops

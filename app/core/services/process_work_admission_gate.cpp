@@ -28,7 +28,8 @@ ProcessWorkAdmissionGate::Lease ProcessWorkAdmissionGate::tryAcquireWork(std::op
 {
     if (m_installHeld)
         return nullptr;
-    if (m_updateRequired && !(resumingDownloadId && recovery.covers(this, *resumingDownloadId)))
+    if (m_updateRequired
+        && !(resumingDownloadId && (recovery.covers(this, *resumingDownloadId) || recovering(*resumingDownloadId))))
         return nullptr;
     ++m_workLeaseCount;
     std::weak_ptr<bool> alive = m_alive;
@@ -66,13 +67,24 @@ WorkRecoveryToken ProcessWorkAdmissionGate::openRecoveryScope(QSet<qint64> ids)
     token.m_scope = std::make_shared<WorkRecoveryToken::Scope>();
     token.m_scope->gate = this;
     token.m_scope->ids = std::move(ids);
+    m_openScopes.push_back(token.m_scope);
     return token;
 }
 
 void ProcessWorkAdmissionGate::closeRecoveryScope(WorkRecoveryToken& token)
 {
-    if (token.m_scope)
-        token.m_scope->ids.clear();
+    if (!token.m_scope)
+        return;
+    token.m_scope->ids.clear();
+    std::erase(m_openScopes, token.m_scope);
+}
+
+bool ProcessWorkAdmissionGate::recovering(qint64 downloadId) const
+{
+    for (const std::shared_ptr<WorkRecoveryToken::Scope>& scope : m_openScopes)
+        if (scope->ids.contains(downloadId))
+            return true;
+    return false;
 }
 
 ActiveWorkActivity summarizeActiveWork(int runningConversionCount, const QSet<qint64>& activeDownloadIds,

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tarvo {
 
@@ -46,7 +47,9 @@ class ProcessWorkAdmissionGate;
 
 // The recovery scope of one recoverDownloads call, handed to its body: work started by the body
 // passes it to tryAcquireWork. It counts only for the gate that made it, and stops counting once
-// the body has finished, even when the body left work running.
+// the body has finished, even when the body left work running. While the body runs the gate also
+// knows the scope itself: a download it lists is resumed through the queue and its engine, which
+// ask for their leases by the download's id alone.
 class WorkRecoveryToken {
 public:
     WorkRecoveryToken() = default;
@@ -83,6 +86,9 @@ public:
     template <class T>
     QCoro::Task<T> recoverDownloads(QSet<qint64> downloadIds, std::function<QCoro::Task<T>(WorkRecoveryToken)> body);
 
+    // An open recovery scope lists the download: it is admitted while a mandatory update is pending.
+    bool recovering(qint64 downloadId) const;
+
     void setUpdateRequired(bool value);
     bool updateRequired() const { return m_updateRequired; }
     bool installHeld() const { return m_installHeld; }
@@ -96,7 +102,9 @@ Q_SIGNALS:
 
 private:
     WorkRecoveryToken openRecoveryScope(QSet<qint64> ids);
-    static void closeRecoveryScope(WorkRecoveryToken& token);
+    void closeRecoveryScope(WorkRecoveryToken& token);
+
+    std::vector<std::shared_ptr<WorkRecoveryToken::Scope>> m_openScopes;
 
     int m_workLeaseCount = 0;
     bool m_installHeld = false;

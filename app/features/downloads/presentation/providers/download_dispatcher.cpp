@@ -99,7 +99,7 @@ QCoro::Task<Result<bool>> DownloadDispatcher::admitRecovery(DownloadEntity downl
             co_return Result<void>::success();
         QCoro::Task<Result<DownloadEntity>> read = holder->m_deps.repository->getDownloadById(id);
         const Result<DownloadEntity> current = co_await read;
-        if (current.isFailure() || !holder->dispatch().recoveryCurrent(id, token) || !holder->workGateOpen()
+        if (current.isFailure() || !holder->dispatch().recoveryCurrent(id, token) || !holder->workGateOpenFor(id)
             || current.dataOrNull()->status != expected)
             co_return Result<void>::success();
         *started = true;
@@ -118,7 +118,7 @@ QCoro::Task<Result<bool>> DownloadDispatcher::admitRecovery(DownloadEntity downl
         co_return admitted;
     }
     if (recoveryCurrent(id, token) && !closedForUpdate
-        && (*started || (*admitted.dataOrNull() && m_queue.workGateOpen()))) {
+        && (*started || (*admitted.dataOrNull() && m_queue.workGateOpenFor(id)))) {
         m_queue.m_recoveryTokens.remove(id);
         co_return Result<bool>::success(*started);
     }
@@ -128,9 +128,9 @@ QCoro::Task<Result<bool>> DownloadDispatcher::admitRecovery(DownloadEntity downl
         if (recoveryCurrent(id, token) && after.isSuccess() && after.dataOrNull()->status == expected) {
             m_queue.m_pendingRecoveryReplays[id] = DownloadsNotifier::ReplayEntry{replay, expected, ++m_queue.m_nextReplaySerial};
             appLogger().info(QStringLiteral("Recovery for %1 is waiting for download admission.").arg(id));
-            if (closedForUpdate && m_queue.workGateOpen() && !m_queue.m_disposed)
+            if (closedForUpdate && m_queue.workGateOpenFor(id) && !m_queue.m_disposed)
                 armQueueKick(100ms);
-            co_return Result<bool>::success(m_queue.workGateOpen());
+            co_return Result<bool>::success(m_queue.workGateOpenFor(id));
         }
     }
     co_return Result<bool>::success(false);
@@ -152,7 +152,8 @@ private:
 QCoro::Task<> DownloadDispatcher::processQueue()
 {
     const DownloadsNotifier::Running running(m_queue);
-    if (m_queue.m_disposed || !m_queue.workGateOpen())
+    // While a pending update closes the gate, a pass still starts the downloads a recovery takes up.
+    if (m_queue.m_disposed || !m_queue.workGateOpenForAny())
         co_return;
     if (m_queue.m_processingQueue) {
         m_queue.m_queueRerunRequested = true;
@@ -214,9 +215,9 @@ QCoro::Task<> DownloadDispatcher::runQueuePass(PassContext& pass)
     std::vector<std::pair<qint64, DownloadsNotifier::ReplayEntry>> replays(m_queue.m_pendingRecoveryReplays.begin(),
                                                         m_queue.m_pendingRecoveryReplays.end());
     for (const auto& [id, entry] : replays) {
-        if (m_queue.m_disposed || !m_queue.workGateOpen() || pass.freeSlots <= 0)
+        if (m_queue.m_disposed || pass.freeSlots <= 0)
             co_return;
-        if (m_queue.m_retriesInFlight.contains(id))
+        if (!m_queue.workGateOpenFor(id) || m_queue.m_retriesInFlight.contains(id))
             continue;
         QCoro::Task<Result<DownloadEntity>> read = m_queue.m_deps.repository->getDownloadById(id);
         const Result<DownloadEntity> current = co_await read;
@@ -382,7 +383,7 @@ bool DownloadDispatcher::vaultAllowsDispatch(const DownloadEntity& download, boo
 QCoro::Task<bool> DownloadDispatcher::startQueuedDownload(DownloadEntity download, bool exposeNetworkError)
 {
     const DownloadsNotifier::Running running(m_queue);
-    if (!m_queue.workGateOpen())
+    if (!m_queue.workGateOpenFor(download.id))
         co_return false;
     QCoro::Task<bool> network =
         networkAllowsDispatch(QStringLiteral("queued download %1").arg(download.id), exposeNetworkError);
@@ -390,7 +391,7 @@ QCoro::Task<bool> DownloadDispatcher::startQueuedDownload(DownloadEntity downloa
         co_return false;
     if (!vaultAllowsDispatch(download))
         co_return false;
-    if (!m_queue.workGateOpen())
+    if (!m_queue.workGateOpenFor(download.id))
         co_return false;
     if (m_queue.m_dispatchesInFlight.contains(download.id)) {
         appLogger().info(QStringLiteral("[Queue] Duplicate dispatch ignored for download %1").arg(download.id));
@@ -485,7 +486,7 @@ QCoro::Task<> DownloadDispatcher::rejectIncompatibleSavedPlan(DownloadEntity dow
 QCoro::Task<> DownloadDispatcher::startNow(qint64 id, bool retainWhileBlocked)
 {
     const DownloadsNotifier::Running running(m_queue);
-    if (!m_queue.workGateOpen() && !retainWhileBlocked)
+    if (!m_queue.workGateOpenFor(id) && !retainWhileBlocked)
         co_return;
     QCoro::Task<Result<DownloadEntity>> read = m_queue.m_deps.repository->getDownloadById(id);
     const Result<DownloadEntity> found = co_await read;

@@ -66,8 +66,13 @@ QCoro::Task<bool> DownloadItemControl::pauseDownload(qint64 id)
 QCoro::Task<bool> DownloadItemControl::resumeDownload(qint64 id)
 {
     const DownloadsNotifier::Running running(m_queue);
-    if (m_queue.m_pendingRecoveryReplays.count(id))
-        co_return m_queue.workGateOpen();
+    // A recovery of work a pending update paused takes the download up now, in its scope, rather
+    // than leaving the waiting replay to a pass after the scope has closed.
+    if (m_queue.m_pendingRecoveryReplays.count(id)) {
+        if (m_queue.workGateOpen() || !m_queue.workGateOpenFor(id))
+            co_return m_queue.workGateOpen();
+        m_queue.m_pendingRecoveryReplays.erase(id);
+    }
     std::shared_ptr<int> token = m_queue.m_recoveryTokens.value(id);
     if (!token) {
         token = std::make_shared<int>(0);
@@ -128,11 +133,13 @@ QCoro::Task<bool> DownloadItemControl::resumeDownload(qint64 id)
     if (m_queue.m_deps.track)
         m_queue.m_deps.track(QStringLiteral("download_resume"), {});
     if (!daemonOwned) {
-        if (!m_queue.settings().autoStartDownloads) {
+        // A recovery under a pending update starts the download before its scope closes: the pass
+        // that would otherwise take it up comes later and finds the gate closed.
+        if (!m_queue.settings().autoStartDownloads || !m_queue.workGateOpen()) {
             QCoro::Task<> now = m_queue.dispatch().startNow(id, true);
             co_await now;
         }
-        if (!m_queue.workGateOpen()) {
+        if (!m_queue.workGateOpenFor(id)) {
             QCoro::Task<Result<DownloadEntity>> reread = m_queue.m_deps.repository->getDownloadById(id);
             const Result<DownloadEntity> after = co_await reread;
             if (after.isSuccess() && waitsInQueue(after.dataOrNull()->status))

@@ -132,6 +132,21 @@ bool DownloadsNotifier::workGateOpen() const
     return !m_deps.workGate || (!m_deps.workGate->installHeld() && !m_deps.workGate->updateRequired());
 }
 
+bool DownloadsNotifier::workGateOpenFor(qint64 id) const
+{
+    return workGateOpen() || (!m_deps.workGate->installHeld() && m_deps.workGate->recovering(id));
+}
+
+bool DownloadsNotifier::workGateOpenForAny() const
+{
+    if (workGateOpen())
+        return true;
+    for (const DownloadEntity& d : m_state.downloads)
+        if (workGateOpenFor(d.id))
+            return true;
+    return false;
+}
+
 const SettingsState& DownloadsNotifier::settings() const
 {
     return m_deps.settings->current();

@@ -242,6 +242,11 @@ private:
     void publish(DownloadsState next);
     void setError(const QString& message);
     bool workGateOpen() const;
+    // Open for this download: the gate is, or a pending update's gate admits it as a recovery of
+    // work the update paused.
+    bool workGateOpenFor(qint64 id) const;
+    // Open for some download: the gate is, or a recovery is under way.
+    bool workGateOpenForAny() const;
     int effectiveMaxConcurrent() const;
     const SettingsState& settings() const;
 
