@@ -4,11 +4,13 @@
 
 #include "core/platform/platform_channels.h"
 #include "support/await.h"
+#include "support/test_paths.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,21 @@ TEST(ClipboardMonitor, StartsOnceTellsEachTextChangeAndReadsTheText)
     copy(QStringLiteral("https://example.invalid/after-stop"));
     EXPECT_TRUE(events.isEmpty());
     EXPECT_THROW(call(QStringLiteral("noSuchMethod")), MissingPluginException);
+}
+
+// Without a display there is no clipboard: a start answers the error (not a plain false the
+// application would have to guess at), stays stopped so the next start tries again, and the text
+// reads as none.
+TEST(ClipboardMonitor, StartWithoutAClipboardAnswersTheStartError)
+{
+    QProcess driver;
+    driver.start(QDir(test::programsDir()).filePath(QStringLiteral("clipboard_start_driver")), {});
+    ASSERT_TRUE(driver.waitForFinished(60000)) << driver.errorString().toStdString();
+    EXPECT_EQ(driver.exitCode(), 0);
+    const QString failed = QStringLiteral("error CLIPBOARD_START_FAILED: The clipboard cannot be watched on this desktop");
+    EXPECT_EQ(QString::fromUtf8(driver.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{failed, failed, QStringLiteral("answer null")}));
+    EXPECT_TRUE(QString::fromUtf8(driver.readAllStandardError()).contains(QStringLiteral("[ClipboardMonitor]")));
 }
 
 } // namespace
