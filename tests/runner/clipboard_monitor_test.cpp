@@ -90,6 +90,30 @@ TEST(ClipboardMonitor, StartsOnceTellsEachTextChangeAndReadsTheText)
     EXPECT_THROW(call(QStringLiteral("noSuchMethod")), MissingPluginException);
 }
 
+// Events are not kept for a listener that comes later: a copy made while nobody listens is gone,
+// and the first copy after the application listens is told.
+TEST(ClipboardMonitor, ACopyBeforeTheApplicationListensIsNotToldLater)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    ASSERT_NE(clipboard, nullptr);
+    ClipboardMonitorPlugin plugin;
+    ASSERT_TRUE(call(QStringLiteral("start")).toBool());
+    clipboard->setText(QStringLiteral("https://example.invalid/unheard"));
+    QCoreApplication::processEvents();
+
+    QObject context;
+    QStringList events;
+    EventChannel(QStringLiteral("tarvo.clipboard_monitor/events")).listen(&context, [&](const QVariant& value) {
+        events << value.toString();
+    });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(events.isEmpty());
+    clipboard->setText(QStringLiteral("https://example.invalid/heard"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events, QStringList{QStringLiteral("https://example.invalid/heard")});
+    EXPECT_TRUE(call(QStringLiteral("stop")).toBool());
+}
+
 // Without a display there is no clipboard: a start answers the error (not a plain false the
 // application would have to guess at), stays stopped so the next start tries again, and the text
 // reads as none.
