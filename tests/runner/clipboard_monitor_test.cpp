@@ -4,11 +4,13 @@
 
 #include "core/platform/platform_channels.h"
 #include "support/await.h"
+#include "support/test_paths.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,45 @@ TEST(ClipboardMonitor, StartsOnceTellsEachTextChangeAndReadsTheText)
     copy(QStringLiteral("https://example.invalid/after-stop"));
     EXPECT_TRUE(events.isEmpty());
     EXPECT_THROW(call(QStringLiteral("noSuchMethod")), MissingPluginException);
+}
+
+// Events are not kept for a listener that comes later: a copy made while nobody listens is gone,
+// and the first copy after the application listens is told.
+TEST(ClipboardMonitor, ACopyBeforeTheApplicationListensIsNotToldLater)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    ASSERT_NE(clipboard, nullptr);
+    ClipboardMonitorPlugin plugin;
+    ASSERT_TRUE(call(QStringLiteral("start")).toBool());
+    clipboard->setText(QStringLiteral("https://example.invalid/unheard"));
+    QCoreApplication::processEvents();
+
+    QObject context;
+    QStringList events;
+    EventChannel(QStringLiteral("tarvo.clipboard_monitor/events")).listen(&context, [&](const QVariant& value) {
+        events << value.toString();
+    });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(events.isEmpty());
+    clipboard->setText(QStringLiteral("https://example.invalid/heard"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events, QStringList{QStringLiteral("https://example.invalid/heard")});
+    EXPECT_TRUE(call(QStringLiteral("stop")).toBool());
+}
+
+// Without a display there is no clipboard: a start answers the error (not a plain false the
+// application would have to guess at), stays stopped so the next start tries again, and the text
+// reads as none.
+TEST(ClipboardMonitor, StartWithoutAClipboardAnswersTheStartError)
+{
+    QProcess driver;
+    driver.start(QDir(test::programsDir()).filePath(QStringLiteral("clipboard_start_driver")), {});
+    ASSERT_TRUE(driver.waitForFinished(60000)) << driver.errorString().toStdString();
+    EXPECT_EQ(driver.exitCode(), 0);
+    const QString failed = QStringLiteral("error CLIPBOARD_START_FAILED: The clipboard cannot be watched on this desktop");
+    EXPECT_EQ(QString::fromUtf8(driver.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{failed, failed, QStringLiteral("answer null")}));
+    EXPECT_TRUE(QString::fromUtf8(driver.readAllStandardError()).contains(QStringLiteral("[ClipboardMonitor]")));
 }
 
 } // namespace

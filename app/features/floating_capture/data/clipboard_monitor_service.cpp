@@ -37,11 +37,8 @@ QCoro::Task<> NativeClipboardSource::start(std::chrono::milliseconds interval)
     try {
         QCoro::Task<QVariant> call =
             clipboardMethods().invokeMethod(QStringLiteral("start"), QVariantMap{{QStringLiteral("intervalMs"), qint64(interval.count())}});
-        const QVariant answer = co_await call;
-        // The runner answers false when this desktop has no clipboard to watch.
-        if (answer.typeId() == QMetaType::Bool && !answer.toBool())
-            throw PlatformException(QStringLiteral("CLIPBOARD_START_FAILED"),
-                                    QStringLiteral("The clipboard cannot be watched on this desktop"));
+        // A runner that cannot watch answers the error "CLIPBOARD_START_FAILED".
+        co_await call;
     } catch (const PlatformException&) {
         if (self) {
             m_started = false;
