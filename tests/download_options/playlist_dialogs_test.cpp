@@ -152,6 +152,10 @@ TEST_F(PlaylistDialogsTest, DownloadsAddedElsewhereLeaveThePickerAtOnce)
 TEST_F(PlaylistDialogsTest, Screenshots)
 {
     ASSERT_TRUE(awaitTask(repository->addToUserPlaylist({rows[0].id}, std::nullopt, QStringLiteral("Evening"))).isSuccess());
+    ASSERT_TRUE(awaitTask(repository->addToUserPlaylist(
+                              {rows[1].id}, std::nullopt,
+                              QStringLiteral("Talks and lectures kept for the long train journeys of the coming spring")))
+                    .isSuccess());
     const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/download_dialogs"));
     QDir().mkpath(folder);
     for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
@@ -163,6 +167,9 @@ TEST_F(PlaylistDialogsTest, Screenshots)
             EXPECT_TRUE(w.grab().save(folder + QLatin1Char('/') + QLatin1String(what) + QLatin1Char('-') + name + QStringLiteral(".png")));
             w.hide();
         };
+        AddToPlaylistDialog loading(ids(), {}, services);
+        loading.resize(460, 420);
+        save(loading, "add-to-playlist-loading");
         AddToPlaylistDialog add(ids(), {}, services);
         awaitTask(add.loadPlaylists());
         add.resize(460, 420);
