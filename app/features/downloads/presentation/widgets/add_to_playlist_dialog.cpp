@@ -235,6 +235,9 @@ void AddToPlaylistDialog::showPlaylists(const Result<QList<UserPlaylistSummary>>
     rows->addStretch(1);
     m_list->addWidget(m_listContent);
     m_listContent->show();
+    // Rows read again while a playlist is being made wait like the others.
+    if (m_busy)
+        setBusy(true);
 }
 
 QCoro::Task<Result<UserPlaylistWriteResult>> AddToPlaylistDialog::addMediaItems(QString playlistId, QString title)
@@ -325,6 +328,17 @@ QCoro::Task<std::optional<AddToPlaylistResult>> AddToPlaylistDialog::show(QWidge
         new AddToPlaylistDialog(std::move(downloadIds), std::move(mediaItemIds), std::move(services), context ? context->window() : nullptr);
     QCoro::Task<> load = dialog->loadPlaylists();
     QCoro::connect(std::move(load), dialog.data(), [] {});
+    // Playlists made, renamed or filled elsewhere show here as soon as the store changes.
+    if (std::unique_ptr<UserPlaylistChangesWatch> watch = dialog->m_services.repository->watchUserPlaylistChanges()) {
+        UserPlaylistChangesWatch* raw = watch.release();
+        raw->setParent(dialog.data());
+        QPointer<AddToPlaylistDialog> target = dialog;
+        connect(raw, &UserPlaylistChangesWatch::changed, dialog.data(), [target] {
+            QCoro::Task<> reload = target->loadPlaylists();
+            QCoro::connect(std::move(reload), target.data(), [] {});
+        });
+        raw->start();
+    }
     QCoro::Task<std::optional<AddToPlaylistResult>> added = openAndAwaitResult(dialog.data());
     co_return co_await added;
 }
