@@ -9,6 +9,8 @@
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/leading_icon_button.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
 #include "core/widgets/label_direction.h"
@@ -221,7 +223,7 @@ void QuickDownloadSheet::buildFrame()
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     footer->addWidget(cancel);
-    auto* download = new QPushButton(l10n(QStringLiteral("qualityDialog.download")), this);
+    auto* download = new LeadingIconButton(l10n(QStringLiteral("qualityDialog.download")), this);
     download->setObjectName(QStringLiteral("quick-download-confirm"));
     download->setIcon(AppIcon::icon(QStringLiteral("download"), QColor::fromRgba(theme.roles.onCtaBg), 20));
     download->setIconSize(QSize(20, 20));
@@ -452,13 +454,16 @@ AccessibleTapTarget* QuickDownloadSheet::optionRow(QWidget* parent, const QStrin
     row->setEnabled(enabled);
     auto* radio = plainLabel(selected ? QStringLiteral("◉") : QStringLiteral("○"), row);
     row->contentLayout()->addWidget(radio);
-    auto* titleLabel = plainLabel(title, row);
+    // The title in one line and the tag in at most two, each cut with an ellipsis where the row ends.
+    auto* titleLabel = new ElidedLabel(title, 1, row);
+    titleLabel->setWordWrap(false);
     titleLabel->setObjectName(QStringLiteral("row-title"));
     QFont bold = titleLabel->font();
     bold.setBold(true);
     titleLabel->setFont(bold);
     row->contentLayout()->addWidget(titleLabel);
-    auto* tagLabel = plainLabel(tag.value_or(QString()), row);
+    auto* tagLabel = new ElidedLabel(tag.value_or(QString()), 2, row);
+    tagLabel->setMinimumWidth(1);
     tagLabel->setObjectName(QStringLiteral("row-tag"));
     tagLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(theme.roles.textSecondary)));
     row->contentLayout()->addWidget(tagLabel, 1);

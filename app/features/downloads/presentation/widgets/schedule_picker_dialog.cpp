@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/leading_icon_button.h"
 #include "core/widgets/reading_arrow.h"
 
 #include <QCalendarWidget>
@@ -190,7 +191,7 @@ void SchedulePickerDialog::rebuild()
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
     title->setFont(bold);
     column->addWidget(title);
-    auto* date = new QPushButton(m_content);
+    auto* date = new LeadingIconButton(m_content);
     onReadingDirection(date, [date, shown = m_selected.date().toString(QStringLiteral("yyyy-MM-dd"))] {
         date->setText(shown + QStringLiteral("  ") + readingArrow(ReadingArrow::chevronOn, date->layoutDirection()));
     });
@@ -200,7 +201,7 @@ void SchedulePickerDialog::rebuild()
     date->setAutoDefault(false);
     connect(date, &QPushButton::clicked, this, &SchedulePickerDialog::pickDate);
     column->addWidget(date);
-    auto* time = new QPushButton(m_content);
+    auto* time = new LeadingIconButton(m_content);
     onReadingDirection(time, [time, shown = m_selected.time().toString(QStringLiteral("HH:mm"))] {
         time->setText(shown + QStringLiteral("  ") + readingArrow(ReadingArrow::chevronOn, time->layoutDirection()));
     });
