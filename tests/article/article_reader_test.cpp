@@ -32,6 +32,14 @@ TEST(ArticleReader, MetaTagsThumbnailsAndStructuredVideos)
              EXPECT_EQ(m.structuredMedia[0].duration, std::chrono::milliseconds(3723000));
              EXPECT_EQ(m.structuredMedia[1].thumbnailUrl, QStringLiteral("https://img.example/t.jpg"));
          }},
+        {"nested_videos_in_the_order_the_page_wrote_their_members",
+         R"(<script type="application/ld+json">{"@type":"WebPage","zMain":{"@type":"VideoObject","contentUrl":"/v/z.mp4"},
+            "about":{"@type":"VideoObject","contentUrl":"/v/a.mp4"}}</script>)",
+         [](const ArticleVisualMetadata& m) {
+             ASSERT_EQ(m.structuredMedia.size(), 2);
+             EXPECT_EQ(m.structuredMedia[0].url, QStringLiteral("https://news.example/v/z.mp4"));
+             EXPECT_EQ(m.structuredMedia[1].url, QStringLiteral("https://news.example/v/a.mp4"));
+         }},
         {"plain_json_and_other_schemes_are_not_read",
          R"(<script type="application/json">{"@type":"VideoObject","contentUrl":"https://a/1.mp4"}</script>
             <script type="application/ld+json">{"@type":"VideoObject","contentUrl":"ftp://a/1.mp4"}</script>)",

@@ -5,7 +5,9 @@
 #include "quick_download_fixture.h"
 #include "support/await.h"
 #include "support/shown_english_words.h"
+#include "support/test_paths.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -49,6 +51,9 @@ TEST(ArabicSchedulePicker, ThePastTimeTheRepeatLineAndTheWeekdaysSpeakArabic)
         EXPECT_FALSE(chip->text().isEmpty()) << day;
         EXPECT_FALSE(chip->text().contains(latin)) << day << ": " << chip->text().toStdString();
     }
+    const QString folder = buildDir() + QStringLiteral("/screenshots/download_dialogs");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(dialog->grab().save(folder + QStringLiteral("/schedule-picker-weekly-ar.png")));
     click(QStringLiteral("schedule-cancel"));
     EXPECT_FALSE(awaitTask(std::move(task)));
     Localization::instance().load(QStringLiteral("en"));

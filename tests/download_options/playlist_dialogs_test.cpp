@@ -95,12 +95,14 @@ TEST_F(PlaylistDialogsTest, NewThenExistingThenDeletedMeanwhile)
     ASSERT_TRUE(result);
     EXPECT_EQ(result->addedCount, 0);
 
-    // Deleted while the dialog is open: the dialog stays and says so.
+    // Deleted as the user taps it (before the list has followed the store): the dialog stays and
+    // says so.
     task = AddToPlaylistDialog::show(nullptr, services, ids());
     dialog = shownDialog<AddToPlaylistDialog>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->findChild<AccessibleTapTarget*>(rowKey) != nullptr; }));
-    ASSERT_TRUE(awaitTask(repository->deleteUserPlaylist(playlists.first().playlistId)).isSuccess());
+    auto deleting = repository->deleteUserPlaylist(playlists.first().playlistId);
     QTest::mouseClick(dialog->findChild<AccessibleTapTarget*>(rowKey), Qt::LeftButton);
+    ASSERT_TRUE(awaitTask(std::move(deleting)).isSuccess());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isBusy(); }));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->errorText(), QStringLiteral("Playlist %1 no longer exists").arg(playlists.first().playlistId));
@@ -148,10 +150,31 @@ TEST_F(PlaylistDialogsTest, DownloadsAddedElsewhereLeaveThePickerAtOnce)
 }
 
 
+// A playlist made elsewhere while the dialog is open joins its list without reopening it.
+TEST_F(PlaylistDialogsTest, ThePlaylistsFollowTheStoreWhileTheDialogIsOpen)
+{
+    QCoro::Task<std::optional<AddToPlaylistResult>> task = AddToPlaylistDialog::show(nullptr, services, ids().mid(0, 1));
+    AddToPlaylistDialog* dialog = shownDialog<AddToPlaylistDialog>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->findChild<QLabel*>(QStringLiteral("add-to-playlist-empty")) != nullptr; }));
+    const Result<UserPlaylistWriteResult> made =
+        awaitTask(repository->addToUserPlaylist({rows.at(2).id}, std::nullopt, QStringLiteral("Made elsewhere")));
+    ASSERT_TRUE(made.isSuccess());
+    const QString rowKey = QStringLiteral("add-to-playlist-row-") + made.dataOrNull()->playlistId;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->findChild<AccessibleTapTarget*>(rowKey) != nullptr; }))
+        << "the new playlist never showed";
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(awaitTask(std::move(task)));
+}
+
 // Every dialog of the list, in the light and the dark theme, under the build folder.
 TEST_F(PlaylistDialogsTest, Screenshots)
 {
     ASSERT_TRUE(awaitTask(repository->addToUserPlaylist({rows[0].id}, std::nullopt, QStringLiteral("Evening"))).isSuccess());
+    ASSERT_TRUE(awaitTask(repository->addToUserPlaylist(
+                              {rows[1].id}, std::nullopt,
+                              QStringLiteral("Talks and lectures kept for the long train journeys of the coming spring")))
+                    .isSuccess());
     const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/download_dialogs"));
     QDir().mkpath(folder);
     for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
@@ -163,6 +186,9 @@ TEST_F(PlaylistDialogsTest, Screenshots)
             EXPECT_TRUE(w.grab().save(folder + QLatin1Char('/') + QLatin1String(what) + QLatin1Char('-') + name + QStringLiteral(".png")));
             w.hide();
         };
+        AddToPlaylistDialog loading(ids(), {}, services);
+        loading.resize(460, 420);
+        save(loading, "add-to-playlist-loading");
         AddToPlaylistDialog add(ids(), {}, services);
         awaitTask(add.loadPlaylists());
         add.resize(460, 420);

@@ -222,6 +222,21 @@ TEST(GalleryDlOutput, ParsesPostsItemsAndValues)
     EXPECT_EQ(info.thumbnail, QStringLiteral("https://cdn.example/x/photo.jpeg?sig=1"));
 }
 
+// Where the order of an object's members decides, the output's own order counts, not the sorted
+// one: a header given twice keeps its later value in its first place, and the first usable
+// image of a map of images is the one written first.
+TEST(GalleryDlOutput, MembersCountInTheOrderTheOutputWroteThem)
+{
+    const QString output = QStringLiteral(
+        R"([[2, {"category": "example", "images": {"zz": {"url": "https://cdn.example/z.jpg"}, "aa": {"src": "https://cdn.example/a.jpg"}}}],)"
+        R"( [3, "https://cdn.example/f.mp4", {"extension": "mp4", "http_headers": {"X-Zeta": "first", "Accept": "a", " X-Zeta ": "later"}}]])");
+    const GalleryDlInfo info = gallery_dl_output::parseExtractOutput(QStringLiteral("https://p"), output);
+    ASSERT_EQ(info.items.size(), 1);
+    EXPECT_EQ(info.items[0].httpHeaders, (HttpHeaderList{{QStringLiteral("X-Zeta"), QStringLiteral("later")},
+                                                         {QStringLiteral("Accept"), QStringLiteral("a")}}));
+    EXPECT_EQ(info.thumbnail, QStringLiteral("https://cdn.example/z.jpg"));
+}
+
 TEST(GalleryDlOutput, FailuresWithoutItems)
 {
     struct Case {

@@ -18,6 +18,9 @@
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/settings/presentation/providers/settings_providers.h"
+#include "features/source_execution/data/source_execution_repository.h"
+#include "features/source_execution/presentation/providers/source_execution_providers.h"
+#include "core/database/sqlite_connection.h"
 #include "startup/download_queue_startup.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
@@ -30,6 +33,9 @@
 #include <QHash>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -556,6 +562,88 @@ TEST_F(QueueProgramTest, TwoStartsRacingForTheLastSlotAdmitOne)
     for (qint64 id : ids)
         expectPlayableFile(id);
     EXPECT_LE(mostRunningPublished, 2);
+}
+
+// A live item of a source execution, once its download receives its first bytes on the real engine,
+// is recorded as started in the execution's notices through the binding the program composes;
+// the notice carries the item's own media and is recorded once for the whole run.
+TEST_F(QueueProgramTest, AnExecutionsLiveDownloadRecordsItsStartOnceBytesArrive)
+{
+    startQueue();
+    db::AppDatabase& database = container.read(db::databaseProvider);
+    const auto scalar = [&](const QString& statement) {
+        return awaitFuture(database.run<QString>([statement](db::SqliteConnection& c) {
+            const auto rows = c.select(statement, {});
+            if (rows.empty())
+                return QString();
+            const db::SqlValue& value = rows.front().at(0);
+            if (const auto* number = std::get_if<qint64>(&value))
+                return QString::number(*number);
+            const auto* text = std::get_if<QString>(&value);
+            return text ? *text : QString();
+        }));
+    };
+    SourceExecutionAcceptance acceptance;
+    acceptance.executionId = QStringLiteral("live-run");
+    acceptance.submissionId = QStringLiteral("live-submission");
+    acceptance.sourceKind = SourceKind::channel;
+    acceptance.sourcePlatform = VideoPlatform::youtube;
+    acceptance.sourceUrl = QStringLiteral("https://www.youtube.com/@source/streams");
+    acceptance.title = QStringLiteral("Streams");
+    acceptance.defaultPresetJson = QStringLiteral(R"({"id":"p"})");
+    acceptance.organization.destinationPath = save;
+    SourceExecutionAcceptedItem item;
+    item.platform = VideoPlatform::youtube;
+    item.canonicalMediaId = QStringLiteral("stream-1");
+    item.rawUrl = QStringLiteral("https://www.youtube.com/watch?v=stream-1");
+    acceptance.items << item;
+    awaitFuture(container.read(sourceExecutionRepositoryProvider).acceptExplicit(acceptance));
+    const auto liveStarted = [&] {
+        const QJsonObject state =
+            QJsonDocument::fromJson(scalar(QStringLiteral("SELECT notification_state_json FROM playlist_execution_sessions "
+                                                          "WHERE id = 'live-run'"))
+                                        .toUtf8())
+                .object();
+        return state.value(QStringLiteral("liveStarted")).toObject();
+    };
+    EXPECT_TRUE(liveStarted().isEmpty()) << "nothing is recorded before the download runs";
+
+    // The engine's fetch of the media waits at the server until the item is bound to the download
+    // the start created, so that its first bytes arrive for an item known to be live.
+    const QString clip = TestMedia::mp4(6, QSize(480, 270));
+    QFile clipFile(clip);
+    ASSERT_TRUE(clipFile.open(QIODevice::ReadOnly));
+    const QByteArray media = clipFile.readAll();
+    server.routeBytes(QStringLiteral("/media/stream.mp4"), media, "video/mp4");
+    auto armed = std::make_shared<std::atomic<bool>>(false);
+    auto bound = std::make_shared<QSemaphore>(0);
+    server.route("GET", QStringLiteral("/media/stream.mp4"), [media, armed, bound](const HttpRequest&) {
+        if (armed->load())
+            bound->tryAcquire(1, 60000);
+        HttpResponse response;
+        response.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("video/mp4")));
+        response.body = media;
+        response.trickleBytes = 32 * 1024;
+        response.trickleInterval = 30ms;
+        return response;
+    });
+    StartDownloadRequest stream = request(QStringLiteral("/media/stream.mp4"));
+    armed->store(true);
+    const qint64 id = record(std::move(stream));
+    ASSERT_GT(id, 0);
+    awaitFuture(database.run<qint64>([id](db::SqliteConnection& c) {
+        return c.execute(QStringLiteral("UPDATE playlist_execution_items SET download_id = ?, live_status = 'is_live' "
+                                        "WHERE execution_id = 'live-run'"),
+                         {id});
+    }));
+    bound->release(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !liveStarted().isEmpty(); }, 120000)) << "the live start was never recorded";
+    const QJsonObject live = liveStarted();
+    EXPECT_EQ(live.value(QStringLiteral("fingerprint")).toString(), QStringLiteral("v1:liveStarted:stream-1"));
+    EXPECT_EQ(live.value(QStringLiteral("delivery")).toString(), QStringLiteral("pending"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished(read(id)); }, 180000));
+    expectPlayableFile(id);
+    EXPECT_EQ(liveStarted(), live) << "the later progress of the same run records nothing more";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/network/bounded_reply_reader.h"
 #include "core/network/proxy_configuration.h"
+#include "core/utils/ordered_json.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -112,16 +113,20 @@ struct StructuredWalk {
 
     bool full() const { return candidates.size() >= kMaxCandidates; }
 
-    void walk(const QJsonValue& node, int depth)
+    // `ordered` is the same node read with its members in the order the page wrote them
+    // (QJsonObject sorts its keys); the members are walked in that order when it is at hand.
+    void walk(const QJsonValue& node, const OrderedJson* ordered, int depth)
     {
         if (depth > kMaxDepth || nodes >= kMaxNodes || full())
             return;
         ++nodes;
         if (node.isArray()) {
-            for (const QJsonValue& element : node.toArray()) {
+            const QJsonArray elements = node.toArray();
+            const bool parallel = ordered && ordered->isArray() && ordered->size() == elements.size();
+            for (int i = 0; i < elements.size(); ++i) {
                 if (full())
                     return;
-                walk(element, depth + 1);
+                walk(elements.at(i), parallel ? &ordered->at(i) : nullptr, depth + 1);
             }
             return;
         }
@@ -145,10 +150,18 @@ struct StructuredWalk {
                 }
             }
         }
+        if (ordered && ordered->isObject()) {
+            for (const QString& key : ordered->keys()) {
+                if (full())
+                    return;
+                walk(object.value(key), ordered->find(key), depth + 1);
+            }
+            return;
+        }
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (full())
                 return;
-            walk(it.value(), depth + 1);
+            walk(it.value(), nullptr, depth + 1);
         }
     }
 };
@@ -168,8 +181,14 @@ QList<StructuredArticleMediaCandidate> parseStructuredMedia(const QString& page,
         // A bare JSON value is wrapped so that every JSON text parses the same way.
         const QJsonDocument document = QJsonDocument::fromJson(QByteArray("[") + text + QByteArray("]"), &error);
         if (error.error == QJsonParseError::NoError && document.isArray() && document.array().size() == 1) {
+            std::optional<OrderedJson> ordered;
             try {
-                state.walk(document.array().at(0), 0);
+                ordered = OrderedJson::parse(QString::fromUtf8(text));
+            } catch (const std::exception&) {
+                // Read in Qt's order then: the candidates are the same, only their order may differ.
+            }
+            try {
+                state.walk(document.array().at(0), ordered ? &*ordered : nullptr, 0);
             } catch (const UnresolvableReference&) {
                 // This block is left from here on; the rest of the page is still read.
             }

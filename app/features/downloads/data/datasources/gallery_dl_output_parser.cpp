@@ -2,6 +2,7 @@
 
 #include "core/logging/app_logger.h"
 #include "core/utils/json_fields.h"
+#include "core/utils/ordered_json.h"
 #include "features/downloads/domain/entities/gallery_dl_exception.h"
 
 #include <QJsonArray>
@@ -171,15 +172,28 @@ bool isUnsafeForwardHeader(const QString& name)
     return unsafe.contains(name.trimmed().toLower());
 }
 
-HttpHeaderList parseHttpHeaders(const QJsonValue& value)
+// The member names of `object` in the order the output wrote them when `ordered` is the same
+// object read in that order; else in QJsonObject's sorted order.
+QStringList memberOrder(const QJsonObject& object, const OrderedJson* ordered)
+{
+    return ordered && ordered->isObject() ? ordered->keys() : object.keys();
+}
+
+const OrderedJson* orderedMember(const OrderedJson* ordered, const char* key)
+{
+    return ordered && ordered->isObject() ? ordered->find(QLatin1String(key)) : nullptr;
+}
+
+HttpHeaderList parseHttpHeaders(const QJsonValue& value, const OrderedJson* ordered)
 {
     HttpHeaderList headers;
     if (!value.isObject())
         return headers;
     const QJsonObject object = value.toObject();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const QString name = it.key().trimmed();
-        const QString text = isAbsent(it.value()) ? QString() : textForm(it.value()).trimmed();
+    for (const QString& key : memberOrder(object, ordered)) {
+        const QJsonValue member = object.value(key);
+        const QString name = key.trimmed();
+        const QString text = isAbsent(member) ? QString() : textForm(member).trimmed();
         if (name.isEmpty() || text.isEmpty() || isUnsafeForwardHeader(name))
             continue;
         bool replaced = false;
@@ -195,7 +209,7 @@ HttpHeaderList parseHttpHeaders(const QJsonValue& value)
     return headers;
 }
 
-std::optional<QString> extractThumbnail(const QJsonObject& metadata)
+std::optional<QString> extractThumbnail(const QJsonObject& metadata, const OrderedJson* ordered)
 {
     if (auto direct = nonBlankOf(metadata, {"display_url", "thumbnail_url", "thumbnail_src", "thumbnail", "cover",
                                             "originCover", "dynamicCover"}))
@@ -206,8 +220,8 @@ std::optional<QString> extractThumbnail(const QJsonObject& metadata)
         for (const char* name : {"orig", "originals", "original", "large", "medium", "small"})
             if (auto found = urlOrSrc(map.value(QLatin1String(name))))
                 return found;
-        for (auto it = map.begin(); it != map.end(); ++it)
-            if (auto found = urlOrSrc(it.value()))
+        for (const QString& key : memberOrder(map, orderedMember(ordered, "images")))
+            if (auto found = urlOrSrc(map.value(key)))
                 return found;
     }
     const QJsonValue video = metadata.value(QLatin1String("video"));
@@ -313,10 +327,24 @@ GalleryDlInfo parseExtractOutput(const QString& url, const QString& output)
             uploadDate = extractUploadDate(metadata);
     };
 
-    for (const QJsonValue& entry : messages) {
+    // The same messages with their members in the output's own order, where the order decides
+    // (a header given twice, the first usable image).
+    std::optional<OrderedJson> ordered;
+    try {
+        ordered = OrderedJson::parse(output);
+    } catch (const std::exception&) {
+    }
+    if (ordered && !(ordered->isArray() && ordered->size() == messages.size()))
+        ordered.reset();
+    for (qsizetype at = 0; at < messages.size(); ++at) {
+        const QJsonValue entry = messages.at(at);
         if (!entry.isArray())
             continue;
         const QJsonArray message = entry.toArray();
+        const OrderedJson* orderedMessage = ordered ? &ordered->at(int(at)) : nullptr;
+        if (orderedMessage && !(orderedMessage->isArray() && orderedMessage->size() == message.size()))
+            orderedMessage = nullptr;
+        const auto orderedPart = [&](int index) { return orderedMessage ? &orderedMessage->at(index) : nullptr; };
         // The type is an exact integer; any other number is no message of ours.
         if (message.isEmpty() || !isJsonInteger(message.at(0)))
             continue;
@@ -329,7 +357,7 @@ GalleryDlInfo parseExtractOutput(const QString& url, const QString& output)
             const QJsonObject metadata = message.at(1).toObject();
             fill(metadata);
             if (!thumbnail)
-                thumbnail = extractThumbnail(metadata);
+                thumbnail = extractThumbnail(metadata, orderedPart(1));
             if (textForm(metadata.value(QLatin1String("category"))).toLower() == QLatin1String("tiktok")
                 && isTrueFlag(metadata.value(QLatin1String("isContentClassified"))))
                 classified = true;
@@ -355,13 +383,13 @@ GalleryDlInfo parseExtractOutput(const QString& url, const QString& output)
             for (const char* key : {"_http_headers", "http_headers", "headers"}) {
                 const QJsonValue headers = metadata.value(QLatin1String(key));
                 if (!isAbsent(headers)) {
-                    item.httpHeaders = parseHttpHeaders(headers);
+                    item.httpHeaders = parseHttpHeaders(headers, orderedMember(orderedPart(2), key));
                     break;
                 }
             }
             fill(metadata);
             if (!thumbnail)
-                thumbnail = item.isThumbnailImage() ? std::optional<QString>(fileUrl) : extractThumbnail(metadata);
+                thumbnail = item.isThumbnailImage() ? std::optional<QString>(fileUrl) : extractThumbnail(metadata, orderedPart(2));
             items.append(item);
         } else if (type == -1 && message.size() >= 2 && message.at(1).isObject()) {
             const QString text = textForm(message.at(1).toObject().value(QLatin1String("message")));

@@ -11,6 +11,8 @@
 
 namespace tarvo {
 
+class OrderedJson;
+
 // gallery-dl answered an address only with links to another address; the analysis follows it.
 class GalleryDlQueueRedirect : public std::exception {
 public:
@@ -38,10 +40,11 @@ std::optional<qint64> parseInt(const QJsonValue& value);
 std::optional<QDateTime> parseDate(const QJsonValue& value);
 QString truncateRunes(const QString& text, int limit);
 QString guessExtension(const QString& url);
-HttpHeaderList parseHttpHeaders(const QJsonValue& value);
+// `ordered`, when given, is the same value read with its members in the output's own order.
+HttpHeaderList parseHttpHeaders(const QJsonValue& value, const OrderedJson* ordered = nullptr);
 bool isUnsafeForwardHeader(const QString& name);
 
-std::optional<QString> extractThumbnail(const QJsonObject& metadata);
+std::optional<QString> extractThumbnail(const QJsonObject& metadata, const OrderedJson* ordered = nullptr);
 std::optional<QString> extractUploader(const QJsonObject& metadata);
 std::optional<QString> extractDescription(const QJsonObject& metadata);
 std::optional<QDateTime> extractUploadDate(const QJsonObject& metadata);

@@ -4,11 +4,15 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/turning_ring.h"
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
 #include "features/downloads/presentation/widgets/widget_texts.h"
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -72,7 +76,17 @@ AddToPlaylistDialog::AddToPlaylistDialog(QList<qint64> downloadIds, QStringList 
     m_list->setContentsMargins(0, 0, 0, 0);
     scroll->setWidget(host);
     column->addWidget(scroll);
-    m_listContent = plainLabel(l10n(QStringLiteral("common.loading")), host);
+    // A small turning ring while the playlists are read; its name tells a screen reader why.
+    m_listContent = new QWidget(host);
+    m_listContent->setObjectName(QStringLiteral("add-to-playlist-loading"));
+    m_listContent->setAccessibleName(l10n(QStringLiteral("common.loading")));
+    auto* loading = new QHBoxLayout(m_listContent);
+    loading->setContentsMargins(0, 12, 0, 12);
+    auto* ring = new TurningRing(2, 2, m_listContent);
+    ring->setFixedSize(20, 20);
+    loading->addStretch(1);
+    loading->addWidget(ring);
+    loading->addStretch(1);
     m_list->addWidget(m_listContent);
 
     column->addWidget(plainLabel(l10n(QStringLiteral("playlist.addDialog.createNew")), this));
@@ -98,8 +112,14 @@ AddToPlaylistDialog::AddToPlaylistDialog(QList<qint64> downloadIds, QStringList 
     m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(m_cancel);
-    m_create = new QPushButton(QStringLiteral("+ ") + l10n(QStringLiteral("playlist.addDialog.createButton")), this);
+    m_create = new QPushButton(l10n(QStringLiteral("playlist.addDialog.createButton")), this);
     m_create->setObjectName(QStringLiteral("add-to-playlist-create"));
+    m_create->setIcon(AppIcon::icon(QStringLiteral("add"), palette().color(QPalette::ButtonText), 18));
+    m_create->setIconSize(QSize(18, 18));
+    // Stands where the icon is while the playlist is made.
+    m_createRing = new TurningRing(2, 2, m_create);
+    m_createRing->setFixedSize(16, 16);
+    m_createRing->hide();
     m_create->setAutoDefault(false);
     connect(m_create, &QPushButton::clicked, this, [this] {
         QCoro::Task<> create = createNew();
@@ -125,7 +145,24 @@ void AddToPlaylistDialog::setBusy(bool busy)
     m_cancel->setEnabled(!busy);
     m_name->setEnabled(!busy);
     m_create->setEnabled(!busy);
-    m_create->setText((busy ? QStringLiteral("… ") : QStringLiteral("+ ")) + l10n(QStringLiteral("playlist.addDialog.createButton")));
+    if (busy) {
+        // The icon's place is kept empty and the ring drawn over it: the label does not move.
+        QPixmap blank(m_create->iconSize() * m_create->devicePixelRatioF());
+        blank.setDevicePixelRatio(m_create->devicePixelRatioF());
+        blank.fill(Qt::transparent);
+        m_create->setIcon(QIcon(blank));
+        const int iconWidth = m_create->iconSize().width();
+        const int content = iconWidth + 4 + m_create->fontMetrics().horizontalAdvance(m_create->text());
+        int x = (m_create->width() - content) / 2 + (iconWidth - m_createRing->width()) / 2;
+        if (m_create->layoutDirection() == Qt::RightToLeft)
+            x = m_create->width() - x - m_createRing->width();
+        m_createRing->move(x, (m_create->height() - m_createRing->height()) / 2);
+        m_createRing->show();
+        m_createRing->raise();
+    } else {
+        m_createRing->hide();
+        m_create->setIcon(AppIcon::icon(QStringLiteral("add"), palette().color(QPalette::ButtonText), 18));
+    }
     for (auto* row : findChildren<AccessibleTapTarget*>()) {
         row->setEnabled(!busy);
         auto* dim = new QGraphicsOpacityEffect(row);
@@ -167,10 +204,21 @@ void AddToPlaylistDialog::showPlaylists(const Result<QList<UserPlaylistSummary>>
         message->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.accent)));
         rows->addWidget(message);
     } else {
+        bool first = true;
         for (const UserPlaylistSummary& summary : *playlists.dataOrNull()) {
+            if (!first) {
+                auto* divider = new QFrame(m_listContent);
+                divider->setObjectName(QStringLiteral("add-to-playlist-divider"));
+                divider->setFixedHeight(1);
+                divider->setStyleSheet(QStringLiteral("background: %1;").arg(AppColors::css(roles.border)));
+                rows->addWidget(divider);
+            }
+            first = false;
             auto* row = new AccessibleTapTarget(QStringLiteral("add-to-playlist-row-") + summary.playlistId, summary.title, m_listContent);
             row->setValue(QString::number(summary.count));
-            auto* name = plainLabel(summary.title, row);
+            auto* name = new ElidedLabel(summary.title, 1, row);
+            name->setWordWrap(false);
+            name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             name->setMinimumWidth(1);
             row->contentLayout()->addWidget(name, 1);
             auto* badge = plainLabel(QString::number(summary.count), row);
@@ -183,8 +231,13 @@ void AddToPlaylistDialog::showPlaylists(const Result<QList<UserPlaylistSummary>>
             rows->addWidget(row);
         }
     }
+    // The rows keep their own height at the top of the list however few they are.
+    rows->addStretch(1);
     m_list->addWidget(m_listContent);
     m_listContent->show();
+    // Rows read again while a playlist is being made wait like the others.
+    if (m_busy)
+        setBusy(true);
 }
 
 QCoro::Task<Result<UserPlaylistWriteResult>> AddToPlaylistDialog::addMediaItems(QString playlistId, QString title)
@@ -275,6 +328,17 @@ QCoro::Task<std::optional<AddToPlaylistResult>> AddToPlaylistDialog::show(QWidge
         new AddToPlaylistDialog(std::move(downloadIds), std::move(mediaItemIds), std::move(services), context ? context->window() : nullptr);
     QCoro::Task<> load = dialog->loadPlaylists();
     QCoro::connect(std::move(load), dialog.data(), [] {});
+    // Playlists made, renamed or filled elsewhere show here as soon as the store changes.
+    if (std::unique_ptr<UserPlaylistChangesWatch> watch = dialog->m_services.repository->watchUserPlaylistChanges()) {
+        UserPlaylistChangesWatch* raw = watch.release();
+        raw->setParent(dialog.data());
+        QPointer<AddToPlaylistDialog> target = dialog;
+        connect(raw, &UserPlaylistChangesWatch::changed, dialog.data(), [target] {
+            QCoro::Task<> reload = target->loadPlaylists();
+            QCoro::connect(std::move(reload), target.data(), [] {});
+        });
+        raw->start();
+    }
     QCoro::Task<std::optional<AddToPlaylistResult>> added = openAndAwaitResult(dialog.data());
     co_return co_await added;
 }

@@ -19,6 +19,8 @@ class QVBoxLayout;
 
 namespace tarvo {
 
+class TurningRing;
+
 struct AddToPlaylistResult {
     qint64 addedCount = 0;
     QString title;
@@ -65,6 +67,7 @@ private:
     QToolButton* m_close = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_create = nullptr;
+    TurningRing* m_createRing = nullptr;
 };
 
 // Picks downloads for one user playlist: those not yet in it, narrowed by a search text.

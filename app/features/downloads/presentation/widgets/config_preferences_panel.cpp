@@ -8,6 +8,7 @@
 #include "core/utils/language_tag_matcher.h"
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
 #include "features/downloads/presentation/widgets/widget_texts.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/range_slider.h"
 #include "core/widgets/reading_arrow.h"
 #include "features/settings/domain/entities/settings_enums.h"
@@ -460,13 +461,19 @@ void ConfigPreferencesPanel::rebuild()
             m_audioLanguage = box->itemData(index).toString();
             notifyChanged();
         });
-        column->addWidget(dropdownRow(m_content, l10n(QStringLiteral("configDialog.audioLanguage")), box));
+        auto* audioLine = new QHBoxLayout;
+        auto* wave = new QLabel(m_content);
+        wave->setObjectName(QStringLiteral("config-audio-language-icon"));
+        wave->setPixmap(AppIcon::icon(QStringLiteral("graphic_eq"), palette().color(QPalette::WindowText), 20).pixmap(20, 20));
+        audioLine->addWidget(wave);
+        audioLine->addWidget(dropdownRow(m_content, l10n(QStringLiteral("configDialog.audioLanguage")), box), 1);
+        column->addLayout(audioLine);
         const bool original = info.availableAudioTracks.at(current).isOriginal;
         column->addWidget(hint(l10n(original ? QStringLiteral("configDialog.audioLanguageHintOriginal")
                                              : QStringLiteral("configDialog.audioLanguageHintDubbed"))));
     }
     if (info.duration) {
-        column->addWidget(section(QStringLiteral("time-range"), l10n(QStringLiteral("configDialog.sectionTimeRange")),
+        column->addWidget(section(QStringLiteral("time-range"), QStringLiteral("content_cut"), l10n(QStringLiteral("configDialog.sectionTimeRange")),
                                   m_trimEnabled, m_timeRangeExpanded,
                                   [this] { m_timeRangeExpanded = !m_timeRangeExpanded; rebuild(); },
                                   [this](bool on) {
@@ -516,7 +523,7 @@ void ConfigPreferencesPanel::rebuild()
             });
             rows->addWidget(dropdownRow(body, l10n(QStringLiteral("settings.frameRate")), fps));
         }
-        column->addWidget(section(QStringLiteral("format"), l10n(QStringLiteral("configDialog.sectionFormat")), std::nullopt,
+        column->addWidget(section(QStringLiteral("format"), QStringLiteral("tune"), l10n(QStringLiteral("configDialog.sectionFormat")), std::nullopt,
                                   m_formatExpanded, [this] { m_formatExpanded = !m_formatExpanded; rebuild(); }, {}, body));
     }
     {
@@ -532,11 +539,11 @@ void ConfigPreferencesPanel::rebuild()
             rows->addWidget(switchRow(QStringLiteral("config-embed-chapters"), l10n(QStringLiteral("configDialog.embedChapters")),
                                       m_embedChapters, [this](bool v) { m_embedChapters = v; notifyChanged(); }));
         }
-        column->addWidget(section(QStringLiteral("extras"), l10n(QStringLiteral("configDialog.sectionExtras")), std::nullopt,
+        column->addWidget(section(QStringLiteral("extras"), QStringLiteral("auto_awesome"), l10n(QStringLiteral("configDialog.sectionExtras")), std::nullopt,
                                   m_extrasExpanded, [this] { m_extrasExpanded = !m_extrasExpanded; rebuild(); }, {}, body));
     }
     if (!audio && m_params.showSubtitleSection) {
-        column->addWidget(section(QStringLiteral("subtitles"), l10n(QStringLiteral("configDialog.sectionSubtitles")),
+        column->addWidget(section(QStringLiteral("subtitles"), QStringLiteral("closed_caption"), l10n(QStringLiteral("configDialog.sectionSubtitles")),
                                   m_subtitlesEnabled, m_subtitlesExpanded,
                                   [this] { m_subtitlesExpanded = !m_subtitlesExpanded; rebuild(); },
                                   [this](bool on) {
@@ -555,7 +562,7 @@ void ConfigPreferencesPanel::rebuild()
             again->setFocus(Qt::OtherFocusReason);
 }
 
-QWidget* ConfigPreferencesPanel::section(const QString& key, const QString& title, std::optional<bool> switchValue, bool open,
+QWidget* ConfigPreferencesPanel::section(const QString& key, const QString& icon, const QString& title, std::optional<bool> switchValue, bool open,
                                          std::function<void()> onHeader, std::function<void(bool)> onSwitch, QWidget* body)
 {
     const AppSemanticColors roles = AppTheme::installed().roles;
@@ -565,6 +572,10 @@ QWidget* ConfigPreferencesPanel::section(const QString& key, const QString& titl
     column->setSpacing(4);
     auto* header = new AccessibleTapTarget(QStringLiteral("config-section-") + key, title, box);
     header->setValue(open ? std::optional(l10n(QStringLiteral("common.collapse"))) : std::optional(l10n(QStringLiteral("common.expand"))));
+    auto* mark = new QLabel(header);
+    mark->setObjectName(QStringLiteral("config-section-") + key + QStringLiteral("-icon"));
+    mark->setPixmap(AppIcon::icon(icon, QColor::fromRgba(roles.accent), 20).pixmap(20, 20));
+    header->contentLayout()->addWidget(mark);
     auto* name = plainLabel(title, header);
     QFont f = name->font();
     f.setPixelSize(16);
@@ -683,9 +694,14 @@ QWidget* ConfigPreferencesPanel::timeRangeBody()
     fields->addWidget(fromStartToEnd, 0, Qt::AlignBottom);
     fields->addLayout(endBox);
     column->addLayout(fields);
+    auto* selectedLine = new QHBoxLayout;
+    auto* scissors = new QLabel(body);
+    scissors->setPixmap(AppIcon::icon(QStringLiteral("content_cut"), palette().color(QPalette::WindowText), 16).pixmap(16, 16));
+    selectedLine->addWidget(scissors);
     m_selectedLength = plainLabel(QString(), body);
     m_selectedLength->setObjectName(QStringLiteral("config-section-selected"));
-    column->addWidget(m_selectedLength);
+    selectedLine->addWidget(m_selectedLength, 1);
+    column->addLayout(selectedLine);
     refreshTimeViews();
     const QList<ChapterInfo>& chapters = m_params.videoInfo.chapters;
     if (!chapters.isEmpty()) {
@@ -721,10 +737,10 @@ QWidget* ConfigPreferencesPanel::subtitleBody()
     }
     column->addWidget(hint(l10n(QStringLiteral("configDialog.subtitleMultiHint"))));
     if (!info.availableSubtitles.isEmpty())
-        column->addWidget(chipGroup(QStringLiteral("original"), l10n(QStringLiteral("configDialog.subtitleOriginal")), info.availableSubtitles));
+        column->addWidget(chipGroup(QStringLiteral("original"), QStringLiteral("subtitles"), l10n(QStringLiteral("configDialog.subtitleOriginal")), info.availableSubtitles));
     const QList<SubtitleTrackInfo> source = sourceAutoSubtitles(info.availableAutoSubtitles);
     if (!source.isEmpty())
-        column->addWidget(chipGroup(QStringLiteral("auto"), l10n(QStringLiteral("configDialog.autoGeneratedCaptions")), source));
+        column->addWidget(chipGroup(QStringLiteral("auto"), QStringLiteral("closed_caption"), l10n(QStringLiteral("configDialog.autoGeneratedCaptions")), source));
     column->addWidget(switchRow(QStringLiteral("config-include-auto-translated"), l10n(QStringLiteral("configDialog.includeAutoTranslated")),
                                 m_includeAutoSubs, [this](bool on) {
                                     m_includeAutoSubs = on;
@@ -737,7 +753,7 @@ QWidget* ConfigPreferencesPanel::subtitleBody()
                                 }));
     const QList<SubtitleTrackInfo> translated = translatedAutoSubtitles(info.availableAutoSubtitles);
     if (m_includeAutoSubs && !translated.isEmpty())
-        column->addWidget(chipGroup(QStringLiteral("translated"), l10n(QStringLiteral("configDialog.subtitleAutoTranslated")), translated));
+        column->addWidget(chipGroup(QStringLiteral("translated"), QStringLiteral("translate"), l10n(QStringLiteral("configDialog.subtitleAutoTranslated")), translated));
     QComboBox* format = dropdown(body, QStringLiteral("config-subtitle-format"));
     for (const QString& value : {QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("ass")}) {
         format->addItem(value.toUpper(), value);
@@ -757,7 +773,7 @@ QWidget* ConfigPreferencesPanel::subtitleBody()
     return body;
 }
 
-QWidget* ConfigPreferencesPanel::chipGroup(const QString& key, const QString& title, const QList<SubtitleTrackInfo>& tracks)
+QWidget* ConfigPreferencesPanel::chipGroup(const QString& key, const QString& icon, const QString& title, const QList<SubtitleTrackInfo>& tracks)
 {
     const AppSemanticColors roles = AppTheme::installed().roles;
     auto* group = new QWidget(m_content);
@@ -767,6 +783,9 @@ QWidget* ConfigPreferencesPanel::chipGroup(const QString& key, const QString& ti
     const auto selected = [this](const SubtitleTrackInfo& t) { return isSubtitleTrackSelected(t); };
     const qsizetype count = std::count_if(tracks.begin(), tracks.end(), selected);
     auto* heading = new QHBoxLayout;
+    auto* mark = new QLabel(group);
+    mark->setPixmap(AppIcon::icon(icon, palette().color(QPalette::WindowText), 18).pixmap(18, 18));
+    heading->addWidget(mark);
     heading->addWidget(plainLabel(title, group));
     if (count > 0) {
         auto* badge = plainLabel(QString::number(count), group);

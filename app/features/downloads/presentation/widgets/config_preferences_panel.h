@@ -86,12 +86,12 @@ private:
     void refreshTimeViews();
     void selectChip(const SubtitleTrackInfo& track, bool select);
 
-    QWidget* section(const QString& key, const QString& title, std::optional<bool> switchValue, bool open,
+    QWidget* section(const QString& key, const QString& icon, const QString& title, std::optional<bool> switchValue, bool open,
                      std::function<void()> onHeader, std::function<void(bool)> onSwitch, QWidget* body);
     QWidget* switchRow(const QString& key, const QString& label, bool value, std::function<void(bool)> onFlip);
     QWidget* timeRangeBody();
     QWidget* subtitleBody();
-    QWidget* chipGroup(const QString& key, const QString& title, const QList<SubtitleTrackInfo>& tracks);
+    QWidget* chipGroup(const QString& key, const QString& icon, const QString& title, const QList<SubtitleTrackInfo>& tracks);
     QWidget* hint(const QString& text);
 
     ConfigPreferencesPanelParams m_params;

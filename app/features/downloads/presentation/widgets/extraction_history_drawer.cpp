@@ -5,6 +5,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/brand_switch.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/elided_label.h"
 #include "features/downloads/presentation/providers/extraction_history_notifier.h"
 #include "features/downloads/presentation/widgets/widget_texts.h"
 
@@ -162,16 +163,18 @@ public:
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         const QString titleText = info.title.trimmed().isEmpty() ? info.url : info.title;
-        m_title = plainLabel(titleText, m_content);
+        // Cut with an ellipsis, one line each, where the row is too narrow for them.
+        m_title = new ElidedLabel(titleText, 1, m_content);
         m_title->setObjectName(QStringLiteral("clipboard_item_title"));
         QFont bold = m_title->font();
         bold.setWeight(QFont::DemiBold);
         m_title->setFont(bold);
-        m_url = plainLabel(info.url, m_content);
+        m_url = new ElidedLabel(info.url, 1, m_content);
         m_url->setObjectName(QStringLiteral("clipboard_item_url"));
         m_url->setToolTip(info.url.toHtmlEscaped());
         m_url->setForegroundRole(QPalette::PlaceholderText);
         for (QLabel* label : {m_title, m_url}) {
+            label->setWordWrap(false);
             label->setMinimumWidth(40);
             label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         }

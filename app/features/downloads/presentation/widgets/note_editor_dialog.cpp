@@ -3,17 +3,34 @@
 #include "core/l10n/localization.h"
 #include "core/widgets/dialog_finished.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarvo {
+
+namespace {
+
+// The note's field, whose text keeps clear of the clear button laid over its end.
+class NoteField : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    using QAbstractScrollArea::setViewportMargins;
+    using QPlainTextEdit::blockBoundingRect;
+};
+
+} // namespace
+
 
 NoteEditorDialog::NoteEditorDialog(const QString& draft, QWidget* parent) : QDialog(parent)
 {
@@ -30,23 +47,27 @@ NoteEditorDialog::NoteEditorDialog(const QString& draft, QWidget* parent) : QDia
     title->setFont(bold);
     column->addWidget(title);
     auto* row = new QHBoxLayout;
-    m_field = new QPlainTextEdit(this);
+    m_field = new NoteField(this);
     m_field->setObjectName(QStringLiteral("note-field"));
     m_field->setPlaceholderText(l10n(QStringLiteral("notes.noteHint")));
     m_field->setAccessibleName(l10n(QStringLiteral("notes.editNote")));
     m_field->setPlainText(limited(draft));
     m_field->setTabChangesFocus(true);
-    m_field->setMaximumHeight(QFontMetrics(m_field->font()).lineSpacing() * 3 + 16);
     m_field->installEventFilter(this);
-    row->addWidget(m_field, 1);
-    auto* clear = new QToolButton(this);
+    row->addWidget(m_field, 1, Qt::AlignTop);
+    // The clear button sits inside the field, at the end of its first line; the text keeps clear of it.
+    auto* clear = new QToolButton(m_field);
+    m_clear = clear;
+    clear->setAutoRaise(true);
+    clear->setCursor(Qt::ArrowCursor);
     clear->setObjectName(QStringLiteral("note-clear"));
     clear->setText(QStringLiteral("✕"));
     clear->setToolTip(l10n(QStringLiteral("notes.clearNote")));
     clear->setAccessibleName(l10n(QStringLiteral("notes.clearNote")));
     connect(clear, &QToolButton::clicked, m_field, &QPlainTextEdit::clear);
-    row->addWidget(clear, 0, Qt::AlignTop);
     column->addLayout(row);
+    connect(m_field->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { fitField(); });
     m_counter = new QLabel(this);
     m_counter->setObjectName(QStringLiteral("note-counter"));
     m_counter->setAlignment(Qt::AlignRight);
@@ -66,6 +87,7 @@ NoteEditorDialog::NoteEditorDialog(const QString& draft, QWidget* parent) : QDia
     column->addLayout(buttons);
     connect(m_field, &QPlainTextEdit::textChanged, this, &NoteEditorDialog::enforceLimit);
     enforceLimit();
+    fitField();
     m_field->setFocus(Qt::OtherFocusReason);
     m_field->moveCursor(QTextCursor::End);
 }
@@ -107,8 +129,38 @@ void NoteEditorDialog::save()
     accept();
 }
 
+void NoteEditorDialog::fitField()
+{
+    // From one line up to three visible lines, growing with the text; beyond that it scrolls.
+    if (!m_clear)
+        return;
+    const QSize button = m_clear->sizeHint();
+    const bool rightToLeft = m_field->layoutDirection() == Qt::RightToLeft;
+    static_cast<NoteField*>(m_field)->setViewportMargins(rightToLeft ? button.width() : 0, 0, rightToLeft ? 0 : button.width(), 0);
+    auto* field = static_cast<NoteField*>(m_field);
+    int shown = 0;
+    qreal textHeight = 0;
+    for (QTextBlock block = m_field->document()->begin(); block.isValid() && shown < 3; block = block.next()) {
+        const int blockLines = std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+        const int taken = std::min(blockLines, 3 - shown);
+        textHeight += field->blockBoundingRect(block).height() * taken / blockLines;
+        shown += taken;
+    }
+    // What the field draws around its text (frame, padding of the look), as it stands now.
+    const QMargins padding = m_field->contentsMargins();
+    const int chrome = 2 * m_field->frameWidth() + padding.top() + padding.bottom();
+    const int frame = chrome + int(std::ceil(2 * m_field->document()->documentMargin()));
+    const int oneLine = QFontMetrics(m_field->font()).lineSpacing();
+    const int text = std::max(oneLine, int(std::ceil(textHeight)));
+    m_field->setFixedHeight(std::max(text + frame, button.height() + 2 * m_field->frameWidth()));
+    const int x = rightToLeft ? m_field->frameWidth() : m_field->width() - m_field->frameWidth() - button.width();
+    m_clear->setGeometry(x, m_field->frameWidth(), button.width(), button.height());
+}
+
 bool NoteEditorDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_field && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
+        fitField();
     if (watched == m_field && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {

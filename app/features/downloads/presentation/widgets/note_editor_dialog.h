@@ -7,6 +7,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QToolButton;
 
 namespace tarvo {
 
@@ -33,9 +34,11 @@ protected:
 
 private:
     void enforceLimit();
+    void fitField();
 
     QPlainTextEdit* m_field = nullptr;
     QLabel* m_counter = nullptr;
+    QToolButton* m_clear = nullptr;
     std::optional<QString> m_result;
 };
 

@@ -9,6 +9,8 @@
 #include "core/utils/file_utils.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/leading_icon_button.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
 #include "core/widgets/label_direction.h"
@@ -168,6 +170,11 @@ void QuickDownloadSheet::buildFrame()
                                             l10n(QStringLiteral("home.downloadOptions.advancedTitle")), this);
     for (AccessibleTapTarget* tab : {m_basicTab, m_advancedTab}) {
         tab->setInMutuallyExclusiveGroup(true);
+        auto* mark = new QLabel(tab);
+        mark->setPixmap(AppIcon::icon(tab == m_basicTab ? QStringLiteral("tune") : QStringLiteral("settings"),
+                                      palette().color(QPalette::WindowText), 18)
+                            .pixmap(18, 18));
+        tab->contentLayout()->addWidget(mark);
         auto* label = plainLabel(tab->label(), tab);
         label->setObjectName(QStringLiteral("title"));
         label->setAlignment(Qt::AlignCenter);
@@ -216,8 +223,10 @@ void QuickDownloadSheet::buildFrame()
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     footer->addWidget(cancel);
-    auto* download = new QPushButton(l10n(QStringLiteral("qualityDialog.download")), this);
+    auto* download = new LeadingIconButton(l10n(QStringLiteral("qualityDialog.download")), this);
     download->setObjectName(QStringLiteral("quick-download-confirm"));
+    download->setIcon(AppIcon::icon(QStringLiteral("download"), QColor::fromRgba(theme.roles.onCtaBg), 20));
+    download->setIconSize(QSize(20, 20));
     download->setMinimumSize(172, 52);
     download->setAutoDefault(false);
     download->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 10px; font-weight: 600; }")
@@ -360,11 +369,16 @@ QWidget* QuickDownloadSheet::buildBasicTab()
         notice->setObjectName(QStringLiteral("quick-download-subtitle-only"));
         auto* lines = new QVBoxLayout(notice);
         lines->setContentsMargins(8, 8, 8, 8);
+        auto* titleLine = new QHBoxLayout;
+        auto* caption = new QLabel(notice);
+        caption->setPixmap(AppIcon::icon(QStringLiteral("closed_caption"), palette().color(QPalette::WindowText), 20).pixmap(20, 20));
+        titleLine->addWidget(caption);
         auto* noticeTitle = plainLabel(l10n(QStringLiteral("configDialog.subtitleOnly")), notice);
         QFont bold = noticeTitle->font();
         bold.setBold(true);
         noticeTitle->setFont(bold);
-        lines->addWidget(noticeTitle);
+        titleLine->addWidget(noticeTitle, 1);
+        lines->addLayout(titleLine);
         QString hint = l10n(QStringLiteral("configDialog.subtitleOnlyHint"));
         const std::optional<PreferencesOverrides> overrides = currentOverrides();
         if (const std::optional<Quality> track = m_state.resolveSubtitleTrack(overrides))
@@ -386,9 +400,16 @@ QWidget* QuickDownloadSheet::buildBasicTab()
                                                         l10n(QStringLiteral("configDialog.") + key), page);
                 segment->setInMutuallyExclusiveGroup(true);
                 segment->setSelected(m_state.mode() == mode);
+                auto* mark = new QLabel(segment);
+                mark->setPixmap(AppIcon::icon(mode == QuickDownloadMode::video ? QStringLiteral("videocam") : QStringLiteral("music_note"),
+                                              palette().color(QPalette::WindowText), 18)
+                                    .pixmap(18, 18));
+                segment->contentLayout()->addStretch(1);
+                segment->contentLayout()->addWidget(mark);
                 auto* label = plainLabel(segment->label(), segment);
                 label->setAlignment(Qt::AlignCenter);
-                segment->contentLayout()->addWidget(label, 1);
+                segment->contentLayout()->addWidget(label);
+                segment->contentLayout()->addStretch(1);
                 const QuickDownloadMode chosen = mode;
                 connect(segment, &QAbstractButton::clicked, this,
                         [this, chosen] { applySelectionChange([this, chosen] { m_state.selectMode(chosen); }); });
@@ -433,13 +454,16 @@ AccessibleTapTarget* QuickDownloadSheet::optionRow(QWidget* parent, const QStrin
     row->setEnabled(enabled);
     auto* radio = plainLabel(selected ? QStringLiteral("◉") : QStringLiteral("○"), row);
     row->contentLayout()->addWidget(radio);
-    auto* titleLabel = plainLabel(title, row);
+    // The title in one line and the tag in at most two, each cut with an ellipsis where the row ends.
+    auto* titleLabel = new ElidedLabel(title, 1, row);
+    titleLabel->setWordWrap(false);
     titleLabel->setObjectName(QStringLiteral("row-title"));
     QFont bold = titleLabel->font();
     bold.setBold(true);
     titleLabel->setFont(bold);
     row->contentLayout()->addWidget(titleLabel);
-    auto* tagLabel = plainLabel(tag.value_or(QString()), row);
+    auto* tagLabel = new ElidedLabel(tag.value_or(QString()), 2, row);
+    tagLabel->setMinimumWidth(1);
     tagLabel->setObjectName(QStringLiteral("row-tag"));
     tagLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(theme.roles.textSecondary)));
     row->contentLayout()->addWidget(tagLabel, 1);
@@ -565,6 +589,9 @@ void QuickDownloadSheet::addSaveLocationRow(QVBoxLayout* column, QWidget* parent
     const AppThemeData theme = AppTheme::installed();
     auto* row = new QHBoxLayout;
     const QString base = m_state.baseSavePath(currentDownloadPath());
+    auto* folder = new QLabel(parent);
+    folder->setPixmap(AppIcon::icon(QStringLiteral("folder"), palette().color(QPalette::WindowText), 18).pixmap(18, 18));
+    row->addWidget(folder);
     auto* path = plainLabel(base.isEmpty() ? QStringLiteral("—") : base, parent);
     path->setObjectName(QStringLiteral("quick-download-save-path"));
     path->setToolTip(base.toHtmlEscaped());

@@ -3,7 +3,9 @@
 #include "core/l10n/l10n.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/leading_icon_button.h"
 #include "core/widgets/reading_arrow.h"
 
 #include <QCalendarWidget>
@@ -13,8 +15,12 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+#include <QWidget>
+
+#include <vector>
 
 namespace tarvo {
 
@@ -57,6 +63,73 @@ std::optional<QTime> timePicker(QWidget* parent, QTime initial)
     return edit->time();
 }
 
+// Lays its items out in reading order and starts a new line where the next one no longer fits,
+// so that the repeat choices stay whole in any language at the dialog's width.
+class WrappingRow : public QLayout {
+public:
+    explicit WrappingRow(int spacing) : m_gap(spacing) { setContentsMargins(0, 0, 0, 0); }
+    ~WrappingRow() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+    void addItem(QLayoutItem* item) override { m_items.push_back(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override
+    {
+        return index >= 0 && index < count() ? m_items[size_t(index)] : nullptr;
+    }
+    QLayoutItem* takeAt(int index) override
+    {
+        if (index < 0 || index >= count())
+            return nullptr;
+        QLayoutItem* item = m_items[size_t(index)];
+        m_items.erase(m_items.begin() + index);
+        return item;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override
+    {
+        QSize size;
+        for (const QLayoutItem* item : m_items)
+            size = size.expandedTo(item->minimumSize());
+        return size;
+    }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        place(rect, true);
+    }
+
+private:
+    int place(const QRect& rect, bool apply) const
+    {
+        const Qt::LayoutDirection direction = parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
+        int x = rect.x();
+        int y = rect.y();
+        int lineHeight = 0;
+        for (QLayoutItem* item : m_items) {
+            const QSize hint = item->sizeHint();
+            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+                x = rect.x();
+                y += lineHeight + m_gap;
+                lineHeight = 0;
+            }
+            if (apply)
+                item->setGeometry(QStyle::visualRect(direction, rect, QRect(QPoint(x, y), hint)));
+            x += hint.width() + m_gap;
+            lineHeight = std::max(lineHeight, hint.height());
+        }
+        return y + lineHeight - rect.y();
+    }
+
+    std::vector<QLayoutItem*> m_items;
+    int m_gap;
+};
+
 QPushButton* chip(const QString& key, const QString& text, bool on, QWidget* parent)
 {
     const AppSemanticColors roles = AppTheme::installed().roles;
@@ -90,13 +163,13 @@ SchedulePickerDialog::SchedulePickerDialog(std::function<QDateTime()> clock, Sch
     setObjectName(QStringLiteral("schedule-picker"));
     setWindowTitle(l10n(QStringLiteral("schedule.title")));
     setModal(true);
-    setFixedWidth(380);
     if (!m_pickers.pickDate)
         m_pickers.pickDate = &calendarPicker;
     if (!m_pickers.pickTime)
         m_pickers.pickTime = &timePicker;
     m_selected = defaultDateTimeFor(now());
     m_column = new QVBoxLayout(this);
+    m_column->setSizeConstraint(QLayout::SetFixedSize);
     rebuild();
 }
 
@@ -109,6 +182,7 @@ void SchedulePickerDialog::rebuild()
     }
     const AppSemanticColors roles = AppTheme::installed().roles;
     m_content = new QWidget(this);
+    m_content->setFixedWidth(340);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     auto* title = new QLabel(l10n(QStringLiteral("schedule.title")), m_content);
@@ -117,20 +191,22 @@ void SchedulePickerDialog::rebuild()
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
     title->setFont(bold);
     column->addWidget(title);
-    auto* date = new QPushButton(m_content);
+    auto* date = new LeadingIconButton(m_content);
     onReadingDirection(date, [date, shown = m_selected.date().toString(QStringLiteral("yyyy-MM-dd"))] {
         date->setText(shown + QStringLiteral("  ") + readingArrow(ReadingArrow::chevronOn, date->layoutDirection()));
     });
     date->setObjectName(QStringLiteral("schedule-date"));
+    date->setIcon(AppIcon::icon(QStringLiteral("calendar_today"), palette().color(QPalette::ButtonText), 18));
     date->setFlat(true);
     date->setAutoDefault(false);
     connect(date, &QPushButton::clicked, this, &SchedulePickerDialog::pickDate);
     column->addWidget(date);
-    auto* time = new QPushButton(m_content);
+    auto* time = new LeadingIconButton(m_content);
     onReadingDirection(time, [time, shown = m_selected.time().toString(QStringLiteral("HH:mm"))] {
         time->setText(shown + QStringLiteral("  ") + readingArrow(ReadingArrow::chevronOn, time->layoutDirection()));
     });
     time->setObjectName(QStringLiteral("schedule-time"));
+    time->setIcon(AppIcon::icon(QStringLiteral("schedule"), palette().color(QPalette::ButtonText), 18));
     time->setFlat(true);
     time->setAutoDefault(false);
     connect(time, &QPushButton::clicked, this, &SchedulePickerDialog::pickTime);
@@ -148,7 +224,7 @@ void SchedulePickerDialog::rebuild()
     auto* repeat = new QLabel(l10n(QStringLiteral("schedule.repeat")), m_content);
     repeat->setObjectName(QStringLiteral("schedule-repeat"));
     column->addWidget(repeat);
-    auto* choices = new QHBoxLayout;
+    auto* choices = new WrappingRow(6);
     const std::array<std::pair<RecurrenceType, const char*>, 5> types{{{RecurrenceType::none, "schedule.recurrenceNone"},
                                                                        {RecurrenceType::daily, "schedule.recurrenceDaily"},
                                                                        {RecurrenceType::weekdays, "schedule.recurrenceWeekdays"},
