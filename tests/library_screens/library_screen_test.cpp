@@ -46,6 +46,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <QDialog>
 #include <QListView>
 #include <QMenu>
 #include <QWindow>
@@ -205,12 +206,12 @@ protected:
         s.preferences = preferences;
         s.clock = clock;
         s.libraryRoot = [this] { return root; };
-        s.prompts.askName = [this](QWidget*, QString, QString) -> std::optional<QString> {
+        s.prompts.askName = [this](QWidget*, QString, QString, QString) -> std::optional<QString> {
             if (namesTyped.isEmpty())
                 return std::nullopt;
             return namesTyped.takeFirst();
         };
-        s.prompts.confirm = [this](QWidget*, QString, QString) {
+        s.prompts.confirm = [this](QWidget*, QString, QString, QString) {
             ++confirmations;
             return true;
         };
@@ -1661,4 +1662,74 @@ TEST_F(LibraryScreenTest, ANewFolderIsChosenOnceItIsMade)
     awaitTask(screen->createCollection(std::nullopt));
     ASSERT_TRUE(QFileInfo(root + QStringLiteral("/Music/Live")).isDir());
     EXPECT_EQ(state->selection(), LibraryNodeSelection(LibraryCollectionSelection{collectionId(QStringLiteral("Live"))}));
+}
+
+TEST_F(LibraryScreenTest, AMissingFolderIsRecreatedFromItsBannerAndTheUserIsTold)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    const QString music = QDir(root).filePath(QStringLiteral("Music"));
+    ASSERT_TRUE(QDir(music).removeRecursively());
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
+    auto* banner = screen->findChild<QWidget*>(QStringLiteral("library_collection_unavailable"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, 10000));
+
+    banner->findChild<QPushButton*>(QStringLiteral("library_recreate_collection_directory"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !banner->isVisible(); }, 10000));
+    EXPECT_TRUE(QFileInfo(music).isDir());
+    EXPECT_EQ(libraryScreenSnackText(screen.get()), QStringLiteral("Folder recreated"));
+}
+
+TEST_F(LibraryScreenTest, TheNameDialogHoldsAHundredTwentyCharactersAndABlankNameActsAsACancel)
+{
+    enum class Close { button, enter, cancel };
+    struct Case {
+        QString typed;
+        Close close;
+        std::optional<QString> given;
+        QString counter;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("  Clips  "), Close::button, QStringLiteral("Clips"), QStringLiteral("9/120")},
+        {QStringLiteral("Clips"), Close::enter, QStringLiteral("Clips"), QStringLiteral("5/120")},
+        {QStringLiteral("   "), Close::button, std::nullopt, QStringLiteral("3/120")},
+        {QStringLiteral("Clips"), Close::cancel, std::nullopt, QStringLiteral("5/120")},
+        {QString(130, QLatin1Char('a')), Close::button, QString(120, QLatin1Char('a')), QStringLiteral("120/120")},
+    };
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
+    QDir().mkpath(shots);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QString initial;
+        QString action;
+        QString counter;
+        QTimer::singleShot(0, [&] {
+            QDialog* dialog = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("library_name_dialog") && w->isVisible())
+                    dialog = qobject_cast<QDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("library_name_field"));
+            initial = field->text();
+            field->setText(c.typed);
+            counter = dialog->findChild<QLabel*>(QStringLiteral("library_name_counter"))->text();
+            auto* confirm = dialog->findChild<QPushButton*>(QStringLiteral("library_name_confirm"));
+            action = confirm->text();
+            if (c.close == Close::button && c.given) {
+                EXPECT_TRUE(dialog->grab().save(shots + QStringLiteral("/name-dialog.png")));
+            }
+            if (c.close == Close::button)
+                confirm->click();
+            else if (c.close == Close::enter)
+                QTest::keyClick(field, Qt::Key_Return);
+            else
+                dialog->findChild<QPushButton*>(QStringLiteral("library_name_cancel"))->click();
+        });
+        EXPECT_EQ(askLibraryNameInDialog(nullptr, QStringLiteral("Rename folder"), QStringLiteral("Rename"),
+                                         QStringLiteral("Holiday")),
+                  c.given);
+        EXPECT_EQ(initial, QStringLiteral("Holiday"));
+        EXPECT_EQ(action, QStringLiteral("Rename"));
+        EXPECT_EQ(counter, c.counter);
+    }
 }
