@@ -575,6 +575,20 @@ TEST_F(LibraryScreenTest, Screenshots)
                                         name + QStringLiteral(".png")));
         screen->compactInspector()->close();
     });
+    // The name dialog over the screen, in each look.
+    inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("library_name_dialog") && w->isVisible()) {
+                    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/name-dialog-") + language +
+                                               QLatin1Char('-') + name + QStringLiteral(".png")));
+                    w->findChild<QPushButton*>(QStringLiteral("library_name_cancel"))->click();
+                }
+        });
+        EXPECT_EQ(askLibraryNameInDialog(screen.get(), l10n(QStringLiteral("library.newFolder")),
+                                         l10n(QStringLiteral("library.create")), QStringLiteral("Summer")),
+                  std::nullopt);
+    });
     AppTheme::install(*qApp, AppTheme::lightTheme());
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     Localization::instance().load(QStringLiteral("en"));
