@@ -1747,3 +1747,22 @@ TEST_F(LibraryScreenTest, TheNameDialogHoldsAHundredTwentyCharactersAndABlankNam
         EXPECT_EQ(counter, c.counter);
     }
 }
+
+TEST_F(LibraryScreenTest, ADropWhoseIdsAreNotAllOnThePageMovesNothing)
+{
+    writeFile(QDir(root).filePath(QStringLiteral("two.mp4")));
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    QStringList ids;
+    for (const LibraryMediaItem& item : screen->items())
+        ids << item.id;
+    const QString music = collectionId(QStringLiteral("Music"));
+    awaitTask(screen->moveItems(ids + QStringList{QStringLiteral("an-item-of-another-page")}, music));
+    for (const QString& name : {QStringLiteral("top.mp4"), QStringLiteral("two.mp4")}) {
+        EXPECT_TRUE(QFileInfo::exists(QDir(root).filePath(name))) << name.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("Music/") + name))) << name.toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM library_collection_assignments WHERE collection_id = ?"), {music}),
+              1);
+}

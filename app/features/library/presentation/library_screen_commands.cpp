@@ -340,7 +340,9 @@ QCoro::Task<> LibraryScreen::moveItems(QStringList mediaIds, std::optional<QStri
         if (const std::optional<LibraryMediaItem> item = itemById(id))
             moving << *item;
     }
-    if (moving.isEmpty() || !m_services.mover)
+    // All or nothing: ids dragged from a page that has since changed would otherwise move a part of what the
+    // user picked up.
+    if (moving.isEmpty() || moving.size() != mediaIds.size() || !m_services.mover)
         co_return;
     QCoro::Task<bool> gate = ensureWritableLibraryRoot();
     if (!co_await gate || !self)
