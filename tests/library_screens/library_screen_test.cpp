@@ -46,6 +46,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <QDialog>
 #include <QListView>
 #include <QMenu>
 #include <QWindow>
@@ -205,12 +206,12 @@ protected:
         s.preferences = preferences;
         s.clock = clock;
         s.libraryRoot = [this] { return root; };
-        s.prompts.askName = [this](QWidget*, QString, QString) -> std::optional<QString> {
+        s.prompts.askName = [this](QWidget*, QString, QString, QString) -> std::optional<QString> {
             if (namesTyped.isEmpty())
                 return std::nullopt;
             return namesTyped.takeFirst();
         };
-        s.prompts.confirm = [this](QWidget*, QString, QString) {
+        s.prompts.confirm = [this](QWidget*, QString, QString, QString) {
             ++confirmations;
             return true;
         };
@@ -573,6 +574,20 @@ TEST_F(LibraryScreenTest, Screenshots)
         EXPECT_TRUE(screen->grab().save(folder + QStringLiteral("/compact-inspector-") + language + QLatin1Char('-') +
                                         name + QStringLiteral(".png")));
         screen->compactInspector()->close();
+    });
+    // The name dialog over the screen, in each look.
+    inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("library_name_dialog") && w->isVisible()) {
+                    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/name-dialog-") + language +
+                                               QLatin1Char('-') + name + QStringLiteral(".png")));
+                    w->findChild<QPushButton*>(QStringLiteral("library_name_cancel"))->click();
+                }
+        });
+        EXPECT_EQ(askLibraryNameInDialog(screen.get(), l10n(QStringLiteral("library.newFolder")),
+                                         l10n(QStringLiteral("library.create")), QStringLiteral("Summer")),
+                  std::nullopt);
     });
     AppTheme::install(*qApp, AppTheme::lightTheme());
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
@@ -1661,4 +1676,93 @@ TEST_F(LibraryScreenTest, ANewFolderIsChosenOnceItIsMade)
     awaitTask(screen->createCollection(std::nullopt));
     ASSERT_TRUE(QFileInfo(root + QStringLiteral("/Music/Live")).isDir());
     EXPECT_EQ(state->selection(), LibraryNodeSelection(LibraryCollectionSelection{collectionId(QStringLiteral("Live"))}));
+}
+
+TEST_F(LibraryScreenTest, AMissingFolderIsRecreatedFromItsBannerAndTheUserIsTold)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    const QString music = QDir(root).filePath(QStringLiteral("Music"));
+    ASSERT_TRUE(QDir(music).removeRecursively());
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
+    auto* banner = screen->findChild<QWidget*>(QStringLiteral("library_collection_unavailable"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, 10000));
+
+    banner->findChild<QPushButton*>(QStringLiteral("library_recreate_collection_directory"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !banner->isVisible(); }, 10000));
+    EXPECT_TRUE(QFileInfo(music).isDir());
+    EXPECT_EQ(libraryScreenSnackText(screen.get()), QStringLiteral("Folder recreated"));
+}
+
+TEST_F(LibraryScreenTest, TheNameDialogHoldsAHundredTwentyCharactersAndABlankNameActsAsACancel)
+{
+    enum class Close { button, enter, cancel };
+    struct Case {
+        QString typed;
+        Close close;
+        std::optional<QString> given;
+        QString counter;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("  Clips  "), Close::button, QStringLiteral("Clips"), QStringLiteral("9/120")},
+        {QStringLiteral("Clips"), Close::enter, QStringLiteral("Clips"), QStringLiteral("5/120")},
+        {QStringLiteral("   "), Close::button, std::nullopt, QStringLiteral("3/120")},
+        {QStringLiteral("Clips"), Close::cancel, std::nullopt, QStringLiteral("5/120")},
+        {QString(130, QLatin1Char('a')), Close::button, QString(120, QLatin1Char('a')), QStringLiteral("120/120")},
+    };
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
+    QDir().mkpath(shots);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QString initial;
+        QString action;
+        QString counter;
+        QTimer::singleShot(0, [&] {
+            QDialog* dialog = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("library_name_dialog") && w->isVisible())
+                    dialog = qobject_cast<QDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("library_name_field"));
+            initial = field->text();
+            field->setText(c.typed);
+            counter = dialog->findChild<QLabel*>(QStringLiteral("library_name_counter"))->text();
+            auto* confirm = dialog->findChild<QPushButton*>(QStringLiteral("library_name_confirm"));
+            action = confirm->text();
+            if (c.close == Close::button && c.given) {
+                EXPECT_TRUE(dialog->grab().save(shots + QStringLiteral("/name-dialog.png")));
+            }
+            if (c.close == Close::button)
+                confirm->click();
+            else if (c.close == Close::enter)
+                QTest::keyClick(field, Qt::Key_Return);
+            else
+                dialog->findChild<QPushButton*>(QStringLiteral("library_name_cancel"))->click();
+        });
+        EXPECT_EQ(askLibraryNameInDialog(nullptr, QStringLiteral("Rename folder"), QStringLiteral("Rename"),
+                                         QStringLiteral("Holiday")),
+                  c.given);
+        EXPECT_EQ(initial, QStringLiteral("Holiday"));
+        EXPECT_EQ(action, QStringLiteral("Rename"));
+        EXPECT_EQ(counter, c.counter);
+    }
+}
+
+TEST_F(LibraryScreenTest, ADropWhoseIdsAreNotAllOnThePageMovesNothing)
+{
+    writeFile(QDir(root).filePath(QStringLiteral("two.mp4")));
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    QStringList ids;
+    for (const LibraryMediaItem& item : screen->items())
+        ids << item.id;
+    const QString music = collectionId(QStringLiteral("Music"));
+    awaitTask(screen->moveItems(ids + QStringList{QStringLiteral("an-item-of-another-page")}, music));
+    for (const QString& name : {QStringLiteral("top.mp4"), QStringLiteral("two.mp4")}) {
+        EXPECT_TRUE(QFileInfo::exists(QDir(root).filePath(name))) << name.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("Music/") + name))) << name.toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM library_collection_assignments WHERE collection_id = ?"), {music}),
+              1);
 }

@@ -716,16 +716,17 @@ void LibraryScreen::persistPaneWidths()
 
 QCoro::Task<> LibraryScreen::recreateCollectionDirectory(QString id)
 {
+    // Bringing back a folder the database already holds needs no write gate: the folder was made under this
+    // root once, and the repository refuses a path that leaves it.
     QPointer<LibraryScreen> self(this);
-    QCoro::Task<bool> gate = self->ensureWritableLibraryRoot();
-    if (!co_await gate || !self)
-        co_return;
     QCoro::Task<Result<void>> task = self->m_services.repository->recreateCollectionDirectory(id, self->root());
     const Result<void> result = co_await task;
     if (!self)
         co_return;
     if (result.isFailure())
         self->showError(libraryFailureText(*result.exceptionOrNull()));
+    else
+        AppSnackBar::info(self, lx(QStringLiteral("folderRecreated")));
     self->m_selectedFolderAvailable = result.isSuccess();
     self->applyLayout();
 }

@@ -50,11 +50,17 @@ std::optional<QString> libraryAspectRatio(std::optional<qint64> width, std::opti
 // The inspector preview's badges, those known, in order: container, resolution, aspect ratio, frame rate.
 QStringList libraryPreviewBadges(const LibraryMediaMetadata& facts);
 
+// The modal name dialog: one field of at most 120 characters with its counter, filled with `initial`,
+// and the actions cancel and `actionLabel`. Confirming gives the trimmed text; a blank one gives none.
+std::optional<QString> askLibraryNameInDialog(QWidget* parent, const QString& title, const QString& actionLabel,
+                                              const QString& initial);
+
 // The questions the screen asks the user; the defaults are modal dialogs, tests answer in place.
 struct LibraryScreenPrompts {
-    // A name typed for a collection; none when cancelled.
-    std::function<std::optional<QString>(QWidget*, QString title, QString initial)> askName;
-    std::function<bool(QWidget*, QString title, QString message)> confirm;
+    // A name typed for a collection, trimmed; none when cancelled or left blank.
+    std::function<std::optional<QString>(QWidget*, QString title, QString actionLabel, QString initial)> askName;
+    // A final question: Cancel or the confirming action `confirmLabel`.
+    std::function<bool(QWidget*, QString title, QString message, QString confirmLabel)> confirm;
     // How a folder goes: its contents to the parent, only when empty, or with everything in it;
     // none when cancelled.
     std::function<std::optional<LibraryFolderDeleteMode>(QWidget*, QString title, QString message)> chooseDeleteMode;

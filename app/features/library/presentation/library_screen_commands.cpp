@@ -135,7 +135,8 @@ QCoro::Task<> LibraryScreen::createCollection(std::optional<QString> parentId)
         if (const auto* c = std::get_if<LibraryCollectionSelection>(&m_state->selection()))
             parentId = c->collectionId;
     }
-    const std::optional<QString> name = m_services.prompts.askName(this, lx(QStringLiteral("newFolder")), QString());
+    const std::optional<QString> name =
+        m_services.prompts.askName(this, lx(QStringLiteral("newFolder")), lx(QStringLiteral("create")), QString());
     if (!self || !name || name->trimmed().isEmpty())
         co_return;
     QCoro::Task<Result<LibraryCollection>> task = m_services.repository->createCollection(root(), *name, parentId);
@@ -172,7 +173,8 @@ QCoro::Task<> LibraryScreen::renameCollection(QString collectionId)
     if (!collection || !self)
         co_return;
     const std::optional<QString> name =
-        m_services.prompts.askName(this, lx(QStringLiteral("renameFolder")), collection->name);
+        m_services.prompts.askName(this, lx(QStringLiteral("renameFolder")), lx(QStringLiteral("rename")),
+                                   collection->name);
     if (!self || !name || name->trimmed().isEmpty() || *name == collection->name)
         co_return;
     QCoro::Task<Result<LibraryCollection>> task = m_services.repository->renameCollection(collectionId, root(), *name);
@@ -209,7 +211,8 @@ QCoro::Task<> LibraryScreen::deleteCollection(QString collectionId)
     if (*mode == LibraryFolderDeleteMode::deleteContents &&
         !m_services.prompts.confirm(this, lx(QStringLiteral("deleteFilesPermanentlyTitle")),
                                     lx(QStringLiteral("deleteFolderPermanentBody"),
-                                       {{QStringLiteral("name"), collection->name}})))
+                                       {{QStringLiteral("name"), collection->name}}),
+                                    lx(QStringLiteral("deletePermanently"))))
         co_return;
     if (!self)
         co_return;
@@ -337,7 +340,9 @@ QCoro::Task<> LibraryScreen::moveItems(QStringList mediaIds, std::optional<QStri
         if (const std::optional<LibraryMediaItem> item = itemById(id))
             moving << *item;
     }
-    if (moving.isEmpty() || !m_services.mover)
+    // All or nothing: ids dragged from a page that has since changed would otherwise move a part of what the
+    // user picked up.
+    if (moving.isEmpty() || moving.size() != mediaIds.size() || !m_services.mover)
         co_return;
     QCoro::Task<bool> gate = ensureWritableLibraryRoot();
     if (!co_await gate || !self)

@@ -1,6 +1,7 @@
 // The modal dialogs through which the library screen asks its questions by default.
 #include "features/library/presentation/library_screen.h"
 
+#include "core/widgets/app_confirm_dialog.h"
 #include "features/library/presentation/library_screen_shared.h"
 
 #include <QDialog>
@@ -29,21 +30,79 @@ QString mediaFileFilter()
     return lx(QStringLiteral("mediaFiles")) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
+constexpr int kNameLimit = 120;
+
 } // namespace
+
+std::optional<QString> askLibraryNameInDialog(QWidget* parent, const QString& title, const QString& actionLabel,
+                                              const QString& initial)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("library_name_dialog"));
+    dialog.setWindowTitle(title);
+    dialog.setModal(true);
+    auto* column = new QVBoxLayout(&dialog);
+    column->setContentsMargins(24, 24, 16, 16);
+    column->setSpacing(12);
+    auto* heading = new QLabel(title, &dialog);
+    heading->setTextFormat(Qt::PlainText);
+    QFont headingFont = heading->font();
+    headingFont.setBold(true);
+    heading->setFont(headingFont);
+    column->addWidget(heading);
+    auto* caption = new QLabel(lx(QStringLiteral("name")), &dialog);
+    caption->setTextFormat(Qt::PlainText);
+    column->addWidget(caption);
+    auto* field = new QLineEdit(&dialog);
+    field->setObjectName(QStringLiteral("library_name_field"));
+    field->setMaxLength(kNameLimit);
+    field->setText(initial.left(kNameLimit));
+    field->setMinimumWidth(320);
+    caption->setBuddy(field);
+    column->addWidget(field);
+    auto* counter = new QLabel(&dialog);
+    counter->setObjectName(QStringLiteral("library_name_counter"));
+    counter->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    counter->setProperty("role", QStringLiteral("muted"));
+    const auto count = [counter, field] {
+        counter->setText(QString::number(field->text().size()) + QLatin1Char('/') + QString::number(kNameLimit));
+    };
+    count();
+    QObject::connect(field, &QLineEdit::textChanged, counter, count);
+    column->addWidget(counter);
+    auto* actions = new QHBoxLayout();
+    actions->addStretch(1);
+    auto* cancel = new QPushButton(l10n(QStringLiteral("common.cancel")), &dialog);
+    cancel->setObjectName(QStringLiteral("library_name_cancel"));
+    cancel->setProperty("variant", QStringLiteral("text"));
+    cancel->setAutoDefault(false);
+    auto* confirm = new QPushButton(actionLabel, &dialog);
+    confirm->setObjectName(QStringLiteral("library_name_confirm"));
+    confirm->setProperty("variant", QStringLiteral("filled"));
+    confirm->setDefault(true);
+    actions->addWidget(cancel);
+    actions->addWidget(confirm);
+    column->addLayout(actions);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, &dialog, &QDialog::accept);
+    // Enter in the field confirms like the button; the default button takes it.
+    field->setFocus();
+    field->selectAll();
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    // A blank name acts as a cancel, without a message.
+    const QString name = field->text().trimmed();
+    return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+}
 
 LibraryScreenPrompts LibraryScreenPrompts::dialogs()
 {
     LibraryScreenPrompts p;
-    p.askName = [](QWidget* parent, QString title, QString initial) -> std::optional<QString> {
-        bool ok = false;
-        const QString name = QInputDialog::getText(parent, title, lx(QStringLiteral("folderName")), QLineEdit::Normal,
-                                                   initial, &ok);
-        if (!ok)
-            return std::nullopt;
-        return name;
+    p.askName = [](QWidget* parent, QString title, QString actionLabel, QString initial) {
+        return askLibraryNameInDialog(parent, title, actionLabel, initial);
     };
-    p.confirm = [](QWidget* parent, QString title, QString message) {
-        return QMessageBox::question(parent, title, message) == QMessageBox::Yes;
+    p.confirm = [](QWidget* parent, QString title, QString message, QString confirmLabel) {
+        return AppConfirmDialog::exec(parent, title, message, confirmLabel);
     };
     p.chooseDeleteMode = [](QWidget* parent, QString title, QString message) -> std::optional<LibraryFolderDeleteMode> {
         QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::NoButton, parent);
