@@ -314,6 +314,10 @@ TEST_F(YouTubeExploreScreenTest, TheSearchSheetSearchesTheWordsAndHandsAChosenVi
     EXPECT_EQ(sheet->searchField()->text(), "lofi beats");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->findChildren<QPushButton*>(QStringLiteral("youtube-result-download")).isEmpty(); }, 5000));
     EXPECT_EQ(explore->search().state().query, "lofi beats");
+    auto* count = sheet->findChild<QLabel*>(QStringLiteral("youtube-results-count"));
+    ASSERT_TRUE(count);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count->isVisible(); }, 5000)) << "the count fades in with the results";
+    EXPECT_EQ(count->height(), 36);
     sheet->findChildren<QPushButton*>(QStringLiteral("youtube-result-download")).at(1)->click();
     EXPECT_EQ(chosen, QStringList{exploreTableEntry(3).url});
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000)) << "the sheet closes and goes";
