@@ -23,6 +23,7 @@ public:
     std::optional<QString> canonicalId;
     std::optional<SourcePublisher> publisher;
     std::optional<int> totalCount;
+    SourceKind kind = SourceKind::channel;
 
     bool supports(const SourceInputHint&) const override { return true; }
     QCoro::Task<Result<SourceBrowseResult>> probe(SourceBrowseRequest request) override
@@ -32,7 +33,7 @@ public:
             co_return Result<SourceBrowseResult>::failure(Exception(QStringLiteral("page %1 failed").arg(request.pageNumber)));
         SourceBrowseResult result;
         result.platform = VideoPlatform::youtube;
-        result.kind = SourceKind::channel;
+        result.kind = kind;
         result.sourceUrl = request.hint.input;
         result.title = QStringLiteral("Listing");
         result.canonicalId = canonicalId;

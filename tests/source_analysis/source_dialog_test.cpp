@@ -250,6 +250,50 @@ TEST(SourceDialog, WithoutALibraryNeitherAFolderNorAPlayerPlaylistIsOfferedOrSub
     EXPECT_FALSE(f.submissions.first().createPlayerPlaylist);
 }
 
+// A channel, an author or a fixed collection gives the folder its name; any other result is a
+// search the folder is named after. Each name field reads what it names, shown with its choice.
+TEST(SourceDialog, TheFolderChoiceSaysWhatNamesTheFolderAndTheNameFieldsSayWhatTheyName)
+{
+    struct Case {
+        SourcePickerSurface surface;
+        SourceKind kind;
+        const char* folderText;
+    };
+    const Case cases[] = {
+        {SourcePickerSurface::channel, SourceKind::channel, "Create Library folder"},
+        {SourcePickerSurface::search, SourceKind::fixedCollection, "Create Library folder"},
+        {SourcePickerSurface::search, SourceKind::search, "Create Library folder named after this search"},
+    };
+    for (const Case& c : cases) {
+        DialogFixture f;
+        f.adapter->kind = c.kind;
+        f.open(c.surface, QStringLiteral("https://www.youtube.com/results?search_query=x"));
+        SCOPED_TRACE(c.folderText);
+        auto* folder = f.find<QCheckBox>(QStringLiteral("source-create-folder"));
+        EXPECT_EQ(folder->text(), QString::fromUtf8(c.folderText));
+        auto* folderName = f.find<QLineEdit>(QStringLiteral("source-folder-name"));
+        auto* playlistName = f.find<QLineEdit>(QStringLiteral("source-player-playlist-name"));
+        const auto prefix = [&](QLineEdit* field) -> QLabel* {
+            for (QLabel* label : f.dialog->findChildren<QLabel*>())
+                if (label->buddy() == field)
+                    return label;
+            return nullptr;
+        };
+        ASSERT_TRUE(prefix(folderName) && prefix(playlistName));
+        EXPECT_EQ(prefix(folderName)->text(), QStringLiteral("Folder: "));
+        EXPECT_EQ(prefix(playlistName)->text(), QStringLiteral("Playlist: "));
+        EXPECT_TRUE(prefix(folderName)->isVisibleTo(f.dialog));
+        folder->click();
+        EXPECT_FALSE(prefix(folderName)->isVisibleTo(f.dialog)) << "the name goes with its choice";
+        EXPECT_FALSE(folderName->isVisibleTo(f.dialog));
+        if (c.kind == SourceKind::search) {
+            QDir().mkpath(test::buildDir() + QStringLiteral("/screenshots/source_analysis"));
+            folder->click();
+            f.dialog->grab().save(test::buildDir() + QStringLiteral("/screenshots/source_analysis/source-dialog-folder-named-after-search.png"));
+        }
+    }
+}
+
 // The preset menu lists the presets by kind, container and height and the choice is submitted; at
 // a TikTok author root its five outputs stand in its place and the last one cannot be switched off.
 TEST(SourceDialog, APresetIsChosenFromTheMenuAndATikTokAuthorKeepsOneOutputOn)

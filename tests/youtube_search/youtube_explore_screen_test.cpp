@@ -314,9 +314,44 @@ TEST_F(YouTubeExploreScreenTest, TheSearchSheetSearchesTheWordsAndHandsAChosenVi
     EXPECT_EQ(sheet->searchField()->text(), "lofi beats");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->findChildren<QPushButton*>(QStringLiteral("youtube-result-download")).isEmpty(); }, 5000));
     EXPECT_EQ(explore->search().state().query, "lofi beats");
+    auto* count = sheet->findChild<QLabel*>(QStringLiteral("youtube-results-count"));
+    ASSERT_TRUE(count);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count->isVisible(); }, 5000)) << "the count fades in with the results";
+    EXPECT_EQ(count->height(), 36);
     sheet->findChildren<QPushButton*>(QStringLiteral("youtube-result-download")).at(1)->click();
     EXPECT_EQ(chosen, QStringList{exploreTableEntry(3).url});
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000)) << "the sheet closes and goes";
+}
+
+// The sheet takes at most 800 by 720 and keeps 32 from its window's edges; a click inside it
+// stays there, a click on the window under it closes it and never reaches that window.
+TEST_F(YouTubeExploreScreenTest, TheSearchSheetFitsItsWindowAndAClickOutsideClosesIt)
+{
+    struct Case {
+        QSize window;
+        QSize sheet;
+    };
+    for (const Case& size : {Case{QSize(1200, 900), QSize(800, 720)}, Case{QSize(700, 600), QSize(636, 536)}}) {
+        SCOPED_TRACE(size.window.width());
+        QWidget home;
+        home.resize(size.window);
+        home.show();
+        int homePresses = 0;
+        QPushButton under(&home);
+        under.setGeometry(0, 0, 40, 40);
+        QObject::connect(&under, &QPushButton::pressed, &home, [&homePresses] { ++homePresses; });
+        under.show();
+        YouTubeSearchSheet::Inputs sheetInputs;
+        sheetInputs.search = explore->sharedSearch();
+        QPointer<YouTubeSearchSheet> sheet = YouTubeSearchSheet::show(&home, QStringLiteral("lofi"), sheetInputs);
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->size(), size.sheet);
+        QTest::mouseClick(sheet->searchField(), Qt::LeftButton);
+        EXPECT_TRUE(sheet->isVisible()) << "a click inside keeps the sheet";
+        QTest::mouseClick(&under, Qt::LeftButton);
+        EXPECT_EQ(homePresses, 0) << "the window under the sheet gets no click";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000)) << "a click outside closes the sheet";
+    }
 }
 
 // Nothing searched yet, the sheet offers the recent and the popular searches; typing asks for

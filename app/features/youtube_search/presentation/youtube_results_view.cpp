@@ -11,9 +11,11 @@
 #include "features/youtube_search/presentation/providers/youtube_search_providers.h"
 #include "features/youtube_search/presentation/youtube_search_result_item.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -39,6 +41,17 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     }
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("youtube-results-count"));
+    m_count->setFixedHeight(36);
+    m_count->setContentsMargins(24, 0, 24, 0);
+    m_count->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    m_count->setStyleSheet(QStringLiteral("#youtube-results-count { font-weight: bold; border-top: 1px solid palette(mid); }"));
+    QSizePolicy keepHeight = m_count->sizePolicy();
+    keepHeight.setRetainSizeWhenHidden(true);
+    m_count->setSizePolicy(keepHeight);
+    m_countFade = new QGraphicsOpacityEffect(m_count);
+    m_countFade->setOpacity(0.0);
+    m_count->setGraphicsEffect(m_countFade);
+    m_count->hide();
     column->addWidget(m_count);
     auto* body = new QHBoxLayout;
     body->setSpacing(12);
@@ -251,7 +264,7 @@ void YouTubeResultsView::rebuild()
                 row.widget->deleteLater();
         previous.clear();
     };
-    m_count->setVisible(!state.results.isEmpty());
+    fadeCount(!state.isLoading && !state.results.isEmpty());
     m_count->setText(l10n(QStringLiteral("youtubeSearch.resultsCount"), {{QStringLiteral("count"), QString::number(state.results.size())}}));
     if (state.isLoading) {
         dropUnused();
@@ -391,6 +404,23 @@ QCoro::Task<> YouTubeResultsView::refreshFollowed(QList<YouTubeSearchResult> cha
     }
     if (changed)
         Q_EMIT followingChanged();
+}
+
+void YouTubeResultsView::fadeCount(bool shown)
+{
+    if (shown == m_countShown)
+        return;
+    m_countShown = shown;
+    if (shown)
+        m_count->show();
+    auto* fade = new QPropertyAnimation(m_countFade, "opacity", m_count);
+    fade->setDuration(120);
+    fade->setEndValue(shown ? 1.0 : 0.0);
+    connect(fade, &QPropertyAnimation::finished, m_count, [this] {
+        if (!m_countShown)
+            m_count->hide();
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 } // namespace tarvo

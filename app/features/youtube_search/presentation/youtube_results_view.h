@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -111,6 +112,10 @@ private:
     QWidget* m_list = nullptr;
     QVBoxLayout* m_rows = nullptr;
     QLabel* m_count = nullptr;
+    // The count fades rather than goes, keeping its height so the list does not jump.
+    QGraphicsOpacityEffect* m_countFade = nullptr;
+    bool m_countShown = false;
+    void fadeCount(bool shown);
     std::shared_ptr<YouTubeExploreNotifier> m_explore;
     SearchFiltersBar* m_filters = nullptr;
     QWidget* m_detailHolder = nullptr;

@@ -8,6 +8,7 @@
 #include "features/youtube_search/presentation/sheet_following.h"
 #include "features/youtube_search/presentation/youtube_search_notifier.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -271,6 +272,30 @@ void YouTubeSearchSheet::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+// The window under the sheet is its barrier: a press there closes the sheet, and no pointer event
+// reaches it while the sheet is open. Other windows, such as a dialog a chosen channel opened,
+// keep their own clicks.
+bool YouTubeSearchSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+        break;
+    default:
+        return QDialog::eventFilter(watched, event);
+    }
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!target || !isVisible() || !parentWidget() || target->window() != parentWidget()->window())
+        return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress)
+        reject();
+    return true;
+}
+
 void YouTubeSearchSheet::choose(const QString& url, bool keepOpen)
 {
     const std::function<void(QString)> chosen = m_inputs.onChosen;
@@ -462,7 +487,11 @@ YouTubeSearchSheet* YouTubeSearchSheet::show(QWidget* context, QString words, In
 {
     auto* sheet = new YouTubeSearchSheet(std::move(words), std::move(inputs), context ? context->window() : nullptr);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setModal(true);
+    // Held by the barrier over its window rather than by the window system's modality, which would
+    // swallow the click outside that closes it.
+    sheet->setModal(false);
+    if (sheet->parentWidget())
+        qApp->installEventFilter(sheet);
     sheet->QDialog::show();
     sheet->m_field->setFocus(Qt::OtherFocusReason);
     sheet->m_field->setCursorPosition(int(sheet->m_field->text().size()));

@@ -241,10 +241,18 @@ void SourceSearchDownloadDialog::buildOrganisationOptions(QVBoxLayout* layout)
     m_createPlaylist->setObjectName(QStringLiteral("source-create-player-playlist"));
     m_playlistName = new QLineEdit(m_options);
     m_playlistName->setObjectName(QStringLiteral("source-player-playlist-name"));
+    const auto namedRow = [this, options](QLabel*& prefix, const char* key, QLineEdit* field) {
+        auto* row = new QHBoxLayout;
+        prefix = new QLabel(pickerText(key), m_options);
+        prefix->setBuddy(field);
+        row->addWidget(prefix);
+        row->addWidget(field, 1);
+        options->addLayout(row);
+    };
     options->addWidget(m_createFolder);
-    options->addWidget(m_folderName);
+    namedRow(m_folderPrefix, "folderPrefix", m_folderName);
     options->addWidget(m_createPlaylist);
-    options->addWidget(m_playlistName);
+    namedRow(m_playlistPrefix, "playlistPrefix", m_playlistName);
     layout->addWidget(m_options);
 
     bool createFolder = true;
@@ -1094,11 +1102,17 @@ void SourceSearchDownloadDialog::refresh()
         box->setChecked(m_tiktokOptions.*flag);
     const bool library = m_services.libraryAvailable;
     m_createFolder->setVisible(library);
+    // A channel, an author or a fixed collection names the folder itself; any other result is a
+    // search, and the folder takes the search's name.
+    const bool namedBySource = profileRoot || (m_rootResult && m_rootResult->kind == SourceKind::fixedCollection);
+    m_createFolder->setText(pickerText(namedBySource ? "createLibraryFolder" : "createLibraryFolderNamedAfterSearch"));
     m_folderName->setVisible(library && m_createFolder->isChecked());
+    m_folderPrefix->setVisible(m_folderName->isVisibleTo(m_options));
     const bool offersPlaylist = library && (!m_rootResult || SourceBrowseDownloadSubmission::offersPlayerPlaylist(
                                                      SourceBrowseSummary{m_rootResult->platform, m_rootResult->kind, {}, {}, {}}));
     m_createPlaylist->setVisible(offersPlaylist);
     m_playlistName->setVisible(offersPlaylist && m_createPlaylist->isChecked());
+    m_playlistPrefix->setVisible(m_playlistName->isVisibleTo(m_options));
 
     if (result) {
         const int loaded = profileRoot && controller() ? controller()->loadedEntryCountForScope(session->scope)

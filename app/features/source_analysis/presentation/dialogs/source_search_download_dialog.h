@@ -203,6 +203,9 @@ private:
     QWidget* m_tiktokOutputs = nullptr;
     QList<std::pair<QCheckBox*, bool TikTokDownloadOptions::*>> m_tiktokOutputChoices;
     QCheckBox* m_createFolder = nullptr;
+    // The words before each name field, shown with it.
+    QLabel* m_folderPrefix = nullptr;
+    QLabel* m_playlistPrefix = nullptr;
     QLineEdit* m_folderName = nullptr;
     QCheckBox* m_createPlaylist = nullptr;
     QLineEdit* m_playlistName = nullptr;
