@@ -8,6 +8,7 @@
 #include "support/scripted_download_queue.h"
 #include "support/temp_environment.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -108,7 +109,14 @@ TEST_F(DownloadsHistoryScreenTest, SearchNarrowsByTitleOrStatusWordAndAnEmptyQue
     for (QLabel* label : noResults->findChildren<QLabel*>())
         texts << label->text();
     EXPECT_TRUE(texts.contains(Localization::instance().tr(QStringLiteral("home.noResultsTitle")))) << texts.join('|').toStdString();
-    screen->searchField()->clear();
+    // The field's clear mark, shown only while there is text, empties it.
+    auto* clear = screen->searchField()->findChild<QAction*>(QStringLiteral("downloads-history-search-clear"));
+    ASSERT_TRUE(clear);
+    EXPECT_TRUE(clear->isVisible());
+    EXPECT_EQ(clear->toolTip(), Localization::instance().tr(QStringLiteral("home.clearSearch")));
+    clear->trigger();
+    EXPECT_TRUE(screen->searchField()->text().isEmpty());
+    EXPECT_FALSE(clear->isVisible());
     EXPECT_TRUE(noResults->isHidden());
 }
 

@@ -7,6 +7,7 @@
 #include "core/process/process_helper.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_detector.h"
+#include "core/utils/validators.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/domain/history/source_execution_item_view.h"
 #include "features/home/presentation/list/download_execution_row.h"
@@ -189,7 +190,7 @@ QCoro::Task<> DownloadListActions::openFileLocation(DownloadEntity download)
 
 QCoro::Task<> DownloadListActions::copyDownloadUrl(DownloadEntity download)
 {
-    QCoro::Task<> copying = copyToClipboard(download.browserUrl(), QStringLiteral("downloads.urlCopied"));
+    QCoro::Task<> copying = copyToClipboard(download.browserUrl(), QStringLiteral("downloads.urlCopied"), true);
     co_await copying;
 }
 
@@ -199,12 +200,21 @@ QCoro::Task<> DownloadListActions::copyDownloadFilePath(DownloadEntity download)
     co_await copying;
 }
 
-QCoro::Task<> DownloadListActions::copyToClipboard(QString text, QString copiedKey)
+QCoro::Task<> DownloadListActions::copyToClipboard(QString text, QString copiedKey, bool previewOnHome)
 {
     QPointer<DownloadListActions> self(this);
+    const QString copiedText = text;
     QCoro::Task<bool> copying = ClipboardService::setText(std::move(text));
     const bool copied = co_await copying;
-    if (!self || !mounted())
+    if (!self)
+        co_return;
+    // The preview belongs to home, not to this screen: it is shown even when the screen is gone.
+    if (copied && previewOnHome && m_homePreview) {
+        const QString normalized = Validators::normalizeDownloadableInput(copiedText);
+        if (Validators::isDownloadableUrl(normalized))
+            m_homePreview(normalized);
+    }
+    if (!mounted())
         co_return;
     if (copied)
         AppSnackBar::success(m_context, l10n(copiedKey));
