@@ -210,6 +210,8 @@ private:
     MemberPages m_memberPages;
     std::function<void(const DownloadEntity&, bool)> m_detail;
     std::function<void(const QString&)> m_homePreview;
+    // Which question the built-in dialog asks: about one download or about several.
+    bool m_askingAboutSeveral = false;
     std::function<QList<PlaylistLibraryItem>()> m_playlistItems;
     std::function<std::optional<QString>()> m_openPlaylistKey;
     DownloadItemMenuServices m_menu;
