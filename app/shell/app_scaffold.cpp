@@ -9,6 +9,7 @@
 #include "shell/studio_composition.h"
 
 #include "core/desktop/window_service.h"
+#include "core/widgets/app_icon.h"
 #include "core/services/due_work_wake.h"
 #include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
@@ -71,6 +72,7 @@
 #include <QElapsedTimer>
 #include <QDragEnterEvent>
 #include <QEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QMimeData>
 #include <QGuiApplication>
@@ -206,11 +208,23 @@ void AppScaffold::buildDropOverlay()
     m_dropOverlay->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_dropOverlay->setAttribute(Qt::WA_StyledBackground);
     auto* overlayColumn = new QVBoxLayout(m_dropOverlay);
-    m_dropCard = new QLabel(l10n(QStringLiteral("dragDrop.hint")), m_dropOverlay);
-    m_dropCard->setObjectName(QStringLiteral("drop-overlay-card"));
+    auto* card = new QFrame(m_dropOverlay);
+    card->setObjectName(QStringLiteral("drop-overlay-card"));
+    card->setMinimumSize(320, 160);
+    auto* cardColumn = new QVBoxLayout(card);
+    cardColumn->setSpacing(12);
+    cardColumn->addStretch(1);
+    m_dropIcon = new QLabel(card);
+    m_dropIcon->setObjectName(QStringLiteral("drop-overlay-icon"));
+    m_dropIcon->setAlignment(Qt::AlignCenter);
+    m_dropIcon->setFixedSize(48, 48);
+    cardColumn->addWidget(m_dropIcon, 0, Qt::AlignHCenter);
+    m_dropCard = new QLabel(l10n(QStringLiteral("dragDrop.hint")), card);
+    m_dropCard->setObjectName(QStringLiteral("drop-overlay-text"));
     m_dropCard->setAlignment(Qt::AlignCenter);
-    m_dropCard->setMinimumSize(320, 160);
-    overlayColumn->addWidget(m_dropCard, 0, Qt::AlignCenter);
+    cardColumn->addWidget(m_dropCard);
+    cardColumn->addStretch(1);
+    overlayColumn->addWidget(card, 0, Qt::AlignCenter);
     m_dropOverlay->hide();
 }
 
@@ -863,8 +877,10 @@ void AppScaffold::dragEnterEvent(QDragEnterEvent* event)
     fill.setAlphaF(0.12f);
     const QString accent = QColor::fromRgba(scheme.primary).name();
     m_dropOverlay->setStyleSheet(QStringLiteral("#drop-overlay { background: %1; } #drop-overlay-card { border: 2px solid %2;"
-                                                " color: %2; font-weight: 600; background: %3; border-radius: 12px; }")
+                                                " background: %3; border-radius: 12px; }"
+                                                " #drop-overlay-text { color: %2; font-weight: 600; background: transparent; }")
                                      .arg(fill.name(QColor::HexArgb), accent, QColor::fromRgba(scheme.surface).name()));
+    m_dropIcon->setPixmap(AppIcon::icon(QStringLiteral("download"), QColor::fromRgba(scheme.primary), 48).pixmap(48, 48));
     m_dropOverlay->setGeometry(rect());
     m_dropOverlay->raise();
     m_dropOverlay->show();

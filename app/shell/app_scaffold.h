@@ -170,6 +170,7 @@ private:
     bool m_windowBlurred = false;
     QWidget* m_dropOverlay = nullptr;
     QLabel* m_dropCard = nullptr;
+    QLabel* m_dropIcon = nullptr;
     HistoryDrawerWrapper* m_historyDrawer = nullptr;
     bool m_isHistoryDrawerOpen = false;
     std::shared_ptr<const RightPanelState> m_lastPanelState;

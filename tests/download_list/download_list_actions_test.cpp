@@ -8,7 +8,9 @@
 #include "support/scripted_download_queue.h"
 #include "support/shown_english_words.h"
 #include "support/temp_environment.h"
+#include "support/test_paths.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -279,3 +281,49 @@ TEST_F(DownloadListActionsTest, APostWithoutItsPageSaysSoInTheReadersLanguage)
 }
 
 } // namespace
+
+TEST_F(DownloadListActionsTest, TheDeletionQuestionNamesItsChoicesForOneDownloadOrSeveral)
+{
+    DownloadListActions own(recorder.queue(), &host);
+    const auto tr = [](const char* key) { return Localization::instance().tr(QString::fromLatin1(key)); };
+    struct Case {
+        const char* name;
+        QList<DownloadEntity> downloads;
+        QString keep;
+        QString remove;
+    };
+    const Case cases[] = {
+        {"one download", {completed(1, "one.mp4", true)}, tr("downloads.deleteRecordOnly"), tr("downloads.deleteFileAndRecord")},
+        {"several", {completed(2, "two.mp4", true), completed(3, "three.mp4", true)}, tr("batchOps.deleteConfirmKeepFiles"),
+         tr("batchOps.deleteConfirmDeleteFiles")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.deletes.clear();
+        bool done = false;
+        QCoro::Task<> asking = c.downloads.size() == 1 ? own.deleteDownload(c.downloads[0])
+                                                       : [](DownloadListActions& a, QList<DownloadEntity> d) -> QCoro::Task<> {
+                                                             QCoro::Task<bool> several = a.deleteDownloadsWithFileAwareness(std::move(d));
+                                                             co_await several;
+                                                         }(own, c.downloads);
+        QCoro::connect(std::move(asking), &host, [&done] { done = true; });
+        QDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            dialog = host.findChild<QDialog*>(QStringLiteral("download-delete-dialog"));
+            return dialog && dialog->isVisible();
+        }, 5000));
+        auto* keep = dialog->findChild<QPushButton*>(QStringLiteral("download-delete-keep-files"));
+        auto* remove = dialog->findChild<QPushButton*>(QStringLiteral("download-delete-files"));
+        ASSERT_TRUE(keep && remove);
+        EXPECT_EQ(keep->text(), c.keep);
+        EXPECT_EQ(remove->text(), c.remove);
+        QDir().mkpath(buildDir() + QStringLiteral("/screenshots/download_list"));
+        EXPECT_TRUE(dialog->grab().save(buildDir() + QStringLiteral("/screenshots/download_list/delete-question-%1.png")
+                                                        .arg(c.downloads.size())));
+        remove->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+        ASSERT_EQ(recorder.deletes.size(), 1);
+        EXPECT_TRUE(recorder.deletes[0].second) << "the files go too";
+        (void)QTest::qWaitFor([&] { return !host.findChild<QDialog*>(QStringLiteral("download-delete-dialog")); }, 5000);
+    }
+}

@@ -1,5 +1,6 @@
 #include "core/l10n/localization.h"
 #include "core/process/process_helper.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_state_view.h"
 #include "features/home/presentation/history/downloads_history_screen.h"
 #include "features/home/presentation/list/downloads_list.h"
@@ -7,10 +8,13 @@
 #include "support/await.h"
 #include "support/scripted_download_queue.h"
 #include "support/temp_environment.h"
+#include "support/test_paths.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -108,7 +112,14 @@ TEST_F(DownloadsHistoryScreenTest, SearchNarrowsByTitleOrStatusWordAndAnEmptyQue
     for (QLabel* label : noResults->findChildren<QLabel*>())
         texts << label->text();
     EXPECT_TRUE(texts.contains(Localization::instance().tr(QStringLiteral("home.noResultsTitle")))) << texts.join('|').toStdString();
-    screen->searchField()->clear();
+    // The field's clear mark, shown only while there is text, empties it.
+    auto* clear = screen->searchField()->findChild<QAction*>(QStringLiteral("downloads-history-search-clear"));
+    ASSERT_TRUE(clear);
+    EXPECT_TRUE(clear->isVisible());
+    EXPECT_EQ(clear->toolTip(), Localization::instance().tr(QStringLiteral("home.clearSearch")));
+    clear->trigger();
+    EXPECT_TRUE(screen->searchField()->text().isEmpty());
+    EXPECT_FALSE(clear->isVisible());
     EXPECT_TRUE(noResults->isHidden());
 }
 
@@ -149,3 +160,29 @@ TEST_F(DownloadsHistoryScreenTest, ClearingCountsTheQueueNotTheFilteredList)
 }
 
 } // namespace
+
+// PNGs of the screen with a search typed, light, dark and right to left, under the build folder
+// (screenshots/downloads_history), for a person to look at.
+TEST_F(DownloadsHistoryScreenTest, PngsOfTheSearchFieldLightDarkAndRightToLeft)
+{
+    const QString folder = buildDir() + QStringLiteral("/screenshots/downloads_history");
+    QDir().mkpath(folder);
+    const struct {
+        const char* name;
+        bool dark;
+        Qt::LayoutDirection direction;
+    } looks[] = {{"light", false, Qt::LeftToRight}, {"dark", true, Qt::LeftToRight}, {"rtl", false, Qt::RightToLeft}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QGuiApplication::setLayoutDirection(look.direction);
+        auto screen = make();
+        screen->resize(900, 420);
+        screen->setDownloads({download(1, DownloadStatus::completed, "Morning talk"), download(2, DownloadStatus::failed, "Evening")});
+        screen->searchField()->setText(QStringLiteral("talk"));
+        screen->show();
+        EXPECT_TRUE(screen->grab().save(folder + QStringLiteral("/%1.png").arg(look.name)));
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+}

@@ -10,7 +10,9 @@
 #include "support/await.h"
 
 #include <QDir>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QWidget>
 
@@ -153,3 +155,37 @@ TEST_F(HomeListOverTheQueue, EachRoadReachesItsPartAndNoneOnceTheQueueIsGone)
 }
 
 } // namespace
+
+TEST_F(HomeListOverTheQueue, CopyingARowsPageUrlPreviewsItOnHome)
+{
+    const DownloadEntity stored = createWithStatus(DownloadStatus::completed, QStringLiteral("copied.mp4"));
+    makeHolder();
+    QWidget host;
+    DownloadListActions actions(homeDownloadListQueue(holder), &host);
+    QStringList previewed;
+    actions.setHomePreview([&](const QString& url) { previewed << url; });
+
+    struct Copy {
+        const char* name;
+        QString url;
+        QString sourceUrl;
+        QString preview; // empty: nothing is previewed
+    };
+    const Copy copies[] = {
+        {"the page it came from, trimmed", QStringLiteral("https://cdn.example.org/v.mp4"),
+         QStringLiteral("  https://vimeo.com/76979871 "), QStringLiteral("https://vimeo.com/76979871")},
+        {"its own address when it has no page", QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk"), {},
+         QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk")},
+        {"text that is no link is copied but not previewed", QStringLiteral("not a link"), {}, {}},
+    };
+    for (const Copy& c : copies) {
+        SCOPED_TRACE(c.name);
+        previewed.clear();
+        DownloadEntity download = stored;
+        download.url = c.url;
+        download.sourceUrl = c.sourceUrl;
+        awaitTask(actions.copyDownloadUrl(download));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), download.browserUrl());
+        EXPECT_EQ(previewed, c.preview.isEmpty() ? QStringList{} : QStringList{c.preview});
+    }
+}

@@ -29,11 +29,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -455,3 +457,43 @@ TEST_F(LiveSwitch, AfterALiveSwitchToArabicTheHeaderAndTheListsBarsSpeakArabic)
 }
 
 } // namespace
+
+// A link dragged over the window shows the drop card: the download icon above the hint, in the
+// accent colour, light, dark and in Arabic; PNGs of each for a person to look at.
+TEST_F(LiveSwitch, TheDropCardShowsTheDownloadIconAboveTheHint)
+{
+    useBrand(Brand::tarvo);
+    PreferencesStore::instance()->remove(QStringLiteral("settings_theme_mode"));
+    PreferencesStore::instance()->remove(QStringLiteral("locale"));
+    ProviderContainer container;
+    Window w(container, Brand::tarvo);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+    QMimeData link;
+    link.setText(QStringLiteral("https://media.test/clip"));
+    const auto dragOver = [&](const QString& name) {
+        QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &link, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.shell, &enter);
+        auto* overlay = w.shell->findChild<QWidget*>(QStringLiteral("drop-overlay"));
+        auto* icon = w.shell->findChild<QLabel*>(QStringLiteral("drop-overlay-icon"));
+        auto* text = w.shell->findChild<QLabel*>(QStringLiteral("drop-overlay-text"));
+        ASSERT_TRUE(overlay && icon && text);
+        EXPECT_TRUE(overlay->isVisible());
+        EXPECT_EQ(icon->size(), QSize(48, 48));
+        EXPECT_FALSE(icon->pixmap().isNull());
+        EXPECT_EQ(text->text(), Localization::instance().tr(QStringLiteral("dragDrop.hint")));
+        EXPECT_LT(icon->mapTo(w.shell, QPoint(0, icon->height())).y(), text->mapTo(w.shell, QPoint()).y()) << "the icon sits above";
+        EXPECT_TRUE(w.window.grab().save(folder() + QStringLiteral("/drop-%1.png").arg(name)));
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(w.shell, &leave);
+        EXPECT_FALSE(overlay->isVisible());
+    };
+    dragOver(QStringLiteral("light"));
+    QSignalSpy restyled(w.shell, &AppScaffold::chromeRebuilt);
+    railButton(*w.shell, QStringLiteral("rail_theme_toggle"))->click();
+    ASSERT_TRUE(restyled.wait(10000));
+    dragOver(QStringLiteral("dark"));
+    QSignalSpy rebuilt(w.shell, &AppScaffold::chromeRebuilt);
+    ASSERT_TRUE(Localization::instance().setLanguage(QStringLiteral("ar"), PreferencesStore::instance().get()));
+    ASSERT_TRUE(rebuilt.wait(10000));
+    dragOver(QStringLiteral("arabic"));
+}

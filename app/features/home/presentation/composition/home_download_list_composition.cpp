@@ -9,6 +9,7 @@
 #include "features/home/presentation/download_manager/download_manager_panel.h"
 #include "features/home/presentation/download_manager/download_manager_rules.h"
 #include "features/home/presentation/header/download_login_providers.h"
+#include "features/home/presentation/history/clipboard_radar_notifier.h"
 #include "features/home/presentation/history/download_history_providers.h"
 #include "features/home/presentation/history/download_history_query_provider.h"
 #include "features/home/presentation/history/downloads_history_screen.h"
@@ -19,6 +20,7 @@
 #include "features/home/presentation/list/download_list_toolbar.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
+#include "features/home/presentation/providers/home_data_providers.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 
 #include <QPointer>
@@ -109,6 +111,17 @@ void followViewMode(ProviderContainer& container, DownloadsList& list, DownloadV
         target->setViewMode(mode);
         if (const auto holder = weak.lock())
             QCoro::connect(holder->updateDownloadsViewMode(mode), holder.get(), [] {});
+    });
+}
+
+// A row URL the user copies previews in the home header's clipboard radar, which the shell holds
+// for as long as the container lives.
+void previewCopiesOnHome(ProviderContainer& container, DownloadListActions& actions)
+{
+    std::weak_ptr<ClipboardRadarNotifier> radar = container.readShared(clipboardRadarProvider);
+    actions.setHomePreview([radar](const QString& url) {
+        if (const auto holder = radar.lock())
+            holder->previewUrl(url);
     });
 }
 
@@ -204,6 +217,7 @@ void composeHomeDownloadList(ProviderContainer& container, HomeScreen& screen, c
                                     const auto* panel = home ? home->findChild<DownloadManagerPanel*>() : nullptr;
                                     return panel ? panel->openPlaylistKey() : std::nullopt;
                                 });
+    previewCopiesOnHome(container, *actions);
     attachDownloadListActions(*list, *actions);
     attachSignIn(container, hooks, *actions, &screen, list);
     DownloadHistoryController& history = container.read(downloadHistoryControllerProvider);
@@ -259,6 +273,7 @@ QWidget* createDownloadsHistoryScreen(ProviderContainer& container, const HomeDo
     deps.filter = filter;
     auto* screen = new DownloadsHistoryScreen(std::move(deps), parent);
     screen->actions()->setMenuServices(menuServicesOf(hooks));
+    previewCopiesOnHome(container, *screen->actions());
     attachSignIn(container, hooks, *screen->actions(), screen, nullptr);
     screen->list()->setProgressRegistry(&container.read(downloadProgressRegistryProvider));
     // The shared filter narrows and orders the queue's downloads; the export takes them all.

@@ -14,6 +14,7 @@
 #include "features/home/presentation/list/download_list_toolbar.h"
 #include "features/home/presentation/list/downloads_list.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -118,7 +119,20 @@ DownloadsHistoryScreen::DownloadsHistoryScreen(Dependencies dependencies, QWidge
     m_search->setObjectName(QStringLiteral("downloads-history-search"));
     m_search->setPlaceholderText(l10n(QStringLiteral("home.searchPlaceholder")));
     m_search->setAccessibleName(l10n(QStringLiteral("home.searchPlaceholder")));
-    m_search->setClearButtonEnabled(true);
+    {
+        const QColor ink = palette().color(QPalette::PlaceholderText);
+        m_search->addAction(AppIcon::icon(QStringLiteral("search"), ink, 18), QLineEdit::LeadingPosition);
+        // A clear mark of its own rather than the field's built-in one: it carries its words for the
+        // pointer and the screen reader.
+        QAction* clear = m_search->addAction(AppIcon::icon(QStringLiteral("close"), ink, 16), QLineEdit::TrailingPosition);
+        clear->setObjectName(QStringLiteral("downloads-history-search-clear"));
+        clear->setToolTip(l10n(QStringLiteral("home.clearSearch")));
+        clear->setText(clear->toolTip());
+        clear->setVisible(false);
+        QLineEdit* field = m_search;
+        connect(clear, &QAction::triggered, field, [field] { field->clear(); });
+        connect(field, &QLineEdit::textChanged, clear, [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
+    }
     column->addWidget(m_search);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_searchText = text.trimmed().toLower();

@@ -7,6 +7,9 @@
 #include "core/process/process_helper.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_detector.h"
+#include "core/utils/validators.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/domain/history/source_execution_item_view.h"
 #include "features/home/presentation/list/download_execution_row.h"
@@ -66,6 +69,14 @@ QCoro::Task<std::optional<bool>> askInDialog(QPointer<QWidget> context, QString 
     QPushButton* cancel = buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);
     QPushButton* keep = buttons->addButton(keepLabel, QDialogButtonBox::AcceptRole);
     QPushButton* remove = buttons->addButton(deleteLabel, QDialogButtonBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("download-delete-files"));
+    keep->setObjectName(QStringLiteral("download-delete-keep-files"));
+    // The choice that removes files from the disk is filled in the error colour.
+    {
+        const AppColorScheme& scheme = AppColors::colorScheme(AppTheme::installed().brightness, false);
+        remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; padding: 6px 14px; }")
+                                  .arg(QColor::fromRgba(scheme.error).name(), QColor::fromRgba(scheme.onError).name()));
+    }
     cancel->setDefault(true);
     column->addWidget(buttons);
     auto answer = std::make_shared<std::optional<bool>>();
@@ -97,8 +108,10 @@ DownloadListActions::DownloadListActions(DownloadListQueue queue, QWidget* conte
     : QObject(context), m_queue(std::move(queue)), m_context(context)
 {
     askDeleteFiles = [this](QString title, QString message) {
-        return askInDialog(m_context, title, message, l10n(QStringLiteral("downloads.deleteRecordOnly")),
-                           l10n(QStringLiteral("downloads.deleteFileAndRecord")));
+        const bool several = m_askingAboutSeveral;
+        return askInDialog(m_context, title, message,
+                           l10n(several ? QStringLiteral("batchOps.deleteConfirmKeepFiles") : QStringLiteral("downloads.deleteRecordOnly")),
+                           l10n(several ? QStringLiteral("batchOps.deleteConfirmDeleteFiles") : QStringLiteral("downloads.deleteFileAndRecord")));
     };
 }
 
@@ -189,7 +202,7 @@ QCoro::Task<> DownloadListActions::openFileLocation(DownloadEntity download)
 
 QCoro::Task<> DownloadListActions::copyDownloadUrl(DownloadEntity download)
 {
-    QCoro::Task<> copying = copyToClipboard(download.browserUrl(), QStringLiteral("downloads.urlCopied"));
+    QCoro::Task<> copying = copyToClipboard(download.browserUrl(), QStringLiteral("downloads.urlCopied"), true);
     co_await copying;
 }
 
@@ -199,12 +212,21 @@ QCoro::Task<> DownloadListActions::copyDownloadFilePath(DownloadEntity download)
     co_await copying;
 }
 
-QCoro::Task<> DownloadListActions::copyToClipboard(QString text, QString copiedKey)
+QCoro::Task<> DownloadListActions::copyToClipboard(QString text, QString copiedKey, bool previewOnHome)
 {
     QPointer<DownloadListActions> self(this);
+    const QString copiedText = text;
     QCoro::Task<bool> copying = ClipboardService::setText(std::move(text));
     const bool copied = co_await copying;
-    if (!self || !mounted())
+    if (!self)
+        co_return;
+    // The preview belongs to home, not to this screen: it is shown even when the screen is gone.
+    if (copied && previewOnHome && m_homePreview) {
+        const QString normalized = Validators::normalizeDownloadableInput(copiedText);
+        if (Validators::isDownloadableUrl(normalized))
+            m_homePreview(normalized);
+    }
+    if (!mounted())
         co_return;
     if (copied)
         AppSnackBar::success(m_context, l10n(copiedKey));
@@ -351,6 +373,7 @@ QCoro::Task<> DownloadListActions::deleteDownload(DownloadEntity download)
         stageHistoryDeletion({download});
         co_return;
     }
+    m_askingAboutSeveral = false;
     QCoro::Task<std::optional<bool>> ask =
         askDeleteFiles(l10n(QStringLiteral("downloads.deleteDialogTitle")),
                        l10n(QStringLiteral("downloads.deleteDialogMessage"), {{QStringLiteral("filename"), download.filename}}));
@@ -379,6 +402,7 @@ QCoro::Task<bool> DownloadListActions::deleteDownloadsWithFileAwareness(QList<Do
         stageHistoryDeletion(downloads, std::move(onUndone));
         co_return true;
     }
+    m_askingAboutSeveral = true;
     QCoro::Task<std::optional<bool>> ask =
         askDeleteFiles(l10n(QStringLiteral("batchOps.deleteConfirmTitle"), {{QStringLiteral("count"), QString::number(downloads.size())}}),
                        l10n(QStringLiteral("batchOps.deleteConfirmBody")));

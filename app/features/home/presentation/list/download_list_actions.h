@@ -100,6 +100,9 @@ public:
         m_openPlaylistKey = std::move(openKey);
     }
     void setUndoWindow(std::chrono::milliseconds window) { m_undoWindow = window; }
+    // Where a copied page URL is previewed on home, whether or not automatic clipboard detection
+    // is on: the copy itself is the user's choice to look at that link.
+    void setHomePreview(std::function<void(const QString& url)> preview) { m_homePreview = std::move(preview); }
     // Off where the caller reports what a deletion kept in its own terms (an execution's items):
     // two warnings of the same deletion would show at once.
     void setReportsPartialDeletion(bool reports) { m_reportsPartialDeletion = reports; }
@@ -189,7 +192,7 @@ Q_SIGNALS:
 
 private:
     // Puts the text on the clipboard and says so, or says that the clipboard could not take it.
-    QCoro::Task<> copyToClipboard(QString text, QString copiedKey);
+    QCoro::Task<> copyToClipboard(QString text, QString copiedKey, bool previewOnHome = false);
     // Whether the file is there; when not, the download is marked missing and the user told.
     QCoro::Task<bool> filePresent(DownloadEntity download, QString path);
     // Hands the download's file to open when it is still there.
@@ -206,6 +209,9 @@ private:
     std::function<QCoro::Task<>()> m_historyRefresh;
     MemberPages m_memberPages;
     std::function<void(const DownloadEntity&, bool)> m_detail;
+    std::function<void(const QString&)> m_homePreview;
+    // Which question the built-in dialog asks: about one download or about several.
+    bool m_askingAboutSeveral = false;
     std::function<QList<PlaylistLibraryItem>()> m_playlistItems;
     std::function<std::optional<QString>()> m_openPlaylistKey;
     DownloadItemMenuServices m_menu;
