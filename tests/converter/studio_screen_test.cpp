@@ -372,6 +372,7 @@ TEST_F(StudioScreenTest, APresetIsSavedAppliedAndRemovedFromTheBarAndTheNameFiel
     ASSERT_TRUE(QTest::qWaitFor([&] { return (ask = screen->findChild<QDialog*>(QStringLiteral("studio-preset-name-dialog"))) && ask->isVisible(); }));
     auto* field = ask->findChild<QLineEdit*>();
     EXPECT_EQ(field->placeholderText(), l10n(QStringLiteral("converter.studio.preset.nameHint")));
+    EXPECT_EQ(field->accessibleName(), field->placeholderText());
     QTest::keyClicks(field, QStringLiteral(" Double "));
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return presets->presetsOf(QStringLiteral("speed")).size() == 1; }));
@@ -407,6 +408,7 @@ TEST_F(StudioScreenTest, APresetIsSavedAppliedAndRemovedFromTheBarAndTheNameFiel
     auto* name = screen->findChild<QLineEdit*>(QStringLiteral("studio-output-name"));
     ASSERT_TRUE(name);
     EXPECT_EQ(name->placeholderText(), l10n(QStringLiteral("converter.studio.output.nameHint")));
+    EXPECT_EQ(name->accessibleName(), name->placeholderText());
     QTest::keyClicks(name, QStringLiteral("my result"));
     EXPECT_EQ(outputName->value(), QStringLiteral("my result"));
     screen->findChild<QPushButton*>(QStringLiteral("studio-process"))->click();
@@ -921,6 +923,9 @@ TEST_F(StudioScreenTest, TheResizePreviewAsksForOneStillPerFileAndDrawsEachFillF
 // The subtitle tool's add-track dialog as it stands open over the panel.
 StudioAddTrackDialog* openAddTrackDialogByClick(StudioSubtitlePanel* panel)
 {
+    // A click lands only once the freshly shown panel has given the button its height.
+    if (!QTest::qWaitFor([&] { return panel->addTrackButton()->height() > 0; }, 5000))
+        return nullptr;
     QTest::mouseClick(panel->addTrackButton(), Qt::LeftButton);
     for (auto* dialog : panel->findChildren<StudioAddTrackDialog*>())
         if (dialog->isVisible())

@@ -405,6 +405,7 @@ QWidget* StudioScreen::buildProcessView()
     m_outputName = new QLineEdit(content);
     m_outputName->setObjectName(QStringLiteral("studio-output-name"));
     m_outputName->setPlaceholderText(studioText(QStringLiteral("output.nameHint")));
+    m_outputName->setAccessibleName(m_outputName->placeholderText());
     if (m_options.workspace.outputName)
         m_outputName->setText(m_options.workspace.outputName->value());
     column->addWidget(m_outputName);
@@ -839,6 +840,7 @@ QCoro::Task<std::optional<QString>> StudioScreen::askPresetName()
     column->addWidget(title);
     auto* field = new QLineEdit(dialog);
     field->setPlaceholderText(studioText(QStringLiteral("preset.nameHint")));
+    field->setAccessibleName(field->placeholderText());
     column->addWidget(field);
     auto* buttons = new QDialogButtonBox(dialog);
     QPushButton* cancel = buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);
