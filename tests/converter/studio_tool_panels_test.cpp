@@ -340,6 +340,17 @@ TEST_F(ToolPanelsTest, TheSoundPanelsSayTheirEngineLoudnessGainAndSilencesAndRes
     volume.gainSlider()->setValue(volume.gainSlider()->maximum());
     volume.gainSlider()->setValue(0);
     EXPECT_EQ(gains, (QList<double>{20, -20}));
+    // Mute is offered only where there is a picture to keep.
+    auto* modes = volume.findChild<StudioPanelKit::Segmented*>(QStringLiteral("volume-mode"));
+    ASSERT_TRUE(modes);
+    for (const bool audioOnly : {true, false}) {
+        volume.setValues({StudioVolumeMode::normalize, -16, 6, std::nullopt, false, audioOnly});
+        EXPECT_EQ(modes->cell(2)->text(), l10n(QStringLiteral("converter.panels.volume.mute")));
+        EXPECT_EQ(modes->cell(2)->isVisible(), !audioOnly) << audioOnly;
+        EXPECT_TRUE(modes->cell(0)->isVisible());
+        if (audioOnly)
+            volume.grab().save(test::buildDir() + QStringLiteral("/screenshots/studio/volume-sound-file.png"));
+    }
     QStringList lines;
     for (double db : {6.0, 0.0, -0.5, 20.0})
         lines << StudioVolumePanel::gainText(db);
