@@ -766,7 +766,14 @@ void StudioScreen::showLog(const ConversionJob& job)
     const int height = frame ? int(frame->height() * 0.82) : 600;
     const int width = frame ? std::min(720, frame->width() - 48) : 720;
     dialog->setMaximumSize(std::max(320, width), std::max(240, height));
-    dialog->resize(std::max(320, width), empty ? dialog->sizeHint().height() : std::max(240, height));
+    int wanted = dialog->sizeHint().height();
+    if (auto* text = dialog->findChild<QPlainTextEdit*>(QStringLiteral("studio-log-text"))) {
+        // A short log takes only its lines' height; a long one fills the bound and scrolls.
+        const int lines = text->document()->blockCount();
+        const int textHeight = lines * text->fontMetrics().lineSpacing() + 2 * int(text->document()->documentMargin()) + 2 * text->frameWidth();
+        wanted = wanted - text->sizeHint().height() + textHeight;
+    }
+    dialog->resize(std::max(320, width), std::clamp(wanted, 240, std::max(240, height)));
     dialog->open();
 }
 
