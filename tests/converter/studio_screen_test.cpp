@@ -372,6 +372,7 @@ TEST_F(StudioScreenTest, APresetIsSavedAppliedAndRemovedFromTheBarAndTheNameFiel
     ASSERT_TRUE(QTest::qWaitFor([&] { return (ask = screen->findChild<QDialog*>(QStringLiteral("studio-preset-name-dialog"))) && ask->isVisible(); }));
     auto* field = ask->findChild<QLineEdit*>();
     EXPECT_EQ(field->placeholderText(), l10n(QStringLiteral("converter.studio.preset.nameHint")));
+    EXPECT_EQ(field->accessibleName(), field->placeholderText());
     QTest::keyClicks(field, QStringLiteral(" Double "));
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return presets->presetsOf(QStringLiteral("speed")).size() == 1; }));
@@ -407,6 +408,7 @@ TEST_F(StudioScreenTest, APresetIsSavedAppliedAndRemovedFromTheBarAndTheNameFiel
     auto* name = screen->findChild<QLineEdit*>(QStringLiteral("studio-output-name"));
     ASSERT_TRUE(name);
     EXPECT_EQ(name->placeholderText(), l10n(QStringLiteral("converter.studio.output.nameHint")));
+    EXPECT_EQ(name->accessibleName(), name->placeholderText());
     QTest::keyClicks(name, QStringLiteral("my result"));
     EXPECT_EQ(outputName->value(), QStringLiteral("my result"));
     screen->findChild<QPushButton*>(QStringLiteral("studio-process"))->click();
@@ -546,9 +548,14 @@ TEST_F(StudioScreenTest, TheMergePanelShowsWhatItsListAllows)
 // button, a real one its lines with the button.
 TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
 {
-    QHash<QString, QString> logs{{QStringLiteral("blank"), QStringLiteral("\n  \n\t\n")}, {QStringLiteral("real"), QStringLiteral("frame=1\nframe=2")}};
+    QStringList many;
+    for (int i = 0; i < 300; ++i)
+        many << QStringLiteral("frame=%1").arg(i);
+    QHash<QString, QString> logs{{QStringLiteral("blank"), QStringLiteral("\n  \n\t\n")},
+                                 {QStringLiteral("real"), QStringLiteral("frame=1\nframe=2")},
+                                 {QStringLiteral("long"), many.join(QLatin1Char('\n'))}};
     jobLog = [logs](const QString& id) -> std::optional<QString> { return logs.value(id); };
-    for (const QString& id : {QStringLiteral("blank"), QStringLiteral("real")}) {
+    for (const QString& id : {QStringLiteral("long"), QStringLiteral("blank"), QStringLiteral("real")}) {
         ConversionJob job;
         job.id = id;
         job.inputPath = env.path(QStringLiteral("in.mp4"));
@@ -556,17 +563,18 @@ TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
         job.outputPath = env.path(id + QStringLiteral(".mp3"));
         job.outputFilename = id + QStringLiteral(".mp3");
         job.config.outputFormat = OutputFormat::mp3;
-        job.createdAt = QDateTime::currentDateTime().addSecs(id == QLatin1String("real") ? -60 : -120);
+        job.createdAt = QDateTime::currentDateTime().addSecs(id == QLatin1String("real") ? -60 : id == QLatin1String("blank") ? -120 : -180);
         db::insertConversionJob(*database, job.toInsert()).waitForFinished();
         db::updateConversionJobStatus(*database, job.id, conversionStatusName(ConversionStatus::failed), QStringLiteral("x")).waitForFinished();
     }
     openStudio();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleTiles(screen.get()).size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleTiles(screen.get()).size() == 3; }));
     struct Case {
         int tile;
         bool empty;
     };
-    for (const Case c : {Case{1, true}, Case{0, false}}) {
+    QList<int> heights;
+    for (const Case c : {Case{1, true}, Case{0, false}, Case{2, false}}) {
         SCOPED_TRACE(c.tile);
         QPushButton* log = nullptr;
         for (QPushButton* b : visibleTiles(screen.get()).at(c.tile)->findChildren<QPushButton*>())
@@ -578,11 +586,17 @@ TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
         ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = screen->findChild<QDialog*>(QStringLiteral("studio-log-dialog"))) && dialog->isVisible(); }));
         EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("studio-log-empty")) != nullptr, c.empty);
         EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("studio-log-copy")) != nullptr, !c.empty);
-        if (!c.empty) {
+        if (c.tile == 0) {
             EXPECT_EQ(dialog->findChild<QPlainTextEdit*>(QStringLiteral("studio-log-text"))->toPlainText(), QStringLiteral("frame=1\nframe=2"));
         }
+        heights << dialog->height();
+        // A long log fills the bound and scrolls; a short one shrinks to its lines.
+        if (c.tile == 2) {
+            EXPECT_EQ(dialog->height(), dialog->maximumHeight());
+            EXPECT_LT(heights[1], dialog->height());
+        }
         QDir().mkpath(buildDir() + QStringLiteral("/screenshots/studio"));
-        dialog->grab().save(buildDir() + QStringLiteral("/screenshots/studio/log-%1.png").arg(c.empty ? QStringLiteral("empty") : QStringLiteral("lines")));
+        dialog->grab().save(buildDir() + QStringLiteral("/screenshots/studio/log-%1.png").arg(c.empty ? QStringLiteral("empty") : c.tile == 0 ? QStringLiteral("lines") : QStringLiteral("long")));
         dialog->findChild<QToolButton*>(QStringLiteral("studio-log-cross"))->click();
         QPointer<QDialog> gone = dialog;
         ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }));
@@ -921,6 +935,9 @@ TEST_F(StudioScreenTest, TheResizePreviewAsksForOneStillPerFileAndDrawsEachFillF
 // The subtitle tool's add-track dialog as it stands open over the panel.
 StudioAddTrackDialog* openAddTrackDialogByClick(StudioSubtitlePanel* panel)
 {
+    // A click lands only once the freshly shown panel has given the button its height.
+    if (!QTest::qWaitFor([&] { return panel->addTrackButton()->height() > 0; }, 5000))
+        return nullptr;
     QTest::mouseClick(panel->addTrackButton(), Qt::LeftButton);
     for (auto* dialog : panel->findChildren<StudioAddTrackDialog*>())
         if (dialog->isVisible())

@@ -1,15 +1,19 @@
 // The tools' panels on the studio's kit: what each shows for the values it is given and what a
 // click reports, the studio's value deciding what stands chosen.
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "features/converter/presentation/kit/studio_panel_kit.h"
 #include "features/converter/presentation/widgets/studio_audio_panels.h"
 #include "features/converter/presentation/widgets/studio_compress_panel.h"
 #include "features/converter/presentation/widgets/studio_convert_panel.h"
 #include "features/converter/presentation/widgets/studio_frames_panels.h"
 #include "support/temp_environment.h"
+#include "support/test_paths.h"
 #include "features/converter/presentation/widgets/studio_transform_panels.h"
 #include "features/converter/presentation/widgets/studio_trim_panel.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -85,6 +89,38 @@ TEST_F(ToolPanelsTest, TheCompressTargetScaleAndItsChipsFollowTheSourceSize)
     EXPECT_EQ(StudioCompressPanel::mbText(20), QStringLiteral("20"));
     EXPECT_EQ(StudioCompressPanel::mbText(4), QStringLiteral("4.0"));
     EXPECT_EQ(StudioCompressPanel::mbText(57.3 / 4), QStringLiteral("14"));
+}
+
+TEST_F(ToolPanelsTest, ASoundFileChoosesItsAudioQualityWhereAVideoChoosesItsCompression)
+{
+    struct Case {
+        bool audioOnly;
+        const char* label;
+        const char* caption;
+    };
+    for (const Case& c : {Case{true, "converter.panels.compress.audioQuality", "converter.panels.compress.audioCaption.strong"},
+                          Case{false, "converter.panels.compress.compression", "converter.panels.compress.caption.strong"}}) {
+        StudioCompressPanel panel({});
+        panel.setValues({c.audioOnly, StudioCompressLevel::strong, ResolutionOption::original, false, StudioCompressMode::quality, true, 20, 4,
+                         std::nullopt});
+        EXPECT_EQ(panel.levelRow()->label(), l10n(QString::fromLatin1(c.label))) << c.audioOnly;
+        EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("compress-level-caption"))->text(), l10n(QString::fromLatin1(c.caption))) << c.audioOnly;
+        EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("compress-h265"))->isVisibleTo(&panel), !c.audioOnly);
+    }
+    // How a sound file's panel reads, in light, dark and Arabic.
+    const QString folder = test::buildDir() + QStringLiteral("/screenshots/studio");
+    QDir().mkpath(folder);
+    for (const auto& [name, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true}, std::tuple{"arabic", "ar", false}}) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        AppTheme::install(*static_cast<QApplication*>(QCoreApplication::instance()), dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        StudioCompressPanel panel({});
+        panel.setLayoutDirection(QLatin1String(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        panel.setValues({true, StudioCompressLevel::balanced, ResolutionOption::original, false, StudioCompressMode::quality, true, 20, 4, 123456});
+        panel.resize(600, panel.sizeHint().height());
+        panel.grab().save(folder + QStringLiteral("/compress-sound-file-") + QLatin1String(name) + QStringLiteral(".png"));
+    }
+    AppTheme::install(*static_cast<QApplication*>(QCoreApplication::instance()), AppTheme::lightTheme());
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }
 
 TEST_F(ToolPanelsTest, TheCropRatioChipsActOnceAndTheLoopCaptionGivesTheResultsLength)
@@ -304,6 +340,17 @@ TEST_F(ToolPanelsTest, TheSoundPanelsSayTheirEngineLoudnessGainAndSilencesAndRes
     volume.gainSlider()->setValue(volume.gainSlider()->maximum());
     volume.gainSlider()->setValue(0);
     EXPECT_EQ(gains, (QList<double>{20, -20}));
+    // Mute is offered only where there is a picture to keep.
+    auto* modes = volume.findChild<StudioPanelKit::Segmented*>(QStringLiteral("volume-mode"));
+    ASSERT_TRUE(modes);
+    for (const bool audioOnly : {true, false}) {
+        volume.setValues({StudioVolumeMode::normalize, -16, 6, std::nullopt, false, audioOnly});
+        EXPECT_EQ(modes->cell(2)->text(), l10n(QStringLiteral("converter.panels.volume.mute")));
+        EXPECT_EQ(modes->cell(2)->isVisible(), !audioOnly) << audioOnly;
+        EXPECT_TRUE(modes->cell(0)->isVisible());
+        if (audioOnly)
+            volume.grab().save(test::buildDir() + QStringLiteral("/screenshots/studio/volume-sound-file.png"));
+    }
     QStringList lines;
     for (double db : {6.0, 0.0, -0.5, 20.0})
         lines << StudioVolumePanel::gainText(db);

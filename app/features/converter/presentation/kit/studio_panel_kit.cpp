@@ -196,6 +196,16 @@ ConfigRow::ConfigRow(const QString& label, QWidget* control, const QString& capt
     arrange(width());
 }
 
+void ConfigRow::setLabel(const QString& label)
+{
+    m_label->setText(label);
+}
+
+QString ConfigRow::label() const
+{
+    return m_label->text();
+}
+
 int ConfigRow::captionLines(const QString& caption, double textScale, Qt::LayoutDirection direction)
 {
     if (caption.isEmpty())

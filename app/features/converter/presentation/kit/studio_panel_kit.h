@@ -126,6 +126,8 @@ public:
     static Arrangement arrangementFor(int width, const QString& caption, double textScale, Qt::LayoutDirection direction);
 
     void setTextScale(double scale);
+    void setLabel(const QString& label);
+    QString label() const;
     Arrangement arrangement() const { return m_arrangement; }
     QWidget* control() const { return m_control; }
     QLabel* captionLabel() const { return m_caption; }

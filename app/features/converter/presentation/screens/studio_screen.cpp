@@ -405,6 +405,7 @@ QWidget* StudioScreen::buildProcessView()
     m_outputName = new QLineEdit(content);
     m_outputName->setObjectName(QStringLiteral("studio-output-name"));
     m_outputName->setPlaceholderText(studioText(QStringLiteral("output.nameHint")));
+    m_outputName->setAccessibleName(m_outputName->placeholderText());
     if (m_options.workspace.outputName)
         m_outputName->setText(m_options.workspace.outputName->value());
     column->addWidget(m_outputName);
@@ -765,7 +766,14 @@ void StudioScreen::showLog(const ConversionJob& job)
     const int height = frame ? int(frame->height() * 0.82) : 600;
     const int width = frame ? std::min(720, frame->width() - 48) : 720;
     dialog->setMaximumSize(std::max(320, width), std::max(240, height));
-    dialog->resize(std::max(320, width), empty ? dialog->sizeHint().height() : std::max(240, height));
+    int wanted = dialog->sizeHint().height();
+    if (auto* text = dialog->findChild<QPlainTextEdit*>(QStringLiteral("studio-log-text"))) {
+        // A short log takes only its lines' height; a long one fills the bound and scrolls.
+        const int lines = text->document()->blockCount();
+        const int textHeight = lines * text->fontMetrics().lineSpacing() + 2 * int(text->document()->documentMargin()) + 2 * text->frameWidth();
+        wanted = wanted - text->sizeHint().height() + textHeight;
+    }
+    dialog->resize(std::max(320, width), std::clamp(wanted, 240, std::max(240, height)));
     dialog->open();
 }
 
@@ -839,6 +847,7 @@ QCoro::Task<std::optional<QString>> StudioScreen::askPresetName()
     column->addWidget(title);
     auto* field = new QLineEdit(dialog);
     field->setPlaceholderText(studioText(QStringLiteral("preset.nameHint")));
+    field->setAccessibleName(field->placeholderText());
     column->addWidget(field);
     auto* buttons = new QDialogButtonBox(dialog);
     QPushButton* cancel = buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);

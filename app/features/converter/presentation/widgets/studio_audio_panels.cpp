@@ -197,6 +197,7 @@ QString StudioVolumePanel::gainText(double db)
 void StudioVolumePanel::setValues(const Values& values)
 {
     m_mode->setValue(values.mode);
+    m_mode->cell(2)->setVisible(!values.audioOnly);
     m_targetBox->setVisible(values.mode == StudioVolumeMode::normalize);
     for (FormatChip* chip : m_targets)
         chip->setSelected(chip->property("lufs").toInt() == values.targetLufs);

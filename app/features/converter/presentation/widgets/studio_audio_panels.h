@@ -60,6 +60,8 @@ public:
         // The measured integrated loudness; none until measured.
         std::optional<double> measuredLufs;
         bool analyzing = false;
+        // A file known to have no picture has nothing to mute to.
+        bool audioOnly = false;
         bool operator==(const Values&) const = default;
     };
     struct Callbacks {

@@ -175,6 +175,8 @@ void StudioCompressPanel::setValues(const Values& values)
     }
     m_targetHint->setText(values.sourceMb > 0 ? compressText("targetHintWithSource", {{QStringLiteral("size"), mbText(values.sourceMb)}})
                                               : compressText("targetHint"));
+    // A sound file has no picture to compress: the same levels choose its bit rate.
+    m_levelRow->setLabel(compressText(values.audioOnly ? "audioQuality" : "compression"));
     m_resolutionRow->setVisible(!values.audioOnly);
     m_resolution->setValue(values.resolution);
     m_h265->setVisible(!values.audioOnly);

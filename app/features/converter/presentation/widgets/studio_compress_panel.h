@@ -54,6 +54,7 @@ public:
     void setValues(const Values& values);
 
     QSlider* targetSlider() const { return m_slider; }
+    StudioPanelKit::ConfigRow* levelRow() const { return m_levelRow; }
     QLabel* targetValue() const { return m_targetValue; }
     QList<StudioPanelKit::FormatChip*> targetChips() const { return m_chips; }
     QLabel* estimate() const { return m_estimate; }

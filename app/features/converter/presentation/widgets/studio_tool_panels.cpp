@@ -189,7 +189,7 @@ QWidget* studioVolumePanelFor(StudioWorkspace& ws, std::function<void(QCoro::Tas
     callbacks.onProcess = studioProcessOf(ws, run);
     return studioFollowState(new StudioVolumePanel(callbacks, parent), ws, [](StudioVolumePanel& panel, const StudioState& state) {
         panel.setValues({state.settings.volumeMode, state.settings.volumeNormTarget, state.settings.volumeDb, state.loudnessLufs,
-                         state.loudnessBusy});
+                         state.loudnessBusy, state.source().audioOnly()});
     });
 }
 
