@@ -45,6 +45,8 @@ BrowserBookmarksPanel::BrowserBookmarksPanel(BrowserBookmarkService& bookmarks, 
     more->setAutoRaise(true);
     more->setIcon(AppIcon::icon(QStringLiteral("more_vert"), palette().color(QPalette::WindowText), 20));
     more->setPopupMode(QToolButton::InstantPopup);
+    more->setToolTip(l10n(QStringLiteral("common.more")));
+    more->setAccessibleName(more->toolTip());
     auto* menu = new QMenu(more);
     menu->addAction(l10n(QStringLiteral("browser.bookmarksExportHtml")), this, &BrowserBookmarksPanel::exportHtml);
     menu->addAction(l10n(QStringLiteral("browser.bookmarksExportJson")), this, &BrowserBookmarksPanel::exportJson);

@@ -228,6 +228,7 @@ BrowserListRow::BrowserListRow(const QString& url, const QString& title, const Q
     remove->setAutoRaise(true);
     remove->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), palette().color(QPalette::WindowText), 16));
     remove->setToolTip(removeTooltip);
+    remove->setAccessibleName(removeTooltip);
     auto* fade = new QGraphicsOpacityEffect(remove);
     fade->setOpacity(0.0);
     remove->setGraphicsEffect(fade);

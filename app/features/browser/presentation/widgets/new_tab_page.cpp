@@ -80,6 +80,7 @@ public:
             m_remove = new QToolButton(this);
             m_remove->setObjectName(QStringLiteral("new_tab_tile_remove"));
             m_remove->setToolTip(l10n(QStringLiteral("newTab.removeBookmark")));
+            m_remove->setAccessibleName(m_remove->toolTip());
             m_remove->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), Qt::white, 13));
             m_remove->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,128); border: 1px solid rgba(255,255,255,150);"
                                                    " border-radius: 11px; }"));
