@@ -278,6 +278,8 @@ void YouTubeSearchSheet::keyPressEvent(QKeyEvent* event)
 bool YouTubeSearchSheet::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
@@ -291,6 +293,10 @@ bool YouTubeSearchSheet::eventFilter(QObject* watched, QEvent* event)
     auto* target = qobject_cast<QWidget*>(watched);
     if (!target || !isVisible() || !parentWidget() || target->window() != parentWidget()->window())
         return QDialog::eventFilter(watched, event);
+    // A key meant for the window under the sheet is the sheet's: Escape closes it, the rest go
+    // nowhere, as they would under a modal sheet.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        reject();
     if (event->type() == QEvent::MouseButtonPress)
         reject();
     return true;
@@ -493,6 +499,8 @@ YouTubeSearchSheet* YouTubeSearchSheet::show(QWidget* context, QString words, In
     if (sheet->parentWidget())
         qApp->installEventFilter(sheet);
     sheet->QDialog::show();
+    // Without the window system's modality nothing hands the sheet the keyboard: it takes it.
+    sheet->activateWindow();
     sheet->m_field->setFocus(Qt::OtherFocusReason);
     sheet->m_field->setCursorPosition(int(sheet->m_field->text().size()));
     sheet->search();
