@@ -68,22 +68,8 @@ QCoro::Task<Result<DownloadEntity>> startHandoffPage(std::shared_ptr<DownloadSta
     choices.context = start.callContext;
     choices.adjustRequest = [start](StartDownloadRequest& request) {
         request.cookiesNetscapeContent = start.cookieText;
-        if (const std::optional<BrowserPresetDownloadDefaults>& d = start.defaults) {
-            request.videoCodecPreference = d->videoCodecPreference;
-            request.audioCodecPreference = d->audioCodecPreference;
-            request.fpsPreference = d->fpsPreference;
-            request.subtitlesEnabled = d->subtitlesEnabled;
-            request.subtitlesLanguages = d->subtitlesLanguages;
-            request.subtitlesFormat = d->subtitlesFormat;
-            request.postProcessing.embedSubtitles = d->embedSubtitles;
-            request.includeAutoSubs = d->includeAutoSubs;
-            request.autoSubsOnly = d->autoSubsOnly;
-            request.requireSubtitles = d->requireSubtitles;
-            request.postProcessing.writeThumbnail = d->writeThumbnail;
-            request.postProcessing.embedThumbnail = d->embedThumbnail;
-            request.postProcessing.embedMetadata = d->embedMetadata;
-            request.postProcessing.embedChapters = d->embedChapters;
-        }
+        if (start.defaults)
+            start.defaults->applyTo(request);
         request.adaptiveOneShotRequest = start.adaptiveOneShotRequest;
         request.callContext = start.callContext;
     };

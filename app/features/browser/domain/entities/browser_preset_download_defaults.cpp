@@ -99,4 +99,22 @@ BrowserPresetDownloadDefaults BrowserPresetDownloadDefaults::resolve(const Forma
     return d;
 }
 
+void BrowserPresetDownloadDefaults::applyTo(StartDownloadRequest& request) const
+{
+    request.videoCodecPreference = videoCodecPreference;
+    request.audioCodecPreference = audioCodecPreference;
+    request.fpsPreference = fpsPreference;
+    request.subtitlesEnabled = subtitlesEnabled;
+    request.subtitlesLanguages = subtitlesLanguages;
+    request.subtitlesFormat = subtitlesFormat;
+    request.postProcessing.embedSubtitles = embedSubtitles;
+    request.includeAutoSubs = includeAutoSubs;
+    request.autoSubsOnly = autoSubsOnly;
+    request.requireSubtitles = requireSubtitles;
+    request.postProcessing.writeThumbnail = writeThumbnail;
+    request.postProcessing.embedThumbnail = embedThumbnail;
+    request.postProcessing.embedMetadata = embedMetadata;
+    request.postProcessing.embedChapters = embedChapters;
+}
+
 } // namespace tarvo

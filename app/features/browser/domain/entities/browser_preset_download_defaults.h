@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/downloads/domain/entities/start_download_request.h"
 #include "features/downloads/domain/entities/video_info.h"
 #include "features/settings/domain/entities/format_preset_extended.h"
 #include "features/settings/domain/entities/settings_state.h"
@@ -53,6 +54,10 @@ struct BrowserPresetDownloadDefaults {
     {
         return resolve(preset, settings, Options{});
     }
+
+    // Lays these choices over a start request: codecs, frame rate, subtitles and what is written
+    // or embedded beside the media.
+    void applyTo(StartDownloadRequest& request) const;
 };
 
 } // namespace tarvo

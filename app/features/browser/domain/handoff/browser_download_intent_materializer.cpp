@@ -302,22 +302,8 @@ QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materiali
     request.route.proxyUrl = m_deps.proxyUrl ? m_deps.proxyUrl() : std::nullopt;
     request.route.geoBypass = m_deps.geoBypass && m_deps.geoBypass();
     request.route.geoBypassCountry = m_deps.geoBypassCountry ? m_deps.geoBypassCountry() : std::nullopt;
-    if (defaults) {
-        request.videoCodecPreference = defaults->videoCodecPreference;
-        request.audioCodecPreference = defaults->audioCodecPreference;
-        request.fpsPreference = defaults->fpsPreference;
-        request.subtitlesEnabled = defaults->subtitlesEnabled;
-        request.subtitlesLanguages = defaults->subtitlesLanguages;
-        request.subtitlesFormat = defaults->subtitlesFormat;
-        request.postProcessing.embedSubtitles = defaults->embedSubtitles;
-        request.includeAutoSubs = defaults->includeAutoSubs;
-        request.autoSubsOnly = defaults->autoSubsOnly;
-        request.requireSubtitles = defaults->requireSubtitles;
-        request.postProcessing.writeThumbnail = defaults->writeThumbnail;
-        request.postProcessing.embedThumbnail = defaults->embedThumbnail;
-        request.postProcessing.embedMetadata = defaults->embedMetadata;
-        request.postProcessing.embedChapters = defaults->embedChapters;
-    }
+    if (defaults)
+        defaults->applyTo(request);
     request.cookiesNetscapeContent = cookies;
     request.requireWebViewSnapshot = false;
     request.resolvedMediaInfoJson = plan.resolvedInfoJson;
