@@ -1,4 +1,5 @@
 #include "shell/browser_composition.h"
+#include "features/settings/presentation/providers/proxy_route_providers.h"
 
 #include "features/browser/presentation/screens/browser_screen.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
@@ -208,11 +209,7 @@ BrowserDownloadServices browserDownloadServices(ProviderContainer& container, Br
         root->read(sniffPanelOpenProvider).set(true);
     };
     std::shared_ptr<SettingsNotifier> routeSettings = settings;
-    auto proxies = std::make_shared<ProxySnapshotResolver>([routeSettings] {
-        const SettingsState& s = routeSettings->state();
-        return ProxySettings{s.proxyList, s.proxyUrl.value_or(QString())};
-    });
-    services.captureRoute = [proxies] { return captureProxyRoute(proxies->asResolver()); };
+    services.captureRoute = [proxies = sharedProxyResolverOf(container)] { return captureProxyRoute(proxies); };
     std::weak_ptr<AnalyticsService> analytics = container.readShared(analyticsServiceProvider);
     services.track = [analytics](const QString& event, const QVariantMap& properties) {
         if (const auto service = analytics.lock())

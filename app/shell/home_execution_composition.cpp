@@ -1,4 +1,5 @@
 #include "shell/home_execution_composition.h"
+#include "features/settings/presentation/providers/proxy_route_providers.h"
 
 #include "core/network/proxy_configuration.h"
 #include "core/providers/provider_container.h"
@@ -26,12 +27,7 @@ HomeExecutionHooks homeExecutionHooksOf(ProviderContainer& container)
     hooks.analyseWith = [analysis](QString url, ExtractVideoInfoOptions options) {
         return analysis(std::move(url), std::nullopt, std::move(options));
     };
-    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
-    auto proxies = std::make_shared<ProxySnapshotResolver>([settings] {
-        const SettingsState& s = settings->state();
-        return ProxySettings{s.proxyList, s.proxyUrl.value_or(QString())};
-    });
-    hooks.resolveProxy = [proxies] { return (*proxies)(); };
+    hooks.resolveProxy = sharedProxyResolverOf(container);
     return hooks;
 }
 

@@ -1,4 +1,5 @@
 #include "startup/link_preview_composition.h"
+#include "features/settings/presentation/providers/proxy_route_providers.h"
 
 #include "core/storage/preferences_providers.h"
 #include "core/utils/json_fields.h"
@@ -43,14 +44,9 @@ void bindLinkPreviews(ProviderContainer& container)
 {
     container.overrideWith(lightweightPreviewServiceProvider, [](ProviderRef& ref) {
         std::shared_ptr<TikTokCatalogDataSource> catalog = ref.readShared(tiktokCatalogDataSourceProvider);
-        std::shared_ptr<SettingsNotifier> settings = ref.readShared(settingsProvider);
-        auto rotation = std::make_shared<ProxySnapshotResolver>([settings] {
-            const SettingsState& s = settings->state();
-            return ProxySettings{s.proxyList, s.proxyUrl.value_or(QString())};
-        });
         LightweightPreviewService::TikTokPhotoPreview photo = tiktokPhotoPreview(
             [catalog](QString url, std::optional<QString> proxy) { return catalog->extractCatalog(std::move(url), std::move(proxy)); },
-            [rotation] { return (*rotation)(); });
+            sharedProxyResolverOf(ref));
         auto service = std::make_shared<LightweightPreviewService>(configuredHosts(*ref.readShared(sharedPreferencesProvider)),
                                                                    std::move(photo));
         LightweightPreviewService* raw = service.get();
