@@ -528,7 +528,7 @@ QWidget* BrowserScreen::buildToolbar()
     m_prefixIcon = m_address->addAction(AppIcon::icon(QStringLiteral("public"), palette().color(QPalette::PlaceholderText), 16),
                                         QLineEdit::LeadingPosition);
     m_prefixIcon->setObjectName(QStringLiteral("browser_address_prefix"));
-    m_prefixIcon->setText(l10n(QStringLiteral("browser.urlPlaceholder")));
+    nameAddressIcon(l10n(QStringLiteral("browser.urlPlaceholder")));
     connect(m_prefixIcon, &QAction::triggered, this, &BrowserScreen::onDownloadTapped);
     m_sniffPill = new QToolButton(bar);
     m_sniffPill->setObjectName(QStringLiteral("browser_media_sniff"));
@@ -1123,6 +1123,13 @@ void BrowserScreen::rebuildTabBar()
     m_container.read(unifiedMediaProvider).recompute();
 }
 
+void BrowserScreen::nameAddressIcon(const QString& name)
+{
+    for (QToolButton* button : m_address->findChildren<QToolButton*>())
+        if (button->defaultAction() == m_prefixIcon)
+            button->setAccessibleName(name);
+}
+
 int BrowserScreen::tabCloseSide() const
 {
     return style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, m_tabBar);
@@ -1628,8 +1635,7 @@ void BrowserScreen::refreshPrefixIcon()
         }
         m_prefixIcon->setIcon(QIcon(spinner));
         m_prefixIcon->setToolTip(QString());
-        // What a screen reader names the field's icon by, whichever it shows.
-        m_prefixIcon->setText(l10n(QStringLiteral("browser.downloading")));
+        nameAddressIcon(l10n(QStringLiteral("browser.downloading")));
         m_prefixIcon->setProperty("browserPrefix", QStringLiteral("spinner"));
         return;
     }
@@ -1650,7 +1656,7 @@ void BrowserScreen::refreshPrefixIcon()
         m_prefixIcon->setIcon(AppIcon::icon(QStringLiteral("public"), palette().color(QPalette::PlaceholderText), 16));
     }
     m_prefixIcon->setToolTip(video ? l10n(QStringLiteral("browser.downloadVideo")) : QString());
-    m_prefixIcon->setText(video ? l10n(QStringLiteral("browser.downloadVideo")) : l10n(QStringLiteral("browser.urlPlaceholder")));
+    nameAddressIcon(video ? l10n(QStringLiteral("browser.downloadVideo")) : l10n(QStringLiteral("browser.urlPlaceholder")));
     m_prefixIcon->setProperty("browserPrefix", video ? QStringLiteral("camera") : QStringLiteral("globe"));
 }
 

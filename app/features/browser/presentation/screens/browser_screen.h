@@ -163,6 +163,8 @@ private:
     void refreshFullscreenButton();
     // Where the style puts a tab's close control (a QTabBar::ButtonPosition).
     int tabCloseSide() const;
+    // The name a screen reader gives the address field's icon (its tooltip stays what it shows).
+    void nameAddressIcon(const QString& name);
     QToolButton* makeTabClose();
     void refreshTabCloses();
     void refreshTabLook();
