@@ -17,7 +17,6 @@
 #include "core/config/brand_config.h"
 #include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
-#include "core/network/network_monitor_service.h"
 #include "core/services/analytics_service.h"
 #include "core/storage/preferences_providers.h"
 #include "core/services/circuit_breaker_service.h"
@@ -46,7 +45,6 @@
 #include "features/settings/presentation/providers/active_preset_controller.h"
 #include "features/settings/presentation/providers/platform_preferences_notifier.h"
 #include "features/settings/presentation/providers/settings_providers.h"
-#include "features/settings/presentation/providers/speed_limit_resolver.h"
 #include "shell/home_destination.h"
 #include "shell/download_manager_composition.h"
 #include "shell/home_download_list_composition.h"
@@ -231,11 +229,8 @@ HomeStartServices homeStartServicesOf(ProviderContainer& container, const QuickS
         if (const auto service = analytics.lock())
             service->track(event, properties);
     };
-    start.startDownload = container.readShared(startDownloadUseCaseProvider);
-    ProviderContainer* root = &container;
-    start.speedLimitBytes = [root] { return resolveSpeedLimitBytesFor(*root); };
-    std::shared_ptr<NetworkMonitorService> network = container.readShared(networkMonitorServiceProvider);
-    start.isWifi = [network] { return network->isWifi(); };
+    // The use case, the bandwidth limit, the Wi-Fi test, the vault's inbox and the library's filing
+    // are the program's one start's own (set below).
     start.chooseDownloadConfig = [sheetServices](QWidget* context, VideoInfo info, QString sourceUrl) {
         const VideoPlatform platform = PlatformDetector::detectPlatform(info.url);
         return QuickDownloadSheet::show(context, std::move(info), platform, sheetServices(), std::nullopt, 0,

@@ -137,13 +137,8 @@ QCoro::Task<DownloadStartOutcome> DownloadStartService::start(DownloadStartChoic
             QCoro::Task<std::optional<VaultInboxReservation>> reserving = m_deps.reserveVaultInbox();
             inbox = co_await reserving;
         }
-        if (alive.expired() || !inbox) {
-            if (!alive.expired() && inbox) {
-                QCoro::Task<void> back = giveInboxBack(inbox->reservationId);
-                co_await back;
-            }
+        if (alive.expired() || !inbox)
             co_return failedStart(l10n(QStringLiteral("downloads.startFailedGeneric")), Notice::error);
-        }
         basePathOverride = inbox->inboxDir;
         if (config)
             config->savePathOverride.reset();
@@ -223,9 +218,10 @@ QCoro::Task<DownloadStartOutcome> DownloadStartService::start(DownloadStartChoic
     bool duplicate = std::any_of(m_startingIntents.cbegin(), m_startingIntents.cend(), [&](const StartingIntent& other) {
         return other.destination == starting.destination && starting.key.matches(other.key);
     });
-    if (!duplicate && m_deps.downloads) {
+    // One look at the queue serves the running-copy test and the segment count.
+    const DownloadList downloads = m_deps.downloads ? m_deps.downloads() : DownloadList();
+    if (!duplicate) {
         QList<DownloadEntity> sameFolder;
-        const DownloadList downloads = m_deps.downloads();
         for (const DownloadEntity& download : downloads) {
             const QString folder = QDir::cleanPath(download.savePath);
             if (inbox ? VaultDownloadDestination::looksLikeInboxPath(folder) : folder == savePath)
@@ -275,8 +271,7 @@ QCoro::Task<DownloadStartOutcome> DownloadStartService::start(DownloadStartChoic
     run.savePath = savePath;
     run.startPaused = choices.forceStartPaused || (!choices.forceStartNow && !settings.autoStartDownloads);
     run.speedLimitBytes = m_deps.speedLimitBytes ? m_deps.speedLimitBytes() : std::nullopt;
-    run.numSegments = AdaptiveSegmentService::recommendedSegmentCount(settings.adaptiveSegments, settings.maxSegments,
-                                                                      m_deps.downloads ? m_deps.downloads() : DownloadList());
+    run.numSegments = AdaptiveSegmentService::recommendedSegmentCount(settings.adaptiveSegments, settings.maxSegments, downloads);
     StartDownloadRequest request = buildStartDownloadRequest(choices.info, choices.quality, config, settings, run, context);
     const ProxyRouteSnapshot route = choices.route ? *choices.route
                                      : m_deps.proxy ? captureProxyRoute(m_deps.proxy)

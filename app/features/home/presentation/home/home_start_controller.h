@@ -48,8 +48,8 @@ struct SavedPlatformStart {
     std::optional<DownloadConfig> config;
 };
 
-// What the start road starts downloads with besides the screen's shared services. The start use
-// case is required; the rest may be left empty.
+// What the start road starts downloads with besides the screen's shared services. The program's
+// one start, or else the start use case it is made over, is required; the rest may be left empty.
 struct HomeStartServices {
     // Words typed where a link was expected: opens the search of them, over the context, which
     // hands a chosen video's page back. None: words are refused as no link.
