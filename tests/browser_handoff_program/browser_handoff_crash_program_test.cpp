@@ -15,7 +15,7 @@ namespace {
 using namespace tarvo;
 using namespace tarvo::test;
 
-class BrowserHandoffCrash : public BrowserHandoffProgram {
+class BrowserHandoffCrashProgram : public BrowserHandoffProgram {
 protected:
     void SetUp() override
     {
@@ -82,7 +82,7 @@ protected:
     QString homeLabel;
 };
 
-TEST_F(BrowserHandoffCrash, KilledBetweenTheRowAndItsJournalMarkTheRestartAnswersAlreadyQueued)
+TEST_F(BrowserHandoffCrashProgram, KilledBetweenTheRowAndItsJournalMarkTheRestartAnswersAlreadyQueued)
 {
     if (runInside())
         return;
@@ -112,13 +112,14 @@ TEST_F(BrowserHandoffCrash, KilledBetweenTheRowAndItsJournalMarkTheRestartAnswer
     EXPECT_EQ(journalStateOf(intent), QStringLiteral("queued"));
     EXPECT_TRUE(QTest::qWaitFor([&] { const QString r = rows(*second); return r.contains(title) && r.contains(QStringLiteral("Completed")); },
                                 120000))
-        << rows(*second).toStdString();
+        << rows(*second).toStdString() << " / "
+        << sql(QStringLiteral("SELECT status || ' ' || IFNULL(error_message, '') FROM downloads WHERE browser_intent_id = '%1'").arg(intent)).join(QStringLiteral("|")).toStdString();
     grabSessionScreen(second->environment, QStringLiteral("browser_handoff_program"), QStringLiteral("tarvo-after-kill-queued"));
     EXPECT_EQ(rowsOf(intent), 1);
     quit(*second);
 }
 
-TEST_F(BrowserHandoffCrash, KilledBeforeTheRowARedeliveryIsStillProcessingAndOneAfterTheLeaseQueuesOnce)
+TEST_F(BrowserHandoffCrashProgram, KilledBeforeTheRowARedeliveryIsStillProcessingAndOneAfterTheLeaseQueuesOnce)
 {
     if (runInside())
         return;

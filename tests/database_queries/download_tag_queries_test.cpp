@@ -122,6 +122,18 @@ TEST_F(DownloadSideQueriesTest, SettingsAndTheJournalEntryOfADownload)
 
     const qint64 id = newDownload();
     EXPECT_FALSE(awaitFuture(getBrowserIntentJournalByDownloadId(*db, id)));
+    // A row whose journal entry was never linked to it (the program ended between the two writes)
+    // still finds its entry through its intent id; another intent's entry is not taken.
+    const qint64 unlinked = newDownload();
+    exec(QStringLiteral("UPDATE downloads SET browser_intent_id = 'i0' WHERE id = ?"), {unlinked});
+    exec(QStringLiteral("INSERT INTO browser_intent_journal_entries (intent_id, handoff_id, handoff_version, "
+                        "envelope_json, state) VALUES ('i9', 'h9', 1, '{}', 'processing')"));
+    EXPECT_FALSE(awaitFuture(getBrowserIntentJournalByDownloadId(*db, unlinked)));
+    exec(QStringLiteral("INSERT INTO browser_intent_journal_entries (intent_id, handoff_id, handoff_version, "
+                        "envelope_json, state) VALUES ('i0', 'h0', 1, '{}', 'processing')"));
+    const std::optional<BrowserIntentJournalEntry> found = awaitFuture(getBrowserIntentJournalByDownloadId(*db, unlinked));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->intentId, QStringLiteral("i0"));
     exec(QStringLiteral("INSERT INTO browser_intent_journal_entries (intent_id, handoff_id, handoff_version, "
                         "envelope_json, state, download_id) VALUES ('i1', 'h1', 1, '{}', 'queued', ?)"),
          {id});

@@ -35,8 +35,16 @@ std::unique_ptr<WatchQuery> watchAllTagsMap(AppDatabase& database, QObject* pare
 std::optional<BrowserIntentJournalEntry> getBrowserIntentJournalByDownloadId(SqliteConnection& connection,
                                                                              qint64 downloadId)
 {
-    const auto rows = connection.select(
+    auto rows = connection.select(
         QStringLiteral("SELECT * FROM browser_intent_journal_entries WHERE download_id = ? LIMIT 2"), {downloadId});
+    // The row is written before the hand-off links its journal entry to it; a program killed between
+    // the two leaves an entry that only the row's intent id names, and the recipe it holds is still
+    // the download's own.
+    if (rows.empty())
+        rows = connection.select(QStringLiteral("SELECT j.* FROM browser_intent_journal_entries j JOIN downloads d "
+                                                "ON d.browser_intent_id = j.intent_id WHERE d.id = ? "
+                                                "AND j.download_id IS NULL LIMIT 2"),
+                                 {downloadId});
     if (rows.empty())
         return std::nullopt;
     if (rows.size() > 1)
