@@ -2,6 +2,7 @@
 
 #include "support/inner_session.h"
 #include "support/test_paths.h"
+#include "shell/left_nav_rail.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,6 +104,14 @@ bool chooseRailLanguage(const QProcessEnvironment& environment, qint64 processId
         return false;
     if (!QTest::qWaitFor([&] { return shownWindowsOf(environment, processId) > before; }, 20000))
         return false;
+    // The entry is clicked by its name: keys sent while the menu is shown but before it holds the
+    // keyboard go to the window that had it, and the menu then stops one entry short.
+    const QList<QString>& codes = railLanguageCodes();
+    if (index >= 0 && index < codes.size()) {
+        const QString entry = railLanguageName(codes.at(index));
+        if (QTest::qWaitFor([&] { return runAtspiDriver({QStringLiteral("click"), entry}, environment).exitCode == 0; }, 10000))
+            return true;
+    }
     QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")};
     for (qsizetype i = 0; i <= index; ++i)
         keys << QStringLiteral("Down");
