@@ -99,6 +99,8 @@ TEST(AssistantTimes, HistoryFiltersAndDateGroups)
         row("d", "closed one", "closed", midnight.addDays(-3).toString(Qt::ISODate)),
         row("e", "old", "active", midnight.addDays(-7).toString(Qt::ISODate)),
         row("f", "broken", "active", QStringLiteral("not a time")),
+        // A server that writes microseconds: one after midnight is today's.
+        row("g", "micro", "closed", midnight.toString(Qt::ISODateWithMs).replace(QStringLiteral(".000"), QStringLiteral(".000001"))),
     };
     auto ids = [](const QList<SessionListResponse>& list) {
         QStringList out;
@@ -111,14 +113,14 @@ TEST(AssistantTimes, HistoryFiltersAndDateGroups)
     EXPECT_EQ(ids(filterAssistantSessions(rows, QStringLiteral(" "), AssistantHistoryFilter::all)), QStringLiteral("c,d"));
     EXPECT_EQ(ids(filterAssistantSessions(rows, {}, AssistantHistoryFilter::active)), QStringLiteral("a,b,e,f"));
     EXPECT_EQ(ids(filterAssistantSessions(rows, {}, AssistantHistoryFilter::escalated)), QStringLiteral("c"));
-    EXPECT_EQ(ids(filterAssistantSessions(rows, {}, AssistantHistoryFilter::all)), QStringLiteral("a,b,c,d,e,f"));
+    EXPECT_EQ(ids(filterAssistantSessions(rows, {}, AssistantHistoryFilter::all)), QStringLiteral("a,b,c,d,e,f,g"));
 
     const QList<AssistantSessionGroup> groups = groupAssistantSessions(rows, now);
     QStringList shape;
     for (const auto& g : groups)
         shape << g.labelKey + QLatin1Char('=') + ids(g.sessions);
     // Exactly at a bound falls into the older group.
-    EXPECT_EQ(shape.join(u' '), QStringLiteral("assistant.today=a assistant.yesterday=b assistant.thisWeek=c,d assistant.older=e,f"));
+    EXPECT_EQ(shape.join(u' '), QStringLiteral("assistant.today=a,g assistant.yesterday=b assistant.thisWeek=c,d assistant.older=e,f"));
     EXPECT_EQ(toString(AssistantViewMode::history), QStringLiteral("AssistantViewMode.history"));
     EXPECT_EQ(toString(AssistantHistoryFilter::escalated), QStringLiteral("AssistantHistoryFilter.escalated"));
 }

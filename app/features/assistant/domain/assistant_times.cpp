@@ -16,6 +16,23 @@ QDateTime assistantParse(const QString& text)
     return at;
 }
 
+// Microseconds since the epoch: the clock keeps milliseconds, so digits of the fraction beyond
+// the third are read from the text itself (a stamp a microsecond after a bound is past it).
+qint64 assistantMicrosSinceEpoch(const QString& text, const QDateTime& at)
+{
+    const qint64 micros = at.toMSecsSinceEpoch() * 1000;
+    const qsizetype dot = text.indexOf(QLatin1Char('.'), text.indexOf(QLatin1Char('T')));
+    if (dot < 0)
+        return micros;
+    QString digits;
+    for (qsizetype i = dot + 1; i < text.size() && text.at(i).isDigit(); ++i)
+        digits += text.at(i);
+    if (digits.size() <= 3)
+        return micros;
+    const qint64 fraction = digits.left(6).leftJustified(6, QLatin1Char('0')).toLongLong();
+    return (at.toMSecsSinceEpoch() - at.time().msec()) * 1000 + fraction;
+}
+
 // The calendar date a timestamp carries: its UTC date when it names a zone, its local one otherwise.
 QDate assistantCalendarDate(const QDateTime& at)
 {
@@ -106,8 +123,8 @@ QList<AssistantSessionGroup> groupAssistantSessions(const QList<SessionListRespo
         const QDateTime at = assistantParse(session.updatedAt);
         int group = 3;
         if (at.isValid()) {
-            const qint64 ms = at.toMSecsSinceEpoch();
-            group = ms > day ? 0 : ms > yesterday ? 1 : ms > week ? 2 : 3;
+            const qint64 us = assistantMicrosSinceEpoch(session.updatedAt, at);
+            group = us > day * 1000 ? 0 : us > yesterday * 1000 ? 1 : us > week * 1000 ? 2 : 3;
         }
         groups[group].sessions << session;
     }
