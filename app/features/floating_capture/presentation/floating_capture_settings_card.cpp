@@ -108,7 +108,7 @@ void FloatingCaptureSettingsCard::rebuild()
         connect(resume, &QPushButton::clicked, this, [this] { QCoro::connect(this->resume(), this, [] {}); });
     }
     m_column->addWidget(new SettingsRowDivider(this));
-    auto* status = new SettingsRow(snoozed ? QStringLiteral("schedule_rounded") : QStringLiteral("check_circle_outline"),
+    auto* status = new SettingsRow(snoozed ? QStringLiteral("snooze_rounded") : QStringLiteral("notifications_active_rounded"),
                                    l10n("floatingCapture.statusLabel"), statusText(snooze, now), resume);
     status->setObjectName(QStringLiteral("floating_capture_status"));
     m_column->addWidget(status);
