@@ -1,5 +1,6 @@
 #include "support_screen_fixture.h"
 
+#include "core/l10n/localization.h"
 #include "features/support/presentation/contact_support_dialog.h"
 #include "features/support/presentation/create_ticket_dialog.h"
 #include "features/support/presentation/ticket_screens.h"
@@ -172,6 +173,16 @@ TEST_F(SupportDialogs, CreateTicketValidatesSendsTrimmedTextAndTheLogOnlyWhenAsk
     // Ctrl+Enter submits, and a second one during the submit does nothing.
     QTest::keyClick(dialog->messageField(), Qt::Key_Return, Qt::ControlModifier);
     QTest::keyClick(dialog->messageField(), Qt::Key_Return, Qt::ControlModifier);
+    {
+        // While it submits, a ring turns in the button in place of its label, which still names it.
+        const auto* submitButton = dialog->findChild<QPushButton*>(QStringLiteral("create-ticket-submit"));
+        const auto* ring = submitButton->findChild<QWidget*>(QStringLiteral("button_busy_ring"));
+        ASSERT_TRUE(ring);
+        EXPECT_TRUE(ring->isVisibleTo(dialog));
+        EXPECT_TRUE(submitButton->text().isEmpty());
+        EXPECT_EQ(submitButton->accessibleName(), Localization::instance().tr(QStringLiteral("support.submit")));
+        dialog->grab().save(screenshotFolder() + QStringLiteral("/create-ticket-submitting.png"));
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return created == 1; }, 30000));
     QTest::qWait(100);
     const QList<RecordedRequest> posts = backend.requestsTo(QStringLiteral("/tickets"), QStringLiteral("POST"));

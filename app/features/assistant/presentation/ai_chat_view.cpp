@@ -11,6 +11,7 @@
 #include "core/utils/clock_provider.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/reader_names.h"
+#include "core/widgets/turning_ring.h"
 #include "features/assistant/domain/assistant_markdown.h"
 #include "features/assistant/presentation/assistant_providers.h"
 
@@ -379,9 +380,7 @@ AiChatView::AiChatView(ProviderContainer& container, Brand brand, QString sessio
     column->setSpacing(0);
     auto* area = new QWidget(this);
     m_stack = new QStackedLayout(area);
-    m_spinner = new QLabel(QStringLiteral("\u25CC"), area);
-    static_cast<QLabel*>(m_spinner)->setAlignment(Qt::AlignCenter);
-    m_spinner->setStyleSheet(QStringLiteral("color: %1; font-size: 20px;").arg(QColor::fromRgba(colours.brand).name()));
+    m_spinner = centredTurningRing(20, 2, area);
     m_error = new QLabel(QStringLiteral("<div style='font-size:32px;color:#DC2626'>\u26A0</div>") , area);
     {
         auto* box = new QWidget(area);

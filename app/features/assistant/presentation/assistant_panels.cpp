@@ -6,6 +6,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/clock_provider.h"
 #include "core/widgets/reading_arrow.h"
+#include "core/widgets/turning_ring.h"
 #include "features/assistant/domain/assistant_times.h"
 #include "features/assistant/presentation/assistant_providers.h"
 
@@ -315,9 +316,7 @@ void HistoryPanel::rebuildPane()
     RemoteValue<SessionResponse>& detail = m_store->detail(*selected);
     connect(&detail, &ValueHolderBase::changed, content, [this] { rebuildPane(); }, Qt::SingleShotConnection);
     if (detail.phase() == Phase::loading) {
-        auto* spinner = assistantPanelLabel(QStringLiteral("\u25CC"), {}, content);
-        spinner->setAlignment(Qt::AlignCenter);
-        column->addWidget(spinner);
+        column->addWidget(centredTurningRing(20, 2, content), 1);
         return;
     }
     if (detail.phase() == Phase::error)
@@ -391,9 +390,7 @@ void ChatContextPanel::rebuild()
     RemoteValue<SessionResponse>& detail = m_store->detail(m_sessionId);
     if (detail.phase() == Phase::loading) {
         m_shown = QStringLiteral("loading");
-        auto* spinner = assistantPanelLabel(QStringLiteral("\u25CC"), {}, content);
-        spinner->setAlignment(Qt::AlignCenter);
-        column->addWidget(spinner);
+        column->addWidget(centredTurningRing(20, 2, content), 1);
         return;
     }
     if (detail.phase() == Phase::error) {

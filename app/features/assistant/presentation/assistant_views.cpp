@@ -7,6 +7,7 @@
 #include "core/utils/clock.h"
 #include "core/widgets/reader_names.h"
 #include "core/widgets/reading_arrow.h"
+#include "core/widgets/turning_ring.h"
 #include "features/assistant/domain/assistant_times.h"
 
 #include <QGridLayout>
@@ -210,9 +211,9 @@ AssistantWelcomeView::AssistantWelcomeView(Brand brand, const Clock& clock, Subm
     m_send->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: %2px; font-size: 18px; }")
                               .arg(QColor::fromRgba(colours.brand).name())
                               .arg(radius));
-    m_spinner = new QLabel(QStringLiteral("\u25CC"), bar);
+    m_spinner = centredTurningRing(20, 2, bar);
+    m_spinner->setObjectName(QStringLiteral("assistant-welcome-submitting"));
     m_spinner->setFixedSize(40, 40);
-    m_spinner->setAlignment(Qt::AlignCenter);
     m_spinner->hide();
     connect(m_send, &QPushButton::clicked, this, [this] { QCoro::connect(submit(), this, [] {}); });
     barRow->addWidget(m_field, 1);

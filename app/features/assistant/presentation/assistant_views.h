@@ -80,7 +80,7 @@ private:
     QLabel* m_greeting = nullptr;
     QPlainTextEdit* m_field = nullptr;
     QPushButton* m_send = nullptr;
-    QLabel* m_spinner = nullptr;
+    QWidget* m_spinner = nullptr;
     QList<QPushButton*> m_actions;
     bool m_submitting = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/brand_colors.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/turning_ring.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -103,7 +104,7 @@ void EscalationDialog::setLoading(bool loading)
     m_loading = loading;
     m_confirm->setEnabled(!loading);
     m_cancel->setEnabled(!loading);
-    m_confirm->setText(loading ? QStringLiteral("\u25CC") : l10n(QStringLiteral("assistant.escalateConfirm")));
+    showButtonBusy(m_confirm, loading, l10n(QStringLiteral("assistant.escalateConfirm")), 20, Qt::white);
 }
 
 QCoro::Task<> EscalationDialog::escalate()

@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/turning_ring.h"
 #include "features/support/presentation/support_look.h"
 
 #include <QDesktopServices>
@@ -165,7 +166,7 @@ void ContactSupportDialog::refresh()
     m_detailsToggle->setIcon(AppIcon::icon(m_showDetails ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
                                            QColor::fromRgba(theme.roles.textMuted), 18));
     m_openMail->setEnabled(!m_sending);
-    m_openMail->setText(m_sending ? QStringLiteral("…") : l10n(QStringLiteral("support.openMailApp")));
+    showButtonBusy(m_openMail, m_sending, l10n(QStringLiteral("support.openMailApp")), 16, QColor());
 }
 
 QString ContactSupportDialog::subjectLine() const

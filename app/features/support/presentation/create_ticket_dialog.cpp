@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/turning_ring.h"
 #include "features/support/presentation/support_look.h"
 
 #include <QCheckBox>
@@ -203,7 +204,8 @@ void CreateTicketDialog::refreshBusy()
 {
     m_cancel->setEnabled(!m_submitting);
     m_submit->setEnabled(!m_submitting);
-    m_submit->setText(m_submitting ? QStringLiteral("…") : l10n(QStringLiteral("support.submit")));
+    // The disabled button is pale: the accent shows on it where the text colour would not.
+    showButtonBusy(m_submit, m_submitting, l10n(QStringLiteral("support.submit")), 20, QColor());
 }
 
 QCoro::Task<> CreateTicketDialog::submit()

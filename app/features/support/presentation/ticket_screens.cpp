@@ -11,6 +11,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_state_view.h"
 #include "core/widgets/shimmer.h"
+#include "core/widgets/turning_ring.h"
 #include "features/support/domain/ticket_values.h"
 #include "features/support/presentation/create_ticket_dialog.h"
 #include "features/support/presentation/support_look.h"
@@ -549,6 +550,7 @@ QCoro::Task<> TicketChatScreen::sendMessage()
         co_return;
     m_sending = true;
     m_send->setEnabled(false);
+    showButtonBusy(m_send, true, QString(), 18, QColor());
     std::shared_ptr<bool> alive = m_alive;
     std::shared_ptr<BackendService> backend = m_backend;
     QCoro::Task<Result<MessageResponse>> sending = backend->sendTicketMessage(m_ticketId, text);
@@ -572,6 +574,7 @@ QCoro::Task<> TicketChatScreen::sendMessage()
     }
     m_sending = false;
     m_send->setEnabled(true);
+    showButtonBusy(m_send, false, QString(), 18, QColor());
 }
 
 } // namespace tarvo
