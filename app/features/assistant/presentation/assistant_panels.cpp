@@ -5,6 +5,7 @@
 #include "core/theme/brand_colors.h"
 #include "core/utils/clock.h"
 #include "core/utils/clock_provider.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/reading_arrow.h"
 #include "core/widgets/turning_ring.h"
 #include "features/assistant/domain/assistant_times.h"
@@ -264,8 +265,11 @@ void HistoryPanel::rebuildList()
                     line->addWidget(assistantPanelLabel(escalated ? QStringLiteral("\U0001F3A7") : QStringLiteral("\u2709"),
                                                         escalated ? QStringLiteral("color: #B45309;") : QString(), card));
                     auto* texts = new QVBoxLayout;
-                    auto* title = assistantPanelLabel(assistantTitleOr(session.title), QStringLiteral("font-weight: 600;"), card);
-                    title->setWordWrap(false);
+                    // One line, cut with an ellipsis: a long title never widens the list.
+                    auto* title = new ElidedLabel(assistantTitleOr(session.title), 1, card);
+                    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+                    title->setMinimumWidth(0);
+                    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
                     texts->addWidget(title);
                     texts->addWidget(assistantPanelLabel(assistantRelativeTime(session.updatedAt, now),
                                                          QStringLiteral("color: %1; font-size: 11px;").arg(assistantPanelMuted(m_brand)), card));

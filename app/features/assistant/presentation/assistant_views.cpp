@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/brand_colors.h"
 #include "core/utils/clock.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/reader_names.h"
 #include "core/widgets/reading_arrow.h"
 #include "core/widgets/turning_ring.h"
@@ -89,19 +90,18 @@ AssistantTopBar::AssistantTopBar(Brand brand, Inputs inputs, QWidget* parent) : 
         row->addWidget(name);
     }
     row->addStretch(1);
-    m_middle = new QLabel(this);
+    m_middle = new ElidedLabel(QString(), 1, this);
     m_middle->setObjectName(QStringLiteral("assistant-top-title"));
     m_middle->setAlignment(Qt::AlignCenter);
     QFont semi = m_middle->font();
     semi.setWeight(QFont::DemiBold);
     m_middle->setFont(semi);
     if (inputs.title)
-        m_middle->setText(*inputs.title);
+        m_middle->setFullText(*inputs.title);
     else if (inputs.history)
-        m_middle->setText(l10n(QStringLiteral("assistant.chatHistory")));
+        m_middle->setFullText(l10n(QStringLiteral("assistant.chatHistory")));
     m_middle->setMinimumWidth(0);
     m_middle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_middle->setTextFormat(Qt::PlainText);
     row->addWidget(m_middle, 3);
     row->addStretch(1);
     if (inputs.trailing) {
@@ -127,7 +127,7 @@ AssistantTopBar::AssistantTopBar(Brand brand, Inputs inputs, QWidget* parent) : 
     }
 }
 
-QString AssistantTopBar::middleText() const { return m_middle->text(); }
+QString AssistantTopBar::middleText() const { return m_middle->fullText(); }
 
 QList<std::pair<QString, QString>> AssistantWelcomeView::quickActionKeys()
 {

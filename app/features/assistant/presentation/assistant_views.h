@@ -19,6 +19,8 @@ class QVBoxLayout;
 
 namespace tarvo {
 
+class ElidedLabel;
+
 class Clock;
 template <class T> class RemoteValue;
 
@@ -43,7 +45,7 @@ public:
     QPushButton* historyButton() const { return m_history; }
 
 private:
-    QLabel* m_middle = nullptr;
+    ElidedLabel* m_middle = nullptr;
     QPushButton* m_back = nullptr;
     QPushButton* m_newChat = nullptr;
     QPushButton* m_history = nullptr;

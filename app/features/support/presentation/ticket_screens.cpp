@@ -10,6 +10,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_state_view.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/shimmer.h"
 #include "core/widgets/turning_ring.h"
 #include "features/support/domain/ticket_values.h"
@@ -103,11 +104,11 @@ public:
         statusRow->addWidget(ticketStatusBadge(ticket.status, ticketStatusListLabel(ticket.status), 12, statusCell));
         statusRow->addStretch(1);
         row->addWidget(statusCell);
-        auto* subject = new QLabel(this);
+        auto* subject = new ElidedLabel(ticket.subject, 1, this);
         subject->setObjectName(QStringLiteral("ticket-row-subject"));
-        subject->setTextFormat(Qt::PlainText);
-        subject->setText(ticket.subject);
+        subject->setToolTip(ticket.subject);
         subject->setMinimumWidth(10);
+        subject->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         QFont bold = subject->font();
         bold.setBold(true);
         subject->setFont(bold);
