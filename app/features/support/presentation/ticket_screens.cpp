@@ -119,12 +119,17 @@ public:
         category->setText(formatTicketCategory(ticket.category));
         category->setProperty("role", QStringLiteral("muted"));
         category->setMinimumWidth(10);
+        // Small muted text, the size of the table's header.
+        QFont small = category->font();
+        small.setPixelSize(12);
+        category->setFont(small);
         row->addWidget(category, 2);
         auto* updated = new QLabel(this);
         updated->setObjectName(QStringLiteral("ticket-row-updated"));
         updated->setTextFormat(Qt::PlainText);
         updated->setText(formatTicketRelativeTime(ticket.updatedAt, now));
         updated->setProperty("role", QStringLiteral("muted"));
+        updated->setFont(small);
         updated->setFixedWidth(100);
         updated->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(updated);
