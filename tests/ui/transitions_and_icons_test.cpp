@@ -157,7 +157,9 @@ TEST(AppIconFont, NamesWithoutADrawingComeFromTheIconFont)
     EXPECT_EQ(iconImage(QStringLiteral("settings_rounded")), settings);
     ASSERT_FALSE(AppIcon::hasDrawing(QStringLiteral("tune")));
     EXPECT_EQ(iconImage(QStringLiteral("tune_outlined")), iconImage(QStringLiteral("tune")));
-    // The capture card's status row names these two; a dot there would say nothing.
+    // Names that screens use from the font (the capture card's status row, the assistant's
+    // escalation): a dot there would say nothing.
     EXPECT_NE(iconImage(QStringLiteral("snooze_rounded")), dot);
     EXPECT_NE(iconImage(QStringLiteral("notifications_active_rounded")), dot);
+    EXPECT_NE(iconImage(QStringLiteral("support_agent")), dot);
 }

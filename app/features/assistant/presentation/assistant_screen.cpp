@@ -8,6 +8,7 @@
 #include "core/theme/brand_colors.h"
 #include "core/utils/clock.h"
 #include "core/utils/clock_provider.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/assistant/presentation/ai_chat_view.h"
 #include "features/assistant/presentation/assistant_panels.h"
@@ -197,24 +198,30 @@ void AssistantScreen::rebuild()
 QWidget* AssistantScreen::buildTrailing(const std::optional<QString>& status)
 {
     if (status == QStringLiteral("escalated")) {
-        auto* badge = new QPushButton(QStringLiteral("\U0001F3A7 ") + l10n(QStringLiteral("assistant.escalated")));
+        const QColor warning = QColor::fromRgba(AppTheme::installed().roles.warning);
+        auto* badge = new QPushButton(l10n(QStringLiteral("assistant.escalated")));
         badge->setObjectName(QStringLiteral("assistant-escalated-badge"));
+        badge->setIcon(AppIcon::icon(QStringLiteral("support_agent"), warning, 14));
+        badge->setIconSize(QSize(14, 14));
         badge->setFlat(true);
         badge->setFocusPolicy(Qt::NoFocus);
-        badge->setStyleSheet(QStringLiteral("QPushButton { color: #B45309; font-weight: 600; background: rgba(180,83,9,0.12);"
-                                            " border-radius: %1px; padding: 4px 10px; margin: 0 12px; }")
+        badge->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; background: rgba(180,83,9,0.12);"
+                                            " border-radius: %2px; padding: 4px 10px; margin: 0 12px; }")
+                                 .arg(warning.name())
                                  .arg(brandLook(m_brand).screens.cardRadius));
         return badge;
     }
     if (status == QStringLiteral("active")) {
-        auto* escalate = new QPushButton(QStringLiteral("\U0001F3A7 ") + l10n(QStringLiteral("assistant.escalate")));
+        auto* escalate = new QPushButton(l10n(QStringLiteral("assistant.escalate")));
         escalate->setObjectName(QStringLiteral("assistant-escalate"));
         escalate->setFlat(true);
         escalate->setCursor(Qt::PointingHandCursor);
         const BrandColors& colours = BrandColors::forBrand(m_brand);
         const bool dark = AppTheme::installed().brightness == Brightness::dark;
-        escalate->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 10px; }")
-                                    .arg(QColor::fromRgba(dark ? colours.darkMetaText : colours.lightMetaText).name()));
+        const QColor muted = QColor::fromRgba(dark ? colours.darkMetaText : colours.lightMetaText);
+        escalate->setIcon(AppIcon::icon(QStringLiteral("support_agent"), muted, 16));
+        escalate->setIconSize(QSize(16, 16));
+        escalate->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 10px; }").arg(muted.name()));
         const QString id = *m_container.read(activeAiChatProvider).value();
         connect(escalate, &QPushButton::clicked, this, [this, id] { showEscalationDialog(id); });
         return escalate;
