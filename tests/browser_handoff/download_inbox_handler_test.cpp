@@ -8,6 +8,7 @@
 #include "features/browser/data/handoff/secure_browser_direct_request_vault.h"
 #include "features/browser/data/handoff/secure_browser_session_cookie_vault.h"
 #include "features/browser/domain/handoff/direct_file_handoff.h"
+#include "features/downloads/domain/repositories/download_starts.h"
 #include "features/downloads/presentation/providers/download_referer_providers.h"
 
 #include "database_queries/download_query_fixture.h"
@@ -25,6 +26,17 @@ using test::awaitFuture;
 using test::awaitTask;
 
 namespace {
+
+// The engines' side of the one start, as each test records it.
+class HandoffEngine : public AnalysedDownloadStarts {
+public:
+    std::function<QCoro::Task<Result<DownloadEntity>>(StartDownloadRequest)> run;
+    QCoro::Task<Result<DownloadEntity>> call(StartDownloadRequest request) override
+    {
+        QCoro::Task<Result<DownloadEntity>> running = run(std::move(request));
+        co_return co_await running;
+    }
+};
 
 QString hexId(char c) { return QString(24, QLatin1Char(c)); }
 
@@ -88,19 +100,34 @@ protected:
             .library = library});
         awaitTask(handler.handle(QUrl("tarvo://download?id=" + id)));
     }
+    // The envelope road through the program's one start, whose engines' side is recorded: rows go
+    // into the real table.
     BrowserDownloadMaterializerDependencies materializerDeps()
     {
-        return {.start = [this](StartDownloadRequest request) -> QCoro::Task<Result<DownloadEntity>> {
-                    starts.append(request);
-                    if (startFailure)
-                        co_return Result<DownloadEntity>::failure(*startFailure);
-                    auto values = download(request.videoInfo.url);
-                    values.browserIntentId = request.browserIntentId;
-                    DownloadEntity entity;
-                    entity.id = rawDownload(values);
-                    co_return Result<DownloadEntity>::success(entity);
+        auto engine = std::make_shared<HandoffEngine>();
+        engine->run = [this](StartDownloadRequest request) -> QCoro::Task<Result<DownloadEntity>> {
+            starts.append(request);
+            if (startFailure)
+                co_return Result<DownloadEntity>::failure(*startFailure);
+            auto values = download(request.videoInfo.url);
+            values.browserIntentId = request.browserIntentId;
+            DownloadEntity entity;
+            entity.id = rawDownload(values);
+            co_return Result<DownloadEntity>::success(entity);
+        };
+        DownloadStartDependencies one;
+        one.useCase = engine;
+        one.isWifi = [this]() -> QCoro::Task<bool> { co_return onWifi; };
+        std::shared_ptr<DownloadStarts> oneStart = makeDownloadStarts(std::move(one));
+        return {.start = [this, oneStart](DownloadStartChoices choices) -> QCoro::Task<Result<DownloadEntity>> {
+                    choices.settings = settings;
+                    choices.settings.downloadPath = env.path("downloads");
+                    const DownloadStartOutcome outcome = co_await oneStart->start(std::move(choices));
+                    if (outcome.download)
+                        co_return Result<DownloadEntity>::success(*outcome.download);
+                    co_return Result<DownloadEntity>::failure(
+                        outcome.failure ? outcome.failure : AppException::download(outcome.noticeText).clone());
                 },
-                .saveFolder = [this](QString, MediaType) { return env.path("downloads"); },
                 .referers = referers,
                 .library = library};
     }
@@ -149,9 +176,10 @@ protected:
     DownloadInboxPageRequests pageRequests()
     {
         DownloadInboxPageRequests page;
-        page.analyse = [this](QString target, std::optional<QString> cookieFile,
-                              DownloadCallContext context) -> QCoro::Task<Result<VideoInfo>> {
+        page.analyse = [this](QString target, std::optional<QString> cookieFile, DownloadCallContext context,
+                              ProxyRouteSnapshot route) -> QCoro::Task<Result<VideoInfo>> {
             analysed.append(target);
+            analysisRoutes.append(route);
             cookieFileSeen = cookieFile && QFile::exists(*cookieFile) ? cookieFile : std::nullopt;
             refererSeen = referers->lookup(target, context);
             VideoInfo info;
@@ -188,7 +216,16 @@ protected:
     test::FakeClock clock{QDateTime::currentDateTime()};
     std::shared_ptr<InMemorySecureCredentialStore> store = std::make_shared<InMemorySecureCredentialStore>();
     QList<StartDownloadRequest> starts;
+    QList<ProxyRouteSnapshot> analysisRoutes;
     std::optional<AppException> startFailure;
+    // The settings the envelope road's one start is submitted with (its folder is the test's).
+    SettingsState settings = [] {
+        SettingsState state;
+        state.usePlatformSubfolders = false;
+        state.autoStartDownloads = false;
+        return state;
+    }();
+    bool onWifi = true;
     // The library brand's destination; unset for the brands without a library.
     BrowserHandoffLibrary library;
     ProviderContainer providers;
@@ -736,6 +773,8 @@ TEST_F(DownloadInboxHandlerTest, AnEnvelopeTakesThePresetsChoicesAndItsSubtitleI
         {"the preferred subtitle missing", blocked, std::nullopt, true, "preferred_subtitle_unavailable"},
         {"missing once the tracks are known", probing, blocked, true, "preferred_subtitle_unavailable"},
     };
+    settings.geoBypass = true;
+    settings.geoBypassCountry = QStringLiteral("DE");
     char intent = 'a';
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -746,15 +785,14 @@ TEST_F(DownloadInboxHandlerTest, AnEnvelopeTakesThePresetsChoicesAndItsSubtitleI
         QStringList cookieFolders;
         QString cookieText;
         BrowserDownloadMaterializerDependencies deps = materializerDeps();
-        deps.geoBypass = [] { return true; };
-        deps.geoBypassCountry = [] { return std::optional<QString>(QStringLiteral("DE")); };
         deps.presetDefaults = [&](const std::optional<VideoInfo>& media, bool allowsSubtitles, bool singlePass) {
             EXPECT_TRUE(allowsSubtitles);
             EXPECT_FALSE(singlePass);
             resolvedWith << media;
             return media ? *c.withInventory : c.first;
         };
-        deps.analyse = [&](QString url, std::optional<QString> cookieFile, DownloadCallContext) -> QCoro::Task<Result<VideoInfo>> {
+        deps.analyse = [&](QString url, std::optional<QString> cookieFile, DownloadCallContext,
+                           ProxyRouteSnapshot) -> QCoro::Task<Result<VideoInfo>> {
             EXPECT_EQ(url, QStringLiteral("http://127.0.0.1:9/clip.mp4"));
             if (cookieFile) {
                 cookieFolders << QFileInfo(*cookieFile).absolutePath();
@@ -804,7 +842,7 @@ TEST_F(DownloadInboxHandlerTest, AnEnvelopeTakesThePresetsChoicesAndItsSubtitleI
     BrowserDownloadMaterializerDependencies deps = materializerDeps();
     deps.presetDefaults = [&](const std::optional<VideoInfo>&, bool, bool) { return probing; };
     bool analysed = false;
-    deps.analyse = [&](QString, std::optional<QString>, DownloadCallContext) -> QCoro::Task<Result<VideoInfo>> {
+    deps.analyse = [&](QString, std::optional<QString>, DownloadCallContext, ProxyRouteSnapshot) -> QCoro::Task<Result<VideoInfo>> {
         analysed = true;
         co_return Result<VideoInfo>::success(VideoInfo{});
     };
@@ -813,4 +851,91 @@ TEST_F(DownloadInboxHandlerTest, AnEnvelopeTakesThePresetsChoicesAndItsSubtitleI
     EXPECT_THROW(awaitTask(refusing.materialize(envelope, QStringLiteral("sid=1"), {})), FormatException);
     EXPECT_FALSE(analysed);
     EXPECT_TRUE(starts.isEmpty());
+}
+
+// Each hand-off takes one route from the shared rotation as it begins: the page's analysis and the
+// download it starts go the same way, and the next hand-off takes the next proxy.
+TEST_F(DownloadInboxHandlerTest, AHandOffsAnalysisAndItsStartGoByTheOneRouteTakenWhenItBegan)
+{
+    int taken = 0;
+    const auto nextProxy = [&taken] { return std::optional<QString>(QStringLiteral("http://127.0.0.1:%1").arg(8000 + ++taken)); };
+
+    // The page request road.
+    DownloadInboxPageRequests page = pageRequests();
+    page.captureRoute = [&] { return captureProxyRoute(nextProxy); };
+    for (const QString& id : {QStringLiteral("handoff-route-1"), QStringLiteral("handoff-route-2")}) {
+        deliver(id, pageRequest(id, "http://127.0.0.1:9/media/clip.mp4", "http://127.0.0.1:9/gallery"));
+        DownloadInboxHandler handler(DownloadInboxHandlerDependencies{
+            .database = db.get(),
+            .applicationSupportDir = env.path("support"),
+            .cookieVault = std::make_shared<SecureBrowserSessionCookieVault>(store, clock.timeSource()),
+            .materializer = std::make_shared<BrowserDownloadIntentMaterializer>(materializerDeps()),
+            .referers = referers,
+            .now = clock.timeSource(),
+            .directFiles = directFiles(),
+            .pageRequests = page});
+        awaitTask(handler.handle(QUrl("tarvo://download?id=" + id)));
+        EXPECT_EQ(answerOf(id), "accepted/queue_created");
+    }
+    ASSERT_EQ(analysisRoutes.size(), 2);
+    ASSERT_EQ(pageStarts.size(), 2);
+    EXPECT_EQ(taken, 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(analysisRoutes[i].proxyUrl, QStringLiteral("http://127.0.0.1:%1").arg(8001 + i));
+        EXPECT_EQ(pageStarts[i].route, analysisRoutes[i]);
+    }
+
+    // The envelope road whose preset needs the page's subtitle tracks first.
+    taken = 0;
+    BrowserPresetDownloadDefaults probing;
+    probing.needsSubtitleInventory = true;
+    BrowserDownloadMaterializerDependencies deps = materializerDeps();
+    deps.proxy = nextProxy;
+    deps.presetDefaults = [&](const std::optional<VideoInfo>& media, bool, bool) {
+        BrowserPresetDownloadDefaults resolved;
+        resolved.needsSubtitleInventory = !media;
+        return media ? resolved : probing;
+    };
+    std::optional<QString> analysedBy;
+    deps.analyse = [&](QString url, std::optional<QString>, DownloadCallContext, ProxyRouteSnapshot route) -> QCoro::Task<Result<VideoInfo>> {
+        analysedBy = route.proxyUrl;
+        VideoInfo info;
+        info.url = url;
+        co_return Result<VideoInfo>::success(info);
+    };
+    QJsonObject request = inboxEnvelope("handoff-route-3", '7');
+    QJsonObject recipe = request["recipe"].toObject();
+    recipe.remove("pageUrl");
+    request["recipe"] = recipe;
+    BrowserDownloadIntentMaterializer materializer(std::move(deps));
+    const Result<DownloadEntity> made =
+        awaitTask(materializer.materialize(BrowserDownloadEnvelope::fromInboxJson(request, "handoff-route-3"), std::nullopt, {}));
+    ASSERT_TRUE(made.isSuccess());
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(analysedBy, QStringLiteral("http://127.0.0.1:8001"));
+    EXPECT_EQ(starts[0].route.proxyUrl, analysedBy);
+}
+
+// The envelope starts as the program's other roads do: into the settings' folder, now, with the
+// browser's cookies instead of the program's; the Wi-Fi-only refusal is answered by its code.
+TEST_F(DownloadInboxHandlerTest, AnEnvelopeStartsThroughTheOneStartAndAnswersItsWifiRefusal)
+{
+    deliver("handoff-one-1", inboxEnvelope("handoff-one-1", '8'));
+    handle("handoff-one-1");
+    EXPECT_EQ(answerOf("handoff-one-1"), "accepted/queue_created");
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_FALSE(starts[0].startPaused);
+    EXPECT_EQ(QDir::cleanPath(starts[0].savePath), QDir::cleanPath(env.path("downloads")));
+    EXPECT_TRUE(QFileInfo(starts[0].savePath).isDir());
+    EXPECT_FALSE(starts[0].cookiesFromBrowser);
+    EXPECT_TRUE(starts[0].cookiesNetscapeContent->contains("cookie-secret-value"));
+
+    settings.wifiOnlyMode = true;
+    onWifi = false;
+    deliver("handoff-one-2", inboxEnvelope("handoff-one-2", '9'));
+    handle("handoff-one-2");
+    EXPECT_EQ(answerOf("handoff-one-2"), "rejected/wifi_only_required");
+    EXPECT_EQ(starts.size(), 1);
+    EXPECT_EQ(count("downloads"), 1);
 }

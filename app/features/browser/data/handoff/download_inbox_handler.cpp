@@ -635,6 +635,9 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
     appLogger().info(inboxLogLine(QStringLiteral(" credentials prepared cookies="))
                      + QString::number(cookieElements.isArray() ? cookieElements.toArray().size() : 0));
 
+    // One route for the whole request, taken as it begins to run.
+    const std::optional<ProxyRouteSnapshot> route =
+        m_deps.pageRequests.captureRoute ? std::optional(m_deps.pageRequests.captureRoute()) : std::nullopt;
     bool started = false;
     try {
         if (body) {
@@ -657,7 +660,7 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
             info.availableQualities = {quality};
             QCoro::Task<Result<DownloadEntity>> starting = m_deps.pageRequests.start(
                 {.info = info, .quality = quality, .cookieText = cookieText, .adaptiveOneShotRequest = oneShot,
-                 .callContext = context, .folder = libraryFolder});
+                 .callContext = context, .folder = libraryFolder, .route = route});
             const Result<DownloadEntity> result = co_await starting;
             if (const Exception* error = result.exceptionOrNull())
                 error->raise();
@@ -665,7 +668,7 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
             appLogger().info(inboxLogLine(QStringLiteral(" one-shot adaptive download started")));
         } else {
             QCoro::Task<bool> running =
-                extractAndDownload(target, cookieFile, cookieText, headers, scopes, context, libraryFolder);
+                extractAndDownload(target, cookieFile, cookieText, headers, scopes, context, libraryFolder, route);
             started = co_await running;
         }
     } catch (...) {
@@ -698,11 +701,12 @@ QCoro::Task<std::optional<BrowserHandoffDestination>> DownloadInboxHandler::libr
 QCoro::Task<bool> DownloadInboxHandler::extractAndDownload(QString target, std::optional<QString> cookieFile,
                                                        std::optional<QString> cookieText, BrowserHeaderEntries headers,
                                                        BrowserHeaderScopes scopes, DownloadCallContext context,
-                                                       std::optional<QString> libraryFolder)
+                                                       std::optional<QString> libraryFolder,
+                                                       std::optional<ProxyRouteSnapshot> route)
 {
     const DownloadInboxPageRequests& page = m_deps.pageRequests;
     appLogger().info(inboxLogLine(QStringLiteral(" extracting Browser media")));
-    QCoro::Task<Result<VideoInfo>> analysing = page.analyse(target, cookieFile, context);
+    QCoro::Task<Result<VideoInfo>> analysing = page.analyse(target, cookieFile, context, route.value_or(ProxyRouteSnapshot{}));
     const Result<VideoInfo> analysed = co_await analysing;
     if (!analysed.dataOrNull()) {
         appLogger().warning(inboxLogLine(QStringLiteral(" extraction failed")));
@@ -732,7 +736,7 @@ QCoro::Task<bool> DownloadInboxHandler::extractAndDownload(QString target, std::
     appLogger().info(inboxLogLine(QStringLiteral(" starting q=")) + quality.qualityText);
     QCoro::Task<Result<DownloadEntity>> starting = page.start({.info = info, .quality = quality, .cookieText = cookieText,
                                                                .callContext = context, .folder = libraryFolder,
-                                                               .defaults = defaults});
+                                                               .defaults = defaults, .route = route});
     const Result<DownloadEntity> result = co_await starting;
     const DownloadEntity* record = result.dataOrNull();
     if (!record) {

@@ -5,6 +5,7 @@
 // keeps the request's cookies and headers in the session vault only, starts the download through
 // the materializer and answers in <id>.ack.json. Whatever happens, the claim is completed.
 
+#include "core/network/proxy_configuration.h"
 #include "core/utils/clock.h"
 #include "features/browser/data/handoff/download_inbox_claim_store.h"
 #include "core/utils/video_platform.h"
@@ -56,17 +57,24 @@ struct DownloadInboxPageStart {
     // The active preset's and the settings' options, settled for the analysed media; none: the
     // settings alone (the one-shot road).
     std::optional<BrowserPresetDownloadDefaults> defaults;
+    // The route the request's analysis took; none: the start takes its own.
+    std::optional<ProxyRouteSnapshot> route;
 };
 
 // What a page request needs: the link analysis and the start of its first quality.
 struct DownloadInboxPageRequests {
-    std::function<QCoro::Task<Result<VideoInfo>>(QString target, std::optional<QString> cookieFile, DownloadCallContext)>
+    // The page's analysis, by the request's route.
+    std::function<QCoro::Task<Result<VideoInfo>>(QString target, std::optional<QString> cookieFile, DownloadCallContext,
+                                                 ProxyRouteSnapshot route)>
         analyse;
     std::function<QCoro::Task<Result<DownloadEntity>>(DownloadInboxPageStart)> start;
     std::function<QCoro::Task<std::optional<DownloadEntity>>(qint64 downloadId)> find;
     // The active preset's options with the settings, for the analysed media and the quality's type;
     // unset: the settings alone.
     std::function<BrowserPresetDownloadDefaults(const VideoInfo&, const Quality&)> defaults;
+    // Takes the request's route from the shared rotation once, when it begins: its analysis and its
+    // start go the same way. Unset: no route (the start takes its own).
+    std::function<ProxyRouteSnapshot()> captureRoute;
 };
 
 struct DownloadInboxHandlerDependencies {
@@ -111,7 +119,7 @@ private:
     // True once a download record was started for the target.
     QCoro::Task<bool> extractAndDownload(QString target, std::optional<QString> cookieFile, std::optional<QString> cookieText,
                                      BrowserHeaderEntries headers, BrowserHeaderScopes scopes, DownloadCallContext context,
-                                     std::optional<QString> libraryFolder);
+                                     std::optional<QString> libraryFolder, std::optional<ProxyRouteSnapshot> route);
     // True once the record exists; throws every failure before that.
     QCoro::Task<bool> materializeDirectFile(QJsonObject request, std::function<void()> queued);
     // The library's destination, none without a library; its failure is thrown.
