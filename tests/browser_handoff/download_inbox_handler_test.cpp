@@ -589,10 +589,24 @@ TEST_F(DownloadInboxHandlerTest, PageRequestsThatCannotRunAreAnsweredWithTheirCo
     QJsonObject postWithFragment = pageRequest("handoff-pg-frag", "http://127.0.0.1:9/m.m3u8#x", "");
     postWithFragment["kind"] = "hls";
     postWithFragment["sensitiveRequest"] = QJsonObject{{"method", "POST"}, {"bodyBase64", "eA=="}};
+    // Header scopes belong to a manifest and must name the address they are sent to.
+    const auto scoped = [](const QString& id, const QString& url, const QString& kind, const QString& scope) {
+        QJsonObject request = pageRequest(id, url, "");
+        request["kind"] = kind;
+        request["requestHeaderScopes"] = QJsonObject{{scope, QJsonObject{{"x-token", "t1"}}}};
+        return request;
+    };
     const std::vector<Case> cases{
         {"handoff-pg-empty", pageRequest("handoff-pg-empty", "", ""), "rejected/download_url_missing"},
         {"handoff-pg-post", postOnPage, "rejected/sensitive_headers_invalid"},
         {"handoff-pg-frag", postWithFragment, "rejected/sensitive_header_scope_invalid"},
+        {"handoff-pg-scope-page", scoped("handoff-pg-scope-page", "http://127.0.0.1:9/m.m3u8", "page", "http://127.0.0.1:9"),
+         "rejected/sensitive_headers_invalid"},
+        {"handoff-pg-scope-other",
+         scoped("handoff-pg-scope-other", "http://127.0.0.1:9/m.m3u8", "hls", "http://127.0.0.1:10"),
+         "rejected/sensitive_headers_invalid"},
+        {"handoff-pg-scope-frag", scoped("handoff-pg-scope-frag", "http://127.0.0.1:9/m.m3u8#t", "hls", "http://127.0.0.1:9"),
+         "rejected/sensitive_headers_invalid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -601,6 +615,16 @@ TEST_F(DownloadInboxHandlerTest, PageRequestsThatCannotRunAreAnsweredWithTheirCo
         EXPECT_EQ(answerOf(c.id), c.answer);
     }
     EXPECT_TRUE(pageStarts.isEmpty());
+    // Named by its origin or in full, the manifest's scope goes on to its analysis.
+    for (const QString& scope : {QStringLiteral("http://127.0.0.1:9"), QStringLiteral("http://127.0.0.1:9/m.m3u8")}) {
+        const QString id = QStringLiteral("handoff-pg-scope-") + QString::number(scope.size());
+        deliver(id, scoped(id, "http://127.0.0.1:9/m.m3u8", "hls", scope));
+        handle(id);
+        EXPECT_EQ(answerOf(id), "accepted/queue_created") << scope.toStdString();
+    }
+    ASSERT_EQ(pageStarts.size(), 2);
+    pageStarts.clear();
+    exec(QStringLiteral("DELETE FROM downloads"));
 
     // Without auto-start, a context the vault cannot keep takes its record with it.
     autoStart = false;

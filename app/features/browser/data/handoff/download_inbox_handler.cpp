@@ -531,6 +531,28 @@ QString DownloadInboxHandler::legacyTargetForPayload(const QString& url, const Q
     return url;
 }
 
+void DownloadInboxHandler::validateLegacyRequestHeaderScopes(const QString& url, const QString& kind,
+                                                             const BrowserHeaderEntries& sensitiveHeaders,
+                                                             const BrowserHeaderScopes& scopes)
+{
+    if (!sensitiveHeaders.isEmpty() && !scopes.isEmpty())
+        throw FormatException(QStringLiteral("request_header_context_conflict"));
+    if (scopes.isEmpty())
+        return;
+    if (!isInboxManifestKind(kind))
+        throw FormatException(QStringLiteral("request_header_scope_kind_invalid"));
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    const std::optional<QString> origin = BrowserSessionCookieVault::originOf(url);
+    const bool plain = parsed.isValid() && (scheme == u"http" || scheme == u"https") && !parsed.host().isEmpty()
+                       && parsed.userInfo().isEmpty() && !parsed.hasFragment();
+    const bool named = std::any_of(scopes.cbegin(), scopes.cend(), [&](const auto& scope) {
+        return scope.first == url || (origin && scope.first == *origin);
+    });
+    if (!plain || !named)
+        throw FormatException(QStringLiteral("request_header_scope_source_invalid"));
+}
+
 QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
 {
     const QString& id = handling.id;
@@ -557,8 +579,7 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
         body = DirectFileHandoff::sensitiveRequestBody(request.value(QStringLiteral("sensitiveRequest")));
         if (body && !isInboxManifestKind(kind))
             throw FormatException(QStringLiteral("sensitive_request_kind_invalid"));
-        if (!scopes.isEmpty() && !sensitiveHeaders.isEmpty())
-            throw FormatException(QStringLiteral("request_header_context_conflict"));
+        validateLegacyRequestHeaderScopes(url, kind, sensitiveHeaders, scopes);
         DownloadInboxRequest::validateCookieContextExclusivity(request.value(QStringLiteral("cookies")), body.has_value(),
                                                                !sensitiveHeaders.isEmpty(), !scopes.isEmpty());
         if (!isYouTubeAddress(pageUrl) && !isYouTubeAddress(url))

@@ -102,6 +102,12 @@ public:
     // The inbox-only members; each throws FormatException with the code named.
     static BrowserHeaderEntries sensitiveHeadersForPayload(const QJsonValue& value);  // "sensitive_headers_invalid"
     static BrowserHeaderScopes requestHeaderScopesForPayload(const QJsonValue& value); // "request_header_scopes_invalid"
+    // A page request's scopes: never beside sensitive headers ("request_header_context_conflict"),
+    // only for a manifest ("request_header_scope_kind_invalid"), and one of them must be the
+    // address's own: a plain web address without user or fragment, named by its origin or in full
+    // ("request_header_scope_source_invalid").
+    static void validateLegacyRequestHeaderScopes(const QString& url, const QString& kind,
+                                                  const BrowserHeaderEntries& sensitiveHeaders, const BrowserHeaderScopes& scopes);
     static QString logPrefix();
     // The address a page request analyses.
     static QString legacyTargetForPayload(const QString& url, const QString& pageUrl, const QString& kind);
