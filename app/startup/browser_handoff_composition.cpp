@@ -191,6 +191,9 @@ QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
     direct.folder = [starts, settings, preset](VideoPlatform platform, std::optional<MediaType> mediaType) {
         return browserHandoffFolder(*starts, settings->state(), preset->state().config.saveLocation, platform, mediaType);
     };
+    direct.libraryFolder = [starts](QString folder) {
+        return starts->outputFolder(folder, VideoPlatform::unknown, std::nullopt, false);
+    };
 
     std::shared_ptr<ExtractVideoInfoUseCase> analysis = container.readShared(extractVideoInfoUseCaseProvider);
     DownloadInboxPageRequests page;

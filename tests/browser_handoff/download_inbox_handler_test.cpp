@@ -163,6 +163,10 @@ protected:
             co_return Result<void>::success();
         };
         direct.autoStart = [this] { return autoStart; };
+        // Made by downloads' own folder rule.
+        direct.libraryFolder = [](QString folder) {
+            return makeDownloadStarts({})->outputFolder(folder, VideoPlatform::unknown, std::nullopt, false);
+        };
         direct.folder = [this](VideoPlatform, std::optional<MediaType> type) {
             const QString folder = env.path(type ? QStringLiteral("downloads/") + toDbString(*type)
                                                  : QStringLiteral("downloads/Browser Downloads"));
@@ -707,10 +711,18 @@ TEST_F(DownloadInboxHandlerTest, TheLibraryBrandFilesEveryRoadIntoItsCollectionA
     ASSERT_EQ(creates.size(), 1);
     EXPECT_EQ(creates[0].savePath, collection);
     EXPECT_EQ(creates[0].organization, scope);
+
     ASSERT_EQ(pageStarts.size(), 1);
     EXPECT_EQ(pageStarts[0].folder, collection);
     EXPECT_EQ(pageStarts[0].callContext.organization, scope);
     EXPECT_EQ(count("downloads"), 3);
+
+    // A collection without its folder yet has it made before a direct file is fetched into it.
+    ASSERT_TRUE(QDir(collection).removeRecursively());
+    deliver("handoff-lib-fresh", directFile("handoff-lib-fresh", "http://127.0.0.1:9/media/other.mp4"));
+    handle("handoff-lib-fresh");
+    EXPECT_EQ(answerOf("handoff-lib-fresh"), "accepted/queue_created");
+    EXPECT_TRUE(QFileInfo(collection).isDir());
 }
 
 TEST_F(DownloadInboxHandlerTest, APageRequestTakesThePresetsOptionsAndStopsWithoutItsBlockingSubtitle)

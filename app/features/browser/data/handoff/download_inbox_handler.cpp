@@ -398,7 +398,9 @@ QCoro::Task<bool> DownloadInboxHandler::materializeDirectFile(QJsonObject reques
     const VideoPlatform platform = PlatformDetector::detectPlatform(page.isEmpty() ? address : page);
     QCoro::Task<std::optional<BrowserHandoffDestination>> filing = libraryDestination({});
     const std::optional<BrowserHandoffDestination> library = co_await filing;
-    const QString folder = library ? library->folder : direct.folder(platform, mediaType);
+    const QString folder = !library              ? direct.folder(platform, mediaType)
+                           : direct.libraryFolder ? direct.libraryFolder(library->folder)
+                                                  : library->folder;
     const QString filename = FileUtils::getUniqueFilename(folder, name);
     const QString platformName = videoPlatformName(platform);
     const QString title = DownloadOutputMetadataPolicy::resolveTitle(

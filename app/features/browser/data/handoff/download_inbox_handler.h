@@ -42,6 +42,8 @@ struct DownloadInboxDirectFiles {
     // The folder (made) that a direct file of that platform and media type lands in; "Browser
     // Downloads" under the base for a type of no table.
     std::function<QString(VideoPlatform platform, std::optional<MediaType> mediaType)> folder;
+    // The library's folder for a direct file, made when missing; unset: taken as it is.
+    std::function<QString(QString folder)> libraryFolder;
 };
 
 // One start of a page request's download, as the root builds it with the settings and folders.
