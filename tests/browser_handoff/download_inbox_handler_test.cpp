@@ -118,6 +118,7 @@ protected:
         DownloadStartDependencies one;
         one.useCase = engine;
         one.isWifi = [this]() -> QCoro::Task<bool> { co_return onWifi; };
+        one.downloads = [this] { return DownloadList(running); };
         std::shared_ptr<DownloadStarts> oneStart = makeDownloadStarts(std::move(one));
         return {.start = [this, oneStart](DownloadStartChoices choices) -> QCoro::Task<Result<DownloadEntity>> {
                     choices.settings = settings;
@@ -230,6 +231,8 @@ protected:
         return state;
     }();
     bool onWifi = true;
+    // The queue's downloads as the one start sees them.
+    QList<DownloadEntity> running;
     // The library brand's destination; unset for the brands without a library.
     BrowserHandoffLibrary library;
     ProviderContainer providers;
@@ -974,4 +977,55 @@ TEST_F(DownloadInboxHandlerTest, AnEnvelopeStartsThroughTheOneStartAndAnswersIts
     EXPECT_EQ(answerOf("handoff-one-2"), "rejected/wifi_only_required");
     EXPECT_EQ(starts.size(), 1);
     EXPECT_EQ(count("downloads"), 1);
+}
+
+// Beside a running download of the same clip, an envelope for another container or another cut
+// is a download of its own; only the same output again is refused as a running copy.
+TEST_F(DownloadInboxHandlerTest, AnotherContainerOrCutOfARunningClipStartsAndTheSameOutputDoesNot)
+{
+    DownloadEntity clip;
+    clip.id = 99;
+    clip.url = "http://127.0.0.1:9/clip.mp4";
+    clip.filename = "Clip.mp4";
+    clip.qualityLabel = "Best available";
+    clip.status = DownloadStatus::downloading;
+    clip.savePath = env.path("downloads");
+    running = {clip};
+    const auto envelopeWith = [](const QString& id, char intent, const QString& container, bool trimmed) {
+        QJsonObject request = inboxEnvelope(id, intent);
+        QJsonObject body = request["intent"].toObject();
+        QJsonObject selection = body["selection"].toObject();
+        selection["container"] = container;
+        QJsonObject compatibility = body["recipeCompatibility"].toObject();
+        if (trimmed) {
+            selection["trim"] = QJsonObject{{"startMs", 1000}, {"endMs", 5000}, {"accuracy", "fast"}};
+            compatibility["requiredDownloaderCapabilities"] = QJsonArray{"direct-download-v1", "stream-copy-v1", "fast-trim-v1"};
+        }
+        body["selection"] = selection;
+        body["recipeCompatibility"] = compatibility;
+        request["intent"] = body;
+        return request;
+    };
+    const struct {
+        const char* id;
+        char intent;
+        const char* container;
+        bool trimmed;
+        const char* answer;
+    } cases[] = {
+        {"handoff-copy-same", 'a', "mp4", false, "rejected/materialization_not_queued"},
+        {"handoff-copy-mkv", 'b', "mkv", false, "accepted/queue_created"},
+        {"handoff-copy-cut", 'c', "mp4", true, "accepted/queue_created"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        deliver(c.id, envelopeWith(c.id, c.intent, c.container, c.trimmed));
+        handle(c.id);
+        EXPECT_EQ(answerOf(c.id), c.answer);
+    }
+    ASSERT_EQ(starts.size(), 2);
+    EXPECT_EQ(starts[0].containerFormatPreference, ContainerFormatPreference::mkv);
+    EXPECT_EQ(starts[1].sectionStartTime, std::chrono::milliseconds(1000));
+    EXPECT_EQ(starts[1].sectionEndTime, std::chrono::milliseconds(5000));
+    EXPECT_FALSE(starts[1].forceKeyframesAtCuts);
 }

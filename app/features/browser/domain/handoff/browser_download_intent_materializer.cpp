@@ -308,9 +308,26 @@ QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materiali
     choices.forceStartNow = true;
     choices.useProgramCookies = false;
     const QString container = envelope.selection.container;
+    // What this output is, so that the start's running-copy test and the download archive tell
+    // another container or another cut of the same media apart from this one.
+    DownloadConfig output;
+    output.qualityIntent = DownloadQualityIntent::bestAvailable;
+    if (audio)
+        output.qualityTarget = PortableQualityTarget{.fileType = DownloadFileType::audio, .outputFormat = container};
+    else
+        output.containerFormatOverride = container == QLatin1String("mkv")    ? ContainerFormatPreference::mkv
+                                         : container == QLatin1String("webm") ? ContainerFormatPreference::webm
+                                                                              : ContainerFormatPreference::mp4;
+    if (plan.trimStart)
+        output.sectionStartTime = std::chrono::duration_cast<std::chrono::microseconds>(*plan.trimStart);
+    if (plan.trimEnd)
+        output.sectionEndTime = std::chrono::duration_cast<std::chrono::microseconds>(*plan.trimEnd);
+    choices.config = output;
     const std::optional<QString> intentId = envelope.intentId;
     choices.adjustRequest = [defaults, cookies, plan, youtubeGvsPoToken, audio, container, intentId,
                              audioLanguage = recipe.audioLanguage](StartDownloadRequest& request) {
+        // The recipe's quality key names the audio container for the engines.
+        request.audioOutputFormat.reset();
         if (defaults)
             defaults->applyTo(request);
         request.cookiesNetscapeContent = cookies;
