@@ -210,6 +210,7 @@ BrowserDownloadServices browserDownloadServices(ProviderContainer& container, Br
     };
     std::shared_ptr<SettingsNotifier> routeSettings = settings;
     services.captureRoute = [proxies = sharedProxyResolverOf(container)] { return captureProxyRoute(proxies); };
+    services.landing = browserTargetLandingOf(container);
     std::weak_ptr<AnalyticsService> analytics = container.readShared(analyticsServiceProvider);
     services.track = [analytics](const QString& event, const QVariantMap& properties) {
         if (const auto service = analytics.lock())

@@ -18,11 +18,10 @@
 #include "features/downloads/domain/entities/download_config_request.h"
 #include "features/browser/domain/entities/browser_download_decision.h"
 #include "features/downloads/domain/usecases/extract_video_info_use_case.h"
-#include "features/downloads/domain/usecases/start_download_use_case.h"
 #include "features/downloads/data/link_analysis_providers.h"
+#include "features/downloads/domain/repositories/download_starts.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "features/downloads/presentation/providers/download_referer_providers.h"
-#include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/home/presentation/home/home_start_controller.h"
 #include "features/library/presentation/providers/library_providers.h"
 #include "features/settings/presentation/providers/active_preset_controller.h"
@@ -34,12 +33,27 @@ namespace tarvo {
 
 namespace {
 
-// Free, so that the coroutine owns the use case it runs on.
-QCoro::Task<Result<DownloadEntity>> startBrowserHandoff(std::shared_ptr<AnalysedDownloadStarts> useCase,
-                                                        StartDownloadRequest request)
+// A hand-off's start as the program's one start ended: its download, or the failure that stopped it.
+Result<DownloadEntity> handoffStartResult(const DownloadStartOutcome& started)
 {
-    QCoro::Task<Result<DownloadEntity>> starting = useCase->call(std::move(request));
-    co_return co_await starting;
+    if (started.download)
+        return Result<DownloadEntity>::success(*started.download);
+    if (started.failure)
+        return Result<DownloadEntity>::failure(started.failure);
+    const QString why = started.noticeText.isEmpty() ? l10n(QStringLiteral("downloads.startFailedGeneric")) : started.noticeText;
+    return Result<DownloadEntity>::failure(AppException::download(why));
+}
+
+// A versioned envelope's start through the program's one start: the settings in force and the
+// preset's folder under the media the recipe gave.
+QCoro::Task<Result<DownloadEntity>> startHandoffEnvelope(std::shared_ptr<DownloadStarts> starts, SettingsState state,
+                                                         std::optional<QString> presetLocation, DownloadStartChoices choices)
+{
+    choices.settings = std::move(state);
+    choices.basePathOverride = BrowserDownloadDecision::saveLocationOverride(std::nullopt, presetLocation);
+    QCoro::Task<DownloadStartOutcome> starting = starts->start(std::move(choices));
+    const DownloadStartOutcome started = co_await starting;
+    co_return handoffStartResult(started);
 }
 
 // The folder of a browser download: the preset's or the settings' base, then the platform's and
@@ -75,14 +89,10 @@ QCoro::Task<Result<DownloadEntity>> startHandoffPage(std::shared_ptr<DownloadSta
     };
     choices.info = start.info;
     choices.quality = start.quality;
+    choices.route = start.route;
     QCoro::Task<DownloadStartOutcome> starting = starts->start(std::move(choices));
     const DownloadStartOutcome started = co_await starting;
-    if (started.download)
-        co_return Result<DownloadEntity>::success(*started.download);
-    if (started.failure)
-        co_return Result<DownloadEntity>::failure(started.failure);
-    const QString why = started.noticeText.isEmpty() ? l10n(QStringLiteral("downloads.startFailedGeneric")) : started.noticeText;
-    co_return Result<DownloadEntity>::failure(AppException::download(why));
+    co_return handoffStartResult(started);
 }
 
 QCoro::Task<Result<VideoInfo>> analyseBrowserHandoff(std::shared_ptr<ExtractVideoInfoUseCase> useCase, QString target,
@@ -127,17 +137,12 @@ BrowserDownloadMaterializerDependencies browserHandoffMaterializerDependencies(P
 {
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
     std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
-    std::shared_ptr<AnalysedDownloadStarts> useCase = container.readShared(startDownloadUseCaseProvider);
     std::shared_ptr<DownloadStarts> starts = container.readShared(downloadStartsProvider);
     BrowserDownloadMaterializerDependencies materializer;
-    materializer.start = [useCase](StartDownloadRequest request) { return startBrowserHandoff(useCase, std::move(request)); };
-    materializer.saveFolder = [starts, settings, preset](QString address, MediaType mediaType) {
-        return browserHandoffFolder(*starts, settings->state(), preset->state().config.saveLocation,
-                                    PlatformDetector::detectPlatform(address), mediaType);
+    materializer.start = [starts, settings, preset](DownloadStartChoices choices) {
+        return startHandoffEnvelope(starts, settings->state(), preset->state().config.saveLocation, std::move(choices));
     };
-    materializer.proxyUrl = sharedProxyResolverOf(container);
-    materializer.geoBypass = [settings] { return settings->state().geoBypass; };
-    materializer.geoBypassCountry = [settings] { return settings->state().geoBypassCountry; };
+    materializer.proxy = sharedProxyResolverOf(container);
     materializer.presetDefaults = [settings, preset](const std::optional<VideoInfo>& media, bool mediaAllowsSubtitles,
                                                      bool singlePass) {
         return BrowserPresetDownloadDefaults::resolve(preset->state().config, settings->state(),
@@ -148,11 +153,11 @@ BrowserDownloadMaterializerDependencies browserHandoffMaterializerDependencies(P
     // The page's own subtitle tracks, read with the cookies the browser handed over; a sign-in wall
     // ends the read rather than trying every fallback.
     std::shared_ptr<ExtractVideoInfoUseCase> analysis = container.readShared(extractVideoInfoUseCaseProvider);
-    const ProxyResolver proxy = sharedProxyResolverOf(container);
-    materializer.analyse = [analysis, settings, proxy](QString url, std::optional<QString> cookieFile, DownloadCallContext context) {
+    materializer.analyse = [analysis, settings](QString url, std::optional<QString> cookieFile, DownloadCallContext context,
+                                                ProxyRouteSnapshot route) {
         ExtractVideoInfoOptions options;
         options.engine = settings->state().downloadEngine;
-        options.proxyUrl = captureProxyRoute(proxy).proxyUrl;
+        options.proxyUrl = route.proxyUrl;
         options.stopOnLoginRequired = true;
         return analyseBrowserHandoff(analysis, std::move(url), std::move(cookieFile), std::move(options), std::move(context));
     };
@@ -186,14 +191,18 @@ QCoro::Task<> handleBrowserDownloadInbox(ProviderContainer& container, QUrl uri)
     direct.folder = [starts, settings, preset](VideoPlatform platform, std::optional<MediaType> mediaType) {
         return browserHandoffFolder(*starts, settings->state(), preset->state().config.saveLocation, platform, mediaType);
     };
+    direct.libraryFolder = [starts](QString folder) {
+        return starts->outputFolder(folder, VideoPlatform::unknown, std::nullopt, false);
+    };
 
     std::shared_ptr<ExtractVideoInfoUseCase> analysis = container.readShared(extractVideoInfoUseCaseProvider);
     DownloadInboxPageRequests page;
-    page.analyse = [analysis, settings](QString target, std::optional<QString> cookieFile, DownloadCallContext context) {
-        const SettingsState state = settings->state();
+    page.captureRoute = [proxy] { return captureProxyRoute(proxy); };
+    page.analyse = [analysis, settings](QString target, std::optional<QString> cookieFile, DownloadCallContext context,
+                                        ProxyRouteSnapshot route) {
         ExtractVideoInfoOptions options;
-        options.engine = state.downloadEngine;
-        options.proxyUrl = state.proxyUrl;
+        options.engine = settings->state().downloadEngine;
+        options.proxyUrl = route.proxyUrl;
         return analyseBrowserHandoff(analysis, std::move(target), std::move(cookieFile), std::move(options), std::move(context));
     };
     page.defaults = [settings, preset](const VideoInfo& info, const Quality& quality) {

@@ -3,11 +3,14 @@
 // the first remembered, a cached page analysis reused, and a second pick refused while the first
 // one is analysed.
 #include "features/browser/presentation/screens/browser_download_controller.h"
+#include "core/network/shared_http_client.h"
+#include "features/browser/data/services/media_head_probe_service.h"
 #include "core/l10n/localization.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/services/download_referer_holder.h"
 
 #include "support/await.h"
+#include "support/test_http_server.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QPromise>
@@ -171,6 +174,12 @@ protected:
             outcome.started = true;
             co_return outcome;
         };
+        services.landing = [this](QString url, std::optional<QString> pageUrl) -> QCoro::Task<HeadProbeLanding> {
+            if (!m_probes)
+                co_return HeadProbeLanding{.url = url};
+            QCoro::Task<HeadProbeLanding> following = m_probes->land(std::move(url), std::move(pageUrl));
+            co_return co_await following;
+        };
         m_controller = new BrowserDownloadController(std::move(services), &m_context);
     }
     void TearDown() override { DownloadRefererHolder::clear(); }
@@ -194,6 +203,8 @@ protected:
     std::optional<QStringList> m_tiktokPicks;
     DownloadList m_downloads;
     std::function<void()> m_listChanged;
+    // The probes that follow a pick's redirects; none: a pick lands where it is written.
+    std::shared_ptr<MediaHeadProbeService> m_probes;
 };
 
 } // namespace
@@ -451,4 +462,44 @@ TEST_F(BrowserDownloadFlowTest, APickIntoAnAddressItsPageMayNotReachStartsNothin
         EXPECT_EQ(m_record.analysed, c.taken ? QList<QString>{c.media} : QList<QString>{});
         EXPECT_EQ(m_record.started.size(), c.taken ? 1 : 0);
     }
+}
+
+// The engines are handed a pick where its redirects lead, once the probe judged every hop: a moved
+// clip is analysed at its final address, a short link to a page keeps the address it was picked
+// by (the engines know pages by their own addresses), and a redirect into the never ranges starts
+// nothing, though the address as written is the page's own machine.
+TEST_F(BrowserDownloadFlowTest, APickIsHandedOnWhereItsRedirectsLeadAndARedirectIntoTheNeverRangesStartsNothing)
+{
+    test::TestHttpServer site;
+    ASSERT_TRUE(site.start());
+    site.routeBytes(QStringLiteral("/media/clip.mp4"), QByteArray(64, 'v'), "video/mp4");
+    site.routeRedirect(QStringLiteral("/moved.mp4"), QStringLiteral("/media/clip.mp4"));
+    site.routeBytes(QStringLiteral("/watch/clip"), QByteArray("<html></html>"), "text/html; charset=utf-8");
+    site.routeRedirect(QStringLiteral("/short"), QStringLiteral("/watch/clip"));
+    site.routeRedirect(QStringLiteral("/hop.mp4"), QStringLiteral("http://0.0.0.0:9/a.mp4"));
+    m_probes = std::make_shared<MediaHeadProbeService>(SharedHttpClient::instance());
+    const QString page = site.url(QStringLiteral("/page")).toString();
+    const auto at = [&site](const char* path) { return site.url(QString::fromLatin1(path)).toString(); };
+    struct Case {
+        const char* name;
+        QString picked;
+        bool directMedia;
+        std::optional<QString> analysed;
+    };
+    const Case cases[] = {
+        {"a moved clip", at("/moved.mp4"), true, at("/media/clip.mp4")},
+        {"a short link to a page", at("/short"), false, at("/short")},
+        {"a redirect into the never ranges", at("/hop.mp4"), true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_record = {};
+        if (c.analysed)
+            m_results.insert(*c.analysed, flowInfo(*c.analysed, {QStringLiteral("720p")}));
+        EXPECT_EQ(pick({c.picked, page, std::nullopt, std::nullopt, c.directMedia, false}), c.analysed.has_value());
+        waitForIdle();
+        EXPECT_EQ(m_record.analysed, c.analysed ? QList<QString>{*c.analysed} : QList<QString>{});
+        EXPECT_EQ(m_record.started.size(), c.analysed ? 1 : 0);
+    }
+    EXPECT_EQ(site.requestCount(QStringLiteral("/media/clip.mp4")), 1);
 }

@@ -108,6 +108,58 @@ TEST_F(CompanionLauncher, EachPhaseShowsItsMessageVersionAndNextStep)
     EXPECT_EQ(TarvoBrowserLauncherScreen::formatBytes(10485760), QStringLiteral("10.0 MB"));
 }
 
+// Open and Update stand side by side, 12 apart, in the reading direction; where the card has no
+// room for both, the second wraps onto a line of its own, 8 below the first.
+TEST_F(CompanionLauncher, TwoButtonsThatDoNotFitWrapOntoASecondLine)
+{
+    ScriptedInstallController controller{std::shared_ptr<TarvoBrowserInstaller>(installer())};
+    BrowserPendingChromiumUrlHolder pending;
+    const struct {
+        const char* label;
+        int width;
+        Qt::LayoutDirection direction;
+        bool wrapped;
+    } cases[] = {
+        {"wide", 900, Qt::LeftToRight, false},
+        {"wide, right to left", 900, Qt::RightToLeft, false},
+        {"narrow", 220, Qt::LeftToRight, true},
+        {"narrow, right to left", 220, Qt::RightToLeft, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TarvoBrowserLauncherScreen screen(&controller, &pending);
+        screen.setLayoutDirection(c.direction);
+        // Labels as large as a long translation or a large text setting makes them.
+        screen.setStyleSheet(QStringLiteral("QPushButton{font-size:40px;}"));
+        screen.resize(c.width, 420);
+        screen.show();
+        controller.publish(stateOf(Phase::updateAvailable, [](auto& s) { s.version = "1.0.0"; s.availableVersion = "1.1.0"; s.executablePath = "/x"; }));
+        auto* open = screen.findChild<QPushButton*>(QStringLiteral("tarvoBrowserOpenButton"));
+        auto* update = screen.findChild<QPushButton*>(QStringLiteral("tarvoBrowserUpdateButton"));
+        ASSERT_TRUE(open && update);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return open->isVisible() && update->isVisible() && open->width() > 0; }));
+        // Shown alone, the screen is a window held at the row's minimum width until the card has
+        // turned to a column; it narrows when asked again.
+        if (c.wrapped) {
+            screen.resize(c.width, 420);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return update->geometry().top() > open->geometry().bottom(); }));
+        }
+        const QRect first = open->geometry();
+        const QRect second = update->geometry();
+        if (c.wrapped) {
+            EXPECT_EQ(second.top() - first.bottom() - 1, 8);
+            if (c.direction == Qt::LeftToRight)
+                EXPECT_EQ(first.left(), second.left());
+            else
+                EXPECT_EQ(first.right(), second.right());
+        } else {
+            EXPECT_EQ(first.top(), second.top());
+            const int gap = c.direction == Qt::LeftToRight ? second.left() - first.right() - 1 : first.left() - second.right() - 1;
+            EXPECT_EQ(gap, 12);
+        }
+    }
+}
+
 TEST_F(CompanionLauncher, OpenStartsTheInstalledReleaseOnThePendingAddressAndClearsIt)
 {
     release(QStringLiteral("1.0.0"), 1);
@@ -175,6 +227,25 @@ TEST_F(CompanionLauncher, ScreenshotsPerBrandLightAndDark)
             QTest::qWait(10);
             EXPECT_TRUE(screen.grab().save(QStringLiteral("%1/%2-%3-narrow.png")
                                                .arg(folder, brandName(brand), brightness == Brightness::light ? "light" : "dark")));
+        }
+    }
+    // Right to left, as Arabic reads it, with both buttons and where they wrap.
+    for (Brightness brightness : {Brightness::light, Brightness::dark}) {
+        AppTheme::install(*qApp, brightness == Brightness::light ? AppTheme::lightTheme() : AppTheme::darkTheme());
+        TarvoBrowserLauncherScreen screen(&controller, &pending);
+        screen.setLayoutDirection(Qt::RightToLeft);
+        controller.publish(states[2].second);
+        // Labels as long as a long translation makes them, so that the narrow card wraps them.
+        screen.setStyleSheet(QStringLiteral("QPushButton{font-size:28px;}"));
+        for (const int width : {900, 300}) {
+            screen.resize(width, 480);
+            screen.show();
+            QTest::qWait(10);
+            screen.resize(width, 480);
+            QTest::qWait(10);
+            EXPECT_TRUE(screen.grab().save(QStringLiteral("%1/rtl-%2-%3.png")
+                                               .arg(folder, brightness == Brightness::light ? "light" : "dark")
+                                               .arg(width)));
         }
     }
     setThemeBrandOverride(std::nullopt);

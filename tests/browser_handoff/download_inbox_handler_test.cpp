@@ -8,6 +8,7 @@
 #include "features/browser/data/handoff/secure_browser_direct_request_vault.h"
 #include "features/browser/data/handoff/secure_browser_session_cookie_vault.h"
 #include "features/browser/domain/handoff/direct_file_handoff.h"
+#include "features/downloads/domain/repositories/download_starts.h"
 #include "features/downloads/presentation/providers/download_referer_providers.h"
 
 #include "database_queries/download_query_fixture.h"
@@ -25,6 +26,17 @@ using test::awaitFuture;
 using test::awaitTask;
 
 namespace {
+
+// The engines' side of the one start, as each test records it.
+class HandoffEngine : public AnalysedDownloadStarts {
+public:
+    std::function<QCoro::Task<Result<DownloadEntity>>(StartDownloadRequest)> run;
+    QCoro::Task<Result<DownloadEntity>> call(StartDownloadRequest request) override
+    {
+        QCoro::Task<Result<DownloadEntity>> running = run(std::move(request));
+        co_return co_await running;
+    }
+};
 
 QString hexId(char c) { return QString(24, QLatin1Char(c)); }
 
@@ -88,19 +100,35 @@ protected:
             .library = library});
         awaitTask(handler.handle(QUrl("tarvo://download?id=" + id)));
     }
+    // The envelope road through the program's one start, whose engines' side is recorded: rows go
+    // into the real table.
     BrowserDownloadMaterializerDependencies materializerDeps()
     {
-        return {.start = [this](StartDownloadRequest request) -> QCoro::Task<Result<DownloadEntity>> {
-                    starts.append(request);
-                    if (startFailure)
-                        co_return Result<DownloadEntity>::failure(*startFailure);
-                    auto values = download(request.videoInfo.url);
-                    values.browserIntentId = request.browserIntentId;
-                    DownloadEntity entity;
-                    entity.id = rawDownload(values);
-                    co_return Result<DownloadEntity>::success(entity);
+        auto engine = std::make_shared<HandoffEngine>();
+        engine->run = [this](StartDownloadRequest request) -> QCoro::Task<Result<DownloadEntity>> {
+            starts.append(request);
+            if (startFailure)
+                co_return Result<DownloadEntity>::failure(*startFailure);
+            auto values = download(request.videoInfo.url);
+            values.browserIntentId = request.browserIntentId;
+            DownloadEntity entity;
+            entity.id = rawDownload(values);
+            co_return Result<DownloadEntity>::success(entity);
+        };
+        DownloadStartDependencies one;
+        one.useCase = engine;
+        one.isWifi = [this]() -> QCoro::Task<bool> { co_return onWifi; };
+        one.downloads = [this] { return DownloadList(running); };
+        std::shared_ptr<DownloadStarts> oneStart = makeDownloadStarts(std::move(one));
+        return {.start = [this, oneStart](DownloadStartChoices choices) -> QCoro::Task<Result<DownloadEntity>> {
+                    choices.settings = settings;
+                    choices.settings.downloadPath = env.path("downloads");
+                    const DownloadStartOutcome outcome = co_await oneStart->start(std::move(choices));
+                    if (outcome.download)
+                        co_return Result<DownloadEntity>::success(*outcome.download);
+                    co_return Result<DownloadEntity>::failure(
+                        outcome.failure ? outcome.failure : AppException::download(outcome.noticeText).clone());
                 },
-                .saveFolder = [this](QString, MediaType) { return env.path("downloads"); },
                 .referers = referers,
                 .library = library};
     }
@@ -136,6 +164,10 @@ protected:
             co_return Result<void>::success();
         };
         direct.autoStart = [this] { return autoStart; };
+        // Made by downloads' own folder rule.
+        direct.libraryFolder = [](QString folder) {
+            return makeDownloadStarts({})->outputFolder(folder, VideoPlatform::unknown, std::nullopt, false);
+        };
         direct.folder = [this](VideoPlatform, std::optional<MediaType> type) {
             const QString folder = env.path(type ? QStringLiteral("downloads/") + toDbString(*type)
                                                  : QStringLiteral("downloads/Browser Downloads"));
@@ -149,9 +181,10 @@ protected:
     DownloadInboxPageRequests pageRequests()
     {
         DownloadInboxPageRequests page;
-        page.analyse = [this](QString target, std::optional<QString> cookieFile,
-                              DownloadCallContext context) -> QCoro::Task<Result<VideoInfo>> {
+        page.analyse = [this](QString target, std::optional<QString> cookieFile, DownloadCallContext context,
+                              ProxyRouteSnapshot route) -> QCoro::Task<Result<VideoInfo>> {
             analysed.append(target);
+            analysisRoutes.append(route);
             cookieFileSeen = cookieFile && QFile::exists(*cookieFile) ? cookieFile : std::nullopt;
             refererSeen = referers->lookup(target, context);
             VideoInfo info;
@@ -188,7 +221,18 @@ protected:
     test::FakeClock clock{QDateTime::currentDateTime()};
     std::shared_ptr<InMemorySecureCredentialStore> store = std::make_shared<InMemorySecureCredentialStore>();
     QList<StartDownloadRequest> starts;
+    QList<ProxyRouteSnapshot> analysisRoutes;
     std::optional<AppException> startFailure;
+    // The settings the envelope road's one start is submitted with (its folder is the test's).
+    SettingsState settings = [] {
+        SettingsState state;
+        state.usePlatformSubfolders = false;
+        state.autoStartDownloads = false;
+        return state;
+    }();
+    bool onWifi = true;
+    // The queue's downloads as the one start sees them.
+    QList<DownloadEntity> running;
     // The library brand's destination; unset for the brands without a library.
     BrowserHandoffLibrary library;
     ProviderContainer providers;
@@ -552,10 +596,24 @@ TEST_F(DownloadInboxHandlerTest, PageRequestsThatCannotRunAreAnsweredWithTheirCo
     QJsonObject postWithFragment = pageRequest("handoff-pg-frag", "http://127.0.0.1:9/m.m3u8#x", "");
     postWithFragment["kind"] = "hls";
     postWithFragment["sensitiveRequest"] = QJsonObject{{"method", "POST"}, {"bodyBase64", "eA=="}};
+    // Header scopes belong to a manifest and must name the address they are sent to.
+    const auto scoped = [](const QString& id, const QString& url, const QString& kind, const QString& scope) {
+        QJsonObject request = pageRequest(id, url, "");
+        request["kind"] = kind;
+        request["requestHeaderScopes"] = QJsonObject{{scope, QJsonObject{{"x-token", "t1"}}}};
+        return request;
+    };
     const std::vector<Case> cases{
         {"handoff-pg-empty", pageRequest("handoff-pg-empty", "", ""), "rejected/download_url_missing"},
         {"handoff-pg-post", postOnPage, "rejected/sensitive_headers_invalid"},
         {"handoff-pg-frag", postWithFragment, "rejected/sensitive_header_scope_invalid"},
+        {"handoff-pg-scope-page", scoped("handoff-pg-scope-page", "http://127.0.0.1:9/m.m3u8", "page", "http://127.0.0.1:9"),
+         "rejected/sensitive_headers_invalid"},
+        {"handoff-pg-scope-other",
+         scoped("handoff-pg-scope-other", "http://127.0.0.1:9/m.m3u8", "hls", "http://127.0.0.1:10"),
+         "rejected/sensitive_headers_invalid"},
+        {"handoff-pg-scope-frag", scoped("handoff-pg-scope-frag", "http://127.0.0.1:9/m.m3u8#t", "hls", "http://127.0.0.1:9"),
+         "rejected/sensitive_headers_invalid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -564,6 +622,16 @@ TEST_F(DownloadInboxHandlerTest, PageRequestsThatCannotRunAreAnsweredWithTheirCo
         EXPECT_EQ(answerOf(c.id), c.answer);
     }
     EXPECT_TRUE(pageStarts.isEmpty());
+    // Named by its origin or in full, the manifest's scope goes on to its analysis.
+    for (const QString& scope : {QStringLiteral("http://127.0.0.1:9"), QStringLiteral("http://127.0.0.1:9/m.m3u8")}) {
+        const QString id = QStringLiteral("handoff-pg-scope-") + QString::number(scope.size());
+        deliver(id, scoped(id, "http://127.0.0.1:9/m.m3u8", "hls", scope));
+        handle(id);
+        EXPECT_EQ(answerOf(id), "accepted/queue_created") << scope.toStdString();
+    }
+    ASSERT_EQ(pageStarts.size(), 2);
+    pageStarts.clear();
+    exec(QStringLiteral("DELETE FROM downloads"));
 
     // Without auto-start, a context the vault cannot keep takes its record with it.
     autoStart = false;
@@ -646,10 +714,18 @@ TEST_F(DownloadInboxHandlerTest, TheLibraryBrandFilesEveryRoadIntoItsCollectionA
     ASSERT_EQ(creates.size(), 1);
     EXPECT_EQ(creates[0].savePath, collection);
     EXPECT_EQ(creates[0].organization, scope);
+
     ASSERT_EQ(pageStarts.size(), 1);
     EXPECT_EQ(pageStarts[0].folder, collection);
     EXPECT_EQ(pageStarts[0].callContext.organization, scope);
     EXPECT_EQ(count("downloads"), 3);
+
+    // A collection without its folder yet has it made before a direct file is fetched into it.
+    ASSERT_TRUE(QDir(collection).removeRecursively());
+    deliver("handoff-lib-fresh", directFile("handoff-lib-fresh", "http://127.0.0.1:9/media/other.mp4"));
+    handle("handoff-lib-fresh");
+    EXPECT_EQ(answerOf("handoff-lib-fresh"), "accepted/queue_created");
+    EXPECT_TRUE(QFileInfo(collection).isDir());
 }
 
 TEST_F(DownloadInboxHandlerTest, APageRequestTakesThePresetsOptionsAndStopsWithoutItsBlockingSubtitle)
@@ -736,6 +812,8 @@ TEST_F(DownloadInboxHandlerTest, AnEnvelopeTakesThePresetsChoicesAndItsSubtitleI
         {"the preferred subtitle missing", blocked, std::nullopt, true, "preferred_subtitle_unavailable"},
         {"missing once the tracks are known", probing, blocked, true, "preferred_subtitle_unavailable"},
     };
+    settings.geoBypass = true;
+    settings.geoBypassCountry = QStringLiteral("DE");
     char intent = 'a';
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -746,15 +824,14 @@ TEST_F(DownloadInboxHandlerTest, AnEnvelopeTakesThePresetsChoicesAndItsSubtitleI
         QStringList cookieFolders;
         QString cookieText;
         BrowserDownloadMaterializerDependencies deps = materializerDeps();
-        deps.geoBypass = [] { return true; };
-        deps.geoBypassCountry = [] { return std::optional<QString>(QStringLiteral("DE")); };
         deps.presetDefaults = [&](const std::optional<VideoInfo>& media, bool allowsSubtitles, bool singlePass) {
             EXPECT_TRUE(allowsSubtitles);
             EXPECT_FALSE(singlePass);
             resolvedWith << media;
             return media ? *c.withInventory : c.first;
         };
-        deps.analyse = [&](QString url, std::optional<QString> cookieFile, DownloadCallContext) -> QCoro::Task<Result<VideoInfo>> {
+        deps.analyse = [&](QString url, std::optional<QString> cookieFile, DownloadCallContext,
+                           ProxyRouteSnapshot) -> QCoro::Task<Result<VideoInfo>> {
             EXPECT_EQ(url, QStringLiteral("http://127.0.0.1:9/clip.mp4"));
             if (cookieFile) {
                 cookieFolders << QFileInfo(*cookieFile).absolutePath();
@@ -804,7 +881,7 @@ TEST_F(DownloadInboxHandlerTest, AnEnvelopeTakesThePresetsChoicesAndItsSubtitleI
     BrowserDownloadMaterializerDependencies deps = materializerDeps();
     deps.presetDefaults = [&](const std::optional<VideoInfo>&, bool, bool) { return probing; };
     bool analysed = false;
-    deps.analyse = [&](QString, std::optional<QString>, DownloadCallContext) -> QCoro::Task<Result<VideoInfo>> {
+    deps.analyse = [&](QString, std::optional<QString>, DownloadCallContext, ProxyRouteSnapshot) -> QCoro::Task<Result<VideoInfo>> {
         analysed = true;
         co_return Result<VideoInfo>::success(VideoInfo{});
     };
@@ -813,4 +890,142 @@ TEST_F(DownloadInboxHandlerTest, AnEnvelopeTakesThePresetsChoicesAndItsSubtitleI
     EXPECT_THROW(awaitTask(refusing.materialize(envelope, QStringLiteral("sid=1"), {})), FormatException);
     EXPECT_FALSE(analysed);
     EXPECT_TRUE(starts.isEmpty());
+}
+
+// Each hand-off takes one route from the shared rotation as it begins: the page's analysis and the
+// download it starts go the same way, and the next hand-off takes the next proxy.
+TEST_F(DownloadInboxHandlerTest, AHandOffsAnalysisAndItsStartGoByTheOneRouteTakenWhenItBegan)
+{
+    int taken = 0;
+    const auto nextProxy = [&taken] { return std::optional<QString>(QStringLiteral("http://127.0.0.1:%1").arg(8000 + ++taken)); };
+
+    // The page request road.
+    DownloadInboxPageRequests page = pageRequests();
+    page.captureRoute = [&] { return captureProxyRoute(nextProxy); };
+    for (const QString& id : {QStringLiteral("handoff-route-1"), QStringLiteral("handoff-route-2")}) {
+        deliver(id, pageRequest(id, "http://127.0.0.1:9/media/clip.mp4", "http://127.0.0.1:9/gallery"));
+        DownloadInboxHandler handler(DownloadInboxHandlerDependencies{
+            .database = db.get(),
+            .applicationSupportDir = env.path("support"),
+            .cookieVault = std::make_shared<SecureBrowserSessionCookieVault>(store, clock.timeSource()),
+            .materializer = std::make_shared<BrowserDownloadIntentMaterializer>(materializerDeps()),
+            .referers = referers,
+            .now = clock.timeSource(),
+            .directFiles = directFiles(),
+            .pageRequests = page});
+        awaitTask(handler.handle(QUrl("tarvo://download?id=" + id)));
+        EXPECT_EQ(answerOf(id), "accepted/queue_created");
+    }
+    ASSERT_EQ(analysisRoutes.size(), 2);
+    ASSERT_EQ(pageStarts.size(), 2);
+    EXPECT_EQ(taken, 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(analysisRoutes[i].proxyUrl, QStringLiteral("http://127.0.0.1:%1").arg(8001 + i));
+        EXPECT_EQ(pageStarts[i].route, analysisRoutes[i]);
+    }
+
+    // The envelope road whose preset needs the page's subtitle tracks first.
+    taken = 0;
+    BrowserPresetDownloadDefaults probing;
+    probing.needsSubtitleInventory = true;
+    BrowserDownloadMaterializerDependencies deps = materializerDeps();
+    deps.proxy = nextProxy;
+    deps.presetDefaults = [&](const std::optional<VideoInfo>& media, bool, bool) {
+        BrowserPresetDownloadDefaults resolved;
+        resolved.needsSubtitleInventory = !media;
+        return media ? resolved : probing;
+    };
+    std::optional<QString> analysedBy;
+    deps.analyse = [&](QString url, std::optional<QString>, DownloadCallContext, ProxyRouteSnapshot route) -> QCoro::Task<Result<VideoInfo>> {
+        analysedBy = route.proxyUrl;
+        VideoInfo info;
+        info.url = url;
+        co_return Result<VideoInfo>::success(info);
+    };
+    QJsonObject request = inboxEnvelope("handoff-route-3", '7');
+    QJsonObject recipe = request["recipe"].toObject();
+    recipe.remove("pageUrl");
+    request["recipe"] = recipe;
+    BrowserDownloadIntentMaterializer materializer(std::move(deps));
+    const Result<DownloadEntity> made =
+        awaitTask(materializer.materialize(BrowserDownloadEnvelope::fromInboxJson(request, "handoff-route-3"), std::nullopt, {}));
+    ASSERT_TRUE(made.isSuccess());
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(analysedBy, QStringLiteral("http://127.0.0.1:8001"));
+    EXPECT_EQ(starts[0].route.proxyUrl, analysedBy);
+}
+
+// The envelope starts as the program's other roads do: into the settings' folder, now, with the
+// browser's cookies instead of the program's; the Wi-Fi-only refusal is answered by its code.
+TEST_F(DownloadInboxHandlerTest, AnEnvelopeStartsThroughTheOneStartAndAnswersItsWifiRefusal)
+{
+    deliver("handoff-one-1", inboxEnvelope("handoff-one-1", '8'));
+    handle("handoff-one-1");
+    EXPECT_EQ(answerOf("handoff-one-1"), "accepted/queue_created");
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_FALSE(starts[0].startPaused);
+    EXPECT_EQ(QDir::cleanPath(starts[0].savePath), QDir::cleanPath(env.path("downloads")));
+    EXPECT_TRUE(QFileInfo(starts[0].savePath).isDir());
+    EXPECT_FALSE(starts[0].cookiesFromBrowser);
+    EXPECT_TRUE(starts[0].cookiesNetscapeContent->contains("cookie-secret-value"));
+
+    settings.wifiOnlyMode = true;
+    onWifi = false;
+    deliver("handoff-one-2", inboxEnvelope("handoff-one-2", '9'));
+    handle("handoff-one-2");
+    EXPECT_EQ(answerOf("handoff-one-2"), "rejected/wifi_only_required");
+    EXPECT_EQ(starts.size(), 1);
+    EXPECT_EQ(count("downloads"), 1);
+}
+
+// Beside a running download of the same clip, an envelope for another container or another cut
+// is a download of its own; only the same output again is refused as a running copy.
+TEST_F(DownloadInboxHandlerTest, AnotherContainerOrCutOfARunningClipStartsAndTheSameOutputDoesNot)
+{
+    DownloadEntity clip;
+    clip.id = 99;
+    clip.url = "http://127.0.0.1:9/clip.mp4";
+    clip.filename = "Clip.mp4";
+    clip.qualityLabel = "Best available";
+    clip.status = DownloadStatus::downloading;
+    clip.savePath = env.path("downloads");
+    running = {clip};
+    const auto envelopeWith = [](const QString& id, char intent, const QString& container, bool trimmed) {
+        QJsonObject request = inboxEnvelope(id, intent);
+        QJsonObject body = request["intent"].toObject();
+        QJsonObject selection = body["selection"].toObject();
+        selection["container"] = container;
+        QJsonObject compatibility = body["recipeCompatibility"].toObject();
+        if (trimmed) {
+            selection["trim"] = QJsonObject{{"startMs", 1000}, {"endMs", 5000}, {"accuracy", "fast"}};
+            compatibility["requiredDownloaderCapabilities"] = QJsonArray{"direct-download-v1", "stream-copy-v1", "fast-trim-v1"};
+        }
+        body["selection"] = selection;
+        body["recipeCompatibility"] = compatibility;
+        request["intent"] = body;
+        return request;
+    };
+    const struct {
+        const char* id;
+        char intent;
+        const char* container;
+        bool trimmed;
+        const char* answer;
+    } cases[] = {
+        {"handoff-copy-same", 'a', "mp4", false, "rejected/materialization_not_queued"},
+        {"handoff-copy-mkv", 'b', "mkv", false, "accepted/queue_created"},
+        {"handoff-copy-cut", 'c', "mp4", true, "accepted/queue_created"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        deliver(c.id, envelopeWith(c.id, c.intent, c.container, c.trimmed));
+        handle(c.id);
+        EXPECT_EQ(answerOf(c.id), c.answer);
+    }
+    ASSERT_EQ(starts.size(), 2);
+    EXPECT_EQ(starts[0].containerFormatPreference, ContainerFormatPreference::mkv);
+    EXPECT_EQ(starts[1].sectionStartTime, std::chrono::milliseconds(1000));
+    EXPECT_EQ(starts[1].sectionEndTime, std::chrono::milliseconds(5000));
+    EXPECT_FALSE(starts[1].forceKeyframesAtCuts);
 }

@@ -398,7 +398,9 @@ QCoro::Task<bool> DownloadInboxHandler::materializeDirectFile(QJsonObject reques
     const VideoPlatform platform = PlatformDetector::detectPlatform(page.isEmpty() ? address : page);
     QCoro::Task<std::optional<BrowserHandoffDestination>> filing = libraryDestination({});
     const std::optional<BrowserHandoffDestination> library = co_await filing;
-    const QString folder = library ? library->folder : direct.folder(platform, mediaType);
+    const QString folder = !library              ? direct.folder(platform, mediaType)
+                           : direct.libraryFolder ? direct.libraryFolder(library->folder)
+                                                  : library->folder;
     const QString filename = FileUtils::getUniqueFilename(folder, name);
     const QString platformName = videoPlatformName(platform);
     const QString title = DownloadOutputMetadataPolicy::resolveTitle(
@@ -531,6 +533,28 @@ QString DownloadInboxHandler::legacyTargetForPayload(const QString& url, const Q
     return url;
 }
 
+void DownloadInboxHandler::validateLegacyRequestHeaderScopes(const QString& url, const QString& kind,
+                                                             const BrowserHeaderEntries& sensitiveHeaders,
+                                                             const BrowserHeaderScopes& scopes)
+{
+    if (!sensitiveHeaders.isEmpty() && !scopes.isEmpty())
+        throw FormatException(QStringLiteral("request_header_context_conflict"));
+    if (scopes.isEmpty())
+        return;
+    if (!isInboxManifestKind(kind))
+        throw FormatException(QStringLiteral("request_header_scope_kind_invalid"));
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    const std::optional<QString> origin = BrowserSessionCookieVault::originOf(url);
+    const bool plain = parsed.isValid() && (scheme == u"http" || scheme == u"https") && !parsed.host().isEmpty()
+                       && parsed.userInfo().isEmpty() && !parsed.hasFragment();
+    const bool named = std::any_of(scopes.cbegin(), scopes.cend(), [&](const auto& scope) {
+        return scope.first == url || (origin && scope.first == *origin);
+    });
+    if (!plain || !named)
+        throw FormatException(QStringLiteral("request_header_scope_source_invalid"));
+}
+
 QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
 {
     const QString& id = handling.id;
@@ -557,8 +581,7 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
         body = DirectFileHandoff::sensitiveRequestBody(request.value(QStringLiteral("sensitiveRequest")));
         if (body && !isInboxManifestKind(kind))
             throw FormatException(QStringLiteral("sensitive_request_kind_invalid"));
-        if (!scopes.isEmpty() && !sensitiveHeaders.isEmpty())
-            throw FormatException(QStringLiteral("request_header_context_conflict"));
+        validateLegacyRequestHeaderScopes(url, kind, sensitiveHeaders, scopes);
         DownloadInboxRequest::validateCookieContextExclusivity(request.value(QStringLiteral("cookies")), body.has_value(),
                                                                !sensitiveHeaders.isEmpty(), !scopes.isEmpty());
         if (!isYouTubeAddress(pageUrl) && !isYouTubeAddress(url))
@@ -635,6 +658,9 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
     appLogger().info(inboxLogLine(QStringLiteral(" credentials prepared cookies="))
                      + QString::number(cookieElements.isArray() ? cookieElements.toArray().size() : 0));
 
+    // One route for the whole request, taken as it begins to run.
+    const std::optional<ProxyRouteSnapshot> route =
+        m_deps.pageRequests.captureRoute ? std::optional(m_deps.pageRequests.captureRoute()) : std::nullopt;
     bool started = false;
     try {
         if (body) {
@@ -657,7 +683,7 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
             info.availableQualities = {quality};
             QCoro::Task<Result<DownloadEntity>> starting = m_deps.pageRequests.start(
                 {.info = info, .quality = quality, .cookieText = cookieText, .adaptiveOneShotRequest = oneShot,
-                 .callContext = context, .folder = libraryFolder});
+                 .callContext = context, .folder = libraryFolder, .route = route});
             const Result<DownloadEntity> result = co_await starting;
             if (const Exception* error = result.exceptionOrNull())
                 error->raise();
@@ -665,7 +691,7 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
             appLogger().info(inboxLogLine(QStringLiteral(" one-shot adaptive download started")));
         } else {
             QCoro::Task<bool> running =
-                extractAndDownload(target, cookieFile, cookieText, headers, scopes, context, libraryFolder);
+                extractAndDownload(target, cookieFile, cookieText, headers, scopes, context, libraryFolder, route);
             started = co_await running;
         }
     } catch (...) {
@@ -698,11 +724,12 @@ QCoro::Task<std::optional<BrowserHandoffDestination>> DownloadInboxHandler::libr
 QCoro::Task<bool> DownloadInboxHandler::extractAndDownload(QString target, std::optional<QString> cookieFile,
                                                        std::optional<QString> cookieText, BrowserHeaderEntries headers,
                                                        BrowserHeaderScopes scopes, DownloadCallContext context,
-                                                       std::optional<QString> libraryFolder)
+                                                       std::optional<QString> libraryFolder,
+                                                       std::optional<ProxyRouteSnapshot> route)
 {
     const DownloadInboxPageRequests& page = m_deps.pageRequests;
     appLogger().info(inboxLogLine(QStringLiteral(" extracting Browser media")));
-    QCoro::Task<Result<VideoInfo>> analysing = page.analyse(target, cookieFile, context);
+    QCoro::Task<Result<VideoInfo>> analysing = page.analyse(target, cookieFile, context, route.value_or(ProxyRouteSnapshot{}));
     const Result<VideoInfo> analysed = co_await analysing;
     if (!analysed.dataOrNull()) {
         appLogger().warning(inboxLogLine(QStringLiteral(" extraction failed")));
@@ -732,7 +759,7 @@ QCoro::Task<bool> DownloadInboxHandler::extractAndDownload(QString target, std::
     appLogger().info(inboxLogLine(QStringLiteral(" starting q=")) + quality.qualityText);
     QCoro::Task<Result<DownloadEntity>> starting = page.start({.info = info, .quality = quality, .cookieText = cookieText,
                                                                .callContext = context, .folder = libraryFolder,
-                                                               .defaults = defaults});
+                                                               .defaults = defaults, .route = route});
     const Result<DownloadEntity> result = co_await starting;
     const DownloadEntity* record = result.dataOrNull();
     if (!record) {

@@ -5,6 +5,7 @@
 // keeps the request's cookies and headers in the session vault only, starts the download through
 // the materializer and answers in <id>.ack.json. Whatever happens, the claim is completed.
 
+#include "core/network/proxy_configuration.h"
 #include "core/utils/clock.h"
 #include "features/browser/data/handoff/download_inbox_claim_store.h"
 #include "core/utils/video_platform.h"
@@ -41,6 +42,8 @@ struct DownloadInboxDirectFiles {
     // The folder (made) that a direct file of that platform and media type lands in; "Browser
     // Downloads" under the base for a type of no table.
     std::function<QString(VideoPlatform platform, std::optional<MediaType> mediaType)> folder;
+    // The library's folder for a direct file, made when missing; unset: taken as it is.
+    std::function<QString(QString folder)> libraryFolder;
 };
 
 // One start of a page request's download, as the root builds it with the settings and folders.
@@ -56,17 +59,24 @@ struct DownloadInboxPageStart {
     // The active preset's and the settings' options, settled for the analysed media; none: the
     // settings alone (the one-shot road).
     std::optional<BrowserPresetDownloadDefaults> defaults;
+    // The route the request's analysis took; none: the start takes its own.
+    std::optional<ProxyRouteSnapshot> route;
 };
 
 // What a page request needs: the link analysis and the start of its first quality.
 struct DownloadInboxPageRequests {
-    std::function<QCoro::Task<Result<VideoInfo>>(QString target, std::optional<QString> cookieFile, DownloadCallContext)>
+    // The page's analysis, by the request's route.
+    std::function<QCoro::Task<Result<VideoInfo>>(QString target, std::optional<QString> cookieFile, DownloadCallContext,
+                                                 ProxyRouteSnapshot route)>
         analyse;
     std::function<QCoro::Task<Result<DownloadEntity>>(DownloadInboxPageStart)> start;
     std::function<QCoro::Task<std::optional<DownloadEntity>>(qint64 downloadId)> find;
     // The active preset's options with the settings, for the analysed media and the quality's type;
     // unset: the settings alone.
     std::function<BrowserPresetDownloadDefaults(const VideoInfo&, const Quality&)> defaults;
+    // Takes the request's route from the shared rotation once, when it begins: its analysis and its
+    // start go the same way. Unset: no route (the start takes its own).
+    std::function<ProxyRouteSnapshot()> captureRoute;
 };
 
 struct DownloadInboxHandlerDependencies {
@@ -94,6 +104,12 @@ public:
     // The inbox-only members; each throws FormatException with the code named.
     static BrowserHeaderEntries sensitiveHeadersForPayload(const QJsonValue& value);  // "sensitive_headers_invalid"
     static BrowserHeaderScopes requestHeaderScopesForPayload(const QJsonValue& value); // "request_header_scopes_invalid"
+    // A page request's scopes: never beside sensitive headers ("request_header_context_conflict"),
+    // only for a manifest ("request_header_scope_kind_invalid"), and one of them must be the
+    // address's own: a plain web address without user or fragment, named by its origin or in full
+    // ("request_header_scope_source_invalid").
+    static void validateLegacyRequestHeaderScopes(const QString& url, const QString& kind,
+                                                  const BrowserHeaderEntries& sensitiveHeaders, const BrowserHeaderScopes& scopes);
     static QString logPrefix();
     // The address a page request analyses.
     static QString legacyTargetForPayload(const QString& url, const QString& pageUrl, const QString& kind);
@@ -111,7 +127,7 @@ private:
     // True once a download record was started for the target.
     QCoro::Task<bool> extractAndDownload(QString target, std::optional<QString> cookieFile, std::optional<QString> cookieText,
                                      BrowserHeaderEntries headers, BrowserHeaderScopes scopes, DownloadCallContext context,
-                                     std::optional<QString> libraryFolder);
+                                     std::optional<QString> libraryFolder, std::optional<ProxyRouteSnapshot> route);
     // True once the record exists; throws every failure before that.
     QCoro::Task<bool> materializeDirectFile(QJsonObject request, std::function<void()> queued);
     // The library's destination, none without a library; its failure is thrown.

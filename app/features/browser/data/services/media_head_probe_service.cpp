@@ -32,6 +32,26 @@ QByteArray hostHeaderOf(const QUrl& url)
     return host.toUtf8();
 }
 
+// The page the media was found on is what its host saw as referer; without one, the media's own
+// origin (its scheme and port too: a guessed https:// fails a plain-HTTP host).
+QMap<QString, QString> probeHeadersFor(const QString& url, const std::optional<QString>& pageUrl)
+{
+    QMap<QString, QString> headers;
+    const QUrl page(pageUrl.value_or(QString()), QUrl::StrictMode);
+    const bool webPage = page.isValid() && (page.scheme() == u"http" || page.scheme() == u"https") && !page.host().isEmpty();
+    const QUrl origin = webPage ? page : QUrl(url, QUrl::StrictMode);
+    if (origin.isValid() && !origin.host().isEmpty()) {
+        const QString originText = origin.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                                   QUrl::RemoveUserInfo)
+                                       .toString(QUrl::FullyEncoded);
+        headers.insert(QStringLiteral("Referer"),
+                       webPage ? page.adjusted(QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString(QUrl::FullyEncoded)
+                               : originText + u'/');
+        headers.insert(QStringLiteral("Origin"), originText);
+    }
+    return headers;
+}
+
 } // namespace
 
 MediaHeadProbeService::MediaHeadProbeService(SharedHttpClient& client, QObject* parent) : QObject(parent), m_client(client) {}
@@ -70,14 +90,23 @@ bool MediaHeadProbeService::mayProbe(const QString& url, const std::optional<QSt
 QCoro::Task<std::optional<HeadProbeResult>> MediaHeadProbeService::probe(QString url, QMap<QString, QString> headers,
                                                                         std::optional<QString> pageUrl)
 {
+    QCoro::Task<HeadProbeLanding> walking = walk(std::move(url), std::move(headers), std::move(pageUrl));
+    const HeadProbeLanding landing = co_await walking;
+    co_return landing.answer;
+}
+
+QCoro::Task<HeadProbeLanding> MediaHeadProbeService::walk(QString url, QMap<QString, QString> headers,
+                                                          std::optional<QString> pageUrl)
+{
+    HeadProbeLanding landing{.url = url};
     const QString host = QUrl(url, QUrl::TolerantMode).host();
     if (isSkippedCdnHost(host)) {
         appLogger().debug(QStringLiteral("[HeadProbe] Skipped: ") + host + QStringLiteral(" (CDN skip list)"));
-        co_return std::nullopt;
+        co_return landing;
     }
     if (!mayProbe(url, pageUrl)) {
         appLogger().debug(QStringLiteral("[HeadProbe] Failed"));
-        co_return std::nullopt;
+        co_return landing;
     }
     // A freed slot is handed to the waiter before it resumes, so the count already holds it.
     if (m_running >= kMaxConcurrentProbes) {
@@ -94,7 +123,6 @@ QCoro::Task<std::optional<HeadProbeResult>> MediaHeadProbeService::probe(QString
     const std::optional<QUrl> page = pageUrl ? std::optional<QUrl>(QUrl(*pageUrl, QUrl::StrictMode)) : std::nullopt;
     QCoro::Task<std::optional<AddressReach>> judgingPage = NetworkTargetPolicy::pageReach(page);
     const std::optional<AddressReach> pageReach = co_await judgingPage;
-    std::optional<HeadProbeResult> result;
     QUrl current(url, QUrl::StrictMode);
     for (int hop = 0; hop <= kMaxProbeRedirects; ++hop) {
         QCoro::Task<QList<QHostAddress>> resolving = NetworkTargetPolicy::resolve(current.host());
@@ -103,6 +131,9 @@ QCoro::Task<std::optional<HeadProbeResult>> MediaHeadProbeService::probe(QString
         if (addresses.isEmpty() || !verdict.allowed) {
             appLogger().debug(QStringLiteral("[HeadProbe] Refused: ") +
                               (addresses.isEmpty() ? QStringLiteral("host does not resolve") : verdict.reason));
+            // A name that resolves nowhere is reached by nobody from here; an address refused is
+            // refused to every fetch on the page's behalf.
+            landing.refused = !addresses.isEmpty();
             break;
         }
         // Connect to the address judged, not to a second lookup of the name.
@@ -134,9 +165,12 @@ QCoro::Task<std::optional<HeadProbeResult>> MediaHeadProbeService::probe(QString
         if (status >= 300 && status < 400 && status != 304 && !location.isEmpty()) {
             const QUrl next = current.resolved(QUrl::fromEncoded(location));
             const QString scheme = next.scheme().toLower();
-            if (!next.isValid() || next.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+            if (!next.isValid() || next.host().isEmpty() || (scheme != u"http" && scheme != u"https")) {
+                landing.refused = true;
                 break;
+            }
             current = next;
+            landing.url = current.toString(QUrl::FullyEncoded);
             continue;
         }
         if (reply->error() != QNetworkReply::NoError && status < 400) {
@@ -152,12 +186,18 @@ QCoro::Task<std::optional<HeadProbeResult>> MediaHeadProbeService::probe(QString
         if (reply->hasRawHeader("content-type"))
             answer.contentType = QString::fromUtf8(reply->rawHeader("content-type"));
         answer.acceptsRanges = reply->hasRawHeader("accept-ranges") && QString::fromUtf8(reply->rawHeader("accept-ranges")).toLower() != u"none";
-        result = answer;
+        landing.answer = answer;
         break;
     }
     if (self)
         self->releaseSlot();
-    co_return result;
+    co_return landing;
+}
+
+QCoro::Task<HeadProbeLanding> MediaHeadProbeService::land(QString url, std::optional<QString> pageUrl)
+{
+    QCoro::Task<HeadProbeLanding> walking = walk(url, probeHeadersFor(url, pageUrl), pageUrl);
+    co_return co_await walking;
 }
 
 void MediaHeadProbeService::releaseSlot()
@@ -173,21 +213,8 @@ void MediaHeadProbeService::releaseSlot()
 
 QCoro::Task<InterceptedMedia> MediaHeadProbeService::enrich(InterceptedMedia media)
 {
-    // The page the media was found on is what its host saw as referer; without one, the media's
-    // own origin (its scheme and port too: a guessed https:// fails a plain-HTTP host).
-    QMap<QString, QString> headers;
-    const QUrl page(media.pageUrl.value_or(QString()), QUrl::StrictMode);
-    const bool webPage = page.isValid() && (page.scheme() == u"http" || page.scheme() == u"https") && !page.host().isEmpty();
-    const QUrl origin = webPage ? page : QUrl(media.url, QUrl::StrictMode);
-    if (!media.domain.isEmpty() && origin.isValid() && !origin.host().isEmpty()) {
-        const QString originText = origin.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                                                   QUrl::RemoveUserInfo)
-                                       .toString(QUrl::FullyEncoded);
-        headers.insert(QStringLiteral("Referer"),
-                       webPage ? page.adjusted(QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString(QUrl::FullyEncoded)
-                               : originText + u'/');
-        headers.insert(QStringLiteral("Origin"), originText);
-    }
+    const QMap<QString, QString> headers =
+        media.domain.isEmpty() ? QMap<QString, QString>() : probeHeadersFor(media.url, media.pageUrl);
     auto asked = probe(media.url, headers, media.pageUrl);
     const std::optional<HeadProbeResult> answer = co_await asked;
     if (!answer)

@@ -29,6 +29,9 @@ public:
     explicit MediaHeadProbeService(SharedHttpClient& client, QObject* parent = nullptr);
 
     QCoro::Task<std::optional<HeadProbeResult>> probe(QString url, QMap<QString, QString> headers, std::optional<QString> pageUrl);
+    // Where a download of url for pageUrl leads: its redirects followed with the page as referer,
+    // every hop judged as the probe judges it. Addresses the probe skips land where they are.
+    QCoro::Task<HeadProbeLanding> land(QString url, std::optional<QString> pageUrl);
     // The item refined by a probe of its address with its page's Referer and Origin; the item
     // itself when the probe gave nothing.
     QCoro::Task<InterceptedMedia> enrich(InterceptedMedia media);
@@ -51,6 +54,7 @@ private:
         void await_resume() const noexcept {}
     };
     void releaseSlot();
+    QCoro::Task<HeadProbeLanding> walk(QString url, QMap<QString, QString> headers, std::optional<QString> pageUrl);
 
     SharedHttpClient& m_client;
     int m_running = 0;

@@ -66,6 +66,16 @@ struct HeadProbeResult {
     bool operator==(const HeadProbeResult&) const = default;
 };
 
+// Where an address leads once the probe has followed its redirects, each hop judged for the page.
+struct HeadProbeLanding {
+    // The last address reached (the address itself when nothing redirected).
+    QString url;
+    // A hop led where the page may not reach, or to no web address: nothing of it may be fetched.
+    bool refused = false;
+    // The answer at the end; none when the server gave none or the address was not probed.
+    std::optional<HeadProbeResult> answer;
+};
+
 // The item refined by a probe's answer: its type and size from the server, its category sharpened.
 InterceptedMedia enrichedWithProbe(const InterceptedMedia& media, const HeadProbeResult& probe);
 MediaCategory refineMediaCategory(MediaCategory category, const std::optional<QString>& contentType);

@@ -4,6 +4,7 @@
 #include "core/logging/app_logger.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_detector.h"
+#include "core/utils/url_normalizer.h"
 #include "core/utils/video_platform.h"
 #include "features/browser/domain/handoff/browser_header_entries.h"
 #include "features/browser/domain/handoff/browser_recipe_planner.h"
@@ -149,8 +150,8 @@ QString withoutFragment(const QString& url)
 // The page's media as the analysis sees it, with the browser's cookies in a private folder that
 // goes with its contents once the analysis ends.
 QCoro::Task<std::optional<VideoInfo>> subtitleInventoryOf(
-    std::function<QCoro::Task<Result<VideoInfo>>(QString, std::optional<QString>, DownloadCallContext)> analyse, QString probe,
-    std::optional<QString> cookies, DownloadCallContext context)
+    std::function<QCoro::Task<Result<VideoInfo>>(QString, std::optional<QString>, DownloadCallContext, ProxyRouteSnapshot)> analyse,
+    QString probe, std::optional<QString> cookies, DownloadCallContext context, ProxyRouteSnapshot route)
 {
     std::optional<QTemporaryDir> folder;
     std::optional<QString> cookieFile;
@@ -167,7 +168,7 @@ QCoro::Task<std::optional<VideoInfo>> subtitleInventoryOf(
     }
     std::optional<VideoInfo> info;
     try {
-        QCoro::Task<Result<VideoInfo>> analysing = analyse(probe, cookieFile, context);
+        QCoro::Task<Result<VideoInfo>> analysing = analyse(probe, cookieFile, context, route);
         const Result<VideoInfo> analysed = co_await analysing;
         if (analysed.isSuccess())
             info = analysed.dataOrThrow();
@@ -188,6 +189,9 @@ QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materiali
     const BrowserDownloadMaterializationPlan plan = planFor(envelope);
     const BrowserDownloadRecipe& recipe = envelope.recipe;
     const bool audio = plan.mediaType == MediaType::audio;
+    // Taken once, when the hand-off begins: its analysis and its download go the same way.
+    const std::optional<ProxyRouteSnapshot> route =
+        m_deps.proxy ? std::optional(captureProxyRoute(m_deps.proxy)) : std::nullopt;
 
     // Headers: the recipe's, then the scope of the source, then the sensitive ones.
     BrowserHeaderScopes scopes = requestHeaderScopes;
@@ -236,7 +240,8 @@ QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materiali
                         sniff.requestHeadersByOrigin = BrowserHeaderEntryLists::mapsOf(scopes);
                     probing = probing.withSniffContext(probe, sniff);
                 }
-                QCoro::Task<std::optional<VideoInfo>> reading = subtitleInventoryOf(m_deps.analyse, probe, cookies, probing);
+                QCoro::Task<std::optional<VideoInfo>> reading =
+                    subtitleInventoryOf(m_deps.analyse, probe, cookies, probing, route.value_or(ProxyRouteSnapshot{}));
                 inventory = co_await reading;
             }
             if (!inventory)
@@ -247,21 +252,17 @@ QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materiali
             co_return Result<DownloadEntity>::failure(AppException::download(QStringLiteral("preferred_subtitle_unavailable")));
     }
 
-    QString saveFolder;
     DownloadCallContext context;
-    std::optional<BrowserHandoffDestination> library;
+    std::optional<QString> libraryFolder;
     if (m_deps.library) {
         QCoro::Task<Result<std::optional<BrowserHandoffDestination>>> resolving = m_deps.library(context);
         const Result<std::optional<BrowserHandoffDestination>> resolved = co_await resolving;
         if (resolved.isFailure())
             co_return Result<DownloadEntity>::failure(resolved.exceptionPtr());
-        library = resolved.dataOrThrow();
-    }
-    if (library) {
-        saveFolder = library->folder;
-        context = library->context;
-    } else {
-        saveFolder = m_deps.saveFolder(recipe.pageUrl.value_or(recipe.sourceUrl), plan.mediaType);
+        if (const std::optional<BrowserHandoffDestination>& library = resolved.dataOrThrow()) {
+            libraryFolder = library->folder;
+            context = library->context;
+        }
     }
 
     Quality quality;
@@ -275,7 +276,10 @@ QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materiali
     VideoInfo info;
     info.url = plan.sourceUrl;
     info.title = plan.title;
-    info.platform = videoPlatformName(PlatformDetector::detectPlatform(recipe.pageUrl.value_or(recipe.sourceUrl)));
+    // The media belongs to its page's platform, whatever host serves its bytes: the start files it
+    // and names it by the page.
+    const VideoPlatform platform = PlatformDetector::detectPlatform(recipe.pageUrl.value_or(recipe.sourceUrl));
+    info.platform = videoPlatformName(platform);
     info.downloadMethod = QStringLiteral("ytdlp");
     info.availableQualities = {quality};
 
@@ -294,39 +298,54 @@ QCoro::Task<Result<DownloadEntity>> BrowserDownloadIntentMaterializer::materiali
         m_deps.referers->stamp(plan.sourceUrl, referer.value_or(plan.sourceUrl), plan.title, options);
     }
 
-    StartDownloadRequest request;
-    request.videoInfo = info;
-    request.quality = quality;
-    request.savePath = saveFolder;
-    request.startPaused = false;
-    request.route.proxyUrl = m_deps.proxyUrl ? m_deps.proxyUrl() : std::nullopt;
-    request.route.geoBypass = m_deps.geoBypass && m_deps.geoBypass();
-    request.route.geoBypassCountry = m_deps.geoBypassCountry ? m_deps.geoBypassCountry() : std::nullopt;
-    if (defaults)
-        defaults->applyTo(request);
-    request.cookiesNetscapeContent = cookies;
-    request.requireWebViewSnapshot = false;
-    request.resolvedMediaInfoJson = plan.resolvedInfoJson;
-    request.youtubeRefreshFormat = plan.retryFormatSelector;
-    request.youtubeGvsPoToken = youtubeGvsPoToken;
-    if (!audio) {
-        if (envelope.selection.container == QLatin1String("mkv"))
-            request.containerFormatPreference = ContainerFormatPreference::mkv;
-        else if (envelope.selection.container == QLatin1String("webm"))
-            request.containerFormatPreference = ContainerFormatPreference::webm;
-        else
-            request.containerFormatPreference = ContainerFormatPreference::mp4;
-    } else {
-        request.containerFormatPreference = ContainerFormatPreference::mp4;
-    }
-    request.postProcessing.forceRemux = !audio;
-    request.sectionStartTime = plan.trimStart;
-    request.sectionEndTime = plan.trimEnd;
-    request.browserIntentId = envelope.intentId;
-    request.audioLanguage = recipe.audioLanguage;
-    request.forceKeyframesAtCuts = plan.exactTrim;
-    request.callContext = context;
-    QCoro::Task<Result<DownloadEntity>> starting = m_deps.start(std::move(request));
+    DownloadStartChoices choices;
+    choices.info = info;
+    choices.quality = quality;
+    choices.route = route;
+    choices.exactFolder = libraryFolder;
+    choices.context = context.withClassifiedLink(ClassifiedLink{plan.sourceUrl, platform, UrlNormalizer::normalize(plan.sourceUrl)});
+    // The browser asked for this download now; it carries its own cookies.
+    choices.forceStartNow = true;
+    choices.useProgramCookies = false;
+    const QString container = envelope.selection.container;
+    // What this output is, so that the start's running-copy test and the download archive tell
+    // another container or another cut of the same media apart from this one.
+    DownloadConfig output;
+    output.qualityIntent = DownloadQualityIntent::bestAvailable;
+    if (audio)
+        output.qualityTarget = PortableQualityTarget{.fileType = DownloadFileType::audio, .outputFormat = container};
+    else
+        output.containerFormatOverride = container == QLatin1String("mkv")    ? ContainerFormatPreference::mkv
+                                         : container == QLatin1String("webm") ? ContainerFormatPreference::webm
+                                                                              : ContainerFormatPreference::mp4;
+    if (plan.trimStart)
+        output.sectionStartTime = std::chrono::duration_cast<std::chrono::microseconds>(*plan.trimStart);
+    if (plan.trimEnd)
+        output.sectionEndTime = std::chrono::duration_cast<std::chrono::microseconds>(*plan.trimEnd);
+    choices.config = output;
+    const std::optional<QString> intentId = envelope.intentId;
+    choices.adjustRequest = [defaults, cookies, plan, youtubeGvsPoToken, audio, container, intentId,
+                             audioLanguage = recipe.audioLanguage](StartDownloadRequest& request) {
+        // The recipe's quality key names the audio container for the engines.
+        request.audioOutputFormat.reset();
+        if (defaults)
+            defaults->applyTo(request);
+        request.cookiesNetscapeContent = cookies;
+        request.requireWebViewSnapshot = false;
+        request.resolvedMediaInfoJson = plan.resolvedInfoJson;
+        request.youtubeRefreshFormat = plan.retryFormatSelector;
+        request.youtubeGvsPoToken = youtubeGvsPoToken;
+        request.containerFormatPreference = !audio && container == QLatin1String("mkv")    ? ContainerFormatPreference::mkv
+                                            : !audio && container == QLatin1String("webm") ? ContainerFormatPreference::webm
+                                                                                           : ContainerFormatPreference::mp4;
+        request.postProcessing.forceRemux = !audio;
+        request.sectionStartTime = plan.trimStart;
+        request.sectionEndTime = plan.trimEnd;
+        request.browserIntentId = intentId;
+        request.audioLanguage = audioLanguage;
+        request.forceKeyframesAtCuts = plan.exactTrim;
+    };
+    QCoro::Task<Result<DownloadEntity>> starting = m_deps.start(std::move(choices));
     co_return co_await starting;
 }
 

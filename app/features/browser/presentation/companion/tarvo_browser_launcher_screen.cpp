@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/turning_ring.h"
 
 #include <QAccessible>
@@ -205,10 +206,9 @@ TarvoBrowserLauncherScreen::TarvoBrowserLauncherScreen(TarvoBrowserInstallContro
     detailsLayout->addWidget(m_bytesRow);
     m_cardLayout->addWidget(details, 1);
 
+    // Two buttons that do not fit side by side wrap onto a second line.
     m_actions = new QWidget(m_card);
-    auto* actionsLayout = new QHBoxLayout(m_actions);
-    actionsLayout->setContentsMargins(0, 0, 0, 0);
-    actionsLayout->setSpacing(12);
+    new FlowLayout(m_actions, 12, 8);
     m_cardLayout->addWidget(m_actions, 0, Qt::AlignVCenter);
 
     // Centred, as wide as the page allows up to its own limit.
@@ -216,7 +216,8 @@ TarvoBrowserLauncherScreen::TarvoBrowserLauncherScreen(TarvoBrowserInstallContro
     centred->addStretch(0);
     centred->addWidget(m_card, 1);
     centred->addStretch(0);
-    m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    // As tall as its width needs: wrapped buttons make the card taller.
+    m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     page->addLayout(centred);
     page->addStretch(1);
 
@@ -375,7 +376,9 @@ void TarvoBrowserLauncherScreen::openBrowser()
 void TarvoBrowserLauncherScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const bool row = event->size().width() >= kRowWidth;
+    // The card's own room decides, inside the page's margins.
+    const QMargins margins = layout()->contentsMargins();
+    const bool row = event->size().width() - margins.left() - margins.right() >= kRowWidth;
     m_cardLayout->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_cardLayout->setAlignment(m_actions, row ? Qt::AlignVCenter : (Qt::AlignLeft | Qt::AlignTop));
 }

@@ -4,6 +4,7 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/video_platform.h"
 #include "features/browser/domain/entities/browser_download_target.h"
+#include "features/browser/domain/entities/intercepted_media.h"
 #include "features/downloads/domain/entities/download_call_context.h"
 #include "features/downloads/domain/entities/download_config.h"
 #include "features/downloads/domain/entities/download_list.h"
@@ -101,6 +102,9 @@ struct BrowserDownloadServices {
     std::function<QCoro::Task<BrowserStartOutcome>(VideoInfo, Quality, std::optional<DownloadConfig>, ProxyRouteSnapshot,
                                                    DownloadCallContext)>
         startInContext;
+    // Where a picked address leads once its redirects are followed, each hop judged for its page;
+    // unset: the address is judged as it is written and handed on so.
+    std::function<QCoro::Task<HeadProbeLanding>(QString url, std::optional<QString> pageUrl)> landing;
 };
 
 // Takes one item picked in the browser into its download flow; true when its analysis started.

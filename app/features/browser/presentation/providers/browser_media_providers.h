@@ -38,6 +38,11 @@ inline const Provider<BrowserFlagHolder> browserDrmDetectedProvider{
 
 extern const Provider<MediaHeadProbeService> mediaHeadProbeServiceProvider;
 
+// Where a picked address leads once the probes have followed its redirects, each hop judged for
+// its page; with the probes gone, where it is.
+std::function<QCoro::Task<HeadProbeLanding>(QString url, std::optional<QString> pageUrl)> browserTargetLandingOf(
+    ProviderContainer& container);
+
 // The media the page's requests showed, each enriched by a probe of its head while the probes live.
 extern const Provider<InterceptedMediaNotifier> interceptedMediaProvider;
 

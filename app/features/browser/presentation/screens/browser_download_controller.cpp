@@ -39,6 +39,17 @@ private:
     std::function<void(bool)> m_set;
 };
 
+// A landing the engines take as it is: media, not a web page. A page keeps the address it was
+// picked by, since the engines know a site's pages by their own addresses (and a page's redirect
+// may lead to a sign-in or consent page instead).
+bool browserLandsOnMedia(const HeadProbeLanding& landing)
+{
+    if (!landing.answer)
+        return false;
+    const QString type = landing.answer->contentType.value_or(QString()).section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    return type != QLatin1String("text/html") && type != QLatin1String("application/xhtml+xml");
+}
+
 QCoro::Task<bool> browserNothingStarted()
 {
     co_return false;
@@ -99,6 +110,22 @@ QCoro::Task<bool> BrowserDownloadController::onBrowserDownloadTarget(BrowserDown
             if (m_context)
                 AppSnackBar::error(m_context, l10n(QStringLiteral("notifications.downloadFailed")));
             co_return false;
+        }
+        // The engines follow redirects on their own: they are handed where the address leads, once
+        // every hop of the way was judged as the address itself was.
+        if (m_services.landing) {
+            QCoro::Task<HeadProbeLanding> following = m_services.landing(target.url, page ? std::optional(target.pageUrl) : std::nullopt);
+            const HeadProbeLanding landing = co_await following;
+            if (!self)
+                co_return false;
+            if (landing.refused) {
+                appLogger().warning(QStringLiteral("[Browser] Download target refused after a redirect"));
+                if (m_context)
+                    AppSnackBar::error(m_context, l10n(QStringLiteral("notifications.downloadFailed")));
+                co_return false;
+            }
+            if (browserLandsOnMedia(landing) && landing.url != target.url)
+                target.url = landing.url;
         }
     }
     ExtractionNotifier* holder = m_services.extraction;

@@ -126,8 +126,12 @@ QCoro::Task<DownloadStartOutcome> DownloadStartService::start(DownloadStartChoic
         const bool onWifi = co_await probe;
         if (alive.expired() || !goesOn(choices.canContinue))
             co_return withdrawnStart();
-        if (!onWifi)
-            co_return failedStart(l10n(QStringLiteral("wifiOnly.notOnWifi")), Notice::warning);
+        if (!onWifi) {
+            // Coded as the engines' own refusal, so that a road answering a caller can name it.
+            const QString text = l10n(QStringLiteral("wifiOnly.notOnWifi"));
+            co_return failedStart(text, Notice::warning, text,
+                                  AppException::network(text, std::nullopt, QStringLiteral("wifi_only_required")).clone());
+        }
     }
     // A download into the vault writes into its reservation's inbox, never into a public folder;
     // the reservation goes back whenever the start does not create the download.
