@@ -9,12 +9,15 @@
 
 #include <functional>
 
+class QFrame;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTimer;
 
 namespace tarvo {
 
+class TurningRing;
 class WebViewEnvironmentService;
 
 class AppWebViewController;
@@ -37,6 +40,9 @@ public:
     // The Done button's action: validates unless the page is still a sign-in page.
     void donePressed();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void checkLoginStatus(const QString& url);
     void markLoginDetected();
@@ -46,7 +52,11 @@ private:
     QCoro::Task<> validateAndFinish();
     QCoro::Task<QString> readDocumentCookie();
     void showSuccessAndClose();
+    void failYouTubeCookies(int count, int httpOnly, int authCount);
     void setStatus(LoginStatus status);
+    QString statusText() const;
+    // The header's status line, the chip, the Done button and the loading bar, as the state is now.
+    void refreshLook();
     void setError(const QString& message);
     void reloadPage();
 
@@ -55,11 +65,20 @@ private:
     CookieReader m_readCookies;
     AppWebViewController* m_webView = nullptr;
     QLabel* m_statusLabel = nullptr;
+    QFrame* m_chip = nullptr;
+    QLabel* m_chipIcon = nullptr;
+    TurningRing* m_chipRing = nullptr;
+    QLabel* m_chipText = nullptr;
+    QProgressBar* m_loadingBar = nullptr;
+    QFrame* m_notice = nullptr;
+    QLabel* m_noticeIcon = nullptr;
     QLabel* m_error = nullptr;
     QPushButton* m_done = nullptr;
+    TurningRing* m_doneRing = nullptr;
     LoginStatus m_status = LoginStatus::waitingForLogin;
     bool m_isLoading = true;
     bool m_isFinishing = false;
+    bool m_repainting = false;
     bool m_completionCheckScheduled = false;
     bool m_pollInFlight = false;
     QTimer* m_pollTimer = nullptr;
