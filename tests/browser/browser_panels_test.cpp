@@ -501,7 +501,11 @@ TEST_F(BrowserPanelsTest, PelkinsQuickAccessKeepsThePlatformsAndItsBookmarksHave
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->objectName() == u"new_tab_add_bookmark_dialog" && top->isVisible()) {
                 top->findChild<QLineEdit*>(QStringLiteral("new_tab_add_bookmark_address"))->setText(QStringLiteral("www.youtube.com"));
-                qobject_cast<QDialog*>(top)->accept();
+                const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/browser");
+                QDir().mkpath(folder);
+                top->grab().save(folder + QStringLiteral("/new-tab-add-dialog-pelkin.png"));
+                // Enter in the field adds.
+                QTest::keyClick(top->findChild<QLineEdit*>(QStringLiteral("new_tab_add_bookmark_address")), Qt::Key_Return);
             }
     });
     page.findChild<QPushButton*>(QStringLiteral("browser_new_tab_no_bookmarks_add"))->click();

@@ -4,6 +4,7 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/theme/platform_style_helper.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/label_direction.h"
@@ -662,9 +663,23 @@ void NewTabPage::showAddBookmarkDialog()
     QPushButton* add = buttons->addButton(l10n(QStringLiteral("newTab.addBookmark")), QDialogButtonBox::AcceptRole);
     add->setObjectName(QStringLiteral("new_tab_add_bookmark_confirm"));
     add->setDefault(true);
+    // The brand's dialog and field radii, the dialog never rounder than 12; the card's fill; the
+    // add button in the brand colour.
+    const bool dark = newTabDark();
+    const QColor brand = QColor::fromRgba(AppColors::brand());
+    dialog.setStyleSheet(QStringLiteral("QDialog#new_tab_add_bookmark_dialog { background: %1; border-radius: %2px; }"
+                                        "QLineEdit#new_tab_add_bookmark_address { border-radius: %3px; padding: 6px 8px; }"
+                                        "QPushButton#new_tab_add_bookmark_confirm { background: %4; color: %5; border: none;"
+                                        " border-radius: %3px; padding: 6px 16px; font-weight: 600; }")
+                             .arg(dark ? QColor::fromRgba(AppColors::homeDarkCardBg()).name() : QStringLiteral("white"))
+                             .arg(std::min(AppRadius::dialog(), 12.0))
+                             .arg(AppRadius::input())
+                             .arg(brand.name(), QColor::fromRgba(AppColors::readableForeground(brand.rgba())).name()));
     column->addWidget(heading);
     column->addWidget(address);
     column->addWidget(buttons);
+    // Enter in the field answers like the add button.
+    connect(address, &QLineEdit::returnPressed, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     address->setFocus();
