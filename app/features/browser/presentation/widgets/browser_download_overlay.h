@@ -70,6 +70,7 @@ private:
     BrowserDownloadOverlayServices m_services;
     std::shared_ptr<Clock> m_clock;
     QWidget* m_bar = nullptr;
+    QLabel* m_icon = nullptr;
     QLabel* m_badge = nullptr;
     QLabel* m_countText = nullptr;
     QLabel* m_speedText = nullptr;
