@@ -6,7 +6,9 @@
 #include "core/auth/presentation/platform_login_dialog.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
+#include "core/services/remote_config_service.h"
 #include "core/services/web_view_environment_service.h"
+#include "core/storage/preferences_store.h"
 #include "core/services/web_view_factory.h"
 #include "core/theme/app_theme.h"
 #include "support/await.h"
@@ -24,6 +26,7 @@
 #include <unistd.h>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 
@@ -267,4 +270,41 @@ TEST_F(PlatformLoginDialogTest, TheHeaderChipLoadingBarAndNoticeFollowThePageAnd
     AppTheme::install(*qApp, AppTheme::lightTheme());
     Localization::instance().load(QStringLiteral("en"));
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// Before the dialog shows, a stale remote configuration is loaded and published, so the browser's
+// next pages take what it says now.
+TEST_F(PlatformLoginDialogTest, TheRemoteConfigurationIsPublishedBeforeTheDialogShows)
+{
+    auto preferences = std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs.json")));
+    int fetches = 0;
+    auto cache = std::make_shared<RemoteConfigCacheService>(preferences, [&fetches]() -> QCoro::Task<Result<QList<RemoteConfigResponse>>> {
+        ++fetches;
+        co_return Result<QList<RemoteConfigResponse>>::success({RemoteConfigResponse{QStringLiteral("browser_media_agent_enabled"),
+                                                                                     QStringLiteral("false")}});
+    });
+    auto published = std::make_shared<RemoteConfigHolder>();
+    bool publishedWhenShown = false;
+    QTimer::singleShot(0, [&] {
+        // The dialog is looked for until it shows, then closed.
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<PlatformLoginDialog*>(top); dialog && dialog->isVisible()) {
+                    publishedWhenShown = published->value().size() == 1;
+                    dialog->reject();
+                    poll->deleteLater();
+                    return;
+                }
+        });
+        poll->start(20);
+    });
+    const bool signedIn = awaitTask(showPlatformLoginDialog(*service, nullptr, QStringLiteral("douyin"),
+                                                            QStringLiteral("http://www.douyin.com/passport"), false,
+                                                            remoteConfigRefresh(cache, published)));
+    EXPECT_FALSE(signedIn);
+    EXPECT_EQ(fetches, 1);
+    EXPECT_TRUE(publishedWhenShown);
+    ASSERT_EQ(published->value().size(), 1);
+    EXPECT_EQ(published->value().first().key, QStringLiteral("browser_media_agent_enabled"));
 }

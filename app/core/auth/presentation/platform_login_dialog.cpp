@@ -644,8 +644,22 @@ QCoro::Task<bool> LoginRationaleDialog::show(QWidget* context, QString platform)
     co_return co_await answer;
 }
 
+RemoteConfigRefresh remoteConfigRefresh(std::shared_ptr<RemoteConfigCacheService> cache, std::shared_ptr<RemoteConfigHolder> published)
+{
+    return [cache, published]() -> QCoro::Task<void> {
+        // A backend that cannot answer leaves the configuration as it was; the sign-in goes on.
+        try {
+            QCoro::Task<QList<RemoteConfigResponse>> loading = cache->loadIfStale();
+            const QList<RemoteConfigResponse> entries = co_await loading;
+            published->set(entries);
+        } catch (const std::exception& e) {
+            appLogger().warning(QStringLiteral("[Login] Remote configuration refresh failed: ") + QString::fromUtf8(e.what()));
+        }
+    };
+}
+
 QCoro::Task<bool> showPlatformLoginDialog(WebViewEnvironmentService& environments, QWidget* context, QString platform,
-                                          QString loginUrl, bool explainFirst)
+                                          QString loginUrl, bool explainFirst, RemoteConfigRefresh refreshRemoteConfig)
 {
     QPointer<QWidget> caller(context);
     if (explainFirst) {
@@ -658,6 +672,12 @@ QCoro::Task<bool> showPlatformLoginDialog(WebViewEnvironmentService& environment
     co_await opening;
     if (context && !caller)
         co_return false;
+    if (refreshRemoteConfig) {
+        QCoro::Task<void> refreshing = refreshRemoteConfig();
+        co_await refreshing;
+        if (context && !caller)
+            co_return false;
+    }
     std::shared_ptr<WebViewEnvironment> environment = environments.environment();
     WebViewFactory* factory = environment ? environment->viewFactory() : nullptr;
     if (!factory)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/auth/domain/native_cookie.h"
+#include "core/services/backend_providers.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QFrame;
 class QLabel;
@@ -93,9 +95,15 @@ public:
     static QCoro::Task<bool> show(QWidget* context, QString platform);
 };
 
+// Brings the remote configuration up to date when it is stale and publishes it.
+using RemoteConfigRefresh = std::function<QCoro::Task<void>()>;
+RemoteConfigRefresh remoteConfigRefresh(std::shared_ptr<RemoteConfigCacheService> cache, std::shared_ptr<RemoteConfigHolder> published);
+
 // Opens the sign-in for a platform over the context (the explanation first unless told not to)
-// and answers whether the user signed in. Throws when the shared web-view profile cannot open.
+// and answers whether the user signed in. The remote configuration is refreshed before the dialog
+// shows, so the browser's next pages take what it says now. Throws when the shared web-view
+// profile cannot open.
 QCoro::Task<bool> showPlatformLoginDialog(WebViewEnvironmentService& environments, QWidget* context, QString platform,
-                                          QString loginUrl, bool explainFirst = true);
+                                          QString loginUrl, bool explainFirst = true, RemoteConfigRefresh refreshRemoteConfig = {});
 
 } // namespace tarvo

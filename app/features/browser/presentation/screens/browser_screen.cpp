@@ -174,10 +174,11 @@ QCoro::Task<CookieSessionSummary> browserSessionSummaryOf(std::shared_ptr<WebVie
     co_return inspector.summarize(platform, inspector.parseCookies(*text), now);
 }
 
-QCoro::Task<bool> browserSignInAgain(WebViewEnvironmentService& environments, QPointer<QWidget> context, QString platform, QString page)
+QCoro::Task<bool> browserSignInAgain(WebViewEnvironmentService& environments, QPointer<QWidget> context, QString platform, QString page,
+                                     RemoteConfigRefresh refreshRemoteConfig)
 {
     try {
-        QCoro::Task<bool> signingIn = showPlatformLoginDialog(environments, context, platform, page, false);
+        QCoro::Task<bool> signingIn = showPlatformLoginDialog(environments, context, platform, page, false, std::move(refreshRemoteConfig));
         co_return co_await signingIn;
     } catch (const std::exception& e) {
         appLogger().warning(QStringLiteral("[Browser] Sign-in could not open: ") + QString::fromUtf8(e.what()));
@@ -1759,7 +1760,9 @@ QWidget* BrowserScreen::buildExpiryBanner()
             return;
         QPointer<BrowserScreen> self(this);
         setShowingDialog(true);
-        QCoro::connect(browserSignInAgain(m_container.read(webViewEnvironmentServiceProvider), QPointer<QWidget>(this), platform, *page), this, [self](bool) {
+        QCoro::connect(browserSignInAgain(m_container.read(webViewEnvironmentServiceProvider), QPointer<QWidget>(this), platform, *page,
+                                          remoteConfigRefresh(m_container.readShared(remoteConfigCacheServiceProvider),
+                                                              m_container.readShared(remoteConfigProvider))), this, [self](bool) {
             if (!self)
                 return;
             self->setShowingDialog(false);
@@ -1772,7 +1775,10 @@ QWidget* BrowserScreen::buildExpiryBanner()
 
 void BrowserScreen::openCookieManagement()
 {
-    m_container.read(fullPageNavigatorProvider).push(new CookieManagementScreen(m_container.read(webViewEnvironmentServiceProvider)));
+    m_container.read(fullPageNavigatorProvider)
+        .push(new CookieManagementScreen(m_container.read(webViewEnvironmentServiceProvider), nullptr,
+                                         remoteConfigRefresh(m_container.readShared(remoteConfigCacheServiceProvider),
+                                                             m_container.readShared(remoteConfigProvider))));
 }
 
 QCoro::Task<bool> BrowserScreen::onBrowserDownloadTarget(BrowserDownloadTarget target)
