@@ -602,20 +602,37 @@ LoginRationaleDialog::LoginRationaleDialog(const QString& platform, QWidget* par
     why->setWordWrap(true);
     why->setMaximumWidth(460);
     column->addWidget(why);
-    for (const char* key : {"platformLogin.rationalePassword", "platformLogin.rationaleCookie", "platformLogin.rationaleNoUpload",
-                            "platformLogin.rationaleRemove"}) {
-        auto* point = new QLabel(QStringLiteral("•  ") + l10n(QLatin1String(key), args), this);
+    const QColor ink = palette().color(QPalette::WindowText);
+    for (const auto& [icon, key] : {std::pair{"password", "platformLogin.rationalePassword"}, std::pair{"cookie", "platformLogin.rationaleCookie"},
+                                    std::pair{"cloud_off", "platformLogin.rationaleNoUpload"},
+                                    std::pair{"delete", "platformLogin.rationaleRemove"}}) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(10);
+        auto* mark = new QLabel(this);
+        mark->setObjectName(QStringLiteral("login_rationale_point_icon"));
+        mark->setProperty("iconName", QLatin1String(icon));
+        mark->setPixmap(AppIcon::icon(QLatin1String(icon), ink, 20).pixmap(20, 20));
+        line->addWidget(mark, 0, Qt::AlignTop);
+        auto* point = new QLabel(l10n(QLatin1String(key), args), this);
         point->setWordWrap(true);
-        point->setMaximumWidth(460);
-        column->addWidget(point);
+        point->setMaximumWidth(430);
+        line->addWidget(point, 1);
+        column->addLayout(line);
     }
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
     auto* notNow = new QPushButton(l10n(QStringLiteral("platformLogin.rationaleNotNow")), this);
     notNow->setObjectName(QStringLiteral("login_rationale_not_now"));
-    auto* proceed = new QPushButton(QStringLiteral("↗ ") + l10n(QStringLiteral("platformLogin.rationaleContinue"), args), this);
+    auto* proceed = new QPushButton(l10n(QStringLiteral("platformLogin.rationaleContinue"), args), this);
     proceed->setObjectName(QStringLiteral("login_rationale_continue"));
     proceed->setDefault(true);
+    // Filled, with the open-in-new mark: it leads to the platform's own page.
+    const QColor fill = QColor::fromRgba(AppColors::roles().accent);
+    const QColor onFill = QColor::fromRgba(AppColors::readableForeground(fill.rgba()));
+    proceed->setIcon(AppIcon::icon(QStringLiteral("open_in_new"), onFill, 18));
+    proceed->setStyleSheet(QStringLiteral("QPushButton#login_rationale_continue { background: %1; color: %2; border: none; border-radius: 8px;"
+                                          " padding: 6px 14px; font-weight: 600; }")
+                               .arg(fill.name(), onFill.name()));
     actions->addWidget(notNow);
     actions->addWidget(proceed);
     column->addLayout(actions);
