@@ -224,11 +224,15 @@ TEST_F(BrowserPanelsTest, HistorySheetGroupsByDayCountsMatchesAndClearsAfterAski
     EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("browser_sheet_empty_detail"))->text(), QStringLiteral("Browsed pages will appear here"));
 
     // Cancelling the question keeps everything; confirming clears.
-    const auto answer = [](bool confirm) {
-        QTimer::singleShot(50, [confirm] {
+    // The question carries a warning mark.
+    int warned = 0;
+    const auto answer = [&warned](bool confirm) {
+        QTimer::singleShot(50, [confirm, &warned] {
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<AppConfirmDialog*>(top); dialog && dialog->isVisible())
+                if (auto* dialog = qobject_cast<AppConfirmDialog*>(top); dialog && dialog->isVisible()) {
+                    warned += dialog->findChild<QLabel*>(QStringLiteral("browser_clear_history_warning")) ? 1 : 0;
                     (confirm ? dialog->confirmButton() : dialog->cancelButton())->click();
+                }
         });
     };
     answer(false);
@@ -237,6 +241,7 @@ TEST_F(BrowserPanelsTest, HistorySheetGroupsByDayCountsMatchesAndClearsAfterAski
     answer(true);
     panel.confirmClear();
     EXPECT_TRUE(history.entries().isEmpty());
+    EXPECT_EQ(warned, 2);
     QApplication::processEvents();
     EXPECT_FALSE(clear->isVisibleTo(&panel));
 }
