@@ -20,6 +20,7 @@
 #include "core/utils/clock_provider.h"
 #include "core/utils/video_platform.h"
 #include "core/services/backend_providers.h"
+#include "core/theme/app_theme.h"
 #include "features/browser/domain/media_page_scripts.h"
 #include "features/settings/presentation/providers/platform_preferences_notifier.h"
 #include "features/settings/presentation/providers/settings_providers.h"
@@ -1342,19 +1343,25 @@ QMenu* BrowserScreen::buildContextMenu(QWidget* parent)
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("browser_context_menu"));
     menu->setMinimumWidth(200);
-    const QColor ink = palette().color(QPalette::WindowText);
+    // Icons in the on-surface colour at 60 %, labels of 16 px in the on-surface variant.
+    const AppColorScheme scheme = AppTheme::installed().scheme;
+    QColor ink = QColor::fromRgba(scheme.onSurface);
+    ink.setAlphaF(0.6f);
     QPointer<BrowserScreen> self(this);
     // Rows 38 high with a 16 px icon, on the raised surface with the brand's corners.
-    menu->setStyleSheet(QStringLiteral("QMenu { padding: 4px 0; border-radius: %1px; }"
+    menu->setStyleSheet(QStringLiteral("QMenu { padding: 4px 0; border-radius: %1px; background: %2; color: %3; font-size: 16px; }"
                                        "QMenu::item { min-height: 38px; padding: 0 16px 0 12px; }"
                                        "QMenu::separator { height: 1px; margin: 2px 0; background: palette(mid); }")
-                            .arg(std::min(currentBrandLook().screens.cardRadius, 16)));
+                            .arg(std::min(currentBrandLook().screens.cardRadius, 16))
+                            .arg(QColor::fromRgba(scheme.surfaceContainerHigh ? scheme.surfaceContainerHigh : scheme.surface).name(),
+                                 QColor::fromRgba(scheme.onSurfaceVariant ? scheme.onSurfaceVariant : scheme.onSurface).name()));
     if (m_videoDetection && m_videoDetection->isMediaPage) {
         QAction* download = menu->addAction(AppIcon::icon(QStringLiteral("download"), palette().color(QPalette::Link), 16),
                                             l10n(QStringLiteral("browserMenu.downloadVideo")));
         download->setObjectName(QStringLiteral("browser_menu_download_video"));
         QFont bold = download->font();
         bold.setBold(true);
+        bold.setPixelSize(16);
         download->setFont(bold);
         connect(download, &QAction::triggered, this, [self] {
             if (self)
