@@ -324,7 +324,13 @@ NewTabPage::NewTabPage(BrowserBookmarkService& bookmarks, Navigate onNavigate, Q
         glyph->setFixedSize(60, 60);
         glyph->setAlignment(Qt::AlignCenter);
         glyph->setStyleSheet(QStringLiteral("background: palette(link); border-radius: 18px;"));
-        glyph->setPixmap(AppIcon::icon(QStringLiteral("travel_explore"), Qt::white, 30).pixmap(30, 30));
+        glyph->setPixmap(AppIcon::icon(QStringLiteral("travel_explore"), QColor::fromRgba(AppColors::onDownloadAction()), 30).pixmap(30, 30));
+        // A soft glow of the brand below the emblem.
+        auto* glow = new QGraphicsDropShadowEffect(glyph);
+        glow->setBlurRadius(22);
+        glow->setOffset(0, 10);
+        glow->setColor(newTabAlpha(QColor::fromRgba(AppColors::brand()), 0.28));
+        glyph->setGraphicsEffect(glow);
         column->addWidget(glyph, 0, along);
         column->addSpacing(24);
         column->addWidget(heading(QStringLiteral("newTab.browserTitle"), 28), 0, along);
