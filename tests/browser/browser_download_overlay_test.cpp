@@ -1,5 +1,6 @@
 // The browser's download bar under QTest: which downloads it shows and in what order, its swipe
 // away, its collapse on the clock and the one notice a change of failures gives.
+#include "core/l10n/l10n.h"
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
 #include "features/browser/domain/browser_active_downloads.h"
@@ -110,6 +111,14 @@ TEST_F(BrowserDownloadOverlayTest, SevenActiveShowFiveRowsInTheirOrderAndTheLive
     registry.recordLiveProgress(2, 500, 1000, 1572864);
     EXPECT_FALSE(overlay->findChild<QLabel*>(QStringLiteral("browser_download_speed"))->isHidden());
     EXPECT_TRUE(textOf("browser_download_speed").contains(QStringLiteral("1.5")));
+
+    // In a narrow window the count's line is cut with an ellipsis.
+    overlay->setGeometry(0, 200, 200, 280);
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_TRUE(textOf("browser_download_count").endsWith(QChar(0x2026))) << textOf("browser_download_count").toStdString();
+    overlay->setGeometry(0, 200, 640, 280);
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(textOf("browser_download_count"), l10nArgs(QStringLiteral("browser.downloadActiveCount"), {QStringLiteral("7")}));
 
     // Pausing one removes its row and lowers the count; the next in order moves up.
     seven[0].status = DownloadStatus::paused;

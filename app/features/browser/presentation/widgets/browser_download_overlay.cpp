@@ -6,6 +6,7 @@
 #include "core/utils/formatters.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/label_direction.h"
 #include "features/browser/domain/browser_active_downloads.h"
 #include "features/downloads/domain/entities/download_status.h"
@@ -107,9 +108,9 @@ BrowserDownloadOverlay::BrowserDownloadOverlay(BrowserDownloadOverlayServices se
     m_badge = new QLabel(m_bar);
     m_badge->setObjectName(QStringLiteral("browser_download_badge"));
     bar->addWidget(m_badge);
-    m_countText = new QLabel(m_bar);
+    // One line, cut with an ellipsis in a narrow window.
+    m_countText = new ElidedLabel(QString(), 1, m_bar);
     m_countText->setObjectName(QStringLiteral("browser_download_count"));
-    m_countText->setTextFormat(Qt::PlainText);
     m_countText->setMinimumWidth(40);
     m_countText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar->addWidget(m_countText, 1);
@@ -266,7 +267,7 @@ void BrowserDownloadOverlay::refresh()
     m_badge->setStyleSheet(QStringLiteral("QLabel { color: %1; border: 1px solid %1; border-radius: 7px; padding: 0 5px; }")
                                .arg(accent.name()));
     m_badge->setText(QString::number(count));
-    m_countText->setText(l10nArgs(QStringLiteral("browser.downloadActiveCount"), {QString::number(count)}));
+    m_countText->setFullText(l10nArgs(QStringLiteral("browser.downloadActiveCount"), {QString::number(count)}));
     const qint64 speed = BrowserActiveDownloads::totalSpeed(m_active);
     m_speedText->setVisible(speed >= 1);
     m_speedText->setText(speed >= 1 ? Formatters::formatSpeed(speed) : QString());
