@@ -292,6 +292,11 @@ TEST(BrowserPageState, ARealRightClickOpensTheProgramsPageMenuAndCtrlRReloadsALo
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownMenu() != nullptr; }, 15000));
     QMenu* menu = shownMenu();
     EXPECT_EQ(menu->actions().first()->objectName(), QStringLiteral("browser_menu_copy_link"));
+    // Copy link ends in its "⌘C" hint on a chip of its own.
+    auto* hint = menu->findChild<QLabel*>(QStringLiteral("browser_menu_shortcut_hint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), QStringLiteral("⌘C"));
+    EXPECT_TRUE(hint->isVisible());
     menu->close();
 
     // On a video page the menu and the address field's camera offer the page's download.

@@ -59,8 +59,10 @@
 #include <QVariantAnimation>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QMenu>
+#include <QWidgetAction>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -83,6 +85,57 @@
 namespace tarvo {
 
 namespace {
+
+// A page-menu row that ends in a shortcut hint on a faint chip: the menu's own rows can only set
+// the hint as plain text. A click or Enter triggers the row's action like any other entry.
+class BrowserMenuHintRow : public QWidget {
+public:
+    BrowserMenuHintRow(QAction* action, const QIcon& icon, const QString& label, const QString& hint, const QColor& ink, QWidget* parent)
+        : QWidget(parent), m_action(action)
+    {
+        setAttribute(Qt::WA_Hover);
+        setMinimumHeight(38);
+        auto* row = new QHBoxLayout(this);
+        // Icon and label in line with the menu's other rows.
+        row->setContentsMargins(4, 0, 16, 0);
+        row->setSpacing(12);
+        auto* mark = new QLabel(this);
+        mark->setPixmap(icon.pixmap(16, 16));
+        mark->setFixedSize(16, 16);
+        row->addWidget(mark);
+        auto* text = new QLabel(label, this);
+        text->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 16px; background: transparent; }").arg(ink.name()));
+        row->addWidget(text, 1);
+        auto* chip = new QLabel(hint, this);
+        chip->setObjectName(QStringLiteral("browser_menu_shortcut_hint"));
+        QColor faint = QColor::fromRgba(AppTheme::installed().scheme.onSurface);
+        faint.setAlphaF(0.08f);
+        chip->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; padding: 1px 6px; font-size: 12px; color: %2; }")
+                                .arg(faint.name(QColor::HexArgb), ink.name()));
+        row->addWidget(chip, 0, Qt::AlignVCenter);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_action)
+            m_action->trigger();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!underMouse())
+            return;
+        QPainter p(this);
+        QColor wash = QColor::fromRgba(AppTheme::installed().scheme.onSurface);
+        wash.setAlphaF(0.08f);
+        p.fillRect(rect(), wash);
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+
+private:
+    QPointer<QAction> m_action;
+};
 
 // The address field never shows about:blank.
 QString shownAddress(const QString& url)
@@ -1370,9 +1423,16 @@ QMenu* BrowserScreen::buildContextMenu(QWidget* parent)
         menu->addSeparator();
     }
     // "⌘C" is a hint only: the menu binds no key.
-    QAction* copy = menu->addAction(AppIcon::icon(QStringLiteral("content_copy"), ink, 16),
-                                    l10n(QStringLiteral("browserMenu.copyLink")) + QStringLiteral("\t⌘C"));
+    const QIcon copyIcon = AppIcon::icon(QStringLiteral("content_copy"), ink, 16);
+    auto* copy = new QWidgetAction(menu);
+    copy->setIcon(copyIcon);
+    copy->setText(l10n(QStringLiteral("browserMenu.copyLink")));
     copy->setObjectName(QStringLiteral("browser_menu_copy_link"));
+    copy->setDefaultWidget(new BrowserMenuHintRow(copy, copyIcon, copy->text(), QStringLiteral("⌘C"),
+                                                  QColor::fromRgba(scheme.onSurfaceVariant ? scheme.onSurfaceVariant : scheme.onSurface), menu));
+    menu->addAction(copy);
+    // A row of its own closes the menu itself once chosen.
+    connect(copy, &QAction::triggered, menu, &QMenu::close);
     connect(copy, &QAction::triggered, this, [self, address] {
         QCoro::connect(ClipboardService::setText(address), self.data(), [](bool) {});
         if (self)
