@@ -3,6 +3,9 @@
 #include "core/errors/general_errors.h"
 #include "core/logging/app_logger.h"
 #include "core/services/web_view_host.h"
+#include "core/theme/app_colors.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/turning_ring.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -38,21 +41,36 @@ QString jsString(const QString& text)
     return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
 }
 
-// Covers a view that does not come up in time; goes once it does.
+// Covers a view that does not come up in time, on the surface colour with the unavailable-page
+// mark and a turning ring while it waits; goes once the view is up.
 class RecoveryNotice : public QWidget {
 public:
     explicit RecoveryNotice(QWidget* parent) : QWidget(parent)
     {
-        setAutoFillBackground(true);
+        setObjectName(QStringLiteral("webview_recovery_notice"));
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(QStringLiteral("QWidget#webview_recovery_notice { background: %1; }")
+                          .arg(QColor::fromRgba(AppColors::roles().surface1).name()));
         auto* column = new QVBoxLayout(this);
         column->setAlignment(Qt::AlignCenter);
+        column->setSpacing(12);
+        auto* mark = new QLabel(this);
+        mark->setObjectName(QStringLiteral("webview_recovery_icon"));
+        mark->setPixmap(AppIcon::icon(QStringLiteral("web_asset_off"), QColor::fromRgba(AppColors::roles().danger), 40).pixmap(40, 40));
         auto* title = new QLabel(QStringLiteral("Browser engine could not start"), this);
         auto* text = new QLabel(QStringLiteral("The embedded WebView is still starting. If this persists, restart the app."), this);
         text->setWordWrap(true);
+        text->setAlignment(Qt::AlignCenter);
         text->setMaximumWidth(360);
         title->setObjectName(QStringLiteral("webview_recovery_title"));
+        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        auto* ring = new TurningRing(2, 2, this);
+        ring->setObjectName(QStringLiteral("webview_recovery_progress"));
+        ring->setFixedSize(20, 20);
+        column->addWidget(mark, 0, Qt::AlignHCenter);
         column->addWidget(title, 0, Qt::AlignHCenter);
         column->addWidget(text, 0, Qt::AlignHCenter);
+        column->addWidget(ring, 0, Qt::AlignHCenter);
     }
 };
 

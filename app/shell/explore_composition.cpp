@@ -131,9 +131,11 @@ std::shared_ptr<SheetFollowServices> exploreSheetFollowing(ProviderContainer& co
     services->watchFollowedSources = [sources](QObject* receiver, std::function<void()> callback) {
         QObject::connect(sources.get(), &SubscriptionWatch::changed, receiver, [callback] { callback(); });
     };
-    services->signIn = [environments = &container.read(webViewEnvironmentServiceProvider)](
+    services->signIn = [environments = &container.read(webViewEnvironmentServiceProvider),
+                        refresh = remoteConfigRefresh(container.readShared(remoteConfigCacheServiceProvider),
+                                                      container.readShared(remoteConfigProvider))](
                            QWidget* context, QString platform, QString loginUrl, bool explainFirst) {
-        return showPlatformLoginDialog(*environments, context, platform, loginUrl, explainFirst);
+        return showPlatformLoginDialog(*environments, context, platform, loginUrl, explainFirst, refresh);
     };
     std::shared_ptr<CookieFilesForUrls> cookieFiles = container.readShared(cookiesFileForUrlProvider);
     services->dropCookieFile = [cookieFiles](QString url) { cookieFiles->invalidate(url); };

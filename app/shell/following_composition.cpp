@@ -73,9 +73,11 @@ void bindFollowing(ProviderContainer& container)
             }
         };
         services->notificationCenter = ref.readShared(notificationCenterServiceProvider);
-        services->signIn = [environments = &ref.read(webViewEnvironmentServiceProvider)](QWidget* context, QString platform,
-                                                                                          QString loginUrl) {
-            return showPlatformLoginDialog(*environments, context, platform, loginUrl, false);
+        services->signIn = [environments = &ref.read(webViewEnvironmentServiceProvider),
+                            refresh = remoteConfigRefresh(ref.readShared(remoteConfigCacheServiceProvider),
+                                                          ref.readShared(remoteConfigProvider))](QWidget* context, QString platform,
+                                                                                                 QString loginUrl) {
+            return showPlatformLoginDialog(*environments, context, platform, loginUrl, false, refresh);
         };
         return services;
     });

@@ -114,11 +114,11 @@ private:
 
 // The engine may be unable to open (no display, a broken profile): then nobody signed in.
 QCoro::Task<bool> signInForDownload(WebViewEnvironmentService* environments, QWidget* context, QString loginUrl,
-                                    VideoPlatform platform)
+                                    VideoPlatform platform, RemoteConfigRefresh refreshRemoteConfig)
 {
     try {
-        QCoro::Task<bool> dialog =
-            showPlatformLoginDialog(*environments, context, videoPlatformName(platform).toLower(), std::move(loginUrl));
+        QCoro::Task<bool> dialog = showPlatformLoginDialog(*environments, context, videoPlatformName(platform).toLower(),
+                                                           std::move(loginUrl), true, std::move(refreshRemoteConfig));
         co_return co_await dialog;
     } catch (const std::exception& e) {
         appLogger().warning(QStringLiteral("[Login] The sign-in dialog could not open: ") + QString::fromUtf8(e.what()));
@@ -249,8 +249,9 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
                 if (const auto list = bookmarks.lock())
                     list->clearAll();
             },
-            [pages = ref.readShared(fullPageNavigatorProvider), environments = &ref.read(webViewEnvironmentServiceProvider)] {
-                pages->push(new CookieManagementScreen(*environments));
+            [pages = ref.readShared(fullPageNavigatorProvider), environments = &ref.read(webViewEnvironmentServiceProvider),
+             refresh = remoteConfigRefresh(ref.readShared(remoteConfigCacheServiceProvider), ref.readShared(remoteConfigProvider))] {
+                pages->push(new CookieManagementScreen(*environments, nullptr, refresh));
             }});
         return rows;
     });
@@ -264,8 +265,9 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
     // A sign-in for a download opens the platform's login dialog in the shared web-view profile.
     container.overrideWith(downloadLoginDialogProvider, [](ProviderRef& ref) {
         WebViewEnvironmentService* environments = &ref.read(webViewEnvironmentServiceProvider);
-        return std::make_shared<DownloadLoginDialog>([environments](QWidget* context, QString loginUrl, VideoPlatform platform) {
-            return signInForDownload(environments, context, std::move(loginUrl), platform);
+        RemoteConfigRefresh refresh = remoteConfigRefresh(ref.readShared(remoteConfigCacheServiceProvider), ref.readShared(remoteConfigProvider));
+        return std::make_shared<DownloadLoginDialog>([environments, refresh](QWidget* context, QString loginUrl, VideoPlatform platform) {
+            return signInForDownload(environments, context, std::move(loginUrl), platform, refresh);
         });
     });
     // The about screen's manual update check runs the application's own check.

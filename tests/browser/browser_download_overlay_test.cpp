@@ -1,14 +1,18 @@
 // The browser's download bar under QTest: which downloads it shows and in what order, its swipe
 // away, its collapse on the clock and the one notice a change of failures gives.
+#include "core/l10n/l10n.h"
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "features/browser/domain/browser_active_downloads.h"
 #include "features/browser/presentation/widgets/browser_download_overlay.h"
 #include "features/downloads/domain/services/download_progress_registry.h"
 
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
@@ -108,6 +112,14 @@ TEST_F(BrowserDownloadOverlayTest, SevenActiveShowFiveRowsInTheirOrderAndTheLive
     EXPECT_FALSE(overlay->findChild<QLabel*>(QStringLiteral("browser_download_speed"))->isHidden());
     EXPECT_TRUE(textOf("browser_download_speed").contains(QStringLiteral("1.5")));
 
+    // In a narrow window the count's line is cut with an ellipsis.
+    overlay->setGeometry(0, 200, 200, 280);
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_TRUE(textOf("browser_download_count").endsWith(QChar(0x2026))) << textOf("browser_download_count").toStdString();
+    overlay->setGeometry(0, 200, 640, 280);
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(textOf("browser_download_count"), l10nArgs(QStringLiteral("browser.downloadActiveCount"), {QStringLiteral("7")}));
+
     // Pausing one removes its row and lowers the count; the next in order moves up.
     seven[0].status = DownloadStatus::paused;
     setList(seven);
@@ -182,4 +194,39 @@ TEST_F(BrowserDownloadOverlayTest, TwoFailuresInOneChangeGiveOneNoticeAndAPaused
     window.hide();
     setList({overlayDownload(5, DownloadStatus::failed)});
     EXPECT_EQ(messages.size(), 1);
+}
+
+// The opened bar with a running and a merging row, light, dark and in Arabic: its count in the
+// accent of the theme shown, and a picture of each for the eye.
+TEST_F(BrowserDownloadOverlayTest, TheOpenedBarFollowsTheThemeAndTheLanguage)
+{
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/browser");
+    QDir().mkpath(folder);
+    struct Look {
+        const char* name;
+        bool dark;
+        bool arabic;
+    };
+    for (const Look& look : {Look{"light", false, false}, Look{"dark", true, false}, Look{"arabic", false, true}}) {
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        Localization::instance().load(look.arabic ? QStringLiteral("ar") : QStringLiteral("en"));
+        window.setLayoutDirection(look.arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        setList({overlayDownload(1, DownloadStatus::downloading, 2048), overlayDownload(2, DownloadStatus::merging)});
+        if (!overlay->isExpanded())
+            tap();
+        // Opened all the way once the rows' part has grown to the height it asks for; the
+        // browser's column then gives the bar the height it asks for.
+        QWidget* part = overlay->findChild<QWidget*>(QStringLiteral("browser_download_expanded"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return part->maximumHeight() > 0 && part->maximumHeight() >= part->sizeHint().height(); }));
+        const int height = overlay->sizeHint().height();
+        overlay->setGeometry(0, 480 - height, 640, height);
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // The count's badge follows the theme.
+        EXPECT_TRUE(overlay->findChild<QLabel*>(QStringLiteral("browser_download_badge"))
+                        ->styleSheet()
+                        .contains(overlay->palette().color(QPalette::Link).name()));
+        EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/download-overlay-") + QLatin1String(look.name) + QStringLiteral(".png")));
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    Localization::instance().load(QStringLiteral("en"));
 }

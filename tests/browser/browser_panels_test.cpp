@@ -2,10 +2,12 @@
 // sheet searches, counts, removes and moves its list through both files; the history sheet groups
 // by day and clears after asking; the address dropdown follows the arrows, Enter and Escape; the
 // tab model closes tabs as users expect.
+#include "core/config/brand_config.h"
 #include "core/config/brand_look.h"
 #include "core/l10n/l10n.h"
 #include "core/l10n/localization.h"
 #include "core/storage/preferences_store.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "features/browser/domain/browser_bookmark_service.h"
 #include "features/browser/domain/browser_history_service.h"
@@ -16,8 +18,11 @@
 #include "features/browser/presentation/widgets/new_tab_page.h"
 #include "support/shown_label_text.h"
 #include "support/temp_environment.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
+#include <QEnterEvent>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QDialog>
 #include <QTimer>
@@ -218,11 +224,15 @@ TEST_F(BrowserPanelsTest, HistorySheetGroupsByDayCountsMatchesAndClearsAfterAski
     EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("browser_sheet_empty_detail"))->text(), QStringLiteral("Browsed pages will appear here"));
 
     // Cancelling the question keeps everything; confirming clears.
-    const auto answer = [](bool confirm) {
-        QTimer::singleShot(50, [confirm] {
+    // The question carries a warning mark.
+    int warned = 0;
+    const auto answer = [&warned](bool confirm) {
+        QTimer::singleShot(50, [confirm, &warned] {
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<AppConfirmDialog*>(top); dialog && dialog->isVisible())
+                if (auto* dialog = qobject_cast<AppConfirmDialog*>(top); dialog && dialog->isVisible()) {
+                    warned += dialog->findChild<QLabel*>(QStringLiteral("browser_clear_history_warning")) ? 1 : 0;
                     (confirm ? dialog->confirmButton() : dialog->cancelButton())->click();
+                }
         });
     };
     answer(false);
@@ -231,6 +241,7 @@ TEST_F(BrowserPanelsTest, HistorySheetGroupsByDayCountsMatchesAndClearsAfterAski
     answer(true);
     panel.confirmClear();
     EXPECT_TRUE(history.entries().isEmpty());
+    EXPECT_EQ(warned, 2);
     QApplication::processEvents();
     EXPECT_FALSE(clear->isVisibleTo(&panel));
 }
@@ -434,6 +445,147 @@ TEST_F(BrowserPanelsTest, NewTabSearchOpensABareHostSearchesTheRestAndKeepsItsTe
         EXPECT_EQ(searched, c.searches ? QStringList{QString::fromUtf8(c.searches)} : QStringList{});
         EXPECT_EQ(page.searchField()->text(), QString::fromUtf8(c.typed));
     }
+}
+
+TEST_F(BrowserPanelsTest, TheHeroSearchTakesTheKeysAsSoonAsThePageIsShown)
+{
+    if (!currentBrandLook().screens.newTabHero)
+        GTEST_SKIP() << "this brand's new tab page has no search box";
+    BrowserBookmarkService bookmarks(prefs);
+    QWidget window;
+    window.resize(1000, 800);
+    auto* other = new QLineEdit(&window);
+    auto* page = new NewTabPage(bookmarks, [](const QString&) {}, &window);
+    page->setGeometry(0, 40, 1000, 760);
+    page->hide();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    other->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+    page->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->searchField()->hasFocus(); }));
+}
+
+// Pelkin's start page keeps its quick access to the four platforms whatever is bookmarked; the
+// user's bookmarks have their own grid below it, every one removable, or an invitation to add one.
+TEST_F(BrowserPanelsTest, PelkinsQuickAccessKeepsThePlatformsAndItsBookmarksHaveTheirOwnGrid)
+{
+    BrandConfig::setCurrentOverride(Brand::pelkin);
+    const auto restore = qScopeGuard([] { BrandConfig::setCurrentOverride(std::nullopt); });
+    BrowserBookmarkService bookmarks(prefs);
+    NewTabPage page(bookmarks, [](const QString&) {}, nullptr);
+    page.resize(1100, 900);
+    page.show();
+    const auto settled = [] {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    settled();
+    auto* quick = page.findChild<QWidget*>(QStringLiteral("browser_new_tab_grid"));
+    auto* own = page.findChild<QWidget*>(QStringLiteral("browser_new_tab_bookmark_grid"));
+    auto* empty = page.findChild<QWidget*>(QStringLiteral("browser_new_tab_no_bookmarks"));
+    ASSERT_TRUE(quick && own && empty);
+    const auto tileNames = [](QWidget* grid) {
+        QStringList names;
+        for (QWidget* child : grid->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->objectName().startsWith(QStringLiteral("new-tab-")))
+                names << child->objectName() + (child->findChild<QWidget*>(QStringLiteral("new_tab_tile_remove")) ? "*" : "");
+        return names;
+    };
+    const QStringList platforms{QStringLiteral("new-tab-platform-shortcut-youtube"), QStringLiteral("new-tab-platform-shortcut-tiktok"),
+                                QStringLiteral("new-tab-platform-shortcut-instagram"),
+                                QStringLiteral("new-tab-platform-shortcut-facebook"), QStringLiteral("new-tab-add-tile")};
+    EXPECT_EQ(tileNames(quick), platforms);
+    EXPECT_TRUE(empty->isVisibleTo(&page));
+    EXPECT_FALSE(own->isVisibleTo(&page));
+    EXPECT_FALSE(page.findChild<QPushButton*>(QStringLiteral("new_tab_add_bookmark"))->isVisibleTo(&page));
+    EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("browser_new_tab_no_bookmarks_title"))->text(), l10n(QStringLiteral("browser.noBookmarks")));
+
+    // The invitation's button asks for the address.
+    QTimer::singleShot(50, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == u"new_tab_add_bookmark_dialog" && top->isVisible()) {
+                top->findChild<QLineEdit*>(QStringLiteral("new_tab_add_bookmark_address"))->setText(QStringLiteral("www.youtube.com"));
+                const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/browser");
+                QDir().mkpath(folder);
+                top->grab().save(folder + QStringLiteral("/new-tab-add-dialog-pelkin.png"));
+                // Enter in the field adds.
+                QTest::keyClick(top->findChild<QLineEdit*>(QStringLiteral("new_tab_add_bookmark_address")), Qt::Key_Return);
+            }
+    });
+    page.findChild<QPushButton*>(QStringLiteral("browser_new_tab_no_bookmarks_add"))->click();
+    bookmarks.add(QStringLiteral("https://news.test/a"), QStringLiteral("News"));
+    settled();
+    ASSERT_EQ(bookmarks.bookmarks().size(), 2);
+    // A bookmark of YouTube's home page does not take the platform's quick-access tile.
+    EXPECT_EQ(tileNames(quick), platforms);
+    QStringList mine;
+    for (const BrowserBookmark& bookmark : bookmarks.bookmarks())
+        mine << QStringLiteral("new-tab-bookmark-") + bookmark.id + QStringLiteral("*");
+    EXPECT_EQ(tileNames(own), mine);
+    EXPECT_TRUE(own->isVisibleTo(&page));
+    EXPECT_FALSE(empty->isVisibleTo(&page));
+    EXPECT_TRUE(page.findChild<QPushButton*>(QStringLiteral("new_tab_add_bookmark"))->isVisibleTo(&page));
+}
+
+// The pointer over a tile lifts its card and shows its remove button; leaving sets it down again.
+TEST_F(BrowserPanelsTest, APointerOverATileLiftsItsCardAndShowsItsRemoveButton)
+{
+    BrowserBookmarkService bookmarks(prefs);
+    bookmarks.add(QStringLiteral("https://news.test/a"), QStringLiteral("News"));
+    NewTabPage page(bookmarks, [](const QString&) {}, nullptr);
+    page.resize(1100, 900);
+    page.show();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QWidget* tile = page.findChild<QWidget*>(QStringLiteral("new-tab-bookmark-") + bookmarks.bookmarks().first().id);
+    ASSERT_NE(tile, nullptr);
+    QWidget* card = tile->findChild<QWidget*>(QStringLiteral("new_tab_tile_card"));
+    QWidget* remove = tile->findChild<QWidget*>(QStringLiteral("new_tab_tile_remove"));
+    ASSERT_TRUE(card && remove);
+    const int rest = card->y();
+    EXPECT_FALSE(remove->isVisible());
+    QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), tile->mapToGlobal(QPointF(20, 20)));
+    QApplication::sendEvent(tile, &enter);
+    EXPECT_TRUE(remove->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card->y() == rest - 4; }));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(tile, &leave);
+    EXPECT_FALSE(remove->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card->y() == rest; }));
+
+    // For the eye: each brand layout lifted under the pointer, light, dark and in Arabic.
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/browser");
+    QDir().mkpath(folder);
+    struct Look {
+        const char* name;
+        bool dark;
+        bool arabic;
+        bool pelkin;
+    };
+    for (const Look& look : {Look{"light", false, false, false}, Look{"dark", true, false, false}, Look{"arabic", false, true, false},
+                             Look{"pelkin-light", false, false, true}, Look{"pelkin-dark", true, false, true}}) {
+        BrandConfig::setCurrentOverride(look.pelkin ? std::optional<Brand>(Brand::pelkin) : std::nullopt);
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        Localization::instance().load(look.arabic ? QStringLiteral("ar") : QStringLiteral("en"));
+        QGuiApplication::setLayoutDirection(look.arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        NewTabPage shown(bookmarks, [](const QString&) {}, nullptr);
+        shown.resize(1100, 800);
+        shown.show();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QWidget* lifted = shown.findChild<QWidget*>(QStringLiteral("new-tab-bookmark-") + bookmarks.bookmarks().first().id);
+        ASSERT_NE(lifted, nullptr);
+        QEnterEvent over(QPointF(20, 20), QPointF(20, 20), lifted->mapToGlobal(QPointF(20, 20)));
+        QApplication::sendEvent(lifted, &over);
+        QWidget* liftedCard = lifted->findChild<QWidget*>(QStringLiteral("new_tab_tile_card"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return liftedCard->y() == 0; }));
+        EXPECT_TRUE(shown.grab().save(folder + QStringLiteral("/new-tab-") + QLatin1String(look.name) + QStringLiteral(".png")));
+    }
+    BrandConfig::setCurrentOverride(std::nullopt);
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    Localization::instance().load(QStringLiteral("en"));
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 // Pages title themselves in markup: the address suggestions, the history sheet and the new tab's

@@ -2,10 +2,17 @@
 // the language on show, in its title, its question and its button alike.
 #include "core/auth/presentation/platform_login_dialog.h"
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "support/test_paths.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -22,11 +29,11 @@ TEST(LoginRationaleDialog, ABlankPlatformIsThisSiteInTheLanguageOnShow)
     };
     const Case cases[] = {
         {"de", QString(), QStringLiteral("Bei dieser Website anmelden"), QStringLiteral("Warum bei dieser Website anmelden?"),
-         QStringLiteral("↗ Weiter zu dieser Website")},
+         QStringLiteral("Weiter zu dieser Website")},
         {"ar", QStringLiteral("   "), QStringLiteral("تسجيل الدخول إلى هذا الموقع"), QStringLiteral("لماذا تسجّل الدخول إلى هذا الموقع؟"),
-         QStringLiteral("↗ المتابعة إلى هذا الموقع")},
+         QStringLiteral("المتابعة إلى هذا الموقع")},
         {"de", QStringLiteral("youtube"), QStringLiteral("Bei Youtube anmelden"), QStringLiteral("Warum bei Youtube anmelden?"),
-         QStringLiteral("↗ Weiter zu Youtube")},
+         QStringLiteral("Weiter zu Youtube")},
     };
     const auto english = qScopeGuard([] { Localization::instance().load(QStringLiteral("en")); });
     for (const Case& c : cases) {
@@ -41,5 +48,32 @@ TEST(LoginRationaleDialog, ABlankPlatformIsThisSiteInTheLanguageOnShow)
         const auto* proceed = dialog.findChild<QPushButton*>(QStringLiteral("login_rationale_continue"));
         ASSERT_NE(proceed, nullptr);
         EXPECT_EQ(proceed->text(), c.proceed);
+    }
+}
+
+// Four points, each with its mark, and the filled continue button with the open-in-new mark;
+// pictures in each theme and in Arabic for the eye.
+TEST(LoginRationaleDialog, EachPointHasItsMark)
+{
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/browser");
+    QDir().mkpath(folder);
+    const auto restore = qScopeGuard([] {
+        AppTheme::install(*qApp, AppTheme::lightTheme());
+        Localization::instance().load(QStringLiteral("en"));
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    });
+    for (const auto& [name, dark, language] : {std::tuple{"light", false, "en"}, std::tuple{"dark", true, "en"}, std::tuple{"arabic", false, "ar"}}) {
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        Localization::instance().load(QLatin1String(language));
+        QGuiApplication::setLayoutDirection(QLatin1String(language) == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        LoginRationaleDialog dialog(QStringLiteral("facebook"), nullptr);
+        QStringList marks;
+        for (const QLabel* mark : dialog.findChildren<QLabel*>(QStringLiteral("login_rationale_point_icon")))
+            marks << mark->property("iconName").toString();
+        EXPECT_EQ(marks, (QStringList{QStringLiteral("password"), QStringLiteral("cookie"), QStringLiteral("cloud_off"), QStringLiteral("delete")}));
+        EXPECT_FALSE(dialog.findChild<QPushButton*>(QStringLiteral("login_rationale_continue"))->icon().isNull());
+        dialog.QDialog::show();
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/login-rationale-") + QLatin1String(name) + QStringLiteral(".png")));
     }
 }

@@ -20,6 +20,7 @@
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -360,4 +361,45 @@ TEST_F(MediaSniffPanelTest, OneChangedCardAmongHundredsLeavesTheOthersInPlace)
             shownOrder << button;
     ASSERT_NE(panel.findChild<QPushButton*>(QStringLiteral("media_sniff_play")), nullptr);
     EXPECT_EQ(tarvo::test::tabWalk(shownOrder), shownOrder);
+}
+
+TEST_F(MediaSniffPanelTest, TheStatusRingShowsTheShareOnceThereIsOneAndTurnsOtherwise)
+{
+    struct Case {
+        DownloadStatus status;
+        qint64 downloaded;
+        const char* ring;
+        double progress;
+    };
+    const Case cases[] = {
+        {DownloadStatus::downloading, 416, "media_sniff_ring_progress", 0.416},
+        {DownloadStatus::downloading, 0, "media_sniff_ring_turning", 0},
+        {DownloadStatus::queued, 416, "media_sniff_ring_turning", 0},
+        {DownloadStatus::merging, 1000, "media_sniff_ring_turning", 0},
+    };
+    container.read(sniffPanelOpenProvider).set(true);
+    container.read(browserPageUrlProvider).set(QStringLiteral("http://127.0.0.1:9/article"));
+    report(QStringLiteral("http://127.0.0.1:9/ring.mp4"), {{"pageTitle", "Ring"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ring << ' ' << c.downloaded);
+        DownloadEntity download;
+        download.id = 9;
+        download.url = QStringLiteral("http://127.0.0.1:9/ring.mp4");
+        download.status = c.status;
+        download.totalBytes = 1000;
+        download.downloadedBytes = c.downloaded;
+        downloads = DownloadList{download};
+        MediaSniffPanel panel(container, services);
+        panel.resize(320, 500);
+        panel.show();
+        settle();
+        QWidget* actions = panel.findChild<QWidget*>(QStringLiteral("media_sniff_card_actions"));
+        ASSERT_NE(actions, nullptr);
+        QWidget* ring = actions->findChild<QWidget*>(QLatin1String(c.ring));
+        ASSERT_NE(ring, nullptr);
+        if (c.progress > 0) {
+            EXPECT_NEAR(ring->property("progress").toDouble(), c.progress, 1e-9);
+        }
+        EXPECT_EQ(actions->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^media_sniff_ring_"))).size(), 1);
+    }
 }

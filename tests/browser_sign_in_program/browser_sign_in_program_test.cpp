@@ -147,8 +147,8 @@ RoadTexts roadTexts(const QString& language)
     RoadTexts text;
     text.address = l10n.tr(QStringLiteral("home.urlLabel"));
     text.languageShown = QStringLiteral("English");
-    // The explanation's button wears an arrow before its text.
-    text.explainContinue = QStringLiteral("↗ ") + l10n.tr(QStringLiteral("platformLogin.rationaleContinue"), {}, platform);
+    // The explanation's button shows its open-in-new mark as an icon, beside its text.
+    text.explainContinue = l10n.tr(QStringLiteral("platformLogin.rationaleContinue"), {}, platform);
     text.dialogTitle = l10n.tr(QStringLiteral("platformLogin.title"), {}, platform);
     text.darkTheme = l10n.tr(QStringLiteral("settings.themeDark"));
     text.lightTheme = l10n.tr(QStringLiteral("settings.themeLight"));

@@ -10,6 +10,7 @@
 #include "core/providers/provider_container.h"
 #include "core/services/backend_providers.h"
 #include "core/services/web_view_factory.h"
+#include "core/theme/app_theme.h"
 #include "features/browser/data/browser_data_providers.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
 #include "features/browser/presentation/providers/browser_tab_providers.h"
@@ -291,6 +292,11 @@ TEST(BrowserPageState, ARealRightClickOpensTheProgramsPageMenuAndCtrlRReloadsALo
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownMenu() != nullptr; }, 15000));
     QMenu* menu = shownMenu();
     EXPECT_EQ(menu->actions().first()->objectName(), QStringLiteral("browser_menu_copy_link"));
+    // Copy link ends in its "⌘C" hint on a chip of its own.
+    auto* hint = menu->findChild<QLabel*>(QStringLiteral("browser_menu_shortcut_hint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), QStringLiteral("⌘C"));
+    EXPECT_TRUE(hint->isVisible());
     menu->close();
 
     // On a video page the menu and the address field's camera offer the page's download.
@@ -303,6 +309,21 @@ TEST(BrowserPageState, ARealRightClickOpensTheProgramsPageMenuAndCtrlRReloadsALo
     EXPECT_EQ(videoMenu->actions().first()->objectName(), QStringLiteral("browser_menu_download_video"));
     EXPECT_TRUE(videoMenu->actions().first()->font().bold());
     EXPECT_TRUE(videoMenu->actions().at(1)->isSeparator());
+    {
+        // For the eye: the menu in each theme.
+        const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/browser");
+        QDir().mkpath(folder);
+        for (const bool dark : {false, true}) {
+            AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+            std::unique_ptr<QMenu> shown(screen.buildContextMenu(&screen));
+            shown->popup(screen.mapToGlobal(QPoint(120, 120)));
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            EXPECT_TRUE(shown->grab().save(folder + QStringLiteral("/page-menu-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")) +
+                                           QStringLiteral(".png")));
+            shown->close();
+        }
+        AppTheme::install(*qApp, AppTheme::lightTheme());
+    }
     videoMenu->actions().first()->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return picked.size() == 1; }, 5000));
     EXPECT_EQ(picked.first().url, video);

@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QLineEdit>
 #include <QTabBar>
@@ -164,8 +165,10 @@ TEST(BrowserScreenTest, TabsLoadOncePauseOffstageAndRefuseNonWebAddresses)
     QStringList entries;
     for (QAction* action : menu->actions())
         entries << action->text();
-    EXPECT_EQ(entries, (QStringList{l10n(QStringLiteral("browserMenu.copyLink")) + QStringLiteral("\t⌘C"),
-                                    l10n(QStringLiteral("browserMenu.openExternal"))}));
+    EXPECT_EQ(entries, (QStringList{l10n(QStringLiteral("browserMenu.copyLink")), l10n(QStringLiteral("browserMenu.openExternal"))}));
+    // Its "⌘C" hint sits on a chip at the row's end.
+    ASSERT_NE(menu->findChild<QLabel*>(QStringLiteral("browser_menu_shortcut_hint")), nullptr);
+    EXPECT_EQ(menu->findChild<QLabel*>(QStringLiteral("browser_menu_shortcut_hint"))->text(), QStringLiteral("⌘C"));
     AppSnackBar::reset();
     menu->findChild<QAction*>(QStringLiteral("browser_menu_copy_link"))->trigger();
     ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::clipboard()->text() != QString(); }, 5000));

@@ -6,13 +6,17 @@
 #include "core/auth/presentation/platform_login_dialog.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
+#include "core/services/remote_config_service.h"
 #include "core/services/web_view_environment_service.h"
+#include "core/storage/preferences_store.h"
 #include "core/services/web_view_factory.h"
+#include "core/theme/app_theme.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
 #include "support/test_http_server.h"
 #include "support/test_paths.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -21,6 +25,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -57,6 +64,24 @@ const quint16 kSignInPort = [] {
 }();
 
 const QString kLoginEngine = tarvo::test::buildDir() + QStringLiteral("/bin/libtarvo_webengine.so");
+
+// The engine's factory, handing the test the dialog's callbacks so that it can tell the dialog of
+// page events the way the engine does.
+class CallbackKeepingFactory : public WebViewFactory {
+public:
+    explicit CallbackKeepingFactory(WebViewFactory& real) : m_real(real) {}
+    WebPage* createPage(QObject* parent) override { return m_real.createPage(parent); }
+    WebView* createView(QWidget* parent, const WebViewOptions& options) override { return m_real.createView(parent, options); }
+    AppWebViewController* createController(AppWebViewOptions options, WebViewNavigationCallbacks callbacks, QObject* parent) override
+    {
+        kept = callbacks;
+        return m_real.createController(std::move(options), std::move(callbacks), parent);
+    }
+    WebViewNavigationCallbacks kept;
+
+private:
+    WebViewFactory& m_real;
+};
 
 class PlatformLoginDialogTest : public TempEnvTest {
 protected:
@@ -163,4 +188,123 @@ TEST_F(PlatformLoginDialogTest, ASignedInFlowAnswersTrueOnceAndOthersStayOpen)
     EXPECT_TRUE(log.contains(QStringLiteral("[Login] No auth cookies found!"))) << log.right(2000).toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("secret-session-value")));
     EXPECT_FALSE(log.contains(QStringLiteral("checkpoint-session-value")));
+}
+
+TEST_F(PlatformLoginDialogTest, TheHeaderChipLoadingBarAndNoticeFollowThePageAndTheStatus)
+{
+    CallbackKeepingFactory factory(*service->environment()->viewFactory());
+    PlatformLoginDialog dialog(QStringLiteral("douyin"), QStringLiteral("http://www.douyin.com/passport"), factory,
+                               [this](QString domain) { return extractor->getCookiesForDomain(std::move(domain)); }, nullptr);
+    dialog.resize(900, 640);
+    dialog.show();
+    auto* status = dialog.findChild<QLabel*>(QStringLiteral("platform_login_status"));
+    auto* chipText = dialog.findChild<QLabel*>(QStringLiteral("platform_login_chip_text"));
+    auto* chipIcon = dialog.findChild<QLabel*>(QStringLiteral("platform_login_chip_icon"));
+    auto* loading = dialog.findChild<QProgressBar*>(QStringLiteral("platform_login_loading"));
+    auto* notice = dialog.findChild<QWidget*>(QStringLiteral("platform_login_notice"));
+    auto* retry = dialog.findChild<QPushButton*>(QStringLiteral("platform_login_retry"));
+    auto* done = dialog.findChild<QPushButton*>(QStringLiteral("platform_login_done"));
+    ASSERT_TRUE(status && chipText && chipIcon && loading && notice && retry && done);
+    EXPECT_NE(dialog.findChild<QWidget*>(QStringLiteral("platform_login_badge")), nullptr);
+    const QString waiting = l10n(QStringLiteral("platformLogin.title"), {{QStringLiteral("platform"), QStringLiteral("Douyin")}});
+    const QString loadingText = l10n(QStringLiteral("platformLogin.loading"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return site.requestCount(QStringLiteral("/passport")) == 1 && !loading->isVisible(); }, 20000));
+    EXPECT_EQ(status->text(), waiting);
+    EXPECT_EQ(chipText->text(), waiting);
+    EXPECT_EQ(chipIcon->property("iconName").toString(), QStringLiteral("hourglass_empty"));
+    EXPECT_EQ(done->property("iconName").toString(), QStringLiteral("check"));
+
+    // Every later load says so again, in the line and in the bar, until its page has finished.
+    factory.kept.onPageStarted(QStringLiteral("http://www.douyin.com/passport?step=2"));
+    EXPECT_EQ(status->text(), loadingText);
+    EXPECT_TRUE(loading->isVisible());
+    factory.kept.onPageFinished(QStringLiteral("http://www.douyin.com/passport?step=2"));
+    EXPECT_EQ(status->text(), waiting);
+    EXPECT_FALSE(loading->isVisible());
+
+    // A failed main-frame load is a notice with its own retry, which loads the page again.
+    factory.kept.onWebResourceError(QStringLiteral("net::ERR_CONNECTION_RESET"), false, true, QString());
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("platform_login_error"))->text(),
+              QStringLiteral("Load error: net::ERR_CONNECTION_RESET"));
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(dialog.status(), LoginStatus::waitingForLogin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return site.requestCount(QStringLiteral("/passport")) == 2; }, 20000));
+
+    // The signed-in page: the chip and Done turn to the success mark.
+    factory.kept.onPageFinished(QStringLiteral("http://www.douyin.com/recommend"));
+    ASSERT_EQ(dialog.status(), LoginStatus::loginDetected);
+    EXPECT_EQ(chipIcon->property("iconName").toString(), QStringLiteral("check_circle"));
+    EXPECT_EQ(done->property("iconName").toString(), QStringLiteral("check_circle"));
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/platform_login_detected.png")));
+    // No cookie came with it: the check fails and says so in the notice, the chip in the error tone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.status() == LoginStatus::failed; }, 30000));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(chipIcon->property("iconName").toString(), QStringLiteral("error"));
+    EXPECT_TRUE(done->isEnabled());
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/platform_login_failed.png")));
+
+    // The same dialog in the dark theme and in Arabic, for the eye.
+    struct Look {
+        const char* name;
+        bool dark;
+        const char* language;
+    };
+    for (const Look& look : {Look{"dark", true, "en"}, Look{"arabic", false, "ar"}}) {
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        Localization::instance().load(QLatin1String(look.language));
+        QGuiApplication::setLayoutDirection(look.language == std::string("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        PlatformLoginDialog shown(QStringLiteral("douyin"), QStringLiteral("http://www.douyin.com/passport"), factory,
+                                  [this](QString domain) { return extractor->getCookiesForDomain(std::move(domain)); }, nullptr);
+        shown.resize(900, 640);
+        shown.show();
+        factory.kept.onPageFinished(QStringLiteral("http://www.douyin.com/recommend"));
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_TRUE(shown.grab().save(folder + QStringLiteral("/platform_login_detected_") + QLatin1String(look.name) + QStringLiteral(".png")));
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    Localization::instance().load(QStringLiteral("en"));
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// Before the dialog shows, a stale remote configuration is loaded and published, so the browser's
+// next pages take what it says now.
+TEST_F(PlatformLoginDialogTest, TheRemoteConfigurationIsPublishedBeforeTheDialogShows)
+{
+    auto preferences = std::make_shared<PreferencesStore>(env.path(QStringLiteral("prefs.json")));
+    int fetches = 0;
+    auto cache = std::make_shared<RemoteConfigCacheService>(preferences, [&fetches]() -> QCoro::Task<Result<QList<RemoteConfigResponse>>> {
+        ++fetches;
+        co_return Result<QList<RemoteConfigResponse>>::success({RemoteConfigResponse{QStringLiteral("browser_media_agent_enabled"),
+                                                                                     QStringLiteral("false")}});
+    });
+    auto published = std::make_shared<RemoteConfigHolder>();
+    bool publishedWhenShown = false;
+    QTimer::singleShot(0, [&] {
+        // The dialog is looked for until it shows, then closed.
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<PlatformLoginDialog*>(top); dialog && dialog->isVisible()) {
+                    publishedWhenShown = published->value().size() == 1;
+                    dialog->reject();
+                    poll->deleteLater();
+                    return;
+                }
+        });
+        poll->start(20);
+    });
+    const bool signedIn = awaitTask(showPlatformLoginDialog(*service, nullptr, QStringLiteral("douyin"),
+                                                            QStringLiteral("http://www.douyin.com/passport"), false,
+                                                            remoteConfigRefresh(cache, published)));
+    EXPECT_FALSE(signedIn);
+    EXPECT_EQ(fetches, 1);
+    EXPECT_TRUE(publishedWhenShown);
+    ASSERT_EQ(published->value().size(), 1);
+    EXPECT_EQ(published->value().first().key, QStringLiteral("browser_media_agent_enabled"));
 }

@@ -40,10 +40,10 @@ QCoro::Task<> clearAllSignIns(WebViewEnvironmentService* environments, QPointer<
 }
 
 QCoro::Task<> signInAgain(WebViewEnvironmentService* environments, QPointer<CookieManagementScreen> screen, QString key,
-                          QString page)
+                          QString page, RemoteConfigRefresh refreshRemoteConfig)
 {
     try {
-        QCoro::Task<bool> dialog = showPlatformLoginDialog(*environments, screen, key, page, false);
+        QCoro::Task<bool> dialog = showPlatformLoginDialog(*environments, screen, key, page, false, std::move(refreshRemoteConfig));
         co_await dialog;
     } catch (const std::exception& e) {
         appLogger().warning(QStringLiteral("[Login] The sign-in dialog could not open: ") + QString::fromUtf8(e.what()));
@@ -68,8 +68,9 @@ const QList<CookieManagementScreen::PlatformRow>& CookieManagementScreen::platfo
     return rows;
 }
 
-CookieManagementScreen::CookieManagementScreen(WebViewEnvironmentService& environments, QWidget* parent)
-    : QWidget(parent), m_environments(environments)
+CookieManagementScreen::CookieManagementScreen(WebViewEnvironmentService& environments, QWidget* parent,
+                                               RemoteConfigRefresh refreshRemoteConfig)
+    : QWidget(parent), m_environments(environments), m_refreshRemoteConfig(std::move(refreshRemoteConfig))
 {
     setObjectName(QStringLiteral("cookie_management_screen"));
     auto* column = new QVBoxLayout(this);
@@ -109,8 +110,8 @@ CookieManagementScreen::CookieManagementScreen(WebViewEnvironmentService& enviro
         column->addLayout(row);
         const QString key = QLatin1String(platform.key);
         const QString page = QLatin1String(platform.signInPage);
-        connect(signIn, &QPushButton::clicked, this, [self, key, page, environments = &m_environments] {
-            QCoro::connect(signInAgain(environments, self, key, page), self.data(), [] {});
+        connect(signIn, &QPushButton::clicked, this, [self, key, page, environments = &m_environments, refresh = m_refreshRemoteConfig] {
+            QCoro::connect(signInAgain(environments, self, key, page, refresh), self.data(), [] {});
         });
     }
     column->addStretch(1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/auth/presentation/platform_login_dialog.h"
+
 #include <QWidget>
 
 namespace tarvo {
@@ -12,7 +14,9 @@ class CookieManagementScreen : public QWidget {
     Q_OBJECT
 public:
     // The sign-ins of the shared web-view profile that the screen signs in again and clears.
-    explicit CookieManagementScreen(WebViewEnvironmentService& environments, QWidget* parent = nullptr);
+    // refreshRemoteConfig runs before a sign-in dialog opens from the screen.
+    explicit CookieManagementScreen(WebViewEnvironmentService& environments, QWidget* parent = nullptr,
+                                    RemoteConfigRefresh refreshRemoteConfig = {});
 
     struct PlatformRow {
         const char* key;
@@ -23,6 +27,7 @@ public:
 
 private:
     WebViewEnvironmentService& m_environments;
+    RemoteConfigRefresh m_refreshRemoteConfig;
 };
 
 } // namespace tarvo

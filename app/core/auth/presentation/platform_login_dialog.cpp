@@ -4,18 +4,27 @@
 #include "core/auth/domain/login_markers.h"
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
+#include "core/theme/app_colors.h"
 #include "core/services/web_view_environment_service.h"
 #include "core/services/web_view_factory.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/label_direction.h"
+#include "core/widgets/platform_icon.h"
+#include "core/widgets/turning_ring.h"
 #include "core/widgets/dialog_finished.h"
 
 #include <QDateTime>
+#include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tarvo {
@@ -65,33 +74,104 @@ PlatformLoginDialog::PlatformLoginDialog(QString platform, QString loginUrl, Web
     }
 
     auto* column = new QVBoxLayout(this);
+    column->setSpacing(8);
     auto* header = new QHBoxLayout;
+    header->setSpacing(10);
+    // The platform's mark on a faint tile, so the user sees whose sign-in this is.
+    auto* badge = new QFrame(this);
+    badge->setObjectName(QStringLiteral("platform_login_badge"));
+    badge->setFixedSize(36, 36);
+    badge->setStyleSheet(QStringLiteral("QFrame#platform_login_badge { background: palette(midlight); border-radius: 9px; }"));
+    auto* badgeBox = new QHBoxLayout(badge);
+    badgeBox->setContentsMargins(8, 8, 8, 8);
+    badgeBox->addWidget(new PlatformIcon(m_key, 20, std::nullopt, badge));
+    header->addWidget(badge);
     auto* title = new QLabel(windowTitle(), this);
     title->setObjectName(QStringLiteral("platform_login_title"));
+    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
     m_statusLabel = new QLabel(l10n(QStringLiteral("platformLogin.loading")), this);
     m_statusLabel->setObjectName(QStringLiteral("platform_login_status"));
+    m_statusLabel->setProperty("role", QStringLiteral("secondary"));
+    // The detected line is English in every language: it still starts where the screen reads.
+    followLayoutDirection(m_statusLabel);
     auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
     titles->addWidget(title);
     titles->addWidget(m_statusLabel);
     header->addLayout(titles, 1);
-    auto* reload = new QPushButton(QStringLiteral("⟳"), this);
+    auto* reload = new QToolButton(this);
     reload->setObjectName(QStringLiteral("platform_login_reload"));
+    reload->setAutoRaise(true);
+    reload->setIcon(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 20));
     reload->setToolTip(l10n(QStringLiteral("browser.refresh")));
-    m_done = new QPushButton(QStringLiteral("✓ ") + l10n(QStringLiteral("player.done")), this);
+    reload->setAccessibleName(reload->toolTip());
+    m_done = new QPushButton(l10n(QStringLiteral("player.done")), this);
     m_done->setObjectName(QStringLiteral("platform_login_done"));
-    auto* close = new QPushButton(QStringLiteral("✕"), this);
+    m_done->setIconSize(QSize(18, 18));
+    m_doneRing = new TurningRing(2, 2, m_done);
+    m_doneRing->setGeometry(12, 0, 16, 16);
+    m_doneRing->hide();
+    auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("platform_login_close"));
+    close->setAutoRaise(true);
+    close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), palette().color(QPalette::ButtonText), 20));
     close->setToolTip(l10n(QStringLiteral("platformLogin.cancel")));
+    close->setAccessibleName(close->toolTip());
     header->addWidget(reload);
     header->addWidget(m_done);
     header->addWidget(close);
     column->addLayout(header);
-    m_error = new QLabel(this);
+
+    // The status in its tone: a ring while the cookies are read, else the status's icon.
+    m_chip = new QFrame(this);
+    m_chip->setObjectName(QStringLiteral("platform_login_chip"));
+    auto* chip = new QHBoxLayout(m_chip);
+    chip->setContentsMargins(10, 4, 12, 4);
+    chip->setSpacing(6);
+    m_chipIcon = new QLabel(m_chip);
+    m_chipIcon->setObjectName(QStringLiteral("platform_login_chip_icon"));
+    m_chipIcon->setFixedSize(16, 16);
+    m_chipRing = new TurningRing(2, 2, m_chip);
+    m_chipRing->setObjectName(QStringLiteral("platform_login_chip_ring"));
+    m_chipRing->setFixedSize(16, 16);
+    m_chipText = new QLabel(m_chip);
+    m_chipText->setObjectName(QStringLiteral("platform_login_chip_text"));
+    followLayoutDirection(m_chipText);
+    chip->addWidget(m_chipIcon);
+    chip->addWidget(m_chipRing);
+    chip->addWidget(m_chipText);
+    auto* chipRow = new QHBoxLayout;
+    chipRow->addWidget(m_chip);
+    chipRow->addStretch(1);
+    column->addLayout(chipRow);
+
+    m_loadingBar = new QProgressBar(this);
+    m_loadingBar->setObjectName(QStringLiteral("platform_login_loading"));
+    m_loadingBar->setRange(0, 0);
+    m_loadingBar->setTextVisible(false);
+    m_loadingBar->setFixedHeight(3);
+    m_loadingBar->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: transparent; }"
+                                               "QProgressBar::chunk { background: palette(link); }"));
+    column->addWidget(m_loadingBar);
+
+    m_notice = new QFrame(this);
+    m_notice->setObjectName(QStringLiteral("platform_login_notice"));
+    auto* notice = new QHBoxLayout(m_notice);
+    notice->setContentsMargins(12, 8, 8, 8);
+    notice->setSpacing(10);
+    m_noticeIcon = new QLabel(m_notice);
+    m_noticeIcon->setFixedSize(20, 20);
+    notice->addWidget(m_noticeIcon, 0, Qt::AlignTop);
+    m_error = new QLabel(m_notice);
     m_error->setObjectName(QStringLiteral("platform_login_error"));
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    m_error->hide();
-    column->addWidget(m_error);
+    notice->addWidget(m_error, 1);
+    auto* retry = new QPushButton(l10n(QStringLiteral("common.retry")), m_notice);
+    retry->setObjectName(QStringLiteral("platform_login_retry"));
+    notice->addWidget(retry, 0, Qt::AlignVCenter);
+    m_notice->hide();
+    column->addWidget(m_notice);
 
     WebViewNavigationCallbacks callbacks;
     QPointer<PlatformLoginDialog> self(this);
@@ -99,20 +179,21 @@ PlatformLoginDialog::PlatformLoginDialog(QString platform, QString loginUrl, Web
         if (!self)
             return;
         self->m_isLoading = true;
-        self->m_error->hide();
+        self->setError({});
+        self->refreshLook();
     };
     callbacks.onPageFinished = [self](QString url) {
         if (!self)
             return;
         self->m_isLoading = false;
-        self->setStatus(self->m_status);
+        self->refreshLook();
         self->checkLoginStatus(url);
     };
     callbacks.onWebResourceError = [self](QString description, bool isUnknown, bool isMainFrame, QString) {
         if (!self || isUnknown || !isMainFrame)
             return;
-        self->setError(QStringLiteral("Load error: ") + description);
         self->m_isLoading = false;
+        self->setError(QStringLiteral("Load error: ") + description);
         appLogger().warning(QStringLiteral("WebView resource error: ") + description);
     };
     AppWebViewOptions options;
@@ -124,33 +205,114 @@ PlatformLoginDialog::PlatformLoginDialog(QString platform, QString loginUrl, Web
     m_pollTimer = new QTimer(this);
     m_pollTimer->setSingleShot(true);
     connect(m_pollTimer, &QTimer::timeout, this, [this] { QCoro::connect(pollYouTube(), this, [] {}); });
-    connect(reload, &QPushButton::clicked, this, &PlatformLoginDialog::reloadPage);
+    connect(reload, &QToolButton::clicked, this, &PlatformLoginDialog::reloadPage);
+    connect(retry, &QPushButton::clicked, this, &PlatformLoginDialog::reloadPage);
     connect(m_done, &QPushButton::clicked, this, &PlatformLoginDialog::donePressed);
-    connect(close, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    connect(close, &QToolButton::clicked, this, [this] { done(QDialog::Rejected); });
+    refreshLook();
 }
 
 PlatformLoginDialog::~PlatformLoginDialog() = default;
 
+QString PlatformLoginDialog::statusText() const
+{
+    const QString label = LoginMarkers::platformLabel(m_platform);
+    switch (m_status) {
+    case LoginStatus::waitingForLogin: return l10n(QStringLiteral("platformLogin.title"), {{QStringLiteral("platform"), label}});
+    case LoginStatus::loginDetected: return QStringLiteral("Login detected! Click \"Done\" to finish.");
+    case LoginStatus::extractingCookies: return l10n(QStringLiteral("platformLogin.extractingCookies"));
+    case LoginStatus::success: return l10n(QStringLiteral("platformLogin.success"), {{QStringLiteral("platform"), label}});
+    case LoginStatus::failed: return l10n(QStringLiteral("platformLogin.failed"));
+    }
+    return QString();
+}
+
 void PlatformLoginDialog::setStatus(LoginStatus status)
 {
     m_status = status;
-    const QString label = LoginMarkers::platformLabel(m_platform);
-    QString text;
-    switch (status) {
-    case LoginStatus::waitingForLogin: text = l10n(QStringLiteral("platformLogin.title"), {{QStringLiteral("platform"), label}}); break;
-    case LoginStatus::loginDetected: text = QStringLiteral("Login detected! Click \"Done\" to finish."); break;
-    case LoginStatus::extractingCookies: text = l10n(QStringLiteral("platformLogin.extractingCookies")); break;
-    case LoginStatus::success: text = l10n(QStringLiteral("platformLogin.success"), {{QStringLiteral("platform"), label}}); break;
-    case LoginStatus::failed: text = l10n(QStringLiteral("platformLogin.failed")); break;
-    }
+    refreshLook();
+}
+
+void PlatformLoginDialog::refreshLook()
+{
+    const AppSemanticColors& roles = AppColors::roles();
+    const QString text = statusText();
     m_statusLabel->setText(m_isLoading ? l10n(QStringLiteral("platformLogin.loading")) : text);
-    m_done->setEnabled(status != LoginStatus::extractingCookies);
+    m_loadingBar->setVisible(m_isLoading);
+
+    QRgb tone = roles.info;
+    QString icon = QStringLiteral("hourglass_empty");
+    switch (m_status) {
+    case LoginStatus::waitingForLogin: break;
+    case LoginStatus::loginDetected:
+    case LoginStatus::success:
+        tone = roles.success;
+        icon = QStringLiteral("check_circle");
+        break;
+    case LoginStatus::extractingCookies: tone = roles.accent; break;
+    case LoginStatus::failed:
+        tone = roles.danger;
+        icon = QStringLiteral("error");
+        break;
+    }
+    const QColor toneColor = QColor::fromRgba(tone);
+    QColor wash = toneColor;
+    wash.setAlphaF(0.12f);
+    QColor edge = toneColor;
+    edge.setAlphaF(0.4f);
+    m_chip->setStyleSheet(QStringLiteral("QFrame#platform_login_chip { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                                         "QLabel { color: %3; background: transparent; border: none; }")
+                              .arg(wash.name(QColor::HexArgb), edge.name(QColor::HexArgb), toneColor.name()));
+    const bool extracting = m_status == LoginStatus::extractingCookies;
+    m_chipRing->setVisible(extracting);
+    m_chipIcon->setVisible(!extracting);
+    m_chipIcon->setProperty("iconName", icon);
+    m_chipIcon->setPixmap(AppIcon::icon(icon, toneColor, 16).pixmap(16, 16));
+    m_chipText->setText(text);
+
+    // Done: a check, turned into the filled success mark once the sign-in is seen; a ring while
+    // the cookies are read, when it cannot be pressed.
+    const bool detected = m_status == LoginStatus::loginDetected;
+    const QColor fill = QColor::fromRgba(detected ? roles.success : roles.accent);
+    const QColor ink = QColor::fromRgba(AppColors::readableForeground(fill.rgba()));
+    m_done->setEnabled(!extracting);
+    m_done->setProperty("iconName", extracting ? QString() : detected ? QStringLiteral("check_circle") : QStringLiteral("check"));
+    m_done->setIcon(extracting ? QIcon() : AppIcon::icon(detected ? QStringLiteral("check_circle") : QStringLiteral("check"), ink, 18));
+    m_doneRing->setVisible(extracting);
+    const int ringX = m_done->layoutDirection() == Qt::RightToLeft ? m_done->width() - 12 - m_doneRing->width() : 12;
+    m_doneRing->move(ringX, (m_done->height() - m_doneRing->height()) / 2);
+    m_done->setStyleSheet(QStringLiteral("QPushButton#platform_login_done { background: %1; color: %2; border: none; border-radius: 8px;"
+                                         " padding: 6px 14px; padding-%5: %3px; font-weight: 600; }"
+                                         "QPushButton#platform_login_done:disabled { background: %4; }")
+                              .arg(fill.name(), ink.name())
+                              .arg(extracting ? 34 : 12)
+                              .arg(QColor::fromRgba(roles.surface3).name(),
+                                   m_done->layoutDirection() == Qt::RightToLeft ? QStringLiteral("right") : QStringLiteral("left")));
+
+    const QColor danger = QColor::fromRgba(roles.danger);
+    QColor dangerWash = danger;
+    dangerWash.setAlphaF(0.1f);
+    m_notice->setStyleSheet(QStringLiteral("QFrame#platform_login_notice { background: %1; border: 1px solid %2; border-radius: 8px; }"
+                                           "QLabel { background: transparent; border: none; }")
+                                .arg(dangerWash.name(QColor::HexArgb), danger.name()));
+    m_noticeIcon->setPixmap(AppIcon::icon(QStringLiteral("error"), danger, 20).pixmap(20, 20));
+}
+
+void PlatformLoginDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // A theme change paints the tones again in its colours.
+    if (event->type() == QEvent::PaletteChange && m_chip && !m_repainting) {
+        m_repainting = true;
+        refreshLook();
+        m_repainting = false;
+    }
 }
 
 void PlatformLoginDialog::setError(const QString& message)
 {
     m_error->setText(message);
-    m_error->setVisible(!message.isEmpty());
+    m_notice->setVisible(!message.isEmpty());
 }
 
 void PlatformLoginDialog::reloadPage()
@@ -346,6 +508,11 @@ QCoro::Task<> PlatformLoginDialog::validateAndFinish()
             httpOnly += cookie.httpOnly ? 1 : 0;
         }
         // A sign-in that left no cookie at all did not sign anybody in: nothing would be retried with it.
+        // YouTube's own notice says so for YouTube.
+        if (collected.isEmpty() && m_key == u"youtube") {
+            failYouTubeCookies(0, 0, 0);
+            co_return;
+        }
         if (collected.isEmpty()) {
             appLogger().warning(QStringLiteral("[Login] No cookies found!"));
             setStatus(LoginStatus::failed);
@@ -379,16 +546,7 @@ QCoro::Task<> PlatformLoginDialog::validateAndFinish()
             co_return;
         }
         if (m_key == u"youtube" && (authNames.isEmpty() || httpOnly == 0)) {
-            appLogger().warning(QStringLiteral("[Login] YouTube native cookie extraction unusable: nativeAttempted=true, "
-                                               "nativeCookieCount=%1, httpOnlyCount=%2, authCookieCount=%3")
-                                    .arg(collected.size())
-                                    .arg(httpOnly)
-                                    .arg(authNames.size()));
-            setStatus(LoginStatus::failed);
-            setError(QStringLiteral("Could not read YouTube auth cookies from the embedded browser. Please close the login dialog, "
-                                    "reopen it, sign in again, and try once more. If this persists, close Chrome/Edge before "
-                                    "trying browser cookie fallback."));
-            m_isFinishing = false;
+            failYouTubeCookies(int(collected.size()), httpOnly, int(authNames.size()));
             co_return;
         }
         appLogger().debug(QStringLiteral("[Login] Total cookie string: %1 chars").arg(cookiesToNetscapeFormat(collected).size()));
@@ -401,6 +559,20 @@ QCoro::Task<> PlatformLoginDialog::validateAndFinish()
         setError(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
         m_isFinishing = false;
     }
+}
+
+void PlatformLoginDialog::failYouTubeCookies(int count, int httpOnly, int authCount)
+{
+    appLogger().warning(QStringLiteral("[Login] YouTube native cookie extraction unusable: nativeAttempted=true, "
+                                       "nativeCookieCount=%1, httpOnlyCount=%2, authCookieCount=%3")
+                            .arg(count)
+                            .arg(httpOnly)
+                            .arg(authCount));
+    setStatus(LoginStatus::failed);
+    setError(QStringLiteral("Could not read YouTube auth cookies from the embedded browser. Please close the login dialog, "
+                            "reopen it, sign in again, and try once more. If this persists, close Chrome/Edge before "
+                            "trying browser cookie fallback."));
+    m_isFinishing = false;
 }
 
 void PlatformLoginDialog::showSuccessAndClose()
@@ -430,20 +602,37 @@ LoginRationaleDialog::LoginRationaleDialog(const QString& platform, QWidget* par
     why->setWordWrap(true);
     why->setMaximumWidth(460);
     column->addWidget(why);
-    for (const char* key : {"platformLogin.rationalePassword", "platformLogin.rationaleCookie", "platformLogin.rationaleNoUpload",
-                            "platformLogin.rationaleRemove"}) {
-        auto* point = new QLabel(QStringLiteral("•  ") + l10n(QLatin1String(key), args), this);
+    const QColor ink = palette().color(QPalette::WindowText);
+    for (const auto& [icon, key] : {std::pair{"password", "platformLogin.rationalePassword"}, std::pair{"cookie", "platformLogin.rationaleCookie"},
+                                    std::pair{"cloud_off", "platformLogin.rationaleNoUpload"},
+                                    std::pair{"delete", "platformLogin.rationaleRemove"}}) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(10);
+        auto* mark = new QLabel(this);
+        mark->setObjectName(QStringLiteral("login_rationale_point_icon"));
+        mark->setProperty("iconName", QLatin1String(icon));
+        mark->setPixmap(AppIcon::icon(QLatin1String(icon), ink, 20).pixmap(20, 20));
+        line->addWidget(mark, 0, Qt::AlignTop);
+        auto* point = new QLabel(l10n(QLatin1String(key), args), this);
         point->setWordWrap(true);
-        point->setMaximumWidth(460);
-        column->addWidget(point);
+        point->setMaximumWidth(430);
+        line->addWidget(point, 1);
+        column->addLayout(line);
     }
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
     auto* notNow = new QPushButton(l10n(QStringLiteral("platformLogin.rationaleNotNow")), this);
     notNow->setObjectName(QStringLiteral("login_rationale_not_now"));
-    auto* proceed = new QPushButton(QStringLiteral("↗ ") + l10n(QStringLiteral("platformLogin.rationaleContinue"), args), this);
+    auto* proceed = new QPushButton(l10n(QStringLiteral("platformLogin.rationaleContinue"), args), this);
     proceed->setObjectName(QStringLiteral("login_rationale_continue"));
     proceed->setDefault(true);
+    // Filled, with the open-in-new mark: it leads to the platform's own page.
+    const QColor fill = QColor::fromRgba(AppColors::roles().accent);
+    const QColor onFill = QColor::fromRgba(AppColors::readableForeground(fill.rgba()));
+    proceed->setIcon(AppIcon::icon(QStringLiteral("open_in_new"), onFill, 18));
+    proceed->setStyleSheet(QStringLiteral("QPushButton#login_rationale_continue { background: %1; color: %2; border: none; border-radius: 8px;"
+                                          " padding: 6px 14px; font-weight: 600; }")
+                               .arg(fill.name(), onFill.name()));
     actions->addWidget(notNow);
     actions->addWidget(proceed);
     column->addLayout(actions);
@@ -472,8 +661,22 @@ QCoro::Task<bool> LoginRationaleDialog::show(QWidget* context, QString platform)
     co_return co_await answer;
 }
 
+RemoteConfigRefresh remoteConfigRefresh(std::shared_ptr<RemoteConfigCacheService> cache, std::shared_ptr<RemoteConfigHolder> published)
+{
+    return [cache, published]() -> QCoro::Task<void> {
+        // A backend that cannot answer leaves the configuration as it was; the sign-in goes on.
+        try {
+            QCoro::Task<QList<RemoteConfigResponse>> loading = cache->loadIfStale();
+            const QList<RemoteConfigResponse> entries = co_await loading;
+            published->set(entries);
+        } catch (const std::exception& e) {
+            appLogger().warning(QStringLiteral("[Login] Remote configuration refresh failed: ") + QString::fromUtf8(e.what()));
+        }
+    };
+}
+
 QCoro::Task<bool> showPlatformLoginDialog(WebViewEnvironmentService& environments, QWidget* context, QString platform,
-                                          QString loginUrl, bool explainFirst)
+                                          QString loginUrl, bool explainFirst, RemoteConfigRefresh refreshRemoteConfig)
 {
     QPointer<QWidget> caller(context);
     if (explainFirst) {
@@ -486,6 +689,12 @@ QCoro::Task<bool> showPlatformLoginDialog(WebViewEnvironmentService& environment
     co_await opening;
     if (context && !caller)
         co_return false;
+    if (refreshRemoteConfig) {
+        QCoro::Task<void> refreshing = refreshRemoteConfig();
+        co_await refreshing;
+        if (context && !caller)
+            co_return false;
+    }
     std::shared_ptr<WebViewEnvironment> environment = environments.environment();
     WebViewFactory* factory = environment ? environment->viewFactory() : nullptr;
     if (!factory)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/auth/domain/native_cookie.h"
+#include "core/services/backend_providers.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -8,13 +9,17 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QFrame;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTimer;
 
 namespace tarvo {
 
+class TurningRing;
 class WebViewEnvironmentService;
 
 class AppWebViewController;
@@ -37,6 +42,9 @@ public:
     // The Done button's action: validates unless the page is still a sign-in page.
     void donePressed();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void checkLoginStatus(const QString& url);
     void markLoginDetected();
@@ -46,7 +54,11 @@ private:
     QCoro::Task<> validateAndFinish();
     QCoro::Task<QString> readDocumentCookie();
     void showSuccessAndClose();
+    void failYouTubeCookies(int count, int httpOnly, int authCount);
     void setStatus(LoginStatus status);
+    QString statusText() const;
+    // The header's status line, the chip, the Done button and the loading bar, as the state is now.
+    void refreshLook();
     void setError(const QString& message);
     void reloadPage();
 
@@ -55,11 +67,20 @@ private:
     CookieReader m_readCookies;
     AppWebViewController* m_webView = nullptr;
     QLabel* m_statusLabel = nullptr;
+    QFrame* m_chip = nullptr;
+    QLabel* m_chipIcon = nullptr;
+    TurningRing* m_chipRing = nullptr;
+    QLabel* m_chipText = nullptr;
+    QProgressBar* m_loadingBar = nullptr;
+    QFrame* m_notice = nullptr;
+    QLabel* m_noticeIcon = nullptr;
     QLabel* m_error = nullptr;
     QPushButton* m_done = nullptr;
+    TurningRing* m_doneRing = nullptr;
     LoginStatus m_status = LoginStatus::waitingForLogin;
     bool m_isLoading = true;
     bool m_isFinishing = false;
+    bool m_repainting = false;
     bool m_completionCheckScheduled = false;
     bool m_pollInFlight = false;
     QTimer* m_pollTimer = nullptr;
@@ -74,9 +95,15 @@ public:
     static QCoro::Task<bool> show(QWidget* context, QString platform);
 };
 
+// Brings the remote configuration up to date when it is stale and publishes it.
+using RemoteConfigRefresh = std::function<QCoro::Task<void>()>;
+RemoteConfigRefresh remoteConfigRefresh(std::shared_ptr<RemoteConfigCacheService> cache, std::shared_ptr<RemoteConfigHolder> published);
+
 // Opens the sign-in for a platform over the context (the explanation first unless told not to)
-// and answers whether the user signed in. Throws when the shared web-view profile cannot open.
+// and answers whether the user signed in. The remote configuration is refreshed before the dialog
+// shows, so the browser's next pages take what it says now. Throws when the shared web-view
+// profile cannot open.
 QCoro::Task<bool> showPlatformLoginDialog(WebViewEnvironmentService& environments, QWidget* context, QString platform,
-                                          QString loginUrl, bool explainFirst = true);
+                                          QString loginUrl, bool explainFirst = true, RemoteConfigRefresh refreshRemoteConfig = {});
 
 } // namespace tarvo

@@ -20,6 +20,7 @@
 #include "core/utils/clock_provider.h"
 #include "core/utils/video_platform.h"
 #include "core/services/backend_providers.h"
+#include "core/theme/app_theme.h"
 #include "features/browser/domain/media_page_scripts.h"
 #include "features/settings/presentation/providers/platform_preferences_notifier.h"
 #include "features/settings/presentation/providers/settings_providers.h"
@@ -58,8 +59,10 @@
 #include <QVariantAnimation>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QMenu>
+#include <QWidgetAction>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -82,6 +85,57 @@
 namespace tarvo {
 
 namespace {
+
+// A page-menu row that ends in a shortcut hint on a faint chip: the menu's own rows can only set
+// the hint as plain text. A click or Enter triggers the row's action like any other entry.
+class BrowserMenuHintRow : public QWidget {
+public:
+    BrowserMenuHintRow(QAction* action, const QIcon& icon, const QString& label, const QString& hint, const QColor& ink, QWidget* parent)
+        : QWidget(parent), m_action(action)
+    {
+        setAttribute(Qt::WA_Hover);
+        setMinimumHeight(38);
+        auto* row = new QHBoxLayout(this);
+        // Icon and label in line with the menu's other rows.
+        row->setContentsMargins(4, 0, 16, 0);
+        row->setSpacing(12);
+        auto* mark = new QLabel(this);
+        mark->setPixmap(icon.pixmap(16, 16));
+        mark->setFixedSize(16, 16);
+        row->addWidget(mark);
+        auto* text = new QLabel(label, this);
+        text->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 16px; background: transparent; }").arg(ink.name()));
+        row->addWidget(text, 1);
+        auto* chip = new QLabel(hint, this);
+        chip->setObjectName(QStringLiteral("browser_menu_shortcut_hint"));
+        QColor faint = QColor::fromRgba(AppTheme::installed().scheme.onSurface);
+        faint.setAlphaF(0.08f);
+        chip->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; padding: 1px 6px; font-size: 12px; color: %2; }")
+                                .arg(faint.name(QColor::HexArgb), ink.name()));
+        row->addWidget(chip, 0, Qt::AlignVCenter);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_action)
+            m_action->trigger();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!underMouse())
+            return;
+        QPainter p(this);
+        QColor wash = QColor::fromRgba(AppTheme::installed().scheme.onSurface);
+        wash.setAlphaF(0.08f);
+        p.fillRect(rect(), wash);
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+
+private:
+    QPointer<QAction> m_action;
+};
 
 // The address field never shows about:blank.
 QString shownAddress(const QString& url)
@@ -174,10 +228,11 @@ QCoro::Task<CookieSessionSummary> browserSessionSummaryOf(std::shared_ptr<WebVie
     co_return inspector.summarize(platform, inspector.parseCookies(*text), now);
 }
 
-QCoro::Task<bool> browserSignInAgain(WebViewEnvironmentService& environments, QPointer<QWidget> context, QString platform, QString page)
+QCoro::Task<bool> browserSignInAgain(WebViewEnvironmentService& environments, QPointer<QWidget> context, QString platform, QString page,
+                                     RemoteConfigRefresh refreshRemoteConfig)
 {
     try {
-        QCoro::Task<bool> signingIn = showPlatformLoginDialog(environments, context, platform, page, false);
+        QCoro::Task<bool> signingIn = showPlatformLoginDialog(environments, context, platform, page, false, std::move(refreshRemoteConfig));
         co_return co_await signingIn;
     } catch (const std::exception& e) {
         appLogger().warning(QStringLiteral("[Browser] Sign-in could not open: ") + QString::fromUtf8(e.what()));
@@ -1341,19 +1396,25 @@ QMenu* BrowserScreen::buildContextMenu(QWidget* parent)
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("browser_context_menu"));
     menu->setMinimumWidth(200);
-    const QColor ink = palette().color(QPalette::WindowText);
+    // Icons in the on-surface colour at 60 %, labels of 16 px in the on-surface variant.
+    const AppColorScheme scheme = AppTheme::installed().scheme;
+    QColor ink = QColor::fromRgba(scheme.onSurface);
+    ink.setAlphaF(0.6f);
     QPointer<BrowserScreen> self(this);
     // Rows 38 high with a 16 px icon, on the raised surface with the brand's corners.
-    menu->setStyleSheet(QStringLiteral("QMenu { padding: 4px 0; border-radius: %1px; }"
+    menu->setStyleSheet(QStringLiteral("QMenu { padding: 4px 0; border-radius: %1px; background: %2; color: %3; font-size: 16px; }"
                                        "QMenu::item { min-height: 38px; padding: 0 16px 0 12px; }"
                                        "QMenu::separator { height: 1px; margin: 2px 0; background: palette(mid); }")
-                            .arg(std::min(currentBrandLook().screens.cardRadius, 16)));
+                            .arg(std::min(currentBrandLook().screens.cardRadius, 16))
+                            .arg(QColor::fromRgba(scheme.surfaceContainerHigh ? scheme.surfaceContainerHigh : scheme.surface).name(),
+                                 QColor::fromRgba(scheme.onSurfaceVariant ? scheme.onSurfaceVariant : scheme.onSurface).name()));
     if (m_videoDetection && m_videoDetection->isMediaPage) {
         QAction* download = menu->addAction(AppIcon::icon(QStringLiteral("download"), palette().color(QPalette::Link), 16),
                                             l10n(QStringLiteral("browserMenu.downloadVideo")));
         download->setObjectName(QStringLiteral("browser_menu_download_video"));
         QFont bold = download->font();
         bold.setBold(true);
+        bold.setPixelSize(16);
         download->setFont(bold);
         connect(download, &QAction::triggered, this, [self] {
             if (self)
@@ -1362,9 +1423,16 @@ QMenu* BrowserScreen::buildContextMenu(QWidget* parent)
         menu->addSeparator();
     }
     // "⌘C" is a hint only: the menu binds no key.
-    QAction* copy = menu->addAction(AppIcon::icon(QStringLiteral("content_copy"), ink, 16),
-                                    l10n(QStringLiteral("browserMenu.copyLink")) + QStringLiteral("\t⌘C"));
+    const QIcon copyIcon = AppIcon::icon(QStringLiteral("content_copy"), ink, 16);
+    auto* copy = new QWidgetAction(menu);
+    copy->setIcon(copyIcon);
+    copy->setText(l10n(QStringLiteral("browserMenu.copyLink")));
     copy->setObjectName(QStringLiteral("browser_menu_copy_link"));
+    copy->setDefaultWidget(new BrowserMenuHintRow(copy, copyIcon, copy->text(), QStringLiteral("⌘C"),
+                                                  QColor::fromRgba(scheme.onSurfaceVariant ? scheme.onSurfaceVariant : scheme.onSurface), menu));
+    menu->addAction(copy);
+    // A row of its own closes the menu itself once chosen.
+    connect(copy, &QAction::triggered, menu, &QMenu::close);
     connect(copy, &QAction::triggered, this, [self, address] {
         QCoro::connect(ClipboardService::setText(address), self.data(), [](bool) {});
         if (self)
@@ -1759,7 +1827,9 @@ QWidget* BrowserScreen::buildExpiryBanner()
             return;
         QPointer<BrowserScreen> self(this);
         setShowingDialog(true);
-        QCoro::connect(browserSignInAgain(m_container.read(webViewEnvironmentServiceProvider), QPointer<QWidget>(this), platform, *page), this, [self](bool) {
+        QCoro::connect(browserSignInAgain(m_container.read(webViewEnvironmentServiceProvider), QPointer<QWidget>(this), platform, *page,
+                                          remoteConfigRefresh(m_container.readShared(remoteConfigCacheServiceProvider),
+                                                              m_container.readShared(remoteConfigProvider))), this, [self](bool) {
             if (!self)
                 return;
             self->setShowingDialog(false);
@@ -1772,7 +1842,10 @@ QWidget* BrowserScreen::buildExpiryBanner()
 
 void BrowserScreen::openCookieManagement()
 {
-    m_container.read(fullPageNavigatorProvider).push(new CookieManagementScreen(m_container.read(webViewEnvironmentServiceProvider)));
+    m_container.read(fullPageNavigatorProvider)
+        .push(new CookieManagementScreen(m_container.read(webViewEnvironmentServiceProvider), nullptr,
+                                         remoteConfigRefresh(m_container.readShared(remoteConfigCacheServiceProvider),
+                                                             m_container.readShared(remoteConfigProvider))));
 }
 
 QCoro::Task<bool> BrowserScreen::onBrowserDownloadTarget(BrowserDownloadTarget target)

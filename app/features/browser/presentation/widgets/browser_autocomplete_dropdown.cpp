@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace tarvo {
 
@@ -66,6 +67,10 @@ public:
         chip->setAttribute(Qt::WA_StyledBackground);
         chip->setStyleSheet(QStringLiteral("QLabel { background: palette(midlight); border-radius: 8px; padding: 1px 6px; }"));
         row->addWidget(chip);
+        connect(&m_hoverFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_hoverAmount = value.toDouble();
+            update();
+        });
     }
 
 protected:
@@ -74,22 +79,14 @@ protected:
         if (event->button() == Qt::LeftButton && m_onTap)
             m_onTap();
     }
-    void enterEvent(QEnterEvent*) override
-    {
-        m_hovered = true;
-        update();
-    }
-    void leaveEvent(QEvent*) override
-    {
-        m_hovered = false;
-        update();
-    }
+    void enterEvent(QEnterEvent*) override { setHovered(true); }
+    void leaveEvent(QEvent*) override { setHovered(false); }
     void paintEvent(QPaintEvent*) override
     {
-        if (!m_highlighted && !m_hovered)
+        if (!m_highlighted && m_hoverAmount <= 0)
             return;
         QColor wash = m_highlighted ? palette().color(QPalette::Link) : palette().color(QPalette::WindowText);
-        wash.setAlphaF(m_highlighted ? 0.12f : 0.06f);
+        wash.setAlphaF(m_highlighted ? 0.12f : float(0.06 * m_hoverAmount));
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
@@ -98,8 +95,23 @@ protected:
     }
 
 private:
+    // The hover wash comes and goes in 100 ms.
+    void setHovered(bool hovered)
+    {
+        if (hovered == m_hovered)
+            return;
+        m_hovered = hovered;
+        m_hoverFade.stop();
+        m_hoverFade.setDuration(100);
+        m_hoverFade.setStartValue(m_hoverAmount);
+        m_hoverFade.setEndValue(hovered ? 1.0 : 0.0);
+        m_hoverFade.start();
+    }
+
     bool m_highlighted;
     bool m_hovered = false;
+    double m_hoverAmount = 0;
+    QVariantAnimation m_hoverFade;
     std::function<void()> m_onTap;
 };
 

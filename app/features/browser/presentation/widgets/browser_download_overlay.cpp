@@ -1,9 +1,13 @@
 #include "features/browser/presentation/widgets/browser_download_overlay.h"
 
 #include "core/l10n/l10n.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/formatters.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/label_direction.h"
 #include "features/browser/domain/browser_active_downloads.h"
 #include "features/downloads/domain/entities/download_status.h"
 #include "features/downloads/domain/repositories/download_progress_source.h"
@@ -15,7 +19,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QToolButton>
@@ -52,6 +58,33 @@ QToolButton* overlayButton(const QString& icon, const QString& tip, QWidget* par
     return button;
 }
 
+// The bar's thin top border; in the light theme a soft shadow above it sets the bar off the page.
+class OverlayTopEdge : public QWidget {
+public:
+    explicit OverlayTopEdge(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("browser_download_edge"));
+        setFixedHeight(kShadow + 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const AppThemeData theme = AppTheme::installed();
+        if (theme.brightness == Brightness::light) {
+            QLinearGradient shade(0, 0, 0, kShadow);
+            shade.setColorAt(0, QColor(0, 0, 0, 0));
+            shade.setColorAt(1, QColor(0, 0, 0, 22));
+            p.fillRect(QRect(0, 0, width(), kShadow), shade);
+        }
+        p.fillRect(QRect(0, kShadow, width(), 1), QColor::fromRgba(AppColors::border(theme.brightness)));
+    }
+
+private:
+    static constexpr int kShadow = 4;
+};
+
 } // namespace
 
 BrowserDownloadOverlay::BrowserDownloadOverlay(BrowserDownloadOverlayServices services, QWidget* parent)
@@ -62,10 +95,7 @@ BrowserDownloadOverlay::BrowserDownloadOverlay(BrowserDownloadOverlayServices se
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* border = new QFrame(this);
-    border->setFrameShape(QFrame::HLine);
-    border->setFrameShadow(QFrame::Sunken);
-    column->addWidget(border);
+    column->addWidget(new OverlayTopEdge(this));
 
     m_bar = new QWidget(this);
     m_bar->setObjectName(QStringLiteral("browser_download_bar"));
@@ -73,18 +103,14 @@ BrowserDownloadOverlay::BrowserDownloadOverlay(BrowserDownloadOverlayServices se
     m_bar->setAccessibleName(l10n(QStringLiteral("browser.downloadViewAll")));
     auto* bar = new QHBoxLayout(m_bar);
     bar->setContentsMargins(12, 6, 12, 6);
-    const QColor accent = palette().color(QPalette::Link);
-    auto* icon = new QLabel(m_bar);
-    icon->setPixmap(AppIcon::icon(QStringLiteral("download"), accent, 20).pixmap(20, 20));
-    bar->addWidget(icon);
+    m_icon = new QLabel(m_bar);
+    bar->addWidget(m_icon);
     m_badge = new QLabel(m_bar);
     m_badge->setObjectName(QStringLiteral("browser_download_badge"));
-    m_badge->setStyleSheet(QStringLiteral("QLabel { color: %1; border: 1px solid %1; border-radius: 7px; padding: 0 5px; }")
-                               .arg(accent.name()));
     bar->addWidget(m_badge);
-    m_countText = new QLabel(m_bar);
+    // One line, cut with an ellipsis in a narrow window.
+    m_countText = new ElidedLabel(QString(), 1, m_bar);
     m_countText->setObjectName(QStringLiteral("browser_download_count"));
-    m_countText->setTextFormat(Qt::PlainText);
     m_countText->setMinimumWidth(40);
     m_countText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar->addWidget(m_countText, 1);
@@ -96,6 +122,7 @@ BrowserDownloadOverlay::BrowserDownloadOverlay(BrowserDownloadOverlayServices se
     column->addWidget(m_bar);
 
     m_expandedPart = new QWidget(this);
+    m_expandedPart->setObjectName(QStringLiteral("browser_download_expanded"));
     auto* expanded = new QVBoxLayout(m_expandedPart);
     expanded->setContentsMargins(0, 0, 0, 0);
     expanded->setSpacing(0);
@@ -234,8 +261,13 @@ void BrowserDownloadOverlay::refresh()
         return;
     }
     const int count = int(m_active.size());
+    // The mark and its count in the accent of the theme shown now.
+    const QColor accent = palette().color(QPalette::Link);
+    m_icon->setPixmap(AppIcon::icon(QStringLiteral("download"), accent, 20).pixmap(20, 20));
+    m_badge->setStyleSheet(QStringLiteral("QLabel { color: %1; border: 1px solid %1; border-radius: 7px; padding: 0 5px; }")
+                               .arg(accent.name()));
     m_badge->setText(QString::number(count));
-    m_countText->setText(l10nArgs(QStringLiteral("browser.downloadActiveCount"), {QString::number(count)}));
+    m_countText->setFullText(l10nArgs(QStringLiteral("browser.downloadActiveCount"), {QString::number(count)}));
     const qint64 speed = BrowserActiveDownloads::totalSpeed(m_active);
     m_speedText->setVisible(speed >= 1);
     m_speedText->setText(speed >= 1 ? Formatters::formatSpeed(speed) : QString());
@@ -256,7 +288,9 @@ void BrowserDownloadOverlay::rebuildRows()
     const QSignalBlocker quiet(m_rows->model());
     m_rows->clear();
     const QColor accent = palette().color(QPalette::Link);
-    const QColor processingColour = palette().color(QPalette::Highlight);
+    // Processing bars in the theme's tertiary colour (its secondary when it has none).
+    const AppColorScheme scheme = AppTheme::installed().scheme;
+    const QColor processingColour = QColor::fromRgba(scheme.tertiary != 0 ? scheme.tertiary : scheme.secondary);
     for (qint64 id : shown) {
         const DownloadEntity& download = byId[id];
         auto* item = new QListWidgetItem(m_rows);
@@ -274,6 +308,7 @@ void BrowserDownloadOverlay::rebuildRows()
         const QString name = download.title.value_or(QString()).trimmed().isEmpty() ? download.filename : *download.title;
         title->setText(title->fontMetrics().elidedText(name, Qt::ElideRight, std::max(80, width() - 160)));
         title->setAccessibleName(name);
+        followLayoutDirection(title);
         texts->addWidget(title);
         auto* progressLine = new QHBoxLayout;
         auto* bar = new QProgressBar(row);

@@ -17,6 +17,8 @@ class QToolButton;
 
 namespace tarvo {
 
+class ElidedLabel;
+
 class DownloadProgressSource;
 
 // What the download bar reaches of the queue; the composition root binds them.
@@ -70,8 +72,9 @@ private:
     BrowserDownloadOverlayServices m_services;
     std::shared_ptr<Clock> m_clock;
     QWidget* m_bar = nullptr;
+    QLabel* m_icon = nullptr;
     QLabel* m_badge = nullptr;
-    QLabel* m_countText = nullptr;
+    ElidedLabel* m_countText = nullptr;
     QLabel* m_speedText = nullptr;
     QLabel* m_arrow = nullptr;
     QWidget* m_expandedPart = nullptr;

@@ -1,10 +1,12 @@
 #include "features/browser/presentation/widgets/browser_history_panel.h"
 
 #include "core/l10n/localization.h"
+#include "core/theme/app_colors.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_icon.h"
 #include "features/browser/domain/browser_history_service.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -107,6 +109,13 @@ void BrowserHistoryPanel::confirmClear()
                             l10n(QStringLiteral("browser.clearHistory")), window());
     // Backing out leaves the history as it is.
     dialog.cancelButton()->setText(l10n(QStringLiteral("browser.back")));
+    // A warning mark above the title: clearing cannot be undone.
+    if (auto* column = qobject_cast<QBoxLayout*>(dialog.layout())) {
+        auto* mark = new QLabel(&dialog);
+        mark->setObjectName(QStringLiteral("browser_clear_history_warning"));
+        mark->setPixmap(AppIcon::icon(QStringLiteral("warning_rounded"), QColor::fromRgba(AppColors::roles().warning), 24).pixmap(24, 24));
+        column->insertWidget(0, mark, 0, Qt::AlignHCenter);
+    }
     if (dialog.QDialog::exec() != QDialog::Accepted)
         return;
     m_history.clearAll();

@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -248,7 +249,19 @@ void BrowserListRow::setHovered(bool hovered)
         animation->setEndValue(hovered ? 1.0 : 0.0);
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     }
-    update();
+    // The wash comes and goes in 120 ms.
+    if (!m_wash) {
+        m_wash = new QVariantAnimation(this);
+        m_wash->setDuration(120);
+        connect(m_wash, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_washAmount = value.toDouble();
+            update();
+        });
+    }
+    m_wash->stop();
+    m_wash->setStartValue(m_washAmount);
+    m_wash->setEndValue(hovered ? 1.0 : 0.0);
+    m_wash->start();
 }
 
 void BrowserListRow::enterEvent(QEnterEvent* event)
@@ -272,12 +285,12 @@ void BrowserListRow::mouseReleaseEvent(QMouseEvent* event)
 
 void BrowserListRow::paintEvent(QPaintEvent*)
 {
-    if (!m_hovered)
+    if (m_washAmount <= 0)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor wash = palette().color(QPalette::WindowText);
-    wash.setAlphaF(0.06f);
+    wash.setAlphaF(float(0.06 * m_washAmount));
     painter.setPen(Qt::NoPen);
     painter.setBrush(wash);
     painter.drawRoundedRect(rect(), 6, 6);

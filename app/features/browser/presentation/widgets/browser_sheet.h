@@ -11,6 +11,8 @@ class QVBoxLayout;
 class QEnterEvent;
 class QMouseEvent;
 
+class QVariantAnimation;
+
 namespace tarvo {
 
 // The panel the browser's lists open in: a modal sheet along the bottom of the window, 70 % of
@@ -85,6 +87,9 @@ private:
 
     QWidget* m_remove = nullptr;
     bool m_hovered = false;
+    // 0 without the hover wash, 1 with it; moves in 120 ms.
+    double m_washAmount = 0;
+    QVariantAnimation* m_wash = nullptr;
 };
 
 } // namespace tarvo

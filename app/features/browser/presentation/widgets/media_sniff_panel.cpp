@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
@@ -27,6 +28,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvo {
@@ -72,6 +74,37 @@ QWidget* sniffMessageView(const QString& icon, const QString& title, const QStri
     column->addStretch(2);
     return view;
 }
+
+// The status box's ring while a download runs with a known share: the share of the circle done.
+class SniffProgressRing : public QWidget {
+public:
+    SniffProgressRing(double progress, QWidget* parent) : QWidget(parent), m_progress(std::clamp(progress, 0.0, 1.0))
+    {
+        setObjectName(QStringLiteral("media_sniff_ring_progress"));
+        setProperty("progress", m_progress);
+        setFixedSize(16, 16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
+        QColor track = palette().color(QPalette::Link);
+        track.setAlphaF(0.2f);
+        p.setPen(QPen(track, 2));
+        p.drawEllipse(box);
+        QPen done(palette().color(QPalette::Link), 2);
+        done.setCapStyle(Qt::RoundCap);
+        p.setPen(done);
+        // From twelve o'clock, the way the clock turns.
+        p.drawArc(box, 90 * 16, -int(std::lround(m_progress * 360 * 16)));
+    }
+
+private:
+    double m_progress;
+};
 
 QLabel* sniffBadge(const QString& text, const QColor& colour, QWidget* parent)
 {
@@ -492,17 +525,23 @@ QWidget* MediaSniffPanel::buildActions(const UnifiedMediaItem& entry, const std:
         row->addWidget(retry, 1);
         return area;
     }
-    auto* ring = new TurningRing(2, 2, area);
-    ring->setFixedSize(16, 16);
-    row->addWidget(ring);
+    const bool downloading = found.status == DownloadStatus::downloading;
+    const double progress = downloading ? found.progress() : 0.0;
+    // A share is drawn once there is one; before that, and in every other status, the ring turns.
+    if (downloading && progress > 0) {
+        row->addWidget(new SniffProgressRing(progress, area));
+    } else {
+        auto* ring = new TurningRing(2, 2, area);
+        ring->setObjectName(QStringLiteral("media_sniff_ring_turning"));
+        ring->setFixedSize(16, 16);
+        row->addWidget(ring);
+    }
     auto* status = new QLabel(area);
     status->setObjectName(QStringLiteral("media_sniff_status"));
-    if (found.status == DownloadStatus::downloading) {
-        const double progress = found.progress();
+    if (downloading)
         status->setText(QString::number(std::clamp(int(std::lround(progress * 100)), 0, 100)) + u'%');
-    } else {
+    else
         status->setText(l10n(displayLabelKey(found.status)));
-    }
     row->addWidget(status, 1);
     return area;
 }
