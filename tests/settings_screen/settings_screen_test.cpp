@@ -873,6 +873,27 @@ TEST_F(SettingsScreenWidgets, EverySectionIsDrawnPerBrandLightAndDark)
                                                    brightness == Brightness::light ? "light" : "dark")));
         }
     }
+    // The same sections in Arabic, right to left, light and dark.
+    setThemeBrandOverride(Brand::tarvo);
+    Localization::instance().load(QStringLiteral("ar"));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    for (Brightness brightness : {Brightness::light, Brightness::dark}) {
+        AppTheme::install(*qApp, brightness == Brightness::light ? AppTheme::lightTheme() : AppTheme::darkTheme());
+        auto screen = makeScreen(Brand::tarvo);
+        for (S section : kSettingsSections) {
+            screen->selectSection(section);
+            QCoreApplication::processEvents();
+            const QString name = QStringLiteral("%1/tarvo-ar-%2-%3.png")
+                                     .arg(folder, brightness == Brightness::light ? "light" : "dark", toDbString(section));
+            EXPECT_TRUE(screen->grab().save(name)) << name.toStdString();
+        }
+        AboutScreen about(*container, Brand::tarvo);
+        about.resize(1000, 700);
+        EXPECT_TRUE(about.grab().save(
+            QStringLiteral("%1/tarvo-ar-%2-about.png").arg(folder, brightness == Brightness::light ? "light" : "dark")));
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
     DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
     setThemeBrandOverride(std::nullopt);
     AppTheme::resetInstalled();

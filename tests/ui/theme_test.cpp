@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontInfo>
+#include <QSlider>
 #include <QStyle>
 
 #include <gtest/gtest.h>
@@ -338,6 +339,45 @@ TEST_F(ThemeTest, TheTextStylesDrawInInter)
     for (const AppTextStyle& style : {AppTypography::textTheme().bodyMedium, AppTypography::textTheme().titleLarge,
                                       AppTypography::buttonPrimary(), AppTypography::metadata()})
         EXPECT_EQ(QFontInfo(style.font()).family(), QStringLiteral("Inter")) << style.weight;
+}
+
+// The accent track runs from the slider's minimum to its handle: at the left in a left-to-right
+// line, at the right in a right-to-left one, also after the direction turns while it is shown.
+TEST_F(ThemeTest, ASlidersAccentTrackRunsFromItsMinimumInEitherReadingDirection)
+{
+    use(Brand::tarvo);
+    const AppThemeData theme = AppTheme::lightTheme();
+    AppTheme::install(*qApp, theme);
+    const QColor accent = QColor::fromRgba(theme.roles.accent);
+    const auto isAccent = [&](QColor c) {
+        return std::abs(c.red() - accent.red()) < 24 && std::abs(c.green() - accent.green()) < 24
+               && std::abs(c.blue() - accent.blue()) < 24;
+    };
+    const struct {
+        Qt::LayoutDirection built;
+        Qt::LayoutDirection shown;
+        bool inverted;
+        bool filledAtLeft;
+    } cases[] = {{Qt::LeftToRight, Qt::LeftToRight, false, true},  {Qt::RightToLeft, Qt::RightToLeft, false, false},
+                 {Qt::LeftToRight, Qt::RightToLeft, false, false}, {Qt::RightToLeft, Qt::LeftToRight, false, true},
+                 {Qt::RightToLeft, Qt::RightToLeft, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "built " << c.built << ", shown " << c.shown << ", inverted " << c.inverted);
+        QSlider slider(Qt::Horizontal);
+        slider.setLayoutDirection(c.built);
+        slider.setInvertedAppearance(c.inverted);
+        slider.setRange(0, 100);
+        slider.setValue(50);
+        slider.resize(400, 24);
+        slider.show();
+        slider.setLayoutDirection(c.shown);
+        QCoreApplication::processEvents();
+        const QImage picture = slider.grab().toImage();
+        const int y = picture.height() / 2;
+        // A quarter in from each end, away from the handle in the middle.
+        EXPECT_EQ(isAccent(picture.pixelColor(picture.width() / 4, y)), c.filledAtLeft);
+        EXPECT_EQ(isAccent(picture.pixelColor(picture.width() * 3 / 4, y)), !c.filledAtLeft);
+    }
 }
 
 TEST_F(ThemeTest, PlatformStyling)

@@ -6,13 +6,55 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPainter>
+#include <QSlider>
 #include <QStyleOption>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTabBar>
 
 namespace tarvo {
+
+namespace {
+
+// A style sheet draws a slider's sub-page left of the handle whatever the reading direction, so a
+// right-to-left slider, whose minimum sits at the right, would fill the part above its value. The
+// slider is told which side its value grows from, and the sheet fills that side.
+bool sliderFillsFromRight(const QSlider* slider)
+{
+    return slider->orientation() == Qt::Horizontal
+           && (slider->layoutDirection() == Qt::RightToLeft) != slider->invertedAppearance();
+}
+
+class SliderFillSideWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutDirectionChange) {
+            auto* slider = static_cast<QSlider*>(watched);
+            if (slider->property("fillsFromRight").toBool() != sliderFillsFromRight(slider)) {
+                slider->setProperty("fillsFromRight", sliderFillsFromRight(slider));
+                slider->style()->unpolish(slider);
+                slider->style()->polish(slider);
+                slider->update();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+SliderFillSideWatch* sliderFillSideWatch()
+{
+    static auto* watch = new SliderFillSideWatch(qApp);
+    return watch;
+}
+
+} // namespace
 
 AppStyle::AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
 {
@@ -90,6 +132,10 @@ void AppStyle::polish(QWidget* widget)
                            && !qobject_cast<QScrollBar*>(widget);
     if (clickable && !widget->testAttribute(Qt::WA_SetCursor))
         widget->setCursor(Qt::PointingHandCursor);
+    if (auto* slider = qobject_cast<QSlider*>(widget)) {
+        slider->setProperty("fillsFromRight", sliderFillsFromRight(slider));
+        slider->installEventFilter(sliderFillSideWatch());
+    }
 }
 
 } // namespace tarvo

@@ -339,9 +339,16 @@ QString AppThemeData::styleSheet() const
     add(QStringLiteral("QSlider::handle:horizontal { background: %1; width: 16px; margin: -6px 0; border-radius: 8px; }")
             .arg(css(r.accent)));
     add(QStringLiteral("QSlider::handle:horizontal:hover { border: 4px solid %1; }").arg(css(sliderOverlay)));
-    if (sliderDisabledThumb)
+    add(QStringLiteral("QSlider[fillsFromRight=\"true\"]::sub-page:horizontal { background: transparent; }"));
+    add(QStringLiteral("QSlider[fillsFromRight=\"true\"]::add-page:horizontal { background: %1; border-radius: 2px; }")
+            .arg(css(r.accent)));
+    if (sliderDisabledThumb) {
         add(QStringLiteral("QSlider::handle:horizontal:disabled, QSlider::sub-page:horizontal:disabled { background: %1; }")
                 .arg(css(*sliderDisabledThumb)));
+        add(QStringLiteral("QSlider[fillsFromRight=\"true\"]::sub-page:horizontal:disabled { background: transparent; }"));
+        add(QStringLiteral("QSlider[fillsFromRight=\"true\"]::add-page:horizontal:disabled { background: %1; }")
+                .arg(css(*sliderDisabledThumb)));
+    }
     add(QStringLiteral("QProgressBar { background: %1; border: none; min-height: 3px; max-height: 3px; "
                        "border-radius: 1px; color: transparent; }")
             .arg(css(progressTrack)));
