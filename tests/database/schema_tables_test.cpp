@@ -1,3 +1,4 @@
+#include "core/database/playlist_execution_item_copy.h"
 #include "core/database/queries/download_rows.h"
 #include "core/database/schema_tables.h"
 #include "core/database/sqlite_connection.h"
@@ -526,6 +527,35 @@ TEST(SchemaRecordsTest, TextJsonEqualityAndHashForms)
     EXPECT_EQ(schema::appSettings().createAlias(QStringLiteral("excluded")).columnRef("value"),
               QStringLiteral("\"excluded\".\"value\""));
     EXPECT_EQ(schema::downloadHistoryRevisions().aliasedName(), QStringLiteral("download_history_revisions"));
+}
+
+TEST(SchemaRecordsTest, AnExecutionItemCopyChangesOnlyTheGivenValuesAndCanClearTheClaim)
+{
+    PlaylistExecutionItemRow held;
+    held.executionId = QStringLiteral("e");
+    held.videoId = QStringLiteral("v");
+    held.state = QStringLiteral("enriching");
+    held.attemptCount = 2;
+    held.runtimeOwnerId = QStringLiteral("app-1");
+    held.runtimeAttemptId = QStringLiteral("a-1");
+    held.runtimeClaimedAt = QDateTime::fromSecsSinceEpoch(100);
+    held.errorMessage = QStringLiteral("kept");
+    held.updatedAt = QDateTime::fromSecsSinceEpoch(100);
+
+    EXPECT_EQ(copyWith(held, {}), held);
+    const PlaylistExecutionItemRow released = copyWith(held, {.state = QStringLiteral("queued"),
+                                                              .runtimeOwnerId = std::optional<QString>(),
+                                                              .runtimeAttemptId = std::optional<QString>(),
+                                                              .runtimeClaimedAt = std::optional<QDateTime>(),
+                                                              .updatedAt = QDateTime::fromSecsSinceEpoch(200)});
+    PlaylistExecutionItemRow expected = held;
+    expected.state = QStringLiteral("queued");
+    expected.runtimeOwnerId.reset();
+    expected.runtimeAttemptId.reset();
+    expected.runtimeClaimedAt.reset();
+    expected.updatedAt = QDateTime::fromSecsSinceEpoch(200);
+    EXPECT_EQ(released, expected);
+    EXPECT_EQ(copyWith(held, {.attemptCount = 3}).attemptCount, 3);
 }
 
 TEST(DownloadStatusTest, StoredNamesRoundTripAndUnknownReadsPending)

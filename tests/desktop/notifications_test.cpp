@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tarvo;
 using namespace tarvo::test;
 using namespace tarvo::test::notification_daemon;
@@ -128,6 +130,19 @@ TEST_F(TempEnvTest, NotificationCentreKeepsTheFiftyNewestAndReplacesById)
     EXPECT_EQ(reloaded.notifications().first().id, QStringLiteral("app-update-not-applied"));
     const QJsonArray stored = QJsonDocument::fromJson(store->getString(QStringLiteral("notification_center_data"))->toUtf8()).array();
     EXPECT_FALSE(stored.at(0).toObject().contains(QStringLiteral("metadata")));
+    // Each stored object writes its keys in one fixed order, the metadata last.
+    {
+        NotificationCenterService centre(store);
+        centre.add(AppNotificationType::downloadFailed, QStringLiteral("t"), QStringLiteral("b"), QStringLiteral("k"),
+                   QMap<QString, QString>{{QStringLiteral("downloadId"), QStringLiteral("7")}});
+    }
+    const QString text = *store->getString(QStringLiteral("notification_center_data"));
+    const QString first = text.left(text.indexOf(QStringLiteral("},{")) + 1);
+    QList<qsizetype> at;
+    for (const char* key : {"\"id\":", "\"type\":", "\"title\":", "\"body\":", "\"timestamp\":", "\"isRead\":", "\"metadata\":"})
+        at.append(first.indexOf(QLatin1String(key)));
+    EXPECT_FALSE(at.contains(-1)) << first.toStdString();
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << first.toStdString();
 
     // Unknown type names read as downloadComplete; a missing isRead reads unread; corrupt data starts empty.
     ASSERT_TRUE(store->setString(QStringLiteral("notification_center_data"),

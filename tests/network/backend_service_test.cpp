@@ -60,7 +60,7 @@ TEST_F(BackendServiceTest, ReportsLeaveScrubbed)
     const QJsonObject sent = backend.requestsTo(QStringLiteral("/analytics/events"))[0].json();
     const QJsonObject first = sent.value(QStringLiteral("events")).toArray()[0].toObject();
     EXPECT_EQ(first.value(QStringLiteral("event_data")).toString(),
-              QStringLiteral(R"({"password":"[REDACTED]","path":"[PATH_REDACTED]"})"));
+              QStringLiteral(R"({"path":"[PATH_REDACTED]","password":"[REDACTED]"})"));
 
     ASSERT_TRUE(awaitTask(service->submitDownloadError(QStringLiteral("network"), QStringLiteral("failed for a@b.io"),
                                                        QStringLiteral("download"), QString(), QStringLiteral("youtube")))

@@ -60,7 +60,10 @@ TEST(PiiScrubber, StructuredJsonRedactsSensitiveKeysAndWalksValues)
     const QString input = QStringLiteral(
         R"({"Api-Key":"abc","apikey":null,"nested":{"password":"x","note":"mail bob@example.com"},"ids":[1,2,3],"tags":["bob@example.com","ok"]})");
     EXPECT_EQ(scrubStructuredJson(input),
-              QStringLiteral(R"({"Api-Key":"[REDACTED]","apikey":null,"ids":[1,2,3],"nested":{"note":"mail [EMAIL_REDACTED]","password":"[REDACTED]"},"tags":["[EMAIL_REDACTED]","ok"]})"));
+              QStringLiteral(R"({"Api-Key":"[REDACTED]","apikey":null,"nested":{"password":"[REDACTED]","note":"mail [EMAIL_REDACTED]"},"ids":[1,2,3],"tags":["[EMAIL_REDACTED]","ok"]})"));
+    // Members come out in the order they were written, not sorted.
+    EXPECT_EQ(scrubStructuredJson(QStringLiteral(R"({"z":1,"b":{"y":"a","x":2.5},"a":[true]})")),
+              QStringLiteral(R"({"z":1,"b":{"y":"a","x":2.5},"a":[true]})"));
     // Not JSON: scrubbed as plain text.
     EXPECT_EQ(scrubStructuredJson(QStringLiteral("{broken bob@example.com")), QStringLiteral("{broken [EMAIL_REDACTED]"));
 }

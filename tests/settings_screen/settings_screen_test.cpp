@@ -35,6 +35,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QMouseEvent>
+#include <QStyleOptionSlider>
 #include <QTimeEdit>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -339,6 +341,57 @@ TEST_F(SettingsScreenWidgets, NetworkSliderRowsWriteOnlyOnRelease)
     slider->setSliderDown(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->state().transfer.socketTimeout == 60; }, 2000));
     EXPECT_EQ(notifier->saveCounter(), saves + 1);
+}
+
+// While a slider is dragged, a value label above its handle reads as the row's trailing figure;
+// it goes when the slider is let go.
+TEST_F(SettingsScreenWidgets, DraggedSlidersShowTheirValueAboveTheHandle)
+{
+    DesktopAppearance::instance().setAnimationsDisabledOverride(true);
+    const struct {
+        S section;
+        const char* slider;
+        const char* trailing; // the row's trailing label, or none for the bandwidth row
+    } cases[] = {{S::advanced, "socket_timeout_setting_slider", "socket_timeout_setting_value"},
+                 {S::downloads, "settings_bandwidth_slider", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slider);
+        auto screen = makeScreen();
+        screen->selectSection(c.section);
+        QCoreApplication::processEvents();
+        auto* slider = screen->findChild<QSlider*>(QLatin1String(c.slider));
+        ASSERT_TRUE(slider);
+        slider->window()->activateWindow();
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = slider->orientation();
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = slider->sliderPosition();
+        option.sliderValue = slider->value();
+        const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+        QTest::mousePress(slider, Qt::LeftButton, {}, handle.center());
+        QMouseEvent move(QEvent::MouseMove, QPointF(handle.center() + QPoint(slider->width() / 3, 0)),
+                         slider->mapToGlobal(QPointF(handle.center() + QPoint(slider->width() / 3, 0))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(slider, &move);
+        auto* indicator = screen->findChild<QLabel*>(QLatin1String(c.slider) + QStringLiteral("_value_indicator"));
+        ASSERT_TRUE(indicator);
+        EXPECT_TRUE(indicator->isVisible());
+        const QString trailing = c.trailing ? screen->findChild<QLabel*>(QLatin1String(c.trailing))->text()
+                                            : screen->findChild<SettingsBandwidthLimitTile*>()->trailingText();
+        EXPECT_EQ(indicator->text(), trailing);
+        EXPECT_NE(slider->sliderPosition(), option.sliderPosition);
+        // It stands above the handle, inside the window.
+        const QPoint handleTop = slider->mapTo(screen.get(), handle.topLeft());
+        EXPECT_LT(indicator->geometry().bottom(), handleTop.y());
+        const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/settings");
+        QDir().mkpath(folder);
+        screen->grab().save(QStringLiteral("%1/tarvo-light-dragged-%2.png").arg(folder, QLatin1String(c.slider)));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, handle.center() + QPoint(slider->width() / 3, 0));
+        EXPECT_FALSE(indicator->isVisible());
+    }
+    DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
 }
 
 TEST(NetworkDialogs, MinuteOfTheDayAndQuietHourLimits)
@@ -873,6 +926,27 @@ TEST_F(SettingsScreenWidgets, EverySectionIsDrawnPerBrandLightAndDark)
                                                    brightness == Brightness::light ? "light" : "dark")));
         }
     }
+    // The same sections in Arabic, right to left, light and dark.
+    setThemeBrandOverride(Brand::tarvo);
+    Localization::instance().load(QStringLiteral("ar"));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    for (Brightness brightness : {Brightness::light, Brightness::dark}) {
+        AppTheme::install(*qApp, brightness == Brightness::light ? AppTheme::lightTheme() : AppTheme::darkTheme());
+        auto screen = makeScreen(Brand::tarvo);
+        for (S section : kSettingsSections) {
+            screen->selectSection(section);
+            QCoreApplication::processEvents();
+            const QString name = QStringLiteral("%1/tarvo-ar-%2-%3.png")
+                                     .arg(folder, brightness == Brightness::light ? "light" : "dark", toDbString(section));
+            EXPECT_TRUE(screen->grab().save(name)) << name.toStdString();
+        }
+        AboutScreen about(*container, Brand::tarvo);
+        about.resize(1000, 700);
+        EXPECT_TRUE(about.grab().save(
+            QStringLiteral("%1/tarvo-ar-%2-about.png").arg(folder, brightness == Brightness::light ? "light" : "dark")));
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
     DesktopAppearance::instance().setAnimationsDisabledOverride(std::nullopt);
     setThemeBrandOverride(std::nullopt);
     AppTheme::resetInstalled();

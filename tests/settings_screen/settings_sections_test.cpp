@@ -465,11 +465,12 @@ TEST_F(SettingsSectionsTest, SidebarEntriesHoverAndTakeTheKeyboardAsTheirBrandDo
         Brand brand;
         bool takesFocus;
         bool focusBorder;
+        bool fades; // the hover fill comes in over 200 ms; else at once, with a press fill
     };
-    const Case cases[] = {{Brand::tarvo, true, true},
-                          {Brand::corvanta, true, true},
-                          {Brand::norpeqx, true, false},
-                          {Brand::pelkin, false, false}};
+    const Case cases[] = {{Brand::tarvo, true, true, true},
+                          {Brand::corvanta, true, true, true},
+                          {Brand::norpeqx, true, false, false},
+                          {Brand::pelkin, false, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(brandName(c.brand).toStdString());
         setThemeBrandOverride(c.brand);
@@ -487,13 +488,24 @@ TEST_F(SettingsSectionsTest, SidebarEntriesHoverAndTakeTheKeyboardAsTheirBrandDo
         QApplication::sendEvent(entry, &enter);
         const std::optional<QRgb> brandHover = BrandColors::forBrand(c.brand).listHoverBg;
         const QRgb expected = c.brand == Brand::pelkin && brandHover ? *brandHover : AppTheme::installed().roles.surface3;
-        const QRgb hovered = entry->grab().toImage().pixel(inside);
+        QRgb hovered = entry->grab().toImage().pixel(inside);
+        const auto isExpected = [&] { return (hovered & 0xFFFFFF) == (expected & 0xFFFFFF); };
+        // A fading entry starts from its idle look and comes to the hover fill.
+        EXPECT_EQ(isExpected(), !c.fades);
+        EXPECT_TRUE(QTest::qWaitFor([&] { hovered = entry->grab().toImage().pixel(inside); return isExpected(); }, 2000));
         EXPECT_NE(hovered, idle);
-        EXPECT_EQ(qRed(hovered), qRed(expected));
-        EXPECT_EQ(qGreen(hovered), qGreen(expected));
-        EXPECT_EQ(qBlue(hovered), qBlue(expected));
+        if (!c.fades) {
+            // The ink's press fill is surface3.
+            QTest::mousePress(entry, Qt::LeftButton, {}, inside);
+            const QRgb pressed = entry->grab().toImage().pixel(inside);
+            EXPECT_EQ(pressed & 0xFFFFFF, AppTheme::installed().roles.surface3 & 0xFFFFFF);
+            // Let go outside the entry: no tap; the click's focus is not a keyboard one.
+            QTest::mouseRelease(entry, Qt::LeftButton, {}, QPoint(-4, -4));
+            entry->clearFocus();
+        }
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(entry, &leave);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return entry->grab().toImage().pixel(inside) == idle; }, 2000));
 
         if (c.takesFocus) {
             entry->setFocus(Qt::TabFocusReason);

@@ -128,6 +128,13 @@ TEST_F(PreferenceMigrationDetails, V3BuildDetails)
     EXPECT_EQ(byId(list, QStringLiteral("user_1080")).value(QStringLiteral("maxResolution")).toInt(), 1080);
     EXPECT_EQ(byId(list, QStringLiteral("future")).value(QStringLiteral("schemaVersion")).toInt(), 5);
     EXPECT_EQ(list.last().toObject().value(QStringLiteral("id")).toString().startsWith(QStringLiteral("imported_")), true);
+    // The imported presets follow the stored map's order, not its keys' alphabet.
+    QStringList imported;
+    for (const QJsonValue& preset : list)
+        if (preset.toObject().value(QStringLiteral("id")).toString().startsWith(QStringLiteral("imported_")))
+            imported.append(preset.toObject().value(QStringLiteral("id")).toString());
+    EXPECT_EQ(imported, (QStringList{QStringLiteral("imported_youtube"), QStringLiteral("imported_tiktok"),
+                                     QStringLiteral("imported_unknown")}));
 
     const QJsonObject youtube = byId(list, QStringLiteral("imported_youtube"));
     EXPECT_EQ(youtube.value(QStringLiteral("audioOnly")).toBool(), true);

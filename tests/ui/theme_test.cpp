@@ -8,10 +8,19 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QCalendarWidget>
+#include <QDir>
 #include <QFontInfo>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QTextCharFormat>
 #include <QStyle>
 
 #include <gtest/gtest.h>
+
+#include "core/l10n/localization.h"
+#include "support/test_paths.h"
 
 using namespace tarvo;
 
@@ -338,6 +347,126 @@ TEST_F(ThemeTest, TheTextStylesDrawInInter)
     for (const AppTextStyle& style : {AppTypography::textTheme().bodyMedium, AppTypography::textTheme().titleLarge,
                                       AppTypography::buttonPrimary(), AppTypography::metadata()})
         EXPECT_EQ(QFontInfo(style.font()).family(), QStringLiteral("Inter")) << style.weight;
+}
+
+// Every button variant, in every theme, is at least 80 by 40 with a short label.
+TEST_F(ThemeTest, ButtonsOfEveryVariantAreAtLeastEightyByForty)
+{
+    for (Brand brand : kBrands) {
+        use(brand);
+        for (const AppThemeData& theme : {AppTheme::lightTheme(), AppTheme::darkTheme(), AppTheme::highContrastLightTheme(),
+                                          AppTheme::highContrastDarkTheme()}) {
+            AppTheme::install(*qApp, theme);
+            for (const char* variant : {"", "filled", "text", "outlined"}) {
+                QPushButton button(QStringLiteral("OK"));
+                if (*variant)
+                    button.setProperty("variant", QString::fromLatin1(variant));
+                button.ensurePolished();
+                const QSize size = button.sizeHint();
+                EXPECT_GE(size.width(), 80) << variant;
+                EXPECT_GE(size.height(), 40) << variant;
+            }
+        }
+    }
+}
+
+// High contrast draws a divider in the strong border colour under the tabs; the other themes none.
+TEST_F(ThemeTest, OnlyHighContrastDrawsTheTabBarsDividerInTheStrongBorderColour)
+{
+    use(Brand::tarvo);
+    const struct {
+        AppThemeData theme;
+        bool divider;
+    } cases[] = {{AppTheme::lightTheme(), false}, {AppTheme::darkTheme(), false},
+                 {AppTheme::highContrastLightTheme(), true}, {AppTheme::highContrastDarkTheme(), true}};
+    for (const auto& c : cases) {
+        AppTheme::install(*qApp, c.theme);
+        QTabBar bar;
+        bar.addTab(QStringLiteral("One"));
+        bar.addTab(QStringLiteral("Two"));
+        bar.resize(400, bar.sizeHint().height());
+        bar.show();
+        QCoreApplication::processEvents();
+        const QImage picture = bar.grab().toImage();
+        // Past the tabs, where only the bar's base can draw.
+        const QColor bottom = picture.pixelColor(picture.width() - 20, picture.height() - 1);
+        EXPECT_EQ(bottom == QColor::fromRgba(c.theme.roles.borderStrong), c.divider)
+            << c.theme.highContrast << " " << int(c.theme.brightness) << " " << bottom.name().toStdString();
+    }
+}
+
+// The date picker's month header sits on the accent with its texts in the on-accent colour, and
+// today is written in the accent; the high-contrast themes keep the toolkit's picker.
+TEST_F(ThemeTest, TheDatePickerHeadsItsMonthInTheAccentAndMarksToday)
+{
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/theme");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    use(Brand::tarvo);
+    const struct {
+        const char* name;
+        AppThemeData theme;
+        const char* language;
+    } cases[] = {{"light", AppTheme::lightTheme(), "en"}, {"dark", AppTheme::darkTheme(), "en"},
+                 {"ar-light", AppTheme::lightTheme(), "ar"}, {"high-contrast-light", AppTheme::highContrastLightTheme(), "en"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Localization::instance().load(QString::fromLatin1(c.language));
+        AppTheme::install(*qApp, c.theme);
+        QCalendarWidget calendar;
+        if (QLatin1String(c.language) == QLatin1String("ar"))
+            calendar.setLayoutDirection(Qt::RightToLeft);
+        calendar.resize(440, 300);
+        calendar.show();
+        QCoreApplication::processEvents();
+        const QImage picture = calendar.grab().toImage();
+        picture.save(QStringLiteral("%1/date-picker-%2.png").arg(folder, QLatin1String(c.name)));
+        auto* header = calendar.findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+        ASSERT_TRUE(header);
+        const QColor headerFill = picture.pixelColor(header->geometry().center().x(), header->geometry().top() + 1);
+        EXPECT_EQ(headerFill == QColor::fromRgba(c.theme.roles.accent), !c.theme.highContrast) << headerFill.name().toStdString() << " accent " << QColor::fromRgba(c.theme.roles.accent).name().toStdString();
+        const QTextCharFormat today = calendar.dateTextFormat(QDate::currentDate());
+        EXPECT_EQ(today.foreground().color() == QColor::fromRgba(c.theme.roles.accent), !c.theme.highContrast);
+    }
+    Localization::instance().load(QStringLiteral("en"));
+}
+
+// The accent track runs from the slider's minimum to its handle: at the left in a left-to-right
+// line, at the right in a right-to-left one, also after the direction turns while it is shown.
+TEST_F(ThemeTest, ASlidersAccentTrackRunsFromItsMinimumInEitherReadingDirection)
+{
+    use(Brand::tarvo);
+    const AppThemeData theme = AppTheme::lightTheme();
+    AppTheme::install(*qApp, theme);
+    const QColor accent = QColor::fromRgba(theme.roles.accent);
+    const auto isAccent = [&](QColor c) {
+        return std::abs(c.red() - accent.red()) < 24 && std::abs(c.green() - accent.green()) < 24
+               && std::abs(c.blue() - accent.blue()) < 24;
+    };
+    const struct {
+        Qt::LayoutDirection built;
+        Qt::LayoutDirection shown;
+        bool inverted;
+        bool filledAtLeft;
+    } cases[] = {{Qt::LeftToRight, Qt::LeftToRight, false, true},  {Qt::RightToLeft, Qt::RightToLeft, false, false},
+                 {Qt::LeftToRight, Qt::RightToLeft, false, false}, {Qt::RightToLeft, Qt::LeftToRight, false, true},
+                 {Qt::RightToLeft, Qt::RightToLeft, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "built " << c.built << ", shown " << c.shown << ", inverted " << c.inverted);
+        QSlider slider(Qt::Horizontal);
+        slider.setLayoutDirection(c.built);
+        slider.setInvertedAppearance(c.inverted);
+        slider.setRange(0, 100);
+        slider.setValue(50);
+        slider.resize(400, 24);
+        slider.show();
+        slider.setLayoutDirection(c.shown);
+        QCoreApplication::processEvents();
+        const QImage picture = slider.grab().toImage();
+        const int y = picture.height() / 2;
+        // A quarter in from each end, away from the handle in the middle.
+        EXPECT_EQ(isAccent(picture.pixelColor(picture.width() / 4, y)), c.filledAtLeft);
+        EXPECT_EQ(isAccent(picture.pixelColor(picture.width() * 3 / 4, y)), !c.filledAtLeft);
+    }
 }
 
 TEST_F(ThemeTest, PlatformStyling)

@@ -90,6 +90,7 @@ const BrandLook norpeqxLook{
         .railHasBrandHeader = false,
         .stripOverRail = true,
         .stripBrandLogo = true,
+        .settingsSidebarInkResponse = true,
         .aboutTermsPath = "/terms-of-use",
         .aboutPrivacyPath = "/privacy-policy",
     },

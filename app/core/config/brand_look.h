@@ -150,6 +150,8 @@ struct ScreensLook {
     bool settingsSidebarTakesFocus = true;
     // A pressed or focused sidebar entry shows the accent border, a pressed one the hover fill.
     bool settingsSidebarPressHighlight = false;
+    // The sidebar entries answer as plain ink: the hover fill at once, no fade, and a press fill.
+    bool settingsSidebarInkResponse = false;
     // The about section: the brand's tile over the name and version, instead of the intro text.
     bool aboutTileHeader = false;
     // Paths on the brand's web site; without a contact page the about section links the support mail.

@@ -56,20 +56,20 @@ AppNotificationType appNotificationTypeFromName(const QString& name)
     return AppNotificationType::downloadComplete;
 }
 
-QJsonObject AppNotification::toJson() const
+OrderedJson AppNotification::toJson() const
 {
-    QJsonObject json;
-    json.insert(QStringLiteral("id"), id);
-    json.insert(QStringLiteral("type"), appNotificationTypeName(type));
-    json.insert(QStringLiteral("title"), title);
-    json.insert(QStringLiteral("body"), body);
-    json.insert(QStringLiteral("timestamp"), isoLocal(timestamp));
-    json.insert(QStringLiteral("isRead"), isRead);
+    OrderedJson json = OrderedJson::object();
+    json.insert(QStringLiteral("id"), OrderedJson::string(id));
+    json.insert(QStringLiteral("type"), OrderedJson::string(appNotificationTypeName(type)));
+    json.insert(QStringLiteral("title"), OrderedJson::string(title));
+    json.insert(QStringLiteral("body"), OrderedJson::string(body));
+    json.insert(QStringLiteral("timestamp"), OrderedJson::string(isoLocal(timestamp)));
+    json.insert(QStringLiteral("isRead"), OrderedJson::boolean(isRead));
     if (metadata) {
-        QJsonObject meta;
+        OrderedJson meta = OrderedJson::object();
         for (auto it = metadata->begin(); it != metadata->end(); ++it)
-            meta.insert(it.key(), it.value());
-        json.insert(QStringLiteral("metadata"), meta);
+            meta.insert(it.key(), OrderedJson::string(it.value()));
+        json.insert(QStringLiteral("metadata"), std::move(meta));
     }
     return json;
 }
@@ -132,11 +132,10 @@ void NotificationCenterService::load()
 
 void NotificationCenterService::save()
 {
-    QJsonArray array;
+    OrderedJson array = OrderedJson::array();
     for (const AppNotification& n : std::as_const(m_list))
         array.append(n.toJson());
-    if (!m_preferences->setString(QString::fromLatin1(kPreferenceKey),
-                                  QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact))))
+    if (!m_preferences->setString(QString::fromLatin1(kPreferenceKey), array.toCompactString()))
         appLogger().warning(QStringLiteral("Notification centre could not be saved"), m_preferences->lastError());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "core/utils/ordered_json.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -44,7 +45,8 @@ struct AppNotification {
     std::optional<QMap<QString, QString>> metadata;
 
     bool operator==(const AppNotification&) const = default;
-    QJsonObject toJson() const;
+    // The stored object, its keys in the order readers of the stored list expect them.
+    OrderedJson toJson() const;
     // std::invalid_argument when a required key is missing or the time cannot be read.
     static AppNotification fromJson(const QJsonObject& json);
 };

@@ -5,14 +5,59 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QSlider>
 #include <QStyleOption>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTabBar>
+#include <QTextCharFormat>
 
 namespace tarvo {
+
+namespace {
+
+// A style sheet draws a slider's sub-page left of the handle whatever the reading direction, so a
+// right-to-left slider, whose minimum sits at the right, would fill the part above its value. The
+// slider is told which side its value grows from, and the sheet fills that side.
+bool sliderFillsFromRight(const QSlider* slider)
+{
+    return slider->orientation() == Qt::Horizontal
+           && (slider->layoutDirection() == Qt::RightToLeft) != slider->invertedAppearance();
+}
+
+class SliderFillSideWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutDirectionChange) {
+            auto* slider = static_cast<QSlider*>(watched);
+            if (slider->property("fillsFromRight").toBool() != sliderFillsFromRight(slider)) {
+                slider->setProperty("fillsFromRight", sliderFillsFromRight(slider));
+                slider->style()->unpolish(slider);
+                slider->style()->polish(slider);
+                slider->update();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+SliderFillSideWatch* sliderFillSideWatch()
+{
+    static auto* watch = new SliderFillSideWatch(qApp);
+    return watch;
+}
+
+} // namespace
 
 AppStyle::AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
 {
@@ -36,6 +81,26 @@ int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const 
 void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const
 {
+    if (element == PE_FrameTabBarBase) {
+        // The divider along the side the tabs stand on, in the theme's divider colour; the sheet
+        // asks for it only where the theme shows one.
+        const auto* base = qstyleoption_cast<const QStyleOptionTabBarBase*>(option);
+        if (!base)
+            return;
+        const QRect r = option->rect;
+        QRect line;
+        switch (base->shape) {
+        case QTabBar::RoundedSouth:
+        case QTabBar::TriangularSouth: line = QRect(r.left(), r.top(), r.width(), 1); break;
+        case QTabBar::RoundedWest:
+        case QTabBar::TriangularWest: line = QRect(r.right(), r.top(), 1, r.height()); break;
+        case QTabBar::RoundedEast:
+        case QTabBar::TriangularEast: line = QRect(r.left(), r.top(), 1, r.height()); break;
+        default: line = QRect(r.left(), r.bottom(), r.width(), 1); break;
+        }
+        painter->fillRect(line, QColor::fromRgba(AppTheme::installed().dividerColor));
+        return;
+    }
     if (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
@@ -82,6 +147,33 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
     painter->restore();
 }
 
+QIcon AppStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option, const QWidget* widget) const
+{
+    // The date picker's month arrows stand on the accent header; the picker itself already picks
+    // the arrow for the reading direction, so the drawing is not mirrored again.
+    const bool monthArrow = (standardIcon == SP_ArrowLeft || standardIcon == SP_ArrowRight)
+                            && qobject_cast<const QCalendarWidget*>(widget);
+    const AppThemeData theme = AppTheme::installed();
+    if (!monthArrow || theme.highContrast)
+        return QProxyStyle::standardIcon(standardIcon, option, widget);
+    const qreal ratio = widget->devicePixelRatioF();
+    QPixmap picture(QSize(20, 20) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(QColor::fromRgba(theme.roles.onAccent), 2);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    const qreal tip = standardIcon == SP_ArrowLeft ? 7.5 : 12.5;
+    const qreal arms = standardIcon == SP_ArrowLeft ? 12.5 : 7.5;
+    const QPointF chevron[] = {{arms, 5}, {tip, 10}, {arms, 15}};
+    painter.drawPolyline(chevron, 3);
+    painter.end();
+    return QIcon(picture);
+}
+
 void AppStyle::polish(QWidget* widget)
 {
     QProxyStyle::polish(widget);
@@ -90,6 +182,21 @@ void AppStyle::polish(QWidget* widget)
                            && !qobject_cast<QScrollBar*>(widget);
     if (clickable && !widget->testAttribute(Qt::WA_SetCursor))
         widget->setCursor(Qt::PointingHandCursor);
+    if (auto* calendar = qobject_cast<QCalendarWidget*>(widget)) {
+        // Today stands out in the accent until it is selected; the high-contrast themes leave the
+        // picker to the toolkit.
+        const AppThemeData theme = AppTheme::installed();
+        QTextCharFormat today;
+        if (!theme.highContrast) {
+            today.setForeground(QColor::fromRgba(theme.roles.accent));
+            today.setFontWeight(QFont::DemiBold);
+        }
+        calendar->setDateTextFormat(QDate::currentDate(), today);
+    }
+    if (auto* slider = qobject_cast<QSlider*>(widget)) {
+        slider->setProperty("fillsFromRight", sliderFillsFromRight(slider));
+        slider->installEventFilter(sliderFillSideWatch());
+    }
 }
 
 } // namespace tarvo

@@ -287,7 +287,8 @@ QString AppThemeData::styleSheet() const
     add(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(text));
     add(QStringLiteral("QLabel[role=\"secondary\"] { color: %1; }").arg(css(r.textSecondary)));
     add(QStringLiteral("QLabel[role=\"muted\"] { color: %1; }").arg(css(r.textMuted)));
-    // Buttons: elevated (default), filled, text and outlined.
+    // Buttons: elevated (default), filled, text and outlined. The sheet's minimum is that of the
+    // content, so with the padding every button is at least 80 by 40.
     const QString geometry = QStringLiteral("min-width: 56px; min-height: 28px; padding: 6px 12px; border-radius: %1;")
                                  .arg(radius(buttonRadius));
     add(QStringLiteral("QPushButton { color: %1; background: %2; border: none; font-weight: 600; %3 }")
@@ -339,9 +340,16 @@ QString AppThemeData::styleSheet() const
     add(QStringLiteral("QSlider::handle:horizontal { background: %1; width: 16px; margin: -6px 0; border-radius: 8px; }")
             .arg(css(r.accent)));
     add(QStringLiteral("QSlider::handle:horizontal:hover { border: 4px solid %1; }").arg(css(sliderOverlay)));
-    if (sliderDisabledThumb)
+    add(QStringLiteral("QSlider[fillsFromRight=\"true\"]::sub-page:horizontal { background: transparent; }"));
+    add(QStringLiteral("QSlider[fillsFromRight=\"true\"]::add-page:horizontal { background: %1; border-radius: 2px; }")
+            .arg(css(r.accent)));
+    if (sliderDisabledThumb) {
         add(QStringLiteral("QSlider::handle:horizontal:disabled, QSlider::sub-page:horizontal:disabled { background: %1; }")
                 .arg(css(*sliderDisabledThumb)));
+        add(QStringLiteral("QSlider[fillsFromRight=\"true\"]::sub-page:horizontal:disabled { background: transparent; }"));
+        add(QStringLiteral("QSlider[fillsFromRight=\"true\"]::add-page:horizontal:disabled { background: %1; }")
+                .arg(css(*sliderDisabledThumb)));
+    }
     add(QStringLiteral("QProgressBar { background: %1; border: none; min-height: 3px; max-height: 3px; "
                        "border-radius: 1px; color: transparent; }")
             .arg(css(progressTrack)));
@@ -354,12 +362,30 @@ QString AppThemeData::styleSheet() const
     add(QStringLiteral("QScrollBar::add-line, QScrollBar::sub-line, QScrollBar::add-page, QScrollBar::sub-page "
                        "{ background: none; border: none; width: 0; height: 0; }"));
     // Tabs.
-    add(QStringLiteral("QTabWidget::pane { border: none; } QTabBar { qproperty-drawBase: 0; }"));
+    // Only the high-contrast themes draw the tab bar's divider (the others give it no height).
+    add(QStringLiteral("QTabWidget::pane { border: none; } QTabBar { qproperty-drawBase: %1; }")
+            .arg(highContrast ? 1 : 0));
     add(QStringLiteral("QTabBar::tab { color: %1; background: transparent; padding: 8px 16px; border: none; "
                        "border-bottom: 2px solid transparent; font-weight: 500; }")
             .arg(css(r.textSecondary)));
     add(QStringLiteral("QTabBar::tab:selected { color: %1; border-bottom: 2px solid %1; font-weight: 600; }").arg(css(r.accent)));
     add(QStringLiteral("QTabBar::tab:hover { background: %1; }").arg(css(at(r.accent, 0.08))));
+    // Date picker (high contrast keeps the toolkit's own): the month header in the accent, the
+    // days on the dialog surface with the selection colours.
+    if (!highContrast) {
+        add(QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; "
+                           "border-top-left-radius: %2; border-top-right-radius: %2; }")
+                .arg(css(r.accent), radius(dialogRadius)));
+        add(QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar QToolButton { color: %1; "
+                           "background: transparent; border: none; font-weight: 600; padding: 4px 8px; }")
+                .arg(css(r.onAccent)));
+        add(QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar QToolButton:hover { background: %1; }")
+                .arg(css(at(r.onAccent, 0.12))));
+        add(QStringLiteral("QCalendarWidget QAbstractItemView { background: %1; color: %2; "
+                           "selection-background-color: %3; selection-color: %4; border: none; }")
+                .arg(css(r.surface1), css(r.textPrimary), css(r.selectionBg), css(r.onSelectionBg)));
+        add(QStringLiteral("QCalendarWidget QAbstractItemView:disabled { color: %1; }").arg(css(r.textMuted)));
+    }
     // Dialogs and cards.
     add(QStringLiteral("QDialog { background: %1; }").arg(css(r.surface1)));
     add(QStringLiteral("QFrame[card=\"true\"] { background: %1; border-radius: %2; border: %3; }")

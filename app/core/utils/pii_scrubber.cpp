@@ -1,5 +1,7 @@
 #include "core/utils/pii_scrubber.h"
 
+#include "core/utils/ordered_json.h"
+
 #include "core/logging/app_logger.h"
 
 #include <QJsonArray>
@@ -234,16 +236,41 @@ QJsonValue scrubJsonValue(const QJsonValue& value)
     }
 }
 
+namespace {
+
+// The walk of a decoded text, on a value that keeps its members in the order they were written.
+OrderedJson scrubOrderedJsonValue(const OrderedJson& value)
+{
+    switch (value.type()) {
+    case OrderedJson::Type::string: return OrderedJson::string(scrubString(value.toText()));
+    case OrderedJson::Type::array: {
+        OrderedJson out = OrderedJson::array();
+        for (int i = 0; i < value.size(); ++i)
+            out.append(scrubOrderedJsonValue(value.at(i)));
+        return out;
+    }
+    case OrderedJson::Type::object: {
+        OrderedJson out = OrderedJson::object();
+        for (const QString& key : value.keys()) {
+            const OrderedJson& member = *value.find(key);
+            out.insert(key, (!member.isNull() && isSensitiveKey(key)) ? OrderedJson::string(kRedacted)
+                                                                      : scrubOrderedJsonValue(member));
+        }
+        return out;
+    }
+    default: return value;
+    }
+}
+
+} // namespace
+
 QString scrubStructuredJson(const QString& jsonText)
 {
-    QJsonParseError error{};
-    const QByteArray utf8 = jsonText.toUtf8();
-    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
-    if (error.error != QJsonParseError::NoError || doc.isNull())
+    try {
+        return scrubOrderedJsonValue(OrderedJson::parse(jsonText)).toCompactString();
+    } catch (const std::exception&) {
         return scrubString(jsonText);
-    const QJsonValue scrubbed = scrubJsonValue(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()));
-    const QJsonDocument out = scrubbed.isArray() ? QJsonDocument(scrubbed.toArray()) : QJsonDocument(scrubbed.toObject());
-    return QString::fromUtf8(out.toJson(QJsonDocument::Compact));
+    }
 }
 
 std::optional<QVariantMap> scrubStructuredMap(const std::optional<QVariantMap>& map)

@@ -3,6 +3,8 @@
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
+#include "core/widgets/slider_value_indicator.h"
 #include "core/widgets/app_icon.h"
 #include "features/settings/presentation/providers/settings_notifier.h"
 
@@ -217,7 +219,10 @@ SettingsBandwidthLimitTile::SettingsBandwidthLimitTile(std::shared_ptr<SettingsN
 {
     setObjectName(QStringLiteral("settings_bandwidth_limit"));
     m_amount = new QLabel(this);
-    m_amount->setFont(QFont(QStringLiteral("monospace")));
+    QFont amountFont = AppTypography::textTheme().labelMedium.font(m_amount->font());
+    amountFont.setFamily(QStringLiteral("monospace"));
+    m_amount->setFont(amountFont);
+    m_amount->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppTheme::installed().scheme.onSurfaceVariant)));
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setObjectName(QStringLiteral("settings_bandwidth_slider"));
     m_slider->setRange(0, 100);
@@ -225,6 +230,8 @@ SettingsBandwidthLimitTile::SettingsBandwidthLimitTile(std::shared_ptr<SettingsN
     m_slider->setPageStep(1);
     // Keyboard steps act like a drag that is released at once.
     m_slider->setTracking(true);
+    // The value label above the handle reads as the trailing text does.
+    showSliderValueIndicator(m_slider, [](int position) { return limitText(position * 100); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new SettingsRow(QStringLiteral("speed_rounded"), l10n(QStringLiteral("bandwidth.title")), {},

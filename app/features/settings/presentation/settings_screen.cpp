@@ -3,6 +3,7 @@
 
 #include "core/config/brand_look.h"
 #include "core/l10n/localization.h"
+#include "core/theme/desktop_appearance.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
@@ -33,6 +34,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace tarvo {
 
@@ -47,7 +49,10 @@ QRgb hoverFill(Brand brand)
     return AppTheme::installed().roles.surface3;
 }
 
-void paintEntry(QWidget* widget, bool selected, bool hovered, bool pressedOrFocus, Brand brand)
+// The entry's strip: the selection fill, else the hover fill at `fill` of its strength (a press of
+// an ink entry fills with surface3 at once), and the accent border when selected, else at
+// `border` of its strength.
+void paintEntry(QWidget* widget, bool selected, qreal fill, bool inkPressed, qreal border, Brand brand)
 {
     const AppThemeData theme = AppTheme::installed();
     QPainter painter(widget);
@@ -55,18 +60,48 @@ void paintEntry(QWidget* widget, bool selected, bool hovered, bool pressedOrFocu
     const QRectF box = QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(box, theme.cardRadius, theme.cardRadius);
-    QRgb fill = 0;
-    if (selected)
-        fill = theme.roles.selectionBg;
-    else if (hovered)
-        fill = hoverFill(brand);
-    if (fill)
-        painter.fillPath(path, AppColors::qcolor(fill));
-    const bool border = selected || (pressedOrFocus && brandLook(brand).screens.settingsSidebarPressHighlight);
-    if (border) {
-        painter.setPen(QPen(AppColors::qcolor(AppColors::withOpacity(theme.roles.accent, 0.46)), 1));
+    if (selected) {
+        painter.fillPath(path, AppColors::qcolor(theme.roles.selectionBg));
+    } else if (inkPressed) {
+        painter.fillPath(path, AppColors::qcolor(theme.roles.surface3));
+    } else if (fill > 0) {
+        QColor hover = AppColors::qcolor(hoverFill(brand));
+        hover.setAlphaF(hover.alphaF() * std::min<qreal>(fill, 1));
+        painter.fillPath(path, hover);
+    }
+    const qreal borderStrength = selected ? 1 : std::min<qreal>(border, 1);
+    if (borderStrength > 0) {
+        QColor accent = AppColors::qcolor(AppColors::withOpacity(theme.roles.accent, 0.46));
+        accent.setAlphaF(accent.alphaF() * borderStrength);
+        painter.setPen(QPen(accent, 1));
         painter.drawPath(path);
     }
+}
+
+// Runs `value` from where it stands to `target` over `durationMs`, repainting `widget` on each
+// step; at once while the desktop asks for no animations.
+void fadeEntry(QWidget* widget, QVariantAnimation*& fade, qreal& value, qreal target, int durationMs)
+{
+    if (fade && fade->state() == QAbstractAnimation::Running && fade->endValue().toReal() == target)
+        return;
+    if (fade)
+        fade->stop();
+    if (DesktopAppearance::instance().animationsDisabled() || durationMs <= 0 || value == target) {
+        value = target;
+        widget->update();
+        return;
+    }
+    if (!fade) {
+        fade = new QVariantAnimation(widget);
+        QObject::connect(fade, &QVariantAnimation::valueChanged, widget, [widget, &value](const QVariant& v) {
+            value = v.toReal();
+            widget->update();
+        });
+    }
+    fade->setDuration(durationMs);
+    fade->setStartValue(value);
+    fade->setEndValue(target);
+    fade->start();
 }
 
 bool takesFocus(Brand brand) { return brandLook(brand).screens.settingsSidebarTakesFocus; }
@@ -137,32 +172,43 @@ SettingsSidebarItem::SettingsSidebarItem(SettingsSection section, bool selected,
 
 void SettingsSidebarItem::paintEvent(QPaintEvent*)
 {
-    const bool pressFill = m_pressed && brandLook(m_brand).screens.settingsSidebarPressHighlight;
-    paintEntry(this, m_selected, m_hovered || pressFill, m_focusHighlight, m_brand);
+    const bool ink = brandLook(m_brand).screens.settingsSidebarInkResponse;
+    paintEntry(this, m_selected, m_fill, ink && m_pressed, m_border, m_brand);
+}
+
+void SettingsSidebarItem::refreshFade()
+{
+    const ScreensLook& look = brandLook(m_brand).screens;
+    const bool fill = m_hovered || (m_pressed && look.settingsSidebarPressHighlight);
+    const bool border = m_focusHighlight && look.settingsSidebarPressHighlight;
+    fadeEntry(this, m_fillFade, m_fill, fill ? 1 : 0, look.settingsSidebarInkResponse ? 0 : 200);
+    fadeEntry(this, m_borderFade, m_border, border ? 1 : 0, 200);
 }
 
 void SettingsSidebarItem::enterEvent(QEnterEvent*)
 {
     m_hovered = true;
-    update();
+    refreshFade();
 }
 
 void SettingsSidebarItem::leaveEvent(QEvent*)
 {
     m_hovered = false;
     m_pressed = false;
-    update();
+    refreshFade();
 }
 
 void SettingsSidebarItem::mousePressEvent(QMouseEvent*)
 {
     m_pressed = true;
+    refreshFade();
     update();
 }
 
 void SettingsSidebarItem::mouseReleaseEvent(QMouseEvent* event)
 {
     m_pressed = false;
+    refreshFade();
     update();
     if (rect().contains(event->position().toPoint()) && m_onTap) {
         auto tap = m_onTap;
@@ -185,13 +231,13 @@ void SettingsSidebarItem::focusInEvent(QFocusEvent* event)
 {
     m_focusHighlight = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
         || event->reason() == Qt::ShortcutFocusReason || event->reason() == Qt::OtherFocusReason;
-    update();
+    refreshFade();
 }
 
 void SettingsSidebarItem::focusOutEvent(QFocusEvent*)
 {
     m_focusHighlight = false;
-    update();
+    refreshFade();
 }
 
 SettingsSearchResultItem::SettingsSearchResultItem(const SettingsSearchResult& result, const QString& query,
@@ -237,23 +283,34 @@ QString SettingsSearchResultItem::titleMarkup() const { return m_title->text(); 
 
 void SettingsSearchResultItem::paintEvent(QPaintEvent*)
 {
-    paintEntry(this, m_selected, m_hovered, false, themeBrand());
+    // The press highlight is the ink's surface3, except for pelkin, whose ink is transparent.
+    const bool pressFill = m_pressed && themeBrand() != Brand::pelkin;
+    paintEntry(this, m_selected, m_fill, pressFill, 0, themeBrand());
 }
 
 void SettingsSearchResultItem::enterEvent(QEnterEvent*)
 {
     m_hovered = true;
-    update();
+    fadeEntry(this, m_fillFade, m_fill, 1, 150);
 }
 
 void SettingsSearchResultItem::leaveEvent(QEvent*)
 {
     m_hovered = false;
+    m_pressed = false;
+    fadeEntry(this, m_fillFade, m_fill, 0, 150);
+}
+
+void SettingsSearchResultItem::mousePressEvent(QMouseEvent*)
+{
+    m_pressed = true;
     update();
 }
 
 void SettingsSearchResultItem::mouseReleaseEvent(QMouseEvent* event)
 {
+    m_pressed = false;
+    update();
     if (rect().contains(event->position().toPoint()) && m_onTap) {
         auto tap = m_onTap;
         tap();

@@ -15,6 +15,8 @@ class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
+class QVariantAnimation;
+
 namespace tarvo {
 
 class SettingsSavedIndicator;
@@ -43,9 +45,16 @@ private:
     bool m_selected;
     Brand m_brand;
     std::function<void()> m_onTap;
+    void refreshFade();
+
     bool m_hovered = false;
     bool m_pressed = false;
     bool m_focusHighlight = false;
+    // How far the hover fill and the focus border have come in (0 to 1); they fade over 200 ms.
+    qreal m_fill = 0;
+    qreal m_border = 0;
+    QVariantAnimation* m_fillFade = nullptr;
+    QVariantAnimation* m_borderFade = nullptr;
 };
 
 // One search match: the title with the query highlighted, and its section under it.
@@ -61,11 +70,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     bool m_selected;
     bool m_hovered = false;
+    bool m_pressed = false;
+    // How far the hover fill has come in (0 to 1); it fades over 150 ms.
+    qreal m_fill = 0;
+    QVariantAnimation* m_fillFade = nullptr;
     QLabel* m_title = nullptr;
     std::function<void()> m_onTap;
 };

@@ -12,6 +12,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/utils/file_utils.h"
+#include "core/widgets/slider_value_indicator.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
@@ -132,6 +133,8 @@ SettingsRow* sliderRow(const QString& key, const QString& icon, const QString& t
     row->setObjectName(key);
     QObject::connect(slider, &QSlider::sliderMoved, shown,
                      [shown, step, label](int position) { shown->setText(label(position * step)); });
+    // The value label above the handle is the value the drag stands at, rounded to the step.
+    showSliderValueIndicator(slider, [step, label](int position) { return label(position * step); });
     auto commit = [slider, step, onReleased] { onReleased(slider->value() * step); };
     QObject::connect(slider, &QSlider::sliderReleased, slider, commit);
     // Keyboard and wheel steps have no drag; each counts as a release.

@@ -1,6 +1,7 @@
 #include "features/youtube_playlist/data/playlist_execution_repository_impl.h"
 
 #include "core/database/app_database.h"
+#include "core/database/playlist_execution_item_copy.h"
 #include "core/database/queries/query_support.h"
 #include "core/database/queries/download_rows.h"
 #include "core/database/schema_tables.h"
@@ -459,14 +460,14 @@ PlaylistExecutionRepositoryImpl::claimNextForPreparation(QString executionId, QS
                 {row.attemptCount + 1, runtimeOwnerId, runtimeAttemptId, now, now, executionId, row.videoId});
             if (changed != 1)
                 return std::nullopt;
-            row.state = QStringLiteral("enriching");
-            row.attemptCount += 1;
-            row.runtimeOwnerId = runtimeOwnerId;
-            row.runtimeAttemptId = runtimeAttemptId;
-            row.runtimeClaimedAt = QDateTime::fromSecsSinceEpoch(now);
             row.errorMessage = std::nullopt;
-            row.updatedAt = QDateTime::fromSecsSinceEpoch(now);
-            return playlistExecutionItemFromRow(row);
+            const QDateTime claimedAt = QDateTime::fromSecsSinceEpoch(now);
+            return playlistExecutionItemFromRow(db::copyWith(row, {.state = QStringLiteral("enriching"),
+                                                                   .attemptCount = row.attemptCount + 1,
+                                                                   .runtimeOwnerId = runtimeOwnerId,
+                                                                   .runtimeAttemptId = runtimeAttemptId,
+                                                                   .runtimeClaimedAt = claimedAt,
+                                                                   .updatedAt = claimedAt}));
         });
 }
 

@@ -1,6 +1,7 @@
 #include "features/settings/data/migrations/platform_choices_preset_importer.h"
 
 #include "core/logging/app_logger.h"
+#include "core/utils/ordered_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -127,17 +128,25 @@ QCoro::Task<int> PlatformChoicesPresetImporter::run()
         co_return 0;
     }
 
+    // The entries are walked in the order they were stored, so the imported presets follow it.
     std::vector<FormatPresetExtended> converted;
     const QJsonObject entries = document.object();
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
+    QStringList storedOrder = entries.keys();
+    try {
+        storedOrder = OrderedJson::parse(text).keys();
+    } catch (const std::exception&) {
+        // The document parsed above; a reader that disagrees leaves the sorted order.
+    }
+    for (const QString& key : std::as_const(storedOrder)) {
         try {
-            if (!it.value().isObject())
+            const QJsonValue entry = entries.value(key);
+            if (!entry.isObject())
                 throw std::invalid_argument("the entry is not a map");
-            const VideoPlatform platform = videoPlatformFromDbString(it.key());
-            const PlatformQualityPreference preference = PlatformQualityPreference::fromJson(it.value().toObject());
+            const VideoPlatform platform = videoPlatformFromDbString(key);
+            const PlatformQualityPreference preference = PlatformQualityPreference::fromJson(entry.toObject());
             converted.push_back(convert(platform, preference));
         } catch (const std::exception& e) {
-            appLogger().warning(QStringLiteral("V2SavedPrefToPresetImporter: skipping unparseable entry \"") + it.key() +
+            appLogger().warning(QStringLiteral("V2SavedPrefToPresetImporter: skipping unparseable entry \"") + key +
                                     QLatin1Char('"'),
                                 QString::fromUtf8(e.what()));
         }
