@@ -288,7 +288,7 @@ protected:
                     return false;
             return true;
         }, 120000));
-        QTest::qWait(20);
+        settleLayouts(view.get());
     }
 
     std::shared_ptr<db::AppDatabase> database = std::make_shared<db::AppDatabase>();

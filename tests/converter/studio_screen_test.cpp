@@ -177,9 +177,8 @@ TEST_F(StudioScreenTest, ADropOfTextAndVideoSelectsTheVideoAndAConvertRunsToATil
     ASSERT_TRUE(start);
     start->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !queue->jobs().isEmpty() && queue->jobs().first().status == ConversionStatus::completed; }, 120000));
-    QTest::qWait(50);
     const QString completed = l10n(QStringLiteral("converter.status.completed"));
-    EXPECT_TRUE(labels().contains(completed)) << labels().join('|').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return labels().contains(completed); }, 5000)) << labels().join('|').toStdString();
     EXPECT_TRUE(labels().join('|').contains(QStringLiteral(" → "))) << labels().join('|').toStdString();
 
     // Opening: a playable result goes to the player; a deleted one says so.
@@ -251,7 +250,7 @@ TEST_F(StudioScreenTest, TheRecentResultsShowFourAndCountAll)
     config.outputFormat = OutputFormat::mp3;
     for (int i = 0; i < 6; ++i)
         awaitTask(queue->addToQueue(config, input));
-    QTest::qWait(50);
+    settleLayouts(screen.get());
     int tiles = 0;
     for (QWidget* w : screen->findChildren<QWidget*>(QStringLiteral("studio-job-tile")))
         tiles += w->isVisibleTo(screen.get()) && !w->parentWidget()->isHidden() ? 1 : 0;
@@ -650,7 +649,7 @@ TEST_F(StudioScreenTest, ARotateRightAndTheSquareChipGiveASquareAndThreeReordere
     ASSERT_TRUE(dropAndRead(clip));
     screen->workspace().selectTool(StudioToolId::transform);
     // A new panel shows once the event loop has laid it out.
-    QTest::qWait(50);
+    settleLayouts(screen.get());
     auto button = [&](const QString& name, const QString& text = {}) -> QPushButton* {
         for (QPushButton* b : screen->findChildren<QPushButton*>(name))
             if (b->isVisibleTo(screen.get()) && (text.isEmpty() || b->text() == text))
@@ -676,7 +675,7 @@ TEST_F(StudioScreenTest, ARotateRightAndTheSquareChipGiveASquareAndThreeReordere
 
     // Merge: three files dropped on its panel, the last moved to the front.
     screen->workspace().selectTool(StudioToolId::merge);
-    QTest::qWait(50);
+    settleLayouts(screen.get());
     QStringList parts;
     for (int seconds : {1, 2, 3}) {
         parts << env.path(QStringLiteral("part%1.mp4").arg(seconds));
@@ -755,10 +754,10 @@ TEST_F(StudioScreenTest, EveryToolShowsItsPanelOnAClipAndTheStudioGoesOnAfterEac
     ASSERT_TRUE(dropAndRead(clip));
     for (StudioToolId tool : allStudioTools()) {
         screen->workspace().selectTool(tool);
-        QTest::qWait(30);
+        settleLayouts(screen.get());
         // The step holds one view, and a panel's own change shows it anew without a rebuild.
         screen->workspace().updateSettings([](StudioSettings& s, const StudioSource&) { s.loopCount = s.loopCount == 2 ? 3 : 2; });
-        QTest::qWait(10);
+        settleLayouts(screen.get());
     }
     EXPECT_TRUE(screen->isVisible());
 }
@@ -795,7 +794,7 @@ TEST_F(StudioScreenTest, ACaptionTypedAndDraggedToACornerAndADraggedBlurBoxRunTh
     };
 
     screen->workspace().selectTool(StudioToolId::overlay);
-    QTest::qWait(50);
+    settleLayouts(screen.get());
     ASSERT_TRUE(visible.operator()<QPushButton>(QStringLiteral("overlay-add-caption")));
     visible.operator()<QPushButton>(QStringLiteral("overlay-add-caption"))->click();
     auto* field = visible.operator()<QLineEdit>(QStringLiteral("overlay-caption-field"));
@@ -828,7 +827,7 @@ TEST_F(StudioScreenTest, ACaptionTypedAndDraggedToACornerAndADraggedBlurBoxRunTh
     EXPECT_NEAR(captioned.value(QLatin1String("format")).toObject().value(QLatin1String("duration")).toString().toDouble(), 2.0, 0.2);
 
     screen->workspace().selectTool(StudioToolId::blur);
-    QTest::qWait(50);
+    settleLayouts(screen.get());
     auto* blurStage = qobject_cast<StudioVideoStage*>(screen->toolPreview());
     ASSERT_TRUE(blurStage);
     ASSERT_TRUE(QTest::qWaitFor([&] { return blurStage->ready(); }, 20000));
@@ -957,7 +956,7 @@ TEST_F(StudioScreenTest, ABlankGermanTrackOfTwoLinesIsSavedIntoTheMkvAndATranscr
                             clip));
     ASSERT_TRUE(dropAndRead(clip));
     screen->workspace().selectTool(StudioToolId::subtitles);
-    QTest::qWait(50);
+    settleLayouts(screen.get());
     auto* panel = screen->findChild<StudioSubtitlePanel*>();
     ASSERT_TRUE(panel && panel->trackList()->isVisible());
     EXPECT_TRUE(panel->trackRows().isEmpty());

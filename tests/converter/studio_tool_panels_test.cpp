@@ -2,6 +2,7 @@
 // click reports, the studio's value deciding what stands chosen.
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "studio_app_look.h"
 #include "features/converter/presentation/kit/studio_panel_kit.h"
 #include "features/converter/presentation/widgets/studio_audio_panels.h"
 #include "features/converter/presentation/widgets/studio_compress_panel.h"
@@ -110,6 +111,7 @@ TEST_F(ToolPanelsTest, ASoundFileChoosesItsAudioQualityWhereAVideoChoosesItsComp
     // How a sound file's panel reads, in light, dark and Arabic.
     const QString folder = test::buildDir() + QStringLiteral("/screenshots/studio");
     QDir().mkpath(folder);
+    const test::ApplicationLookRestorer applicationLook;
     for (const auto& [name, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true}, std::tuple{"arabic", "ar", false}}) {
         ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
         AppTheme::install(*static_cast<QApplication*>(QCoreApplication::instance()), dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
