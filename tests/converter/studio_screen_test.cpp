@@ -3,6 +3,11 @@
 #include "features/converter/presentation/screens/studio_screen.h"
 
 #include "conversion_test_support.h"
+#include "studio_app_look.h"
+#include "core/l10n/l10n.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
+#include "features/converter/domain/services/studio_formatting.h"
 #include "core/database/app_database.h"
 #include "core/l10n/localization.h"
 #include "support/studio_playback.h"
@@ -29,7 +34,9 @@
 #include "support/test_media.h"
 #include "support/test_paths.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -600,6 +607,107 @@ TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
         QPointer<QDialog> gone = dialog;
         ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }));
     }
+}
+
+// The file zone invites a drop and then names the file with its facts and its replace and remove
+// buttons; batch mode puts the numbered list in its place, each row with its own remove button.
+TEST_F(StudioScreenTest, TheFileZoneNamesItsFileAndTheBatchListNumbersItsFilesWithARemoveEach)
+{
+    const ApplicationLookRestorer applicationLook;
+    const auto shown = [&](const char* name) -> QWidget* {
+        for (QWidget* w : screen->findChildren<QWidget*>(QString::fromLatin1(name)))
+            if (w->isVisibleTo(screen.get()))
+                return w;
+        return nullptr;
+    };
+    const auto text = [&](const char* name) {
+        QWidget* w = shown(name);
+        if (auto* label = qobject_cast<QLabel*>(w))
+            return label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            return button->text();
+        return QString();
+    };
+    const QString clip = env.path(QStringLiteral("Zone clip.mp4"));
+    const QString second = env.path(QStringLiteral("Second clip.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(1, QSize(320, 180)), clip));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(1), second));
+    const QString folder = buildDir() + QStringLiteral("/screenshots/studio");
+    QDir().mkpath(folder);
+    for (const auto& [look, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true}, std::tuple{"arabic", "ar", false}}) {
+        SCOPED_TRACE(look);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        openStudio();
+        screen->workspace().selectTool(StudioToolId::compress);
+        settleLayouts(screen.get());
+        // Empty: the invitation, whose heading follows a drag over the studio.
+        EXPECT_EQ(text("studio-drop-heading"), l10n(QStringLiteral("converter.studio.fileZone.drop")));
+        EXPECT_TRUE(shown("studio-drop-hint"));
+        EXPECT_TRUE(shown("studio-pick-file") && shown("studio-pick-home"));
+        EXPECT_FALSE(shown("studio-replace-file"));
+        screen->workspace().setDragOver(true);
+        EXPECT_EQ(text("studio-drop-heading"), l10n(QStringLiteral("converter.studio.fileZone.dropActive")));
+        settleLayouts(screen.get());
+        screen->grab().save(folder + QStringLiteral("/file-zone-dragging-") + QLatin1String(look) + QStringLiteral(".png"));
+        screen->workspace().setDragOver(false);
+
+        // A file read: its name, its facts in one line, and the replace and remove buttons.
+        ASSERT_TRUE(dropAndRead(clip));
+        settleLayouts(screen.get());
+        EXPECT_FALSE(shown("studio-drop-heading"));
+        EXPECT_FALSE(shown("studio-file-reading"));
+        auto* details = dynamic_cast<ElidedLabel*>(shown("studio-file-details"));
+        ASSERT_TRUE(details);
+        const QString size = studioFormatBytes(QFileInfo(clip).size());
+        EXPECT_TRUE(details->fullText().contains(QStringLiteral("MP4  \u2022  ") + size + QStringLiteral("  \u2022  180p  \u2022  00:01")))
+            << details->fullText().toStdString();
+        EXPECT_EQ(text("studio-replace-file"), l10n(QStringLiteral("converter.studio.fileZone.replace")));
+        ASSERT_TRUE(shown("studio-remove-file"));
+        EXPECT_EQ(shown("studio-remove-file")->toolTip(), l10n(QStringLiteral("converter.studio.fileZone.clear")));
+        screen->grab().save(folder + QStringLiteral("/file-zone-chosen-") + QLatin1String(look) + QStringLiteral(".png"));
+
+        // Batch mode: the chosen file is row 1, and the list stands where the zone stood.
+        screen->workspace().setBatchMode(true);
+        awaitTask(screen->workspace().batchAddPaths({second}));
+        settleLayouts(screen.get());
+        EXPECT_FALSE(shown("studio-file-zone"));
+        ASSERT_TRUE(shown("studio-batch-list"));
+        QStringList numbers;
+        QStringList names;
+        for (QWidget* row : screen->findChildren<QWidget*>(QStringLiteral("studio-batch-row")))
+            if (row->isVisibleTo(screen.get())) {
+                numbers << row->findChild<QLabel*>(QStringLiteral("studio-batch-number"))->text();
+                names << dynamic_cast<ElidedLabel*>(row->findChild<QLabel*>(QStringLiteral("studio-batch-name")))->fullText();
+            }
+        EXPECT_EQ(numbers, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+        EXPECT_EQ(names, (QStringList{QStringLiteral("Zone clip.mp4"), QStringLiteral("Second clip.mp4")}));
+        EXPECT_EQ(text("studio-batch-add"), l10n(QStringLiteral("converter.studio.batch.addMore")));
+        EXPECT_EQ(text("studio-batch-count"), l10nPlural(QStringLiteral("converter.studio.batch.fileCount"), 2, {{QStringLiteral("count"), QStringLiteral("2")}}));
+        EXPECT_FALSE(shown("studio-batch-empty"));
+        screen->grab().save(folder + QStringLiteral("/batch-list-") + QLatin1String(look) + QStringLiteral(".png"));
+
+        // The first row's own button removes it; the second file becomes the chosen one.
+        auto* remove = qobject_cast<QToolButton*>(shown("studio-batch-remove"));
+        ASSERT_TRUE(remove);
+        EXPECT_EQ(remove->toolTip(), l10n(QStringLiteral("common.delete")));
+        remove->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workspace().state().batchFiles == QStringList{second}; }, 10000));
+        EXPECT_EQ(screen->workspace().state().filePath.value_or(QString()), second);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->workspace().state().reading; }, 30000));
+        auto* left = qobject_cast<QToolButton*>(shown("studio-batch-remove"));
+        ASSERT_TRUE(left);
+        left->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workspace().state().batchFiles.isEmpty(); }, 10000));
+        settleLayouts(screen.get());
+        EXPECT_FALSE(screen->workspace().state().filePath.has_value());
+        EXPECT_EQ(text("studio-batch-empty"), l10n(QStringLiteral("converter.studio.batch.empty")));
+        EXPECT_EQ(text("studio-batch-add"), l10n(QStringLiteral("converter.studio.batch.addFiles")));
+        EXPECT_FALSE(shown("studio-batch-count"));
+        screen->workspace().setBatchMode(false);
+    }
+    screen.reset();
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }
 
 // The downloads picker gives several files in the order they were ticked, and its search takes the

@@ -1,6 +1,7 @@
 #include "features/converter/presentation/screens/studio_screen.h"
 
 #include "core/l10n/bidi_text.h"
+#include "core/l10n/l10n.h"
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
 
 #include "core/desktop/clipboard_service.h"
@@ -22,7 +23,11 @@
 #include "features/converter/presentation/screens/studio_library_view.h"
 #include "features/converter/presentation/screens/studio_output_section.h"
 #include "features/converter/presentation/screens/studio_tool_preview.h"
+#include "features/converter/presentation/widgets/studio_panel_card.h"
 #include "features/converter/presentation/widgets/studio_tool_panels.h"
+#include "core/theme/app_colors.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/turning_ring.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -334,43 +339,113 @@ QWidget* StudioScreen::buildProcessView()
 
     m_fileZone = new QFrame(content);
     m_fileZone->setObjectName(QStringLiteral("studio-file-zone"));
-    m_fileZone->setStyleSheet(QStringLiteral("#studio-file-zone { border: 1px dashed palette(mid); border-radius: 12px; }"));
     auto* zone = new QVBoxLayout(m_fileZone);
     zone->setContentsMargins(16, 16, 16, 16);
-    m_fileName = studioPlainLabel(QString(), m_fileZone);
+    // No file: an invitation to drop one or to choose one.
+    m_zoneEmpty = new QWidget(m_fileZone);
+    auto* invite = new QVBoxLayout(m_zoneEmpty);
+    invite->setContentsMargins(0, 8, 0, 8);
+    invite->setSpacing(6);
+    m_zoneIcon = new QLabel(m_zoneEmpty);
+    m_zoneIcon->setAlignment(Qt::AlignCenter);
+    invite->addWidget(m_zoneIcon);
+    m_dropHeading = studioPlainLabel(QString(), m_zoneEmpty);
+    m_dropHeading->setObjectName(QStringLiteral("studio-drop-heading"));
+    m_dropHeading->setAlignment(Qt::AlignCenter);
+    m_dropHeading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
+    invite->addWidget(m_dropHeading);
+    auto* hint = studioPlainLabel(studioText(QStringLiteral("fileZone.hint")), m_zoneEmpty);
+    hint->setObjectName(QStringLiteral("studio-drop-hint"));
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    hint->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::roles().textSecondary)));
+    invite->addWidget(hint);
+    auto* inviteButtons = new QHBoxLayout();
+    inviteButtons->setSpacing(8);
+    inviteButtons->addStretch(1);
+    m_pickButton = new QPushButton(studioText(QStringLiteral("fileZone.pick")), m_zoneEmpty);
+    m_pickButton->setObjectName(QStringLiteral("studio-pick-file"));
+    m_homeButton = new QPushButton(studioText(QStringLiteral("fileZone.fromDownloads")), m_zoneEmpty);
+    m_homeButton->setObjectName(QStringLiteral("studio-pick-home"));
+    inviteButtons->addWidget(m_pickButton);
+    inviteButtons->addWidget(m_homeButton);
+    inviteButtons->addStretch(1);
+    invite->addSpacing(6);
+    invite->addLayout(inviteButtons);
+    zone->addWidget(m_zoneEmpty);
+    // A file: its kind, its name, its facts, and the buttons to replace or remove it.
+    m_zoneFile = new QWidget(m_fileZone);
+    auto* fileRow = new QHBoxLayout(m_zoneFile);
+    fileRow->setContentsMargins(0, 0, 0, 0);
+    fileRow->setSpacing(12);
+    m_kindIcon = new QLabel(m_zoneFile);
+    m_kindIcon->setFixedSize(40, 40);
+    m_kindIcon->setAlignment(Qt::AlignCenter);
+    fileRow->addWidget(m_kindIcon);
+    auto* facts = new QVBoxLayout();
+    facts->setSpacing(2);
+    m_fileName = new ElidedLabel(QString(), 1, m_zoneFile);
+    m_fileName->setObjectName(QStringLiteral("studio-file-name"));
     m_fileName->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    m_fileDetails = studioPlainLabel(QString(), m_fileZone);
-    zone->addWidget(m_fileName);
-    zone->addWidget(m_fileDetails);
-    auto* zoneButtons = new QHBoxLayout();
-    m_pickButton = new QPushButton(studioText(QStringLiteral("fileZone.pick")), m_fileZone);
-    m_homeButton = new QPushButton(studioText(QStringLiteral("fileZone.fromDownloads")), m_fileZone);
-    m_clearButton = new QPushButton(studioText(QStringLiteral("fileZone.clear")), m_fileZone);
-    zoneButtons->addWidget(m_pickButton);
-    zoneButtons->addWidget(m_homeButton);
-    zoneButtons->addStretch(1);
-    zoneButtons->addWidget(m_clearButton);
-    zone->addLayout(zoneButtons);
+    facts->addWidget(m_fileName);
+    auto* detailRow = new QHBoxLayout();
+    detailRow->setSpacing(6);
+    m_readingSpinner = new TurningRing(2, 2, m_zoneFile);
+    m_readingSpinner->setObjectName(QStringLiteral("studio-file-reading"));
+    m_readingSpinner->setFixedSize(14, 14);
+    detailRow->addWidget(m_readingSpinner);
+    m_fileDetails = new ElidedLabel(QString(), 1, m_zoneFile);
+    m_fileDetails->setObjectName(QStringLiteral("studio-file-details"));
+    m_fileDetails->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::roles().textSecondary)));
+    detailRow->addWidget(m_fileDetails, 1);
+    facts->addLayout(detailRow);
+    fileRow->addLayout(facts, 1);
+    m_replaceButton = new QPushButton(studioText(QStringLiteral("fileZone.replace")), m_zoneFile);
+    m_replaceButton->setObjectName(QStringLiteral("studio-replace-file"));
+    fileRow->addWidget(m_replaceButton);
+    m_clearButton = new QToolButton(m_zoneFile);
+    m_clearButton->setObjectName(QStringLiteral("studio-remove-file"));
+    m_clearButton->setAutoRaise(true);
+    m_clearButton->setToolTip(studioText(QStringLiteral("fileZone.clear")));
+    m_clearButton->setAccessibleName(m_clearButton->toolTip());
+    fileRow->addWidget(m_clearButton);
+    zone->addWidget(m_zoneFile);
     column->addWidget(m_fileZone);
-    connect(m_pickButton, &QPushButton::clicked, this, [this] {
-        run(m_workspace->state().batchMode && m_workspace->state().toolSupportsBatch() ? m_workspace->batchAddFiles()
-                                                                                      : m_workspace->pickFile());
-    });
-    connect(m_homeButton, &QPushButton::clicked, this, [this] {
-        run(m_workspace->state().batchMode && m_workspace->state().toolSupportsBatch() ? m_workspace->batchAddFromHome()
-                                                                                      : m_workspace->pickFromHome());
-    });
-    connect(m_clearButton, &QPushButton::clicked, this, [this] { m_workspace->clearFile(); });
+    connect(m_pickButton, &QPushButton::clicked, this, [this] { run(m_workspace->pickFile()); });
+    // Replacing always goes through the file dialog.
+    connect(m_replaceButton, &QPushButton::clicked, this, [this] { run(m_workspace->pickFile()); });
+    connect(m_homeButton, &QPushButton::clicked, this, [this] { run(m_workspace->pickFromHome()); });
+    connect(m_clearButton, &QToolButton::clicked, this, [this] { m_workspace->clearFile(); });
 
-    m_batchList = new QWidget(content);
-    auto* batchColumn = new QVBoxLayout(m_batchList);
-    batchColumn->setContentsMargins(0, 0, 0, 0);
-    m_batchRows = new QListWidget(m_batchList);
-    m_batchRows->setMaximumHeight(160);
-    batchColumn->addWidget(m_batchRows);
-    auto* batchRemove = new QPushButton(studioText(QStringLiteral("fileZone.clear")), m_batchList);
-    batchColumn->addWidget(batchRemove, 0, Qt::AlignRight);
-    connect(batchRemove, &QPushButton::clicked, this, [this] { run(m_workspace->batchRemove(m_batchRows->currentRow())); });
+    // Batch mode: the numbered files in a card, each with its own remove button, and the add buttons.
+    m_batchList = new QFrame(content);
+    m_batchList->setObjectName(QStringLiteral("studio-batch-list"));
+    auto* batchColumn = studioPanelCard(m_batchList);
+    m_batchEmpty = studioPlainLabel(studioText(QStringLiteral("batch.empty")), m_batchList);
+    m_batchEmpty->setObjectName(QStringLiteral("studio-batch-empty"));
+    m_batchEmpty->setAlignment(Qt::AlignCenter);
+    m_batchEmpty->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::roles().textSecondary)));
+    batchColumn->addWidget(m_batchEmpty);
+    m_batchRows = new QVBoxLayout();
+    m_batchRows->setSpacing(2);
+    batchColumn->addLayout(m_batchRows);
+    auto* batchControls = new QHBoxLayout();
+    batchControls->setSpacing(8);
+    batchControls->addStretch(1);
+    m_batchAdd = new QPushButton(m_batchList);
+    m_batchAdd->setObjectName(QStringLiteral("studio-batch-add"));
+    m_batchHome = new QPushButton(studioText(QStringLiteral("fileZone.fromDownloads")), m_batchList);
+    m_batchHome->setObjectName(QStringLiteral("studio-batch-home"));
+    m_batchHome->setFlat(true);
+    m_batchCount = studioPlainLabel(QString(), m_batchList);
+    m_batchCount->setObjectName(QStringLiteral("studio-batch-count"));
+    batchControls->addWidget(m_batchAdd);
+    batchControls->addWidget(m_batchHome);
+    batchControls->addWidget(m_batchCount);
+    batchControls->addStretch(1);
+    batchColumn->addLayout(batchControls);
+    connect(m_batchAdd, &QPushButton::clicked, this, [this] { run(m_workspace->batchAddFiles()); });
+    connect(m_batchHome, &QPushButton::clicked, this, [this] { run(m_workspace->batchAddFromHome()); });
     column->addWidget(m_batchList);
 
     column->addSpacing(16);
@@ -466,33 +541,11 @@ void StudioScreen::setValues()
     m_batchToggle->setVisible(!merge && s.toolSupportsBatch());
     m_batchToggle->setChecked(s.batchMode);
     m_batchToggle->setEnabled(!s.batchBusy);
+    // The batch list stands in the file zone's place while batch mode is on for a tool that takes one.
     m_batchList->setVisible(batch);
-    m_batchRows->clear();
-    for (const QString& path : s.batchFiles)
-        m_batchRows->addItem(QFileInfo(path).fileName());
-    m_fileZone->setVisible(!merge);
-    m_fileZone->setStyleSheet(QStringLiteral("#studio-file-zone { border: 1px dashed %1; border-radius: 12px; }")
-                                  .arg(s.dragOver ? QStringLiteral("palette(highlight)") : QStringLiteral("palette(mid)")));
-    if (s.filePath) {
-        m_fileName->setText(QFileInfo(*s.filePath).fileName());
-        QStringList details{studioFormatBytes(s.fileSize)};
-        if (s.reading)
-            details << studioText(QStringLiteral("readingFile"));
-        else if (s.info) {
-            if (s.info->duration)
-                details << studioClock(s.info->duration->count());
-            if (s.info->hasVideo && s.info->width && s.info->height)
-                details << QStringLiteral("%1×%2").arg(*s.info->width).arg(*s.info->height);
-        }
-        m_fileDetails->setText(details.join(QStringLiteral(" · ")));
-    } else {
-        m_fileName->setText(studioText(QStringLiteral("fileZone.drop")));
-        m_fileDetails->setText(QString());
-    }
-    m_clearButton->setVisible(s.filePath.has_value() && !batch);
-    m_pickButton->setText(studioText(batch ? QStringLiteral("batch.addFiles") : QStringLiteral("fileZone.pick")));
-    m_pickButton->setEnabled(!s.batchBusy);
-    m_homeButton->setEnabled(!s.batchBusy);
+    showBatchList();
+    m_fileZone->setVisible(!merge && !batch);
+    showFileZone();
 
     if (merge)
         m_stepConfig->setValues(QStringLiteral("1"), studioText(QStringLiteral("merge.stepFiles")));
@@ -507,6 +560,136 @@ void StudioScreen::setValues()
         m_outputName->clear();
     showPresetBar();
     rebuildToolStep();
+}
+
+namespace {
+
+// The kind of a chosen file by its ending: a note for sound, a picture for animated images, a film
+// for the rest.
+QString studioKindIconName(const QString& path)
+{
+    static const QStringList sounds{QStringLiteral("mp3"), QStringLiteral("aac"), QStringLiteral("flac"), QStringLiteral("wav"),
+                                    QStringLiteral("ogg"), QStringLiteral("opus"), QStringLiteral("m4a"), QStringLiteral("wma"),
+                                    QStringLiteral("aiff")};
+    const QString ending = QFileInfo(path).suffix().toLower();
+    if (sounds.contains(ending))
+        return QStringLiteral("music_note");
+    if (ending == QLatin1String("gif") || ending == QLatin1String("webp"))
+        return QStringLiteral("image");
+    return QStringLiteral("movie");
+}
+
+QPixmap studioZonePixmap(const QString& name, QRgb colour, int side)
+{
+    return AppIcon::icon(name, AppColors::qcolor(colour), side).pixmap(side, side);
+}
+
+} // namespace
+
+void StudioScreen::showFileZone()
+{
+    const StudioState& s = m_workspace->state();
+    const AppSemanticColors roles = AppColors::roles();
+    const QRgb accent = AppColors::brand();
+    const bool chosen = s.filePath.has_value();
+    m_zoneEmpty->setVisible(!chosen);
+    m_zoneFile->setVisible(chosen);
+    // Dragged over, the zone takes the accent: a fuller, thicker border on a light tint.
+    m_fileZone->setStyleSheet(
+        s.dragOver ? QStringLiteral("#studio-file-zone { border: 2px dashed %1; border-radius: 12px; background: %2; }")
+                         .arg(AppColors::css(accent), AppColors::css(AppColors::withOpacity(accent, 0.08)))
+                   : QStringLiteral("#studio-file-zone { border: 1px dashed %1; border-radius: 12px; }").arg(AppColors::css(roles.border)));
+    const QString look = QStringLiteral("%1/%2/%3").arg(accent).arg(roles.textSecondary).arg(s.dragOver);
+    if (look != m_zoneLook) {
+        m_zoneLook = look;
+        m_zoneIcon->setPixmap(studioZonePixmap(QStringLiteral("upload_file"), s.dragOver ? accent : roles.textSecondary, 36));
+        m_pickButton->setIcon(AppIcon::icon(QStringLiteral("folder_open"), QColor(Qt::white), 18));
+        m_pickButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px; padding: 8px 14px; font-weight: 600; }"
+                                                   "QPushButton:disabled { background: %2; }")
+                                        .arg(AppColors::css(accent), AppColors::css(AppColors::withOpacity(roles.textPrimary, 0.2))));
+        const QString outlined = QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; padding: 7px 14px; background: transparent; }")
+                                     .arg(AppColors::css(roles.border));
+        m_homeButton->setIcon(AppIcon::icon(QStringLiteral("download_done"), AppColors::qcolor(accent), 18));
+        m_homeButton->setStyleSheet(outlined);
+        m_replaceButton->setIcon(AppIcon::icon(QStringLiteral("swap_horiz"), AppColors::qcolor(accent), 18));
+        m_replaceButton->setStyleSheet(outlined);
+        m_clearButton->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), AppColors::qcolor(roles.textSecondary), 18));
+        m_kindLook.clear();
+    }
+    m_dropHeading->setText(studioText(s.dragOver ? QStringLiteral("fileZone.dropActive") : QStringLiteral("fileZone.drop")));
+    m_pickButton->setEnabled(!s.batchBusy);
+    m_homeButton->setEnabled(!s.batchBusy);
+    if (!chosen)
+        return;
+    const QString kind = studioKindIconName(*s.filePath);
+    if (kind != m_kindLook) {
+        m_kindLook = kind;
+        m_kindIcon->setPixmap(studioZonePixmap(kind, accent, 24));
+        m_kindIcon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(AppColors::css(AppColors::withOpacity(accent, 0.12))));
+    }
+    m_fileName->setFullText(QFileInfo(*s.filePath).fileName());
+    m_readingSpinner->setVisible(s.reading);
+    m_fileDetails->setFullText(studioLeftToRight(studioFileDetailLine(*s.filePath, s.fileSize, s.reading ? std::nullopt : s.info)));
+}
+
+void StudioScreen::showBatchList()
+{
+    const StudioState& s = m_workspace->state();
+    const bool any = !s.batchFiles.isEmpty();
+    m_batchEmpty->setVisible(!any);
+    m_batchAdd->setText(studioText(any ? QStringLiteral("batch.addMore") : QStringLiteral("batch.addFiles")));
+    m_batchAdd->setEnabled(!s.batchBusy);
+    m_batchHome->setEnabled(!s.batchBusy);
+    m_batchCount->setVisible(any);
+    m_batchCount->setText(any ? l10nPlural(QStringLiteral("converter.studio.batch.fileCount"), s.batchFiles.size(), {{QStringLiteral("count"), QString::number(s.batchFiles.size())}})
+                              : QString());
+    const AppSemanticColors roles = AppColors::roles();
+    const QRgb accent = AppColors::brand();
+    const QString look = QStringLiteral("%1/%2").arg(accent).arg(roles.border);
+    if (look != m_batchLook) {
+        m_batchLook = look;
+        m_batchAdd->setIcon(AppIcon::icon(QStringLiteral("add"), AppColors::qcolor(accent), 18));
+        m_batchAdd->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; padding: 7px 14px; background: transparent; }")
+                                      .arg(AppColors::css(roles.border)));
+        m_batchHome->setIcon(AppIcon::icon(QStringLiteral("download_done"), AppColors::qcolor(accent), 18));
+        m_batchKey.clear();
+    }
+    const QString key = s.batchFiles.join(QLatin1Char('\n'));
+    if (key == m_batchKey && m_batchRows->count() == s.batchFiles.size())
+        return;
+    m_batchKey = key;
+    // A remove button may be the sender of the change that rebuilds the rows: they go later.
+    while (QLayoutItem* item = m_batchRows->takeAt(0)) {
+        if (QWidget* row = item->widget()) {
+            row->hide();
+            row->deleteLater();
+        }
+        delete item;
+    }
+    for (int i = 0; i < s.batchFiles.size(); ++i) {
+        auto* row = new QWidget(m_batchList);
+        row->setObjectName(QStringLiteral("studio-batch-row"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(4, 2, 0, 2);
+        line->setSpacing(10);
+        auto* number = studioPlainLabel(QString::number(i + 1), row);
+        number->setObjectName(QStringLiteral("studio-batch-number"));
+        number->setMinimumWidth(20);
+        number->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(AppColors::css(roles.textSecondary)));
+        line->addWidget(number);
+        auto* name = new ElidedLabel(QFileInfo(s.batchFiles[i]).fileName(), 1, row);
+        name->setObjectName(QStringLiteral("studio-batch-name"));
+        line->addWidget(name, 1);
+        auto* remove = new QToolButton(row);
+        remove->setObjectName(QStringLiteral("studio-batch-remove"));
+        remove->setAutoRaise(true);
+        remove->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), AppColors::qcolor(roles.textSecondary), 16));
+        remove->setToolTip(l10n(QStringLiteral("common.delete")));
+        remove->setAccessibleName(remove->toolTip() + QLatin1Char(' ') + name->fullText());
+        line->addWidget(remove);
+        connect(remove, &QToolButton::clicked, this, [this, i] { run(m_workspace->batchRemove(i)); });
+        m_batchRows->addWidget(row);
+    }
 }
 
 void StudioScreen::showPresetBar()

@@ -25,10 +25,12 @@ class QListWidget;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QToolButton;
 class QVBoxLayout;
 
 namespace tarvo {
 
+class ElidedLabel;
 class PlayerScreens;
 class StudioToolPanel;
 class StudioLibraryView;
@@ -99,6 +101,8 @@ private:
     void setValues();
     void rebuildToolStep();
     void showPresetBar();
+    void showFileZone();
+    void showBatchList();
     StudioToolPanel* makeToolPanel(StudioToolId tool, QWidget* parent);
     void refreshJobs();
     void showLog(const ConversionJob& job);
@@ -115,13 +119,29 @@ private:
     StudioPanelKit::StepLabel* m_stepFiles = nullptr;
     QCheckBox* m_batchToggle = nullptr;
     QWidget* m_fileZone = nullptr;
-    QLabel* m_fileName = nullptr;
-    QLabel* m_fileDetails = nullptr;
+    QWidget* m_zoneEmpty = nullptr;
+    QWidget* m_zoneFile = nullptr;
+    QLabel* m_zoneIcon = nullptr;
+    QLabel* m_dropHeading = nullptr;
+    QLabel* m_kindIcon = nullptr;
+    ElidedLabel* m_fileName = nullptr;
+    ElidedLabel* m_fileDetails = nullptr;
+    QWidget* m_readingSpinner = nullptr;
     QPushButton* m_pickButton = nullptr;
     QPushButton* m_homeButton = nullptr;
-    QPushButton* m_clearButton = nullptr;
+    QPushButton* m_replaceButton = nullptr;
+    QToolButton* m_clearButton = nullptr;
+    // What the zone's and the batch list's icons were drawn for, and the files the rows show.
+    QString m_zoneLook;
+    QString m_kindLook;
+    QString m_batchLook;
+    QString m_batchKey;
     QWidget* m_batchList = nullptr;
-    QListWidget* m_batchRows = nullptr;
+    QLabel* m_batchEmpty = nullptr;
+    QVBoxLayout* m_batchRows = nullptr;
+    QPushButton* m_batchAdd = nullptr;
+    QPushButton* m_batchHome = nullptr;
+    QLabel* m_batchCount = nullptr;
     StudioPanelKit::StepLabel* m_stepConfig = nullptr;
     StudioPanelKit::StepLabel* m_recentTitle = nullptr;
     QVBoxLayout* m_toolStep = nullptr;
