@@ -48,6 +48,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTableView>
 #include <QPointer>
 #include <QPushButton>
@@ -607,6 +608,85 @@ TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
         QPointer<QDialog> gone = dialog;
         ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }));
     }
+}
+
+// Below 860 wide the tools stand in a band 236 high above the workspace; from 860 on, in a column
+// beside it, in either reading direction.
+TEST_F(StudioScreenTest, ANarrowStudioPutsItsToolsInABandAboveTheWorkspace)
+{
+    const ApplicationLookRestorer applicationLook;
+    QWidget* sidebar = screen->findChild<QWidget*>(QStringLiteral("studio-sidebar"));
+    ASSERT_TRUE(sidebar);
+    const QString folder = buildDir() + QStringLiteral("/screenshots/studio");
+    QDir().mkpath(folder);
+    for (const auto& [look, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true}, std::tuple{"arabic", "ar", false}}) {
+        SCOPED_TRACE(look);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        openStudio();
+        sidebar = screen->findChild<QWidget*>(QStringLiteral("studio-sidebar"));
+        const bool rtl = QLatin1String(language) == QLatin1String("ar");
+        screen->resize(800, 700);
+        settleLayouts(screen.get());
+        EXPECT_EQ(sidebar->geometry(), QRect(0, 0, 800, 236));
+        auto* header = screen->findChild<QWidget*>(QStringLiteral("studio-tool-header"));
+        ASSERT_TRUE(header);
+        EXPECT_GT(header->mapTo(screen.get(), QPoint(0, 0)).y(), 236);
+        screen->grab().save(folder + QStringLiteral("/narrow-") + QLatin1String(look) + QStringLiteral(".png"));
+        screen->resize(860, 700);
+        settleLayouts(screen.get());
+        EXPECT_EQ(sidebar->y(), 0);
+        EXPECT_EQ(sidebar->height(), 700);
+        EXPECT_EQ(rtl ? sidebar->geometry().right() : sidebar->x(), rtl ? 859 : 0);
+        EXPECT_LT(sidebar->width(), 400);
+    }
+    screen.reset();
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+}
+
+// A tool's row shows its icon on a tile of the tool's colour, and its description once the pointer
+// has rested on it; a move away hides it.
+TEST_F(StudioScreenTest, AToolRowShowsItsIconOnItsColourAndItsDescriptionWhenThePointerRests)
+{
+    QPushButton* row = nullptr;
+    for (QPushButton* b : screen->findChildren<QPushButton*>(QStringLiteral("studio-tool-row")))
+        if (b->property("studioTool").toString() == studioToolName(StudioToolId::denoise))
+            row = b;
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->text(), l10n(QStringLiteral("converter.") + studioTool(StudioToolId::denoise).nameKey()));
+    const QString description = l10n(QStringLiteral("converter.") + studioTool(StudioToolId::denoise).descKey());
+    // The tile stands at the row's start, tinted with the tool's colour.
+    const QImage drawn = row->grab().toImage();
+    const QColor accent = QColor::fromRgb(0xFF000000u | studioTool(StudioToolId::denoise).accent);
+    bool tinted = false;
+    for (int x = 8; x < 36 && !tinted; ++x) {
+        const QColor c = drawn.pixelColor(x, drawn.height() / 2);
+        tinted = std::abs(c.hue() - accent.hue()) < 12 && c.saturation() > 20;
+    }
+    EXPECT_TRUE(tinted);
+    // The name begins beside the tile in either direction: read right to left, the row's far
+    // (left) part holds no ink.
+    const auto inkIn = [](const QImage& image, int from, int to) {
+        const QRgb background = image.pixel(from, 1);
+        for (int x = from; x < to; ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixel(x, y) != background)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inkIn(drawn, 40, 80));
+    row->setLayoutDirection(Qt::RightToLeft);
+    const QImage mirrored = row->grab().toImage();
+    EXPECT_FALSE(inkIn(mirrored, 2, mirrored.width() / 3));
+    EXPECT_TRUE(inkIn(mirrored, mirrored.width() - 80, mirrored.width() - 40));
+    row->setLayoutDirection(Qt::LeftToRight);
+    QTest::mouseMove(row, row->rect().center());
+    QEnterEvent enter(QPointF(row->rect().center()), row->mapToGlobal(QPointF(row->rect().center())), row->mapToGlobal(QPointF(row->rect().center())));
+    QCoreApplication::sendEvent(row, &enter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == description; }, 5000));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(row, &leave);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QToolTip::isVisible(); }, 5000));
 }
 
 // The file zone invites a drop and then names the file with its facts and its replace and remove

@@ -156,6 +156,8 @@ const BrandLook pelkinLook{
         .supportCompactLook = true,
         .supportTileRadius = 7,
         .studioShowsGuide = false,
+        .studioToolTiles = false,
+        .studioPanelRadius = 8,
         .studioColumnMaxWidth = 980,
         .newTabHero = false,
     },

@@ -168,6 +168,10 @@ struct ScreensLook {
 
     // The studio.
     bool studioShowsGuide = true;
+    // The sidebar's tools stand on tiles of their colour; without, a selected row carries a bar.
+    bool studioToolTiles = true;
+    // The corner radius of the studio's panel cards.
+    int studioPanelRadius = 16;
     int studioColumnMaxWidth = 660;
 
     // The card and the badges of the start-up screen's binary setup picture.

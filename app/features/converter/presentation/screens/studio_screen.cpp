@@ -40,6 +40,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QToolButton>
+#include <QToolTip>
+#include <QPainter>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -70,6 +72,9 @@ QString studioText(const QString& key, const TrNamedArgs& named = {})
 
 // The sidebar's width where every tool name fits it.
 constexpr int kSidebarWidth = 240;
+// From this width the sidebar stands beside the workspace; narrower, it is a band this high above it.
+constexpr int kStudioSideBySideWidth = 860;
+constexpr int kStudioBandHeight = 236;
 
 QLabel* studioPlainLabel(const QString& text, QWidget* parent)
 {
@@ -84,6 +89,108 @@ QFrame* studioDivider(bool vertical, QWidget* parent)
     line->setStyleSheet(QStringLiteral("background: palette(mid);"));
     return line;
 }
+
+// A tool of the sidebar: its icon, on a tile of the tool's colour in most brands, and its name,
+// bold when it is the active one; its description shows once the pointer rests on it.
+class StudioToolRow : public QPushButton {
+public:
+    static constexpr int kTooltipRestMs = 450;
+
+    StudioToolRow(StudioToolId tool, QWidget* parent) : QPushButton(parent), m_tool(studioTool(tool))
+    {
+        setCheckable(true);
+        setFlat(true);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setObjectName(QStringLiteral("studio-tool-row"));
+        setText(l10n(QStringLiteral("converter.") + m_tool.nameKey()));
+        setToolTip(l10n(QStringLiteral("converter.") + m_tool.descKey()));
+        m_rest.setSingleShot(true);
+        m_rest.setInterval(kTooltipRestMs);
+        connect(&m_rest, &QTimer::timeout, this, [this] {
+            if (underMouse())
+                QToolTip::showText(QCursor::pos(), toolTip(), this);
+        });
+    }
+    QSize sizeHint() const override
+    {
+        QFont face = font();
+        face.setBold(true);
+        return {kPad + kTile + kGap + QFontMetrics(face).horizontalAdvance(text()) + kPad, 40};
+    }
+    QSize minimumSizeHint() const override { return {kPad + kTile + kGap + kPad, 40}; }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        switch (event->type()) {
+        // The description waits for its own rest time, not the style's.
+        case QEvent::ToolTip:
+            return true;
+        case QEvent::Enter:
+            m_rest.start();
+            update();
+            break;
+        case QEvent::Leave:
+            m_rest.stop();
+            QToolTip::hideText();
+            update();
+            break;
+        default:
+            break;
+        }
+        return QPushButton::event(event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppSemanticColors roles = AppColors::roles();
+        const bool tiles = currentBrandLook().screens.studioToolTiles;
+        const QRgb tone = tiles ? (0xFF000000u | m_tool.accent) : AppColors::brand();
+        const bool selected = isChecked();
+        const QRectF face = QRectF(rect()).adjusted(0, 1, 0, -1);
+        if (selected) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(AppColors::qcolor(AppColors::withOpacity(tone, 0.12)));
+            painter.drawRoundedRect(face, 8, 8);
+            if (!tiles) {
+                // The bar along the row's leading edge.
+                const qreal x = layoutDirection() == Qt::RightToLeft ? face.right() - 3 : face.left();
+                painter.setBrush(AppColors::qcolor(tone));
+                painter.drawRoundedRect(QRectF(x, face.top() + 6, 3, face.height() - 12), 1.5, 1.5);
+            }
+        } else if (underMouse()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(AppColors::qcolor(AppColors::withOpacity(roles.textPrimary, 0.05)));
+            painter.drawRoundedRect(face, 8, 8);
+        }
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const QRect tile(rtl ? width() - kPad - kTile : kPad, (height() - kTile) / 2, kTile, kTile);
+        if (tiles) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(AppColors::qcolor(AppColors::withOpacity(tone, selected ? 0.26 : 0.14)));
+            painter.drawRoundedRect(tile, 7, 7);
+        }
+        const QRgb mark = tiles ? tone : (selected ? tone : roles.textSecondary);
+        AppIcon::paint(painter, QRectF(tile).adjusted(5, 5, -5, -5), m_tool.icon, AppColors::qcolor(mark));
+        QFont face2 = font();
+        face2.setBold(selected);
+        painter.setFont(face2);
+        painter.setPen(AppColors::qcolor(selected ? roles.textPrimary : AppColors::withOpacity(roles.textPrimary, 0.86)));
+        const int textStart = kPad + kTile + kGap;
+        const QRect textBox = rtl ? QRect(kPad, 0, width() - textStart - kPad, height()) : QRect(textStart, 0, width() - textStart - kPad, height());
+        const QString shown = QFontMetrics(face2).elidedText(text(), Qt::ElideRight, textBox.width());
+        painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine, shown);
+    }
+
+private:
+    static constexpr int kPad = 8;
+    static constexpr int kTile = 28;
+    static constexpr int kGap = 10;
+    StudioTool m_tool;
+    QTimer m_rest;
+};
 
 // The downloads picker: a searchable list, one choice or several.
 class StudioHomePickerDialog : public QDialog {
@@ -191,11 +298,15 @@ StudioScreen::StudioScreen(Options options, QWidget* parent) : QWidget(parent), 
     deps.host = this;
     m_workspace = std::make_unique<StudioWorkspace>(std::move(deps));
 
-    auto* row = new QHBoxLayout(this);
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_frame = row;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(buildSidebar());
-    row->addWidget(studioDivider(true, this));
+    m_sidebar = buildSidebar();
+    m_sidebarWidth = m_sidebar->minimumWidth();
+    row->addWidget(m_sidebar);
+    m_sidebarDivider = studioDivider(true, this);
+    row->addWidget(m_sidebarDivider);
     auto* workspace = new QWidget(this);
     auto* column = new QVBoxLayout(workspace);
     column->setContentsMargins(0, 0, 0, 0);
@@ -280,11 +391,8 @@ QWidget* StudioScreen::buildSidebar()
         column->addWidget(heading);
         for (StudioToolId tool : category.tools) {
             const QString nameKey = QStringLiteral("converter.") + studioTool(tool).nameKey();
-            auto* button = new QPushButton(l10n(nameKey), content);
+            auto* button = new StudioToolRow(tool, content);
             button->setProperty("studioNameKey", nameKey);
-            button->setCheckable(true);
-            button->setFlat(true);
-            button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 10px;"));
             button->setProperty("studioTool", studioToolName(tool));
             group->addButton(button);
             m_toolButtons << button;
@@ -775,12 +883,46 @@ void StudioScreen::rebuildToolStep()
         return;
     }
     if (!s.filePath) {
-        column->addWidget(studioPlainLabel(studioText(QStringLiteral("awaitUpload.title")), m_toolStepContent));
-        column->addWidget(studioPlainLabel(studioText(QStringLiteral("awaitUpload.subtitle")), m_toolStepContent));
+        // Nothing to set yet: a faint box with the tuning mark, its title and why it waits.
+        const AppSemanticColors roles = AppColors::roles();
+        auto* await = new QFrame(m_toolStepContent);
+        await->setObjectName(QStringLiteral("studio-await-upload"));
+        await->setStyleSheet(QStringLiteral("#studio-await-upload { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                                 .arg(AppColors::css(AppColors::withOpacity(roles.textPrimary, 0.03)), AppColors::css(roles.border)));
+        auto* inner = new QVBoxLayout(await);
+        inner->setContentsMargins(20, 24, 20, 24);
+        inner->setSpacing(6);
+        auto* mark = new QLabel(await);
+        mark->setPixmap(studioZonePixmap(QStringLiteral("tune"), roles.textSecondary, 28));
+        mark->setAlignment(Qt::AlignCenter);
+        inner->addWidget(mark);
+        auto* title = studioPlainLabel(studioText(QStringLiteral("awaitUpload.title")), await);
+        title->setAlignment(Qt::AlignCenter);
+        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        inner->addWidget(title);
+        auto* subtitle = studioPlainLabel(studioText(QStringLiteral("awaitUpload.subtitle")), await);
+        subtitle->setAlignment(Qt::AlignCenter);
+        subtitle->setWordWrap(true);
+        subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.textSecondary)));
+        inner->addWidget(subtitle);
+        column->addWidget(await);
         return;
     }
     if (s.reading) {
-        column->addWidget(studioPlainLabel(studioText(QStringLiteral("readingFile")), m_toolStepContent));
+        // A panel card with a small spinner in the accent beside the text, centred on one line.
+        auto* reading = new QFrame(m_toolStepContent);
+        reading->setObjectName(QStringLiteral("studio-reading-file"));
+        auto* card = studioPanelCard(reading);
+        auto* line = new QHBoxLayout();
+        line->setSpacing(10);
+        line->addStretch(1);
+        auto* spinner = new TurningRing(2, 2, reading);
+        spinner->setFixedSize(18, 18);
+        line->addWidget(spinner);
+        line->addWidget(studioPlainLabel(studioText(QStringLiteral("readingFile")), reading));
+        line->addStretch(1);
+        card->addLayout(line);
+        column->addWidget(reading);
         return;
     }
     const StudioToolId tool = s.tool();
@@ -1073,6 +1215,35 @@ void StudioScreen::scrollToEnd()
     animation->setEasingCurve(QEasingCurve::OutCubic);
     animation->setEndValue(bar->maximum());
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void StudioScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeSidebar();
+}
+
+void StudioScreen::placeSidebar()
+{
+    // Narrower than the sidebar and a workspace fit side by side, the tools stand in a band above.
+    const bool beside = width() >= kStudioSideBySideWidth;
+    const QBoxLayout::Direction direction = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_frame->direction() == direction && m_sidebar->minimumWidth() == (beside ? m_sidebarWidth : 0))
+        return;
+    m_frame->setDirection(direction);
+    if (beside) {
+        m_sidebar->setMinimumHeight(0);
+        m_sidebar->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_sidebar->setFixedWidth(m_sidebarWidth);
+        m_sidebarDivider->setFixedSize(1, QWIDGETSIZE_MAX);
+        m_sidebarDivider->setMinimumHeight(0);
+    } else {
+        m_sidebar->setMinimumWidth(0);
+        m_sidebar->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_sidebar->setFixedHeight(kStudioBandHeight);
+        m_sidebarDivider->setFixedSize(QWIDGETSIZE_MAX, 1);
+        m_sidebarDivider->setMinimumWidth(0);
+    }
 }
 
 void StudioScreen::dragEnterEvent(QDragEnterEvent* event)

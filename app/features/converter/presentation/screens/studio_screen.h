@@ -94,6 +94,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* buildSidebar();
@@ -102,6 +103,7 @@ private:
     void rebuildToolStep();
     void showPresetBar();
     void showFileZone();
+    void placeSidebar();
     void showBatchList();
     StudioToolPanel* makeToolPanel(StudioToolId tool, QWidget* parent);
     void refreshJobs();
@@ -111,6 +113,10 @@ private:
     Options m_options;
     std::unique_ptr<StudioWorkspace> m_workspace;
     QList<QPushButton*> m_toolButtons;
+    QBoxLayout* m_frame = nullptr;
+    QWidget* m_sidebar = nullptr;
+    QWidget* m_sidebarDivider = nullptr;
+    int m_sidebarWidth = 0;
     QPushButton* m_processTab = nullptr;
     QPushButton* m_libraryTab = nullptr;
     QStackedWidget* m_modes = nullptr;
