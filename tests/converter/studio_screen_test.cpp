@@ -610,6 +610,36 @@ TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
     }
 }
 
+// The mode tabs: the library's counts its jobs from the first one on and shows no number before;
+// the chosen tab is the one of the mode shown.
+TEST_F(StudioScreenTest, TheLibraryTabCountsTheJobsAndShowsNoNumberWithoutOne)
+{
+    const auto tabs = [&] {
+        QStringList names;
+        for (QPushButton* tab : screen->findChildren<QPushButton*>(QStringLiteral("studio-mode-tab")))
+            names << tab->accessibleName() + (tab->isChecked() ? QStringLiteral("*") : QString());
+        return names;
+    };
+    const QString process = l10n(QStringLiteral("converter.studio.mode.process"));
+    const QString library = l10n(QStringLiteral("converter.studio.mode.library"));
+    EXPECT_EQ(tabs(), (QStringList{process + QStringLiteral("*"), library}));
+    const QString input = env.path(QStringLiteral("counted.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(1), input));
+    ConversionConfig config;
+    config.outputFormat = OutputFormat::mp3;
+    for (int i = 0; i < 12; ++i)
+        awaitTask(queue->addToQueue(config, input));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().value(1) == library + QStringLiteral(" 12"); }, 10000)) << tabs().join('|').toStdString();
+    screen->findChildren<QPushButton*>(QStringLiteral("studio-mode-tab")).value(1)->click();
+    EXPECT_EQ(tabs(), (QStringList{process, library + QStringLiteral(" 12*")}));
+    // The jobs the test no longer needs end here rather than run on.
+    QStringList ids;
+    for (const ConversionJob& job : queue->jobs())
+        ids << job.id;
+    for (const QString& id : std::as_const(ids))
+        awaitTask(queue->cancelJob(id));
+}
+
 // Below 860 wide the tools stand in a band 236 high above the workspace; from 860 on, in a column
 // beside it, in either reading direction.
 TEST_F(StudioScreenTest, ANarrowStudioPutsItsToolsInABandAboveTheWorkspace)

@@ -296,11 +296,11 @@ TEST_F(ConverterProgram, TheRailOpensTheStudioAndADownloadPickedThereBecomesAnMp
     const QString done = QStringLiteral("Sample clip_stereo.mp3, ") + l10n.tr(QStringLiteral("converter.status.completed"));
     EXPECT_EQ(drive(brand, {QStringLiteral("wait"), done, QStringLiteral("120")}), 0) << shownTexts(brand).toStdString();
     EXPECT_TRUE(shownTexts(brand).contains(QStringLiteral(" → "))) << shownTexts(brand).toStdString();
-    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.mode.library")) + QStringLiteral(" (1)")}), 0);
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.mode.library")) + QStringLiteral(" 1")}), 0);
     QTest::qWait(500);
     lightAndDark(brand, QStringLiteral("studio-library"));
     // The library grouped by the tool that made each result, chosen in its grouping list.
-    const QString library = l10n.tr(QStringLiteral("converter.studio.mode.library")) + QStringLiteral(" (1)");
+    const QString library = l10n.tr(QStringLiteral("converter.studio.mode.library")) + QStringLiteral(" 1");
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), library, QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), library}), 0);
     const QString grouped = l10n.tr(QStringLiteral("converter.library.groupBy"));

@@ -157,6 +157,7 @@ const BrandLook pelkinLook{
         .supportTileRadius = 7,
         .studioShowsGuide = false,
         .studioToolTiles = false,
+        .studioModeTabsUnderlined = true,
         .studioPanelRadius = 8,
         .studioColumnMaxWidth = 980,
         .newTabHero = false,

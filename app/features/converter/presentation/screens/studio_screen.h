@@ -31,6 +31,7 @@ class QVBoxLayout;
 namespace tarvo {
 
 class ElidedLabel;
+class StudioModeTab;
 class PlayerScreens;
 class StudioToolPanel;
 class StudioLibraryView;
@@ -117,8 +118,8 @@ private:
     QWidget* m_sidebar = nullptr;
     QWidget* m_sidebarDivider = nullptr;
     int m_sidebarWidth = 0;
-    QPushButton* m_processTab = nullptr;
-    QPushButton* m_libraryTab = nullptr;
+    StudioModeTab* m_processTab = nullptr;
+    StudioModeTab* m_libraryTab = nullptr;
     QStackedWidget* m_modes = nullptr;
     QScrollArea* m_scroll = nullptr;
     StudioPanelKit::ToolHeader* m_toolHeader = nullptr;
