@@ -50,8 +50,9 @@ inline ConversionDatasource::ToolPath toolAt(const QString& ffmpeg)
     return [ffmpeg](BinaryType) -> QCoro::Task<std::optional<QString>> { co_return ffmpeg; };
 }
 
-// Runs the posted layout requests and the events they bring until a pass moves nothing under
-// `root`: a panel just shown then has its place and size, and a grab draws what a user sees.
+// Runs the posted layout requests, the events they bring and the deferred deletions until a pass
+// moves nothing under `root`: a panel just shown then has its place and size, the one it replaced
+// is gone, and a grab draws what a user sees.
 inline void settleLayouts(QWidget* root)
 {
     const auto geometries = [root] {
@@ -65,6 +66,9 @@ inline void settleLayouts(QWidget* root)
     for (int pass = 0; pass < 100; ++pass) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
+        // Widgets a rebuild let go of leave only with their deferred deletions, which a pass of
+        // the events outside the loop does not run.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const QList<QRect> after = geometries();
         if (after == before)
             return;

@@ -972,6 +972,14 @@ TEST_F(StudioScreenTest, EveryToolShowsItsPanelOnAClipAndTheStudioGoesOnAfterEac
     ASSERT_TRUE(dropAndRead(clip));
     for (StudioToolId tool : allStudioTools()) {
         screen->workspace().selectTool(tool);
+        // The tool's panel takes the step at once: the one it replaces is out of sight before its
+        // deferred deletion runs.
+        QCoreApplication::processEvents();
+        QStringList panels;
+        for (QWidget* w : screen->findChildren<QWidget*>())
+            if (w->objectName().startsWith(QLatin1String("studio-")) && w->objectName().endsWith(QLatin1String("-panel")) && w->isVisibleTo(screen.get()))
+                panels << w->objectName();
+        EXPECT_LE(panels.size(), 1) << studioToolName(tool).toStdString() << ": " << panels.join(' ').toStdString();
         settleLayouts(screen.get());
         // The step holds one view, and a panel's own change shows it anew without a rebuild.
         screen->workspace().updateSettings([](StudioSettings& s, const StudioSource&) { s.loopCount = s.loopCount == 2 ? 3 : 2; });

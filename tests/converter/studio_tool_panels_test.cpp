@@ -333,6 +333,17 @@ TEST_F(ToolPanelsTest, TheSoundPanelsSayTheirEngineLoudnessGainAndSilencesAndRes
         EXPECT_EQ(chip->selected(), chip->property("lufs").toInt() == -23) << chip->text().toStdString();
     }
     EXPECT_EQ(chips, (QStringList{"-14 LUFS", "-16 LUFS", "-23 LUFS"}));
+    {
+        // Read right to left, a target keeps its minus before the number, as one left-to-right run.
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        StudioVolumePanel mirrored({});
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        QStringList runs;
+        for (auto* chip : mirrored.findChildren<StudioPanelKit::FormatChip*>(QStringLiteral("volume-target")))
+            runs << chip->text();
+        EXPECT_EQ(runs, (QStringList{QString::fromUtf8("\u2066-14 LUFS\u2069"), QString::fromUtf8("\u2066-16 LUFS\u2069"),
+                                     QString::fromUtf8("\u2066-23 LUFS\u2069")}));
+    }
     volume.findChildren<StudioPanelKit::FormatChip*>(QStringLiteral("volume-target")).first()->click();
     EXPECT_EQ(targets, QList<int>{-14});
     EXPECT_FALSE(volume.gainSlider()->isVisible());

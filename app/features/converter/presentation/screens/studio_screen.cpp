@@ -968,8 +968,11 @@ void StudioScreen::rebuildToolStep()
     m_toolStepKey = key;
     m_toolPanel = nullptr;
     m_preview = nullptr;
-    if (m_toolStepContent)
+    // The old step leaves the layout at once; it may be the sender of the change that rebuilds it.
+    if (m_toolStepContent) {
+        m_toolStepContent->hide();
         m_toolStepContent->deleteLater();
+    }
     m_toolStepContent = new QWidget(this);
     auto* column = new QVBoxLayout(m_toolStepContent);
     column->setContentsMargins(0, 0, 0, 0);
