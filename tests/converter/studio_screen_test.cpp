@@ -608,6 +608,27 @@ TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
         QPointer<QDialog> gone = dialog;
         ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }));
     }
+    // The dialog of a real log in light, dark and Arabic.
+    const ApplicationLookRestorer applicationLook;
+    for (const auto& [look, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true}, std::tuple{"arabic", "ar", false}}) {
+        SCOPED_TRACE(look);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        openStudio();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleTiles(screen.get()).size() == 3; }));
+        for (QPushButton* b : visibleTiles(screen.get()).at(0)->findChildren<QPushButton*>())
+            if (b->text() == l10n(QStringLiteral("converter.studio.job.log")))
+                b->click();
+        QDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = screen->findChild<QDialog*>(QStringLiteral("studio-log-dialog"))) && dialog->isVisible(); }));
+        settleLayouts(dialog);
+        dialog->grab().save(buildDir() + QStringLiteral("/screenshots/studio/log-lines-%1.png").arg(QLatin1String(look)));
+        dialog->findChild<QToolButton*>(QStringLiteral("studio-log-cross"))->click();
+        QPointer<QDialog> gone = dialog;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }));
+    }
+    screen.reset();
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }
 
 // The mode tabs: the library's counts its jobs from the first one on and shows no number before;
