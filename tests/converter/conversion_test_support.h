@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QUuid>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,32 @@ inline RunOutcome runToEnd(const std::shared_ptr<ConversionRun>& run, int limitM
 inline ConversionDatasource::ToolPath toolAt(const QString& ffmpeg)
 {
     return [ffmpeg](BinaryType) -> QCoro::Task<std::optional<QString>> { co_return ffmpeg; };
+}
+
+// Runs the posted layout requests, the events they bring and the deferred deletions until a pass
+// moves nothing under `root`: a panel just shown then has its place and size, the one it replaced
+// is gone, and a grab draws what a user sees.
+inline void settleLayouts(QWidget* root)
+{
+    const auto geometries = [root] {
+        QList<QRect> shown;
+        for (const QWidget* w : root->findChildren<QWidget*>())
+            shown << (w->isVisibleTo(root) ? QRect(w->mapTo(root, QPoint(0, 0)), w->size()) : QRect());
+        return shown;
+    };
+    // Bounded, so that something that moves on its own ends the wait instead of hanging it.
+    QList<QRect> before = geometries();
+    for (int pass = 0; pass < 100; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        // Widgets a rebuild let go of leave only with their deferred deletions, which a pass of
+        // the events outside the loop does not run.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<QRect> after = geometries();
+        if (after == before)
+            return;
+        before = after;
+    }
 }
 
 inline QString newJobId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }

@@ -7,6 +7,7 @@
 #include "features/converter/presentation/screens/studio_screen.h"
 
 #include "conversion_test_support.h"
+#include "studio_app_look.h"
 #include "core/config/brand_config.h"
 #include "core/database/app_database.h"
 #include "core/l10n/localization.h"
@@ -121,11 +122,13 @@ protected:
     }
     void save(const QString& folder, const QString& name)
     {
-        QTest::qWait(20);
+        settleLayouts(screen.get());
         const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".png");
         EXPECT_TRUE(screen->grab().save(file)) << file.toStdString();
     }
 
+    // Put back after everything else: the screen goes before the look it was drawn in.
+    ApplicationLookRestorer applicationLook;
     std::shared_ptr<db::AppDatabase> database = std::make_shared<db::AppDatabase>();
     std::shared_ptr<ProcessWorkAdmissionGate> gate = std::make_shared<ProcessWorkAdmissionGate>();
     std::shared_ptr<ConversionQueueNotifier> queue;
@@ -165,7 +168,7 @@ TEST_F(StudioBrandLooks, EveryToolsPanelInTheBrandsColoursAndFolderInLightDarkAn
 
             for (const StudioToolId tool : allStudioTools()) {
                 screen->workspace().selectTool(tool);
-                QTest::qWait(30);
+                settleLayouts(screen.get());
                 const QString name = QStringLiteral("panel-") + studioToolName(tool) + QLatin1Char('-') + QLatin1String(look.name);
                 save(folder, name);
                 ASSERT_NE(header->guideLabel(), nullptr) << name.toStdString();
@@ -190,7 +193,7 @@ TEST_F(StudioBrandLooks, EveryToolsPanelInTheBrandsColoursAndFolderInLightDarkAn
 
             // The process button takes the brand's colour.
             screen->workspace().selectTool(StudioToolId::compress);
-            QTest::qWait(30);
+            settleLayouts(screen.get());
             StudioPanelKit::ProcessButton* process = nullptr;
             for (auto* button : screen->findChildren<StudioPanelKit::ProcessButton*>())
                 if (button->isVisibleTo(screen.get()) && button->reacts())

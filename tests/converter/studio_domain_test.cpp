@@ -96,5 +96,34 @@ TEST(StudioFormatting, BytesAndClocks)
         EXPECT_EQ(studioClock(ms), QString::fromLatin1(text)) << ms;
 }
 
+// The chosen file's line under its name, as sizes and facts come in.
+TEST(StudioFormatting, TheFileDetailLineLeavesOutWhatIsNotKnown)
+{
+    const auto probed = [](std::optional<int> height, std::optional<qint64> ms) {
+        MediaInfo info;
+        info.height = height;
+        if (ms)
+            info.duration = std::chrono::milliseconds(*ms);
+        return std::optional<MediaInfo>(info);
+    };
+    struct Case {
+        const char* path;
+        qint64 bytes;
+        std::optional<MediaInfo> info;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"/v/clip.mp4", 0, std::nullopt, "MP4"},
+        {"/v/clip.mp4", 1024, std::nullopt, "MP4  \u2022  1 KB"},
+        {"/v/clip.mkv", 1048576, probed(1440, 65000), "MKV  \u2022  1.0 MB  \u2022  2K  \u2022  01:05"},
+        {"/v/clip.webm", 1073741824, probed(2160, std::nullopt), "WEBM  \u2022  1.00 GB  \u2022  4K"},
+        {"/v/clip.mov", 10, probed(4320, 1000), "MOV  \u2022  10 B  \u2022  8K  \u2022  00:01"},
+        {"/v/clip.mp4", 10, probed(1080, 1000), "MP4  \u2022  10 B  \u2022  1080p  \u2022  00:01"},
+        {"/a/song.flac", 2048, probed(std::nullopt, 3723000), "FLAC  \u2022  2 KB  \u2022  01:02:03"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(studioFileDetailLine(QString::fromLatin1(c.path), c.bytes, c.info), QString::fromUtf8(c.line)) << c.path << " " << c.bytes;
+}
+
 } // namespace
 } // namespace tarvo

@@ -3,6 +3,10 @@
 #include "features/converter/presentation/screens/studio_library_view.h"
 
 #include "conversion_test_support.h"
+#include "studio_app_look.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "support/test_paths.h"
 #include "core/database/app_database.h"
 #include "core/l10n/localization.h"
 #include "core/services/process_work_admission_gate.h"
@@ -16,6 +20,8 @@
 #include "support/test_media.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QMenu>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -193,6 +199,46 @@ TEST_F(StudioLibraryTest, RowActionsAndMetaLinesByStatus)
     EXPECT_EQ(studioLibraryMetaLine(probing), surface("statusPreparing"));
 }
 
+// The more menu of a finished job: deleting its file reads in the danger colour, its text as well
+// as its icon, and a click on it runs the deletion once and closes the menu.
+TEST_F(StudioLibraryTest, TheMoreMenusDeleteEntryReadsInTheDangerColourAndRunsOnce)
+{
+    const test::ApplicationLookRestorer applicationLook;
+    const ConversionJob job = libraryJob(QStringLiteral("1"), QStringLiteral("clip.mp4"), ConversionStatus::completed, QDateTime::currentDateTime());
+    const QString folder = test::buildDir() + QStringLiteral("/screenshots/studio");
+    QDir().mkpath(folder);
+    for (const auto& [name, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true}, std::tuple{"arabic", "ar", false}}) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        QMenu menu;
+        QList<StudioLibraryAction> ran;
+        StudioLibraryView::fillMoreMenu(menu, job, [&ran](StudioLibraryAction a) { ran << a; });
+        ASSERT_EQ(menu.actions().size(), 3) << name;
+        auto* entry = menu.findChild<QLabel*>(QStringLiteral("studio-danger-entry-text"));
+        ASSERT_TRUE(entry) << name;
+        EXPECT_EQ(entry->text(), l10n(QStringLiteral("studioLibrarySurface.deleteFile"))) << name;
+        menu.popup(QPoint(40, 40));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu)) << name;
+        test::settleLayouts(&menu);
+        menu.grab().save(folder + QStringLiteral("/library-more-menu-") + QLatin1String(name) + QStringLiteral(".png"));
+        // The text's ink is the danger colour.
+        const QImage drawn = entry->grab().toImage();
+        const QColor danger = AppColors::qcolor(AppColors::roles().danger);
+        int closest = 255 * 3;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                closest = std::min(closest, std::abs(c.red() - danger.red()) + std::abs(c.green() - danger.green()) + std::abs(c.blue() - danger.blue()));
+            }
+        EXPECT_LT(closest, 24) << name;
+        QWidget* row = entry->parentWidget();
+        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->rect().center());
+        EXPECT_EQ(ran, QList<StudioLibraryAction>{StudioLibraryAction::deleteFile}) << name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !menu.isVisible(); }, 5000)) << name;
+    }
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+}
+
 // A finished job's sizes and an animated part's range read from the right in Arabic: the first
 // value at the reading start, the arrow pointing on to the second, each value one run.
 TEST_F(StudioLibraryTest, AnArrowFromOneValueToTheNextPointsTheReadingWayInArabic)
@@ -288,7 +334,7 @@ protected:
                     return false;
             return true;
         }, 120000));
-        QTest::qWait(20);
+        settleLayouts(view.get());
     }
 
     std::shared_ptr<db::AppDatabase> database = std::make_shared<db::AppDatabase>();

@@ -8,6 +8,7 @@
 #include "core/widgets/turning_ring.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 
@@ -214,6 +215,26 @@ TEST_F(StudioPanelKitTest, TheProcessButtonsArrowAndLabelStandTogetherInTheMiddl
         const int left = std::min(icon.left(), label.left());
         const int right = std::max(icon.right(), label.right());
         EXPECT_NEAR((left + right) / 2.0, button.width() / 2.0, 2.0) << (rtl ? "rtl" : "ltr");
+        // The play arrow points the reading way: its tall base stands at the side it comes from.
+        const QImage drawn = button.grab(icon).toImage();
+        const auto inkHeight = [&drawn](int x) {
+            int count = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                count += qGray(drawn.pixel(x, y)) > 200 ? 1 : 0;
+            return count;
+        };
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < drawn.width(); ++x)
+            if (inkHeight(x) > 0) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        ASSERT_LT(first, last) << (rtl ? "rtl" : "ltr");
+        if (rtl)
+            EXPECT_GT(inkHeight(last - 1), inkHeight(first + 1)) << "the arrow points to the left";
+        else
+            EXPECT_GT(inkHeight(first + 1), inkHeight(last - 1)) << "the arrow points to the right";
         // Busy, the spinner takes the icon's place.
         button.setValues(true, button.text(), true);
         const QRect busyIcon = button.iconRect();

@@ -3,6 +3,11 @@
 #include "features/converter/presentation/screens/studio_screen.h"
 
 #include "conversion_test_support.h"
+#include "studio_app_look.h"
+#include "core/l10n/l10n.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
+#include "features/converter/domain/services/studio_formatting.h"
 #include "core/database/app_database.h"
 #include "core/l10n/localization.h"
 #include "support/studio_playback.h"
@@ -29,7 +34,9 @@
 #include "support/test_media.h"
 #include "support/test_paths.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -41,6 +48,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTableView>
 #include <QPointer>
 #include <QPushButton>
@@ -177,9 +185,8 @@ TEST_F(StudioScreenTest, ADropOfTextAndVideoSelectsTheVideoAndAConvertRunsToATil
     ASSERT_TRUE(start);
     start->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !queue->jobs().isEmpty() && queue->jobs().first().status == ConversionStatus::completed; }, 120000));
-    QTest::qWait(50);
     const QString completed = l10n(QStringLiteral("converter.status.completed"));
-    EXPECT_TRUE(labels().contains(completed)) << labels().join('|').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return labels().contains(completed); }, 5000)) << labels().join('|').toStdString();
     EXPECT_TRUE(labels().join('|').contains(QStringLiteral(" → "))) << labels().join('|').toStdString();
 
     // Opening: a playable result goes to the player; a deleted one says so.
@@ -251,7 +258,7 @@ TEST_F(StudioScreenTest, TheRecentResultsShowFourAndCountAll)
     config.outputFormat = OutputFormat::mp3;
     for (int i = 0; i < 6; ++i)
         awaitTask(queue->addToQueue(config, input));
-    QTest::qWait(50);
+    settleLayouts(screen.get());
     int tiles = 0;
     for (QWidget* w : screen->findChildren<QWidget*>(QStringLiteral("studio-job-tile")))
         tiles += w->isVisibleTo(screen.get()) && !w->parentWidget()->isHidden() ? 1 : 0;
@@ -601,6 +608,237 @@ TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
         QPointer<QDialog> gone = dialog;
         ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }));
     }
+    // The dialog of a real log in light, dark and Arabic.
+    const ApplicationLookRestorer applicationLook;
+    for (const auto& [look, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true}, std::tuple{"arabic", "ar", false}}) {
+        SCOPED_TRACE(look);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        openStudio();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleTiles(screen.get()).size() == 3; }));
+        for (QPushButton* b : visibleTiles(screen.get()).at(0)->findChildren<QPushButton*>())
+            if (b->text() == l10n(QStringLiteral("converter.studio.job.log")))
+                b->click();
+        QDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = screen->findChild<QDialog*>(QStringLiteral("studio-log-dialog"))) && dialog->isVisible(); }));
+        settleLayouts(dialog);
+        dialog->grab().save(buildDir() + QStringLiteral("/screenshots/studio/log-lines-%1.png").arg(QLatin1String(look)));
+        dialog->findChild<QToolButton*>(QStringLiteral("studio-log-cross"))->click();
+        QPointer<QDialog> gone = dialog;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }));
+    }
+    screen.reset();
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+}
+
+// The mode tabs: the library's counts its jobs from the first one on and shows no number before;
+// the chosen tab is the one of the mode shown.
+TEST_F(StudioScreenTest, TheLibraryTabCountsTheJobsAndShowsNoNumberWithoutOne)
+{
+    const auto tabs = [&] {
+        QStringList names;
+        for (QPushButton* tab : screen->findChildren<QPushButton*>(QStringLiteral("studio-mode-tab")))
+            names << tab->accessibleName() + (tab->isChecked() ? QStringLiteral("*") : QString());
+        return names;
+    };
+    const QString process = l10n(QStringLiteral("converter.studio.mode.process"));
+    const QString library = l10n(QStringLiteral("converter.studio.mode.library"));
+    EXPECT_EQ(tabs(), (QStringList{process + QStringLiteral("*"), library}));
+    const QString input = env.path(QStringLiteral("counted.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(1), input));
+    ConversionConfig config;
+    config.outputFormat = OutputFormat::mp3;
+    for (int i = 0; i < 12; ++i)
+        awaitTask(queue->addToQueue(config, input));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().value(1) == library + QStringLiteral(" 12"); }, 10000)) << tabs().join('|').toStdString();
+    screen->findChildren<QPushButton*>(QStringLiteral("studio-mode-tab")).value(1)->click();
+    EXPECT_EQ(tabs(), (QStringList{process, library + QStringLiteral(" 12*")}));
+    // The jobs the test no longer needs end here rather than run on.
+    QStringList ids;
+    for (const ConversionJob& job : queue->jobs())
+        ids << job.id;
+    for (const QString& id : std::as_const(ids))
+        awaitTask(queue->cancelJob(id));
+}
+
+// Below 860 wide the tools stand in a band 236 high above the workspace; from 860 on, in a column
+// beside it, in either reading direction.
+TEST_F(StudioScreenTest, ANarrowStudioPutsItsToolsInABandAboveTheWorkspace)
+{
+    const ApplicationLookRestorer applicationLook;
+    QWidget* sidebar = screen->findChild<QWidget*>(QStringLiteral("studio-sidebar"));
+    ASSERT_TRUE(sidebar);
+    const QString folder = buildDir() + QStringLiteral("/screenshots/studio");
+    QDir().mkpath(folder);
+    for (const auto& [look, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true}, std::tuple{"arabic", "ar", false}}) {
+        SCOPED_TRACE(look);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        openStudio();
+        sidebar = screen->findChild<QWidget*>(QStringLiteral("studio-sidebar"));
+        const bool rtl = QLatin1String(language) == QLatin1String("ar");
+        screen->resize(800, 700);
+        settleLayouts(screen.get());
+        EXPECT_EQ(sidebar->geometry(), QRect(0, 0, 800, 236));
+        auto* header = screen->findChild<QWidget*>(QStringLiteral("studio-tool-header"));
+        ASSERT_TRUE(header);
+        EXPECT_GT(header->mapTo(screen.get(), QPoint(0, 0)).y(), 236);
+        screen->grab().save(folder + QStringLiteral("/narrow-") + QLatin1String(look) + QStringLiteral(".png"));
+        screen->resize(860, 700);
+        settleLayouts(screen.get());
+        EXPECT_EQ(sidebar->y(), 0);
+        EXPECT_EQ(sidebar->height(), 700);
+        EXPECT_EQ(rtl ? sidebar->geometry().right() : sidebar->x(), rtl ? 859 : 0);
+        EXPECT_LT(sidebar->width(), 400);
+    }
+    screen.reset();
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+}
+
+// A tool's row shows its icon on a tile of the tool's colour, and its description once the pointer
+// has rested on it; a move away hides it.
+TEST_F(StudioScreenTest, AToolRowShowsItsIconOnItsColourAndItsDescriptionWhenThePointerRests)
+{
+    QPushButton* row = nullptr;
+    for (QPushButton* b : screen->findChildren<QPushButton*>(QStringLiteral("studio-tool-row")))
+        if (b->property("studioTool").toString() == studioToolName(StudioToolId::denoise))
+            row = b;
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->text(), l10n(QStringLiteral("converter.") + studioTool(StudioToolId::denoise).nameKey()));
+    const QString description = l10n(QStringLiteral("converter.") + studioTool(StudioToolId::denoise).descKey());
+    // The tile stands at the row's start, tinted with the tool's colour.
+    const QImage drawn = row->grab().toImage();
+    const QColor accent = QColor::fromRgb(0xFF000000u | studioTool(StudioToolId::denoise).accent);
+    bool tinted = false;
+    for (int x = 8; x < 36 && !tinted; ++x) {
+        const QColor c = drawn.pixelColor(x, drawn.height() / 2);
+        tinted = std::abs(c.hue() - accent.hue()) < 12 && c.saturation() > 20;
+    }
+    EXPECT_TRUE(tinted);
+    // The name begins beside the tile in either direction: read right to left, the row's far
+    // (left) part holds no ink.
+    const auto inkIn = [](const QImage& image, int from, int to) {
+        const QRgb background = image.pixel(from, 1);
+        for (int x = from; x < to; ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixel(x, y) != background)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inkIn(drawn, 40, 80));
+    row->setLayoutDirection(Qt::RightToLeft);
+    const QImage mirrored = row->grab().toImage();
+    EXPECT_FALSE(inkIn(mirrored, 2, mirrored.width() / 3));
+    EXPECT_TRUE(inkIn(mirrored, mirrored.width() - 80, mirrored.width() - 40));
+    row->setLayoutDirection(Qt::LeftToRight);
+    QTest::mouseMove(row, row->rect().center());
+    QEnterEvent enter(QPointF(row->rect().center()), row->mapToGlobal(QPointF(row->rect().center())), row->mapToGlobal(QPointF(row->rect().center())));
+    QCoreApplication::sendEvent(row, &enter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == description; }, 5000));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(row, &leave);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QToolTip::isVisible(); }, 5000));
+}
+
+// The file zone invites a drop and then names the file with its facts and its replace and remove
+// buttons; batch mode puts the numbered list in its place, each row with its own remove button.
+TEST_F(StudioScreenTest, TheFileZoneNamesItsFileAndTheBatchListNumbersItsFilesWithARemoveEach)
+{
+    const ApplicationLookRestorer applicationLook;
+    const auto shown = [&](const char* name) -> QWidget* {
+        for (QWidget* w : screen->findChildren<QWidget*>(QString::fromLatin1(name)))
+            if (w->isVisibleTo(screen.get()))
+                return w;
+        return nullptr;
+    };
+    const auto text = [&](const char* name) {
+        QWidget* w = shown(name);
+        if (auto* label = qobject_cast<QLabel*>(w))
+            return label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            return button->text();
+        return QString();
+    };
+    const QString clip = env.path(QStringLiteral("Zone clip.mp4"));
+    const QString second = env.path(QStringLiteral("Second clip.mp4"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(1, QSize(320, 180)), clip));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(1), second));
+    const QString folder = buildDir() + QStringLiteral("/screenshots/studio");
+    QDir().mkpath(folder);
+    for (const auto& [look, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true}, std::tuple{"arabic", "ar", false}}) {
+        SCOPED_TRACE(look);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        openStudio();
+        screen->workspace().selectTool(StudioToolId::compress);
+        settleLayouts(screen.get());
+        // Empty: the invitation, whose heading follows a drag over the studio.
+        EXPECT_EQ(text("studio-drop-heading"), l10n(QStringLiteral("converter.studio.fileZone.drop")));
+        EXPECT_TRUE(shown("studio-drop-hint"));
+        EXPECT_TRUE(shown("studio-pick-file") && shown("studio-pick-home"));
+        EXPECT_FALSE(shown("studio-replace-file"));
+        screen->workspace().setDragOver(true);
+        EXPECT_EQ(text("studio-drop-heading"), l10n(QStringLiteral("converter.studio.fileZone.dropActive")));
+        settleLayouts(screen.get());
+        screen->grab().save(folder + QStringLiteral("/file-zone-dragging-") + QLatin1String(look) + QStringLiteral(".png"));
+        screen->workspace().setDragOver(false);
+
+        // A file read: its name, its facts in one line, and the replace and remove buttons.
+        ASSERT_TRUE(dropAndRead(clip));
+        settleLayouts(screen.get());
+        EXPECT_FALSE(shown("studio-drop-heading"));
+        EXPECT_FALSE(shown("studio-file-reading"));
+        auto* details = dynamic_cast<ElidedLabel*>(shown("studio-file-details"));
+        ASSERT_TRUE(details);
+        const QString size = studioFormatBytes(QFileInfo(clip).size());
+        EXPECT_TRUE(details->fullText().contains(QStringLiteral("MP4  \u2022  ") + size + QStringLiteral("  \u2022  180p  \u2022  00:01")))
+            << details->fullText().toStdString();
+        EXPECT_EQ(text("studio-replace-file"), l10n(QStringLiteral("converter.studio.fileZone.replace")));
+        ASSERT_TRUE(shown("studio-remove-file"));
+        EXPECT_EQ(shown("studio-remove-file")->toolTip(), l10n(QStringLiteral("converter.studio.fileZone.clear")));
+        screen->grab().save(folder + QStringLiteral("/file-zone-chosen-") + QLatin1String(look) + QStringLiteral(".png"));
+
+        // Batch mode: the chosen file is row 1, and the list stands where the zone stood.
+        screen->workspace().setBatchMode(true);
+        awaitTask(screen->workspace().batchAddPaths({second}));
+        settleLayouts(screen.get());
+        EXPECT_FALSE(shown("studio-file-zone"));
+        ASSERT_TRUE(shown("studio-batch-list"));
+        QStringList numbers;
+        QStringList names;
+        for (QWidget* row : screen->findChildren<QWidget*>(QStringLiteral("studio-batch-row")))
+            if (row->isVisibleTo(screen.get())) {
+                numbers << row->findChild<QLabel*>(QStringLiteral("studio-batch-number"))->text();
+                names << dynamic_cast<ElidedLabel*>(row->findChild<QLabel*>(QStringLiteral("studio-batch-name")))->fullText();
+            }
+        EXPECT_EQ(numbers, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+        EXPECT_EQ(names, (QStringList{QStringLiteral("Zone clip.mp4"), QStringLiteral("Second clip.mp4")}));
+        EXPECT_EQ(text("studio-batch-add"), l10n(QStringLiteral("converter.studio.batch.addMore")));
+        EXPECT_EQ(text("studio-batch-count"), l10nPlural(QStringLiteral("converter.studio.batch.fileCount"), 2, {{QStringLiteral("count"), QStringLiteral("2")}}));
+        EXPECT_FALSE(shown("studio-batch-empty"));
+        screen->grab().save(folder + QStringLiteral("/batch-list-") + QLatin1String(look) + QStringLiteral(".png"));
+
+        // The first row's own button removes it; the second file becomes the chosen one.
+        auto* remove = qobject_cast<QToolButton*>(shown("studio-batch-remove"));
+        ASSERT_TRUE(remove);
+        EXPECT_EQ(remove->toolTip(), l10n(QStringLiteral("common.delete")));
+        remove->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workspace().state().batchFiles == QStringList{second}; }, 10000));
+        EXPECT_EQ(screen->workspace().state().filePath.value_or(QString()), second);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->workspace().state().reading; }, 30000));
+        auto* left = qobject_cast<QToolButton*>(shown("studio-batch-remove"));
+        ASSERT_TRUE(left);
+        left->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workspace().state().batchFiles.isEmpty(); }, 10000));
+        settleLayouts(screen.get());
+        EXPECT_FALSE(screen->workspace().state().filePath.has_value());
+        EXPECT_EQ(text("studio-batch-empty"), l10n(QStringLiteral("converter.studio.batch.empty")));
+        EXPECT_EQ(text("studio-batch-add"), l10n(QStringLiteral("converter.studio.batch.addFiles")));
+        EXPECT_FALSE(shown("studio-batch-count"));
+        screen->workspace().setBatchMode(false);
+    }
+    screen.reset();
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }
 
 // The downloads picker gives several files in the order they were ticked, and its search takes the
@@ -650,7 +888,7 @@ TEST_F(StudioScreenTest, ARotateRightAndTheSquareChipGiveASquareAndThreeReordere
     ASSERT_TRUE(dropAndRead(clip));
     screen->workspace().selectTool(StudioToolId::transform);
     // A new panel shows once the event loop has laid it out.
-    QTest::qWait(50);
+    settleLayouts(screen.get());
     auto button = [&](const QString& name, const QString& text = {}) -> QPushButton* {
         for (QPushButton* b : screen->findChildren<QPushButton*>(name))
             if (b->isVisibleTo(screen.get()) && (text.isEmpty() || b->text() == text))
@@ -676,7 +914,7 @@ TEST_F(StudioScreenTest, ARotateRightAndTheSquareChipGiveASquareAndThreeReordere
 
     // Merge: three files dropped on its panel, the last moved to the front.
     screen->workspace().selectTool(StudioToolId::merge);
-    QTest::qWait(50);
+    settleLayouts(screen.get());
     QStringList parts;
     for (int seconds : {1, 2, 3}) {
         parts << env.path(QStringLiteral("part%1.mp4").arg(seconds));
@@ -755,10 +993,18 @@ TEST_F(StudioScreenTest, EveryToolShowsItsPanelOnAClipAndTheStudioGoesOnAfterEac
     ASSERT_TRUE(dropAndRead(clip));
     for (StudioToolId tool : allStudioTools()) {
         screen->workspace().selectTool(tool);
-        QTest::qWait(30);
+        // The tool's panel takes the step at once: the one it replaces is out of sight before its
+        // deferred deletion runs.
+        QCoreApplication::processEvents();
+        QStringList panels;
+        for (QWidget* w : screen->findChildren<QWidget*>())
+            if (w->objectName().startsWith(QLatin1String("studio-")) && w->objectName().endsWith(QLatin1String("-panel")) && w->isVisibleTo(screen.get()))
+                panels << w->objectName();
+        EXPECT_LE(panels.size(), 1) << studioToolName(tool).toStdString() << ": " << panels.join(' ').toStdString();
+        settleLayouts(screen.get());
         // The step holds one view, and a panel's own change shows it anew without a rebuild.
         screen->workspace().updateSettings([](StudioSettings& s, const StudioSource&) { s.loopCount = s.loopCount == 2 ? 3 : 2; });
-        QTest::qWait(10);
+        settleLayouts(screen.get());
     }
     EXPECT_TRUE(screen->isVisible());
 }
@@ -795,7 +1041,7 @@ TEST_F(StudioScreenTest, ACaptionTypedAndDraggedToACornerAndADraggedBlurBoxRunTh
     };
 
     screen->workspace().selectTool(StudioToolId::overlay);
-    QTest::qWait(50);
+    settleLayouts(screen.get());
     ASSERT_TRUE(visible.operator()<QPushButton>(QStringLiteral("overlay-add-caption")));
     visible.operator()<QPushButton>(QStringLiteral("overlay-add-caption"))->click();
     auto* field = visible.operator()<QLineEdit>(QStringLiteral("overlay-caption-field"));
@@ -828,7 +1074,7 @@ TEST_F(StudioScreenTest, ACaptionTypedAndDraggedToACornerAndADraggedBlurBoxRunTh
     EXPECT_NEAR(captioned.value(QLatin1String("format")).toObject().value(QLatin1String("duration")).toString().toDouble(), 2.0, 0.2);
 
     screen->workspace().selectTool(StudioToolId::blur);
-    QTest::qWait(50);
+    settleLayouts(screen.get());
     auto* blurStage = qobject_cast<StudioVideoStage*>(screen->toolPreview());
     ASSERT_TRUE(blurStage);
     ASSERT_TRUE(QTest::qWaitFor([&] { return blurStage->ready(); }, 20000));
@@ -957,7 +1203,7 @@ TEST_F(StudioScreenTest, ABlankGermanTrackOfTwoLinesIsSavedIntoTheMkvAndATranscr
                             clip));
     ASSERT_TRUE(dropAndRead(clip));
     screen->workspace().selectTool(StudioToolId::subtitles);
-    QTest::qWait(50);
+    settleLayouts(screen.get());
     auto* panel = screen->findChild<StudioSubtitlePanel*>();
     ASSERT_TRUE(panel && panel->trackList()->isVisible());
     EXPECT_TRUE(panel->trackRows().isEmpty());

@@ -2,6 +2,7 @@
 // click reports, the studio's value deciding what stands chosen.
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "studio_app_look.h"
 #include "features/converter/presentation/kit/studio_panel_kit.h"
 #include "features/converter/presentation/widgets/studio_audio_panels.h"
 #include "features/converter/presentation/widgets/studio_compress_panel.h"
@@ -110,6 +111,7 @@ TEST_F(ToolPanelsTest, ASoundFileChoosesItsAudioQualityWhereAVideoChoosesItsComp
     // How a sound file's panel reads, in light, dark and Arabic.
     const QString folder = test::buildDir() + QStringLiteral("/screenshots/studio");
     QDir().mkpath(folder);
+    const test::ApplicationLookRestorer applicationLook;
     for (const auto& [name, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true}, std::tuple{"arabic", "ar", false}}) {
         ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
         AppTheme::install(*static_cast<QApplication*>(QCoreApplication::instance()), dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
@@ -331,6 +333,17 @@ TEST_F(ToolPanelsTest, TheSoundPanelsSayTheirEngineLoudnessGainAndSilencesAndRes
         EXPECT_EQ(chip->selected(), chip->property("lufs").toInt() == -23) << chip->text().toStdString();
     }
     EXPECT_EQ(chips, (QStringList{"-14 LUFS", "-16 LUFS", "-23 LUFS"}));
+    {
+        // Read right to left, a target keeps its minus before the number, as one left-to-right run.
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        StudioVolumePanel mirrored({});
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        QStringList runs;
+        for (auto* chip : mirrored.findChildren<StudioPanelKit::FormatChip*>(QStringLiteral("volume-target")))
+            runs << chip->text();
+        EXPECT_EQ(runs, (QStringList{QString::fromUtf8("\u2066-14 LUFS\u2069"), QString::fromUtf8("\u2066-16 LUFS\u2069"),
+                                     QString::fromUtf8("\u2066-23 LUFS\u2069")}));
+    }
     volume.findChildren<StudioPanelKit::FormatChip*>(QStringLiteral("volume-target")).first()->click();
     EXPECT_EQ(targets, QList<int>{-14});
     EXPECT_FALSE(volume.gainSlider()->isVisible());

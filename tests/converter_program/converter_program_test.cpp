@@ -296,11 +296,11 @@ TEST_F(ConverterProgram, TheRailOpensTheStudioAndADownloadPickedThereBecomesAnMp
     const QString done = QStringLiteral("Sample clip_stereo.mp3, ") + l10n.tr(QStringLiteral("converter.status.completed"));
     EXPECT_EQ(drive(brand, {QStringLiteral("wait"), done, QStringLiteral("120")}), 0) << shownTexts(brand).toStdString();
     EXPECT_TRUE(shownTexts(brand).contains(QStringLiteral(" → "))) << shownTexts(brand).toStdString();
-    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.mode.library")) + QStringLiteral(" (1)")}), 0);
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.mode.library")) + QStringLiteral(" 1")}), 0);
     QTest::qWait(500);
     lightAndDark(brand, QStringLiteral("studio-library"));
     // The library grouped by the tool that made each result, chosen in its grouping list.
-    const QString library = l10n.tr(QStringLiteral("converter.studio.mode.library")) + QStringLiteral(" (1)");
+    const QString library = l10n.tr(QStringLiteral("converter.studio.mode.library")) + QStringLiteral(" 1");
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), library, QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), library}), 0);
     const QString grouped = l10n.tr(QStringLiteral("converter.library.groupBy"));
@@ -367,11 +367,17 @@ protected:
         ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(toolNameKey)}), 0);
         pickClip(brand);
     }
-    // The clip taken from the downloads through the file zone.
+    // The clip taken from the downloads through the file zone. A file still chosen from before a
+    // switch of language is removed first: the zone offers the downloads only while it is empty.
     void pickClip(const QString& brand)
     {
         const tarvo::Localization& l10n = tarvo::Localization::instance();
         const QString fromDownloads = l10n.tr(QStringLiteral("converter.studio.fileZone.fromDownloads"));
+        if (drive(brand, {QStringLiteral("extents"), fromDownloads}) != 0) {
+            const QString remove = l10n.tr(QStringLiteral("converter.studio.fileZone.clear"));
+            ASSERT_EQ(drive(brand, {QStringLiteral("wait"), remove, QStringLiteral("30")}), 0) << shownTexts(brand).toStdString();
+            ASSERT_EQ(drive(brand, {QStringLiteral("click"), remove}), 0);
+        }
         ASSERT_EQ(drive(brand, {QStringLiteral("wait"), fromDownloads, QStringLiteral("30")}), 0);
         ASSERT_EQ(drive(brand, {QStringLiteral("click"), fromDownloads}), 0);
         ASSERT_EQ(drive(brand, {QStringLiteral("wait"), QStringLiteral("Sample clip"), QStringLiteral("20")}), 0);
@@ -597,9 +603,10 @@ void StudioPanelsProgram::rowStudioButtonOpensTheStage(const QString& brand, QPr
 void StudioPanelsProgram::reopenStage(const QString& brand, const QString& shot)
 {
     const tarvo::Localization& l10n = tarvo::Localization::instance();
-    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), l10n.tr(QStringLiteral("converter.studio.fileZone.fromDownloads")), QStringLiteral("30")}), 0)
-        << shownTexts(brand).toStdString();
-    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.transform.name"))}), 0);
+    // The studio made again in the new look or language, still holding the clip or not.
+    const QString transform = l10n.tr(QStringLiteral("converter.studio.tool.transform.name"));
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), transform, QStringLiteral("30")}), 0) << shownTexts(brand).toStdString();
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), transform}), 0);
     pickClip(brand);
     ASSERT_TRUE(stagePlaysClip(brand)) << shownTexts(brand).toStdString();
     QTest::qWait(500);

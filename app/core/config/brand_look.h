@@ -170,6 +170,13 @@ struct ScreensLook {
 
     // The studio.
     bool studioShowsGuide = true;
+    // The sidebar's tools stand on tiles of their colour; without, a selected row carries a bar.
+    bool studioToolTiles = true;
+    // The mode tabs: the label alone over a line under the chosen one, in a bar of fixed height,
+    // rather than a mark and the label in a pill.
+    bool studioModeTabsUnderlined = false;
+    // The corner radius of the studio's panel cards.
+    int studioPanelRadius = 16;
     int studioColumnMaxWidth = 660;
 
     // The card and the badges of the start-up screen's binary setup picture.

@@ -1,5 +1,8 @@
 #include "features/converter/domain/services/studio_formatting.h"
 
+#include <QFileInfo>
+#include <QStringList>
+
 #include <algorithm>
 
 namespace tarvo {
@@ -15,6 +18,21 @@ QString studioFormatBytes(qint64 bytes)
     if (bytes >= 1'073'741'824)
         return QStringLiteral("%1 GB").arg(QString::number(double(bytes) / 1'073'741'824.0, 'f', 2));
     return QStringLiteral("%1 MB").arg(QString::number(double(bytes) / 1'048'576.0, 'f', 1));
+}
+
+QString studioFileDetailLine(const QString& path, qint64 bytes, const std::optional<MediaInfo>& info)
+{
+    QStringList parts{QFileInfo(path).suffix().toUpper()};
+    // A size that could not be read is left out rather than shown as a dash.
+    if (bytes > 0)
+        parts << studioFormatBytes(bytes);
+    if (info) {
+        if (const QString quality = info->qualityLabel(); quality != QStringLiteral("N/A"))
+            parts << quality;
+        if (info->duration)
+            parts << info->durationLabel();
+    }
+    return parts.join(QStringLiteral("  \u2022  "));
 }
 
 QString studioClock(qint64 ms)

@@ -443,8 +443,19 @@ void ProcessButton::paintEvent(QPaintEvent*)
     option.text.clear();
     option.icon = QIcon();
     painter.drawControl(QStyle::CE_PushButton, option);
-    if (!m_busy && !icon.isNull())
-        icon.paint(&painter, iconRect());
+    if (!m_busy && !icon.isNull()) {
+        const QRect mark = iconRect();
+        // The play arrow points the way the panel reads: to the left in a right-to-left layout.
+        if (layoutDirection() == Qt::RightToLeft) {
+            painter.save();
+            painter.translate(mark.left() + mark.right() + 1, 0);
+            painter.scale(-1, 1);
+            icon.paint(&painter, mark);
+            painter.restore();
+        } else {
+            icon.paint(&painter, mark);
+        }
+    }
     painter.setPen(AppColors::qcolor(m_textColor));
     painter.setFont(font());
     painter.drawText(labelRect(), Qt::AlignCenter | Qt::TextSingleLine, text());

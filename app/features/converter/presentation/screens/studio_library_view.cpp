@@ -28,6 +28,7 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 namespace tarvo {
 
@@ -241,16 +242,10 @@ public:
             if (actions[i] == StudioLibraryAction::more) {
                 QPointer<StudioLibraryView> view = m_view;
                 QMenu menu;
-                for (StudioLibraryAction entry : studioLibraryMoreActions(job)) {
-                    // Deleting the file is drawn in the danger colour.
-                    const QColor tint = entry == StudioLibraryAction::deleteFile ? AppColors::qcolor(AppColors::roles().danger)
-                                                                                 : QColor(0x88, 0x88, 0x88);
-                    QAction* item = menu.addAction(AppIcon::icon(libraryActionIcon(entry), tint, 18), libraryActionText(entry));
-                    QObject::connect(item, &QAction::triggered, &menu, [view, id = job.id, entry] {
-                        if (view)
-                            view->runAction(id, entry);
-                    });
-                }
+                StudioLibraryView::fillMoreMenu(menu, job, [view, id = job.id](StudioLibraryAction entry) {
+                    if (view)
+                        view->runAction(id, entry);
+                });
                 const QWidget* host = option.widget;
                 menu.exec(host ? host->mapToGlobal(g.buttons[i].bottomLeft()) : QCursor::pos());
             } else {
@@ -316,6 +311,83 @@ QString libraryTabLabel(StudioStatusFilter filter)
 }
 
 } // namespace
+
+namespace {
+
+// A menu entry in the danger colour, icon and text alike: a menu draws every entry's text in one
+// colour, so this one is drawn by a widget of its own, lit like the others under the pointer.
+class StudioDangerMenuEntry : public QWidget {
+public:
+    StudioDangerMenuEntry(QAction* action, const QString& iconName, QWidget* parent) : QWidget(parent), m_action(action)
+    {
+        setObjectName(QStringLiteral("studio-danger-entry"));
+        setAttribute(Qt::WA_Hover);
+        setMouseTracking(true);
+        const QColor danger = AppColors::qcolor(AppColors::roles().danger);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 6, 10, 6);
+        row->setSpacing(10);
+        auto* icon = new QLabel(this);
+        icon->setFixedSize(18, 18);
+        icon->setPixmap(AppIcon::icon(iconName, danger, 18).pixmap(18, 18));
+        row->addWidget(icon);
+        m_text = new QLabel(action->text(), this);
+        m_text->setObjectName(QStringLiteral("studio-danger-entry-text"));
+        m_text->setTextFormat(Qt::PlainText);
+        m_text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(danger.name()));
+        row->addWidget(m_text);
+        row->addStretch(1);
+        setAccessibleName(action->text());
+    }
+    QLabel* textLabel() const { return m_text; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!underMouse())
+            return;
+        QPainter painter(this);
+        painter.fillRect(rect(), AppColors::qcolor(AppColors::withOpacity(AppColors::roles().danger, 0.10)));
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+            return;
+        // The menu closes first, as for its other entries, and then the action runs.
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+            if (auto* menu = qobject_cast<QMenu*>(w)) {
+                menu->close();
+                break;
+            }
+        if (m_action)
+            m_action->trigger();
+    }
+
+private:
+    QPointer<QAction> m_action;
+    QLabel* m_text = nullptr;
+};
+
+} // namespace
+
+void StudioLibraryView::fillMoreMenu(QMenu& menu, const ConversionJob& job, const std::function<void(StudioLibraryAction)>& run)
+{
+    for (StudioLibraryAction entry : studioLibraryMoreActions(job)) {
+        QAction* item = nullptr;
+        if (entry == StudioLibraryAction::deleteFile) {
+            auto* danger = new QWidgetAction(&menu);
+            danger->setText(libraryActionText(entry));
+            danger->setDefaultWidget(new StudioDangerMenuEntry(danger, libraryActionIcon(entry), &menu));
+            menu.addAction(danger);
+            item = danger;
+        } else {
+            item = menu.addAction(AppIcon::icon(libraryActionIcon(entry), QColor(0x88, 0x88, 0x88), 18), libraryActionText(entry));
+        }
+        QObject::connect(item, &QAction::triggered, &menu, [run, entry] { run(entry); });
+    }
+}
 
 StudioLibraryView::StudioLibraryView(Options options, QWidget* parent) : QWidget(parent), m_options(std::move(options))
 {

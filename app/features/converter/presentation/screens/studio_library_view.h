@@ -15,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 
@@ -52,6 +53,9 @@ public:
 
     // What a row's button or menu entry does.
     void runAction(const QString& jobId, StudioLibraryAction action);
+    // The entries of a row's more menu, each running its action; deleting the file reads in the
+    // danger colour.
+    static void fillMoreMenu(QMenu& menu, const ConversionJob& job, const std::function<void(StudioLibraryAction)>& run);
     QCoro::Task<> removeSelected();
     QCoro::Task<> deleteSelected();
     void toggleAllVisible();

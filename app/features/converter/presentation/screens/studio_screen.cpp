@@ -1,6 +1,7 @@
 #include "features/converter/presentation/screens/studio_screen.h"
 
 #include "core/l10n/bidi_text.h"
+#include "core/l10n/l10n.h"
 #include "features/converter/presentation/providers/studio_output_dir_notifier.h"
 
 #include "core/desktop/clipboard_service.h"
@@ -22,7 +23,11 @@
 #include "features/converter/presentation/screens/studio_library_view.h"
 #include "features/converter/presentation/screens/studio_output_section.h"
 #include "features/converter/presentation/screens/studio_tool_preview.h"
+#include "features/converter/presentation/widgets/studio_panel_card.h"
 #include "features/converter/presentation/widgets/studio_tool_panels.h"
+#include "core/theme/app_colors.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/turning_ring.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -35,6 +40,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QToolButton>
+#include <QToolTip>
+#include <QPainter>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -65,6 +72,9 @@ QString studioText(const QString& key, const TrNamedArgs& named = {})
 
 // The sidebar's width where every tool name fits it.
 constexpr int kSidebarWidth = 240;
+// From this width the sidebar stands beside the workspace; narrower, it is a band this high above it.
+constexpr int kStudioSideBySideWidth = 860;
+constexpr int kStudioBandHeight = 236;
 
 QLabel* studioPlainLabel(const QString& text, QWidget* parent)
 {
@@ -79,6 +89,210 @@ QFrame* studioDivider(bool vertical, QWidget* parent)
     line->setStyleSheet(QStringLiteral("background: palette(mid);"));
     return line;
 }
+
+// A tool of the sidebar: its icon, on a tile of the tool's colour in most brands, and its name,
+// bold when it is the active one; its description shows once the pointer rests on it.
+class StudioToolRow : public QPushButton {
+public:
+    static constexpr int kTooltipRestMs = 450;
+
+    StudioToolRow(StudioToolId tool, QWidget* parent) : QPushButton(parent), m_tool(studioTool(tool))
+    {
+        setCheckable(true);
+        setFlat(true);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setObjectName(QStringLiteral("studio-tool-row"));
+        setText(l10n(QStringLiteral("converter.") + m_tool.nameKey()));
+        setToolTip(l10n(QStringLiteral("converter.") + m_tool.descKey()));
+        m_rest.setSingleShot(true);
+        m_rest.setInterval(kTooltipRestMs);
+        connect(&m_rest, &QTimer::timeout, this, [this] {
+            if (underMouse())
+                QToolTip::showText(QCursor::pos(), toolTip(), this);
+        });
+    }
+    QSize sizeHint() const override
+    {
+        QFont face = font();
+        face.setBold(true);
+        return {kPad + kTile + kGap + QFontMetrics(face).horizontalAdvance(text()) + kPad, 40};
+    }
+    QSize minimumSizeHint() const override { return {kPad + kTile + kGap + kPad, 40}; }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        switch (event->type()) {
+        // The description waits for its own rest time, not the style's.
+        case QEvent::ToolTip:
+            return true;
+        case QEvent::Enter:
+            m_rest.start();
+            update();
+            break;
+        case QEvent::Leave:
+            m_rest.stop();
+            QToolTip::hideText();
+            update();
+            break;
+        default:
+            break;
+        }
+        return QPushButton::event(event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppSemanticColors roles = AppColors::roles();
+        const bool tiles = currentBrandLook().screens.studioToolTiles;
+        const QRgb tone = tiles ? (0xFF000000u | m_tool.accent) : roles.accent;
+        const bool selected = isChecked();
+        const QRectF face = QRectF(rect()).adjusted(0, 1, 0, -1);
+        if (selected) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(AppColors::qcolor(AppColors::withOpacity(tone, 0.12)));
+            painter.drawRoundedRect(face, 8, 8);
+            if (!tiles) {
+                // The bar along the row's leading edge.
+                const qreal x = layoutDirection() == Qt::RightToLeft ? face.right() - 3 : face.left();
+                painter.setBrush(AppColors::qcolor(tone));
+                painter.drawRoundedRect(QRectF(x, face.top() + 6, 3, face.height() - 12), 1.5, 1.5);
+            }
+        } else if (underMouse()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(AppColors::qcolor(AppColors::withOpacity(roles.textPrimary, 0.05)));
+            painter.drawRoundedRect(face, 8, 8);
+        }
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const QRect tile(rtl ? width() - kPad - kTile : kPad, (height() - kTile) / 2, kTile, kTile);
+        if (tiles) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(AppColors::qcolor(AppColors::withOpacity(tone, selected ? 0.26 : 0.14)));
+            painter.drawRoundedRect(tile, 7, 7);
+        }
+        const QRgb mark = tiles ? tone : (selected ? tone : roles.textSecondary);
+        AppIcon::paint(painter, QRectF(tile).adjusted(5, 5, -5, -5), m_tool.icon, AppColors::qcolor(mark));
+        QFont face2 = font();
+        face2.setBold(selected);
+        painter.setFont(face2);
+        painter.setPen(AppColors::qcolor(selected ? roles.textPrimary : AppColors::withOpacity(roles.textPrimary, 0.86)));
+        const int textStart = kPad + kTile + kGap;
+        const QRect textBox = rtl ? QRect(kPad, 0, width() - textStart - kPad, height()) : QRect(textStart, 0, width() - textStart - kPad, height());
+        const QString shown = QFontMetrics(face2).elidedText(text(), Qt::ElideRight, textBox.width());
+        painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine, shown);
+    }
+
+private:
+    static constexpr int kPad = 8;
+    static constexpr int kTile = 28;
+    static constexpr int kGap = 10;
+    StudioTool m_tool;
+    QTimer m_rest;
+};
+
+} // namespace
+
+// One of the two mode tabs: a mark and the label in a pill tinted when chosen, the count in a badge
+// after it; or, in brands that underline, the label and the count alone over a line when chosen.
+class StudioModeTab : public QPushButton {
+public:
+    StudioModeTab(const QString& mark, QWidget* parent) : QPushButton(parent), m_mark(mark)
+    {
+        setCheckable(true);
+        setFlat(true);
+        setCursor(Qt::PointingHandCursor);
+        setObjectName(QStringLiteral("studio-mode-tab"));
+    }
+    void setValues(const QString& label, int count, bool selected)
+    {
+        const QString name = count > 0 ? label + QLatin1Char(' ') + QString::number(count) : label;
+        // The text the tab is read by: the label and, when there is one, the count.
+        setText(name);
+        setAccessibleName(name);
+        m_label = label;
+        m_count = count;
+        setChecked(selected);
+        updateGeometry();
+        update();
+    }
+    int count() const { return m_count; }
+    QSize sizeHint() const override
+    {
+        QFont face = font();
+        face.setBold(true);
+        const QFontMetrics metrics(face);
+        if (underlined())
+            return {metrics.horizontalAdvance(text()) + 24, 40};
+        int width = 14 + 18 + 8 + metrics.horizontalAdvance(m_label) + 14;
+        if (m_count > 0)
+            width += 6 + badgeWidth();
+        return {width, 36};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppSemanticColors roles = AppColors::roles();
+        const QColor accent = AppColors::qcolor(roles.accent);
+        const QColor quiet = AppColors::qcolor(roles.textSecondary);
+        const bool selected = isChecked();
+        QFont face = font();
+        face.setBold(selected);
+        painter.setFont(face);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        if (underlined()) {
+            painter.setPen(selected ? accent : quiet);
+            painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+            if (selected)
+                painter.fillRect(QRect(8, height() - 2, width() - 16, 2), accent);
+            return;
+        }
+        if (selected) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(AppColors::qcolor(AppColors::withOpacity(roles.accent, 0.14)));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
+        }
+        const QColor ink = selected ? accent : quiet;
+        const int labelWidth = QFontMetrics(face).horizontalAdvance(m_label);
+        // Laid out from the leading edge: mark, label, badge.
+        const auto place = [&](int x, int w) { return rtl ? width() - x - w : x; };
+        AppIcon::paint(painter, QRectF(place(14, 18), (height() - 18) / 2.0, 18, 18), m_mark, ink);
+        painter.setPen(ink);
+        painter.drawText(QRect(place(40, labelWidth), 0, labelWidth, height()), Qt::AlignCenter | Qt::TextSingleLine, m_label);
+        if (m_count > 0) {
+            const int w = badgeWidth();
+            const QRectF badge(place(40 + labelWidth + 6, w), (height() - 18) / 2.0, w, 18);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(selected ? accent : AppColors::qcolor(AppColors::withOpacity(roles.textPrimary, 0.10)));
+            painter.drawRoundedRect(badge, 9, 9);
+            QFont small = font();
+            small.setPixelSize(11);
+            small.setBold(true);
+            painter.setFont(small);
+            painter.setPen(selected ? QColor(Qt::white) : AppColors::qcolor(roles.textPrimary));
+            painter.drawText(badge, Qt::AlignCenter, QString::number(m_count));
+        }
+    }
+
+private:
+    static bool underlined() { return currentBrandLook().screens.studioModeTabsUnderlined; }
+    int badgeWidth() const
+    {
+        QFont small = font();
+        small.setPixelSize(11);
+        small.setBold(true);
+        return std::max(18, QFontMetrics(small).horizontalAdvance(QString::number(m_count)) + 12);
+    }
+    QString m_mark;
+    QString m_label;
+    int m_count = 0;
+};
+
+namespace {
 
 // The downloads picker: a searchable list, one choice or several.
 class StudioHomePickerDialog : public QDialog {
@@ -186,11 +400,15 @@ StudioScreen::StudioScreen(Options options, QWidget* parent) : QWidget(parent), 
     deps.host = this;
     m_workspace = std::make_unique<StudioWorkspace>(std::move(deps));
 
-    auto* row = new QHBoxLayout(this);
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_frame = row;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(buildSidebar());
-    row->addWidget(studioDivider(true, this));
+    m_sidebar = buildSidebar();
+    m_sidebarWidth = m_sidebar->minimumWidth();
+    row->addWidget(m_sidebar);
+    m_sidebarDivider = studioDivider(true, this);
+    row->addWidget(m_sidebarDivider);
     auto* workspace = new QWidget(this);
     auto* column = new QVBoxLayout(workspace);
     column->setContentsMargins(0, 0, 0, 0);
@@ -198,13 +416,12 @@ StudioScreen::StudioScreen(Options options, QWidget* parent) : QWidget(parent), 
     auto* modeBar = new QWidget(workspace);
     auto* modes = new QHBoxLayout(modeBar);
     modes->setContentsMargins(24, 8, 24, 8);
-    m_processTab = new QPushButton(modeBar);
-    m_libraryTab = new QPushButton(modeBar);
-    for (QPushButton* tab : {m_processTab, m_libraryTab}) {
-        tab->setCheckable(true);
-        tab->setFlat(true);
+    m_processTab = new StudioModeTab(QStringLiteral("tune"), modeBar);
+    m_libraryTab = new StudioModeTab(QStringLiteral("video_library"), modeBar);
+    for (QPushButton* tab : {m_processTab, m_libraryTab})
         modes->addWidget(tab);
-    }
+    if (currentBrandLook().screens.studioModeTabsUnderlined)
+        modeBar->setFixedHeight(52);
     modes->addStretch(1);
     column->addWidget(modeBar);
     column->addWidget(studioDivider(false, workspace));
@@ -275,11 +492,8 @@ QWidget* StudioScreen::buildSidebar()
         column->addWidget(heading);
         for (StudioToolId tool : category.tools) {
             const QString nameKey = QStringLiteral("converter.") + studioTool(tool).nameKey();
-            auto* button = new QPushButton(l10n(nameKey), content);
+            auto* button = new StudioToolRow(tool, content);
             button->setProperty("studioNameKey", nameKey);
-            button->setCheckable(true);
-            button->setFlat(true);
-            button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 10px;"));
             button->setProperty("studioTool", studioToolName(tool));
             group->addButton(button);
             m_toolButtons << button;
@@ -334,43 +548,113 @@ QWidget* StudioScreen::buildProcessView()
 
     m_fileZone = new QFrame(content);
     m_fileZone->setObjectName(QStringLiteral("studio-file-zone"));
-    m_fileZone->setStyleSheet(QStringLiteral("#studio-file-zone { border: 1px dashed palette(mid); border-radius: 12px; }"));
     auto* zone = new QVBoxLayout(m_fileZone);
     zone->setContentsMargins(16, 16, 16, 16);
-    m_fileName = studioPlainLabel(QString(), m_fileZone);
+    // No file: an invitation to drop one or to choose one.
+    m_zoneEmpty = new QWidget(m_fileZone);
+    auto* invite = new QVBoxLayout(m_zoneEmpty);
+    invite->setContentsMargins(0, 8, 0, 8);
+    invite->setSpacing(6);
+    m_zoneIcon = new QLabel(m_zoneEmpty);
+    m_zoneIcon->setAlignment(Qt::AlignCenter);
+    invite->addWidget(m_zoneIcon);
+    m_dropHeading = studioPlainLabel(QString(), m_zoneEmpty);
+    m_dropHeading->setObjectName(QStringLiteral("studio-drop-heading"));
+    m_dropHeading->setAlignment(Qt::AlignCenter);
+    m_dropHeading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
+    invite->addWidget(m_dropHeading);
+    auto* hint = studioPlainLabel(studioText(QStringLiteral("fileZone.hint")), m_zoneEmpty);
+    hint->setObjectName(QStringLiteral("studio-drop-hint"));
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    hint->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::roles().textSecondary)));
+    invite->addWidget(hint);
+    auto* inviteButtons = new QHBoxLayout();
+    inviteButtons->setSpacing(8);
+    inviteButtons->addStretch(1);
+    m_pickButton = new QPushButton(studioText(QStringLiteral("fileZone.pick")), m_zoneEmpty);
+    m_pickButton->setObjectName(QStringLiteral("studio-pick-file"));
+    m_homeButton = new QPushButton(studioText(QStringLiteral("fileZone.fromDownloads")), m_zoneEmpty);
+    m_homeButton->setObjectName(QStringLiteral("studio-pick-home"));
+    inviteButtons->addWidget(m_pickButton);
+    inviteButtons->addWidget(m_homeButton);
+    inviteButtons->addStretch(1);
+    invite->addSpacing(6);
+    invite->addLayout(inviteButtons);
+    zone->addWidget(m_zoneEmpty);
+    // A file: its kind, its name, its facts, and the buttons to replace or remove it.
+    m_zoneFile = new QWidget(m_fileZone);
+    auto* fileRow = new QHBoxLayout(m_zoneFile);
+    fileRow->setContentsMargins(0, 0, 0, 0);
+    fileRow->setSpacing(12);
+    m_kindIcon = new QLabel(m_zoneFile);
+    m_kindIcon->setFixedSize(40, 40);
+    m_kindIcon->setAlignment(Qt::AlignCenter);
+    fileRow->addWidget(m_kindIcon);
+    auto* facts = new QVBoxLayout();
+    facts->setSpacing(2);
+    m_fileName = new ElidedLabel(QString(), 1, m_zoneFile);
+    m_fileName->setObjectName(QStringLiteral("studio-file-name"));
     m_fileName->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    m_fileDetails = studioPlainLabel(QString(), m_fileZone);
-    zone->addWidget(m_fileName);
-    zone->addWidget(m_fileDetails);
-    auto* zoneButtons = new QHBoxLayout();
-    m_pickButton = new QPushButton(studioText(QStringLiteral("fileZone.pick")), m_fileZone);
-    m_homeButton = new QPushButton(studioText(QStringLiteral("fileZone.fromDownloads")), m_fileZone);
-    m_clearButton = new QPushButton(studioText(QStringLiteral("fileZone.clear")), m_fileZone);
-    zoneButtons->addWidget(m_pickButton);
-    zoneButtons->addWidget(m_homeButton);
-    zoneButtons->addStretch(1);
-    zoneButtons->addWidget(m_clearButton);
-    zone->addLayout(zoneButtons);
+    facts->addWidget(m_fileName);
+    auto* detailRow = new QHBoxLayout();
+    detailRow->setSpacing(6);
+    m_readingSpinner = new TurningRing(2, 2, m_zoneFile);
+    m_readingSpinner->setObjectName(QStringLiteral("studio-file-reading"));
+    m_readingSpinner->setFixedSize(14, 14);
+    detailRow->addWidget(m_readingSpinner);
+    m_fileDetails = new ElidedLabel(QString(), 1, m_zoneFile);
+    m_fileDetails->setObjectName(QStringLiteral("studio-file-details"));
+    m_fileDetails->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::roles().textSecondary)));
+    detailRow->addWidget(m_fileDetails, 1);
+    facts->addLayout(detailRow);
+    fileRow->addLayout(facts, 1);
+    m_replaceButton = new QPushButton(studioText(QStringLiteral("fileZone.replace")), m_zoneFile);
+    m_replaceButton->setObjectName(QStringLiteral("studio-replace-file"));
+    fileRow->addWidget(m_replaceButton);
+    m_clearButton = new QToolButton(m_zoneFile);
+    m_clearButton->setObjectName(QStringLiteral("studio-remove-file"));
+    m_clearButton->setAutoRaise(true);
+    m_clearButton->setToolTip(studioText(QStringLiteral("fileZone.clear")));
+    m_clearButton->setAccessibleName(m_clearButton->toolTip());
+    fileRow->addWidget(m_clearButton);
+    zone->addWidget(m_zoneFile);
     column->addWidget(m_fileZone);
-    connect(m_pickButton, &QPushButton::clicked, this, [this] {
-        run(m_workspace->state().batchMode && m_workspace->state().toolSupportsBatch() ? m_workspace->batchAddFiles()
-                                                                                      : m_workspace->pickFile());
-    });
-    connect(m_homeButton, &QPushButton::clicked, this, [this] {
-        run(m_workspace->state().batchMode && m_workspace->state().toolSupportsBatch() ? m_workspace->batchAddFromHome()
-                                                                                      : m_workspace->pickFromHome());
-    });
-    connect(m_clearButton, &QPushButton::clicked, this, [this] { m_workspace->clearFile(); });
+    connect(m_pickButton, &QPushButton::clicked, this, [this] { run(m_workspace->pickFile()); });
+    // Replacing always goes through the file dialog.
+    connect(m_replaceButton, &QPushButton::clicked, this, [this] { run(m_workspace->pickFile()); });
+    connect(m_homeButton, &QPushButton::clicked, this, [this] { run(m_workspace->pickFromHome()); });
+    connect(m_clearButton, &QToolButton::clicked, this, [this] { m_workspace->clearFile(); });
 
-    m_batchList = new QWidget(content);
-    auto* batchColumn = new QVBoxLayout(m_batchList);
-    batchColumn->setContentsMargins(0, 0, 0, 0);
-    m_batchRows = new QListWidget(m_batchList);
-    m_batchRows->setMaximumHeight(160);
-    batchColumn->addWidget(m_batchRows);
-    auto* batchRemove = new QPushButton(studioText(QStringLiteral("fileZone.clear")), m_batchList);
-    batchColumn->addWidget(batchRemove, 0, Qt::AlignRight);
-    connect(batchRemove, &QPushButton::clicked, this, [this] { run(m_workspace->batchRemove(m_batchRows->currentRow())); });
+    // Batch mode: the numbered files in a card, each with its own remove button, and the add buttons.
+    m_batchList = new QFrame(content);
+    m_batchList->setObjectName(QStringLiteral("studio-batch-list"));
+    auto* batchColumn = studioPanelCard(m_batchList);
+    m_batchEmpty = studioPlainLabel(studioText(QStringLiteral("batch.empty")), m_batchList);
+    m_batchEmpty->setObjectName(QStringLiteral("studio-batch-empty"));
+    m_batchEmpty->setAlignment(Qt::AlignCenter);
+    m_batchEmpty->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::roles().textSecondary)));
+    batchColumn->addWidget(m_batchEmpty);
+    m_batchRows = new QVBoxLayout();
+    m_batchRows->setSpacing(2);
+    batchColumn->addLayout(m_batchRows);
+    auto* batchControls = new QHBoxLayout();
+    batchControls->setSpacing(8);
+    batchControls->addStretch(1);
+    m_batchAdd = new QPushButton(m_batchList);
+    m_batchAdd->setObjectName(QStringLiteral("studio-batch-add"));
+    m_batchHome = new QPushButton(studioText(QStringLiteral("fileZone.fromDownloads")), m_batchList);
+    m_batchHome->setObjectName(QStringLiteral("studio-batch-home"));
+    m_batchHome->setFlat(true);
+    m_batchCount = studioPlainLabel(QString(), m_batchList);
+    m_batchCount->setObjectName(QStringLiteral("studio-batch-count"));
+    batchControls->addWidget(m_batchAdd);
+    batchControls->addWidget(m_batchHome);
+    batchControls->addWidget(m_batchCount);
+    batchControls->addStretch(1);
+    batchColumn->addLayout(batchControls);
+    connect(m_batchAdd, &QPushButton::clicked, this, [this] { run(m_workspace->batchAddFiles()); });
+    connect(m_batchHome, &QPushButton::clicked, this, [this] { run(m_workspace->batchAddFromHome()); });
     column->addWidget(m_batchList);
 
     column->addSpacing(16);
@@ -448,13 +732,9 @@ void StudioScreen::setValues()
     const StudioTool& tool = studioToolNamed(s.toolId);
     for (QPushButton* button : m_toolButtons)
         button->setChecked(button->property("studioTool").toString() == s.toolId);
-    m_processTab->setText(studioText(QStringLiteral("mode.process")));
+    m_processTab->setValues(studioText(QStringLiteral("mode.process")), 0, s.mode == StudioMode::process);
     // No jobs, no number.
-    m_libraryTab->setText(m_workspace->jobCount() > 0
-                              ? QStringLiteral("%1 (%2)").arg(studioText(QStringLiteral("mode.library"))).arg(m_workspace->jobCount())
-                              : studioText(QStringLiteral("mode.library")));
-    m_processTab->setChecked(s.mode == StudioMode::process);
-    m_libraryTab->setChecked(s.mode == StudioMode::library);
+    m_libraryTab->setValues(studioText(QStringLiteral("mode.library")), m_workspace->jobCount(), s.mode == StudioMode::library);
     m_modes->setCurrentIndex(s.mode == StudioMode::process ? 0 : 1);
 
     m_toolHeader->setTool(tool.id);
@@ -466,33 +746,11 @@ void StudioScreen::setValues()
     m_batchToggle->setVisible(!merge && s.toolSupportsBatch());
     m_batchToggle->setChecked(s.batchMode);
     m_batchToggle->setEnabled(!s.batchBusy);
+    // The batch list stands in the file zone's place while batch mode is on for a tool that takes one.
     m_batchList->setVisible(batch);
-    m_batchRows->clear();
-    for (const QString& path : s.batchFiles)
-        m_batchRows->addItem(QFileInfo(path).fileName());
-    m_fileZone->setVisible(!merge);
-    m_fileZone->setStyleSheet(QStringLiteral("#studio-file-zone { border: 1px dashed %1; border-radius: 12px; }")
-                                  .arg(s.dragOver ? QStringLiteral("palette(highlight)") : QStringLiteral("palette(mid)")));
-    if (s.filePath) {
-        m_fileName->setText(QFileInfo(*s.filePath).fileName());
-        QStringList details{studioFormatBytes(s.fileSize)};
-        if (s.reading)
-            details << studioText(QStringLiteral("readingFile"));
-        else if (s.info) {
-            if (s.info->duration)
-                details << studioClock(s.info->duration->count());
-            if (s.info->hasVideo && s.info->width && s.info->height)
-                details << QStringLiteral("%1×%2").arg(*s.info->width).arg(*s.info->height);
-        }
-        m_fileDetails->setText(details.join(QStringLiteral(" · ")));
-    } else {
-        m_fileName->setText(studioText(QStringLiteral("fileZone.drop")));
-        m_fileDetails->setText(QString());
-    }
-    m_clearButton->setVisible(s.filePath.has_value() && !batch);
-    m_pickButton->setText(studioText(batch ? QStringLiteral("batch.addFiles") : QStringLiteral("fileZone.pick")));
-    m_pickButton->setEnabled(!s.batchBusy);
-    m_homeButton->setEnabled(!s.batchBusy);
+    showBatchList();
+    m_fileZone->setVisible(!merge && !batch);
+    showFileZone();
 
     if (merge)
         m_stepConfig->setValues(QStringLiteral("1"), studioText(QStringLiteral("merge.stepFiles")));
@@ -507,6 +765,136 @@ void StudioScreen::setValues()
         m_outputName->clear();
     showPresetBar();
     rebuildToolStep();
+}
+
+namespace {
+
+// The kind of a chosen file by its ending: a note for sound, a picture for animated images, a film
+// for the rest.
+QString studioKindIconName(const QString& path)
+{
+    static const QStringList sounds{QStringLiteral("mp3"), QStringLiteral("aac"), QStringLiteral("flac"), QStringLiteral("wav"),
+                                    QStringLiteral("ogg"), QStringLiteral("opus"), QStringLiteral("m4a"), QStringLiteral("wma"),
+                                    QStringLiteral("aiff")};
+    const QString ending = QFileInfo(path).suffix().toLower();
+    if (sounds.contains(ending))
+        return QStringLiteral("music_note");
+    if (ending == QLatin1String("gif") || ending == QLatin1String("webp"))
+        return QStringLiteral("image");
+    return QStringLiteral("movie");
+}
+
+QPixmap studioZonePixmap(const QString& name, QRgb colour, int side)
+{
+    return AppIcon::icon(name, AppColors::qcolor(colour), side).pixmap(side, side);
+}
+
+} // namespace
+
+void StudioScreen::showFileZone()
+{
+    const StudioState& s = m_workspace->state();
+    const AppSemanticColors roles = AppColors::roles();
+    const QRgb accent = AppColors::brand();
+    const bool chosen = s.filePath.has_value();
+    m_zoneEmpty->setVisible(!chosen);
+    m_zoneFile->setVisible(chosen);
+    // Dragged over, the zone takes the accent: a fuller, thicker border on a light tint.
+    m_fileZone->setStyleSheet(
+        s.dragOver ? QStringLiteral("#studio-file-zone { border: 2px dashed %1; border-radius: 12px; background: %2; }")
+                         .arg(AppColors::css(accent), AppColors::css(AppColors::withOpacity(accent, 0.08)))
+                   : QStringLiteral("#studio-file-zone { border: 1px dashed %1; border-radius: 12px; }").arg(AppColors::css(roles.border)));
+    const QString look = QStringLiteral("%1/%2/%3").arg(accent).arg(roles.textSecondary).arg(s.dragOver);
+    if (look != m_zoneLook) {
+        m_zoneLook = look;
+        m_zoneIcon->setPixmap(studioZonePixmap(QStringLiteral("upload_file"), s.dragOver ? accent : roles.textSecondary, 36));
+        m_pickButton->setIcon(AppIcon::icon(QStringLiteral("folder_open"), QColor(Qt::white), 18));
+        m_pickButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px; padding: 8px 14px; font-weight: 600; }"
+                                                   "QPushButton:disabled { background: %2; }")
+                                        .arg(AppColors::css(accent), AppColors::css(AppColors::withOpacity(roles.textPrimary, 0.2))));
+        const QString outlined = QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; padding: 7px 14px; background: transparent; }")
+                                     .arg(AppColors::css(roles.border));
+        m_homeButton->setIcon(AppIcon::icon(QStringLiteral("download_done"), AppColors::qcolor(accent), 18));
+        m_homeButton->setStyleSheet(outlined);
+        m_replaceButton->setIcon(AppIcon::icon(QStringLiteral("swap_horiz"), AppColors::qcolor(accent), 18));
+        m_replaceButton->setStyleSheet(outlined);
+        m_clearButton->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), AppColors::qcolor(roles.textSecondary), 18));
+        m_kindLook.clear();
+    }
+    m_dropHeading->setText(studioText(s.dragOver ? QStringLiteral("fileZone.dropActive") : QStringLiteral("fileZone.drop")));
+    m_pickButton->setEnabled(!s.batchBusy);
+    m_homeButton->setEnabled(!s.batchBusy);
+    if (!chosen)
+        return;
+    const QString kind = studioKindIconName(*s.filePath);
+    if (kind != m_kindLook) {
+        m_kindLook = kind;
+        m_kindIcon->setPixmap(studioZonePixmap(kind, accent, 24));
+        m_kindIcon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(AppColors::css(AppColors::withOpacity(accent, 0.12))));
+    }
+    m_fileName->setFullText(QFileInfo(*s.filePath).fileName());
+    m_readingSpinner->setVisible(s.reading);
+    m_fileDetails->setFullText(studioLeftToRight(studioFileDetailLine(*s.filePath, s.fileSize, s.reading ? std::nullopt : s.info)));
+}
+
+void StudioScreen::showBatchList()
+{
+    const StudioState& s = m_workspace->state();
+    const bool any = !s.batchFiles.isEmpty();
+    m_batchEmpty->setVisible(!any);
+    m_batchAdd->setText(studioText(any ? QStringLiteral("batch.addMore") : QStringLiteral("batch.addFiles")));
+    m_batchAdd->setEnabled(!s.batchBusy);
+    m_batchHome->setEnabled(!s.batchBusy);
+    m_batchCount->setVisible(any);
+    m_batchCount->setText(any ? l10nPlural(QStringLiteral("converter.studio.batch.fileCount"), s.batchFiles.size(), {{QStringLiteral("count"), QString::number(s.batchFiles.size())}})
+                              : QString());
+    const AppSemanticColors roles = AppColors::roles();
+    const QRgb accent = AppColors::brand();
+    const QString look = QStringLiteral("%1/%2").arg(accent).arg(roles.border);
+    if (look != m_batchLook) {
+        m_batchLook = look;
+        m_batchAdd->setIcon(AppIcon::icon(QStringLiteral("add"), AppColors::qcolor(accent), 18));
+        m_batchAdd->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; padding: 7px 14px; background: transparent; }")
+                                      .arg(AppColors::css(roles.border)));
+        m_batchHome->setIcon(AppIcon::icon(QStringLiteral("download_done"), AppColors::qcolor(accent), 18));
+        m_batchKey.clear();
+    }
+    const QString key = s.batchFiles.join(QLatin1Char('\n'));
+    if (key == m_batchKey && m_batchRows->count() == s.batchFiles.size())
+        return;
+    m_batchKey = key;
+    // A remove button may be the sender of the change that rebuilds the rows: they go later.
+    while (QLayoutItem* item = m_batchRows->takeAt(0)) {
+        if (QWidget* row = item->widget()) {
+            row->hide();
+            row->deleteLater();
+        }
+        delete item;
+    }
+    for (int i = 0; i < s.batchFiles.size(); ++i) {
+        auto* row = new QWidget(m_batchList);
+        row->setObjectName(QStringLiteral("studio-batch-row"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(4, 2, 0, 2);
+        line->setSpacing(10);
+        auto* number = studioPlainLabel(QString::number(i + 1), row);
+        number->setObjectName(QStringLiteral("studio-batch-number"));
+        number->setMinimumWidth(20);
+        number->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(AppColors::css(roles.textSecondary)));
+        line->addWidget(number);
+        auto* name = new ElidedLabel(QFileInfo(s.batchFiles[i]).fileName(), 1, row);
+        name->setObjectName(QStringLiteral("studio-batch-name"));
+        line->addWidget(name, 1);
+        auto* remove = new QToolButton(row);
+        remove->setObjectName(QStringLiteral("studio-batch-remove"));
+        remove->setAutoRaise(true);
+        remove->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), AppColors::qcolor(roles.textSecondary), 16));
+        remove->setToolTip(l10n(QStringLiteral("common.delete")));
+        remove->setAccessibleName(remove->toolTip() + QLatin1Char(' ') + name->fullText());
+        line->addWidget(remove);
+        connect(remove, &QToolButton::clicked, this, [this, i] { run(m_workspace->batchRemove(i)); });
+        m_batchRows->addWidget(row);
+    }
 }
 
 void StudioScreen::showPresetBar()
@@ -580,8 +968,11 @@ void StudioScreen::rebuildToolStep()
     m_toolStepKey = key;
     m_toolPanel = nullptr;
     m_preview = nullptr;
-    if (m_toolStepContent)
+    // The old step leaves the layout at once; it may be the sender of the change that rebuilds it.
+    if (m_toolStepContent) {
+        m_toolStepContent->hide();
         m_toolStepContent->deleteLater();
+    }
     m_toolStepContent = new QWidget(this);
     auto* column = new QVBoxLayout(m_toolStepContent);
     column->setContentsMargins(0, 0, 0, 0);
@@ -592,12 +983,46 @@ void StudioScreen::rebuildToolStep()
         return;
     }
     if (!s.filePath) {
-        column->addWidget(studioPlainLabel(studioText(QStringLiteral("awaitUpload.title")), m_toolStepContent));
-        column->addWidget(studioPlainLabel(studioText(QStringLiteral("awaitUpload.subtitle")), m_toolStepContent));
+        // Nothing to set yet: a faint box with the tuning mark, its title and why it waits.
+        const AppSemanticColors roles = AppColors::roles();
+        auto* await = new QFrame(m_toolStepContent);
+        await->setObjectName(QStringLiteral("studio-await-upload"));
+        await->setStyleSheet(QStringLiteral("#studio-await-upload { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                                 .arg(AppColors::css(AppColors::withOpacity(roles.textPrimary, 0.03)), AppColors::css(roles.border)));
+        auto* inner = new QVBoxLayout(await);
+        inner->setContentsMargins(20, 24, 20, 24);
+        inner->setSpacing(6);
+        auto* mark = new QLabel(await);
+        mark->setPixmap(studioZonePixmap(QStringLiteral("tune"), roles.textSecondary, 28));
+        mark->setAlignment(Qt::AlignCenter);
+        inner->addWidget(mark);
+        auto* title = studioPlainLabel(studioText(QStringLiteral("awaitUpload.title")), await);
+        title->setAlignment(Qt::AlignCenter);
+        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        inner->addWidget(title);
+        auto* subtitle = studioPlainLabel(studioText(QStringLiteral("awaitUpload.subtitle")), await);
+        subtitle->setAlignment(Qt::AlignCenter);
+        subtitle->setWordWrap(true);
+        subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.textSecondary)));
+        inner->addWidget(subtitle);
+        column->addWidget(await);
         return;
     }
     if (s.reading) {
-        column->addWidget(studioPlainLabel(studioText(QStringLiteral("readingFile")), m_toolStepContent));
+        // A panel card with a small spinner in the accent beside the text, centred on one line.
+        auto* reading = new QFrame(m_toolStepContent);
+        reading->setObjectName(QStringLiteral("studio-reading-file"));
+        auto* card = studioPanelCard(reading);
+        auto* line = new QHBoxLayout();
+        line->setSpacing(10);
+        line->addStretch(1);
+        auto* spinner = new TurningRing(2, 2, reading);
+        spinner->setFixedSize(18, 18);
+        line->addWidget(spinner);
+        line->addWidget(studioPlainLabel(studioText(QStringLiteral("readingFile")), reading));
+        line->addStretch(1);
+        card->addLayout(line);
+        column->addWidget(reading);
         return;
     }
     const StudioToolId tool = s.tool();
@@ -890,6 +1315,35 @@ void StudioScreen::scrollToEnd()
     animation->setEasingCurve(QEasingCurve::OutCubic);
     animation->setEndValue(bar->maximum());
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void StudioScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeSidebar();
+}
+
+void StudioScreen::placeSidebar()
+{
+    // Narrower than the sidebar and a workspace fit side by side, the tools stand in a band above.
+    const bool beside = width() >= kStudioSideBySideWidth;
+    const QBoxLayout::Direction direction = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_frame->direction() == direction && m_sidebar->minimumWidth() == (beside ? m_sidebarWidth : 0))
+        return;
+    m_frame->setDirection(direction);
+    if (beside) {
+        m_sidebar->setMinimumHeight(0);
+        m_sidebar->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_sidebar->setFixedWidth(m_sidebarWidth);
+        m_sidebarDivider->setFixedSize(1, QWIDGETSIZE_MAX);
+        m_sidebarDivider->setMinimumHeight(0);
+    } else {
+        m_sidebar->setMinimumWidth(0);
+        m_sidebar->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_sidebar->setFixedHeight(kStudioBandHeight);
+        m_sidebarDivider->setFixedSize(QWIDGETSIZE_MAX, 1);
+        m_sidebarDivider->setMinimumWidth(0);
+    }
 }
 
 void StudioScreen::dragEnterEvent(QDragEnterEvent* event)

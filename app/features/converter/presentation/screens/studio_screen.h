@@ -25,10 +25,13 @@ class QListWidget;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QToolButton;
 class QVBoxLayout;
 
 namespace tarvo {
 
+class ElidedLabel;
+class StudioModeTab;
 class PlayerScreens;
 class StudioToolPanel;
 class StudioLibraryView;
@@ -92,6 +95,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* buildSidebar();
@@ -99,6 +103,9 @@ private:
     void setValues();
     void rebuildToolStep();
     void showPresetBar();
+    void showFileZone();
+    void placeSidebar();
+    void showBatchList();
     StudioToolPanel* makeToolPanel(StudioToolId tool, QWidget* parent);
     void refreshJobs();
     void showLog(const ConversionJob& job);
@@ -107,21 +114,41 @@ private:
     Options m_options;
     std::unique_ptr<StudioWorkspace> m_workspace;
     QList<QPushButton*> m_toolButtons;
-    QPushButton* m_processTab = nullptr;
-    QPushButton* m_libraryTab = nullptr;
+    QBoxLayout* m_frame = nullptr;
+    QWidget* m_sidebar = nullptr;
+    QWidget* m_sidebarDivider = nullptr;
+    int m_sidebarWidth = 0;
+    StudioModeTab* m_processTab = nullptr;
+    StudioModeTab* m_libraryTab = nullptr;
     QStackedWidget* m_modes = nullptr;
     QScrollArea* m_scroll = nullptr;
     StudioPanelKit::ToolHeader* m_toolHeader = nullptr;
     StudioPanelKit::StepLabel* m_stepFiles = nullptr;
     QCheckBox* m_batchToggle = nullptr;
     QWidget* m_fileZone = nullptr;
-    QLabel* m_fileName = nullptr;
-    QLabel* m_fileDetails = nullptr;
+    QWidget* m_zoneEmpty = nullptr;
+    QWidget* m_zoneFile = nullptr;
+    QLabel* m_zoneIcon = nullptr;
+    QLabel* m_dropHeading = nullptr;
+    QLabel* m_kindIcon = nullptr;
+    ElidedLabel* m_fileName = nullptr;
+    ElidedLabel* m_fileDetails = nullptr;
+    QWidget* m_readingSpinner = nullptr;
     QPushButton* m_pickButton = nullptr;
     QPushButton* m_homeButton = nullptr;
-    QPushButton* m_clearButton = nullptr;
+    QPushButton* m_replaceButton = nullptr;
+    QToolButton* m_clearButton = nullptr;
+    // What the zone's and the batch list's icons were drawn for, and the files the rows show.
+    QString m_zoneLook;
+    QString m_kindLook;
+    QString m_batchLook;
+    QString m_batchKey;
     QWidget* m_batchList = nullptr;
-    QListWidget* m_batchRows = nullptr;
+    QLabel* m_batchEmpty = nullptr;
+    QVBoxLayout* m_batchRows = nullptr;
+    QPushButton* m_batchAdd = nullptr;
+    QPushButton* m_batchHome = nullptr;
+    QLabel* m_batchCount = nullptr;
     StudioPanelKit::StepLabel* m_stepConfig = nullptr;
     StudioPanelKit::StepLabel* m_recentTitle = nullptr;
     QVBoxLayout* m_toolStep = nullptr;

@@ -116,7 +116,8 @@ StudioVolumePanel::StudioVolumePanel(Callbacks callbacks, QWidget* parent) : QWi
     targets->addWidget(new FieldLabel(audioText(QStringLiteral("volume.target")), m_targetBox));
     auto* chips = new QHBoxLayout();
     for (int lufs : {-14, -16, -23}) {
-        auto* chip = new FormatChip(QStringLiteral("%1 LUFS").arg(lufs), false, [this, lufs] {
+        // One left-to-right run, so that a right-to-left layout keeps the minus before the number.
+        auto* chip = new FormatChip(studioLeftToRight(QStringLiteral("%1 LUFS").arg(lufs)), false, [this, lufs] {
             if (m_callbacks.onTargetChanged)
                 m_callbacks.onTargetChanged(lufs);
         }, m_targetBox);

@@ -5,7 +5,9 @@
 
 #include "core/l10n/bidi_text.h"
 #include "core/l10n/l10n.h"
+#include "core/config/brand_look.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 
 #include <QGridLayout>
 #include <QPushButton>
@@ -34,8 +36,14 @@ void studioAlignLeading(QLabel* label, Qt::Alignment vertical)
 QVBoxLayout* studioPanelCard(QWidget* panel)
 {
     const AppSemanticColors roles = AppColors::roles();
+    const bool dark = AppTheme::installed().brightness == Brightness::dark;
     panel->setAttribute(Qt::WA_StyledBackground, true);
-    panel->setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 14px; }").arg(panel->objectName(), AppColors::css(roles.border)));
+    // The brand's dark card on its strong border, or white on a faint outline.
+    const QRgb fill = dark ? AppColors::homeDarkCardBg() : 0xFFFFFFFFu;
+    const QRgb edge = dark ? AppColors::homeDarkBorderStrong() : AppColors::withOpacity(roles.borderStrong, 0.32);
+    panel->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+                             .arg(panel->objectName(), AppColors::css(fill), AppColors::css(edge))
+                             .arg(currentBrandLook().screens.studioPanelRadius));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
