@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -325,6 +326,48 @@ TEST_F(QuickDownloadSheetTest, BatchAndAudioOnlyLayouts)
     EXPECT_FALSE(awaitTask(std::move(task)));
 }
 
+// The advanced tab with the time range and the subtitles switched on, a subtitle picked and the
+// extras open, once its switches, chevrons and chips have come to rest.
+bool savePanelWithEverySectionOpen(QuickDownloadSheet& sheet, const QString& file)
+{
+    auto press = [&sheet](const QString& key) {
+        for (auto* t : sheet.findChildren<AccessibleTapTarget*>(key))
+            if (t->isVisible()) {
+                QTest::mouseClick(t, Qt::LeftButton);
+                return true;
+            }
+        return false;
+    };
+    if (!press(QStringLiteral("quick-download-tab-advanced"))) {
+        ADD_FAILURE() << "tab";
+        return false;
+    }
+    for (const char* key : {"config-section-time-range-switch", "config-section-subtitles-switch"})
+        if (!press(QString::fromLatin1(key))) {
+            ADD_FAILURE() << key;
+            return false;
+        }
+    const QList<AccessibleTapTarget*> chips = sheet.findChildren<AccessibleTapTarget*>();
+    for (AccessibleTapTarget* chip : chips)
+        if (chip->objectName().startsWith(QLatin1String("config-subtitle-chip-")) && chip->isVisible()
+            && !chip->checkState().value_or(false)) {
+            QTest::mouseClick(chip, Qt::LeftButton);
+            break;
+        }
+    if (!press(QStringLiteral("config-include-auto-translated")))
+        return false;
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    QWidget* panel = sheet.findChild<QWidget*>(QStringLiteral("config-preferences-panel"));
+    if (!panel || !QTest::qWaitFor([panel] {
+            return panel->findChildren<QVariantAnimation*>().isEmpty() && panel->height() >= panel->sizeHint().height();
+        })) {
+        ADD_FAILURE() << "panel " << (panel != nullptr);
+        return false;
+    }
+    return panel->grab().save(file);
+}
+
 TEST_F(QuickDownloadSheetTest, Screenshots)
 {
     const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/quick_download"));
@@ -350,6 +393,7 @@ TEST_F(QuickDownloadSheetTest, Screenshots)
         click(&sheet, QStringLiteral("config-section-subtitles"));
         QTest::qWait(20);
         ASSERT_TRUE(sheet.grab().save(folder + QStringLiteral("/subtitle-") + name + QStringLiteral(".png")));
+        ASSERT_TRUE(savePanelWithEverySectionOpen(sheet, folder + QStringLiteral("/panel-") + name + QStringLiteral(".png")));
         sheet.reject();
     }
 }
@@ -367,6 +411,14 @@ TEST_F(QuickDownloadSheetTest, InArabicTheHeaderReadsFromTheRightWithItsLatinTit
         sheet.QDialog::show();
         QTest::qWait(20);
         ASSERT_TRUE(sheet.grab().save(folder + QStringLiteral("/video-arabic.png")));
+        {
+            QuickDownloadSheet advanced(QuickDownloadSheetInputs{richVideoInfo(), VideoPlatform::youtube, std::nullopt, 0, std::nullopt},
+                                        services());
+            advanced.resize(680, 760);
+            advanced.QDialog::show();
+            ASSERT_TRUE(savePanelWithEverySectionOpen(advanced, folder + QStringLiteral("/panel-arabic.png")));
+            advanced.reject();
+        }
         auto* thumbnail = sheet.findChild<QWidget*>(QStringLiteral("quick-download-source-thumbnail"));
         auto* title = sheet.findChild<QLabel*>(QStringLiteral("quick-download-source-title"));
         auto* url = sheet.findChild<QLabel*>(QStringLiteral("quick-download-source-url"));

@@ -147,6 +147,13 @@ void AccessibleTapTarget::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath path;
     path.addRoundedRect(box, 8, 8);
+    if (m_contentDrawsLook) {
+        if (m_focused) {
+            painter.setPen(QPen(QColor::fromRgba(roles.focus), 2));
+            painter.drawPath(path);
+        }
+        return;
+    }
     if (on) {
         QColor tint = QColor::fromRgba(roles.accent);
         tint.setAlpha(28);

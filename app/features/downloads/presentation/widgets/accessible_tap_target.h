@@ -30,6 +30,13 @@ public:
     bool isFocusShown() const { return m_focused; }
     // The row's content goes here.
     QHBoxLayout* contentLayout() const { return m_layout; }
+    // For a target whose content draws its whole look (a switch, a check box, a chip): the target
+    // then draws only the keyboard focus around it.
+    void setContentDrawsLook(bool drawsLook)
+    {
+        m_contentDrawsLook = drawsLook;
+        update();
+    }
 
     // Takes the focus and runs the action, only while enabled.
     void activate();
@@ -53,6 +60,7 @@ private:
     std::optional<bool> m_checkState;
     bool m_exclusive = false;
     bool m_focused = false;
+    bool m_contentDrawsLook = false;
     QHBoxLayout* m_layout = nullptr;
 };
 
