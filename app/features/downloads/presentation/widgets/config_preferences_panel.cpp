@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QEasingCurve>
+#include <QFrame>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -807,13 +808,22 @@ QWidget* ConfigPreferencesPanel::switchRow(const QString& key, const QString& la
 
 QWidget* ConfigPreferencesPanel::hint(const QString& text)
 {
-    auto* label = plainLabel(QStringLiteral("ⓘ ") + text, m_content);
+    const QColor muted = QColor::fromRgba(AppTheme::installed().roles.textMuted);
+    auto* row = new QWidget(m_content);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    auto* mark = new QLabel(row);
+    mark->setPixmap(AppIcon::icon(QStringLiteral("info_rounded"), muted, 16).pixmap(16, 16));
+    line->addWidget(mark, 0, Qt::AlignTop);
+    auto* label = plainLabel(text, row);
     label->setWordWrap(true);
     QFont f = label->font();
     f.setPixelSize(14);
     label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppTheme::installed().roles.textMuted)));
-    return label;
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(muted.rgba())));
+    line->addWidget(label, 1);
+    return row;
 }
 
 QWidget* ConfigPreferencesPanel::timeRangeBody()
@@ -823,12 +833,20 @@ QWidget* ConfigPreferencesPanel::timeRangeBody()
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(8, 0, 0, 0);
     if (!m_params.ffmpegAvailable) {
-        auto* warning = plainLabel(QStringLiteral("⚠ ") + l10n(QStringLiteral("configDialog.sectionRequiresFFmpeg")), body);
+        auto* warning = new QFrame(body);
         warning->setObjectName(QStringLiteral("config-ffmpeg-warning"));
-        warning->setWordWrap(true);
-        warning->setStyleSheet(QStringLiteral("background: %1; color: %2; border: 1px solid rgba(220,38,38,0.3); border-left: 2px solid #DC2626; padding: 6px;")
+        warning->setStyleSheet(QStringLiteral("QFrame#config-ffmpeg-warning { background: %1; border: 1px solid rgba(220,38,38,0.3); "
+                                              "border-left: 2px solid #DC2626; } QLabel { color: %2; background: transparent; }")
                                    .arg(dark ? QStringLiteral("#1A0E0E") : QStringLiteral("#FEE2E2"),
                                         dark ? QStringLiteral("#E0A8A8") : QStringLiteral("#991B1B")));
+        auto* strip = new QHBoxLayout(warning);
+        strip->setContentsMargins(8, 6, 8, 6);
+        auto* mark = new QLabel(warning);
+        mark->setPixmap(AppIcon::icon(QStringLiteral("warning_rounded"), QColor(0xDC, 0x26, 0x26), 16).pixmap(16, 16));
+        strip->addWidget(mark, 0, Qt::AlignTop);
+        auto* text = plainLabel(l10n(QStringLiteral("configDialog.sectionRequiresFFmpeg")), warning);
+        text->setWordWrap(true);
+        strip->addWidget(text, 1);
         column->addWidget(warning);
     }
     const qint64 total = mediaDuration().count();
