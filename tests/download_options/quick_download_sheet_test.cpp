@@ -20,6 +20,8 @@
 #include "support/temp_environment.h"
 
 #include <QAccessible>
+#include "core/widgets/leading_icon_button.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -381,6 +383,12 @@ TEST_F(QuickDownloadSheetTest, Screenshots)
         sheet.QDialog::show();
         QTest::qWait(20);
         ASSERT_TRUE(sheet.grab().save(folder + QStringLiteral("/video-") + name + QStringLiteral(".png")));
+        // Under the theme's button rule the Download button keeps its size and its whole text.
+        auto* confirm = sheet.findChild<LeadingIconButton*>(QStringLiteral("quick-download-confirm"));
+        ASSERT_TRUE(confirm);
+        EXPECT_GE(confirm->width(), 172);
+        EXPECT_GE(confirm->height(), 52);
+        EXPECT_EQ(confirm->placement().shownText, QStringLiteral("Download"));
         click(&sheet, QStringLiteral("quick-download-mode-audio"));
         QTest::qWait(20);
         ASSERT_TRUE(sheet.grab().save(folder + QStringLiteral("/audio-") + name + QStringLiteral(".png")));

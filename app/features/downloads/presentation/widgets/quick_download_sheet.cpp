@@ -229,7 +229,10 @@ void QuickDownloadSheet::buildFrame()
     download->setIconSize(QSize(20, 20));
     download->setMinimumSize(172, 52);
     download->setAutoDefault(false);
-    download->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 10px; font-weight: 600; }")
+    // The theme's button rule sets a minimum of its own that a widget's minimum size does not
+    // outlast; the button's rule gives the 172 x 52 (its padding aside) back.
+    download->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 10px; font-weight: 600; "
+                                           "min-width: 148px; min-height: 40px; }")
                                 .arg(AppColors::css(theme.roles.ctaBg), AppColors::css(theme.roles.onCtaBg)));
     connect(download, &QPushButton::clicked, this, [this] {
         QCoro::Task<> action = onDownload();
