@@ -389,6 +389,16 @@ TEST_F(QuickDownloadSheetTest, Screenshots)
         EXPECT_GE(confirm->width(), 172);
         EXPECT_GE(confirm->height(), 52);
         EXPECT_EQ(confirm->placement().shownText, QStringLiteral("Download"));
+        auto* formats = sheet.findChild<QToolButton*>(QStringLiteral("quick-download-format-menu"));
+        ASSERT_TRUE(formats && formats->menu());
+        formats->menu()->ensurePolished();
+        formats->menu()->adjustSize();
+        for (QAction* item : formats->menu()->actions()) {
+            if (!item->isSeparator()) {
+                EXPECT_EQ(formats->menu()->actionGeometry(item).height(), 48) << item->text().toStdString();
+            }
+        }
+        ASSERT_TRUE(formats->menu()->grab().save(folder + QStringLiteral("/format-menu-") + name + QStringLiteral(".png")));
         click(&sheet, QStringLiteral("quick-download-mode-audio"));
         QTest::qWait(20);
         ASSERT_TRUE(sheet.grab().save(folder + QStringLiteral("/audio-") + name + QStringLiteral(".png")));

@@ -556,6 +556,8 @@ void QuickDownloadSheet::addFormatRow(QVBoxLayout* column, QWidget* parent)
     button->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(button);
     menu->setObjectName(QStringLiteral("quick-download-format-popup"));
+    // Every item 48 high: 12 above and below a 24-high line.
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 24px; padding: 12px 16px; }"));
     auto addItem = [this, menu](const QString& text, const QString& value, bool checked, std::function<void()> choose) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QStringLiteral("quick-download-format-") + value);
