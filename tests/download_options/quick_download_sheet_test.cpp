@@ -370,6 +370,42 @@ bool savePanelWithEverySectionOpen(QuickDownloadSheet& sheet, const QString& fil
     return panel->grab().save(file);
 }
 
+// The quality rows' columns: titles as wide as the widest height, the best-available title its own
+// width, the sizes at most 32% of a row, and every title held within what its row leaves it.
+TEST_F(QuickDownloadSheetTest, QualityColumnsFollowTheirRowsWidth)
+{
+    QuickDownloadSheet sheet(QuickDownloadSheetInputs{richVideoInfo(), VideoPlatform::youtube, std::nullopt, 0, std::nullopt},
+                             services());
+    sheet.resize(680, 760);
+    sheet.QDialog::show();
+    auto labelOf = [&](const QString& row, const char* part) {
+        AccessibleTapTarget* t = target(&sheet, QStringLiteral("quick-download-quality-") + row);
+        return t ? t->findChild<QLabel*>(QString::fromLatin1(part)) : nullptr;
+    };
+    QLabel* best = labelOf(QStringLiteral("Best available"), "row-title");
+    QLabel* tall = labelOf(QStringLiteral("2160p"), "row-title");
+    QLabel* short_ = labelOf(QStringLiteral("720p"), "row-title");
+    QLabel* size = labelOf(QStringLiteral("2160p"), "row-trailing");
+    ASSERT_TRUE(best && tall && short_ && size);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tall->width() > 0 && best->width() > 0; }));
+    EXPECT_EQ(tall->width(), short_->width()) << "the heights share one column";
+    EXPECT_GT(best->width(), tall->width()) << "the best-available title is not cut to the heights' column";
+
+    AccessibleTapTarget* row = target(&sheet, QStringLiteral("quick-download-quality-2160p"));
+    const int column = tall->width();
+    const int widest = size->width();
+    for (const int width : {300, 200, 120}) {
+        row->resize(width, row->height());
+        EXPECT_EQ(size->width(), std::min(widest, int(width * 0.32))) << width;
+        EXPECT_EQ(tall->width(), std::min(column, std::max(48, width - 60 - size->width() - 12 - 92))) << width;
+    }
+    // A title wider than what its row leaves is held to it, and cut with an ellipsis.
+    AccessibleTapTarget* bestRow = target(&sheet, QStringLiteral("quick-download-quality-Best available"));
+    bestRow->resize(200, bestRow->height());
+    EXPECT_EQ(best->width(), 48) << "200 less 60 and 92 for its tag leaves 48";
+    EXPECT_TRUE(best->text().endsWith(QChar(0x2026))) << best->text().toStdString();
+}
+
 TEST_F(QuickDownloadSheetTest, Screenshots)
 {
     const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/quick_download"));

@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QEvent>
 #include <QMenu>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -43,6 +44,51 @@ using widget_texts::l10n;
 using widget_texts::plainLabel;
 
 namespace {
+
+// Keeps a quality row's title and trailing columns within what the row's width leaves them: the
+// trailing column at most 32% of the row, the title the row less 60, less the trailing column and
+// 12 when there is one, less 92 when the row has a tag, and never below 48.
+class QualityRowColumns : public QObject {
+public:
+    QualityRowColumns(QWidget* row, QLabel* title, QLabel* trailing, bool hasTag, int titleColumn, int trailingColumn)
+        : QObject(row), m_row(row), m_title(title), m_trailing(trailing), m_hasTag(hasTag), m_titleColumn(titleColumn),
+          m_trailingColumn(trailingColumn)
+    {
+        row->installEventFilter(this);
+        apply();
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        const int width = m_row->width();
+        int trailing = 0;
+        if (m_trailing) {
+            trailing = std::min(m_trailingColumn, int(width * 0.32));
+            if (m_trailing->width() != trailing || m_trailing->minimumWidth() != trailing)
+                m_trailing->setFixedWidth(trailing);
+        }
+        int limit = width - 60 - (m_trailing ? trailing + 12 : 0) - (m_hasTag ? 92 : 0);
+        limit = std::max(limit, 48);
+        const int column = std::min(m_titleColumn, limit);
+        if (m_title->minimumWidth() != column || m_title->maximumWidth() != column)
+            m_title->setFixedWidth(column);
+    }
+
+    QWidget* m_row;
+    QLabel* m_title;
+    QLabel* m_trailing;
+    bool m_hasTag;
+    int m_titleColumn;
+    int m_trailingColumn;
+};
 
 QString playbackTargetName(PlaybackPlatformTarget target)
 {
@@ -484,11 +530,13 @@ AccessibleTapTarget* QuickDownloadSheet::optionRow(QWidget* parent, const QStrin
 void QuickDownloadSheet::addQualityRows(QVBoxLayout* column, QWidget* parent)
 {
     QList<AccessibleTapTarget*> rows;
+    bool bestAvailableRow = false;
     if (m_state.mode() == QuickDownloadMode::video) {
         if (const std::optional<Quality>& best = m_state.bestVideo()) {
             const std::optional<QString> size = best->size.isEmpty() ? std::nullopt : std::optional<QString>(best->size);
             rows << optionRow(parent, best->qualityText, std::nullopt, size, true, false, {});
         } else if (!m_state.videoOptions().isEmpty()) {
+            bestAvailableRow = true;
             rows << optionRow(parent, l10n(QStringLiteral("configDialog.bestAvailable")),
                               l10n(QStringLiteral("home.preset.qualityBestSubtitle")), std::nullopt,
                               !m_state.selectedHeight(), true, [this] { m_state.selectVideoHeight(std::nullopt); });
@@ -519,20 +567,31 @@ void QuickDownloadSheet::addQualityRows(QVBoxLayout* column, QWidget* parent)
                               true, [this, picked] { m_state.selectAudioQuality(picked); });
         }
     }
-    // Titles and trailing texts line up in columns across the list.
+    // Titles and trailing texts line up in columns across the list; the best-available row's title
+    // keeps its own width, held within its row.
+    AccessibleTapTarget* unmeasured = bestAvailableRow ? rows.value(0) : nullptr;
+    const auto fullTextOf = [](QLabel* label) {
+        if (auto* elided = dynamic_cast<ElidedLabel*>(label))
+            return elided->fullText();
+        return label->text();
+    };
     int titleWidth = 0;
     int trailingWidth = 0;
     for (AccessibleTapTarget* row : rows) {
-        if (auto* t = row->findChild<QLabel*>(QStringLiteral("row-title")))
-            titleWidth = std::max(titleWidth, t->sizeHint().width());
+        if (auto* t = row->findChild<QLabel*>(QStringLiteral("row-title")); t && row != unmeasured)
+            titleWidth = std::max(titleWidth, QFontMetrics(t->font()).horizontalAdvance(fullTextOf(t)) + 1);
         if (auto* t = row->findChild<QLabel*>(QStringLiteral("row-trailing")))
             trailingWidth = std::max(trailingWidth, t->sizeHint().width());
     }
     for (AccessibleTapTarget* row : rows) {
-        if (auto* t = row->findChild<QLabel*>(QStringLiteral("row-title")))
-            t->setMinimumWidth(titleWidth);
-        if (auto* t = row->findChild<QLabel*>(QStringLiteral("row-trailing")))
-            t->setMinimumWidth(std::min(trailingWidth, 220));
+        auto* title = row->findChild<QLabel*>(QStringLiteral("row-title"));
+        auto* tag = row->findChild<QLabel*>(QStringLiteral("row-tag"));
+        if (title)
+            new QualityRowColumns(row, title, row->findChild<QLabel*>(QStringLiteral("row-trailing")),
+                                  tag && !fullTextOf(tag).isEmpty(),
+                                  row == unmeasured ? QFontMetrics(title->font()).horizontalAdvance(fullTextOf(title)) + 1
+                                                    : titleWidth,
+                                  trailingWidth);
         column->addWidget(row);
     }
 }
