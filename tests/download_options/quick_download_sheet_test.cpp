@@ -406,6 +406,31 @@ TEST_F(QuickDownloadSheetTest, QualityColumnsFollowTheirRowsWidth)
     EXPECT_TRUE(best->text().endsWith(QChar(0x2026))) << best->text().toStdString();
 }
 
+// The remember box moves to its new state over 120 ms when it is flipped, and stands still in a
+// sheet built again for any other reason.
+TEST_F(QuickDownloadSheetTest, TheRememberBoxMovesOnlyWhenFlipped)
+{
+    QuickDownloadSheet sheet(QuickDownloadSheetInputs{richVideoInfo(), VideoPlatform::youtube, std::nullopt, 0, std::nullopt},
+                             services());
+    sheet.resize(680, 760);
+    sheet.QDialog::show();
+    auto moving = [&sheet] {
+        QList<int> durations;
+        for (auto* a : sheet.findChildren<QVariantAnimation*>())
+            if (a->state() == QAbstractAnimation::Running && a->parent() && a->parent()->parent()
+                && a->parent()->parent()->objectName() == QLatin1String("quick-download-remember-choice"))
+                durations << a->duration();
+        return durations;
+    };
+    EXPECT_EQ(moving(), QList<int>());
+    click(&sheet, QStringLiteral("quick-download-remember-choice"));
+    EXPECT_EQ(moving(), QList<int>{120});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moving().isEmpty(); }));
+    click(&sheet, QStringLiteral("quick-download-mode-audio"));
+    EXPECT_EQ(moving(), QList<int>()) << "a change elsewhere leaves the box at rest";
+    sheet.reject();
+}
+
 TEST_F(QuickDownloadSheetTest, Screenshots)
 {
     const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/quick_download"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QWidget>
 #include <QString>
 
 #include <optional>
@@ -62,6 +63,21 @@ private:
     bool m_focused = false;
     bool m_contentDrawsLook = false;
     QHBoxLayout* m_layout = nullptr;
+};
+
+// The 18 x 18 check box a tap target row shows: filled with the accent colour and checked while
+// on, an empty outline while off. Built again with each change, it moves from its old state to the
+// new one over 120 ms when told it has just changed.
+class TapCheckBox : public QWidget {
+public:
+    TapCheckBox(bool on, bool justChanged, QWidget* parent);
+    double onness() const { return m_onness; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double m_onness;
 };
 
 } // namespace tarvo

@@ -133,44 +133,6 @@ private:
     bool m_faint;
 };
 
-// A switch row's 18 x 18 box: filled with the accent colour and checked while on, an empty
-// outline while off.
-class PanelCheckBox : public QWidget {
-public:
-    PanelCheckBox(bool on, QWidget* parent) : QWidget(parent), m_on(on)
-    {
-        setFixedSize(18, 18);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const AppSemanticColors roles = AppTheme::installed().roles;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (m_on) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor::fromRgba(roles.accent));
-            p.drawRoundedRect(QRectF(rect()), 4, 4);
-            QPainterPath check;
-            check.moveTo(4.5, 9.5);
-            check.lineTo(7.5, 12.5);
-            check.lineTo(13.5, 5.5);
-            p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.setBrush(Qt::NoBrush);
-            p.drawPath(check);
-        } else {
-            p.setPen(QPen(QColor::fromRgba(roles.textMuted), 1.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
-        }
-    }
-
-private:
-    bool m_on;
-};
-
 // A chip's face: the brand's rounded box behind its label, in the accent colours while selected
 // and the surface colours otherwise, moving between them when the chip has just changed.
 class PanelChipFace : public QWidget {
@@ -800,7 +762,7 @@ QWidget* ConfigPreferencesPanel::switchRow(const QString& key, const QString& la
     auto* row = new AccessibleTapTarget(key, label, m_content);
     row->setCheckState(value);
     row->setContentDrawsLook(true);
-    row->contentLayout()->addWidget(new PanelCheckBox(value, row));
+    row->contentLayout()->addWidget(new TapCheckBox(value, changedSinceShown(QStringLiteral("check:") + key, value), row));
     row->contentLayout()->addWidget(plainLabel(label, row), 1);
     connect(row, &QAbstractButton::clicked, this, [onFlip, value] { onFlip(!value); });
     return row;

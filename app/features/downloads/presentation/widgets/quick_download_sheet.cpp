@@ -476,8 +476,10 @@ QWidget* QuickDownloadSheet::buildBasicTab()
             l10n(QStringLiteral("qualityDialog.rememberChoice"), {{QStringLiteral("platform"), platformDisplayName(m_state.inputs().platform)}}),
             page);
         remember->setCheckState(m_state.rememberChoice());
-        auto* box = plainLabel(m_state.rememberChoice() ? QStringLiteral("☑") : QStringLiteral("☐"), remember);
-        remember->contentLayout()->addWidget(box);
+        remember->setContentDrawsLook(true);
+        const bool on = m_state.rememberChoice();
+        remember->contentLayout()->addWidget(new TapCheckBox(on, m_rememberShown && *m_rememberShown != on, remember));
+        m_rememberShown = on;
         remember->contentLayout()->addWidget(plainLabel(remember->label(), remember), 1);
         connect(remember, &QAbstractButton::clicked, this, [this] { applySelectionChange([this] { m_state.toggleRemember(); }); });
         column->addWidget(remember);
