@@ -406,9 +406,9 @@ TEST_F(QuickDownloadSheetTest, QualityColumnsFollowTheirRowsWidth)
     EXPECT_TRUE(best->text().endsWith(QChar(0x2026))) << best->text().toStdString();
 }
 
-// The remember box moves to its new state over 120 ms when it is flipped, and stands still in a
-// sheet built again for any other reason.
-TEST_F(QuickDownloadSheetTest, TheRememberBoxMovesOnlyWhenFlipped)
+// The remember box and the mode toggle move to their new state over 120 ms when they change, and
+// stand still in a sheet built again for any other reason.
+TEST_F(QuickDownloadSheetTest, TheRememberBoxAndTheModeToggleMoveOnlyWhenTheyChange)
 {
     QuickDownloadSheet sheet(QuickDownloadSheetInputs{richVideoInfo(), VideoPlatform::youtube, std::nullopt, 0, std::nullopt},
                              services());
@@ -426,8 +426,21 @@ TEST_F(QuickDownloadSheetTest, TheRememberBoxMovesOnlyWhenFlipped)
     click(&sheet, QStringLiteral("quick-download-remember-choice"));
     EXPECT_EQ(moving(), QList<int>{120});
     ASSERT_TRUE(QTest::qWaitFor([&] { return moving().isEmpty(); }));
+    auto segmentsMoving = [&sheet] {
+        int running = 0;
+        for (auto* a : sheet.findChildren<QVariantAnimation*>())
+            if (a->state() == QAbstractAnimation::Running && a->duration() == 120 && a->parent()
+                && a->parent()->objectName().startsWith(QLatin1String("quick-download-mode-")))
+                ++running;
+        return running;
+    };
+    EXPECT_EQ(segmentsMoving(), 0);
     click(&sheet, QStringLiteral("quick-download-mode-audio"));
     EXPECT_EQ(moving(), QList<int>()) << "a change elsewhere leaves the box at rest";
+    EXPECT_EQ(segmentsMoving(), 2) << "the segment left and the segment chosen both move";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return segmentsMoving() == 0; }));
+    click(&sheet, QStringLiteral("quick-download-remember-choice"));
+    EXPECT_EQ(segmentsMoving(), 0) << "the toggle stands while the box moves";
     sheet.reject();
 }
 
@@ -461,7 +474,12 @@ TEST_F(QuickDownloadSheetTest, Screenshots)
         }
         ASSERT_TRUE(formats->menu()->grab().save(folder + QStringLiteral("/format-menu-") + name + QStringLiteral(".png")));
         click(&sheet, QStringLiteral("quick-download-mode-audio"));
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor([&sheet] {
+            for (auto* a : sheet.findChildren<QVariantAnimation*>())
+                if (a->state() == QAbstractAnimation::Running && a->duration() == 120)
+                    return false;
+            return true;
+        }));
         ASSERT_TRUE(sheet.grab().save(folder + QStringLiteral("/audio-") + name + QStringLiteral(".png")));
         click(&sheet, QStringLiteral("quick-download-tab-advanced"));
         QTest::qWait(20);

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QEasingCurve>
 #include <QVariantAnimation>
 
 namespace tarvo {
@@ -155,7 +156,18 @@ void AccessibleTapTarget::paintEvent(QPaintEvent*)
         }
         return;
     }
-    if (on) {
+    if (m_lookOnness) {
+        QColor tint = QColor::fromRgba(roles.accent);
+        tint.setAlphaF(28 / 255.0 * *m_lookOnness);
+        painter.fillPath(path, tint);
+        if (!m_focused) {
+            QColor edge = QColor::fromRgba(roles.accent);
+            edge.setAlphaF(*m_lookOnness);
+            painter.setPen(QPen(edge, 1));
+            painter.drawPath(path);
+            return;
+        }
+    } else if (on) {
         QColor tint = QColor::fromRgba(roles.accent);
         tint.setAlpha(28);
         painter.fillPath(path, tint);
@@ -229,6 +241,28 @@ void AccessibleTapTarget::changeEvent(QEvent* event)
 QSize AccessibleTapTarget::sizeHint() const
 {
     return m_layout ? m_layout->sizeHint().expandedTo(QSize(48, 44)) : QSize(48, 44);
+}
+
+void AccessibleTapTarget::showChangeFrom(bool wasOn)
+{
+    const bool on = m_selected.value_or(false) || m_checkState.value_or(false);
+    if (wasOn == on)
+        return;
+    m_lookOnness = wasOn ? 1.0 : 0.0;
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(*m_lookOnness);
+    animation->setEndValue(on ? 1.0 : 0.0);
+    animation->setDuration(120);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_lookOnness = v.toDouble();
+        update();
+    });
+    connect(animation, &QAbstractAnimation::finished, this, [this] {
+        m_lookOnness.reset();
+        update();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 TapCheckBox::TapCheckBox(bool on, bool justChanged, QWidget* parent) : QWidget(parent), m_onness(on ? 1.0 : 0.0)

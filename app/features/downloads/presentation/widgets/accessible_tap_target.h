@@ -31,6 +31,9 @@ public:
     bool isFocusShown() const { return m_focused; }
     // The row's content goes here.
     QHBoxLayout* contentLayout() const { return m_layout; }
+    // For a target built again right after its selection changed: its look moves from the old
+    // selection to the new one over 120 ms.
+    void showChangeFrom(bool wasOn);
     // For a target whose content draws its whole look (a switch, a check box, a chip): the target
     // then draws only the keyboard focus around it.
     void setContentDrawsLook(bool drawsLook)
@@ -62,6 +65,8 @@ private:
     bool m_exclusive = false;
     bool m_focused = false;
     bool m_contentDrawsLook = false;
+    // While a change of selection is shown: how selected the look is, from 0 to 1.
+    std::optional<double> m_lookOnness;
     QHBoxLayout* m_layout = nullptr;
 };
 

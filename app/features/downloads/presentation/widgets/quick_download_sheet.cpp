@@ -462,8 +462,11 @@ QWidget* QuickDownloadSheet::buildBasicTab()
                 const QuickDownloadMode chosen = mode;
                 connect(segment, &QAbstractButton::clicked, this,
                         [this, chosen] { applySelectionChange([this, chosen] { m_state.selectMode(chosen); }); });
+                if (m_modeShown && *m_modeShown != m_state.mode())
+                    segment->showChangeFrom(*m_modeShown == mode);
                 toggle->addWidget(segment, 1);
             }
+            m_modeShown = m_state.mode();
             column->addLayout(toggle);
         }
         addQualityRows(column, page);
