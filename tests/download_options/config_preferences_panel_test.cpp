@@ -12,6 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +138,29 @@ TEST_F(PanelTest, TimeRangeTypedAndRestored)
     click(QStringLiteral("config-section-time-range-switch"));
     EXPECT_FALSE(p.currentState().sectionStart);
     EXPECT_EQ(p.sectionEnd(), seconds(500));
+}
+
+// The panel is built again on every change: only what has just changed moves to its new state
+// (the switch's knob over 160 ms, the chevron's quarter turn over 200 ms), the rest stands.
+TEST_F(PanelTest, OnlyWhatJustChangedMovesToItsNewState)
+{
+    VideoInfo info = richVideoInfo();
+    info.duration = std::chrono::microseconds(95'000'000);
+    ConfigPreferencesPanel& p = make(info);
+    auto running = [&p] {
+        QList<int> durations;
+        for (auto* a : p.findChildren<QVariantAnimation*>())
+            if (a->state() == QAbstractAnimation::Running)
+                durations << a->duration();
+        std::sort(durations.begin(), durations.end());
+        return durations;
+    };
+    EXPECT_EQ(running(), QList<int>()) << "a first build shows every piece at rest";
+    click(QStringLiteral("config-section-time-range-switch"));
+    EXPECT_EQ(running(), (QList<int>{160, 200})) << "the switch slides on and its section's chevron turns open";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return running().isEmpty(); }));
+    click(QStringLiteral("config-section-extras"));
+    EXPECT_EQ(running(), QList<int>{200}) << "only the extras' chevron turns; the time range stands as it is";
 }
 
 TEST_F(PanelTest, Timestamps)

@@ -20,12 +20,15 @@
 #include "support/temp_environment.h"
 
 #include <QAccessible>
+#include "core/widgets/leading_icon_button.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -325,6 +328,122 @@ TEST_F(QuickDownloadSheetTest, BatchAndAudioOnlyLayouts)
     EXPECT_FALSE(awaitTask(std::move(task)));
 }
 
+// The advanced tab with the time range and the subtitles switched on, a subtitle picked and the
+// extras open, once its switches, chevrons and chips have come to rest.
+bool savePanelWithEverySectionOpen(QuickDownloadSheet& sheet, const QString& file)
+{
+    auto press = [&sheet](const QString& key) {
+        for (auto* t : sheet.findChildren<AccessibleTapTarget*>(key))
+            if (t->isVisible()) {
+                QTest::mouseClick(t, Qt::LeftButton);
+                return true;
+            }
+        return false;
+    };
+    if (!press(QStringLiteral("quick-download-tab-advanced"))) {
+        ADD_FAILURE() << "tab";
+        return false;
+    }
+    for (const char* key : {"config-section-time-range-switch", "config-section-subtitles-switch"})
+        if (!press(QString::fromLatin1(key))) {
+            ADD_FAILURE() << key;
+            return false;
+        }
+    const QList<AccessibleTapTarget*> chips = sheet.findChildren<AccessibleTapTarget*>();
+    for (AccessibleTapTarget* chip : chips)
+        if (chip->objectName().startsWith(QLatin1String("config-subtitle-chip-")) && chip->isVisible()
+            && !chip->checkState().value_or(false)) {
+            QTest::mouseClick(chip, Qt::LeftButton);
+            break;
+        }
+    if (!press(QStringLiteral("config-include-auto-translated")))
+        return false;
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    QWidget* panel = sheet.findChild<QWidget*>(QStringLiteral("config-preferences-panel"));
+    if (!panel || !QTest::qWaitFor([panel] {
+            return panel->findChildren<QVariantAnimation*>().isEmpty() && panel->height() >= panel->sizeHint().height();
+        })) {
+        ADD_FAILURE() << "panel " << (panel != nullptr);
+        return false;
+    }
+    return panel->grab().save(file);
+}
+
+// The quality rows' columns: titles as wide as the widest height, the best-available title its own
+// width, the sizes at most 32% of a row, and every title held within what its row leaves it.
+TEST_F(QuickDownloadSheetTest, QualityColumnsFollowTheirRowsWidth)
+{
+    QuickDownloadSheet sheet(QuickDownloadSheetInputs{richVideoInfo(), VideoPlatform::youtube, std::nullopt, 0, std::nullopt},
+                             services());
+    sheet.resize(680, 760);
+    sheet.QDialog::show();
+    auto labelOf = [&](const QString& row, const char* part) {
+        AccessibleTapTarget* t = target(&sheet, QStringLiteral("quick-download-quality-") + row);
+        return t ? t->findChild<QLabel*>(QString::fromLatin1(part)) : nullptr;
+    };
+    QLabel* best = labelOf(QStringLiteral("Best available"), "row-title");
+    QLabel* tall = labelOf(QStringLiteral("2160p"), "row-title");
+    QLabel* short_ = labelOf(QStringLiteral("720p"), "row-title");
+    QLabel* size = labelOf(QStringLiteral("2160p"), "row-trailing");
+    ASSERT_TRUE(best && tall && short_ && size);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tall->width() > 0 && best->width() > 0; }));
+    EXPECT_EQ(tall->width(), short_->width()) << "the heights share one column";
+    EXPECT_GT(best->width(), tall->width()) << "the best-available title is not cut to the heights' column";
+
+    AccessibleTapTarget* row = target(&sheet, QStringLiteral("quick-download-quality-2160p"));
+    const int column = tall->width();
+    const int widest = size->width();
+    for (const int width : {300, 200, 120}) {
+        row->resize(width, row->height());
+        EXPECT_EQ(size->width(), std::min(widest, int(width * 0.32))) << width;
+        EXPECT_EQ(tall->width(), std::min(column, std::max(48, width - 60 - size->width() - 12 - 92))) << width;
+    }
+    // A title wider than what its row leaves is held to it, and cut with an ellipsis.
+    AccessibleTapTarget* bestRow = target(&sheet, QStringLiteral("quick-download-quality-Best available"));
+    bestRow->resize(200, bestRow->height());
+    EXPECT_EQ(best->width(), 48) << "200 less 60 and 92 for its tag leaves 48";
+    EXPECT_TRUE(best->text().endsWith(QChar(0x2026))) << best->text().toStdString();
+}
+
+// The remember box and the mode toggle move to their new state over 120 ms when they change, and
+// stand still in a sheet built again for any other reason.
+TEST_F(QuickDownloadSheetTest, TheRememberBoxAndTheModeToggleMoveOnlyWhenTheyChange)
+{
+    QuickDownloadSheet sheet(QuickDownloadSheetInputs{richVideoInfo(), VideoPlatform::youtube, std::nullopt, 0, std::nullopt},
+                             services());
+    sheet.resize(680, 760);
+    sheet.QDialog::show();
+    auto moving = [&sheet] {
+        QList<int> durations;
+        for (auto* a : sheet.findChildren<QVariantAnimation*>())
+            if (a->state() == QAbstractAnimation::Running && a->parent() && a->parent()->parent()
+                && a->parent()->parent()->objectName() == QLatin1String("quick-download-remember-choice"))
+                durations << a->duration();
+        return durations;
+    };
+    EXPECT_EQ(moving(), QList<int>());
+    click(&sheet, QStringLiteral("quick-download-remember-choice"));
+    EXPECT_EQ(moving(), QList<int>{120});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moving().isEmpty(); }));
+    auto segmentsMoving = [&sheet] {
+        int running = 0;
+        for (auto* a : sheet.findChildren<QVariantAnimation*>())
+            if (a->state() == QAbstractAnimation::Running && a->duration() == 120 && a->parent()
+                && a->parent()->objectName().startsWith(QLatin1String("quick-download-mode-")))
+                ++running;
+        return running;
+    };
+    EXPECT_EQ(segmentsMoving(), 0);
+    click(&sheet, QStringLiteral("quick-download-mode-audio"));
+    EXPECT_EQ(moving(), QList<int>()) << "a change elsewhere leaves the box at rest";
+    EXPECT_EQ(segmentsMoving(), 2) << "the segment left and the segment chosen both move";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return segmentsMoving() == 0; }));
+    click(&sheet, QStringLiteral("quick-download-remember-choice"));
+    EXPECT_EQ(segmentsMoving(), 0) << "the toggle stands while the box moves";
+    sheet.reject();
+}
+
 TEST_F(QuickDownloadSheetTest, Screenshots)
 {
     const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/quick_download"));
@@ -338,8 +457,29 @@ TEST_F(QuickDownloadSheetTest, Screenshots)
         sheet.QDialog::show();
         QTest::qWait(20);
         ASSERT_TRUE(sheet.grab().save(folder + QStringLiteral("/video-") + name + QStringLiteral(".png")));
+        // Under the theme's button rule the Download button keeps its size and its whole text.
+        auto* confirm = sheet.findChild<LeadingIconButton*>(QStringLiteral("quick-download-confirm"));
+        ASSERT_TRUE(confirm);
+        EXPECT_GE(confirm->width(), 172);
+        EXPECT_GE(confirm->height(), 52);
+        EXPECT_EQ(confirm->placement().shownText, QStringLiteral("Download"));
+        auto* formats = sheet.findChild<QToolButton*>(QStringLiteral("quick-download-format-menu"));
+        ASSERT_TRUE(formats && formats->menu());
+        formats->menu()->ensurePolished();
+        formats->menu()->adjustSize();
+        for (QAction* item : formats->menu()->actions()) {
+            if (!item->isSeparator()) {
+                EXPECT_EQ(formats->menu()->actionGeometry(item).height(), 48) << item->text().toStdString();
+            }
+        }
+        ASSERT_TRUE(formats->menu()->grab().save(folder + QStringLiteral("/format-menu-") + name + QStringLiteral(".png")));
         click(&sheet, QStringLiteral("quick-download-mode-audio"));
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor([&sheet] {
+            for (auto* a : sheet.findChildren<QVariantAnimation*>())
+                if (a->state() == QAbstractAnimation::Running && a->duration() == 120)
+                    return false;
+            return true;
+        }));
         ASSERT_TRUE(sheet.grab().save(folder + QStringLiteral("/audio-") + name + QStringLiteral(".png")));
         click(&sheet, QStringLiteral("quick-download-tab-advanced"));
         QTest::qWait(20);
@@ -350,6 +490,7 @@ TEST_F(QuickDownloadSheetTest, Screenshots)
         click(&sheet, QStringLiteral("config-section-subtitles"));
         QTest::qWait(20);
         ASSERT_TRUE(sheet.grab().save(folder + QStringLiteral("/subtitle-") + name + QStringLiteral(".png")));
+        ASSERT_TRUE(savePanelWithEverySectionOpen(sheet, folder + QStringLiteral("/panel-") + name + QStringLiteral(".png")));
         sheet.reject();
     }
 }
@@ -367,6 +508,14 @@ TEST_F(QuickDownloadSheetTest, InArabicTheHeaderReadsFromTheRightWithItsLatinTit
         sheet.QDialog::show();
         QTest::qWait(20);
         ASSERT_TRUE(sheet.grab().save(folder + QStringLiteral("/video-arabic.png")));
+        {
+            QuickDownloadSheet advanced(QuickDownloadSheetInputs{richVideoInfo(), VideoPlatform::youtube, std::nullopt, 0, std::nullopt},
+                                        services());
+            advanced.resize(680, 760);
+            advanced.QDialog::show();
+            ASSERT_TRUE(savePanelWithEverySectionOpen(advanced, folder + QStringLiteral("/panel-arabic.png")));
+            advanced.reject();
+        }
         auto* thumbnail = sheet.findChild<QWidget*>(QStringLiteral("quick-download-source-thumbnail"));
         auto* title = sheet.findChild<QLabel*>(QStringLiteral("quick-download-source-title"));
         auto* url = sheet.findChild<QLabel*>(QStringLiteral("quick-download-source-url"));

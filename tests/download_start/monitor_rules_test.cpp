@@ -2,11 +2,16 @@
 // post-processing watchdog, and what becomes of each kind of reported output.
 #include "download_start/scripted_engine.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
+#include "core/database/queries/vault_queries.h"
+#include "core/logging/app_logger.h"
+#include "core/utils/file_system_exception.h"
 
 #include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace tarvo;
 using namespace std::chrono_literals;
@@ -198,6 +203,68 @@ TEST_F(MonitorRulesTest, AConversionReplacesTheMergeBudgetOnce)
     run.end(YtDlpDownloadCancelled{});
     ASSERT_TRUE(ended(id));
     EXPECT_EQ(read(id).errorMessage, QStringLiteral("ffmpegError:FFmpeg merge exceeded 15m"));
+}
+
+// A failure the monitor did not expect ends the record. A vault download's record and log carry
+// only the stable code of what kind of failure it was, never its text or the path it named.
+TEST_F(MonitorRulesTest, AnUnexpectedMonitorFailureEndsTheRecordAndAVaultOneCarriesOnlyItsStableCode)
+{
+    const QString privatePath = QDir(save).filePath(QStringLiteral("Private Title.part"));
+    engine->beforeRun = [privatePath] {
+        throw FileSystemException(QStringLiteral("Cannot open ") + privatePath, privatePath,
+                                  QStringLiteral("Permission denied"), EACCES);
+    };
+    struct Case {
+        const char* name;
+        QString quality;
+        bool vault;
+        QString storedEnd;
+        QString logged;
+    };
+    const QString media = QStringLiteral("ytdlp:best:mp4");
+    const QString subtitle = QStringLiteral("ytdlp:subtitle:en");
+    const QList<Case> cases{
+        {"ordinary", media, false, QStringLiteral("yt-dlp download failed: Cannot open ") + privatePath + QStringLiteral(", path"),
+         QStringLiteral("Background monitoring failed")},
+        {"vault", media, true, QStringLiteral("vault_download_failed_io_error_%1").arg(EACCES),
+         QStringLiteral("[yt-dlp] Vault background monitoring failed: io_error_%1").arg(EACCES)},
+        {"ordinary subtitle", subtitle, false, QStringLiteral("Subtitle download failed: Cannot open ") + privatePath,
+         QStringLiteral("Subtitle background monitoring failed")},
+        {"vault subtitle", subtitle, true, QStringLiteral("vault_subtitle_failed_io_error_%1").arg(EACCES),
+         QStringLiteral("[yt-dlp] Vault subtitle monitor failed: io_error_%1").arg(EACCES)},
+    };
+    for (const Case& row : cases) {
+        QFile::remove(appLogger().currentFilePath());
+        AppLogger::reset();
+        StartDownloadRequest r;
+        r.videoInfo.url = QStringLiteral("https://media.test/clip");
+        r.videoInfo.title = QStringLiteral("Clip");
+        r.quality = Quality{.qualityText = QStringLiteral("Best"), .encryptedUrl = row.quality, .mediaType = MediaType::video};
+        r.subtitlesFormat = QStringLiteral("srt");
+        r.savePath = save;
+        const QString reservation = QStringLiteral("reservation ") + QLatin1String(row.name);
+        if (row.vault) {
+            test::awaitFuture(db::insertVaultCapacityReservation(
+                *database, db::VaultCapacityReservationsCompanion{.id = reservation,
+                                                                  .commandId = QStringLiteral("command ") + reservation,
+                                                                  .vaultItemId = QStringLiteral("item ") + reservation,
+                                                                  .kind = QStringLiteral("directDownload"),
+                                                                  .phase = QStringLiteral("reserved")}));
+            r.vaultReservationId = reservation;
+        }
+        const Result<DownloadEntity> started = test::awaitTask(useCase->call(r));
+        ASSERT_TRUE(started.isSuccess()) << row.name << started.toString().toStdString();
+        const qint64 id = started.dataOrNull()->id;
+        ASSERT_TRUE(until([&] { return read(id).status == DownloadStatus::failed; })) << row.name;
+        const QString stored = read(id).errorMessage.value_or(QString());
+        EXPECT_TRUE(row.vault ? stored.endsWith(row.storedEnd) : stored.contains(row.storedEnd)) << row.name << " " << stored.toStdString();
+        const QString log = appLogger().getRecentLogs();
+        EXPECT_TRUE(log.contains(row.logged)) << row.name << " " << log.toStdString();
+        if (row.vault) {
+            EXPECT_FALSE(stored.contains(QStringLiteral("Private Title"))) << stored.toStdString();
+            EXPECT_FALSE(log.contains(QStringLiteral("Private Title"))) << log.toStdString();
+        }
+    }
 }
 
 } // namespace

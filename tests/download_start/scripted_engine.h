@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <functional>
+
 namespace tarvo::test {
 
 class ScriptedRun : public YtDlpDownloadRun {
@@ -45,8 +47,12 @@ public:
     }
     QStringList commands;
     QList<QSet<QString>> sweeps;
+    // Runs before each run is made; a test that needs the engine to break throws from it.
+    std::function<void()> beforeRun;
     std::shared_ptr<YtDlpDownloadRun> downloadWithProgress(YtDlpDownloadRequest request) override
     {
+        if (beforeRun)
+            beforeRun();
         requests << request;
         run = std::make_shared<ScriptedRun>();
         return run;

@@ -69,6 +69,8 @@ TEST(YouTubeSearchResultRowMatch, TheNewestRecordOfTheResultsPageSourceOrVideoId
         {"an id not 11 long matches by page only", shortId, {rowRecord(5, page, DownloadStatus::completed)}, std::nullopt},
         {"an 11-letter id matches the record's video", byId, {rowRecord(6, page, DownloadStatus::completed)}, 6},
         {"or the video of its source page", byId, {rowRecord(8, media, DownloadStatus::completed, page)}, 8},
+        {"a short by its path, whatever other video its query names", byId,
+         {rowRecord(10, QStringLiteral("https://m.youtube.com/shorts/abcdefghijk?v=zzzzzzzzzzz"), DownloadStatus::completed)}, 10},
         {"the newer of two, even failed", rowVideo(),
          {rowRecord(7, page, DownloadStatus::completed), rowRecord(9, page, DownloadStatus::failed)}, 9},
         {"another video", rowVideo(), {rowRecord(2, QStringLiteral("https://www.youtube.com/watch?v=zzzzzzzzzzz"), DownloadStatus::completed)},

@@ -1,5 +1,7 @@
 #include "features/vault/domain/vault_exceptions.h"
 
+#include "features/vault/domain/rules/vault_error_code.h"
+
 #include "core/errors/general_errors.h"
 #include "core/utils/file_system_exception.h"
 
@@ -84,5 +86,7 @@ VaultException scrubVaultError(const std::exception_ptr& error) noexcept
         return VaultException(QStringLiteral("unknown_error"));
     }
 }
+
+QString vaultErrorCode(const std::exception_ptr& error) noexcept { return scrubVaultError(error).code(); }
 
 } // namespace tarvo

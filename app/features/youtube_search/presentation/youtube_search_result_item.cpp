@@ -5,12 +5,12 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/color_scheme.h"
 #include "core/utils/file_utils.h"
-#include "core/utils/platform_detector.h"
 #include "core/utils/url_normalizer.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/turning_ring.h"
 #include "features/downloads/domain/entities/download_status.h"
+#include "features/downloads/domain/rules/download_archive_service.h"
 #include "features/downloads/domain/repositories/download_progress_source.h"
 #include "features/downloads/presentation/providers/extraction_notifier.h"
 #include "features/youtube_search/presentation/download_action_guard.h"
@@ -152,7 +152,7 @@ bool sameVideoId(const QString& resultId, const QString& url)
     // the pattern search is left for the few that have it.
     if (resultId.size() != 11 || !url.contains(resultId))
         return false;
-    return PlatformDetector::extractYouTubeVideoId(url) == resultId;
+    return DownloadArchiveService::extractVideoId(url) == resultId;
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "features/settings/domain/entities/quality_resolution_parser.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
 #include "features/downloads/domain/usecases/yt_dlp_run_follower.h"
+#include "features/vault/domain/rules/vault_error_code.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -371,6 +372,7 @@ DownloadRepositoryImpl::restoreBrowserRecipe(qint64 downloadId, std::optional<Re
     if (!entry || !m_deps.browserRecipes)
         downloadFailure(QStringLiteral("The saved browser download recipe is missing."));
     std::optional<QString> failure;
+    QString vaultCode;
     BrowserRecipeRestore restored;
     try {
         const BrowserRecipeFacts recipe = m_deps.browserRecipes->read(entry->envelopeJson, int(entry->handoffVersion));
@@ -457,12 +459,13 @@ DownloadRepositoryImpl::restoreBrowserRecipe(qint64 downloadId, std::optional<Re
         restored.plan = plan.value_or(RetryDownloadPlan{}).copyWithBrowserOverrides(overrides);
     } catch (const std::exception& e) {
         failure = readableMessage(e);
+        vaultCode = vaultErrorCode(std::current_exception());
     }
     if (failure) {
         RedactedLog(vault).error(QStringLiteral("Browser recipe restore failed for download %1").arg(downloadId),
-                                 QStringLiteral("Vault Browser recipe restore failed for download %1: "
-                                                "browser_recipe_invalid")
-                                     .arg(downloadId),
+                                 QStringLiteral("Vault Browser recipe restore failed for download %1: %2")
+                                     .arg(downloadId)
+                                     .arg(vaultCode),
                                  *failure);
         downloadFailure(QStringLiteral("The saved browser download recipe is invalid."));
     }
@@ -482,14 +485,16 @@ QCoro::Task<void> DownloadRepositoryImpl::runRetryDetached(YtDlpRetryArguments a
     const qint64 id = arguments.downloadId;
     const std::shared_ptr<QHash<qint64, int>> runs = m_retryRuns;
     std::optional<QString> error;
+    QString vaultCode;
     try {
         co_await retryYtdlpDownload(std::move(arguments));
     } catch (const std::exception& e) {
         error = readableMessage(e);
+        vaultCode = vaultErrorCode(std::current_exception());
     }
     if (error)
         RedactedLog(vault).error(QStringLiteral("yt-dlp retry monitoring failed: ") + *error,
-                                 QStringLiteral("Vault yt-dlp retry monitor failed: vault_retry_monitor_error"));
+                                 QStringLiteral("Vault yt-dlp retry monitor failed: ") + vaultCode);
     if (runs->value(id) <= 1)
         runs->remove(id);
     else
@@ -755,19 +760,19 @@ QCoro::Task<bool> DownloadRepositoryImpl::prepareRetryFolder(const YtDlpRetryArg
 {
     const qint64 id = a.downloadId;
     std::optional<QString> folderError;
+    QString vaultCode;
     try {
         FileUtils::ensureDirectoryExists(a.savePath);
     } catch (const Exception& e) {
         folderError = e.message();
+        vaultCode = vaultErrorCode(std::current_exception());
     }
     if (folderError) {
         RedactedLog(vault).error(
             QStringLiteral("❌ [DL-001 retry-folder] Save folder unavailable for retry #%1: %2 at %3")
                 .arg(id)
                 .arg(*folderError, a.savePath),
-            QStringLiteral("[DL-001 retry-folder] Vault staging unavailable for retry #%1: "
-                           "vault_staging_unavailable")
-                .arg(id));
+            QStringLiteral("[DL-001 retry-folder] Vault staging unavailable for retry #%1: %2").arg(id).arg(vaultCode));
         co_await m_local.updateDownloadStatus(id, DownloadStatus::failed,
                                               QStringLiteral("Cannot save the download — the destination folder is missing "
                                                              "and could not be recreated. Choose a new download folder and "

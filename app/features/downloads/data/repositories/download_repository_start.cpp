@@ -12,6 +12,7 @@
 #include "features/downloads/domain/entities/gallery_download_plan.h"
 #include "features/downloads/domain/services/download_control_rules.h"
 #include "features/downloads/domain/services/downloaded_content_kind.h"
+#include "features/vault/domain/rules/vault_error_code.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -433,6 +434,7 @@ QCoro::Task<void> DownloadRepositoryImpl::followNativeProgress(qint64 downloadId
     Q_UNUSED(watching);
     QDateTime lastWrite = QDateTime::fromMSecsSinceEpoch(0);
     std::optional<QString> error;
+    QString vaultCode;
     try {
         while (true) {
             const std::optional<NativeDownloadProgress> sample = co_await samples->next();
@@ -472,13 +474,15 @@ QCoro::Task<void> DownloadRepositoryImpl::followNativeProgress(qint64 downloadId
         }
     } catch (const std::exception& e) {
         error = readableMessage(e);
+        vaultCode = vaultErrorCode(std::current_exception());
     }
     if (error) {
         RedactedLog(vault).error(QStringLiteral("Native progress monitoring failed for download %1").arg(downloadId),
-                                 QStringLiteral("Native progress monitoring failed for a Vault download"), *error);
+                                 QStringLiteral("Native progress monitoring failed for a Vault download: ") + vaultCode,
+                                 *error);
         try {
             const QString stored = RedactedLog(vault).text(QStringLiteral("Progress monitoring failed: ") + *error,
-                                                           QStringLiteral("vault_download_failed"));
+                                                           QStringLiteral("vault_progress_failed_") + vaultCode);
             co_await failBody(downloadId, stored, std::nullopt, std::nullopt);
         } catch (...) {
             // Recording the failure failed too; the record stays as it was.

@@ -8,6 +8,7 @@
 #include "core/logging/redacted_log.h"
 #include "core/process/process_helper.h"
 #include "core/utils/no_replace_promotion.h"
+#include "features/vault/domain/rules/vault_error_code.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,6 +90,7 @@ StartDownloadUseCase::retryMergeWithFFmpeg(std::shared_ptr<const StartDownloadDe
 
     std::optional<QString> timedOut;
     std::optional<QString> failed;
+    QString vaultCode;
     ProcessResult result;
     try {
         QCoro::Task<ProcessResult> run = ProcessHelper::runDirectWithTimeout(*ffmpeg, args, std::chrono::seconds(300));
@@ -97,6 +99,7 @@ StartDownloadUseCase::retryMergeWithFFmpeg(std::shared_ptr<const StartDownloadDe
         timedOut = e.message();
     } catch (const std::exception& e) {
         failed = readableMessage(e);
+        vaultCode = vaultErrorCode(std::current_exception());
     }
     if (timedOut) {
         deleteIncompleteMergeOutput(output, contentBlind);
@@ -106,7 +109,7 @@ StartDownloadUseCase::retryMergeWithFFmpeg(std::shared_ptr<const StartDownloadDe
     if (failed) {
         RedactedLog(contentBlind)
             .error(QStringLiteral("❌ [FFmpeg] Retry merge exception: ") + *failed,
-                   QStringLiteral("[FFmpeg] Vault merge retry failed"));
+                   QStringLiteral("[FFmpeg] Vault merge retry failed: ") + vaultCode);
         co_return std::nullopt;
     }
     QFileInfo merged(output);
@@ -126,7 +129,7 @@ StartDownloadUseCase::retryMergeWithFFmpeg(std::shared_ptr<const StartDownloadDe
         } catch (const std::exception& e) {
             RedactedLog(contentBlind)
                 .error(QStringLiteral("❌ [FFmpeg] Retry merge exception: ") + readableMessage(e),
-                       QStringLiteral("[FFmpeg] Vault merge retry failed"));
+                       QStringLiteral("[FFmpeg] Vault merge retry failed: ") + vaultErrorCode(std::current_exception()));
             co_return std::nullopt;
         }
         promotedName = QFileInfo(output).fileName();

@@ -8,6 +8,7 @@
 #include "core/utils/file_utils.h"
 #include "features/downloads/domain/entities/retry_download_plan.h"
 #include "features/downloads/domain/usecases/yt_dlp_run_follower.h"
+#include "features/vault/domain/rules/vault_error_code.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -78,6 +79,7 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::downloadSubtitleOnly(S
 {
     const bool vault = request.isVaultDownload();
     std::optional<QString> failure;
+    QString vaultCode;
     try {
         appLogger().info(QStringLiteral("📝 [yt-dlp] Starting subtitle-only download..."));
         const QStringList parts = request.quality.encryptedUrl.split(QLatin1Char(':'));
@@ -167,13 +169,14 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::downloadSubtitleOnly(S
         co_return Result<DownloadEntity>::success(record);
     } catch (const std::exception& e) {
         failure = readableMessage(e);
+        vaultCode = vaultErrorCode(std::current_exception());
     }
     const RedactedLog log(vault);
     log.error(QStringLiteral("❌ [yt-dlp] Subtitle download failed"),
-              QStringLiteral("[yt-dlp] Vault subtitle failed: subtitle_start_failed"), *failure);
+              QStringLiteral("[yt-dlp] Vault subtitle failed: ") + vaultCode, *failure);
     co_return Result<DownloadEntity>::failure(DownloadException(
         AppException::download(log.text(QStringLiteral("Subtitle download failed: ") + *failure,
-                                        QStringLiteral("Vault subtitle failed: subtitle_start_failed")))));
+                                        QStringLiteral("Vault subtitle failed: ") + vaultCode))));
 }
 
 QCoro::Task<void> StartDownloadUseCase::runSubtitleDownload(std::shared_ptr<const StartDownloadDependencies> deps,
@@ -184,6 +187,7 @@ QCoro::Task<void> StartDownloadUseCase::runSubtitleDownload(std::shared_ptr<cons
     const bool vault = request.contentBlind;
     DownloadRepository& repository = *deps->repository;
     std::optional<QString> monitorError;
+    QString monitorCode;
     try {
         const QDateTime startedAt = QDateTime::currentDateTime();
         YtDlpRunFollower::Options options;
@@ -271,13 +275,14 @@ QCoro::Task<void> StartDownloadUseCase::runSubtitleDownload(std::shared_ptr<cons
         Q_UNUSED(failed);
     } catch (const std::exception& e) {
         monitorError = readableMessage(e);
+        monitorCode = vaultErrorCode(std::current_exception());
     }
     if (monitorError) {
         RedactedLog(vault).error(QStringLiteral("❌ [yt-dlp] Subtitle background monitoring failed"),
-                                 QStringLiteral("[yt-dlp] Vault subtitle monitor failed: subtitle_monitor_error"),
+                                 QStringLiteral("[yt-dlp] Vault subtitle monitor failed: ") + monitorCode,
                                  *monitorError);
         const QString stored = RedactedLog(vault).text(QStringLiteral("Subtitle download failed: ") + *monitorError,
-                                                       QStringLiteral("vault_subtitle_failed_subtitle_monitor_error"));
+                                                       QStringLiteral("vault_subtitle_failed_") + monitorCode);
         const Result<void> failed = co_await repository.failDownload(id, stored);
         Q_UNUSED(failed);
     }

@@ -16,6 +16,7 @@
 #include "features/settings/domain/entities/quality_resolution_parser.h"
 #include "features/downloads/domain/entities/download_config_request.h"
 #include "features/downloads/domain/usecases/yt_dlp_download_monitor.h"
+#include "features/vault/domain/rules/vault_error_code.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -151,9 +152,9 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::call(StartDownloadRequ
         co_return Result<DownloadEntity>::failure(refusal.error);
     } catch (const std::exception& e) {
         const RedactedLog log(vault);
-        log.error(QStringLiteral("❌ Download failed"), QStringLiteral("Vault download failed"), readableMessage(e));
-        co_return downloadFailure(log.text(QStringLiteral("Download failed: ") + readableMessage(e),
-                                           QStringLiteral("Vault download failed: download_start_failed")));
+        const QString vaultText = QStringLiteral("Vault download failed: ") + vaultErrorCode(std::current_exception());
+        log.error(QStringLiteral("❌ Download failed"), vaultText, readableMessage(e));
+        co_return downloadFailure(log.text(QStringLiteral("Download failed: ") + readableMessage(e), vaultText));
     }
 }
 
@@ -982,10 +983,11 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::downloadWithYtdlp(Star
         co_return Result<DownloadEntity>::failure(refusal.error);
     } catch (const std::exception& e) {
         const RedactedLog log(vault);
-        log.error(QStringLiteral("❌ [yt-dlp] Download failed"), QStringLiteral("[yt-dlp] Vault download failed"),
+        const QString code = vaultErrorCode(std::current_exception());
+        log.error(QStringLiteral("❌ [yt-dlp] Download failed"), QStringLiteral("[yt-dlp] Vault download failed: ") + code,
                   readableMessage(e));
         co_return downloadFailure(log.text(QStringLiteral("yt-dlp download failed: ") + readableMessage(e),
-                                           QStringLiteral("Vault download failed: download_start_failed")));
+                                           QStringLiteral("Vault download failed: ") + code));
     }
 }
 

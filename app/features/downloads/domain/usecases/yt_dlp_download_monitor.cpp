@@ -9,6 +9,7 @@
 #include "features/downloads/domain/rules/download_error_classifier.h"
 #include "features/settings/domain/entities/quality_resolution_parser.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
+#include "features/vault/domain/rules/vault_error_code.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,10 +129,12 @@ QCoro::Task<void> YtDlpDownloadMonitor::run()
     const std::shared_ptr<YtDlpDownloadMonitor> self = shared_from_this();
     const bool blind = m_job.request.contentBlind;
     std::optional<QString> error;
+    QString vaultCode;
     try {
         co_await runBody();
     } catch (const std::exception& e) {
         error = readableMessage(e);
+        vaultCode = vaultErrorCode(std::current_exception());
     }
     if (m_abandoned) {
         release();
@@ -144,12 +147,12 @@ QCoro::Task<void> YtDlpDownloadMonitor::run()
             QStringLiteral("⚠️ [yt-dlp] Post-completion error after terminal commit — keeping "
                            "committed status: %1")
                 .arg(*error),
-            QStringLiteral("[yt-dlp] Vault post-completion error after terminal commit"));
+            QStringLiteral("[yt-dlp] Vault post-completion error after terminal commit: ") + vaultCode);
     } else {
         RedactedLog(blind).error(QStringLiteral("❌ [yt-dlp] Background monitoring failed"),
-                                 QStringLiteral("[yt-dlp] Vault background monitoring failed"), *error);
+                                 QStringLiteral("[yt-dlp] Vault background monitoring failed: ") + vaultCode, *error);
         const QString message = RedactedLog(blind).text(QStringLiteral("yt-dlp download failed: ") + *error,
-                                                        QStringLiteral("vault_download_failed_monitor"));
+                                                        QStringLiteral("vault_download_failed_") + vaultCode);
         const Result<void> failed = co_await m_record.fail(message);
         Q_UNUSED(failed);
     }

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QEasingCurve>
+#include <QVariantAnimation>
 
 namespace tarvo {
 
@@ -147,7 +149,25 @@ void AccessibleTapTarget::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath path;
     path.addRoundedRect(box, 8, 8);
-    if (on) {
+    if (m_contentDrawsLook) {
+        if (m_focused) {
+            painter.setPen(QPen(QColor::fromRgba(roles.focus), 2));
+            painter.drawPath(path);
+        }
+        return;
+    }
+    if (m_lookOnness) {
+        QColor tint = QColor::fromRgba(roles.accent);
+        tint.setAlphaF(28 / 255.0 * *m_lookOnness);
+        painter.fillPath(path, tint);
+        if (!m_focused) {
+            QColor edge = QColor::fromRgba(roles.accent);
+            edge.setAlphaF(*m_lookOnness);
+            painter.setPen(QPen(edge, 1));
+            painter.drawPath(path);
+            return;
+        }
+    } else if (on) {
         QColor tint = QColor::fromRgba(roles.accent);
         tint.setAlpha(28);
         painter.fillPath(path, tint);
@@ -221,6 +241,73 @@ void AccessibleTapTarget::changeEvent(QEvent* event)
 QSize AccessibleTapTarget::sizeHint() const
 {
     return m_layout ? m_layout->sizeHint().expandedTo(QSize(48, 44)) : QSize(48, 44);
+}
+
+void AccessibleTapTarget::showChangeFrom(bool wasOn)
+{
+    const bool on = m_selected.value_or(false) || m_checkState.value_or(false);
+    if (wasOn == on)
+        return;
+    m_lookOnness = wasOn ? 1.0 : 0.0;
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(*m_lookOnness);
+    animation->setEndValue(on ? 1.0 : 0.0);
+    animation->setDuration(120);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_lookOnness = v.toDouble();
+        update();
+    });
+    connect(animation, &QAbstractAnimation::finished, this, [this] {
+        m_lookOnness.reset();
+        update();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+TapCheckBox::TapCheckBox(bool on, bool justChanged, QWidget* parent) : QWidget(parent), m_onness(on ? 1.0 : 0.0)
+{
+    setFixedSize(18, 18);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (!justChanged)
+        return;
+    m_onness = on ? 0.0 : 1.0;
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(m_onness);
+    animation->setEndValue(on ? 1.0 : 0.0);
+    animation->setDuration(120);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_onness = v.toDouble();
+        update();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void TapCheckBox::paintEvent(QPaintEvent*)
+{
+    const AppSemanticColors roles = AppTheme::installed().roles;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+    QColor fill = QColor::fromRgba(roles.accent);
+    fill.setAlphaF(m_onness);
+    QColor outline = QColor::fromRgba(roles.textMuted);
+    outline.setAlphaF(1.0 - m_onness);
+    p.setPen(QPen(outline, 1.5));
+    p.setBrush(fill);
+    p.drawRoundedRect(box, 4, 4);
+    if (m_onness <= 0)
+        return;
+    QPainterPath check;
+    check.moveTo(4.5, 9.5);
+    check.lineTo(7.5, 12.5);
+    check.lineTo(13.5, 5.5);
+    QColor mark(Qt::white);
+    mark.setAlphaF(m_onness);
+    p.setPen(QPen(mark, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(check);
 }
 
 } // namespace tarvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QWidget>
 #include <QString>
 
 #include <optional>
@@ -30,6 +31,16 @@ public:
     bool isFocusShown() const { return m_focused; }
     // The row's content goes here.
     QHBoxLayout* contentLayout() const { return m_layout; }
+    // For a target built again right after its selection changed: its look moves from the old
+    // selection to the new one over 120 ms.
+    void showChangeFrom(bool wasOn);
+    // For a target whose content draws its whole look (a switch, a check box, a chip): the target
+    // then draws only the keyboard focus around it.
+    void setContentDrawsLook(bool drawsLook)
+    {
+        m_contentDrawsLook = drawsLook;
+        update();
+    }
 
     // Takes the focus and runs the action, only while enabled.
     void activate();
@@ -53,7 +64,25 @@ private:
     std::optional<bool> m_checkState;
     bool m_exclusive = false;
     bool m_focused = false;
+    bool m_contentDrawsLook = false;
+    // While a change of selection is shown: how selected the look is, from 0 to 1.
+    std::optional<double> m_lookOnness;
     QHBoxLayout* m_layout = nullptr;
+};
+
+// The 18 x 18 check box a tap target row shows: filled with the accent colour and checked while
+// on, an empty outline while off. Built again with each change, it moves from its old state to the
+// new one over 120 ms when told it has just changed.
+class TapCheckBox : public QWidget {
+public:
+    TapCheckBox(bool on, bool justChanged, QWidget* parent);
+    double onness() const { return m_onness; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double m_onness;
 };
 
 } // namespace tarvo

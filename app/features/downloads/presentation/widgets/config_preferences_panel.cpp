@@ -14,6 +14,11 @@
 #include "features/settings/domain/entities/settings_enums.h"
 
 #include <QComboBox>
+#include <QEasingCurve>
+#include <QFrame>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,11 +40,144 @@ using std::chrono::seconds;
 
 int brandRadius() { return currentBrandLook().home.preferencesPanelRadius; }
 
+// A value from 0 to 1 that moves from its old end to its new one when the piece has just changed,
+// and otherwise stands at its end.
+class PanelMotion {
+public:
+    PanelMotion(QWidget* owner, bool on, bool moving, int milliseconds)
+        : m_position(on ? 1.0 : 0.0)
+    {
+        if (!moving)
+            return;
+        m_position = on ? 0.0 : 1.0;
+        auto* animation = new QVariantAnimation(owner);
+        animation->setStartValue(m_position);
+        animation->setEndValue(on ? 1.0 : 0.0);
+        animation->setDuration(milliseconds);
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+        QObject::connect(animation, &QVariantAnimation::valueChanged, owner, [this, owner](const QVariant& v) {
+            m_position = v.toDouble();
+            owner->update();
+        });
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    double position() const { return m_position; }
+
+private:
+    double m_position;
+};
+
+QColor panelMix(QRgb from, QRgb to, double t)
+{
+    return QColor::fromRgbF(qRed(from) / 255.0 * (1 - t) + qRed(to) / 255.0 * t,
+                            qGreen(from) / 255.0 * (1 - t) + qGreen(to) / 255.0 * t,
+                            qBlue(from) / 255.0 * (1 - t) + qBlue(to) / 255.0 * t,
+                            qAlpha(from) / 255.0 * (1 - t) + qAlpha(to) / 255.0 * t);
+}
+
+QRgb panelWithAlpha(QRgb colour, double alpha) { return qRgba(qRed(colour), qGreen(colour), qBlue(colour), int(alpha * 255)); }
+
+// The section switch: a 38 x 22 pill whose white knob stands right when on and left when off.
+class PanelSwitchPill : public QWidget {
+public:
+    PanelSwitchPill(bool on, bool moving, QWidget* parent) : QWidget(parent), m_motion(this, on, moving, 160)
+    {
+        setFixedSize(38, 22);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppSemanticColors roles = AppTheme::installed().roles;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(panelMix(panelWithAlpha(roles.textMuted, 0.28), roles.accent, m_motion.position()));
+        p.drawRoundedRect(QRectF(rect()), 11, 11);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(2 + m_motion.position() * (width() - 22), 2, 18, 18));
+    }
+
+private:
+    PanelMotion m_motion;
+};
+
+// The chevron at a section header's end: it points to the reading end while closed and turns a
+// quarter turn down while open.
+class PanelChevron : public QWidget {
+public:
+    PanelChevron(bool open, bool moving, bool faint, QWidget* parent)
+        : QWidget(parent), m_motion(this, open, moving, 200), m_faint(faint)
+    {
+        setFixedSize(20, 20);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(m_faint ? 0.35 : 1.0);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        p.translate(width() / 2.0, height() / 2.0);
+        p.rotate((rtl ? -90.0 : 90.0) * m_motion.position());
+        if (rtl)
+            p.scale(-1, 1);
+        AppIcon::paint(p, QRectF(-10, -10, 20, 20), QStringLiteral("chevron_right"), palette().color(QPalette::WindowText));
+    }
+
+private:
+    PanelMotion m_motion;
+    bool m_faint;
+};
+
+// A chip's face: the brand's rounded box behind its label, in the accent colours while selected
+// and the surface colours otherwise, moving between them when the chip has just changed.
+class PanelChipFace : public QWidget {
+public:
+    PanelChipFace(const QString& text, bool on, bool moving, QWidget* parent)
+        : QWidget(parent), m_text(text), m_motion(this, on, moving, 120)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QString text() const { return m_text; }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(m_text) + 26, metrics.height() + 12};
+    }
+    QSize minimumSizeHint() const override { return {QFontMetrics(font()).height() + 12, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppSemanticColors roles = AppTheme::installed().roles;
+        const double t = m_motion.position();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(panelMix(roles.border, roles.accent, t), 1));
+        p.setBrush(panelMix(roles.surface1, panelMix(roles.surface1, roles.accent, 0.12).rgba(), t));
+        const double radius = brandRadius();
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        p.setPen(panelMix(roles.textMuted, roles.accent, t));
+        const QRect inside = rect().adjusted(12, 0, -12, 0);
+        p.drawText(inside, Qt::AlignCenter, QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, inside.width()));
+    }
+
+private:
+    QString m_text;
+    PanelMotion m_motion;
+};
+
 QComboBox* dropdown(QWidget* parent, const QString& key)
 {
     auto* box = new QComboBox(parent);
     box->setObjectName(key);
     box->setFixedSize(192, 38);
+    box->setStyleSheet(QStringLiteral("QComboBox { border-radius: %1px; }").arg(brandRadius()));
     return box;
 }
 
@@ -424,6 +562,13 @@ void ConfigPreferencesPanel::selectChip(const SubtitleTrackInfo& track, bool sel
 
 // ---- layout
 
+bool ConfigPreferencesPanel::changedSinceShown(const QString& key, bool now)
+{
+    m_buildingStates.insert(key, now);
+    const auto shown = m_shownStates.constFind(key);
+    return shown != m_shownStates.constEnd() && *shown != now;
+}
+
 void ConfigPreferencesPanel::rebuild()
 {
     QWidget* focused = focusWidget();
@@ -556,6 +701,7 @@ void ConfigPreferencesPanel::rebuild()
                                   m_subtitlesEnabled && m_subtitlesExpanded ? subtitleBody() : nullptr));
     }
     m_column->addWidget(m_content);
+    m_shownStates = std::exchange(m_buildingStates, {});
     m_content->show();
     if (!focusKey.isEmpty())
         if (auto* again = m_content->findChild<QWidget*>(focusKey))
@@ -585,22 +731,20 @@ QWidget* ConfigPreferencesPanel::section(const QString& key, const QString& icon
     if (switchValue) {
         auto* toggle = new AccessibleTapTarget(QStringLiteral("config-section-") + key + QStringLiteral("-switch"), title, header);
         toggle->setCheckState(*switchValue);
-        toggle->setFixedSize(52, 30);
-        toggle->contentLayout()->setContentsMargins(4, 2, 4, 2);
-        auto* pill = plainLabel(*switchValue ? QStringLiteral("  ●") : QStringLiteral("●  "), toggle);
-        pill->setAlignment(Qt::AlignCenter);
-        QColor off = QColor::fromRgba(roles.textMuted);
-        pill->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 11px; padding: 0 4px;")
-                                .arg(*switchValue ? AppColors::css(roles.accent) : QStringLiteral("rgba(%1,%2,%3,0.28)").arg(off.red()).arg(off.green()).arg(off.blue())));
-        toggle->contentLayout()->addWidget(pill);
+        toggle->setFixedSize(46, 30);
+        toggle->setContentDrawsLook(true);
+        toggle->contentLayout()->setContentsMargins(4, 4, 4, 4);
+        const QString switchKey = QStringLiteral("switch:") + key;
+        toggle->contentLayout()->addWidget(
+            new PanelSwitchPill(*switchValue, changedSinceShown(switchKey, *switchValue), toggle));
         const bool value = *switchValue;
         connect(toggle, &QAbstractButton::clicked, this, [onSwitch, value] { onSwitch(!value); });
         header->contentLayout()->addWidget(toggle);
     }
     const bool visible = open && switchValue.value_or(true);
-    auto* chevron = plainLabel(visible ? QStringLiteral("▾") : QStringLiteral("▸"), header);
-    if (switchValue && !*switchValue)
-        chevron->setStyleSheet(QStringLiteral("color: rgba(128,128,128,0.35);"));
+    const QString chevronKey = QStringLiteral("chevron:") + key;
+    auto* chevron = new PanelChevron(visible, changedSinceShown(chevronKey, visible), switchValue && !*switchValue, header);
+    chevron->setObjectName(QStringLiteral("config-section-") + key + QStringLiteral("-chevron"));
     header->contentLayout()->addWidget(chevron);
     connect(header, &QAbstractButton::clicked, this, [onHeader] { onHeader(); });
     column->addWidget(header);
@@ -617,7 +761,8 @@ QWidget* ConfigPreferencesPanel::switchRow(const QString& key, const QString& la
 {
     auto* row = new AccessibleTapTarget(key, label, m_content);
     row->setCheckState(value);
-    row->contentLayout()->addWidget(plainLabel(value ? QStringLiteral("☑") : QStringLiteral("☐"), row));
+    row->setContentDrawsLook(true);
+    row->contentLayout()->addWidget(new TapCheckBox(value, changedSinceShown(QStringLiteral("check:") + key, value), row));
     row->contentLayout()->addWidget(plainLabel(label, row), 1);
     connect(row, &QAbstractButton::clicked, this, [onFlip, value] { onFlip(!value); });
     return row;
@@ -625,13 +770,22 @@ QWidget* ConfigPreferencesPanel::switchRow(const QString& key, const QString& la
 
 QWidget* ConfigPreferencesPanel::hint(const QString& text)
 {
-    auto* label = plainLabel(QStringLiteral("ⓘ ") + text, m_content);
+    const QColor muted = QColor::fromRgba(AppTheme::installed().roles.textMuted);
+    auto* row = new QWidget(m_content);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    auto* mark = new QLabel(row);
+    mark->setPixmap(AppIcon::icon(QStringLiteral("info_rounded"), muted, 16).pixmap(16, 16));
+    line->addWidget(mark, 0, Qt::AlignTop);
+    auto* label = plainLabel(text, row);
     label->setWordWrap(true);
     QFont f = label->font();
     f.setPixelSize(14);
     label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppTheme::installed().roles.textMuted)));
-    return label;
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(muted.rgba())));
+    line->addWidget(label, 1);
+    return row;
 }
 
 QWidget* ConfigPreferencesPanel::timeRangeBody()
@@ -641,12 +795,20 @@ QWidget* ConfigPreferencesPanel::timeRangeBody()
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(8, 0, 0, 0);
     if (!m_params.ffmpegAvailable) {
-        auto* warning = plainLabel(QStringLiteral("⚠ ") + l10n(QStringLiteral("configDialog.sectionRequiresFFmpeg")), body);
+        auto* warning = new QFrame(body);
         warning->setObjectName(QStringLiteral("config-ffmpeg-warning"));
-        warning->setWordWrap(true);
-        warning->setStyleSheet(QStringLiteral("background: %1; color: %2; border: 1px solid rgba(220,38,38,0.3); border-left: 2px solid #DC2626; padding: 6px;")
+        warning->setStyleSheet(QStringLiteral("QFrame#config-ffmpeg-warning { background: %1; border: 1px solid rgba(220,38,38,0.3); "
+                                              "border-left: 2px solid #DC2626; } QLabel { color: %2; background: transparent; }")
                                    .arg(dark ? QStringLiteral("#1A0E0E") : QStringLiteral("#FEE2E2"),
                                         dark ? QStringLiteral("#E0A8A8") : QStringLiteral("#991B1B")));
+        auto* strip = new QHBoxLayout(warning);
+        strip->setContentsMargins(8, 6, 8, 6);
+        auto* mark = new QLabel(warning);
+        mark->setPixmap(AppIcon::icon(QStringLiteral("warning_rounded"), QColor(0xDC, 0x26, 0x26), 16).pixmap(16, 16));
+        strip->addWidget(mark, 0, Qt::AlignTop);
+        auto* text = plainLabel(l10n(QStringLiteral("configDialog.sectionRequiresFFmpeg")), warning);
+        text->setWordWrap(true);
+        strip->addWidget(text, 1);
         column->addWidget(warning);
     }
     const qint64 total = mediaDuration().count();
@@ -710,7 +872,9 @@ QWidget* ConfigPreferencesPanel::timeRangeBody()
         for (qsizetype i = 0; i < chapters.size(); ++i) {
             const ChapterInfo chapter = chapters.at(i);
             auto* chip = new AccessibleTapTarget(QStringLiteral("config-chapter-%1").arg(i), chapter.title, body);
-            chip->contentLayout()->addWidget(plainLabel(chapter.title, chip));
+            chip->setContentDrawsLook(true);
+            chip->contentLayout()->setContentsMargins(3, 3, 3, 3);
+            chip->contentLayout()->addWidget(new PanelChipFace(chapter.title, false, false, chip));
             connect(chip, &QAbstractButton::clicked, this, [this, chapter] {
                 m_sectionStart = seconds(qint64(chapter.startTime));
                 m_sectionEnd = seconds(qint64(chapter.endTime));
@@ -790,9 +954,12 @@ QWidget* ConfigPreferencesPanel::chipGroup(const QString& key, const QString& ic
     if (count > 0) {
         auto* badge = plainLabel(QString::number(count), group);
         badge->setObjectName(QStringLiteral("config-subtitle-count-") + key);
-        badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 0 6px; font-weight: bold; font-size: 12px;")
+        badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 0 6px; font-weight: bold; font-size: 12px;")
                                  .arg(AppColors::css(roles.accent), AppColors::css(roles.onAccent)));
-        heading->addWidget(badge);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setFixedHeight(18);
+        badge->setMinimumWidth(18);
+        heading->addWidget(badge, 0, Qt::AlignVCenter);
     }
     heading->addStretch(1);
     row->addLayout(heading, 2);
@@ -807,10 +974,10 @@ QWidget* ConfigPreferencesPanel::chipGroup(const QString& key, const QString& ic
         auto* chip = new AccessibleTapTarget(QStringLiteral("config-subtitle-chip-%1-%2").arg(track.isAutoGenerated ? QStringLiteral("auto") : QStringLiteral("manual"), track.lang),
                                              track.displayName(), group);
         chip->setCheckState(on);
-        chip->contentLayout()->setContentsMargins(8, 4, 8, 4);
-        auto* text = plainLabel(track.displayName(), chip);
-        text->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(on ? roles.accent : roles.textMuted)));
-        chip->contentLayout()->addWidget(text);
+        chip->setContentDrawsLook(true);
+        chip->contentLayout()->setContentsMargins(3, 3, 3, 3);
+        const QString chipKey = QStringLiteral("chip:") + chip->objectName();
+        chip->contentLayout()->addWidget(new PanelChipFace(track.displayName(), on, changedSinceShown(chipKey, on), chip));
         connect(chip, &QAbstractButton::clicked, this, [this, track, on] { selectChip(track, !on); });
         chips->addWidget(chip, index / 3, index % 3);
         ++index;

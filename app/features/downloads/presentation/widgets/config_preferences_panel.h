@@ -5,6 +5,7 @@
 #include "features/downloads/presentation/utils/preferences_overrides.h"
 #include "features/settings/domain/entities/settings_state.h"
 
+#include <QHash>
 #include <QSet>
 #include <QWidget>
 
@@ -111,6 +112,11 @@ private:
     QString m_subtitlesFormat;
     bool m_includeAutoSubs = false;
     QSet<QString> m_expandedSubtitleGroups;
+    // What each switch, chevron and chip showed in the last build, by its key: the panel is built
+    // again on every change, and a piece whose state differs from it moves to its new one.
+    QHash<QString, bool> m_shownStates;
+    QHash<QString, bool> m_buildingStates;
+    bool changedSinceShown(const QString& key, bool now);
     bool m_embedThumbnail = false;
     bool m_embedMetadata = false;
     bool m_embedChapters = false;

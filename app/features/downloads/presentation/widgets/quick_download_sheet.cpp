@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QEvent>
 #include <QMenu>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -43,6 +44,51 @@ using widget_texts::l10n;
 using widget_texts::plainLabel;
 
 namespace {
+
+// Keeps a quality row's title and trailing columns within what the row's width leaves them: the
+// trailing column at most 32% of the row, the title the row less 60, less the trailing column and
+// 12 when there is one, less 92 when the row has a tag, and never below 48.
+class QualityRowColumns : public QObject {
+public:
+    QualityRowColumns(QWidget* row, QLabel* title, QLabel* trailing, bool hasTag, int titleColumn, int trailingColumn)
+        : QObject(row), m_row(row), m_title(title), m_trailing(trailing), m_hasTag(hasTag), m_titleColumn(titleColumn),
+          m_trailingColumn(trailingColumn)
+    {
+        row->installEventFilter(this);
+        apply();
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        const int width = m_row->width();
+        int trailing = 0;
+        if (m_trailing) {
+            trailing = std::min(m_trailingColumn, int(width * 0.32));
+            if (m_trailing->width() != trailing || m_trailing->minimumWidth() != trailing)
+                m_trailing->setFixedWidth(trailing);
+        }
+        int limit = width - 60 - (m_trailing ? trailing + 12 : 0) - (m_hasTag ? 92 : 0);
+        limit = std::max(limit, 48);
+        const int column = std::min(m_titleColumn, limit);
+        if (m_title->minimumWidth() != column || m_title->maximumWidth() != column)
+            m_title->setFixedWidth(column);
+    }
+
+    QWidget* m_row;
+    QLabel* m_title;
+    QLabel* m_trailing;
+    bool m_hasTag;
+    int m_titleColumn;
+    int m_trailingColumn;
+};
 
 QString playbackTargetName(PlaybackPlatformTarget target)
 {
@@ -229,7 +275,10 @@ void QuickDownloadSheet::buildFrame()
     download->setIconSize(QSize(20, 20));
     download->setMinimumSize(172, 52);
     download->setAutoDefault(false);
-    download->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 10px; font-weight: 600; }")
+    // The theme's button rule sets a minimum of its own that a widget's minimum size does not
+    // outlast; the button's rule gives the 172 x 52 (its padding aside) back.
+    download->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 10px; font-weight: 600; "
+                                           "min-width: 148px; min-height: 40px; }")
                                 .arg(AppColors::css(theme.roles.ctaBg), AppColors::css(theme.roles.onCtaBg)));
     connect(download, &QPushButton::clicked, this, [this] {
         QCoro::Task<> action = onDownload();
@@ -413,8 +462,11 @@ QWidget* QuickDownloadSheet::buildBasicTab()
                 const QuickDownloadMode chosen = mode;
                 connect(segment, &QAbstractButton::clicked, this,
                         [this, chosen] { applySelectionChange([this, chosen] { m_state.selectMode(chosen); }); });
+                if (m_modeShown && *m_modeShown != m_state.mode())
+                    segment->showChangeFrom(*m_modeShown == mode);
                 toggle->addWidget(segment, 1);
             }
+            m_modeShown = m_state.mode();
             column->addLayout(toggle);
         }
         addQualityRows(column, page);
@@ -427,8 +479,10 @@ QWidget* QuickDownloadSheet::buildBasicTab()
             l10n(QStringLiteral("qualityDialog.rememberChoice"), {{QStringLiteral("platform"), platformDisplayName(m_state.inputs().platform)}}),
             page);
         remember->setCheckState(m_state.rememberChoice());
-        auto* box = plainLabel(m_state.rememberChoice() ? QStringLiteral("☑") : QStringLiteral("☐"), remember);
-        remember->contentLayout()->addWidget(box);
+        remember->setContentDrawsLook(true);
+        const bool on = m_state.rememberChoice();
+        remember->contentLayout()->addWidget(new TapCheckBox(on, m_rememberShown && *m_rememberShown != on, remember));
+        m_rememberShown = on;
         remember->contentLayout()->addWidget(plainLabel(remember->label(), remember), 1);
         connect(remember, &QAbstractButton::clicked, this, [this] { applySelectionChange([this] { m_state.toggleRemember(); }); });
         column->addWidget(remember);
@@ -481,11 +535,13 @@ AccessibleTapTarget* QuickDownloadSheet::optionRow(QWidget* parent, const QStrin
 void QuickDownloadSheet::addQualityRows(QVBoxLayout* column, QWidget* parent)
 {
     QList<AccessibleTapTarget*> rows;
+    bool bestAvailableRow = false;
     if (m_state.mode() == QuickDownloadMode::video) {
         if (const std::optional<Quality>& best = m_state.bestVideo()) {
             const std::optional<QString> size = best->size.isEmpty() ? std::nullopt : std::optional<QString>(best->size);
             rows << optionRow(parent, best->qualityText, std::nullopt, size, true, false, {});
         } else if (!m_state.videoOptions().isEmpty()) {
+            bestAvailableRow = true;
             rows << optionRow(parent, l10n(QStringLiteral("configDialog.bestAvailable")),
                               l10n(QStringLiteral("home.preset.qualityBestSubtitle")), std::nullopt,
                               !m_state.selectedHeight(), true, [this] { m_state.selectVideoHeight(std::nullopt); });
@@ -516,20 +572,31 @@ void QuickDownloadSheet::addQualityRows(QVBoxLayout* column, QWidget* parent)
                               true, [this, picked] { m_state.selectAudioQuality(picked); });
         }
     }
-    // Titles and trailing texts line up in columns across the list.
+    // Titles and trailing texts line up in columns across the list; the best-available row's title
+    // keeps its own width, held within its row.
+    AccessibleTapTarget* unmeasured = bestAvailableRow ? rows.value(0) : nullptr;
+    const auto fullTextOf = [](QLabel* label) {
+        if (auto* elided = dynamic_cast<ElidedLabel*>(label))
+            return elided->fullText();
+        return label->text();
+    };
     int titleWidth = 0;
     int trailingWidth = 0;
     for (AccessibleTapTarget* row : rows) {
-        if (auto* t = row->findChild<QLabel*>(QStringLiteral("row-title")))
-            titleWidth = std::max(titleWidth, t->sizeHint().width());
+        if (auto* t = row->findChild<QLabel*>(QStringLiteral("row-title")); t && row != unmeasured)
+            titleWidth = std::max(titleWidth, QFontMetrics(t->font()).horizontalAdvance(fullTextOf(t)) + 1);
         if (auto* t = row->findChild<QLabel*>(QStringLiteral("row-trailing")))
             trailingWidth = std::max(trailingWidth, t->sizeHint().width());
     }
     for (AccessibleTapTarget* row : rows) {
-        if (auto* t = row->findChild<QLabel*>(QStringLiteral("row-title")))
-            t->setMinimumWidth(titleWidth);
-        if (auto* t = row->findChild<QLabel*>(QStringLiteral("row-trailing")))
-            t->setMinimumWidth(std::min(trailingWidth, 220));
+        auto* title = row->findChild<QLabel*>(QStringLiteral("row-title"));
+        auto* tag = row->findChild<QLabel*>(QStringLiteral("row-tag"));
+        if (title)
+            new QualityRowColumns(row, title, row->findChild<QLabel*>(QStringLiteral("row-trailing")),
+                                  tag && !fullTextOf(tag).isEmpty(),
+                                  row == unmeasured ? QFontMetrics(title->font()).horizontalAdvance(fullTextOf(title)) + 1
+                                                    : titleWidth,
+                                  trailingWidth);
         column->addWidget(row);
     }
 }
@@ -553,6 +620,8 @@ void QuickDownloadSheet::addFormatRow(QVBoxLayout* column, QWidget* parent)
     button->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(button);
     menu->setObjectName(QStringLiteral("quick-download-format-popup"));
+    // Every item 48 high: 12 above and below a 24-high line.
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 24px; padding: 12px 16px; }"));
     auto addItem = [this, menu](const QString& text, const QString& value, bool checked, std::function<void()> choose) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QStringLiteral("quick-download-format-") + value);

@@ -97,6 +97,9 @@ private:
     QuickDownloadSheetServices m_services;
     QuickDownloadSheetState m_state;
     std::optional<DownloadConfig> m_result;
+    // The remember box as the last build showed it: a box built after a change moves to its new state.
+    std::optional<bool> m_rememberShown;
+    std::optional<QuickDownloadMode> m_modeShown;
     bool m_closed = false;
     bool m_downloading = false;
     QScrollArea* m_scroll = nullptr;
