@@ -2,7 +2,12 @@
 
 #include "core/l10n/l10n.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/app_cached_image.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/tappable_row.h"
 #include "core/errors/app_exception.h"
+#include "core/utils/formatters.h"
 #include "core/utils/platform_detector.h"
 #include "core/widgets/reading_arrow.h"
 
@@ -15,10 +20,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPainter>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -75,6 +83,69 @@ bool pickerIsUpcoming(const std::optional<QString>& liveStatus)
 {
     return liveStatus.value_or(QString()).trimmed().toLower() == QLatin1String("is_upcoming");
 }
+
+// The width of the results' side column: a stream's status says more than a date or a type.
+constexpr int kPickerSideWidth = 190;
+constexpr int kPickerStreamSideWidth = 340;
+constexpr int kPickerCheckWidth = 32;
+constexpr int kPickerActionWidth = 40;
+constexpr int kPickerRowInset = 28;
+
+// "Dec 17, 2026, 14:05" in local time.
+QString pickerLocalDateTime(const QDateTime& time)
+{
+    const QDateTime local = time.toLocalTime();
+    return Formatters::formatDate(local) + QStringLiteral(", ") + Formatters::formatTime(local);
+}
+
+// A result row with the thin divider under it, kept clear of the table's sides.
+class SourcePickerResultRow : public TappableRow {
+public:
+    using TappableRow::TappableRow;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        TappableRow::paintEvent(event);
+        QPainter painter(this);
+        QColor line = palette().color(QPalette::WindowText);
+        line.setAlphaF(0.12);
+        painter.setPen(line);
+        painter.drawLine(kPickerRowInset, height() - 1, width() - kPickerRowInset, height() - 1);
+    }
+};
+
+// A symbol on a filled box: what a picture shows while it has none.
+QLabel* pickerPictureMark(const QString& icon, int width, int height, bool round, QWidget* parent)
+{
+    auto* mark = new QLabel(parent);
+    mark->setFixedSize(width, height);
+    mark->setAlignment(Qt::AlignCenter);
+    const int side = std::min(width, height) / 2;
+    mark->setPixmap(AppIcon::icon(icon, parent->palette().color(QPalette::PlaceholderText), side).pixmap(side, side));
+    mark->setStyleSheet(QStringLiteral("background: palette(midlight); border-radius: %1px;").arg(round ? height / 2 : 4));
+    return mark;
+}
+
+} // namespace
+
+// What one result row shows; a row whose content is unchanged keeps its widget.
+struct SourcePickerRowContent {
+    SourceBrowseEntry entry;
+    bool selectable = false;
+    bool openable = false;
+    bool selected = false;
+    bool busy = false;
+    bool singleDownload = false;
+    bool streamsTab = false;
+    QString title;
+    QString second;
+    QString side;
+    QString sideIcon;
+    bool operator==(const SourcePickerRowContent&) const = default;
+};
+
+namespace {
 
 // Keeps the first position of a key and takes the later entry.
 void pickerPut(QList<SourceSelectedEntry>& entries, const SourceSelectedEntry& entry)
@@ -326,9 +397,7 @@ void SourceSearchDownloadDialog::buildBody(QVBoxLayout* layout, const QFont& tit
     m_progress = new QLabel(pickerText("loading"), m_body);
     m_progress->setObjectName(QStringLiteral("source-progress"));
     m_progress->setAlignment(Qt::AlignCenter);
-    m_results = new QListWidget(m_body);
-    m_results->setObjectName(QStringLiteral("source-results"));
-    m_results->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_resultsPage = buildResultsTable();
     m_review = new QListWidget(m_body);
     m_review->setObjectName(QStringLiteral("source-review"));
     m_failure = new QWidget(m_body);
@@ -349,12 +418,266 @@ void SourceSearchDownloadDialog::buildBody(QVBoxLayout* layout, const QFont& tit
     failure->addWidget(m_failureRetry, 0, Qt::AlignHCenter);
     failure->addStretch(1);
     m_body->addWidget(m_progress);
-    m_body->addWidget(m_results);
+    m_body->addWidget(m_resultsPage);
     m_body->addWidget(m_review);
     m_body->addWidget(m_failure);
     m_body->addWidget(buildAuthenticationRecovery());
     layout->addWidget(m_body, 1);
     connect(m_failureRetry, &QPushButton::clicked, this, [this] { startTask(retry()); });
+}
+
+QWidget* SourceSearchDownloadDialog::buildResultsTable()
+{
+    auto* page = new QWidget(m_body);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // The heading row: the title spans the check box, the picture and the texts.
+    auto* heading = new QWidget(page);
+    heading->setObjectName(QStringLiteral("source-results-heading"));
+    heading->setFixedHeight(44);
+    auto* headingRow = new QHBoxLayout(heading);
+    headingRow->setContentsMargins(16, 0, 16, 0);
+    headingRow->setSpacing(12);
+    auto* titleHeading = new QLabel(pickerText("columnTitle"), heading);
+    QFont bold = titleHeading->font();
+    bold.setWeight(QFont::DemiBold);
+    titleHeading->setFont(bold);
+    headingRow->addWidget(titleHeading, 1);
+    m_sideHeading = new QLabel(heading);
+    m_sideHeading->setObjectName(QStringLiteral("source-results-side-heading"));
+    m_sideHeading->setFont(bold);
+    m_sideHeading->setFixedWidth(kPickerSideWidth);
+    headingRow->addWidget(m_sideHeading);
+    headingRow->addSpacing(kPickerActionWidth);
+    column->addWidget(heading);
+    // The rows stand beside an always shown scroll bar: the heading keeps its room, so that each
+    // label stands over its column.
+    const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    headingRow->setContentsMargins(16, 0, 16 + barWidth, 0);
+    auto* rule = new QFrame(page);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Plain);
+    rule->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    column->addWidget(rule);
+
+    // An author without posts says so in place of an empty list.
+    m_authorEmpty = new QWidget(page);
+    m_authorEmpty->setObjectName(QStringLiteral("author-empty-state"));
+    auto* empty = new QVBoxLayout(m_authorEmpty);
+    empty->addStretch(1);
+    auto* emptyMark = new QLabel(m_authorEmpty);
+    emptyMark->setPixmap(AppIcon::icon(QStringLiteral("insert_drive_file"), palette().color(QPalette::PlaceholderText), 56)
+                             .pixmap(56, 56));
+    empty->addWidget(emptyMark, 0, Qt::AlignHCenter);
+    auto* emptyTitle = new QLabel(pickerText("noPostsFound"), m_authorEmpty);
+    QFont strong = emptyTitle->font();
+    strong.setBold(true);
+    emptyTitle->setFont(strong);
+    empty->addWidget(emptyTitle, 0, Qt::AlignHCenter);
+    auto* emptyHint = new QLabel(pickerText("noPostsHint"), m_authorEmpty);
+    emptyHint->setWordWrap(true);
+    emptyHint->setAlignment(Qt::AlignCenter);
+    emptyHint->setForegroundRole(QPalette::PlaceholderText);
+    empty->addWidget(emptyHint);
+    empty->addStretch(2);
+    column->addWidget(m_authorEmpty, 1);
+
+    m_results = new QScrollArea(page);
+    m_results->setObjectName(QStringLiteral("source-results"));
+    m_results->setFrameShape(QFrame::NoFrame);
+    m_results->setWidgetResizable(true);
+    m_results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_results->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* list = new QWidget(m_results);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    rows->addStretch(1);
+    m_results->setWidget(list);
+    m_rows = std::make_unique<KeyedRows<SourcePickerRowContent>>(rows);
+    column->addWidget(m_results, 1);
+    return page;
+}
+
+QString SourceSearchDownloadDialog::sideText(const SourceBrowseEntry& entry, QString* icon) const
+{
+    const bool upcoming = pickerIsUpcoming(entry.liveStatus);
+    const bool streamsTab = isChannelRoot() && m_snapshot && m_snapshot->current.scope == SourceInputScope::streams;
+    if (streamsTab) {
+        const QString status = entry.liveStatus.value_or(QString()).trimmed().toLower();
+        if (status == QLatin1String("is_upcoming")) {
+            *icon = QStringLiteral("schedule");
+            return entry.releaseTimestamp ? pickerText("upcomingAt", {{QStringLiteral("time"), pickerLocalDateTime(*entry.releaseTimestamp)}})
+                                          : pickerText("upcoming");
+        }
+        if (status == QLatin1String("is_live")) {
+            *icon = QStringLiteral("sensors");
+            return pickerText("liveNow");
+        }
+        if (status == QLatin1String("post_live")) {
+            *icon = QStringLiteral("sync");
+            return pickerText("archiveProcessing");
+        }
+        *icon = QStringLiteral("inventory_2");
+        // The scheduled start, else the day it was published.
+        QString when;
+        if (entry.releaseTimestamp)
+            when = pickerLocalDateTime(*entry.releaseTimestamp);
+        else if (entry.uploadDate)
+            when = Formatters::formatDate(entry.uploadDate->startOfDay());
+        return when.isEmpty() ? pickerText("streamArchive") : pickerText("streamArchiveAt", {{QStringLiteral("time"), when}});
+    }
+    if (isChannelRoot() || isAuthorRoot()) {
+        if (entry.kind != SourceEntryKind::media)
+            return {};
+        if (upcoming)
+            return pickerText("scheduled");
+        const std::optional<QDate> published = entry.uploadDate ? entry.uploadDate
+                                                : entry.releaseTimestamp ? std::optional<QDate>(entry.releaseTimestamp->toLocalTime().date())
+                                                                         : std::nullopt;
+        return published ? QLocale().toString(*published, QLocale::ShortFormat) : QStringLiteral("\u2014");
+    }
+    switch (entry.kind) {
+    case SourceEntryKind::unavailable:
+        return pickerText("unavailable");
+    case SourceEntryKind::publisher:
+        return pickerText("channel");
+    case SourceEntryKind::collection:
+        return pickerText("playlist");
+    case SourceEntryKind::media:
+        break;
+    }
+    return entry.publisher ? entry.publisher->name : pickerText("video");
+}
+
+QWidget* SourceSearchDownloadDialog::makeResultRow(const SourcePickerRowContent& content)
+{
+    const SourceBrowseEntry entry = content.entry;
+    std::function<void()> tap;
+    QPointer<SourceSearchDownloadDialog> self(this);
+    if (content.openable)
+        tap = [self, entry] {
+            if (self && !self->isBusy())
+                self->startTask(self->openChild(entry));
+        };
+    else if (content.selectable)
+        tap = [self, entry, picked = content.selected] {
+            if (self)
+                self->setSelected(entry, !picked);
+        };
+    auto* row = new SourcePickerResultRow(content.busy ? std::function<void()>() : tap, m_results->widget());
+    row->setObjectName(QStringLiteral("source-row-") + pickerEntryKindName(entry.kind) + QLatin1Char('-') + entry.id);
+    row->setFixedHeight(66);
+    row->setAccessibleName(content.title);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 0, 16, 0);
+    line->setSpacing(12);
+
+    auto* checkCell = new QWidget(row);
+    checkCell->setFixedWidth(kPickerCheckWidth);
+    auto* checkLine = new QHBoxLayout(checkCell);
+    checkLine->setContentsMargins(0, 0, 0, 0);
+    if (content.selectable) {
+        auto* check = new QCheckBox(checkCell);
+        check->setObjectName(QStringLiteral("source-row-check"));
+        check->setAccessibleName(content.title);
+        check->setChecked(content.selected);
+        check->setEnabled(!content.busy);
+        connect(check, &QCheckBox::clicked, this, [self, entry](bool on) {
+            if (self)
+                self->setSelected(entry, on);
+        });
+        checkLine->addWidget(check);
+    }
+    line->addWidget(checkCell);
+
+    const bool person = entry.kind == SourceEntryKind::publisher;
+    const int pictureWidth = person ? 48 : 96;
+    auto* picture = new AppCachedImage({.address = entry.thumbnailUrl.value_or(QString()).trimmed(),
+                                        .width = double(pictureWidth),
+                                        .height = 48,
+                                        .fit = ImageFit::cover,
+                                        .radius = person ? 24.0 : 4.0},
+                                       pickerPictureMark(person ? QStringLiteral("person") : QStringLiteral("movie"), pictureWidth,
+                                                         48, person, row),
+                                       row);
+    picture->setFixedSize(pictureWidth, 48);
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->addWidget(picture);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new ElidedLabel(content.title, 1, row);
+    title->setObjectName(QStringLiteral("source-row-title"));
+    if (!content.selectable && !content.openable)
+        title->setForegroundRole(QPalette::PlaceholderText);
+    texts->addStretch(1);
+    texts->addWidget(title);
+    if (!content.second.isEmpty()) {
+        auto* second = new ElidedLabel(content.second, 1, row);
+        second->setObjectName(QStringLiteral("source-row-second"));
+        second->setForegroundRole(QPalette::PlaceholderText);
+        texts->addWidget(second);
+    }
+    texts->addStretch(1);
+    line->addLayout(texts, 1);
+
+    auto* side = new QWidget(row);
+    side->setFixedWidth(content.streamsTab ? kPickerStreamSideWidth : kPickerSideWidth);
+    auto* sideLine = new QHBoxLayout(side);
+    sideLine->setContentsMargins(0, 0, 0, 0);
+    sideLine->setSpacing(6);
+    if (!content.sideIcon.isEmpty()) {
+        auto* mark = new QLabel(side);
+        mark->setPixmap(AppIcon::icon(content.sideIcon, palette().color(QPalette::PlaceholderText), 16).pixmap(16, 16));
+        sideLine->addWidget(mark);
+    }
+    auto* sideText = new ElidedLabel(content.side, 1, side);
+    sideText->setObjectName(QStringLiteral("source-row-side"));
+    if (content.streamsTab)
+        sideText->setForegroundRole(QPalette::PlaceholderText);
+    sideLine->addWidget(sideText, 1);
+    side->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->addWidget(side);
+
+    auto* action = new QWidget(row);
+    action->setFixedWidth(kPickerActionWidth);
+    auto* actionLine = new QHBoxLayout(action);
+    actionLine->setContentsMargins(0, 0, 0, 0);
+    const QColor ink = palette().color(QPalette::WindowText);
+    if (content.openable) {
+        auto* open = new QToolButton(action);
+        open->setObjectName(QStringLiteral("source-row-open"));
+        open->setAutoRaise(true);
+        open->setIcon(AppIcon::icon(QStringLiteral("chevron_right"), ink, 22));
+        const QString tip = pickerText(entry.kind == SourceEntryKind::collection ? "openPlaylist" : "openChannel");
+        open->setToolTip(tip);
+        open->setAccessibleName(tip);
+        open->setEnabled(!content.busy);
+        connect(open, &QToolButton::clicked, this, [self, entry] {
+            if (self && !self->isBusy())
+                self->startTask(self->openChild(entry));
+        });
+        actionLine->addWidget(open);
+    } else if (content.singleDownload) {
+        const bool upcoming = pickerIsUpcoming(entry.liveStatus);
+        auto* download = new QToolButton(action);
+        download->setObjectName(QStringLiteral("source-row-download"));
+        download->setAutoRaise(true);
+        download->setIcon(AppIcon::icon(upcoming ? QStringLiteral("notifications") : QStringLiteral("download"), ink, 20));
+        const QString tip = pickerText(upcoming ? "downloadWhenLiveOne" : "downloadThisVideo");
+        download->setToolTip(tip);
+        download->setAccessibleName(tip);
+        download->setEnabled(!content.busy);
+        connect(download, &QToolButton::clicked, this, [self, entry] {
+            if (self)
+                self->startTask(self->submitEntry(entry));
+        });
+        actionLine->addWidget(download);
+    }
+    line->addWidget(action);
+    return row;
 }
 
 void SourceSearchDownloadDialog::buildRetainedPageFailure(QVBoxLayout* layout)
@@ -415,25 +738,6 @@ void SourceSearchDownloadDialog::connectNavigation()
 
 void SourceSearchDownloadDialog::connectRows()
 {
-    connect(m_results, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        if (m_applyingRows || !m_snapshot || !m_snapshot->current.result)
-            return;
-        const int index = item->data(kRowIndexRole).toInt();
-        const QList<SourceBrowseEntry>& entries = m_snapshot->current.result->page.entries;
-        if (index >= 0 && index < entries.size())
-            setSelected(entries.at(index), item->checkState() == Qt::Checked);
-    });
-    connect(m_results, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        if (!m_snapshot || !m_snapshot->current.result || isBusy())
-            return;
-        const int index = item->data(kRowIndexRole).toInt();
-        const QList<SourceBrowseEntry>& entries = m_snapshot->current.result->page.entries;
-        if (index < 0 || index >= entries.size())
-            return;
-        const SourceBrowseEntry& entry = entries.at(index);
-        if (entry.kind == SourceEntryKind::collection || entry.kind == SourceEntryKind::publisher)
-            startTask(openChild(entry));
-    });
     connect(m_review, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         const QList<SourceSelectedEntry> picked = combinedSelection().entries();
         const int index = item->data(kRowIndexRole).toInt();
@@ -861,7 +1165,21 @@ QCoro::Task<> SourceSearchDownloadDialog::showAdvancedOptions()
 
 QCoro::Task<> SourceSearchDownloadDialog::submit()
 {
-    const SourceExplicitSelection selection = combinedSelection();
+    QCoro::Task<> submitting = submitSelection(combinedSelection());
+    co_await std::move(submitting);
+}
+
+QCoro::Task<> SourceSearchDownloadDialog::submitEntry(SourceBrowseEntry entry)
+{
+    const SourceInputScope scope = m_snapshot ? m_snapshot->current.scope : SourceInputScope::defaultScope;
+    if (m_config.mode != SourcePickerMode::download || !combinedSelection().isEmpty() || !SourceBrowseMemory::isSelectable(entry))
+        co_return;
+    QCoro::Task<> submitting = submitSelection(SourceExplicitSelection({SourceSelectedEntry::fromBrowseEntry(entry, scope)}));
+    co_await std::move(submitting);
+}
+
+QCoro::Task<> SourceSearchDownloadDialog::submitSelection(SourceExplicitSelection selection)
+{
     if (isBusy() || selection.isEmpty() || !m_config.onSubmit)
         co_return;
     QPointer<SourceSearchDownloadDialog> self(this);
@@ -970,6 +1288,22 @@ bool SourceSearchDownloadDialog::hasRetainedPageFailure() const
         && m_snapshot->current.failureScope == SourceBrowseFailureScope::page && m_snapshot->current.result.has_value();
 }
 
+QString SourceSearchDownloadDialog::kindLine(const SourceBrowseResult& result) const
+{
+    switch (result.kind) {
+    case SourceKind::search:
+        return pickerText("kindYouTubeSearch");
+    case SourceKind::fixedCollection:
+        return pickerText(result.platform == VideoPlatform::youtube ? "kindYouTubePlaylist" : "kindMediaCollection");
+    case SourceKind::channel:
+        return pickerText("kindYouTubeChannel");
+    case SourceKind::author:
+        return pickerText("kindAuthor");
+    default:
+        return pickerText("kindSourceResults");
+    }
+}
+
 QString SourceSearchDownloadDialog::titleText() const
 {
     const bool batch = m_config.mode == SourcePickerMode::batchDraft;
@@ -1006,42 +1340,47 @@ QString SourceSearchDownloadDialog::primaryActionLabel(const SourceExplicitSelec
 void SourceSearchDownloadDialog::rebuildRows()
 {
     m_applyingRows = true;
-    m_results->clear();
     const SourceBrowseSessionSnapshot* session = m_snapshot ? &m_snapshot->current : nullptr;
+    QList<KeyedRows<SourcePickerRowContent>::Row> rows;
+    const bool busy = isBusy();
+    const bool streamsTab = isChannelRoot() && session && session->scope == SourceInputScope::streams;
+    // One row alone is downloaded from its own button while nothing is picked for the whole.
+    const bool offersSingle = m_config.mode == SourcePickerMode::download && combinedSelection().isEmpty();
     if (session && session->result) {
-        const QList<SourceBrowseEntry>& entries = session->result->page.entries;
-        for (qsizetype i = 0; i < entries.size(); ++i) {
-            const SourceBrowseEntry& entry = entries.at(i);
-            QString title = entry.title.isEmpty() ? pickerText("unavailableMedia") : entry.title;
-            QString side;
-            if (entry.kind == SourceEntryKind::collection)
-                side = pickerText("playlist");
-            else if (entry.kind == SourceEntryKind::publisher)
-                side = pickerText("channel");
-            else if (entry.kind == SourceEntryKind::unavailable || entry.availability == SourceEntryAvailability::unavailable)
-                side = entry.unavailableReason.value_or(pickerText("unavailable"));
-            else if (pickerIsUpcoming(entry.liveStatus))
-                side = pickerText("upcoming");
-            else
-                side = entry.publisher ? entry.publisher->name : pickerText("video");
-            auto* item = new QListWidgetItem(title + QStringLiteral("\n") + side, m_results);
-            item->setData(kRowKeyRole, QStringLiteral("source-row-") + pickerEntryKindName(entry.kind) + QLatin1Char('-') + entry.id);
-            item->setData(kRowIndexRole, int(i));
-            Qt::ItemFlags flags = Qt::ItemIsEnabled;
-            if (SourceBrowseMemory::isSelectable(entry)) {
-                flags |= Qt::ItemIsUserCheckable | Qt::ItemIsSelectable;
-                item->setCheckState(controller() && controller()->isSelected(SourceSelectionKey{entry.platform, entry.id})
-                                        ? Qt::Checked
-                                        : Qt::Unchecked);
-            } else if (entry.kind == SourceEntryKind::collection || entry.kind == SourceEntryKind::publisher) {
-                flags |= Qt::ItemIsSelectable;
-                item->setToolTip(pickerText(entry.kind == SourceEntryKind::collection ? "openPlaylist" : "openChannel"));
+        for (const SourceBrowseEntry& entry : session->result->page.entries) {
+            SourcePickerRowContent content;
+            content.entry = entry;
+            content.selectable = SourceBrowseMemory::isSelectable(entry);
+            content.openable = entry.kind == SourceEntryKind::collection || entry.kind == SourceEntryKind::publisher;
+            content.selected = content.selectable && controller()
+                               && controller()->isSelected(SourceSelectionKey{entry.platform, entry.id});
+            content.busy = busy;
+            content.singleDownload = content.selectable && offersSingle;
+            content.streamsTab = streamsTab;
+            content.title = entry.title.isEmpty() ? pickerText("unavailableMedia") : entry.title;
+            const bool unavailable = entry.kind == SourceEntryKind::unavailable || entry.availability == SourceEntryAvailability::unavailable;
+            if (!streamsTab) {
+                if (unavailable)
+                    content.second = entry.unavailableReason.value_or(pickerText("unavailable"));
+                else if (pickerIsUpcoming(entry.liveStatus))
+                    content.second = pickerText("upcoming");
+                else if (entry.kind == SourceEntryKind::collection)
+                    content.second = pickerText("playlist");
+                else if (entry.kind == SourceEntryKind::publisher)
+                    content.second = pickerText("channel");
             }
-            if (isBusy())
-                flags &= ~Qt::ItemIsUserCheckable;
-            item->setFlags(flags);
+            content.side = sideText(entry, &content.sideIcon);
+            rows.append({QStringLiteral("source-row-") + pickerEntryKindName(entry.kind) + QLatin1Char('-') + entry.id, content});
         }
     }
+    m_rows->apply(rows, [this](const SourcePickerRowContent& content) { return makeResultRow(content); });
+    const bool authorEmpty = isAuthorRoot() && session && session->result && session->result->page.entries.isEmpty();
+    m_authorEmpty->setVisible(authorEmpty);
+    m_results->setVisible(!authorEmpty);
+    m_sideHeading->setText(pickerText(streamsTab                          ? "columnStatus"
+                                      : isChannelRoot() || isAuthorRoot() ? "columnPublished"
+                                                                          : "columnTypeChannel"));
+    m_sideHeading->setFixedWidth(streamsTab ? kPickerStreamSideWidth : kPickerSideWidth);
     m_review->clear();
     const QList<SourceSelectedEntry> picked = combinedSelection().entries();
     for (qsizetype i = 0; i < picked.size(); ++i) {
@@ -1121,7 +1460,9 @@ void SourceSearchDownloadDialog::refresh()
         // A label takes its direction from its first letters: the mark of the dialog's own keeps a
         // Latin title from turning an Arabic summary around (and the other way round).
         const QChar direction = layoutDirection() == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E);
-        m_header->setText(direction + result->title.value_or(QString()) + QStringLiteral("\n")
+        // A search or a child level says what it lists; a channel or author names itself.
+        const QString kind = profileRoot ? QString() : kindLine(*result) + QStringLiteral("\n");
+        m_header->setText(direction + result->title.value_or(QString()) + QStringLiteral("\n") + direction + kind
                           + pickerCount("resultsLoaded", loaded) + QStringLiteral("  ·  ")
                           + more);
     }
@@ -1151,7 +1492,7 @@ void SourceSearchDownloadDialog::refresh()
     m_undo->setEnabled(!busy);
 
     rebuildRows();
-    QWidget* shown = m_results;
+    QWidget* shown = m_resultsPage;
     if (m_openError && needsAuthenticationRecovery(m_openError)) {
         shown = m_recovery;
         refreshAuthenticationRecovery();
@@ -1197,7 +1538,7 @@ void SourceSearchDownloadDialog::refresh()
         m_retainedRetry->setEnabled(!m_retrying);
     }
 
-    const bool paging = !m_reviewing && result && shown == m_results;
+    const bool paging = !m_reviewing && result && shown == m_resultsPage;
     const bool pageLoading = m_loadingPage || (session && session->status == SourceBrowseSessionStatus::loadingPage);
     m_previous->setVisible(paging);
     m_next->setVisible(paging);

@@ -2,6 +2,7 @@
 
 #include "features/source_analysis/domain/entities/source_browse_submission.h"
 #include "features/source_analysis/domain/services/source_browse_session_controller.h"
+#include "core/widgets/keyed_rows.h"
 
 #include <QDialog>
 #include <QList>
@@ -19,12 +20,15 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
 namespace tarvo {
+
+struct SourcePickerRowContent;
 
 // Whether the caller downloads what is submitted or adds it to a batch draft.
 enum class SourcePickerMode { download, batchDraft };
@@ -108,6 +112,8 @@ public:
     void undoClear();
     void removeSelected(const SourceSelectionKey& key);
     QCoro::Task<> submit();
+    // The single-row download: that row alone, offered while nothing is picked.
+    QCoro::Task<> submitEntry(SourceBrowseEntry entry);
     QCoro::Task<> retry();
     QCoro::Task<> requestClose();
     // The sign-in recovery roads of an author: build the adapters anew and reopen, after choosing
@@ -135,6 +141,11 @@ private:
     void buildOrganisationOptions(QVBoxLayout* layout);
     void buildSelectionSummary(QVBoxLayout* layout);
     void buildBody(QVBoxLayout* layout, const QFont& titleFont);
+    QWidget* buildResultsTable();
+    QWidget* makeResultRow(const SourcePickerRowContent& content);
+    QString sideText(const SourceBrowseEntry& entry, QString* icon) const;
+    QString kindLine(const SourceBrowseResult& result) const;
+    QCoro::Task<> submitSelection(SourceExplicitSelection selection);
     void buildRetainedPageFailure(QVBoxLayout* layout);
     void buildFooter(QVBoxLayout* layout);
     void connectNavigation();
@@ -217,7 +228,12 @@ private:
     QPushButton* m_undo = nullptr;
     QStackedWidget* m_body = nullptr;
     QLabel* m_progress = nullptr;
-    QListWidget* m_results = nullptr;
+    QWidget* m_resultsPage = nullptr;
+    QLabel* m_sideHeading = nullptr;
+    QWidget* m_sideHeadingBox = nullptr;
+    QWidget* m_authorEmpty = nullptr;
+    QScrollArea* m_results = nullptr;
+    std::unique_ptr<KeyedRows<SourcePickerRowContent>> m_rows;
     QListWidget* m_review = nullptr;
     QWidget* m_failure = nullptr;
     QWidget* m_recovery = nullptr;
