@@ -292,6 +292,8 @@ TEST(SourceDialog, TheTablesSideColumnFollowsWhatIsListed)
         f.adapter->upcoming.insert(5, QDateTime(QDate(2031, 3, 4), QTime(18, 30), QTimeZone::utc()));
         f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
         EXPECT_EQ(heading(f), QStringLiteral("Published"));
+        EXPECT_TRUE(f.find<QLabel>(QStringLiteral("source-header"))->text().endsWith(QStringLiteral("20 videos loaded  ·  More available")))
+            << f.find<QLabel>(QStringLiteral("source-header"))->text().toStdString();
         EXPECT_EQ(sideOf(f.row(0)), QStringLiteral("\u2014")) << "no publication time";
         EXPECT_EQ(sideOf(f.row(1)), QStringLiteral("Scheduled"));
         EXPECT_EQ(f.row(2)->findChild<QLabel*>(QStringLiteral("source-row-second"))->text(), QStringLiteral("Unavailable"));
@@ -355,6 +357,10 @@ TEST(SourceDialog, TheHeaderReadsTheWayTheDialogDoes)
         EXPECT_EQ(header.isRightToLeft(), f.dialog->layoutDirection() == Qt::RightToLeft) << language;
         EXPECT_EQ(f.dialog->layoutDirection(), f.language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
         EXPECT_TRUE(header.contains(QStringLiteral("Listing"))) << language;
+        // For a person to look at: a channel's table in both directions.
+        const QString shots = buildDir() + QStringLiteral("/screenshots/source_dialog");
+        QDir().mkpath(shots);
+        f.dialog->grab().save(shots + QStringLiteral("/channel-") + f.language + QStringLiteral(".png"));
     }
     Localization::instance().load(QStringLiteral("en"));
 }
@@ -673,4 +679,39 @@ TEST(SourceDialog, AnAuthorNeedingSignInOffersItsRecoveryRoadsAndReopensAfterOne
     EXPECT_FALSE(dialog->isShowingAuthenticationRecovery());
     EXPECT_EQ(invalidations, 3);
     delete dialog.data();
+}
+
+// A channel's handle is the first "@name" of its address; a web source's mark is its site's
+// /favicon.ico (an explicit port kept), and none without an http or https address with a host.
+TEST(SourceDialog, AHeaderNamesTheChannelsHandleAndTheSitesIcon)
+{
+    const struct {
+        const char* url;
+        std::optional<QString> handle;
+    } handles[] = {
+        {"https://www.youtube.com/@someone/videos", QStringLiteral("@someone")},
+        {"https://www.youtube.com/channel/UC1/@", std::nullopt},
+        {"https://www.youtube.com/channel/UC1", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& row : handles)
+        EXPECT_EQ(SourceSearchDownloadDialog::channelHandle(QString::fromLatin1(row.url)), row.handle) << row.url;
+
+    const struct {
+        const char* canonical;
+        const char* source;
+        std::optional<QString> icon;
+    } icons[] = {
+        {"", "HTTPS://Media.Example.org:8443/list?page=2", QStringLiteral("https://media.example.org:8443/favicon.ico")},
+        {"http://example.org/a/b", "https://other.example/x", QStringLiteral("http://example.org/favicon.ico")},
+        {"", "ftp://example.org/list", std::nullopt},
+        {"", "file:///srv/list", std::nullopt},
+    };
+    for (const auto& row : icons) {
+        SourceBrowseResult result;
+        if (*row.canonical)
+            result.canonicalUrl = QString::fromLatin1(row.canonical);
+        result.sourceUrl = QString::fromLatin1(row.source);
+        EXPECT_EQ(SourceSearchDownloadDialog::sourceFaviconUrl(result), row.icon) << row.source;
+    }
 }

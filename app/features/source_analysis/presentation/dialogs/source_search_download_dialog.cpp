@@ -28,6 +28,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
+#include <QUrl>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -176,11 +177,16 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
     auto* layout = new QVBoxLayout(this);
     const QFont titleFont = buildTitleBar(layout);
 
-    m_header = new QLabel(this);
+    m_headerRow = new QWidget(this);
+    auto* headerRow = new QHBoxLayout(m_headerRow);
+    headerRow->setContentsMargins(0, 4, 0, 4);
+    headerRow->setSpacing(14);
+    m_header = new QLabel(m_headerRow);
     m_header->setObjectName(QStringLiteral("source-header"));
     m_header->setTextFormat(Qt::PlainText);
     m_header->setWordWrap(true);
-    layout->addWidget(m_header);
+    headerRow->addWidget(m_header, 1);
+    layout->addWidget(m_headerRow);
 
     buildScopeTabs(layout);
     buildOrganisationOptions(layout);
@@ -449,12 +455,14 @@ QWidget* SourceSearchDownloadDialog::buildResultsTable()
     m_sideHeading->setFont(bold);
     m_sideHeading->setFixedWidth(kPickerSideWidth);
     headingRow->addWidget(m_sideHeading);
-    headingRow->addSpacing(kPickerActionWidth);
+    // A cell as wide as the rows' action column: a spacer would take no gap before it.
+    auto* actionHeading = new QWidget(heading);
+    actionHeading->setFixedWidth(kPickerActionWidth);
+    headingRow->addWidget(actionHeading);
     column->addWidget(heading);
     // The rows stand beside an always shown scroll bar: the heading keeps its room, so that each
     // label stands over its column.
-    const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    headingRow->setContentsMargins(16, 0, 16 + barWidth, 0);
+    // (Set with the direction the rows read in: a layout's margins do not turn with it.)
     auto* rule = new QFrame(page);
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Plain);
@@ -1288,6 +1296,82 @@ bool SourceSearchDownloadDialog::hasRetainedPageFailure() const
         && m_snapshot->current.failureScope == SourceBrowseFailureScope::page && m_snapshot->current.result.has_value();
 }
 
+std::optional<QString> SourceSearchDownloadDialog::channelHandle(const std::optional<QString>& url)
+{
+    const QUrl parsed(url.value_or(QString()), QUrl::StrictMode);
+    if (!parsed.isValid())
+        return std::nullopt;
+    for (const QString& segment : parsed.path().split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        if (segment.startsWith(QLatin1Char('@')) && segment.size() > 1)
+            return segment;
+    return std::nullopt;
+}
+
+std::optional<QString> SourceSearchDownloadDialog::sourceFaviconUrl(const SourceBrowseResult& result)
+{
+    const QUrl parsed(result.canonicalUrl.value_or(result.sourceUrl));
+    const QString scheme = parsed.scheme().toLower();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || parsed.host().isEmpty())
+        return std::nullopt;
+    QUrl icon;
+    icon.setScheme(scheme);
+    icon.setHost(parsed.host());
+    icon.setPort(parsed.port());
+    icon.setPath(QStringLiteral("/favicon.ico"));
+    return icon.toString();
+}
+
+void SourceSearchDownloadDialog::refreshHeaderMark(const SourceBrowseResult& result, bool profile)
+{
+    const bool youtube = result.platform == VideoPlatform::youtube;
+    const QString shows = profile ? QStringLiteral("avatar:") + result.thumbnailUrl.value_or(QString())
+                          : youtube ? QStringLiteral("youtube")
+                                    : QStringLiteral("site:") + sourceFaviconUrl(result).value_or(QString());
+    if (m_headerMark && shows == m_headerMarkShows)
+        return;
+    m_headerMarkShows = shows;
+    delete m_headerMark.data();
+    const QColor muted = palette().color(QPalette::PlaceholderText);
+    QWidget* mark = nullptr;
+    if (profile) {
+        auto* avatar = new AppCachedImage({.address = result.thumbnailUrl.value_or(QString()).trimmed(),
+                                           .width = 76,
+                                           .height = 76,
+                                           .fit = ImageFit::cover,
+                                           .radius = 38},
+                                          pickerPictureMark(QStringLiteral("person"), 76, 76, true, m_headerRow), m_headerRow);
+        avatar->setFixedSize(76, 76);
+        mark = avatar;
+    } else if (youtube) {
+        // The red play box of a YouTube source.
+        auto* box = new QLabel(m_headerRow);
+        box->setFixedSize(52, 38);
+        box->setAlignment(Qt::AlignCenter);
+        box->setPixmap(AppIcon::icon(QStringLiteral("play_arrow"), Qt::white, 26).pixmap(26, 26));
+        box->setStyleSheet(QStringLiteral("background: #ff0000; border-radius: 9px;"));
+        mark = box;
+    } else {
+        auto* frame = new QFrame(m_headerRow);
+        frame->setFixedSize(40, 40);
+        frame->setObjectName(QStringLiteral("source-header-site"));
+        frame->setStyleSheet(QStringLiteral("#source-header-site { border: 1px solid palette(mid); border-radius: 8px; }"));
+        auto* inside = new QHBoxLayout(frame);
+        inside->setContentsMargins(8, 8, 8, 8);
+        auto* globe = new QLabel;
+        globe->setAlignment(Qt::AlignCenter);
+        globe->setPixmap(AppIcon::icon(QStringLiteral("public"), muted, 22).pixmap(22, 22));
+        auto* icon = new AppCachedImage({.address = sourceFaviconUrl(result).value_or(QString()), .width = 24, .height = 24,
+                                         .fit = ImageFit::contain},
+                                        globe, frame);
+        icon->setFixedSize(24, 24);
+        inside->addWidget(icon, 0, Qt::AlignCenter);
+        mark = frame;
+    }
+    mark->setObjectName(mark->objectName().isEmpty() ? QStringLiteral("source-header-mark") : mark->objectName());
+    static_cast<QHBoxLayout*>(m_headerRow->layout())->insertWidget(0, mark, 0, Qt::AlignTop);
+    m_headerMark = mark;
+}
+
 QString SourceSearchDownloadDialog::kindLine(const SourceBrowseResult& result) const
 {
     switch (result.kind) {
@@ -1381,6 +1465,10 @@ void SourceSearchDownloadDialog::rebuildRows()
                                       : isChannelRoot() || isAuthorRoot() ? "columnPublished"
                                                                           : "columnTypeChannel"));
     m_sideHeading->setFixedWidth(streamsTab ? kPickerStreamSideWidth : kPickerSideWidth);
+    const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_results);
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    m_sideHeading->parentWidget()->layout()->setContentsMargins(rightToLeft ? 16 + barWidth : 16, 0,
+                                                                rightToLeft ? 16 : 16 + barWidth, 0);
     m_review->clear();
     const QList<SourceSelectedEntry> picked = combinedSelection().entries();
     for (qsizetype i = 0; i < picked.size(); ++i) {
@@ -1460,13 +1548,29 @@ void SourceSearchDownloadDialog::refresh()
         // A label takes its direction from its first letters: the mark of the dialog's own keeps a
         // Latin title from turning an Arabic summary around (and the other way round).
         const QChar direction = layoutDirection() == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E);
-        // A search or a child level says what it lists; a channel or author names itself.
-        const QString kind = profileRoot ? QString() : kindLine(*result) + QStringLiteral("\n");
-        m_header->setText(direction + result->title.value_or(QString()) + QStringLiteral("\n") + direction + kind
-                          + pickerCount("resultsLoaded", loaded) + QStringLiteral("  ·  ")
-                          + more);
+        // A search or a child level says what it lists; a channel or author names itself, its handle
+        // and how many of the tab's entries are loaded.
+        QString second;
+        QString counted;
+        if (profileRoot) {
+            if (const std::optional<QString> handle = channelHandle(result->canonicalUrl))
+                second = direction + *handle + QStringLiteral("\n");
+            const SourceInputScope scope = session->scope;
+            counted = pickerCount(isAuthorRoot()                             ? "loadedPosts"
+                                  : scope == SourceInputScope::shorts        ? "loadedShorts"
+                                  : scope == SourceInputScope::streams       ? "loadedStreams"
+                                  : scope == SourceInputScope::playlists     ? "loadedPlaylists"
+                                                                             : "loadedVideos",
+                                  loaded);
+        } else {
+            second = direction + kindLine(*result) + QStringLiteral("\n");
+            counted = pickerCount("resultsLoaded", loaded);
+        }
+        m_header->setText(direction + result->title.value_or(QString()) + QStringLiteral("\n") + second + direction + counted
+                          + QStringLiteral("  ·  ") + more);
+        refreshHeaderMark(*result, profileRoot);
     }
-    m_header->setVisible(result.has_value());
+    m_headerRow->setVisible(result.has_value());
 
     const SourceExplicitSelection counted = countedSelection();
     const int count = int(counted.entries().size());

@@ -125,6 +125,10 @@ public:
     bool isShowingAuthenticationRecovery() const;
 
     static QString childKey(const SourceBrowseEntry& entry);
+    // The "@name" of a channel's address; none when it has none.
+    static std::optional<QString> channelHandle(const std::optional<QString>& url);
+    // The site's own icon for a web source: its address's /favicon.ico; none otherwise.
+    static std::optional<QString> sourceFaviconUrl(const SourceBrowseResult& result);
 
 Q_SIGNALS:
     // After every change the dialog shows (tests wait on it).
@@ -145,6 +149,7 @@ private:
     QWidget* makeResultRow(const SourcePickerRowContent& content);
     QString sideText(const SourceBrowseEntry& entry, QString* icon) const;
     QString kindLine(const SourceBrowseResult& result) const;
+    void refreshHeaderMark(const SourceBrowseResult& result, bool profile);
     QCoro::Task<> submitSelection(SourceExplicitSelection selection);
     void buildRetainedPageFailure(QVBoxLayout* layout);
     void buildFooter(QVBoxLayout* layout);
@@ -221,6 +226,11 @@ private:
     QCheckBox* m_createPlaylist = nullptr;
     QLineEdit* m_playlistName = nullptr;
     QLabel* m_header = nullptr;
+    // Before the header: the profile's round picture at a channel or author root, else the
+    // source's mark; made again when what it shows changes.
+    QWidget* m_headerRow = nullptr;
+    QPointer<QWidget> m_headerMark;
+    QString m_headerMarkShows;
     QCheckBox* m_pageCheck = nullptr;
     QLabel* m_selectedCount = nullptr;
     QPushButton* m_viewSelected = nullptr;
