@@ -128,6 +128,9 @@ TEST(SourceDialog, ChannelPagesTabsClearUndoAndSubmission)
     f.click(QStringLiteral("channel-tab-shorts"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.dialog->navigationSnapshot()->current.scope == SourceInputScope::shorts; }));
     f.waitIdle();
+    auto* videosCount = f.find<QWidget>(QStringLiteral("channel-tab-videos"))->findChild<QLabel*>(QStringLiteral("channel-tab-count"));
+    EXPECT_TRUE(videosCount->isVisible() && videosCount->text() == QStringLiteral("2")) << "the tab left counts its picks";
+    EXPECT_FALSE(f.find<QWidget>(QStringLiteral("channel-tab-shorts"))->findChild<QLabel*>(QStringLiteral("channel-tab-count"))->isVisible());
     const int requests = int(f.adapter->requests.size());
     f.click(QStringLiteral("channel-tab-videos"));
     f.waitIdle();
@@ -714,4 +717,33 @@ TEST(SourceDialog, AHeaderNamesTheChannelsHandleAndTheSitesIcon)
         result.sourceUrl = QString::fromLatin1(row.source);
         EXPECT_EQ(SourceSearchDownloadDialog::sourceFaviconUrl(result), row.icon) << row.source;
     }
+}
+
+// The review lists every pick with its own remove button; removing the last one ends the review.
+TEST(SourceDialog, TheReviewListsEachPickWithItsOwnRemoveButton)
+{
+    DialogFixture f;
+    f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+    f.check(0);
+    f.check(1);
+    f.click(QStringLiteral("source-view-selected"));
+    auto* review = f.find<QScrollArea>(QStringLiteral("source-review"));
+    ASSERT_TRUE(review->isVisible());
+    const auto removes = [&] {
+        QList<QToolButton*> shown;
+        for (QToolButton* button : review->findChildren<QToolButton*>(QStringLiteral("source-review-remove")))
+            if (!button->parentWidget()->isHidden())
+                shown << button;
+        return shown;
+    };
+    ASSERT_EQ(removes().size(), 2);
+    EXPECT_EQ(removes().first()->toolTip(), QStringLiteral("Remove from selection"));
+    removes().first()->click();
+    EXPECT_EQ(f.dialog->combinedSelection().entries().size(), 1);
+    EXPECT_EQ(f.dialog->combinedSelection().entries().first().key.mediaId, QStringLiteral("1-2"));
+    ASSERT_EQ(removes().size(), 1);
+    removes().first()->click();
+    EXPECT_TRUE(f.dialog->combinedSelection().isEmpty());
+    EXPECT_FALSE(review->isVisible()) << "nothing is left to review";
+    EXPECT_TRUE(f.results()->isVisible());
 }

@@ -8,6 +8,8 @@
 #include "core/widgets/tappable_row.h"
 #include "core/errors/app_exception.h"
 #include "core/utils/formatters.h"
+#include "core/config/brand_config.h"
+#include "core/theme/color_scheme.h"
 #include "core/utils/platform_detector.h"
 #include "core/widgets/reading_arrow.h"
 
@@ -18,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
@@ -36,8 +37,6 @@ namespace tarvo {
 
 namespace {
 
-constexpr int kRowKeyRole = Qt::UserRole + 1;
-constexpr int kRowIndexRole = Qt::UserRole + 2;
 
 QString pickerText(const char* key, const TrNamedArgs& named = {})
 {
@@ -116,6 +115,14 @@ protected:
     }
 };
 
+// The theme's error colour for the palette the widget is shown in.
+QColor pickerErrorColour(const QWidget* widget)
+{
+    const bool dark = widget->palette().color(QPalette::Window).lightness() < 128;
+    const Brand brand = BrandConfig::current().brand();
+    return QColor::fromRgb((dark ? AppColorScheme::dark(brand) : AppColorScheme::light(brand)).error);
+}
+
 // A symbol on a filled box: what a picture shows while it has none.
 QLabel* pickerPictureMark(const QString& icon, int width, int height, bool round, QWidget* parent)
 {
@@ -144,6 +151,13 @@ struct SourcePickerRowContent {
     QString side;
     QString sideIcon;
     bool operator==(const SourcePickerRowContent&) const = default;
+};
+
+// What one row of the review list shows.
+struct SourcePickerReviewContent {
+    SourceSelectedEntry entry;
+    bool busy = false;
+    bool operator==(const SourcePickerReviewContent&) const = default;
 };
 
 namespace {
@@ -231,12 +245,36 @@ void SourceSearchDownloadDialog::buildScopeTabs(QVBoxLayout* layout)
     m_tabs = new QWidget(this);
     auto* tabs = new QHBoxLayout(m_tabs);
     tabs->setContentsMargins(0, 0, 0, 0);
+    tabs->setSpacing(28);
     for (const SourceInputScope scope : {SourceInputScope::videos, SourceInputScope::shorts, SourceInputScope::streams,
                                          SourceInputScope::playlists}) {
         auto* tab = new QPushButton(m_tabs);
         tab->setObjectName(QStringLiteral("channel-tab-") + pickerScopeName(scope));
         tab->setCheckable(true);
         tab->setFlat(true);
+        tab->setFixedHeight(54);
+        tab->setCursor(Qt::PointingHandCursor);
+        // A selected tab is underlined in the accent colour; the others count their picks in a
+        // small badge after the name.
+        tab->setStyleSheet(QStringLiteral("#%1 { border: none; border-bottom: 3px solid transparent; border-radius: 0; }"
+                                          "#%1:checked { border-bottom-color: palette(highlight); background: transparent; }")
+                               .arg(tab->objectName()));
+        auto* inside = new QHBoxLayout(tab);
+        inside->setContentsMargins(4, 0, 4, 0);
+        inside->setSpacing(6);
+        auto* name = new QLabel(tab);
+        name->setObjectName(QStringLiteral("channel-tab-label"));
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        inside->addWidget(name);
+        auto* badge = new QLabel(tab);
+        badge->setObjectName(QStringLiteral("channel-tab-count"));
+        badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setMinimumWidth(20);
+        badge->setStyleSheet(QStringLiteral("background: palette(highlight); color: palette(highlighted-text); border-radius: 9px; "
+                                            "padding: 1px 6px; font-size: 11px;"));
+        badge->hide();
+        inside->addWidget(badge);
         tabs->addWidget(tab);
         m_tabButtons.append({scope, tab});
         connect(tab, &QPushButton::clicked, this, [this, scope] { startTask(switchScope(scope)); });
@@ -404,8 +442,19 @@ void SourceSearchDownloadDialog::buildBody(QVBoxLayout* layout, const QFont& tit
     m_progress->setObjectName(QStringLiteral("source-progress"));
     m_progress->setAlignment(Qt::AlignCenter);
     m_resultsPage = buildResultsTable();
-    m_review = new QListWidget(m_body);
+    m_review = new QScrollArea(m_body);
     m_review->setObjectName(QStringLiteral("source-review"));
+    m_review->setFrameShape(QFrame::NoFrame);
+    m_review->setWidgetResizable(true);
+    m_review->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_review->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* reviewList = new QWidget(m_review);
+    auto* reviewColumn = new QVBoxLayout(reviewList);
+    reviewColumn->setContentsMargins(0, 0, 0, 0);
+    reviewColumn->setSpacing(0);
+    reviewColumn->addStretch(1);
+    m_review->setWidget(reviewList);
+    m_reviewRows = std::make_unique<KeyedRows<SourcePickerReviewContent>>(reviewColumn);
     m_failure = new QWidget(m_body);
     m_failure->setObjectName(QStringLiteral("source-failure"));
     auto* failure = new QVBoxLayout(m_failure);
@@ -418,7 +467,14 @@ void SourceSearchDownloadDialog::buildBody(QVBoxLayout* layout, const QFont& tit
     m_failureMessage->setWordWrap(true);
     m_failureRetry = new QPushButton(pickerText("retry"), m_failure);
     m_failureRetry->setObjectName(QStringLiteral("source-retry"));
+    m_failureRetry->setIcon(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18));
+    m_failureMessage->setMaximumWidth(420);
+    m_failureMessage->setAlignment(Qt::AlignCenter);
     failure->addStretch(1);
+    auto* failureMark = new QLabel(m_failure);
+    failureMark->setObjectName(QStringLiteral("source-failure-icon"));
+    failureMark->setPixmap(AppIcon::icon(QStringLiteral("error_outline"), pickerErrorColour(this), 40).pixmap(40, 40));
+    failure->addWidget(failureMark, 0, Qt::AlignHCenter);
     failure->addWidget(m_failureTitle, 0, Qt::AlignHCenter);
     failure->addWidget(m_failureMessage, 0, Qt::AlignHCenter);
     failure->addWidget(m_failureRetry, 0, Qt::AlignHCenter);
@@ -688,15 +744,67 @@ QWidget* SourceSearchDownloadDialog::makeResultRow(const SourcePickerRowContent&
     return row;
 }
 
+QWidget* SourceSearchDownloadDialog::makeReviewRow(const SourcePickerReviewContent& content)
+{
+    const SourceSelectedEntry& entry = content.entry;
+    auto* row = new SourcePickerResultRow(std::function<void()>(), m_review->widget());
+    row->setObjectName(QStringLiteral("source-review-row"));
+    row->setFixedHeight(60);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 0, 16, 0);
+    line->setSpacing(12);
+    auto* picture = new AppCachedImage({.address = entry.thumbnailUrl.value_or(QString()).trimmed(),
+                                        .width = 72,
+                                        .height = 42,
+                                        .fit = ImageFit::cover,
+                                        .radius = 4.0},
+                                       pickerPictureMark(QStringLiteral("movie"), 72, 42, false, row), row);
+    picture->setFixedSize(72, 42);
+    line->addWidget(picture);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addStretch(1);
+    const QString title = entry.title.value_or(QString()).isEmpty() ? pickerText("unavailableMedia") : *entry.title;
+    auto* titleLabel = new ElidedLabel(title, 1, row);
+    titleLabel->setObjectName(QStringLiteral("source-review-title"));
+    texts->addWidget(titleLabel);
+    if (entry.publisherName && !entry.publisherName->isEmpty()) {
+        auto* publisher = new ElidedLabel(*entry.publisherName, 1, row);
+        publisher->setForegroundRole(QPalette::PlaceholderText);
+        texts->addWidget(publisher);
+    }
+    texts->addStretch(1);
+    line->addLayout(texts, 1);
+    auto* remove = new QToolButton(row);
+    remove->setObjectName(QStringLiteral("source-review-remove"));
+    remove->setAutoRaise(true);
+    remove->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), palette().color(QPalette::WindowText), 20));
+    remove->setToolTip(pickerText("removeFromSelection"));
+    remove->setAccessibleName(pickerText("removeFromSelection") + QStringLiteral(": ") + title);
+    remove->setEnabled(!content.busy);
+    QPointer<SourceSearchDownloadDialog> self(this);
+    const SourceSelectionKey key = entry.key;
+    connect(remove, &QToolButton::clicked, this, [self, key] {
+        if (self)
+            self->removeSelected(key);
+    });
+    line->addWidget(remove);
+    return row;
+}
+
 void SourceSearchDownloadDialog::buildRetainedPageFailure(QVBoxLayout* layout)
 {
     m_retained = new QWidget(this);
     m_retained->setObjectName(QStringLiteral("source-retained-page-failure"));
     auto* retained = new QHBoxLayout(m_retained);
+    auto* retainedMark = new QLabel(m_retained);
+    retainedMark->setPixmap(AppIcon::icon(QStringLiteral("info_rounded"), palette().color(QPalette::PlaceholderText), 20).pixmap(20, 20));
+    retained->addWidget(retainedMark);
     m_retainedText = new QLabel(m_retained);
     m_retainedText->setWordWrap(true);
     m_retainedRetry = new QPushButton(m_retained);
     m_retainedRetry->setObjectName(QStringLiteral("source-retry-failed-page"));
+    m_retainedRetry->setIcon(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18));
     retained->addWidget(m_retainedText, 1);
     retained->addWidget(m_retainedRetry);
     layout->addWidget(m_retained);
@@ -746,12 +854,7 @@ void SourceSearchDownloadDialog::connectNavigation()
 
 void SourceSearchDownloadDialog::connectRows()
 {
-    connect(m_review, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        const QList<SourceSelectedEntry> picked = combinedSelection().entries();
-        const int index = item->data(kRowIndexRole).toInt();
-        if (index >= 0 && index < picked.size())
-            removeSelected(picked.at(index).key);
-    });
+
 }
 
 SourceSearchDownloadDialog::~SourceSearchDownloadDialog()
@@ -1469,17 +1572,10 @@ void SourceSearchDownloadDialog::rebuildRows()
     const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
     m_sideHeading->parentWidget()->layout()->setContentsMargins(rightToLeft ? 16 + barWidth : 16, 0,
                                                                 rightToLeft ? 16 : 16 + barWidth, 0);
-    m_review->clear();
-    const QList<SourceSelectedEntry> picked = combinedSelection().entries();
-    for (qsizetype i = 0; i < picked.size(); ++i) {
-        const SourceSelectedEntry& entry = picked.at(i);
-        QString text = entry.title.value_or(entry.key.mediaId);
-        if (entry.publisherName)
-            text += QStringLiteral("\n") + *entry.publisherName;
-        auto* item = new QListWidgetItem(text, m_review);
-        item->setData(kRowIndexRole, int(i));
-        item->setToolTip(pickerText("removeFromSelection"));
-    }
+    QList<KeyedRows<SourcePickerReviewContent>::Row> picks;
+    for (const SourceSelectedEntry& entry : combinedSelection().entries())
+        picks.append({videoPlatformName(entry.key.platform) + QLatin1Char(':') + entry.key.mediaId, {entry, busy}});
+    m_reviewRows->apply(picks, [this](const SourcePickerReviewContent& content) { return makeReviewRow(content); });
     m_applyingRows = false;
 }
 
@@ -1506,9 +1602,16 @@ void SourceSearchDownloadDialog::refresh()
                                    : scope == SourceInputScope::streams   ? "tabStreams"
                                    : scope == SourceInputScope::playlists ? "tabPlaylists"
                                                                           : "tabVideos");
-        if (!current && picks > 0)
-            label += QStringLiteral(" (%1)").arg(picks);
-        button->setText(label);
+        auto* name = button->findChild<QLabel*>(QStringLiteral("channel-tab-label"));
+        auto* badge = button->findChild<QLabel*>(QStringLiteral("channel-tab-count"));
+        name->setText(label);
+        QFont font = name->font();
+        font.setWeight(current ? QFont::DemiBold : QFont::Normal);
+        name->setFont(font);
+        badge->setText(QString::number(picks));
+        badge->setVisible(!current && picks > 0);
+        button->setMinimumWidth(name->sizeHint().width() + (badge->isVisibleTo(button) ? badge->sizeHint().width() + 6 : 0) + 8);
+        button->setAccessibleName(!current && picks > 0 ? label + QStringLiteral(" (%1)").arg(picks) : label);
         button->setChecked(current);
         button->setEnabled(!busy);
     }

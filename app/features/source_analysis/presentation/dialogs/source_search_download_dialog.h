@@ -29,6 +29,7 @@ class QWidget;
 namespace tarvo {
 
 struct SourcePickerRowContent;
+struct SourcePickerReviewContent;
 
 // Whether the caller downloads what is submitted or adds it to a batch draft.
 enum class SourcePickerMode { download, batchDraft };
@@ -147,6 +148,7 @@ private:
     void buildBody(QVBoxLayout* layout, const QFont& titleFont);
     QWidget* buildResultsTable();
     QWidget* makeResultRow(const SourcePickerRowContent& content);
+    QWidget* makeReviewRow(const SourcePickerReviewContent& content);
     QString sideText(const SourceBrowseEntry& entry, QString* icon) const;
     QString kindLine(const SourceBrowseResult& result) const;
     void refreshHeaderMark(const SourceBrowseResult& result, bool profile);
@@ -244,7 +246,8 @@ private:
     QWidget* m_authorEmpty = nullptr;
     QScrollArea* m_results = nullptr;
     std::unique_ptr<KeyedRows<SourcePickerRowContent>> m_rows;
-    QListWidget* m_review = nullptr;
+    QScrollArea* m_review = nullptr;
+    std::unique_ptr<KeyedRows<SourcePickerReviewContent>> m_reviewRows;
     QWidget* m_failure = nullptr;
     QWidget* m_recovery = nullptr;
     QLabel* m_recoveryText = nullptr;
