@@ -348,6 +348,12 @@ TEST(SourceDialog, OnASinglePageNeitherPreviousNorNextCanBePressed)
     f.check(1);
     EXPECT_FALSE(previous->isEnabled());
     EXPECT_FALSE(next->isEnabled());
+    EXPECT_EQ(next->text(), QStringLiteral("Next"));
+    // Narrow, the paging buttons keep their arrows and say what they do as tooltips.
+    f.dialog->resize(600, 700);
+    EXPECT_TRUE(previous->text().isEmpty());
+    EXPECT_EQ(previous->toolTip(), QStringLiteral("Previous"));
+    EXPECT_EQ(next->toolTip(), QStringLiteral("Next"));
 }
 
 TEST(SourceDialog, TheHeaderReadsTheWayTheDialogDoes)

@@ -6,6 +6,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/tappable_row.h"
+#include "core/widgets/turning_ring.h"
 #include "core/errors/app_exception.h"
 #include "core/utils/formatters.h"
 #include "core/config/brand_config.h"
@@ -814,22 +815,55 @@ void SourceSearchDownloadDialog::buildRetainedPageFailure(QVBoxLayout* layout)
 void SourceSearchDownloadDialog::buildFooter(QVBoxLayout* layout)
 {
     auto* footer = new QHBoxLayout;
+    m_footerRow = footer;
     m_previous = new QPushButton(pickerText("previous"), this);
     m_previous->setObjectName(QStringLiteral("source-previous"));
+    m_previous->setIcon(AppIcon::icon(QStringLiteral("chevron_left"), palette().color(QPalette::ButtonText), 18));
+    m_previous->setAccessibleName(pickerText("previous"));
     m_pageLabel = new QLabel(this);
     m_pageLabel->setObjectName(QStringLiteral("source-page-label"));
     m_next = new QPushButton(pickerText("next"), this);
     m_next->setObjectName(QStringLiteral("source-next"));
+    m_next->setIcon(AppIcon::icon(QStringLiteral("chevron_right"), palette().color(QPalette::ButtonText), 18));
+    m_next->setAccessibleName(pickerText("next"));
+    // The arrow follows the word, at the button's end.
+    m_next->setLayoutDirection(layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
     m_primary = new QPushButton(this);
     m_primary->setObjectName(QStringLiteral("source-download-selected"));
     m_primary->setDefault(true);
     m_primary->setMinimumWidth(230);
+    // While submitting, a small turning ring stands in place of the label.
+    auto* primaryInside = new QHBoxLayout(m_primary);
+    primaryInside->setContentsMargins(0, 0, 0, 0);
+    auto* primaryRing = new TurningRing(2, 2, m_primary);
+    primaryRing->setObjectName(QStringLiteral("source-submitting"));
+    primaryRing->setFixedSize(18, 18);
+    primaryRing->setAttribute(Qt::WA_TransparentForMouseEvents);
+    primaryRing->hide();
+    primaryInside->addWidget(primaryRing, 0, Qt::AlignCenter);
+    m_primaryRing = primaryRing;
     footer->addWidget(m_previous);
     footer->addWidget(m_pageLabel);
     footer->addWidget(m_next);
     footer->addStretch(1);
     footer->addWidget(m_primary);
     layout->addLayout(footer);
+}
+
+void SourceSearchDownloadDialog::fitFooter()
+{
+    const bool compact = width() < 650;
+    m_previous->setText(compact ? QString() : pickerText("previous"));
+    m_next->setText(compact ? QString() : pickerText("next"));
+    m_previous->setToolTip(compact ? pickerText("previous") : QString());
+    m_next->setToolTip(compact ? pickerText("next") : QString());
+    m_footerRow->setSpacing(compact ? 6 : 16);
+}
+
+void SourceSearchDownloadDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    fitFooter();
 }
 
 void SourceSearchDownloadDialog::connectNavigation()
@@ -1767,9 +1801,12 @@ void SourceSearchDownloadDialog::refresh()
                                           : pickerCount("addItems", count));
     } else {
         m_primary->setObjectName(QStringLiteral("source-download-selected"));
-        m_primary->setText(m_submitting ? pickerText("submitting") : primaryActionLabel(counted));
+        m_primary->setText(m_submitting ? QString() : primaryActionLabel(counted));
+        m_primary->setAccessibleName(m_submitting ? pickerText("submitting") : primaryActionLabel(counted));
     }
     m_primary->setEnabled((!counted.isEmpty() || canRemoveSaved) && !busy);
+    m_primaryRing->setVisible(m_submitting && depth() <= 1);
+    fitFooter();
     Q_EMIT refreshed();
 }
 

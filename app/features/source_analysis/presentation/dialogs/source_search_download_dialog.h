@@ -17,6 +17,7 @@ class QCheckBox;
 class QComboBox;
 class QFont;
 class QLabel;
+class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -137,6 +138,7 @@ Q_SIGNALS:
 
 protected:
     void reject() override;
+    void resizeEvent(QResizeEvent* event) override;
     void done(int result) override;
 
 private:
@@ -265,6 +267,10 @@ private:
     QLabel* m_pageLabel = nullptr;
     QPushButton* m_next = nullptr;
     QPushButton* m_primary = nullptr;
+    QWidget* m_primaryRing = nullptr;
+    QHBoxLayout* m_footerRow = nullptr;
+    // Below 650 the paging buttons show their arrows only.
+    void fitFooter();
 };
 
 } // namespace tarvo
