@@ -102,7 +102,7 @@ protected:
 TEST_F(AuthorPanesLook, AuthorPanesAndTheSignInRecoveryInEveryBrandLightAndDarkInArabic)
 {
     ASSERT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
-    const QString noAuthorsHint = l10n(QStringLiteral("source_analysis.instagramAuthorHint"));
+    const QString noAuthorsHint = l10n(QStringLiteral("youtubeSearch.searchInstagramPlaceholder"));
     for (Brand brand : {Brand::tarvo, Brand::corvanta, Brand::norpeqx, Brand::pelkin}) {
         BrandConfig::setCurrentOverride(brand);
         setThemeBrandOverride(brand);

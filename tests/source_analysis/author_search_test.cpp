@@ -24,6 +24,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "support/test_paths.h"
+
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 using namespace tarvo;
@@ -254,9 +258,19 @@ TEST_F(AuthorSearchTest, TheSearchSheetListsAuthorsOfItsOtherPlatformsAndHandsAC
     auto* again = new YouTubeSearchSheet(QStringLiteral("explore"), inputs);
     again->QDialog::show();
     again->setPlatform(2);
-    auto* message = again->findChild<QLabel*>(QStringLiteral("instagram-author-search-message"));
-    ASSERT_TRUE(message);
-    EXPECT_EQ(message->text(), QStringLiteral("InstagramAuthorSearchException: Enter an Instagram profile URL or exact @username"));
+    // A lookup that found no profile says the search failed, not in the failure's own words, and
+    // offers to look again.
+    auto* failure = again->findChild<QWidget*>(QStringLiteral("instagram-author-search-error"));
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->isVisible());
+    EXPECT_FALSE(again->findChild<QLabel*>(QStringLiteral("instagram-author-search-message"))->isVisible());
+    QStringList shown;
+    for (QLabel* label : failure->findChildren<QLabel*>())
+        shown << label->text();
+    EXPECT_TRUE(shown.contains(l10n(QStringLiteral("youtubeSearch.searchFailed")))) << shown.join('|').toStdString();
+    ASSERT_TRUE(again->findChild<QPushButton*>(QStringLiteral("instagram-author-search-retry")));
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/source_analysis"));
+    again->grab().save(buildDir() + QStringLiteral("/screenshots/source_analysis/instagram-failed.png"));
     again->searchField()->setText(QStringLiteral("@some.one"));
     QTest::keyClick(again->searchField(), Qt::Key_Return);
     EXPECT_TRUE(again->findChild<QWidget*>(QStringLiteral("instagram-author-some.one")));

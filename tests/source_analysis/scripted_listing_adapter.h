@@ -24,6 +24,10 @@ public:
     std::optional<SourcePublisher> publisher;
     std::optional<int> totalCount;
     SourceKind kind = SourceKind::channel;
+    // A listing without a single entry (an author without posts).
+    bool emptyListing = false;
+    // Positions listed as upcoming streams, starting at the time given.
+    QHash<int, std::optional<QDateTime>> upcoming;
 
     bool supports(const SourceInputHint&) const override { return true; }
     QCoro::Task<Result<SourceBrowseResult>> probe(SourceBrowseRequest request) override
@@ -49,7 +53,7 @@ public:
         if (openChild)
             result.capabilities.insert(SourceCapability::openChild);
         const QString tab = QString::number(int(request.hint.scope));
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < (emptyListing ? 0 : 20); ++i) {
             const int position = (request.pageNumber - 1) * 20 + i + 1;
             SourceBrowseEntry entry;
             entry.platform = VideoPlatform::youtube;
@@ -62,6 +66,10 @@ public:
             if (position == 4) {
                 entry.kind = SourceEntryKind::collection;
                 entry.url = QStringLiteral("https://www.youtube.com/playlist?list=PLchild");
+            }
+            if (upcoming.contains(position)) {
+                entry.liveStatus = QStringLiteral("is_upcoming");
+                entry.releaseTimestamp = upcoming.value(position);
             }
             result.page.entries << entry;
         }

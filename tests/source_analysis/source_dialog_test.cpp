@@ -3,6 +3,7 @@
 // over (and kept open when refused), and the discard question.
 #include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
+#include "core/utils/formatters.h"
 #include "core/utils/url_classifier_service.h"
 #include "features/source_analysis/presentation/dialogs/source_search_download_dialog.h"
 #include "source_analysis/scripted_listing_adapter.h"
@@ -17,8 +18,10 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimeZone>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -32,6 +35,7 @@ struct DialogFixture {
     QList<SourceBrowseDownloadSubmission> submissions;
     bool accept = true;
     bool library = true;
+    SourcePickerMode mode = SourcePickerMode::download;
     // The language shown, which also sets the direction the dialog reads.
     QString language = QStringLiteral("en");
     std::function<void(SourcePickerServices&)> extend;
@@ -47,6 +51,7 @@ struct DialogFixture {
         SourcePickerConfig config;
         config.input = input;
         config.surface = surface;
+        config.mode = mode;
         config.initialSubmission = initialSubmission;
         config.onSubmit = [this](SourceBrowseDownloadSubmission submission) -> QCoro::Task<bool> {
             submissions << submission;
@@ -72,11 +77,29 @@ struct DialogFixture {
             ? snapshot->current.result->page.pageNumber
             : 0;
     }
-    QListWidget* results() const { return find<QListWidget>(QStringLiteral("source-results")); }
-    void check(int row)
+    QScrollArea* results() const { return find<QScrollArea>(QStringLiteral("source-results")); }
+    // The shown result rows in their order (rows on their way out are hidden).
+    QList<QWidget*> rows() const
     {
-        QListWidgetItem* item = results()->item(row);
-        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        QList<QWidget*> shown;
+        QLayout* column = results()->widget()->layout();
+        for (int i = 0; i < column->count(); ++i)
+            if (QWidget* row = column->itemAt(i)->widget(); row && !row->isHidden())
+                shown << row;
+        return shown;
+    }
+    QWidget* row(int index) const { return rows().value(index); }
+    bool isChecked(int index) const
+    {
+        auto* box = row(index)->findChild<QCheckBox*>(QStringLiteral("source-row-check"));
+        return box && box->isChecked();
+    }
+    void check(int index) { row(index)->findChild<QCheckBox*>(QStringLiteral("source-row-check"))->click(); }
+    // A tap on the row itself, away from its controls.
+    void tap(int index)
+    {
+        QWidget* target = row(index)->findChild<QWidget*>(QStringLiteral("source-row-title"));
+        QTest::mouseClick(target, Qt::LeftButton);
     }
     void click(const QString& name) { find<QAbstractButton>(name)->click(); }
     void waitIdle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isBusy(); })); }
@@ -105,12 +128,15 @@ TEST(SourceDialog, ChannelPagesTabsClearUndoAndSubmission)
     f.click(QStringLiteral("channel-tab-shorts"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.dialog->navigationSnapshot()->current.scope == SourceInputScope::shorts; }));
     f.waitIdle();
+    auto* videosCount = f.find<QWidget>(QStringLiteral("channel-tab-videos"))->findChild<QLabel*>(QStringLiteral("channel-tab-count"));
+    EXPECT_TRUE(videosCount->isVisible() && videosCount->text() == QStringLiteral("2")) << "the tab left counts its picks";
+    EXPECT_FALSE(f.find<QWidget>(QStringLiteral("channel-tab-shorts"))->findChild<QLabel*>(QStringLiteral("channel-tab-count"))->isVisible());
     const int requests = int(f.adapter->requests.size());
     f.click(QStringLiteral("channel-tab-videos"));
     f.waitIdle();
     EXPECT_EQ(f.adapter->requests.size(), requests);
     EXPECT_EQ(f.page(), 2);
-    EXPECT_EQ(f.results()->item(1)->checkState(), Qt::Checked);
+    EXPECT_TRUE(f.isChecked(1));
 
     // The page check-all deselects a partly picked page, then selects it whole.
     f.click(QStringLiteral("source-page-check-all"));
@@ -181,7 +207,7 @@ TEST(SourceDialog, AReopenedSubmissionProbesNothingAndAnOpenFailureSaysWhy)
     again.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
     EXPECT_TRUE(again.adapter->requests.isEmpty()) << "the stored result is shown as it was";
     EXPECT_EQ(again.dialog->combinedSelection().entries().size(), 1);
-    EXPECT_EQ(again.results()->item(1)->checkState(), Qt::Checked);
+    EXPECT_TRUE(again.isChecked(1));
 
     Localization::instance().load(QStringLiteral("en"));
     SourcePickerConfig config;
@@ -204,6 +230,109 @@ TEST(SourceDialog, AReopenedSubmissionProbesNothingAndAnOpenFailureSaysWhy)
 // turned around by the title's letters.
 // A listing of one page leaves nowhere to page to, whether it says so or only lists fewer than a
 // page, and whatever is picked on it.
+// One row is downloaded from its own button while nothing is picked, inside a child too (with the
+// source it was opened from); a pick, or a batch draft, takes the button away.
+TEST(SourceDialog, ARowIsDownloadedAloneOnlyWhileNothingIsPicked)
+{
+    const auto downloadOf = [](QWidget* row) { return row->findChild<QToolButton*>(QStringLiteral("source-row-download")); };
+    {
+        DialogFixture f;
+        f.accept = false;
+        f.adapter->upcoming.insert(2, std::nullopt);
+        f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+        QToolButton* first = downloadOf(f.row(0));
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->toolTip(), QStringLiteral("Download this video"));
+        EXPECT_EQ(downloadOf(f.row(1))->toolTip(), QStringLiteral("Download when live"));
+        EXPECT_FALSE(downloadOf(f.row(2))) << "an unavailable row offers nothing to download";
+        first->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.submissions.size() == 1; }));
+        f.waitIdle();
+        ASSERT_EQ(f.submissions.first().selection.size(), 1);
+        EXPECT_EQ(f.submissions.first().selection.first().key.mediaId, QStringLiteral("1-1"));
+        EXPECT_TRUE(f.dialog->combinedSelection().isEmpty()) << "a row downloaded alone is not picked";
+
+        f.check(4);
+        for (QWidget* row : f.rows())
+            EXPECT_FALSE(downloadOf(row)) << row->objectName().toStdString();
+        f.check(4);
+        EXPECT_TRUE(downloadOf(f.row(0)));
+    }
+    {
+        DialogFixture f;
+        f.accept = false;
+        f.adapter->openChild = true;
+        f.open(SourcePickerSurface::search, QStringLiteral("https://www.youtube.com/results?search_query=x"));
+        f.tap(3);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.dialog->navigationSnapshot()->depth == 2 && f.page() == 1; }));
+        f.waitIdle();
+        downloadOf(f.row(5))->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.submissions.size() == 1; }));
+        const SourceBrowseDownloadSubmission& submitted = f.submissions.first();
+        ASSERT_EQ(submitted.selection.size(), 1);
+        ASSERT_TRUE(submitted.browse.probed);
+        EXPECT_EQ(submitted.browse.probed->sourceUrl, QStringLiteral("https://www.youtube.com/results?search_query=x"))
+            << "a child's row goes with the source the child was opened from";
+    }
+    {
+        DialogFixture f;
+        f.mode = SourcePickerMode::batchDraft;
+        f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+        for (QWidget* row : f.rows())
+            EXPECT_FALSE(downloadOf(row));
+    }
+}
+
+// The table's side column says when a channel's media were published, what a stream's state is on
+// the streams tab, and what a search's row is; an author without posts says so.
+TEST(SourceDialog, TheTablesSideColumnFollowsWhatIsListed)
+{
+    const auto sideOf = [](QWidget* row) { return row->findChild<QLabel*>(QStringLiteral("source-row-side"))->text(); };
+    const auto heading = [](DialogFixture& f) { return f.find<QLabel>(QStringLiteral("source-results-side-heading"))->text(); };
+    {
+        DialogFixture f;
+        f.adapter->upcoming.insert(2, std::nullopt);
+        f.adapter->upcoming.insert(5, QDateTime(QDate(2031, 3, 4), QTime(18, 30), QTimeZone::utc()));
+        f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+        EXPECT_EQ(heading(f), QStringLiteral("Published"));
+        EXPECT_TRUE(f.find<QLabel>(QStringLiteral("source-header"))->text().endsWith(QStringLiteral("20 videos loaded  ·  More available")))
+            << f.find<QLabel>(QStringLiteral("source-header"))->text().toStdString();
+        EXPECT_EQ(sideOf(f.row(0)), QStringLiteral("\u2014")) << "no publication time";
+        EXPECT_EQ(sideOf(f.row(1)), QStringLiteral("Scheduled"));
+        EXPECT_EQ(f.row(2)->findChild<QLabel*>(QStringLiteral("source-row-second"))->text(), QStringLiteral("Unavailable"));
+        EXPECT_FALSE(f.row(2)->findChild<QCheckBox*>(QStringLiteral("source-row-check")));
+
+        f.click(QStringLiteral("channel-tab-streams"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.dialog->navigationSnapshot()->current.scope == SourceInputScope::streams; }));
+        f.waitIdle();
+        EXPECT_EQ(heading(f), QStringLiteral("Status"));
+        EXPECT_EQ(sideOf(f.row(0)), QStringLiteral("Stream archive"));
+        EXPECT_EQ(sideOf(f.row(1)), QStringLiteral("Upcoming"));
+        const QDateTime start = QDateTime(QDate(2031, 3, 4), QTime(18, 30), QTimeZone::utc()).toLocalTime();
+        EXPECT_EQ(sideOf(f.row(4)), QStringLiteral("Upcoming · ") + Formatters::formatDate(start) + QStringLiteral(", ")
+                                        + Formatters::formatTime(start));
+    }
+    {
+        DialogFixture f;
+        f.adapter->publisher = SourcePublisher{QStringLiteral("Someone")};
+        f.open(SourcePickerSurface::search, QStringLiteral("https://www.youtube.com/results?search_query=x"));
+        EXPECT_EQ(heading(f), QStringLiteral("Type/Channel"));
+        EXPECT_EQ(sideOf(f.row(0)), QStringLiteral("Video"));
+        EXPECT_EQ(sideOf(f.row(3)), QStringLiteral("Playlist"));
+        EXPECT_TRUE(f.find<QLabel>(QStringLiteral("source-header"))->text().contains(QLatin1String("YouTube channel")));
+    }
+    {
+        DialogFixture f;
+        f.adapter->emptyListing = true;
+        f.adapter->kind = SourceKind::author;
+        f.open(SourcePickerSurface::author, QStringLiteral("https://www.tiktok.com/@someone"));
+        auto* empty = f.find<QWidget>(QStringLiteral("author-empty-state"));
+        ASSERT_TRUE(empty);
+        EXPECT_TRUE(empty->isVisible());
+        EXPECT_FALSE(f.find<QCheckBox>(QStringLiteral("source-page-check-all"))->isVisible());
+    }
+}
+
 TEST(SourceDialog, OnASinglePageNeitherPreviousNorNextCanBePressed)
 {
     DialogFixture f;
@@ -219,6 +348,12 @@ TEST(SourceDialog, OnASinglePageNeitherPreviousNorNextCanBePressed)
     f.check(1);
     EXPECT_FALSE(previous->isEnabled());
     EXPECT_FALSE(next->isEnabled());
+    EXPECT_EQ(next->text(), QStringLiteral("Next"));
+    // Narrow, the paging buttons keep their arrows and say what they do as tooltips.
+    f.dialog->resize(600, 700);
+    EXPECT_TRUE(previous->text().isEmpty());
+    EXPECT_EQ(previous->toolTip(), QStringLiteral("Previous"));
+    EXPECT_EQ(next->toolTip(), QStringLiteral("Next"));
 }
 
 TEST(SourceDialog, TheHeaderReadsTheWayTheDialogDoes)
@@ -231,6 +366,10 @@ TEST(SourceDialog, TheHeaderReadsTheWayTheDialogDoes)
         EXPECT_EQ(header.isRightToLeft(), f.dialog->layoutDirection() == Qt::RightToLeft) << language;
         EXPECT_EQ(f.dialog->layoutDirection(), f.language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
         EXPECT_TRUE(header.contains(QStringLiteral("Listing"))) << language;
+        // For a person to look at: a channel's table in both directions.
+        const QString shots = buildDir() + QStringLiteral("/screenshots/source_dialog");
+        QDir().mkpath(shots);
+        f.dialog->grab().save(shots + QStringLiteral("/channel-") + f.language + QStringLiteral(".png"));
     }
     Localization::instance().load(QStringLiteral("en"));
 }
@@ -414,7 +553,7 @@ TEST(SourceDialog, AChildsPicksAreSavedOnlyWhenAdded)
     EXPECT_EQ(f.find<QLabel>(QStringLiteral("source-picker-title"))->text(), QStringLiteral("Download search results"));
     f.check(0);
     const auto openPlaylistRow = [&] {
-        Q_EMIT f.results()->itemActivated(f.results()->item(3));
+        f.tap(3);
         ASSERT_TRUE(QTest::qWaitFor([&] { return f.dialog->navigationSnapshot()->depth == 2 && f.page() == 1; }));
         f.waitIdle();
     };
@@ -437,7 +576,7 @@ TEST(SourceDialog, AChildsPicksAreSavedOnlyWhenAdded)
 
     // Reopened, the child shows its saved picks; emptied and added, they are gone.
     openPlaylistRow();
-    EXPECT_EQ(f.results()->item(5)->checkState(), Qt::Checked);
+    EXPECT_TRUE(f.isChecked(5));
     f.check(5);
     f.check(6);
     EXPECT_EQ(f.find<QPushButton>(QStringLiteral("source-add-child"))->text(), QStringLiteral("Remove playlist selection"));
@@ -549,4 +688,68 @@ TEST(SourceDialog, AnAuthorNeedingSignInOffersItsRecoveryRoadsAndReopensAfterOne
     EXPECT_FALSE(dialog->isShowingAuthenticationRecovery());
     EXPECT_EQ(invalidations, 3);
     delete dialog.data();
+}
+
+// A channel's handle is the first "@name" of its address; a web source's mark is its site's
+// /favicon.ico (an explicit port kept), and none without an http or https address with a host.
+TEST(SourceDialog, AHeaderNamesTheChannelsHandleAndTheSitesIcon)
+{
+    const struct {
+        const char* url;
+        std::optional<QString> handle;
+    } handles[] = {
+        {"https://www.youtube.com/@someone/videos", QStringLiteral("@someone")},
+        {"https://www.youtube.com/channel/UC1/@", std::nullopt},
+        {"https://www.youtube.com/channel/UC1", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& row : handles)
+        EXPECT_EQ(SourceSearchDownloadDialog::channelHandle(QString::fromLatin1(row.url)), row.handle) << row.url;
+
+    const struct {
+        const char* canonical;
+        const char* source;
+        std::optional<QString> icon;
+    } icons[] = {
+        {"", "HTTPS://Media.Example.org:8443/list?page=2", QStringLiteral("https://media.example.org:8443/favicon.ico")},
+        {"http://example.org/a/b", "https://other.example/x", QStringLiteral("http://example.org/favicon.ico")},
+        {"", "ftp://example.org/list", std::nullopt},
+        {"", "file:///srv/list", std::nullopt},
+    };
+    for (const auto& row : icons) {
+        SourceBrowseResult result;
+        if (*row.canonical)
+            result.canonicalUrl = QString::fromLatin1(row.canonical);
+        result.sourceUrl = QString::fromLatin1(row.source);
+        EXPECT_EQ(SourceSearchDownloadDialog::sourceFaviconUrl(result), row.icon) << row.source;
+    }
+}
+
+// The review lists every pick with its own remove button; removing the last one ends the review.
+TEST(SourceDialog, TheReviewListsEachPickWithItsOwnRemoveButton)
+{
+    DialogFixture f;
+    f.open(SourcePickerSurface::channel, QStringLiteral("https://www.youtube.com/@someone"));
+    f.check(0);
+    f.check(1);
+    f.click(QStringLiteral("source-view-selected"));
+    auto* review = f.find<QScrollArea>(QStringLiteral("source-review"));
+    ASSERT_TRUE(review->isVisible());
+    const auto removes = [&] {
+        QList<QToolButton*> shown;
+        for (QToolButton* button : review->findChildren<QToolButton*>(QStringLiteral("source-review-remove")))
+            if (!button->parentWidget()->isHidden())
+                shown << button;
+        return shown;
+    };
+    ASSERT_EQ(removes().size(), 2);
+    EXPECT_EQ(removes().first()->toolTip(), QStringLiteral("Remove from selection"));
+    removes().first()->click();
+    EXPECT_EQ(f.dialog->combinedSelection().entries().size(), 1);
+    EXPECT_EQ(f.dialog->combinedSelection().entries().first().key.mediaId, QStringLiteral("1-2"));
+    ASSERT_EQ(removes().size(), 1);
+    removes().first()->click();
+    EXPECT_TRUE(f.dialog->combinedSelection().isEmpty());
+    EXPECT_FALSE(review->isVisible()) << "nothing is left to review";
+    EXPECT_TRUE(f.results()->isVisible());
 }

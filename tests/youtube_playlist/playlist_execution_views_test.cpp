@@ -18,6 +18,8 @@
 #include "support/scripted_download_queue.h"
 #include "youtube_playlist/playlist_execution_fixture.h"
 
+#include "support/test_paths.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -464,4 +466,30 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogSelectsAndDeletesItemsWithThei
     // card counted twice).
     const QString warning = l10n("batchOps.partialFailure", {{"succeeded", "1"}, {"failed", "1"}});
     EXPECT_EQ(noticeRepeats(warning), 1) << shownNotices().join(" | ").toStdString();
+}
+
+// An execution that failed before listing anything says why under the error mark; the ring stands
+// alone until the sessions and the page are read.
+TEST_F(PlaylistExecutionViewsTest, AFailedExecutionWithoutItemsShowsItsErrorUnderTheMark)
+{
+    seedSession(QStringLiteral("bad"), QStringLiteral("failed"), {{QStringLiteral("error_summary"), QStringLiteral("The playlist is private")}});
+    std::unique_ptr<db::WatchQuery> sessions = repository.watchSessions();
+    PlaylistExecutionDetailServices services;
+    services.repository = sharedRepository();
+    services.sessions = sessions.get();
+    PlaylistExecutionDetailDialog dialog(QStringLiteral("bad"), services);
+    dialog.show();
+    auto* ring = dialog.findChild<QWidget*>(QStringLiteral("playlist-execution-detail-progress"));
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible()) << "nothing is read yet";
+    sessions->start();
+    auto* message = dialog.findChild<QLabel*>(QStringLiteral("playlist-execution-detail-message"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return message->isVisible(); }, 5000));
+    EXPECT_EQ(message->text(), QStringLiteral("The playlist is private"));
+    EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("playlist-execution-detail-message-icon"))->isVisible());
+    EXPECT_FALSE(ring->isVisible());
+    EXPECT_FALSE(dialog.findChild<QListWidget*>()->isVisible());
+    const QString shots = buildDir() + QStringLiteral("/screenshots/playlist_execution_views");
+    QDir().mkpath(shots);
+    dialog.grab().save(shots + QStringLiteral("/failed-without-items.png"));
 }

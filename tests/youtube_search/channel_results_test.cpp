@@ -10,6 +10,10 @@
 #include <QLabel>
 #include <QTest>
 
+#include "support/test_paths.h"
+
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 namespace tarvo::test {
@@ -182,6 +186,9 @@ TEST_F(ChannelResultPiecesTest, TheDetailPanelReadsLoadingUntilTheMetadataAndAFa
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isLoadingMetadata(); }, 5000));
     EXPECT_EQ(panel->aboutText(), "Songs of the sea");
     EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("youtube-channel-detail-title"))->text(), "Harbour Radio Official");
+    // For a person to look at: the panel with its channel's name and kind.
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/youtube_search"));
+    page.grab().save(buildDir() + QStringLiteral("/screenshots/youtube_search/channel-detail.png"));
 
     // The merged information is what the panel follows; a refusal shows its snack bar.
     fail = true;

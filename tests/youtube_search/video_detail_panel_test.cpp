@@ -206,6 +206,28 @@ TEST(VideoDetailPanelView, AVideoWithoutAFullSizeStillShowsItsMediumOne)
     EXPECT_TRUE(panel.grab().save(folder + QStringLiteral("/video_detail_panel.png")));
 }
 
+// While the qualities are read a turning ring leads the note; a failure leads it with a warning.
+TEST(VideoDetailPanelView, TheQualityNoteShowsWhetherItIsReadOrFailed)
+{
+    YouTubeSearchResult video;
+    video.id = QStringLiteral("abcdefghijk");
+    video.title = QStringLiteral("Harbour walk");
+    video.url = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
+    VideoDetailPanel loading({.video = video, .isLoadingDetail = true});
+    loading.resize(400, 700);
+    loading.show();
+    EXPECT_TRUE(loading.findChild<QWidget*>(QStringLiteral("video-detail-quality-progress")));
+    EXPECT_FALSE(loading.findChild<QWidget*>(QStringLiteral("video-detail-quality-warning")));
+    VideoDetailPanel failed({.video = video, .detailError = QStringLiteral("no formats")});
+    failed.resize(400, 700);
+    failed.show();
+    EXPECT_TRUE(failed.findChild<QWidget*>(QStringLiteral("video-detail-quality-warning")));
+    EXPECT_FALSE(failed.findChild<QWidget*>(QStringLiteral("video-detail-quality-progress")));
+    const QString folder = buildDir() + QStringLiteral("/screenshots/youtube_search");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(failed.grab().save(folder + QStringLiteral("/video_detail_quality_failed.png")));
+}
+
 // The preview of the selected video plays in the web views the results are handed, asked once
 // per opening; with none handed out (no web view) it offers the browser.
 TEST(VideoDetailPanelView, ThePreviewAsksTheWebViewsTheResultsAreHanded)

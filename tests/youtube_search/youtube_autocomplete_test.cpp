@@ -141,12 +141,15 @@ TEST_F(ExploreAutocompleteScreenTest, ArrowsHighlightAnEntryEnterSearchesItEscap
     ASSERT_EQ(lookups.asked, QStringList{"lo"}) << "two letters typed at once ask once";
     lookups.answer(0, {"lofi", "lorde", "love"});
     ASSERT_EQ(panel->entries(), (QStringList{"lofi", "lorde", "love"}));
+    // The open panel takes the room of its heading, its three entries and its footer.
+    EXPECT_GE(panel->height(), 5 * 24) << panel->height();
 
     // Up from nothing goes to the last; Down from the last wraps to the first.
     QTest::keyClick(field, Qt::Key_Up);
     EXPECT_EQ(panel->highlighted(), 2);
     QTest::keyClick(field, Qt::Key_Down);
     EXPECT_EQ(panel->highlighted(), 0);
+    EXPECT_GE(panel->height(), 5 * 24) << "a highlight moved in the open panel keeps it whole";
     QTest::keyClick(field, Qt::Key_Down);
     EXPECT_EQ(panel->highlighted(), 1);
     QTest::keyClick(field, Qt::Key_Return);

@@ -150,6 +150,10 @@ TEST_F(YouTubeExploreScreenTest, ResultsPageOnScrollDownloadAndFollowAChannelOnc
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("explore-back"))->isVisibleTo(screen.get()));
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("explore-content-header"))->isVisibleTo(screen.get()));
     EXPECT_EQ(buttons(QStringLiteral("youtube-result-download")).size(), 19);
+    auto* count = screen->findChild<QLabel*>(QStringLiteral("youtube-results-count"));
+    ASSERT_TRUE(count);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count->isVisible(); }, 5000)) << "the count fades in with the results";
+    EXPECT_EQ(count->height(), 36);
 
     // Scrolled to the end, the list asks for the next page.
     auto* scroll = screen->findChild<YouTubeResultsView*>()->findChild<QScrollArea*>();
@@ -314,10 +318,9 @@ TEST_F(YouTubeExploreScreenTest, TheSearchSheetSearchesTheWordsAndHandsAChosenVi
     EXPECT_EQ(sheet->searchField()->text(), "lofi beats");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->findChildren<QPushButton*>(QStringLiteral("youtube-result-download")).isEmpty(); }, 5000));
     EXPECT_EQ(explore->search().state().query, "lofi beats");
+    // The sheet's list stands under its own divider: no count strip draws a second line there.
     auto* count = sheet->findChild<QLabel*>(QStringLiteral("youtube-results-count"));
-    ASSERT_TRUE(count);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return count->isVisible(); }, 5000)) << "the count fades in with the results";
-    EXPECT_EQ(count->height(), 36);
+    EXPECT_TRUE(!count || !count->isVisibleTo(sheet));
     sheet->findChildren<QPushButton*>(QStringLiteral("youtube-result-download")).at(1)->click();
     EXPECT_EQ(chosen, QStringList{exploreTableEntry(3).url});
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000)) << "the sheet closes and goes";

@@ -1,12 +1,15 @@
 #include "features/instagram_search/presentation/instagram_author_search_view.h"
 
 #include "core/l10n/localization.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/turning_ring.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tarvo {
@@ -51,6 +54,27 @@ InstagramAuthorSearchView::InstagramAuthorSearchView(std::shared_ptr<InstagramAu
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
     column->addWidget(m_message);
+    m_loading = new QWidget(this);
+    m_loading->setObjectName(QStringLiteral("instagram-author-search-loading"));
+    auto* loadingLine = new QHBoxLayout(m_loading);
+    auto* ring = new TurningRing(3, 3, m_loading);
+    ring->setFixedSize(28, 28);
+    loadingLine->addWidget(ring, 0, Qt::AlignCenter);
+    column->addWidget(m_loading);
+    // A lookup that failed says so (not in the failure's own words) and looks again on request.
+    m_failure = new QWidget(this);
+    m_failure->setObjectName(QStringLiteral("instagram-author-search-error"));
+    auto* failure = new QVBoxLayout(m_failure);
+    auto* failureMark = new QLabel(m_failure);
+    failureMark->setPixmap(AppIcon::icon(QStringLiteral("search_off_rounded"), palette().color(QPalette::PlaceholderText), 40)
+                               .pixmap(40, 40));
+    failure->addWidget(failureMark, 0, Qt::AlignHCenter);
+    failure->addWidget(new QLabel(l10n(QStringLiteral("youtubeSearch.searchFailed")), m_failure), 0, Qt::AlignHCenter);
+    auto* again = new QPushButton(l10n(QStringLiteral("common.retry")), m_failure);
+    again->setObjectName(QStringLiteral("instagram-author-search-retry"));
+    connect(again, &QPushButton::clicked, this, [this] { m_search->search(m_search->state().query); });
+    failure->addWidget(again, 0, Qt::AlignHCenter);
+    column->addWidget(m_failure);
     m_rows = new QVBoxLayout;
     column->addLayout(m_rows);
     column->addStretch(1);
@@ -65,11 +89,11 @@ void InstagramAuthorSearchView::render(const InstagramAuthorSearchState& state)
             widget->deleteLater();
         delete item;
     }
-    if (state.error)
-        m_message->setText(*state.error);
-    else
-        m_message->setText(l10n(QStringLiteral("source_analysis.instagramAuthorHint")));
-    m_message->setVisible(state.authors.isEmpty());
+    const bool failed = !state.isLoading && state.error && state.authors.isEmpty();
+    m_message->setText(l10n(QStringLiteral("youtubeSearch.searchInstagramPlaceholder")));
+    m_loading->setVisible(state.isLoading);
+    m_failure->setVisible(failed);
+    m_message->setVisible(!state.isLoading && !failed && state.authors.isEmpty());
     QPointer<InstagramAuthorSearchView> self(this);
     for (const InstagramAuthorSearchResult& author : state.authors) {
         const QString profile = author.profileUrl;

@@ -4,6 +4,7 @@
 #include "core/l10n/localization.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/image_cache.h"
+#include "core/widgets/turning_ring.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -142,6 +143,27 @@ TikTokAuthorSearchView::TikTokAuthorSearchView(std::shared_ptr<TikTokAuthorSearc
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
     column->addWidget(m_message);
+    m_loading = new QWidget(this);
+    m_loading->setObjectName(QStringLiteral("tiktok-author-search-loading"));
+    auto* loadingLine = new QHBoxLayout(m_loading);
+    auto* ring = new TurningRing(3, 3, m_loading);
+    ring->setFixedSize(28, 28);
+    loadingLine->addWidget(ring, 0, Qt::AlignCenter);
+    column->addWidget(m_loading);
+    // A first page that failed: the search-off mark, what happened and a retry of the search.
+    m_failure = new QWidget(this);
+    m_failure->setObjectName(QStringLiteral("tiktok-author-search-error"));
+    auto* failure = new QVBoxLayout(m_failure);
+    auto* failureMark = new QLabel(m_failure);
+    failureMark->setPixmap(AppIcon::icon(QStringLiteral("search_off_rounded"), palette().color(QPalette::PlaceholderText), 40)
+                               .pixmap(40, 40));
+    failure->addWidget(failureMark, 0, Qt::AlignHCenter);
+    failure->addWidget(new QLabel(l10n(QStringLiteral("youtubeSearch.searchFailed")), m_failure), 0, Qt::AlignHCenter);
+    auto* again = new QPushButton(l10n(QStringLiteral("common.retry")), m_failure);
+    again->setObjectName(QStringLiteral("tiktok-author-search-search-again"));
+    connect(again, &QPushButton::clicked, this, [this] { this->search(m_search->state().query); });
+    failure->addWidget(again, 0, Qt::AlignHCenter);
+    column->addWidget(m_failure);
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -172,16 +194,14 @@ void TikTokAuthorSearchView::render(const TikTokAuthorSearchState& state)
             widget->deleteLater();
         delete item;
     }
-    const bool failedSearch = state.error && state.authors.isEmpty();
-    if (state.isLoading)
-        m_message->setText(l10n(QStringLiteral("source_analysis.loading")));
-    else if (failedSearch)
-        m_message->setText(*state.error);
-    else if (!state.query.isEmpty() && state.authors.isEmpty())
-        m_message->setText(l10n(QStringLiteral("source_analysis.noAuthorsFound")));
-    else if (state.query.isEmpty())
-        m_message->setText(l10n(QStringLiteral("source_analysis.tiktokAuthorHint")));
-    m_message->setVisible(state.isLoading || failedSearch || state.authors.isEmpty());
+    const bool failedSearch = !state.isLoading && state.error && state.authors.isEmpty();
+    if (!state.query.isEmpty())
+        m_message->setText(l10n(QStringLiteral("youtubeSearch.searchTip")));
+    else
+        m_message->setText(l10n(QStringLiteral("youtubeSearch.search")) + QLatin1Char(' ') + l10n(QStringLiteral("platforms.tiktok")));
+    m_loading->setVisible(state.isLoading);
+    m_failure->setVisible(failedSearch);
+    m_message->setVisible(!state.isLoading && !failedSearch && state.authors.isEmpty());
     m_scroll->setVisible(!state.authors.isEmpty());
     QPointer<TikTokAuthorSearchView> self(this);
     for (const TikTokAuthorSearchResult& author : state.authors) {
@@ -198,9 +218,10 @@ void TikTokAuthorSearchView::render(const TikTokAuthorSearchState& state)
         m_rows->addWidget(row);
     }
     if (state.isLoadingMore) {
-        auto* spinner = new QLabel(l10n(QStringLiteral("source_analysis.loading")), m_list);
-        spinner->setAlignment(Qt::AlignCenter);
-        m_rows->addWidget(spinner);
+        auto* spinner = new TurningRing(2, 2, m_list);
+        spinner->setObjectName(QStringLiteral("tiktok-author-search-loading-more"));
+        spinner->setFixedSize(22, 22);
+        m_rows->addWidget(spinner, 0, Qt::AlignHCenter);
     } else if (state.error && !state.authors.isEmpty()) {
         auto* retry = new QPushButton(l10n(QStringLiteral("common.retry")), m_list);
         retry->setObjectName(QStringLiteral("tiktok-author-search-retry"));

@@ -59,6 +59,9 @@ private:
     std::function<void(QString)> m_onChosen;
     Trailing m_trailing;
     QLabel* m_message = nullptr;
+    // The first page's turning ring, and its failure with a retry.
+    QWidget* m_loading = nullptr;
+    QWidget* m_failure = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_rows = nullptr;

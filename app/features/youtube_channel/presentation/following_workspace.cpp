@@ -15,6 +15,7 @@
 #include "core/widgets/dialog_finished.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/turning_ring.h"
 #include "features/youtube_channel/data/channel_subscription_local_data_source.h"
 #include "features/youtube_channel/domain/entities/followed_source_identity.h"
 #include "features/youtube_channel/domain/subscription_auto_download_config.h"
@@ -49,10 +50,12 @@ namespace tarvo {
 namespace {
 
 // What stands in for a picture that is missing or cannot be read: a mark of what it shows.
-QWidget* followingPictureMark(const QString& icon, int size, const QColor& ink)
+// What a picture shows without one: its symbol on a neutral box of the picture's shape.
+QWidget* followingPictureMark(const QString& icon, int size, const QColor& ink, const QColor& box, int radius)
 {
     auto* mark = new QLabel;
     mark->setAlignment(Qt::AlignCenter);
+    mark->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(box.name()).arg(radius));
     mark->setPixmap(AppIcon::icon(icon, ink, size).pixmap(size, size));
     return mark;
 }
@@ -79,18 +82,45 @@ const AppColorScheme& followingScheme(const QWidget* widget)
 
 QString followingColour(QRgb rgb) { return QColor::fromRgb(rgb).name(); }
 
-// A centred text with a flat button under it; the page, the label and the button.
+// A button's drawing in the text's colour.
+QIcon followingIcon(const QWidget* on, const QString& name, int size)
+{
+    return AppIcon::icon(name, on->palette().color(QPalette::ButtonText), size);
+}
+
+// A ring that turns in the middle of a button while its work runs, in place of the button's icon.
+TurningRing* followingButtonRing(QAbstractButton* button, int side, const QString& key = QString())
+{
+    auto* ring = new TurningRing(2, 2, button);
+    ring->setFixedSize(side, side);
+    ring->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (!key.isEmpty())
+        ring->setObjectName(key);
+    auto* holder = new QHBoxLayout(button);
+    holder->setContentsMargins(0, 0, 0, 0);
+    holder->addWidget(ring, 0, Qt::AlignCenter);
+    ring->hide();
+    return ring;
+}
+
+// A centred text (or, while loading, a turning ring) with a flat button under it.
 struct FollowingMessagePage {
     QWidget* page;
     QLabel* text;
     QPushButton* action;
+    QWidget* ring;
 };
 FollowingMessagePage followingMessagePage(QWidget* parent, const QString& textKey, const QString& actionText,
-                                          const QString& actionKey)
+                                          const QString& actionKey, const QString& actionIcon, const QString& ringKey)
 {
     auto* page = new QWidget(parent);
     auto* column = new QVBoxLayout(page);
     column->addStretch();
+    auto* ring = new TurningRing(3, 3, page);
+    ring->setObjectName(ringKey);
+    ring->setFixedSize(32, 32);
+    ring->hide();
+    column->addWidget(ring, 0, Qt::AlignHCenter);
     auto* text = new QLabel(page);
     text->setObjectName(textKey);
     text->setAlignment(Qt::AlignCenter);
@@ -98,9 +128,10 @@ FollowingMessagePage followingMessagePage(QWidget* parent, const QString& textKe
     auto* action = new QPushButton(actionText, page);
     action->setObjectName(actionKey);
     action->setFlat(true);
+    action->setIcon(followingIcon(action, actionIcon, 18));
     column->addWidget(action, 0, Qt::AlignHCenter);
     column->addStretch();
-    return {page, text, action};
+    return {page, text, action, ring};
 }
 
 } // namespace
@@ -169,8 +200,10 @@ FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWo
     // 0: a message (empty, failure, loading), 1: the two panes.
     const FollowingMessagePage message =
         followingMessagePage(m_area, QStringLiteral("following-area-message"),
-                             l10n(QStringLiteral("followingWorkspace.tryAgain")), QStringLiteral("following-load-retry"));
+                             l10n(QStringLiteral("followingWorkspace.tryAgain")), QStringLiteral("following-load-retry"),
+                             QStringLiteral("refresh"), QStringLiteral("following-area-progress"));
     m_areaMessage = message.text;
+    m_areaRing = message.ring;
     m_retryLoad = message.action;
     m_area->addWidget(message.page);
     connect(m_retryLoad, &QPushButton::clicked, this, [this] {
@@ -206,7 +239,7 @@ FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWo
     connect(m_allButton, &QPushButton::clicked, this, [this] { selectSource(std::nullopt); });
     m_sortButton = new QToolButton(sourceHeader);
     m_sortButton->setObjectName(QStringLiteral("following-sort-sources"));
-    m_sortButton->setText(QStringLiteral("⇅"));
+    m_sortButton->setIcon(followingIcon(m_sortButton, QStringLiteral("swap_vert"), 20));
     m_sortButton->setToolTip(l10n(QStringLiteral("followingWorkspace.sortSources")));
     m_sortButton->setPopupMode(QToolButton::InstantPopup);
     auto* sortMenu = new QMenu(m_sortButton);
@@ -295,7 +328,7 @@ FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWo
     });
     m_feedActions = new QToolButton(feedHeader);
     m_feedActions->setObjectName(QStringLiteral("following-feed-actions"));
-    m_feedActions->setText(QStringLiteral("⋮"));
+    m_feedActions->setIcon(followingIcon(m_feedActions, QStringLiteral("more_vert"), 20));
     m_feedActions->setToolTip(l10n(QStringLiteral("followingWorkspace.feedActions")));
     connect(m_feedActions, &QToolButton::clicked, this, [this] { showFeedActions(m_feedActions); });
     feedHeaderRow->addWidget(m_feedActions);
@@ -326,8 +359,9 @@ FollowingWorkspace::FollowingWorkspace(ProviderContainer& container, FollowingWo
     m_feedStack->addWidget(m_feedList);
     const FollowingMessagePage empty = followingMessagePage(
         m_feedStack, QStringLiteral("following-feed-empty"), l10n(QStringLiteral("followingWorkspace.searchOlderUploads")),
-        QStringLiteral("following-search-older"));
+        QStringLiteral("following-search-older"), QStringLiteral("expand_more"), QStringLiteral("following-feed-initial-progress"));
     m_feedEmpty = empty.text;
+    m_feedRing = empty.ring;
     m_searchOlder = empty.action;
     connect(m_searchOlder, &QPushButton::clicked, this, &FollowingWorkspace::loadOlder);
     m_feedStack->addWidget(empty.page);
@@ -375,7 +409,8 @@ void FollowingWorkspace::buildToolbar()
     row->addStretch();
     m_checkButton = new QToolButton(bar);
     m_checkButton->setObjectName(QStringLiteral("following-check-now"));
-    m_checkButton->setText(QStringLiteral("⟳"));
+    m_checkButton->setIcon(followingIcon(m_checkButton, QStringLiteral("refresh"), 20));
+    m_checkRing = followingButtonRing(m_checkButton, 18, QStringLiteral("following-check-now-progress"));
     m_checkButton->setToolTip(l10n(QStringLiteral("followingWorkspace.checkNow")));
     m_checkButton->setAccessibleName(m_checkButton->toolTip());
     connect(m_checkButton, &QToolButton::clicked, this, [this] { checkNow(); });
@@ -680,7 +715,8 @@ void FollowingWorkspace::rebuild()
 {
     const std::optional<qint64> selected = m_container.read(selectedSubscriptionIdProvider).value();
     m_checkButton->setEnabled(!m_checking);
-    m_checkButton->setText(m_checking ? QStringLiteral("…") : QStringLiteral("⟳"));
+    m_checkButton->setIcon(m_checking ? QIcon() : followingIcon(m_checkButton, QStringLiteral("refresh"), 20));
+    m_checkRing->setVisible(m_checking);
     const int scheduleIndex = followingSchedules().indexOf(m_schedule);
     if (m_scheduleBox->currentIndex() != scheduleIndex)
         m_scheduleBox->setCurrentIndex(scheduleIndex);
@@ -699,12 +735,15 @@ void FollowingWorkspace::rebuild()
         });
     }
 
+    // No source list yet: the ring alone.
+    m_areaRing->setVisible(!m_sourceError && !m_lastSources);
+    m_areaMessage->setVisible(m_sourceError || m_lastSources);
     if (m_sourceError) {
         m_areaMessage->setText(QString());
         m_retryLoad->show();
         m_area->setCurrentIndex(0);
     } else if (!m_lastSources) {
-        m_areaMessage->setText(l10n(QStringLiteral("common.loading")));
+        m_areaMessage->setText(QString());
         m_retryLoad->hide();
         m_area->setCurrentIndex(0);
     } else if (m_feedError) {
@@ -768,7 +807,9 @@ QWidget* FollowingWorkspace::makeSourceRow(const SubscribedChannel& source, qint
                                        .fit = ImageFit::cover,
                                        .background = QColor::fromRgb(scheme.surfaceContainerHigh),
                                        .radius = 26},
-                                      followingPictureMark(QStringLiteral("person"), 28, QColor::fromRgb(scheme.onSurfaceVariant)), row);
+                                      followingPictureMark(QStringLiteral("person"), 28, QColor::fromRgb(scheme.onSurfaceVariant),
+                                                           QColor::fromRgb(scheme.surfaceContainerHigh), 26),
+                                      row);
     avatar->setFixedSize(52, 52);
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(avatar);
@@ -807,7 +848,7 @@ QWidget* FollowingWorkspace::makeSourceRow(const SubscribedChannel& source, qint
     line->addLayout(texts, 1);
     auto* menu = new QToolButton(row);
     menu->setObjectName(QStringLiteral("following-source-actions"));
-    menu->setText(QStringLiteral("⋮"));
+    menu->setIcon(followingIcon(menu, QStringLiteral("more_vert"), 20));
     menu->setToolTip(l10n(QStringLiteral("followingWorkspace.actions")));
     connect(menu, &QToolButton::clicked, this, [this, source, menu] { showSourceMenu(source, menu); });
     line->addWidget(menu);
@@ -882,11 +923,10 @@ void FollowingWorkspace::rebuildFeed()
     if (visible.isEmpty()) {
         m_feedList->rows().apply({}, {});
         m_feedStack->setCurrentIndex(1);
-        m_feedEmpty->setText(m_feedLoading ? l10n(QStringLiteral("common.loading"))
-                             : !m_host.query.trimmed().isEmpty() ? l10n(QStringLiteral("youtubeSearch.noVideos"))
-                                                                 : l10n(QStringLiteral("followingWorkspace.noUploads")));
-        m_feedEmpty->setObjectName(m_feedLoading ? QStringLiteral("following-feed-initial-progress")
-                                                 : QStringLiteral("following-feed-empty"));
+        m_feedEmpty->setText(!m_host.query.trimmed().isEmpty() ? l10n(QStringLiteral("youtubeSearch.noVideos"))
+                                                               : l10n(QStringLiteral("followingWorkspace.noUploads")));
+        m_feedEmpty->setVisible(!m_feedLoading);
+        m_feedRing->setVisible(m_feedLoading);
         m_searchOlder->setVisible(!m_feedLoading && more);
         return;
     }
@@ -904,9 +944,23 @@ void FollowingWorkspace::rebuildFeed()
             return row;
         }
         auto* older = new QPushButton(content.loading ? l10n(QStringLiteral("common.loading"))
-                                                      : QStringLiteral("⌄  ") + l10n(QStringLiteral("followingWorkspace.loadOlder")));
+                                                      : l10n(QStringLiteral("followingWorkspace.loadOlder")));
         older->setObjectName(QStringLiteral("following-load-older"));
         older->setFlat(true);
+        if (!content.loading) {
+            older->setIcon(followingIcon(older, QStringLiteral("expand_more"), 18));
+        } else {
+            // The ring stands before the text, where the icon stood.
+            auto* ring = new TurningRing(2, 2, older);
+            ring->setFixedSize(16, 16);
+            ring->setAttribute(Qt::WA_TransparentForMouseEvents);
+            const int textWidth = older->fontMetrics().horizontalAdvance(older->text());
+            auto* holder = new QHBoxLayout(older);
+            holder->addStretch(1);
+            holder->addWidget(ring);
+            holder->addSpacing(textWidth + 4);
+            holder->addStretch(1);
+        }
         older->setEnabled(!content.loading);
         older->setMinimumHeight(56);
         connect(older, &QPushButton::clicked, this, &FollowingWorkspace::loadOlder);
@@ -928,6 +982,10 @@ QWidget* FollowingWorkspace::makeFeedRow(const SubscriptionDiscoveredItem& item)
     const AppColorScheme& scheme = followingScheme(this);
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("following_item_%1").arg(item.id));
+    // One-pixel dividers between the rows.
+    row->setAttribute(Qt::WA_StyledBackground);
+    row->setStyleSheet(QStringLiteral("#%1 { border-bottom: 1px solid %2; }")
+                           .arg(row->objectName(), followingColour(scheme.outlineVariant)));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(12, 8, 8, 8);
     auto* tick = new QCheckBox(row);
@@ -950,7 +1008,8 @@ QWidget* FollowingWorkspace::makeFeedRow(const SubscriptionDiscoveredItem& item)
                                           .fit = ImageFit::cover,
                                           .background = QColor::fromRgb(scheme.surfaceContainerHigh),
                                           .radius = 6},
-                                         followingPictureMark(QStringLiteral("smart_display"), 32, QColor::fromRgb(scheme.onSurfaceVariant)),
+                                         followingPictureMark(QStringLiteral("smart_display"), 32, QColor::fromRgb(scheme.onSurfaceVariant),
+                                                              QColor::fromRgb(scheme.surfaceContainerHigh), 6),
                                          row);
     thumbnail->setFixedSize(142, 80);
     line->addWidget(thumbnail);
@@ -982,16 +1041,20 @@ QWidget* FollowingWorkspace::makeFeedRow(const SubscriptionDiscoveredItem& item)
     auto* download = new QToolButton(row);
     download->setObjectName(QStringLiteral("following-item-download"));
     download->setToolTip(l10n(QStringLiteral("common.download")));
-    download->setText(item.admissionState == SubscriptionAdmissionState::admitting ? QStringLiteral("…")
-                      : item.admissionState == SubscriptionAdmissionState::admitted ? QStringLiteral("✓")
-                                                                                    : QStringLiteral("⤓"));
+    if (item.admissionState == SubscriptionAdmissionState::admitting)
+        followingButtonRing(download, 16)->show();
+    else
+        download->setIcon(followingIcon(download, item.admissionState == SubscriptionAdmissionState::admitted
+                                                      ? QStringLiteral("download_done")
+                                                      : QStringLiteral("download"),
+                                        20));
     download->setEnabled(item.admissionState != SubscriptionAdmissionState::admitting
                          && item.admissionState != SubscriptionAdmissionState::admitted);
     connect(download, &QToolButton::clicked, this, [this, item] { admitItems({item}); });
     line->addWidget(download);
     auto* more = new QToolButton(row);
     more->setObjectName(QStringLiteral("following-item-more"));
-    more->setText(QStringLiteral("⋮"));
+    more->setIcon(followingIcon(more, QStringLiteral("more_vert"), 20));
     more->setToolTip(l10n(QStringLiteral("followingWorkspace.moreActions")));
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);

@@ -143,6 +143,9 @@ private:
     QComboBox* m_scheduleBox = nullptr;
     QStackedWidget* m_area = nullptr;
     QLabel* m_areaMessage = nullptr;
+    QWidget* m_areaRing = nullptr;
+    QWidget* m_feedRing = nullptr;
+    QWidget* m_checkRing = nullptr;
     QPushButton* m_retryLoad = nullptr;
     QSplitter* m_panes = nullptr;
     QWidget* m_sourcePane = nullptr;

@@ -5,8 +5,10 @@
 #include "core/utils/file_utils.h"
 #include "core/utils/formatters.h"
 #include "core/errors/caught_error_text.h"
+#include "core/errors/app_exception.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/platform_icon.h"
+#include "core/widgets/turning_ring.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
 #include "core/widgets/label_direction.h"
@@ -160,12 +162,32 @@ PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId
             }
     });
     layout->addWidget(m_list, 1);
-    m_message = new QLabel(this);
+    m_messageBox = new QWidget(this);
+    auto* messageColumn = new QVBoxLayout(m_messageBox);
+    messageColumn->addStretch(1);
+    auto* messageMark = new QLabel(m_messageBox);
+    messageMark->setObjectName(QStringLiteral("playlist-execution-detail-message-icon"));
+    messageMark->setPixmap(AppIcon::icon(QStringLiteral("error_outline"), palette().color(QPalette::PlaceholderText), 36)
+                               .pixmap(36, 36));
+    messageColumn->addWidget(messageMark, 0, Qt::AlignHCenter);
+    messageColumn->addSpacing(8);
+    m_message = new QLabel(m_messageBox);
     m_message->setObjectName(QStringLiteral("playlist-execution-detail-message"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
-    layout->addWidget(m_message, 1);
+    messageColumn->addWidget(m_message);
+    messageColumn->addStretch(1);
+    m_messageBox->hide();
+    layout->addWidget(m_messageBox, 1);
+    m_loading = new QWidget(this);
+    auto* loadingColumn = new QVBoxLayout(m_loading);
+    auto* ring = new TurningRing(3, 3, m_loading);
+    ring->setObjectName(QStringLiteral("playlist-execution-detail-progress"));
+    ring->setFixedSize(32, 32);
+    loadingColumn->addWidget(ring, 0, Qt::AlignCenter);
+    m_loading->hide();
+    layout->addWidget(m_loading, 1);
 
     auto* footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("playlist-execution-footer"));
@@ -313,16 +335,20 @@ void PlaylistExecutionDetailDialog::watchPage()
         return;
     m_watchedRequest = request;
     m_items.clear();
+    m_pageLoaded = false;
     m_pageWatch = m_services.repository->watchItemsPage(m_executionId, request.second, request.first);
     connect(m_pageWatch.get(), &db::WatchQuery::changed, this, [this](const QVariant& value) {
         m_items = value.value<QList<PlaylistExecutionItem>>();
+        m_pageLoaded = true;
         rebuild();
     });
     connect(m_pageWatch.get(), &db::WatchQuery::failed, this, [this](const QString& error) {
         m_items.clear();
+        m_pageLoaded = true;
         m_list->hide();
-        m_message->setText(error);
-        m_message->show();
+        m_loading->hide();
+        m_message->setText(readableMessageFromText(error));
+        m_messageBox->show();
     });
     m_pageWatch->start();
 }
@@ -388,11 +414,14 @@ QHash<QString, QList<DownloadEntity>> PlaylistExecutionDetailDialog::liveDownloa
 
 void PlaylistExecutionDetailDialog::rebuild()
 {
-    if (m_closeScheduled) {
+    // Closing, or the page not read yet: only the ring.
+    const bool waiting = m_closeScheduled || (m_services.sessions && !m_sessionSeen) || (m_services.repository && !m_pageLoaded);
+    m_loading->setVisible(waiting);
+    if (waiting) {
         m_list->hide();
-        m_message->setText(l10n(QStringLiteral("youtubePlaylist.loading")));
-        m_message->show();
-        return;
+        m_messageBox->hide();
+        if (m_closeScheduled)
+            return;
     }
     const DownloadList downloads = m_services.downloads ? m_services.downloads() : DownloadList{};
     const QSet<qint64> pending = pendingDeletionIds();
@@ -516,8 +545,8 @@ void PlaylistExecutionDetailDialog::rebuild()
     const bool failedEmpty = m_session && m_items.isEmpty() &&
                              (m_session->state == PlaylistExecutionState::failed ||
                               m_session->state == PlaylistExecutionState::needsAttention);
-    m_list->setVisible(!failedEmpty);
-    m_message->setVisible(failedEmpty);
+    m_list->setVisible(!failedEmpty && !waiting);
+    m_messageBox->setVisible(failedEmpty && !waiting);
     if (failedEmpty)
         m_message->setText(m_session->errorSummary.value_or(l10n(QStringLiteral("playlistExecution.couldNotAnalyze"))));
 

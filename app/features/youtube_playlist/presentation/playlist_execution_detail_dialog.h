@@ -153,6 +153,10 @@ private:
     QLabel* m_bannerPath = nullptr;
     QListWidget* m_list = nullptr;
     QLabel* m_message = nullptr;
+    // The message with its error mark, and the ring shown while nothing can be shown yet.
+    QWidget* m_messageBox = nullptr;
+    QWidget* m_loading = nullptr;
+    bool m_pageLoaded = false;
     QToolButton* m_previous = nullptr;
     QLabel* m_pager = nullptr;
     QToolButton* m_next = nullptr;

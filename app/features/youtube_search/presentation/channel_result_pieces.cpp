@@ -6,6 +6,7 @@
 #include "core/theme/color_scheme.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/turning_ring.h"
 #include "features/youtube_search/presentation/youtube_search_notifier.h"
@@ -256,9 +257,9 @@ ChannelResultCard::ChannelResultCard(YouTubeSearchResult result, ChannelFollowin
     line->addWidget(m_avatar, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = new QLabel(m_result.title, this);
+    // The name and the description on one line each, cut with an ellipsis.
+    auto* title = new ElidedLabel(m_result.title, 1, this);
     title->setObjectName(QStringLiteral("youtube-channel-title"));
-    title->setTextFormat(Qt::PlainText);
     title->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(QColor::fromRgb(scheme.onSurface).name()));
     texts->addWidget(title);
     const QString muted = QStringLiteral("color: %1;").arg(QColor::fromRgb(scheme.onSurfaceVariant).name());
@@ -268,9 +269,8 @@ ChannelResultCard::ChannelResultCard(YouTubeSearchResult result, ChannelFollowin
     handle->setStyleSheet(muted);
     texts->addWidget(handle);
     if (m_result.description && !m_result.description->isEmpty()) {
-        auto* description = new QLabel(m_result.description->simplified(), this);
+        auto* description = new ElidedLabel(m_result.description->simplified(), 1, this);
         description->setObjectName(QStringLiteral("youtube-channel-description"));
-        description->setTextFormat(Qt::PlainText);
         description->setStyleSheet(muted);
         description->setMaximumWidth(600);
         texts->addWidget(description);
@@ -368,16 +368,27 @@ ChannelDetailPanel::ChannelDetailPanel(YouTubeSearchResult result, ChannelFollow
     auto* avatarLine = new QHBoxLayout(m_avatarHolder);
     avatarLine->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_avatarHolder, 0, Qt::AlignHCenter);
-    m_title = new QLabel(card);
+    // Up to two lines, the last cut with an ellipsis; the font is set on the label itself, since
+    // the cut is measured in it.
+    m_title = new ElidedLabel(QString(), 2, card);
     m_title->setObjectName(QStringLiteral("youtube-channel-detail-title"));
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setWordWrap(true);
     m_title->setAlignment(Qt::AlignCenter);
-    m_title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800; color: %1;").arg(QColor::fromRgb(scheme.onSurface).name()));
+    QFont titleFont = m_title->font();
+    titleFont.setPixelSize(24);
+    titleFont.setWeight(QFont::ExtraBold);
+    m_title->setFont(titleFont);
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(scheme.onSurface).name()));
     column->addWidget(m_title);
-    auto* kind = new QLabel(l10n(QStringLiteral("youtubeSearch.channel")), card);
-    kind->setAlignment(Qt::AlignCenter);
-    column->addWidget(kind);
+    auto* kindRow = new QWidget(card);
+    kindRow->setObjectName(QStringLiteral("youtube-channel-detail-kind"));
+    auto* kindLine = new QHBoxLayout(kindRow);
+    kindLine->setContentsMargins(0, 0, 0, 0);
+    kindLine->setSpacing(6);
+    auto* kindMark = new QLabel(kindRow);
+    kindMark->setPixmap(AppIcon::icon(QStringLiteral("person"), QColor::fromRgb(scheme.onSurfaceVariant), 16).pixmap(16, 16));
+    kindLine->addWidget(kindMark);
+    kindLine->addWidget(new QLabel(l10n(QStringLiteral("youtubeSearch.channel")), kindRow));
+    column->addWidget(kindRow, 0, Qt::AlignHCenter);
     auto* divider = new QFrame(card);
     divider->setFrameShape(QFrame::HLine);
     column->addWidget(divider);
@@ -443,7 +454,7 @@ QCoro::Task<> ChannelDetailPanel::loadMetadata()
 void ChannelDetailPanel::refresh()
 {
     const ChannelInfo info = shownInfo();
-    m_title->setText(info.title);
+    static_cast<ElidedLabel*>(m_title)->setFullText(info.title);
     m_about->setText(aboutText());
     QLayout* avatarLine = m_avatarHolder->layout();
     while (QLayoutItem* item = avatarLine->takeAt(0)) {

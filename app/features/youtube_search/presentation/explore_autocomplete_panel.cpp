@@ -3,12 +3,43 @@
 #include "core/config/brand_config.h"
 #include "core/l10n/localization.h"
 #include "core/theme/color_scheme.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/turning_ring.h"
+
+#include <QHBoxLayout>
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tarvo {
+
+namespace {
+
+// A small drawn icon in a label.
+QLabel* autocompleteMark(const QString& icon, const QColor& ink, int side, QWidget* parent)
+{
+    auto* mark = new QLabel(parent);
+    mark->setPixmap(AppIcon::icon(icon, ink, side).pixmap(side, side));
+    mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return mark;
+}
+
+// A row of the panel: an icon, then its text.
+QWidget* autocompleteIconRow(const QString& icon, const QColor& ink, QLabel* text, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(10, 4, 10, 4);
+    line->setSpacing(8);
+    line->addWidget(autocompleteMark(icon, ink, 16, row));
+    text->setParent(row);
+    line->addWidget(text, 1);
+    return row;
+}
+
+} // namespace
 
 ExploreAutocompletePanel::ExploreAutocompletePanel(QWidget* parent) : QFrame(parent)
 {
@@ -44,26 +75,42 @@ void ExploreAutocompletePanel::showEntries(const QStringList& suggestions, const
         hide();
         return;
     }
+    // A row made while the panel is open stays hidden until the event loop shows it, and a hidden
+    // row takes no room: shown at once, it counts when the panel takes its size below.
+    const auto place = [this](QWidget* row) {
+        m_column->addWidget(row);
+        row->show();
+    };
     const bool dark = palette().color(QPalette::Window).lightness() < 128;
     const AppColorScheme& scheme =
         dark ? AppColorScheme::dark(BrandConfig::current().brand()) : AppColorScheme::light(BrandConfig::current().brand());
     const QString accent = QColor::fromRgb(scheme.primary).name();
+    const QColor muted = QColor::fromRgb(scheme.onSurfaceVariant);
     if (loadingOnly) {
-        auto* loadingRow = new QLabel(l10n(QStringLiteral("common.loading")), this);
+        auto* loadingRow = new QWidget(this);
         loadingRow->setObjectName(QStringLiteral("explore-autocomplete-loading"));
-        loadingRow->setAlignment(Qt::AlignCenter);
-        m_column->addWidget(loadingRow);
+        auto* line = new QHBoxLayout(loadingRow);
+        line->addStretch(1);
+        auto* ring = new TurningRing(2, 2, loadingRow);
+        ring->setFixedSize(16, 16);
+        line->addWidget(ring);
+        line->addWidget(new QLabel(l10n(QStringLiteral("common.loading")), loadingRow));
+        line->addStretch(1);
+        place(loadingRow);
     } else {
-        auto* heading = new QLabel(suggestions.isEmpty() ? l10n(QStringLiteral("youtubeSearch.recentSearches"))
-                                                         : l10n(QStringLiteral("youtubeSearch.suggestions")),
-                                   this);
+        const bool recentOnly = suggestions.isEmpty();
+        auto* heading = new QLabel(recentOnly ? l10n(QStringLiteral("youtubeSearch.recentSearches"))
+                                              : l10n(QStringLiteral("youtubeSearch.suggestions")));
         heading->setObjectName(QStringLiteral("explore-autocomplete-heading"));
         heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
-        m_column->addWidget(heading);
+        place(autocompleteIconRow(recentOnly ? QStringLiteral("history") : QStringLiteral("auto_awesome"), muted,
+                                                heading, this));
         for (qsizetype i = 0; i < m_entries.size(); ++i) {
             const QString text = m_entries.at(i);
-            auto* tile = new QPushButton(text, this);
+            auto* tile = new QPushButton(this);
             tile->setObjectName(QStringLiteral("explore-autocomplete-entry"));
+            tile->setAccessibleName(text);
+            tile->setMinimumHeight(34);
             tile->setFlat(true);
             tile->setCursor(Qt::PointingHandCursor);
             tile->setFocusPolicy(Qt::NoFocus);
@@ -73,13 +120,27 @@ void ExploreAutocompletePanel::showEntries(const QStringList& suggestions, const
                                                      " border-left: 2px solid %1; background: %2; }")
                                           .arg(accent, QColor::fromRgb(scheme.primaryContainer).name())
                                     : QStringLiteral("QPushButton { text-align: left; padding: 6px 12px; }"));
+            // Its icon, its text cut to one line, and the arrow that puts it into the field.
+            const bool lit = i == m_highlighted;
+            const QColor ink = lit ? QColor::fromRgb(scheme.primary) : muted;
+            auto* line = new QHBoxLayout(tile);
+            line->setContentsMargins(lit ? 10 : 12, 0, 12, 0);
+            line->setSpacing(10);
+            line->addWidget(autocompleteMark(recentOnly ? QStringLiteral("history") : QStringLiteral("search"), ink, 18, tile));
+            auto* words = new ElidedLabel(text, 1, tile);
+            words->setObjectName(QStringLiteral("explore-autocomplete-entry-text"));
+            words->setAttribute(Qt::WA_TransparentForMouseEvents);
+            if (lit)
+                words->setStyleSheet(QStringLiteral("font-weight: 600;"));
+            line->addWidget(words, 1);
+            line->addWidget(autocompleteMark(QStringLiteral("north_west"), ink, 16, tile));
             connect(tile, &QPushButton::clicked, this, [this, text] { Q_EMIT chosen(text); });
-            m_column->addWidget(tile);
+            place(tile);
         }
-        auto* footer = new QLabel(l10n(QStringLiteral("search.autocompleteFooter")), this);
+        auto* footer = new QLabel(l10n(QStringLiteral("search.autocompleteFooter")));
         footer->setObjectName(QStringLiteral("explore-autocomplete-footer"));
-        footer->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(scheme.onSurfaceVariant).name()));
-        m_column->addWidget(footer);
+        footer->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
+        place(autocompleteIconRow(QStringLiteral("keyboard"), muted, footer, this));
     }
     adjustSize();
     setMaximumHeight(400);

@@ -8,6 +8,7 @@
 #include "core/l10n/localization.h"
 #include "core/theme/color_scheme.h"
 #include "core/widgets/app_cached_image.h"
+#include "core/widgets/turning_ring.h"
 
 #include <QHBoxLayout>
 #include <QFontMetrics>
@@ -244,16 +245,32 @@ VideoDetailPanel::VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent) : 
         });
         bodyColumn->addWidget(card);
     };
-    const auto addNote = [&](const QString& key, const QString& name) {
+    // A note leads with a turning ring while the qualities are read, or with a warning mark.
+    enum class NoteMark { none, loading, warning };
+    const auto addNote = [&](const QString& key, const QString& name, NoteMark lead) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        if (lead == NoteMark::loading) {
+            auto* ring = new TurningRing(2, 2, body);
+            ring->setObjectName(QStringLiteral("video-detail-quality-progress"));
+            ring->setFixedSize(16, 16);
+            row->addWidget(ring, 0, Qt::AlignTop);
+        } else if (lead == NoteMark::warning) {
+            auto* mark = new QLabel(body);
+            mark->setObjectName(QStringLiteral("video-detail-quality-warning"));
+            mark->setPixmap(AppIcon::icon(QStringLiteral("warning_rounded"), QColor::fromRgb(scheme.error), 18).pixmap(18, 18));
+            row->addWidget(mark, 0, Qt::AlignTop);
+        }
         auto* note = new QLabel(l10n(key), body);
         note->setObjectName(name);
         note->setWordWrap(true);
-        bodyColumn->addWidget(note);
+        row->addWidget(note, 1);
+        bodyColumn->addLayout(row);
     };
     if (m_inputs.isLoadingDetail) {
-        addNote(QStringLiteral("youtubeSearch.loadingQuality"), QStringLiteral("video-detail-quality-loading"));
+        addNote(QStringLiteral("youtubeSearch.loadingQuality"), QStringLiteral("video-detail-quality-loading"), NoteMark::loading);
     } else if (m_inputs.detailError) {
-        addNote(QStringLiteral("youtubeSearch.qualityError"), QStringLiteral("video-detail-quality-error"));
+        addNote(QStringLiteral("youtubeSearch.qualityError"), QStringLiteral("video-detail-quality-error"), NoteMark::warning);
     } else if (m_inputs.videoDetail) {
         const QList<YtDlpFormat> videoFormats = videoCards(*m_inputs.videoDetail);
         const QList<YtDlpFormat> audioFormats = audioCards(*m_inputs.videoDetail);
@@ -266,7 +283,7 @@ VideoDetailPanel::VideoDetailPanel(VideoDetailInputs inputs, QWidget* parent) : 
                 addCard(format, false, false);
         }
         if (videoFormats.isEmpty() && audioFormats.isEmpty())
-            addNote(QStringLiteral("youtubeSearch.noFormats"), QStringLiteral("video-detail-no-formats"));
+            addNote(QStringLiteral("youtubeSearch.noFormats"), QStringLiteral("video-detail-no-formats"), NoteMark::none);
     }
     bodyColumn->addStretch();
     scroll->setWidget(body);

@@ -52,7 +52,10 @@ YouTubeResultsView::YouTubeResultsView(std::shared_ptr<YouTubeSearchNotifier> se
     m_countFade->setOpacity(0.0);
     m_count->setGraphicsEffect(m_countFade);
     m_count->hide();
-    column->addWidget(m_count);
+    // The count strip heads the explore results; the search sheet's list stands right under the
+    // sheet's own divider.
+    if (m_explore)
+        column->addWidget(m_count);
     auto* body = new QHBoxLayout;
     body->setSpacing(12);
     column->addLayout(body, 1);
@@ -264,7 +267,7 @@ void YouTubeResultsView::rebuild()
                 row.widget->deleteLater();
         previous.clear();
     };
-    fadeCount(!state.isLoading && !state.results.isEmpty());
+    fadeCount(m_explore && !state.isLoading && !state.results.isEmpty());
     m_count->setText(l10n(QStringLiteral("youtubeSearch.resultsCount"), {{QStringLiteral("count"), QString::number(state.results.size())}}));
     if (state.isLoading) {
         dropUnused();

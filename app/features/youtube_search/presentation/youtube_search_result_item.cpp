@@ -125,10 +125,31 @@ QString hoverIconOf(YouTubeResultTapIntent intent)
 {
     switch (intent) {
     case YouTubeResultTapIntent::preview: return QStringLiteral("play_circle_fill");
-    case YouTubeResultTapIntent::select: return QStringLiteral("play_arrow");
-    case YouTubeResultTapIntent::download: return QStringLiteral("cloud_download");
+    case YouTubeResultTapIntent::select: return QStringLiteral("arrow_forward");
+    case YouTubeResultTapIntent::download: return QStringLiteral("download");
     }
     return QString();
+}
+
+// What a video's picture shows while it has none: what a tap on the row does.
+QString placeholderIconOf(YouTubeResultTapIntent intent)
+{
+    switch (intent) {
+    case YouTubeResultTapIntent::preview: return QStringLiteral("play_circle_outline");
+    case YouTubeResultTapIntent::select: return QStringLiteral("arrow_forward");
+    case YouTubeResultTapIntent::download: return QStringLiteral("file_download");
+    }
+    return QString();
+}
+
+// A symbol in the middle of a picture's plain box.
+QWidget* resultPictureMark(const QString& icon, int size, const QColor& ink, const QColor& box, int radius)
+{
+    auto* mark = new QLabel;
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(box.name()).arg(radius));
+    mark->setPixmap(AppIcon::icon(icon, ink, size).pixmap(size, size));
+    return mark;
 }
 
 // Icon only with the label as its tooltip in a narrow row, else icon and label.
@@ -341,7 +362,9 @@ void YouTubeSearchResultItem::build()
                                       .fit = ImageFit::cover,
                                       .background = QColor::fromRgb(scheme.surfaceContainerHigh),
                                       .radius = 28},
-                                     nullptr, m_thumbnail);
+                                     resultPictureMark(QStringLiteral("person"), 24, QColor::fromRgb(scheme.onSurfaceVariant),
+                                                       QColor::fromRgb(scheme.surfaceContainerHigh), 28),
+                                     m_thumbnail);
     } else {
         m_image = new AppCachedImage({.address = result.highQualityThumbnail().value_or(result.thumbnail.value_or(QString())),
                                       .width = 160,
@@ -349,7 +372,10 @@ void YouTubeSearchResultItem::build()
                                       .fit = ImageFit::cover,
                                       .background = QColor::fromRgb(scheme.surfaceContainerHigh),
                                       .radius = 8},
-                                     nullptr, m_thumbnail);
+                                     resultPictureMark(placeholderIconOf(m_inputs.tapIntent), 32,
+                                                       QColor::fromRgb(scheme.onSurfaceVariant),
+                                                       QColor::fromRgb(scheme.surfaceContainerHigh), 8),
+                                     m_thumbnail);
         auto* veil = new ResultThumbnailVeil(hoverIconOf(m_inputs.tapIntent), m_thumbnail);
         veil->setDuration(result.formattedDuration());
         m_veil = veil;

@@ -2,7 +2,15 @@
 
 #include "core/l10n/l10n.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/app_cached_image.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/tappable_row.h"
+#include "core/widgets/turning_ring.h"
 #include "core/errors/app_exception.h"
+#include "core/utils/formatters.h"
+#include "core/config/brand_config.h"
+#include "core/theme/color_scheme.h"
 #include "core/utils/platform_detector.h"
 #include "core/widgets/reading_arrow.h"
 
@@ -13,13 +21,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
+#include <QPainter>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
+#include <QUrl>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,8 +38,6 @@ namespace tarvo {
 
 namespace {
 
-constexpr int kRowKeyRole = Qt::UserRole + 1;
-constexpr int kRowIndexRole = Qt::UserRole + 2;
 
 QString pickerText(const char* key, const TrNamedArgs& named = {})
 {
@@ -76,6 +85,84 @@ bool pickerIsUpcoming(const std::optional<QString>& liveStatus)
     return liveStatus.value_or(QString()).trimmed().toLower() == QLatin1String("is_upcoming");
 }
 
+// The width of the results' side column: a stream's status says more than a date or a type.
+constexpr int kPickerSideWidth = 190;
+constexpr int kPickerStreamSideWidth = 340;
+constexpr int kPickerCheckWidth = 32;
+constexpr int kPickerActionWidth = 40;
+constexpr int kPickerRowInset = 28;
+
+// "Dec 17, 2026, 14:05" in local time.
+QString pickerLocalDateTime(const QDateTime& time)
+{
+    const QDateTime local = time.toLocalTime();
+    return Formatters::formatDate(local) + QStringLiteral(", ") + Formatters::formatTime(local);
+}
+
+// A result row with the thin divider under it, kept clear of the table's sides.
+class SourcePickerResultRow : public TappableRow {
+public:
+    using TappableRow::TappableRow;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        TappableRow::paintEvent(event);
+        QPainter painter(this);
+        QColor line = palette().color(QPalette::WindowText);
+        line.setAlphaF(0.12);
+        painter.setPen(line);
+        painter.drawLine(kPickerRowInset, height() - 1, width() - kPickerRowInset, height() - 1);
+    }
+};
+
+// The theme's error colour for the palette the widget is shown in.
+QColor pickerErrorColour(const QWidget* widget)
+{
+    const bool dark = widget->palette().color(QPalette::Window).lightness() < 128;
+    const Brand brand = BrandConfig::current().brand();
+    return QColor::fromRgb((dark ? AppColorScheme::dark(brand) : AppColorScheme::light(brand)).error);
+}
+
+// A symbol on a filled box: what a picture shows while it has none.
+QLabel* pickerPictureMark(const QString& icon, int width, int height, bool round, QWidget* parent)
+{
+    auto* mark = new QLabel(parent);
+    mark->setFixedSize(width, height);
+    mark->setAlignment(Qt::AlignCenter);
+    const int side = std::min(width, height) / 2;
+    mark->setPixmap(AppIcon::icon(icon, parent->palette().color(QPalette::PlaceholderText), side).pixmap(side, side));
+    mark->setStyleSheet(QStringLiteral("background: palette(midlight); border-radius: %1px;").arg(round ? height / 2 : 4));
+    return mark;
+}
+
+} // namespace
+
+// What one result row shows; a row whose content is unchanged keeps its widget.
+struct SourcePickerRowContent {
+    SourceBrowseEntry entry;
+    bool selectable = false;
+    bool openable = false;
+    bool selected = false;
+    bool busy = false;
+    bool singleDownload = false;
+    bool streamsTab = false;
+    QString title;
+    QString second;
+    QString side;
+    QString sideIcon;
+    bool operator==(const SourcePickerRowContent&) const = default;
+};
+
+// What one row of the review list shows.
+struct SourcePickerReviewContent {
+    SourceSelectedEntry entry;
+    bool busy = false;
+    bool operator==(const SourcePickerReviewContent&) const = default;
+};
+
+namespace {
+
 // Keeps the first position of a key and takes the later entry.
 void pickerPut(QList<SourceSelectedEntry>& entries, const SourceSelectedEntry& entry)
 {
@@ -105,11 +192,16 @@ SourceSearchDownloadDialog::SourceSearchDownloadDialog(SourcePickerConfig config
     auto* layout = new QVBoxLayout(this);
     const QFont titleFont = buildTitleBar(layout);
 
-    m_header = new QLabel(this);
+    m_headerRow = new QWidget(this);
+    auto* headerRow = new QHBoxLayout(m_headerRow);
+    headerRow->setContentsMargins(0, 4, 0, 4);
+    headerRow->setSpacing(14);
+    m_header = new QLabel(m_headerRow);
     m_header->setObjectName(QStringLiteral("source-header"));
     m_header->setTextFormat(Qt::PlainText);
     m_header->setWordWrap(true);
-    layout->addWidget(m_header);
+    headerRow->addWidget(m_header, 1);
+    layout->addWidget(m_headerRow);
 
     buildScopeTabs(layout);
     buildOrganisationOptions(layout);
@@ -154,12 +246,36 @@ void SourceSearchDownloadDialog::buildScopeTabs(QVBoxLayout* layout)
     m_tabs = new QWidget(this);
     auto* tabs = new QHBoxLayout(m_tabs);
     tabs->setContentsMargins(0, 0, 0, 0);
+    tabs->setSpacing(28);
     for (const SourceInputScope scope : {SourceInputScope::videos, SourceInputScope::shorts, SourceInputScope::streams,
                                          SourceInputScope::playlists}) {
         auto* tab = new QPushButton(m_tabs);
         tab->setObjectName(QStringLiteral("channel-tab-") + pickerScopeName(scope));
         tab->setCheckable(true);
         tab->setFlat(true);
+        tab->setFixedHeight(54);
+        tab->setCursor(Qt::PointingHandCursor);
+        // A selected tab is underlined in the accent colour; the others count their picks in a
+        // small badge after the name.
+        tab->setStyleSheet(QStringLiteral("#%1 { border: none; border-bottom: 3px solid transparent; border-radius: 0; }"
+                                          "#%1:checked { border-bottom-color: palette(highlight); background: transparent; }")
+                               .arg(tab->objectName()));
+        auto* inside = new QHBoxLayout(tab);
+        inside->setContentsMargins(4, 0, 4, 0);
+        inside->setSpacing(6);
+        auto* name = new QLabel(tab);
+        name->setObjectName(QStringLiteral("channel-tab-label"));
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        inside->addWidget(name);
+        auto* badge = new QLabel(tab);
+        badge->setObjectName(QStringLiteral("channel-tab-count"));
+        badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setMinimumWidth(20);
+        badge->setStyleSheet(QStringLiteral("background: palette(highlight); color: palette(highlighted-text); border-radius: 9px; "
+                                            "padding: 1px 6px; font-size: 11px;"));
+        badge->hide();
+        inside->addWidget(badge);
         tabs->addWidget(tab);
         m_tabButtons.append({scope, tab});
         connect(tab, &QPushButton::clicked, this, [this, scope] { startTask(switchScope(scope)); });
@@ -326,11 +442,20 @@ void SourceSearchDownloadDialog::buildBody(QVBoxLayout* layout, const QFont& tit
     m_progress = new QLabel(pickerText("loading"), m_body);
     m_progress->setObjectName(QStringLiteral("source-progress"));
     m_progress->setAlignment(Qt::AlignCenter);
-    m_results = new QListWidget(m_body);
-    m_results->setObjectName(QStringLiteral("source-results"));
-    m_results->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_review = new QListWidget(m_body);
+    m_resultsPage = buildResultsTable();
+    m_review = new QScrollArea(m_body);
     m_review->setObjectName(QStringLiteral("source-review"));
+    m_review->setFrameShape(QFrame::NoFrame);
+    m_review->setWidgetResizable(true);
+    m_review->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_review->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* reviewList = new QWidget(m_review);
+    auto* reviewColumn = new QVBoxLayout(reviewList);
+    reviewColumn->setContentsMargins(0, 0, 0, 0);
+    reviewColumn->setSpacing(0);
+    reviewColumn->addStretch(1);
+    m_review->setWidget(reviewList);
+    m_reviewRows = std::make_unique<KeyedRows<SourcePickerReviewContent>>(reviewColumn);
     m_failure = new QWidget(m_body);
     m_failure->setObjectName(QStringLiteral("source-failure"));
     auto* failure = new QVBoxLayout(m_failure);
@@ -343,13 +468,20 @@ void SourceSearchDownloadDialog::buildBody(QVBoxLayout* layout, const QFont& tit
     m_failureMessage->setWordWrap(true);
     m_failureRetry = new QPushButton(pickerText("retry"), m_failure);
     m_failureRetry->setObjectName(QStringLiteral("source-retry"));
+    m_failureRetry->setIcon(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18));
+    m_failureMessage->setMaximumWidth(420);
+    m_failureMessage->setAlignment(Qt::AlignCenter);
     failure->addStretch(1);
+    auto* failureMark = new QLabel(m_failure);
+    failureMark->setObjectName(QStringLiteral("source-failure-icon"));
+    failureMark->setPixmap(AppIcon::icon(QStringLiteral("error_outline"), pickerErrorColour(this), 40).pixmap(40, 40));
+    failure->addWidget(failureMark, 0, Qt::AlignHCenter);
     failure->addWidget(m_failureTitle, 0, Qt::AlignHCenter);
     failure->addWidget(m_failureMessage, 0, Qt::AlignHCenter);
     failure->addWidget(m_failureRetry, 0, Qt::AlignHCenter);
     failure->addStretch(1);
     m_body->addWidget(m_progress);
-    m_body->addWidget(m_results);
+    m_body->addWidget(m_resultsPage);
     m_body->addWidget(m_review);
     m_body->addWidget(m_failure);
     m_body->addWidget(buildAuthenticationRecovery());
@@ -357,15 +489,323 @@ void SourceSearchDownloadDialog::buildBody(QVBoxLayout* layout, const QFont& tit
     connect(m_failureRetry, &QPushButton::clicked, this, [this] { startTask(retry()); });
 }
 
+QWidget* SourceSearchDownloadDialog::buildResultsTable()
+{
+    auto* page = new QWidget(m_body);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // The heading row: the title spans the check box, the picture and the texts.
+    auto* heading = new QWidget(page);
+    heading->setObjectName(QStringLiteral("source-results-heading"));
+    heading->setFixedHeight(44);
+    auto* headingRow = new QHBoxLayout(heading);
+    headingRow->setContentsMargins(16, 0, 16, 0);
+    headingRow->setSpacing(12);
+    auto* titleHeading = new QLabel(pickerText("columnTitle"), heading);
+    QFont bold = titleHeading->font();
+    bold.setWeight(QFont::DemiBold);
+    titleHeading->setFont(bold);
+    headingRow->addWidget(titleHeading, 1);
+    m_sideHeading = new QLabel(heading);
+    m_sideHeading->setObjectName(QStringLiteral("source-results-side-heading"));
+    m_sideHeading->setFont(bold);
+    m_sideHeading->setFixedWidth(kPickerSideWidth);
+    headingRow->addWidget(m_sideHeading);
+    // A cell as wide as the rows' action column: a spacer would take no gap before it.
+    auto* actionHeading = new QWidget(heading);
+    actionHeading->setFixedWidth(kPickerActionWidth);
+    headingRow->addWidget(actionHeading);
+    column->addWidget(heading);
+    // The rows stand beside an always shown scroll bar: the heading keeps its room, so that each
+    // label stands over its column.
+    // (Set with the direction the rows read in: a layout's margins do not turn with it.)
+    auto* rule = new QFrame(page);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Plain);
+    rule->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    column->addWidget(rule);
+
+    // An author without posts says so in place of an empty list.
+    m_authorEmpty = new QWidget(page);
+    m_authorEmpty->setObjectName(QStringLiteral("author-empty-state"));
+    auto* empty = new QVBoxLayout(m_authorEmpty);
+    empty->addStretch(1);
+    auto* emptyMark = new QLabel(m_authorEmpty);
+    emptyMark->setPixmap(AppIcon::icon(QStringLiteral("insert_drive_file"), palette().color(QPalette::PlaceholderText), 56)
+                             .pixmap(56, 56));
+    empty->addWidget(emptyMark, 0, Qt::AlignHCenter);
+    auto* emptyTitle = new QLabel(pickerText("noPostsFound"), m_authorEmpty);
+    QFont strong = emptyTitle->font();
+    strong.setBold(true);
+    emptyTitle->setFont(strong);
+    empty->addWidget(emptyTitle, 0, Qt::AlignHCenter);
+    auto* emptyHint = new QLabel(pickerText("noPostsHint"), m_authorEmpty);
+    emptyHint->setWordWrap(true);
+    emptyHint->setAlignment(Qt::AlignCenter);
+    emptyHint->setForegroundRole(QPalette::PlaceholderText);
+    empty->addWidget(emptyHint);
+    empty->addStretch(2);
+    column->addWidget(m_authorEmpty, 1);
+
+    m_results = new QScrollArea(page);
+    m_results->setObjectName(QStringLiteral("source-results"));
+    m_results->setFrameShape(QFrame::NoFrame);
+    m_results->setWidgetResizable(true);
+    m_results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_results->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* list = new QWidget(m_results);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    rows->addStretch(1);
+    m_results->setWidget(list);
+    m_rows = std::make_unique<KeyedRows<SourcePickerRowContent>>(rows);
+    column->addWidget(m_results, 1);
+    return page;
+}
+
+QString SourceSearchDownloadDialog::sideText(const SourceBrowseEntry& entry, QString* icon) const
+{
+    const bool upcoming = pickerIsUpcoming(entry.liveStatus);
+    const bool streamsTab = isChannelRoot() && m_snapshot && m_snapshot->current.scope == SourceInputScope::streams;
+    if (streamsTab) {
+        const QString status = entry.liveStatus.value_or(QString()).trimmed().toLower();
+        if (status == QLatin1String("is_upcoming")) {
+            *icon = QStringLiteral("schedule");
+            return entry.releaseTimestamp ? pickerText("upcomingAt", {{QStringLiteral("time"), pickerLocalDateTime(*entry.releaseTimestamp)}})
+                                          : pickerText("upcoming");
+        }
+        if (status == QLatin1String("is_live")) {
+            *icon = QStringLiteral("sensors");
+            return pickerText("liveNow");
+        }
+        if (status == QLatin1String("post_live")) {
+            *icon = QStringLiteral("sync");
+            return pickerText("archiveProcessing");
+        }
+        *icon = QStringLiteral("inventory_2");
+        // The scheduled start, else the day it was published.
+        QString when;
+        if (entry.releaseTimestamp)
+            when = pickerLocalDateTime(*entry.releaseTimestamp);
+        else if (entry.uploadDate)
+            when = Formatters::formatDate(entry.uploadDate->startOfDay());
+        return when.isEmpty() ? pickerText("streamArchive") : pickerText("streamArchiveAt", {{QStringLiteral("time"), when}});
+    }
+    if (isChannelRoot() || isAuthorRoot()) {
+        if (entry.kind != SourceEntryKind::media)
+            return {};
+        if (upcoming)
+            return pickerText("scheduled");
+        const std::optional<QDate> published = entry.uploadDate ? entry.uploadDate
+                                                : entry.releaseTimestamp ? std::optional<QDate>(entry.releaseTimestamp->toLocalTime().date())
+                                                                         : std::nullopt;
+        return published ? QLocale().toString(*published, QLocale::ShortFormat) : QStringLiteral("\u2014");
+    }
+    switch (entry.kind) {
+    case SourceEntryKind::unavailable:
+        return pickerText("unavailable");
+    case SourceEntryKind::publisher:
+        return pickerText("channel");
+    case SourceEntryKind::collection:
+        return pickerText("playlist");
+    case SourceEntryKind::media:
+        break;
+    }
+    return entry.publisher ? entry.publisher->name : pickerText("video");
+}
+
+QWidget* SourceSearchDownloadDialog::makeResultRow(const SourcePickerRowContent& content)
+{
+    const SourceBrowseEntry entry = content.entry;
+    std::function<void()> tap;
+    QPointer<SourceSearchDownloadDialog> self(this);
+    if (content.openable)
+        tap = [self, entry] {
+            if (self && !self->isBusy())
+                self->startTask(self->openChild(entry));
+        };
+    else if (content.selectable)
+        tap = [self, entry, picked = content.selected] {
+            if (self)
+                self->setSelected(entry, !picked);
+        };
+    auto* row = new SourcePickerResultRow(content.busy ? std::function<void()>() : tap, m_results->widget());
+    row->setObjectName(QStringLiteral("source-row-") + pickerEntryKindName(entry.kind) + QLatin1Char('-') + entry.id);
+    row->setFixedHeight(66);
+    row->setAccessibleName(content.title);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 0, 16, 0);
+    line->setSpacing(12);
+
+    auto* checkCell = new QWidget(row);
+    checkCell->setFixedWidth(kPickerCheckWidth);
+    auto* checkLine = new QHBoxLayout(checkCell);
+    checkLine->setContentsMargins(0, 0, 0, 0);
+    if (content.selectable) {
+        auto* check = new QCheckBox(checkCell);
+        check->setObjectName(QStringLiteral("source-row-check"));
+        check->setAccessibleName(content.title);
+        check->setChecked(content.selected);
+        check->setEnabled(!content.busy);
+        connect(check, &QCheckBox::clicked, this, [self, entry](bool on) {
+            if (self)
+                self->setSelected(entry, on);
+        });
+        checkLine->addWidget(check);
+    }
+    line->addWidget(checkCell);
+
+    const bool person = entry.kind == SourceEntryKind::publisher;
+    const int pictureWidth = person ? 48 : 96;
+    auto* picture = new AppCachedImage({.address = entry.thumbnailUrl.value_or(QString()).trimmed(),
+                                        .width = double(pictureWidth),
+                                        .height = 48,
+                                        .fit = ImageFit::cover,
+                                        .radius = person ? 24.0 : 4.0},
+                                       pickerPictureMark(person ? QStringLiteral("person") : QStringLiteral("movie"), pictureWidth,
+                                                         48, person, row),
+                                       row);
+    picture->setFixedSize(pictureWidth, 48);
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->addWidget(picture);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new ElidedLabel(content.title, 1, row);
+    title->setObjectName(QStringLiteral("source-row-title"));
+    if (!content.selectable && !content.openable)
+        title->setForegroundRole(QPalette::PlaceholderText);
+    texts->addStretch(1);
+    texts->addWidget(title);
+    if (!content.second.isEmpty()) {
+        auto* second = new ElidedLabel(content.second, 1, row);
+        second->setObjectName(QStringLiteral("source-row-second"));
+        second->setForegroundRole(QPalette::PlaceholderText);
+        texts->addWidget(second);
+    }
+    texts->addStretch(1);
+    line->addLayout(texts, 1);
+
+    auto* side = new QWidget(row);
+    side->setFixedWidth(content.streamsTab ? kPickerStreamSideWidth : kPickerSideWidth);
+    auto* sideLine = new QHBoxLayout(side);
+    sideLine->setContentsMargins(0, 0, 0, 0);
+    sideLine->setSpacing(6);
+    if (!content.sideIcon.isEmpty()) {
+        auto* mark = new QLabel(side);
+        mark->setPixmap(AppIcon::icon(content.sideIcon, palette().color(QPalette::PlaceholderText), 16).pixmap(16, 16));
+        sideLine->addWidget(mark);
+    }
+    auto* sideText = new ElidedLabel(content.side, 1, side);
+    sideText->setObjectName(QStringLiteral("source-row-side"));
+    if (content.streamsTab)
+        sideText->setForegroundRole(QPalette::PlaceholderText);
+    sideLine->addWidget(sideText, 1);
+    side->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->addWidget(side);
+
+    auto* action = new QWidget(row);
+    action->setFixedWidth(kPickerActionWidth);
+    auto* actionLine = new QHBoxLayout(action);
+    actionLine->setContentsMargins(0, 0, 0, 0);
+    const QColor ink = palette().color(QPalette::WindowText);
+    if (content.openable) {
+        auto* open = new QToolButton(action);
+        open->setObjectName(QStringLiteral("source-row-open"));
+        open->setAutoRaise(true);
+        open->setIcon(AppIcon::icon(QStringLiteral("chevron_right"), ink, 22));
+        const QString tip = pickerText(entry.kind == SourceEntryKind::collection ? "openPlaylist" : "openChannel");
+        open->setToolTip(tip);
+        open->setAccessibleName(tip);
+        open->setEnabled(!content.busy);
+        connect(open, &QToolButton::clicked, this, [self, entry] {
+            if (self && !self->isBusy())
+                self->startTask(self->openChild(entry));
+        });
+        actionLine->addWidget(open);
+    } else if (content.singleDownload) {
+        const bool upcoming = pickerIsUpcoming(entry.liveStatus);
+        auto* download = new QToolButton(action);
+        download->setObjectName(QStringLiteral("source-row-download"));
+        download->setAutoRaise(true);
+        download->setIcon(AppIcon::icon(upcoming ? QStringLiteral("notifications") : QStringLiteral("download"), ink, 20));
+        const QString tip = pickerText(upcoming ? "downloadWhenLiveOne" : "downloadThisVideo");
+        download->setToolTip(tip);
+        download->setAccessibleName(tip);
+        download->setEnabled(!content.busy);
+        connect(download, &QToolButton::clicked, this, [self, entry] {
+            if (self)
+                self->startTask(self->submitEntry(entry));
+        });
+        actionLine->addWidget(download);
+    }
+    line->addWidget(action);
+    return row;
+}
+
+QWidget* SourceSearchDownloadDialog::makeReviewRow(const SourcePickerReviewContent& content)
+{
+    const SourceSelectedEntry& entry = content.entry;
+    auto* row = new SourcePickerResultRow(std::function<void()>(), m_review->widget());
+    row->setObjectName(QStringLiteral("source-review-row"));
+    row->setFixedHeight(60);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 0, 16, 0);
+    line->setSpacing(12);
+    auto* picture = new AppCachedImage({.address = entry.thumbnailUrl.value_or(QString()).trimmed(),
+                                        .width = 72,
+                                        .height = 42,
+                                        .fit = ImageFit::cover,
+                                        .radius = 4.0},
+                                       pickerPictureMark(QStringLiteral("movie"), 72, 42, false, row), row);
+    picture->setFixedSize(72, 42);
+    line->addWidget(picture);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addStretch(1);
+    const QString title = entry.title.value_or(QString()).isEmpty() ? pickerText("unavailableMedia") : *entry.title;
+    auto* titleLabel = new ElidedLabel(title, 1, row);
+    titleLabel->setObjectName(QStringLiteral("source-review-title"));
+    texts->addWidget(titleLabel);
+    if (entry.publisherName && !entry.publisherName->isEmpty()) {
+        auto* publisher = new ElidedLabel(*entry.publisherName, 1, row);
+        publisher->setForegroundRole(QPalette::PlaceholderText);
+        texts->addWidget(publisher);
+    }
+    texts->addStretch(1);
+    line->addLayout(texts, 1);
+    auto* remove = new QToolButton(row);
+    remove->setObjectName(QStringLiteral("source-review-remove"));
+    remove->setAutoRaise(true);
+    remove->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), palette().color(QPalette::WindowText), 20));
+    remove->setToolTip(pickerText("removeFromSelection"));
+    remove->setAccessibleName(pickerText("removeFromSelection") + QStringLiteral(": ") + title);
+    remove->setEnabled(!content.busy);
+    QPointer<SourceSearchDownloadDialog> self(this);
+    const SourceSelectionKey key = entry.key;
+    connect(remove, &QToolButton::clicked, this, [self, key] {
+        if (self)
+            self->removeSelected(key);
+    });
+    line->addWidget(remove);
+    return row;
+}
+
 void SourceSearchDownloadDialog::buildRetainedPageFailure(QVBoxLayout* layout)
 {
     m_retained = new QWidget(this);
     m_retained->setObjectName(QStringLiteral("source-retained-page-failure"));
     auto* retained = new QHBoxLayout(m_retained);
+    auto* retainedMark = new QLabel(m_retained);
+    retainedMark->setPixmap(AppIcon::icon(QStringLiteral("info_rounded"), palette().color(QPalette::PlaceholderText), 20).pixmap(20, 20));
+    retained->addWidget(retainedMark);
     m_retainedText = new QLabel(m_retained);
     m_retainedText->setWordWrap(true);
     m_retainedRetry = new QPushButton(m_retained);
     m_retainedRetry->setObjectName(QStringLiteral("source-retry-failed-page"));
+    m_retainedRetry->setIcon(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18));
     retained->addWidget(m_retainedText, 1);
     retained->addWidget(m_retainedRetry);
     layout->addWidget(m_retained);
@@ -375,22 +815,55 @@ void SourceSearchDownloadDialog::buildRetainedPageFailure(QVBoxLayout* layout)
 void SourceSearchDownloadDialog::buildFooter(QVBoxLayout* layout)
 {
     auto* footer = new QHBoxLayout;
+    m_footerRow = footer;
     m_previous = new QPushButton(pickerText("previous"), this);
     m_previous->setObjectName(QStringLiteral("source-previous"));
+    m_previous->setIcon(AppIcon::icon(QStringLiteral("chevron_left"), palette().color(QPalette::ButtonText), 18));
+    m_previous->setAccessibleName(pickerText("previous"));
     m_pageLabel = new QLabel(this);
     m_pageLabel->setObjectName(QStringLiteral("source-page-label"));
     m_next = new QPushButton(pickerText("next"), this);
     m_next->setObjectName(QStringLiteral("source-next"));
+    m_next->setIcon(AppIcon::icon(QStringLiteral("chevron_right"), palette().color(QPalette::ButtonText), 18));
+    m_next->setAccessibleName(pickerText("next"));
+    // The arrow follows the word, at the button's end.
+    m_next->setLayoutDirection(layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
     m_primary = new QPushButton(this);
     m_primary->setObjectName(QStringLiteral("source-download-selected"));
     m_primary->setDefault(true);
     m_primary->setMinimumWidth(230);
+    // While submitting, a small turning ring stands in place of the label.
+    auto* primaryInside = new QHBoxLayout(m_primary);
+    primaryInside->setContentsMargins(0, 0, 0, 0);
+    auto* primaryRing = new TurningRing(2, 2, m_primary);
+    primaryRing->setObjectName(QStringLiteral("source-submitting"));
+    primaryRing->setFixedSize(18, 18);
+    primaryRing->setAttribute(Qt::WA_TransparentForMouseEvents);
+    primaryRing->hide();
+    primaryInside->addWidget(primaryRing, 0, Qt::AlignCenter);
+    m_primaryRing = primaryRing;
     footer->addWidget(m_previous);
     footer->addWidget(m_pageLabel);
     footer->addWidget(m_next);
     footer->addStretch(1);
     footer->addWidget(m_primary);
     layout->addLayout(footer);
+}
+
+void SourceSearchDownloadDialog::fitFooter()
+{
+    const bool compact = width() < 650;
+    m_previous->setText(compact ? QString() : pickerText("previous"));
+    m_next->setText(compact ? QString() : pickerText("next"));
+    m_previous->setToolTip(compact ? pickerText("previous") : QString());
+    m_next->setToolTip(compact ? pickerText("next") : QString());
+    m_footerRow->setSpacing(compact ? 6 : 16);
+}
+
+void SourceSearchDownloadDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    fitFooter();
 }
 
 void SourceSearchDownloadDialog::connectNavigation()
@@ -415,31 +888,7 @@ void SourceSearchDownloadDialog::connectNavigation()
 
 void SourceSearchDownloadDialog::connectRows()
 {
-    connect(m_results, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        if (m_applyingRows || !m_snapshot || !m_snapshot->current.result)
-            return;
-        const int index = item->data(kRowIndexRole).toInt();
-        const QList<SourceBrowseEntry>& entries = m_snapshot->current.result->page.entries;
-        if (index >= 0 && index < entries.size())
-            setSelected(entries.at(index), item->checkState() == Qt::Checked);
-    });
-    connect(m_results, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        if (!m_snapshot || !m_snapshot->current.result || isBusy())
-            return;
-        const int index = item->data(kRowIndexRole).toInt();
-        const QList<SourceBrowseEntry>& entries = m_snapshot->current.result->page.entries;
-        if (index < 0 || index >= entries.size())
-            return;
-        const SourceBrowseEntry& entry = entries.at(index);
-        if (entry.kind == SourceEntryKind::collection || entry.kind == SourceEntryKind::publisher)
-            startTask(openChild(entry));
-    });
-    connect(m_review, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        const QList<SourceSelectedEntry> picked = combinedSelection().entries();
-        const int index = item->data(kRowIndexRole).toInt();
-        if (index >= 0 && index < picked.size())
-            removeSelected(picked.at(index).key);
-    });
+
 }
 
 SourceSearchDownloadDialog::~SourceSearchDownloadDialog()
@@ -861,7 +1310,21 @@ QCoro::Task<> SourceSearchDownloadDialog::showAdvancedOptions()
 
 QCoro::Task<> SourceSearchDownloadDialog::submit()
 {
-    const SourceExplicitSelection selection = combinedSelection();
+    QCoro::Task<> submitting = submitSelection(combinedSelection());
+    co_await std::move(submitting);
+}
+
+QCoro::Task<> SourceSearchDownloadDialog::submitEntry(SourceBrowseEntry entry)
+{
+    const SourceInputScope scope = m_snapshot ? m_snapshot->current.scope : SourceInputScope::defaultScope;
+    if (m_config.mode != SourcePickerMode::download || !combinedSelection().isEmpty() || !SourceBrowseMemory::isSelectable(entry))
+        co_return;
+    QCoro::Task<> submitting = submitSelection(SourceExplicitSelection({SourceSelectedEntry::fromBrowseEntry(entry, scope)}));
+    co_await std::move(submitting);
+}
+
+QCoro::Task<> SourceSearchDownloadDialog::submitSelection(SourceExplicitSelection selection)
+{
     if (isBusy() || selection.isEmpty() || !m_config.onSubmit)
         co_return;
     QPointer<SourceSearchDownloadDialog> self(this);
@@ -970,6 +1433,98 @@ bool SourceSearchDownloadDialog::hasRetainedPageFailure() const
         && m_snapshot->current.failureScope == SourceBrowseFailureScope::page && m_snapshot->current.result.has_value();
 }
 
+std::optional<QString> SourceSearchDownloadDialog::channelHandle(const std::optional<QString>& url)
+{
+    const QUrl parsed(url.value_or(QString()), QUrl::StrictMode);
+    if (!parsed.isValid())
+        return std::nullopt;
+    for (const QString& segment : parsed.path().split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        if (segment.startsWith(QLatin1Char('@')) && segment.size() > 1)
+            return segment;
+    return std::nullopt;
+}
+
+std::optional<QString> SourceSearchDownloadDialog::sourceFaviconUrl(const SourceBrowseResult& result)
+{
+    const QUrl parsed(result.canonicalUrl.value_or(result.sourceUrl));
+    const QString scheme = parsed.scheme().toLower();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || parsed.host().isEmpty())
+        return std::nullopt;
+    QUrl icon;
+    icon.setScheme(scheme);
+    icon.setHost(parsed.host());
+    icon.setPort(parsed.port());
+    icon.setPath(QStringLiteral("/favicon.ico"));
+    return icon.toString();
+}
+
+void SourceSearchDownloadDialog::refreshHeaderMark(const SourceBrowseResult& result, bool profile)
+{
+    const bool youtube = result.platform == VideoPlatform::youtube;
+    const QString shows = profile ? QStringLiteral("avatar:") + result.thumbnailUrl.value_or(QString())
+                          : youtube ? QStringLiteral("youtube")
+                                    : QStringLiteral("site:") + sourceFaviconUrl(result).value_or(QString());
+    if (m_headerMark && shows == m_headerMarkShows)
+        return;
+    m_headerMarkShows = shows;
+    delete m_headerMark.data();
+    const QColor muted = palette().color(QPalette::PlaceholderText);
+    QWidget* mark = nullptr;
+    if (profile) {
+        auto* avatar = new AppCachedImage({.address = result.thumbnailUrl.value_or(QString()).trimmed(),
+                                           .width = 76,
+                                           .height = 76,
+                                           .fit = ImageFit::cover,
+                                           .radius = 38},
+                                          pickerPictureMark(QStringLiteral("person"), 76, 76, true, m_headerRow), m_headerRow);
+        avatar->setFixedSize(76, 76);
+        mark = avatar;
+    } else if (youtube) {
+        // The red play box of a YouTube source.
+        auto* box = new QLabel(m_headerRow);
+        box->setFixedSize(52, 38);
+        box->setAlignment(Qt::AlignCenter);
+        box->setPixmap(AppIcon::icon(QStringLiteral("play_arrow"), Qt::white, 26).pixmap(26, 26));
+        box->setStyleSheet(QStringLiteral("background: #ff0000; border-radius: 9px;"));
+        mark = box;
+    } else {
+        auto* frame = new QFrame(m_headerRow);
+        frame->setFixedSize(40, 40);
+        frame->setObjectName(QStringLiteral("source-header-site"));
+        frame->setStyleSheet(QStringLiteral("#source-header-site { border: 1px solid palette(mid); border-radius: 8px; }"));
+        auto* inside = new QHBoxLayout(frame);
+        inside->setContentsMargins(8, 8, 8, 8);
+        auto* globe = new QLabel;
+        globe->setAlignment(Qt::AlignCenter);
+        globe->setPixmap(AppIcon::icon(QStringLiteral("public"), muted, 22).pixmap(22, 22));
+        auto* icon = new AppCachedImage({.address = sourceFaviconUrl(result).value_or(QString()), .width = 24, .height = 24,
+                                         .fit = ImageFit::contain},
+                                        globe, frame);
+        icon->setFixedSize(24, 24);
+        inside->addWidget(icon, 0, Qt::AlignCenter);
+        mark = frame;
+    }
+    mark->setObjectName(mark->objectName().isEmpty() ? QStringLiteral("source-header-mark") : mark->objectName());
+    static_cast<QHBoxLayout*>(m_headerRow->layout())->insertWidget(0, mark, 0, Qt::AlignTop);
+    m_headerMark = mark;
+}
+
+QString SourceSearchDownloadDialog::kindLine(const SourceBrowseResult& result) const
+{
+    switch (result.kind) {
+    case SourceKind::search:
+        return pickerText("kindYouTubeSearch");
+    case SourceKind::fixedCollection:
+        return pickerText(result.platform == VideoPlatform::youtube ? "kindYouTubePlaylist" : "kindMediaCollection");
+    case SourceKind::channel:
+        return pickerText("kindYouTubeChannel");
+    case SourceKind::author:
+        return pickerText("kindAuthor");
+    default:
+        return pickerText("kindSourceResults");
+    }
+}
+
 QString SourceSearchDownloadDialog::titleText() const
 {
     const bool batch = m_config.mode == SourcePickerMode::batchDraft;
@@ -1006,53 +1561,55 @@ QString SourceSearchDownloadDialog::primaryActionLabel(const SourceExplicitSelec
 void SourceSearchDownloadDialog::rebuildRows()
 {
     m_applyingRows = true;
-    m_results->clear();
     const SourceBrowseSessionSnapshot* session = m_snapshot ? &m_snapshot->current : nullptr;
+    QList<KeyedRows<SourcePickerRowContent>::Row> rows;
+    const bool busy = isBusy();
+    const bool streamsTab = isChannelRoot() && session && session->scope == SourceInputScope::streams;
+    // One row alone is downloaded from its own button while nothing is picked for the whole.
+    const bool offersSingle = m_config.mode == SourcePickerMode::download && combinedSelection().isEmpty();
     if (session && session->result) {
-        const QList<SourceBrowseEntry>& entries = session->result->page.entries;
-        for (qsizetype i = 0; i < entries.size(); ++i) {
-            const SourceBrowseEntry& entry = entries.at(i);
-            QString title = entry.title.isEmpty() ? pickerText("unavailableMedia") : entry.title;
-            QString side;
-            if (entry.kind == SourceEntryKind::collection)
-                side = pickerText("playlist");
-            else if (entry.kind == SourceEntryKind::publisher)
-                side = pickerText("channel");
-            else if (entry.kind == SourceEntryKind::unavailable || entry.availability == SourceEntryAvailability::unavailable)
-                side = entry.unavailableReason.value_or(pickerText("unavailable"));
-            else if (pickerIsUpcoming(entry.liveStatus))
-                side = pickerText("upcoming");
-            else
-                side = entry.publisher ? entry.publisher->name : pickerText("video");
-            auto* item = new QListWidgetItem(title + QStringLiteral("\n") + side, m_results);
-            item->setData(kRowKeyRole, QStringLiteral("source-row-") + pickerEntryKindName(entry.kind) + QLatin1Char('-') + entry.id);
-            item->setData(kRowIndexRole, int(i));
-            Qt::ItemFlags flags = Qt::ItemIsEnabled;
-            if (SourceBrowseMemory::isSelectable(entry)) {
-                flags |= Qt::ItemIsUserCheckable | Qt::ItemIsSelectable;
-                item->setCheckState(controller() && controller()->isSelected(SourceSelectionKey{entry.platform, entry.id})
-                                        ? Qt::Checked
-                                        : Qt::Unchecked);
-            } else if (entry.kind == SourceEntryKind::collection || entry.kind == SourceEntryKind::publisher) {
-                flags |= Qt::ItemIsSelectable;
-                item->setToolTip(pickerText(entry.kind == SourceEntryKind::collection ? "openPlaylist" : "openChannel"));
+        for (const SourceBrowseEntry& entry : session->result->page.entries) {
+            SourcePickerRowContent content;
+            content.entry = entry;
+            content.selectable = SourceBrowseMemory::isSelectable(entry);
+            content.openable = entry.kind == SourceEntryKind::collection || entry.kind == SourceEntryKind::publisher;
+            content.selected = content.selectable && controller()
+                               && controller()->isSelected(SourceSelectionKey{entry.platform, entry.id});
+            content.busy = busy;
+            content.singleDownload = content.selectable && offersSingle;
+            content.streamsTab = streamsTab;
+            content.title = entry.title.isEmpty() ? pickerText("unavailableMedia") : entry.title;
+            const bool unavailable = entry.kind == SourceEntryKind::unavailable || entry.availability == SourceEntryAvailability::unavailable;
+            if (!streamsTab) {
+                if (unavailable)
+                    content.second = entry.unavailableReason.value_or(pickerText("unavailable"));
+                else if (pickerIsUpcoming(entry.liveStatus))
+                    content.second = pickerText("upcoming");
+                else if (entry.kind == SourceEntryKind::collection)
+                    content.second = pickerText("playlist");
+                else if (entry.kind == SourceEntryKind::publisher)
+                    content.second = pickerText("channel");
             }
-            if (isBusy())
-                flags &= ~Qt::ItemIsUserCheckable;
-            item->setFlags(flags);
+            content.side = sideText(entry, &content.sideIcon);
+            rows.append({QStringLiteral("source-row-") + pickerEntryKindName(entry.kind) + QLatin1Char('-') + entry.id, content});
         }
     }
-    m_review->clear();
-    const QList<SourceSelectedEntry> picked = combinedSelection().entries();
-    for (qsizetype i = 0; i < picked.size(); ++i) {
-        const SourceSelectedEntry& entry = picked.at(i);
-        QString text = entry.title.value_or(entry.key.mediaId);
-        if (entry.publisherName)
-            text += QStringLiteral("\n") + *entry.publisherName;
-        auto* item = new QListWidgetItem(text, m_review);
-        item->setData(kRowIndexRole, int(i));
-        item->setToolTip(pickerText("removeFromSelection"));
-    }
+    m_rows->apply(rows, [this](const SourcePickerRowContent& content) { return makeResultRow(content); });
+    const bool authorEmpty = isAuthorRoot() && session && session->result && session->result->page.entries.isEmpty();
+    m_authorEmpty->setVisible(authorEmpty);
+    m_results->setVisible(!authorEmpty);
+    m_sideHeading->setText(pickerText(streamsTab                          ? "columnStatus"
+                                      : isChannelRoot() || isAuthorRoot() ? "columnPublished"
+                                                                          : "columnTypeChannel"));
+    m_sideHeading->setFixedWidth(streamsTab ? kPickerStreamSideWidth : kPickerSideWidth);
+    const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_results);
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    m_sideHeading->parentWidget()->layout()->setContentsMargins(rightToLeft ? 16 + barWidth : 16, 0,
+                                                                rightToLeft ? 16 : 16 + barWidth, 0);
+    QList<KeyedRows<SourcePickerReviewContent>::Row> picks;
+    for (const SourceSelectedEntry& entry : combinedSelection().entries())
+        picks.append({videoPlatformName(entry.key.platform) + QLatin1Char(':') + entry.key.mediaId, {entry, busy}});
+    m_reviewRows->apply(picks, [this](const SourcePickerReviewContent& content) { return makeReviewRow(content); });
     m_applyingRows = false;
 }
 
@@ -1079,9 +1636,16 @@ void SourceSearchDownloadDialog::refresh()
                                    : scope == SourceInputScope::streams   ? "tabStreams"
                                    : scope == SourceInputScope::playlists ? "tabPlaylists"
                                                                           : "tabVideos");
-        if (!current && picks > 0)
-            label += QStringLiteral(" (%1)").arg(picks);
-        button->setText(label);
+        auto* name = button->findChild<QLabel*>(QStringLiteral("channel-tab-label"));
+        auto* badge = button->findChild<QLabel*>(QStringLiteral("channel-tab-count"));
+        name->setText(label);
+        QFont font = name->font();
+        font.setWeight(current ? QFont::DemiBold : QFont::Normal);
+        name->setFont(font);
+        badge->setText(QString::number(picks));
+        badge->setVisible(!current && picks > 0);
+        button->setMinimumWidth(name->sizeHint().width() + (badge->isVisibleTo(button) ? badge->sizeHint().width() + 6 : 0) + 8);
+        button->setAccessibleName(!current && picks > 0 ? label + QStringLiteral(" (%1)").arg(picks) : label);
         button->setChecked(current);
         button->setEnabled(!busy);
     }
@@ -1121,11 +1685,29 @@ void SourceSearchDownloadDialog::refresh()
         // A label takes its direction from its first letters: the mark of the dialog's own keeps a
         // Latin title from turning an Arabic summary around (and the other way round).
         const QChar direction = layoutDirection() == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E);
-        m_header->setText(direction + result->title.value_or(QString()) + QStringLiteral("\n")
-                          + pickerCount("resultsLoaded", loaded) + QStringLiteral("  ·  ")
-                          + more);
+        // A search or a child level says what it lists; a channel or author names itself, its handle
+        // and how many of the tab's entries are loaded.
+        QString second;
+        QString counted;
+        if (profileRoot) {
+            if (const std::optional<QString> handle = channelHandle(result->canonicalUrl))
+                second = direction + *handle + QStringLiteral("\n");
+            const SourceInputScope scope = session->scope;
+            counted = pickerCount(isAuthorRoot()                             ? "loadedPosts"
+                                  : scope == SourceInputScope::shorts        ? "loadedShorts"
+                                  : scope == SourceInputScope::streams       ? "loadedStreams"
+                                  : scope == SourceInputScope::playlists     ? "loadedPlaylists"
+                                                                             : "loadedVideos",
+                                  loaded);
+        } else {
+            second = direction + kindLine(*result) + QStringLiteral("\n");
+            counted = pickerCount("resultsLoaded", loaded);
+        }
+        m_header->setText(direction + result->title.value_or(QString()) + QStringLiteral("\n") + second + direction + counted
+                          + QStringLiteral("  ·  ") + more);
+        refreshHeaderMark(*result, profileRoot);
     }
-    m_header->setVisible(result.has_value());
+    m_headerRow->setVisible(result.has_value());
 
     const SourceExplicitSelection counted = countedSelection();
     const int count = int(counted.entries().size());
@@ -1151,7 +1733,7 @@ void SourceSearchDownloadDialog::refresh()
     m_undo->setEnabled(!busy);
 
     rebuildRows();
-    QWidget* shown = m_results;
+    QWidget* shown = m_resultsPage;
     if (m_openError && needsAuthenticationRecovery(m_openError)) {
         shown = m_recovery;
         refreshAuthenticationRecovery();
@@ -1197,7 +1779,7 @@ void SourceSearchDownloadDialog::refresh()
         m_retainedRetry->setEnabled(!m_retrying);
     }
 
-    const bool paging = !m_reviewing && result && shown == m_results;
+    const bool paging = !m_reviewing && result && shown == m_resultsPage;
     const bool pageLoading = m_loadingPage || (session && session->status == SourceBrowseSessionStatus::loadingPage);
     m_previous->setVisible(paging);
     m_next->setVisible(paging);
@@ -1219,9 +1801,12 @@ void SourceSearchDownloadDialog::refresh()
                                           : pickerCount("addItems", count));
     } else {
         m_primary->setObjectName(QStringLiteral("source-download-selected"));
-        m_primary->setText(m_submitting ? pickerText("submitting") : primaryActionLabel(counted));
+        m_primary->setText(m_submitting ? QString() : primaryActionLabel(counted));
+        m_primary->setAccessibleName(m_submitting ? pickerText("submitting") : primaryActionLabel(counted));
     }
     m_primary->setEnabled((!counted.isEmpty() || canRemoveSaved) && !busy);
+    m_primaryRing->setVisible(m_submitting && depth() <= 1);
+    fitFooter();
     Q_EMIT refreshed();
 }
 

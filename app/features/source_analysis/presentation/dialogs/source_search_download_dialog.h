@@ -2,6 +2,7 @@
 
 #include "features/source_analysis/domain/entities/source_browse_submission.h"
 #include "features/source_analysis/domain/services/source_browse_session_controller.h"
+#include "core/widgets/keyed_rows.h"
 
 #include <QDialog>
 #include <QList>
@@ -16,15 +17,20 @@ class QCheckBox;
 class QComboBox;
 class QFont;
 class QLabel;
+class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
 namespace tarvo {
+
+struct SourcePickerRowContent;
+struct SourcePickerReviewContent;
 
 // Whether the caller downloads what is submitted or adds it to a batch draft.
 enum class SourcePickerMode { download, batchDraft };
@@ -108,6 +114,8 @@ public:
     void undoClear();
     void removeSelected(const SourceSelectionKey& key);
     QCoro::Task<> submit();
+    // The single-row download: that row alone, offered while nothing is picked.
+    QCoro::Task<> submitEntry(SourceBrowseEntry entry);
     QCoro::Task<> retry();
     QCoro::Task<> requestClose();
     // The sign-in recovery roads of an author: build the adapters anew and reopen, after choosing
@@ -119,6 +127,10 @@ public:
     bool isShowingAuthenticationRecovery() const;
 
     static QString childKey(const SourceBrowseEntry& entry);
+    // The "@name" of a channel's address; none when it has none.
+    static std::optional<QString> channelHandle(const std::optional<QString>& url);
+    // The site's own icon for a web source: its address's /favicon.ico; none otherwise.
+    static std::optional<QString> sourceFaviconUrl(const SourceBrowseResult& result);
 
 Q_SIGNALS:
     // After every change the dialog shows (tests wait on it).
@@ -126,6 +138,7 @@ Q_SIGNALS:
 
 protected:
     void reject() override;
+    void resizeEvent(QResizeEvent* event) override;
     void done(int result) override;
 
 private:
@@ -135,6 +148,13 @@ private:
     void buildOrganisationOptions(QVBoxLayout* layout);
     void buildSelectionSummary(QVBoxLayout* layout);
     void buildBody(QVBoxLayout* layout, const QFont& titleFont);
+    QWidget* buildResultsTable();
+    QWidget* makeResultRow(const SourcePickerRowContent& content);
+    QWidget* makeReviewRow(const SourcePickerReviewContent& content);
+    QString sideText(const SourceBrowseEntry& entry, QString* icon) const;
+    QString kindLine(const SourceBrowseResult& result) const;
+    void refreshHeaderMark(const SourceBrowseResult& result, bool profile);
+    QCoro::Task<> submitSelection(SourceExplicitSelection selection);
     void buildRetainedPageFailure(QVBoxLayout* layout);
     void buildFooter(QVBoxLayout* layout);
     void connectNavigation();
@@ -210,6 +230,11 @@ private:
     QCheckBox* m_createPlaylist = nullptr;
     QLineEdit* m_playlistName = nullptr;
     QLabel* m_header = nullptr;
+    // Before the header: the profile's round picture at a channel or author root, else the
+    // source's mark; made again when what it shows changes.
+    QWidget* m_headerRow = nullptr;
+    QPointer<QWidget> m_headerMark;
+    QString m_headerMarkShows;
     QCheckBox* m_pageCheck = nullptr;
     QLabel* m_selectedCount = nullptr;
     QPushButton* m_viewSelected = nullptr;
@@ -217,8 +242,14 @@ private:
     QPushButton* m_undo = nullptr;
     QStackedWidget* m_body = nullptr;
     QLabel* m_progress = nullptr;
-    QListWidget* m_results = nullptr;
-    QListWidget* m_review = nullptr;
+    QWidget* m_resultsPage = nullptr;
+    QLabel* m_sideHeading = nullptr;
+    QWidget* m_sideHeadingBox = nullptr;
+    QWidget* m_authorEmpty = nullptr;
+    QScrollArea* m_results = nullptr;
+    std::unique_ptr<KeyedRows<SourcePickerRowContent>> m_rows;
+    QScrollArea* m_review = nullptr;
+    std::unique_ptr<KeyedRows<SourcePickerReviewContent>> m_reviewRows;
     QWidget* m_failure = nullptr;
     QWidget* m_recovery = nullptr;
     QLabel* m_recoveryText = nullptr;
@@ -236,6 +267,10 @@ private:
     QLabel* m_pageLabel = nullptr;
     QPushButton* m_next = nullptr;
     QPushButton* m_primary = nullptr;
+    QWidget* m_primaryRing = nullptr;
+    QHBoxLayout* m_footerRow = nullptr;
+    // Below 650 the paging buttons show their arrows only.
+    void fitFooter();
 };
 
 } // namespace tarvo
