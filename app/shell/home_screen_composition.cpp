@@ -219,6 +219,33 @@ void composeSharedHomeServices(ProviderContainer& container, HomeScreenDependenc
 }
 
 
+// The quick download sheet's answer as the platform's saved choice when it is edited from the
+// notice of a start: its formats, subtitles, SponsorBlock and embedding, but not its file type,
+// quality intent or target (the label and media type name the quality).
+PlatformQualityPreference homeEditedPlatformChoice(const DownloadConfig& config)
+{
+    PlatformQualityPreference choice;
+    if (config.videoCodecPreference)
+        choice.videoCodec = toDbString(*config.videoCodecPreference);
+    if (config.audioCodecPreference)
+        choice.audioCodec = toDbString(*config.audioCodecPreference);
+    if (config.containerFormatOverride)
+        choice.containerFormat = toDbString(*config.containerFormatOverride);
+    if (config.fpsPreference)
+        choice.fpsPreference = toDbString(*config.fpsPreference);
+    choice.maxResolution = config.maxResolution;
+    choice.subtitlesEnabled = config.subtitlesEnabled;
+    choice.subtitlesLanguages = config.subtitlesLanguages;
+    choice.subtitlesFormat = config.subtitlesFormat;
+    choice.sponsorBlockEnabled = config.sponsorBlockEnabled;
+    choice.sponsorBlockAction = config.sponsorBlockAction;
+    choice.sponsorBlockCategories = config.sponsorBlockCategories;
+    choice.embedThumbnail = config.embedThumbnail;
+    choice.embedMetadata = config.embedMetadata;
+    choice.embedChapters = config.embedChapters;
+    return choice;
+}
+
 // The start road: the start use case, usage events, bandwidth and Wi-Fi, the quick download
 // sheet, the platforms' remembered choices, and the queue's record of a failed analysis.
 HomeStartServices homeStartServicesOf(ProviderContainer& container, const QuickSheetServices& sheetServices)
@@ -240,10 +267,28 @@ HomeStartServices homeStartServicesOf(ProviderContainer& container, const QuickS
     start.savedPlatformChoice = [saved](const VideoInfo& info) -> std::optional<SavedPlatformStart> {
         const std::optional<PlatformQualityPreference> preference =
             saved->getPreference(PlatformDetector::detectPlatform(info.url));
-        const std::optional<Quality> quality = savedChoiceQuality(preference, info);
-        if (!quality)
+        if (!preference || !canApplySavedChoice(info))
             return std::nullopt;
-        return SavedPlatformStart{*quality, buildConfigFromPreference(*preference, *quality)};
+        const PlatformPreferenceResolution resolution =
+            resolveQualityForPlatformPreference(*preference, info.availableQualities);
+        if (!resolution.resolved || !resolution.quality)
+            return SavedPlatformStart{Quality{}, std::nullopt, false, false};
+        return SavedPlatformStart{*resolution.quality, buildConfigFromPreference(*preference, *resolution.quality),
+                                  resolution.warning.has_value(), true};
+    };
+    start.saveSavedChoice = [saved](VideoPlatform platform, DownloadConfig config) {
+        return saved->savePreference(platform, config.selectedQualities.first().qualityText,
+                                     config.selectedQualities.first().mediaType, homeEditedPlatformChoice(config));
+    };
+    std::shared_ptr<ActivePresetController> active = container.readShared(activePresetProvider);
+    start.presetDescription = [active](const FormatPresetExtended& preset) {
+        const ActivePresetState& state = active->state();
+        // A preset given for this start alone (a website's quality, the popup's snapshot) is
+        // named by itself.
+        if (!(state.config == preset))
+            return preset.name.trimmed();
+        return HomeStartController::activePresetDownloadDescription(state.initialConfig.name, state.presetId,
+                                                                    state.isModified(), state.config);
     };
     std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
     start.recordExtractionFailure = [queue](QString error, std::optional<QString> thumbnail, std::optional<QString> title,
