@@ -1,6 +1,7 @@
 // The home screen over the application's download services: the analysis, the start use case,
 // the settings and active preset, and the queue whose downloads it lists.
 #include "shell/home_screen_composition.h"
+#include "core/navigation/navigation_notifier.h"
 
 #include "features/home/presentation/providers/home_capture_composition.h"
 #include "shell/mixed_batch_composition.h"
@@ -433,6 +434,14 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     deps.batch.acceptMixedBatchDraft = mixedBatchAcceptance(container, sourceRoad);
     deps.recovery = homeRecoveryServicesOf(container);
     deps.clipboard.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
+    // Coming back to the window looks at the clipboard on home and on pages 4 to 999 only: a link
+    // copied meanwhile must not land in home's field while explore, following, the converter, the
+    // settings pages or support are in front.
+    NavigationNotifier* navigation = &container.read(navigationProvider);
+    deps.clipboard.checkOnReturn = [navigation] {
+        const int code = navigation->state();
+        return code == 0 || (code >= 4 && code <= 999);
+    };
     deps.capture = homeCaptureServicesOf(container);
     bindPlaylistSheet(container, deps);
     ProviderContainer* root = &container;

@@ -1600,6 +1600,26 @@ TEST_F(HomeScreenRoad, CopiedLinksArePastedOnceAndKeptInTheHistoryButOtherTextIs
 }
 
 
+// Coming back to the window pastes a copied link only while the shell lets it (home in front):
+// with the converter in front it stays in the clipboard.
+TEST_F(HomeScreenRoad, ReturningToTheWindowChecksTheClipboardOnlyWhereTheShellAllows)
+{
+    settings.autoClipboardDetection = true;
+    QString copied;
+    bool allowed = false;
+    HomeScreen& home = makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) {
+        deps.clipboard.clipboardText = [&] { return copied; };
+        deps.clipboard.checkOnReturn = [&] { return allowed; };
+    });
+    QTest::qWait(0);
+    copied = QStringLiteral("https://vimeo.com/76979871");
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(home.urlField()->text().isEmpty()) << "another page is in front";
+    allowed = true;
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(home.urlField()->text(), copied);
+}
+
 // The clipboard watcher, the radar and the light previews as the program joins them: a copied
 // media link is pasted and shown with its page's title and picture, the preview's dismissal
 // clears the field, and a failed analysis row of the link takes the page's title; the page is

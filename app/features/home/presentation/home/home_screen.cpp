@@ -84,7 +84,7 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
             m_clipboard->checkClipboard();
         });
     connect(qApp, &QGuiApplication::applicationStateChanged, m_clipboard.get(), [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive) {
+        if (state == Qt::ApplicationActive && m_clipboard->checksOnReturn()) {
             m_clipboard->refreshClipboardLink();
             m_clipboard->checkClipboard();
         }
