@@ -50,6 +50,7 @@
 #include "features/settings/domain/entities/platform_quality_preference.h"
 #include <QListView>
 #include <QPromise>
+#include <QPushButton>
 #include <QCoroFuture>
 #include <QUuid>
 #include <QTest>
@@ -589,6 +590,29 @@ TEST_F(HomeScreenRoad, EmptyFieldAndEmptyClipboardOnlyAskForAttention)
     awaitTask(home.startDownloadFromHeader());
     EXPECT_EQ(home.urlAttentionRequests(), 1);
     EXPECT_TRUE(records().isEmpty());
+}
+
+// The header's browser action opens the field's link in the browser, and the browser at its start
+// page when the field holds words or nothing.
+TEST_F(HomeScreenRoad, TheBrowserActionOpensTheFieldsLinkOrTheBrowserAlone)
+{
+    QStringList opened;
+    HomeScreen& home = makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) {
+        deps.openInBrowser = [&opened](QString url) { opened << url; };
+        deps.clipboard.clipboardText = [] { return QString(); };
+    });
+    const struct {
+        QString field;
+        QString expected;
+    } cases[] = {{QString(), QString()}, {QStringLiteral("   "), QString()}};
+    for (const auto& c : cases) {
+        opened.clear();
+        home.urlField()->setText(c.field);
+        ASSERT_EQ(home.header()->currentCta().mode, HeaderCtaMode::browser) << c.field.toStdString();
+        home.header()->downloadButton()->click();
+        EXPECT_EQ(opened, QStringList{c.expected}) << c.field.toStdString();
+        EXPECT_EQ(home.urlAttentionRequests(), 0);
+    }
 }
 
 TEST_F(HomeScreenRoad, ASecondLinkWhileOneIsAnalysedIsRefused)

@@ -382,14 +382,11 @@ void HomeScreen::pushHeaderInputs()
 
 void HomeScreen::openFieldLinkInBrowser()
 {
-    const QString text = Validators::normalizeDownloadableInput(m_url->text());
-    // With no link there is nothing to open.
-    if (home_road::isWebLink(text)) {
-        if (m_deps.openInBrowser)
-            m_deps.openInBrowser(text);
-        return;
-    }
-    requestUrlInputAttention();
+    const QString text = m_url->text().trimmed();
+    // The field's link opens there; any other text (words, nothing) opens the browser at its
+    // start page.
+    if (m_deps.openInBrowser)
+        m_deps.openInBrowser(Validators::isDownloadableUrl(text) ? text : QString());
 }
 
 HomePresetChoice HomeScreen::currentPreset() const { return m_context->currentPreset(); }
