@@ -594,6 +594,17 @@ TEST_F(DownloadManagerPanelTest, UserPlaylistsOpenEmptyGoBackMoveAndReportAStale
     panel->closePlaylist();
     EXPECT_EQ(filter->state().selectedTab, FilterTab::video);
     EXPECT_EQ(panel->managerView(), DownloadManagerView::history);
+    // Coming back to home starts from the downloads: the open playlist closes and the playlist
+    // tab gives way to all.
+    const std::optional<PlaylistLibraryItem> opened = libraryItem(QStringLiteral("user:") + userPlaylist);
+    ASSERT_TRUE(opened);
+    panel->openPlaylist(*opened);
+    ASSERT_EQ(filter->state().selectedTab, FilterTab::playlist);
+    ASSERT_TRUE(panel->openPlaylistKey());
+    panel->resetNavigation();
+    EXPECT_FALSE(panel->openPlaylistKey());
+    EXPECT_EQ(filter->state().selectedTab, FilterTab::all);
+    EXPECT_EQ(panel->managerView(), DownloadManagerView::history);
 
     // Moving the first item up sends nothing.
     const std::optional<PlaylistLibraryItem> trip = libraryItem(QStringLiteral("user:") + userPlaylist);

@@ -137,7 +137,12 @@ QCoro::Task<> HomeScreen::handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkR
     co_await road;
 }
 
-void HomeScreen::resetDownloadManagerNavigation() { m_list->clearNavigation(); }
+void HomeScreen::resetDownloadManagerNavigation()
+{
+    m_list->clearNavigation();
+    if (m_deps.history.resetNavigation)
+        m_deps.history.resetNavigation(this);
+}
 
 void HomeScreen::focusUrl() { m_url->setFocus(Qt::OtherFocusReason); }
 
