@@ -1371,6 +1371,13 @@ TEST_F(HomeScreenRoad, AnAutomaticChoiceIsToldAndCanBeEditedButNeverTakenForMixe
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 1; }, 10000));
     EXPECT_TRUE(stored.isEmpty());
 
+    // On the field's own road the notice stays: the start's plainer "started" does not cover it.
+    const QString typed = analysed.url + QStringLiteral("?typed=1");
+    home.urlField()->setText(typed);
+    awaitTask(home.startDownloadFromHeader(), std::chrono::seconds(120));
+    ASSERT_TRUE(notice());
+    EXPECT_TRUE(notice()->look().action.has_value()) << notice()->look().message.toStdString();
+
     // A preset for another platform leaves the decision to the saved choice.
     HomePresetChoice elsewhere;
     elsewhere.config.platformScope = QStringLiteral("youtube");
@@ -1397,7 +1404,7 @@ TEST_F(HomeScreenRoad, AnAutomaticChoiceIsToldAndCanBeEditedButNeverTakenForMixe
                                     {{QStringLiteral("platform"), platformName},
                                      {QStringLiteral("quality"), analysed.availableQualities.last().qualityText}}); }, 10000));
     const int startedSoFar = int(records().size());
-    EXPECT_EQ(startedSoFar, 2);
+    EXPECT_EQ(startedSoFar, 3);
 
     // Pictures beside videos: neither the preset nor the saved choice may pick one of them.
     VideoInfo mixed = analysed;

@@ -449,6 +449,7 @@ QCoro::Task<bool> HomeStartController::decideResult(VideoInfo info, QString requ
         info.resolvedMediaUrl.reset();
     }
     m_createdForHandoff.clear();
+    m_decisionNoticeShown = false;
     bool started = false;
     try {
         QCoro::Task<bool> decision =
@@ -465,7 +466,9 @@ QCoro::Task<bool> HomeStartController::decideResult(VideoInfo info, QString requ
     if (started) {
         if (UrlNormalizer::same(m_context.view().urlField()->text().trimmed(), requestUrl))
             m_context.view().urlField()->clear();
-        AppSnackBar::success(m_context.surface(), l10n(QStringLiteral("home.downloadStarted"), {{QStringLiteral("title"), info.title}}));
+        // A decision that said what it chose, with its "Edit", is not covered by a plainer notice.
+        if (!m_decisionNoticeShown)
+            AppSnackBar::success(m_context.surface(), l10n(QStringLiteral("home.downloadStarted"), {{QStringLiteral("title"), info.title}}));
         // The analysing row gives way to the download's only once the history can show it.
         QCoro::Task<> synchronizing =
             m_context.services().history.synchronizeForHandoff(m_context.surface(), QStringLiteral("History refresh after a start failed"));
@@ -639,6 +642,7 @@ QCoro::Task<bool> HomeStartController::handleDownloadDecision(VideoInfo info, Ho
                                  l10n(QStringLiteral("home.autoDownloadingByPreset"),
                                       {{QStringLiteral("preset"), description}, {QStringLiteral("quality"), matched->quality.qualityText}}),
                                  std::move(edit), 5000);
+            m_decisionNoticeShown = true;
             QCoro::Task<DownloadStartResult> start =
                 startDownloadWithQuality(info, matched->quality, settings, preset.config.saveLocation, false,
                                          buildConfigFromPreset(preset.config, matched->quality), classified);
@@ -671,6 +675,7 @@ QCoro::Task<bool> HomeStartController::handleDownloadDecision(VideoInfo info, Ho
                                                            {{QStringLiteral("title"), info.title},
                                                             {QStringLiteral("platform"), platformName}}),
                                  std::move(edit), 5000);
+            m_decisionNoticeShown = true;
             QCoro::Task<DownloadStartResult> start =
                 startDownloadWithQuality(info, saved->quality, settings, std::nullopt, false, saved->config, classified);
             const DownloadStartResult result = co_await start;

@@ -247,6 +247,8 @@ private:
     std::optional<QString> m_moreOptionsTokenUrl;
     // The link the popup asked to download directly: its decision starts what it creates at once.
     std::optional<QString> m_directDownloadTokenUrl;
+    // The last decision told what it chose in a notice of its own (with its "Edit").
+    bool m_decisionNoticeShown = false;
 };
 
 } // namespace tarvo
