@@ -422,6 +422,10 @@ void AppScaffold::handlePowerEvent(PowerEvent event)
 {
     if (event == PowerEvent::resume) {
         appLogger().info(QStringLiteral("System resume detected - media remains paused"));
+        // Back from sleep the window counts as in front again: the players' background state
+        // ends and their pending disposals are called off; they stay paused.
+        m_windowBlurred = false;
+        m_container.read(playerManagerProvider).onWindowFocused();
         m_container.read(dueWorkWakeProvider).wake();
         return;
     }

@@ -1,6 +1,7 @@
 // The home screen over the application's download services: the analysis, the start use case,
 // the settings and active preset, and the queue whose downloads it lists.
 #include "shell/home_screen_composition.h"
+#include "core/navigation/navigation_notifier.h"
 
 #include "features/home/presentation/providers/home_capture_composition.h"
 #include "shell/mixed_batch_composition.h"
@@ -219,6 +220,33 @@ void composeSharedHomeServices(ProviderContainer& container, HomeScreenDependenc
 }
 
 
+// The quick download sheet's answer as the platform's saved choice when it is edited from the
+// notice of a start: its formats, subtitles, SponsorBlock and embedding, but not its file type,
+// quality intent or target (the label and media type name the quality).
+PlatformQualityPreference homeEditedPlatformChoice(const DownloadConfig& config)
+{
+    PlatformQualityPreference choice;
+    if (config.videoCodecPreference)
+        choice.videoCodec = toDbString(*config.videoCodecPreference);
+    if (config.audioCodecPreference)
+        choice.audioCodec = toDbString(*config.audioCodecPreference);
+    if (config.containerFormatOverride)
+        choice.containerFormat = toDbString(*config.containerFormatOverride);
+    if (config.fpsPreference)
+        choice.fpsPreference = toDbString(*config.fpsPreference);
+    choice.maxResolution = config.maxResolution;
+    choice.subtitlesEnabled = config.subtitlesEnabled;
+    choice.subtitlesLanguages = config.subtitlesLanguages;
+    choice.subtitlesFormat = config.subtitlesFormat;
+    choice.sponsorBlockEnabled = config.sponsorBlockEnabled;
+    choice.sponsorBlockAction = config.sponsorBlockAction;
+    choice.sponsorBlockCategories = config.sponsorBlockCategories;
+    choice.embedThumbnail = config.embedThumbnail;
+    choice.embedMetadata = config.embedMetadata;
+    choice.embedChapters = config.embedChapters;
+    return choice;
+}
+
 // The start road: the start use case, usage events, bandwidth and Wi-Fi, the quick download
 // sheet, the platforms' remembered choices, and the queue's record of a failed analysis.
 HomeStartServices homeStartServicesOf(ProviderContainer& container, const QuickSheetServices& sheetServices)
@@ -240,10 +268,28 @@ HomeStartServices homeStartServicesOf(ProviderContainer& container, const QuickS
     start.savedPlatformChoice = [saved](const VideoInfo& info) -> std::optional<SavedPlatformStart> {
         const std::optional<PlatformQualityPreference> preference =
             saved->getPreference(PlatformDetector::detectPlatform(info.url));
-        const std::optional<Quality> quality = savedChoiceQuality(preference, info);
-        if (!quality)
+        if (!preference || !canApplySavedChoice(info))
             return std::nullopt;
-        return SavedPlatformStart{*quality, buildConfigFromPreference(*preference, *quality)};
+        const PlatformPreferenceResolution resolution =
+            resolveQualityForPlatformPreference(*preference, info.availableQualities);
+        if (!resolution.resolved || !resolution.quality)
+            return SavedPlatformStart{Quality{}, std::nullopt, false, false};
+        return SavedPlatformStart{*resolution.quality, buildConfigFromPreference(*preference, *resolution.quality),
+                                  resolution.warning.has_value(), true};
+    };
+    start.saveSavedChoice = [saved](VideoPlatform platform, DownloadConfig config) {
+        return saved->savePreference(platform, config.selectedQualities.first().qualityText,
+                                     config.selectedQualities.first().mediaType, homeEditedPlatformChoice(config));
+    };
+    std::shared_ptr<ActivePresetController> active = container.readShared(activePresetProvider);
+    start.presetDescription = [active](const FormatPresetExtended& preset) {
+        const ActivePresetState& state = active->state();
+        // A preset given for this start alone (a website's quality, the popup's snapshot) is
+        // named by itself.
+        if (!(state.config == preset))
+            return preset.name.trimmed();
+        return HomeStartController::activePresetDownloadDescription(state.initialConfig.name, state.presetId,
+                                                                    state.isModified(), state.config);
     };
     std::shared_ptr<DownloadsNotifier> queue = container.readShared(downloadsNotifierProvider);
     start.recordExtractionFailure = [queue](QString error, std::optional<QString> thumbnail, std::optional<QString> title,
@@ -388,6 +434,14 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
     deps.batch.acceptMixedBatchDraft = mixedBatchAcceptance(container, sourceRoad);
     deps.recovery = homeRecoveryServicesOf(container);
     deps.clipboard.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
+    // Coming back to the window looks at the clipboard on home and on pages 4 to 999 only: a link
+    // copied meanwhile must not land in home's field while explore, following, the converter, the
+    // settings pages or support are in front.
+    NavigationNotifier* navigation = &container.read(navigationProvider);
+    deps.clipboard.checkOnReturn = [navigation] {
+        const int code = navigation->state();
+        return code == 0 || (code >= 4 && code <= 999);
+    };
     deps.capture = homeCaptureServicesOf(container);
     bindPlaylistSheet(container, deps);
     ProviderContainer* root = &container;

@@ -18,6 +18,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include "core/theme/app_theme.h"
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 using namespace tarvo;
@@ -282,6 +284,8 @@ TEST_F(DownloadListActionsTest, APostWithoutItsPageSaysSoInTheReadersLanguage)
 
 } // namespace
 
+// The question reads cancel, keep the files, delete them too, with every label whole: light, dark
+// and in Arabic (right to left, the Arabic texts); PNGs under screenshots/download_list.
 TEST_F(DownloadListActionsTest, TheDeletionQuestionNamesItsChoicesForOneDownloadOrSeveral)
 {
     DownloadListActions own(recorder.queue(), &host);
@@ -289,41 +293,67 @@ TEST_F(DownloadListActionsTest, TheDeletionQuestionNamesItsChoicesForOneDownload
     struct Case {
         const char* name;
         QList<DownloadEntity> downloads;
-        QString keep;
-        QString remove;
+        const char* keep;
+        const char* remove;
     };
     const Case cases[] = {
-        {"one download", {completed(1, "one.mp4", true)}, tr("downloads.deleteRecordOnly"), tr("downloads.deleteFileAndRecord")},
-        {"several", {completed(2, "two.mp4", true), completed(3, "three.mp4", true)}, tr("batchOps.deleteConfirmKeepFiles"),
-         tr("batchOps.deleteConfirmDeleteFiles")},
+        {"one download", {completed(1, "one.mp4", true)}, "downloads.deleteRecordOnly", "downloads.deleteFileAndRecord"},
+        {"several", {completed(2, "two.mp4", true), completed(3, "three.mp4", true)}, "batchOps.deleteConfirmKeepFiles",
+         "batchOps.deleteConfirmDeleteFiles"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        recorder.deletes.clear();
-        bool done = false;
-        QCoro::Task<> asking = c.downloads.size() == 1 ? own.deleteDownload(c.downloads[0])
-                                                       : [](DownloadListActions& a, QList<DownloadEntity> d) -> QCoro::Task<> {
-                                                             QCoro::Task<bool> several = a.deleteDownloadsWithFileAwareness(std::move(d));
-                                                             co_await several;
-                                                         }(own, c.downloads);
-        QCoro::connect(std::move(asking), &host, [&done] { done = true; });
-        QDialog* dialog = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            dialog = host.findChild<QDialog*>(QStringLiteral("download-delete-dialog"));
-            return dialog && dialog->isVisible();
-        }, 5000));
-        auto* keep = dialog->findChild<QPushButton*>(QStringLiteral("download-delete-keep-files"));
-        auto* remove = dialog->findChild<QPushButton*>(QStringLiteral("download-delete-files"));
-        ASSERT_TRUE(keep && remove);
-        EXPECT_EQ(keep->text(), c.keep);
-        EXPECT_EQ(remove->text(), c.remove);
-        QDir().mkpath(buildDir() + QStringLiteral("/screenshots/download_list"));
-        EXPECT_TRUE(dialog->grab().save(buildDir() + QStringLiteral("/screenshots/download_list/delete-question-%1.png")
-                                                        .arg(c.downloads.size())));
-        remove->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
-        ASSERT_EQ(recorder.deletes.size(), 1);
-        EXPECT_TRUE(recorder.deletes[0].second) << "the files go too";
-        (void)QTest::qWaitFor([&] { return !host.findChild<QDialog*>(QStringLiteral("download-delete-dialog")); }, 5000);
+    const struct {
+        const char* name;
+        bool dark;
+        const char* language;
+    } looks[] = {{"light", false, "en"}, {"dark", true, "en"}, {"arabic", false, "ar"}};
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/download_list"));
+    for (const auto& look : looks) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        const bool rtl = Localization::layoutDirection(QString::fromLatin1(look.language)) == Qt::RightToLeft;
+        QGuiApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(look.name) + " " + c.name);
+            recorder.deletes.clear();
+            bool done = false;
+            QCoro::Task<> asking = c.downloads.size() == 1 ? own.deleteDownload(c.downloads[0])
+                                                           : [](DownloadListActions& a, QList<DownloadEntity> d) -> QCoro::Task<> {
+                                                                 QCoro::Task<bool> several = a.deleteDownloadsWithFileAwareness(std::move(d));
+                                                                 co_await several;
+                                                             }(own, c.downloads);
+            QCoro::connect(std::move(asking), &host, [&done] { done = true; });
+            QDialog* dialog = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                dialog = host.findChild<QDialog*>(QStringLiteral("download-delete-dialog"));
+                return dialog && dialog->isVisible();
+            }, 5000));
+            auto* keep = dialog->findChild<QPushButton*>(QStringLiteral("download-delete-keep-files"));
+            auto* remove = dialog->findChild<QPushButton*>(QStringLiteral("download-delete-files"));
+            ASSERT_TRUE(keep && remove);
+            EXPECT_EQ(keep->text(), tr(c.keep));
+            EXPECT_EQ(remove->text(), tr(c.remove));
+            EXPECT_EQ(remove->icon().isNull(), c.downloads.size() == 1) << "several downloads' delete carries its icon";
+            QList<QPushButton*> answers = dialog->findChildren<QPushButton*>();
+            std::sort(answers.begin(), answers.end(), [rtl](QPushButton* x, QPushButton* y) { return (x->x() < y->x()) != rtl; });
+            ASSERT_EQ(answers.size(), 3);
+            EXPECT_EQ(answers[0]->text(), tr("common.cancel"));
+            EXPECT_EQ(answers[1], keep);
+            EXPECT_EQ(answers[2], remove);
+            for (QPushButton* answer : answers) {
+                EXPECT_GE(answer->width(), answer->sizeHint().width()) << answer->text().toStdString();
+                EXPECT_TRUE(dialog->rect().contains(answer->geometry())) << answer->text().toStdString();
+            }
+            EXPECT_TRUE(dialog->grab().save(buildDir() + QStringLiteral("/screenshots/download_list/delete-question-%1-%2.png")
+                                                            .arg(QString::fromLatin1(look.name))
+                                                            .arg(c.downloads.size())));
+            remove->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+            ASSERT_EQ(recorder.deletes.size(), 1);
+            EXPECT_TRUE(recorder.deletes[0].second) << "the files go too";
+            (void)QTest::qWaitFor([&] { return !host.findChild<QDialog*>(QStringLiteral("download-delete-dialog")); }, 5000);
+        }
     }
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    AppTheme::install(*qApp, AppTheme::lightTheme());
 }

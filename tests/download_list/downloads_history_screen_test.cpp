@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -161,28 +162,56 @@ TEST_F(DownloadsHistoryScreenTest, ClearingCountsTheQueueNotTheFilteredList)
 
 } // namespace
 
-// PNGs of the screen with a search typed, light, dark and right to left, under the build folder
-// (screenshots/downloads_history), for a person to look at.
-TEST_F(DownloadsHistoryScreenTest, PngsOfTheSearchFieldLightDarkAndRightToLeft)
+// PNGs of the screen with a search typed, and of its clearing question, light, dark and in Arabic
+// (right to left, with the Arabic texts), under the build folder (screenshots/downloads_history),
+// for a person to look at.
+TEST_F(DownloadsHistoryScreenTest, PngsOfTheSearchFieldAndTheClearQuestionLightDarkAndArabic)
 {
     const QString folder = buildDir() + QStringLiteral("/screenshots/downloads_history");
     QDir().mkpath(folder);
     const struct {
         const char* name;
         bool dark;
-        Qt::LayoutDirection direction;
-    } looks[] = {{"light", false, Qt::LeftToRight}, {"dark", true, Qt::LeftToRight}, {"rtl", false, Qt::RightToLeft}};
+        const char* language;
+    } looks[] = {{"light", false, "en"}, {"dark", true, "en"}, {"arabic", false, "ar"}};
     for (const auto& look : looks) {
         SCOPED_TRACE(look.name);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
         AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
-        QGuiApplication::setLayoutDirection(look.direction);
+        QGuiApplication::setLayoutDirection(Localization::layoutDirection(QString::fromLatin1(look.language)));
         auto screen = make();
         screen->resize(900, 420);
-        screen->setDownloads({download(1, DownloadStatus::completed, "Morning talk"), download(2, DownloadStatus::failed, "Evening")});
+        const QList<DownloadEntity> all{download(1, DownloadStatus::completed, "Morning talk"),
+                                        download(2, DownloadStatus::failed, "Evening"),
+                                        download(3, DownloadStatus::completed, "Noon talk")};
+        screen->setQueueDownloads(all);
+        screen->setDownloads(all);
         screen->searchField()->setText(QStringLiteral("talk"));
         screen->show();
         EXPECT_TRUE(screen->grab().save(folder + QStringLiteral("/%1.png").arg(look.name)));
+        QCoro::Task<> clearing = screen->clearCompleted();
+        auto* dialog = screen->findChild<QDialog*>(QStringLiteral("downloads-history-clear-dialog"));
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        // Every answer reads whole, in the question's order.
+        QList<QPushButton*> answers = dialog->findChildren<QPushButton*>();
+        std::sort(answers.begin(), answers.end(), [&](QPushButton* a, QPushButton* b) {
+            return (a->x() < b->x()) != (QGuiApplication::layoutDirection() == Qt::RightToLeft);
+        });
+        ASSERT_EQ(answers.size(), 3);
+        const QStringList order{Localization::instance().tr(QStringLiteral("common.cancel")),
+                                Localization::instance().tr(QStringLiteral("downloads.deleteFileAndRecord")),
+                                Localization::instance().tr(QStringLiteral("downloads.deleteRecordOnly"))};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(answers[i]->text(), order[i]);
+            EXPECT_GE(answers[i]->width(), answers[i]->sizeHint().width()) << answers[i]->text().toStdString();
+            EXPECT_TRUE(dialog->rect().contains(answers[i]->geometry())) << answers[i]->text().toStdString();
+        }
+        EXPECT_TRUE(dialog->grab().save(folder + QStringLiteral("/%1-clear.png").arg(look.name)));
+        dialog->reject();
+        awaitTask(std::move(clearing));
     }
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     AppTheme::install(*qApp, AppTheme::lightTheme());
 }

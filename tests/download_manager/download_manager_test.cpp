@@ -478,6 +478,17 @@ TEST_F(DownloadManagerPanelTest, FilterBadgePanelRowsAndSortFallback)
     QTest::mouseClick(allChip, Qt::LeftButton);
     EXPECT_TRUE(filter->state().statusFilters.isEmpty());
     EXPECT_EQ(filter->state().watchFilter, WatchFilter::unwatched);
+    // Enter presses a chip as Space does.
+    filter->toggleStatusFilter(DownloadStatus::failed);
+    ASSERT_FALSE(filter->state().statusFilters.isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    allChip = nullptr;
+    for (QToolButton* b : panel->filterPanel()->findChildren<QToolButton*>(QStringLiteral("filter_chip")))
+        if (b->text() == QLatin1String("All"))
+            allChip = b;
+    ASSERT_NE(allChip, nullptr);
+    QTest::keyClick(allChip, Qt::Key_Return);
+    EXPECT_TRUE(filter->state().statusFilters.isEmpty());
 
     // A sort set elsewhere that the menu does not offer: the trigger shows newest first.
     filter->updateSort(SortOption::durationLongest);
@@ -582,6 +593,17 @@ TEST_F(DownloadManagerPanelTest, UserPlaylistsOpenEmptyGoBackMoveAndReportAStale
     // ...and back returns to the Video tab.
     panel->closePlaylist();
     EXPECT_EQ(filter->state().selectedTab, FilterTab::video);
+    EXPECT_EQ(panel->managerView(), DownloadManagerView::history);
+    // Coming back to home starts from the downloads: the open playlist closes and the playlist
+    // tab gives way to all.
+    const std::optional<PlaylistLibraryItem> opened = libraryItem(QStringLiteral("user:") + userPlaylist);
+    ASSERT_TRUE(opened);
+    panel->openPlaylist(*opened);
+    ASSERT_EQ(filter->state().selectedTab, FilterTab::playlist);
+    ASSERT_TRUE(panel->openPlaylistKey());
+    panel->resetNavigation();
+    EXPECT_FALSE(panel->openPlaylistKey());
+    EXPECT_EQ(filter->state().selectedTab, FilterTab::all);
     EXPECT_EQ(panel->managerView(), DownloadManagerView::history);
 
     // Moving the first item up sends nothing.

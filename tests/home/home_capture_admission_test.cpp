@@ -81,18 +81,24 @@ TEST_F(HomeCaptureAdmission, ADirectRequestInManualModeAsksOnceAndThePopupHearsI
                           std::chrono::seconds(120)));
     EXPECT_EQ(asked, QStringList{link});
     ASSERT_EQ(records().size(), 1);
-    ASSERT_TRUE(feedUntil([&] { return !told.isEmpty(); }));
-    ASSERT_EQ(told.size(), 1);
-    EXPECT_EQ(told.first().kind, PopupActionResult::Kind::completed);
+    // The popup hears first that its download began, named by the analysed title.
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.first().kind, PopupActionResult::Kind::started);
     EXPECT_EQ(told.first().operationId, QStringLiteral("op-clip.mp4"));
     EXPECT_EQ(told.first().sourceUrl, link);
+    EXPECT_EQ(told.first().filename, records().first().title.value_or(link));
+    ASSERT_TRUE(feedUntil([&] { return told.size() >= 2; }));
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told.last().kind, PopupActionResult::Kind::completed);
+    EXPECT_EQ(told.last().operationId, QStringLiteral("op-clip.mp4"));
+    EXPECT_EQ(told.last().sourceUrl, link);
     const DownloadEntity done = records().first();
-    EXPECT_EQ(told.first().savedPath, QDir::cleanPath(QDir(done.savePath).filePath(done.filename)));
-    EXPECT_FALSE(TestMedia::probe(told.first().savedPath).isEmpty());
+    EXPECT_EQ(told.last().savedPath, QDir::cleanPath(QDir(done.savePath).filePath(done.filename)));
+    EXPECT_FALSE(TestMedia::probe(told.last().savedPath).isEmpty());
     EXPECT_TRUE(released.isEmpty());
     // Later changes of the list tell the popup nothing more.
     home.setDownloads(DownloadList(records()));
-    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(told.size(), 2);
 }
 
 TEST_F(HomeCaptureAdmission, ALinkThatFailsTellsThePopupItsCauseThenTheFinalAnswerAndMayBeOfferedAgain)

@@ -37,6 +37,7 @@ protected:
         deps.start.startDownload = std::shared_ptr<StartDownloadUseCase>(useCase.get(), [](StartDownloadUseCase*) {});
         deps.repository = repository;
         deps.settings = [this] { return settings; };
+        deps.extractionHistory.remember = [this](QString url, VideoInfo) { remembered << url; };
         screen = std::make_unique<HomeScreen>(std::move(deps));
         screen->resize(900, 600);
         screen->show();
@@ -96,6 +97,7 @@ protected:
         s.heroChoices = heroChoices;
         s.analyseWith = [this](QString url, ExtractVideoInfoOptions options) {
             analysedWith << options;
+            analysedUrls << url;
             // The stand-in proxy names no real server: the item's own analysis goes direct.
             ExtractVideoInfoOptions direct = options;
             direct.proxyUrl.reset();
@@ -111,6 +113,8 @@ protected:
     std::shared_ptr<PendingHeroChoices> heroChoices = std::make_shared<PendingHeroChoices>();
     std::unique_ptr<HomeScreen> screen;
     QList<ExtractVideoInfoOptions> analysedWith;
+    QStringList analysedUrls;
+    QStringList remembered;
     int plainAnalyses = 0;
 };
 
@@ -130,6 +134,77 @@ TEST_F(HomeExecutionItemStartTest, AnItemIsAnalysedWithTheExecutionsOptionsAndFi
     const QList<qint64> members = awaitFuture(database->run<QList<qint64>>(
         [](db::SqliteConnection& connection) { return db::userPlaylistDownloadIds(connection, QStringLiteral("upl_evening")); }));
     EXPECT_EQ(members, result.downloadIds);
+}
+
+TEST(HomeExecutionArticlePage, OnlyAStructuredItemOfAnUnknownSiteIsAnalysedAtItsPage)
+{
+    const QString media = QStringLiteral("https://cdn.site.test/a.mp4");
+    const QString page = QStringLiteral("https://site.test/story");
+    struct Case {
+        const char* name;
+        std::optional<QString> mediaId;
+        std::optional<QString> raw;
+        QString platform;
+        std::optional<QString> expected;
+    };
+    const std::vector<Case> cases = {
+        {"an article's media", QStringLiteral("structured:1"), QStringLiteral("  ") + page + QStringLiteral(" "),
+         QStringLiteral("unknown"), page},
+        {"the page is the media", QStringLiteral("structured:1"), media, QStringLiteral("unknown"), std::nullopt},
+        {"no page", QStringLiteral("structured:1"), QStringLiteral(" "), QStringLiteral("unknown"), std::nullopt},
+        {"a known site", QStringLiteral("structured:1"), page, QStringLiteral("youtube"), std::nullopt},
+        {"not structured", QStringLiteral("v1"), page, QStringLiteral("unknown"), std::nullopt},
+        {"no media id", std::nullopt, page, QStringLiteral("unknown"), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(structuredArticleSourcePageUrl(c.mediaId, media, c.raw, c.platform), c.expected) << c.name;
+}
+
+// An article's media is analysed at the page it was found on, preferring that media; the analysis
+// is remembered like any other.
+TEST_F(HomeExecutionItemStartTest, AnArticlesMediaIsAnalysedAtItsPageAndRemembered)
+{
+    const PlaylistExecutionSession session = accepted(QStringLiteral("e3"), QStringLiteral("upl_article"));
+    PlaylistExecutionItem article = item(session.id);
+    article.sourcePlatform = QStringLiteral("unknown");
+    article.canonicalMediaId = QStringLiteral("structured:clip");
+    const QString page = server.url(QStringLiteral("/clip.mp4")).toString() + QStringLiteral("?story=1");
+    article.rawUrl = page;
+    const PlaylistMaterializationResult result =
+        awaitTask(startHomeExecutionItem(screen.get(), services(), session, article), std::chrono::seconds(120));
+    EXPECT_EQ(result.outcome, PlaylistMaterializationOutcome::queued) << result.errorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(analysedUrls, QStringList{page});
+    EXPECT_EQ(analysedWith[0].preferredResolvedMediaUrl, article.canonicalUrl);
+    EXPECT_EQ(remembered, QStringList{page});
+}
+
+// A one-click execution whose preset matches nothing waits for the user; its item shows the
+// title the analysis found meanwhile.
+TEST_F(HomeExecutionItemStartTest, AOneClickExecutionWithoutAMatchWaitsShowingTheAnalysedTitle)
+{
+    const PlaylistExecutionSession session = accepted(QStringLiteral("hero-e4"), QStringLiteral("upl_wait"), true);
+    ASSERT_TRUE(session.isHeroSingleRequest());
+    const PlaylistExecutionItem listed = item(session.id);
+    PlaylistExecutionItemSeed seed;
+    seed.videoId = listed.videoId;
+    seed.canonicalUrl = listed.canonicalUrl;
+    seed.title = listed.title;
+    ASSERT_TRUE(awaitFuture(executions->materializeItems(session.id, {seed}, 0)));
+    std::optional<PlaylistExecutionItem> claimed =
+        awaitFuture(executions->claimNextForPreparation(session.id, QStringLiteral("attempt-1"), QStringLiteral("owner-1")));
+    ASSERT_TRUE(claimed);
+    PlaylistExecutionItem waiting = *claimed;
+    waiting.requestedPresetJson = QStringLiteral(R"({"id":"elsewhere","maxResolution":720,"platformScope":"youtube"})");
+    const PlaylistMaterializationResult result =
+        awaitTask(startHomeExecutionItem(screen.get(), services(), session, waiting), std::chrono::seconds(120));
+    ASSERT_EQ(result.outcome, PlaylistMaterializationOutcome::awaitingChoice) << result.errorMessage.value_or(QString()).toStdString();
+    ASSERT_TRUE(heroChoices->contains(session.id));
+    const QString analysedTitle = heroChoices->value(session.id).info.title;
+    ASSERT_FALSE(analysedTitle.isEmpty());
+    ASSERT_NE(analysedTitle, waiting.title.value_or(QString()));
+    const std::optional<PlaylistExecutionItem> stored = awaitFuture(executions->getItem(session.id, waiting.videoId));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->title, analysedTitle);
 }
 
 TEST_F(HomeExecutionItemStartTest, AOneClickExecutionResumedWithAChoiceIsNotAnalysedAgain)

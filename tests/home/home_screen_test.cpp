@@ -47,8 +47,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include "core/widgets/app_snack_bar.h"
+#include "features/settings/domain/entities/platform_quality_preference.h"
 #include <QListView>
 #include <QPromise>
+#include <QPushButton>
 #include <QCoroFuture>
 #include <QUuid>
 #include <QTest>
@@ -118,6 +120,41 @@ TEST(HomeStartControllerRules, QualityChoiceWithoutTheSheet)
                                 videoQuality(QStringLiteral("1080p"), QStringLiteral("ytdlp:fhd")),
                                 videoQuality(QStringLiteral("720p"), QStringLiteral("ytdlp:hd"))};
     EXPECT_EQ(choose(video)->encryptedUrl, QStringLiteral("ytdlp:fhd"));
+}
+
+// The notices name a changed working copy by its format; the audio bitrate or the height says
+// which; an empty or automatic container reads "auto".
+TEST(HomeStartControllerRules, ThePresetIsNamedWithTheSummaryOfAChangedWorkingCopy)
+{
+    struct Case {
+        const char* container;
+        bool audioOnly;
+        std::optional<int> bitrate;
+        int height;
+        const char* summary;
+    };
+    const std::vector<Case> cases = {
+        {"mp4", false, std::nullopt, 1080, "MP4 1080p"}, {" MKV ", false, std::nullopt, 0, "MKV best"},
+        {"auto", true, 320, 0, "auto 320kbps"},          {"", true, std::nullopt, 0, "auto"},
+        {"mp3", true, 128, 720, "MP3 128kbps"},
+    };
+    for (const Case& c : cases) {
+        FormatPresetExtended preset;
+        preset.containerFormat = QString::fromLatin1(c.container);
+        preset.audioOnly = c.audioOnly;
+        preset.audioBitrate = c.bitrate;
+        preset.maxResolution = c.height;
+        EXPECT_EQ(HomeStartController::presetConfigSummary(preset), QString::fromLatin1(c.summary)) << c.summary;
+    }
+    FormatPresetExtended current;
+    current.containerFormat = QStringLiteral("webm");
+    current.maxResolution = 720;
+    EXPECT_EQ(HomeStartController::activePresetDownloadDescription(QStringLiteral(" Daily "), QStringLiteral("daily"), false, current),
+              QStringLiteral("Daily"));
+    EXPECT_EQ(HomeStartController::activePresetDownloadDescription(QStringLiteral("Daily"), QStringLiteral("daily"), true, current),
+              QStringLiteral("Daily (WEBM 720p)"));
+    EXPECT_EQ(HomeStartController::activePresetDownloadDescription(QStringLiteral("  "), QStringLiteral("daily"), false, current),
+              QStringLiteral("daily"));
 }
 
 TEST(HomeStartControllerRules, WebsiteQualityBecomesAPresetOverride)
@@ -553,6 +590,29 @@ TEST_F(HomeScreenRoad, EmptyFieldAndEmptyClipboardOnlyAskForAttention)
     awaitTask(home.startDownloadFromHeader());
     EXPECT_EQ(home.urlAttentionRequests(), 1);
     EXPECT_TRUE(records().isEmpty());
+}
+
+// The header's browser action opens the field's link in the browser, and the browser at its start
+// page when the field holds words or nothing.
+TEST_F(HomeScreenRoad, TheBrowserActionOpensTheFieldsLinkOrTheBrowserAlone)
+{
+    QStringList opened;
+    HomeScreen& home = makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) {
+        deps.openInBrowser = [&opened](QString url) { opened << url; };
+        deps.clipboard.clipboardText = [] { return QString(); };
+    });
+    const struct {
+        QString field;
+        QString expected;
+    } cases[] = {{QString(), QString()}, {QStringLiteral("   "), QString()}};
+    for (const auto& c : cases) {
+        opened.clear();
+        home.urlField()->setText(c.field);
+        ASSERT_EQ(home.header()->currentCta().mode, HeaderCtaMode::browser) << c.field.toStdString();
+        home.header()->downloadButton()->click();
+        EXPECT_EQ(opened, QStringList{c.expected}) << c.field.toStdString();
+        EXPECT_EQ(home.urlAttentionRequests(), 0);
+    }
 }
 
 TEST_F(HomeScreenRoad, ASecondLinkWhileOneIsAnalysedIsRefused)
@@ -1264,6 +1324,123 @@ TEST_F(HomeScreenRoad, AStartNobodyWatchesThatCannotBeDecidedStartsNothing)
     }
 }
 
+// What the preset or the platform's saved choice decided is told with a notice whose "Edit"
+// opens the quick download sheet; editing the saved choice stores the sheet's answer. A result
+// that mixes pictures and videos is decided by neither: the sheet asks.
+TEST_F(HomeScreenRoad, AnAutomaticChoiceIsToldAndCanBeEditedButNeverTakenForMixedMedia)
+{
+    int asked = 0;
+    std::optional<DownloadConfig> answer;
+    bool savedChoice = false;
+    QList<std::pair<VideoPlatform, QString>> stored;
+    HomeScreen& home = makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) {
+        deps.start.chooseDownloadConfig = [&](QWidget*, VideoInfo, QString) -> QCoro::Task<std::optional<DownloadConfig>> {
+            ++asked;
+            co_return answer;
+        };
+        deps.start.savedPlatformChoice = [&](const VideoInfo& info) -> std::optional<SavedPlatformStart> {
+            if (!savedChoice)
+                return std::nullopt;
+            return SavedPlatformStart{info.availableQualities.first(), std::nullopt};
+        };
+        deps.start.saveSavedChoice = [&](VideoPlatform platform, DownloadConfig config) -> QCoro::Task<void> {
+            stored.append({platform, config.selectedQualities.first().qualityText});
+            co_return;
+        };
+    });
+    const VideoInfo analysed = analyse(QStringLiteral("/clip.mp4"));
+    ASSERT_GE(analysed.availableQualities.size(), 2);
+    const auto notice = [&home] { return qobject_cast<SnackCard*>(AppSnackBar::currentCard(&home)); };
+    const QString edit = l10n(QStringLiteral("common.edit"));
+
+    // The preset decides.
+    HomePresetChoice daily;
+    daily.config.name = QStringLiteral("Daily");
+    const std::optional<Quality> byPreset =
+        HomeStartController::automaticQuality(analysed, daily, PlatformDetector::detectPlatform(analysed.url));
+    ASSERT_TRUE(byPreset);
+    EXPECT_TRUE(awaitTask(home.start().handleDownloadDecision(analysed, daily, settings)));
+    ASSERT_TRUE(notice());
+    EXPECT_EQ(notice()->look().message,
+              l10n(QStringLiteral("home.autoDownloadingByPreset"),
+                   {{QStringLiteral("preset"), QStringLiteral("Daily")}, {QStringLiteral("quality"), byPreset->qualityText}}));
+    EXPECT_EQ(notice()->look().durationMs, 5000);
+    ASSERT_TRUE(notice()->look().action);
+    EXPECT_EQ(notice()->look().action->label, edit);
+    notice()->look().action->onPressed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 1; }, 10000));
+    EXPECT_TRUE(stored.isEmpty());
+
+    // On the field's own road the notice stays: the start's plainer "started" does not cover it.
+    const QString typed = analysed.url + QStringLiteral("?typed=1");
+    home.urlField()->setText(typed);
+    awaitTask(home.startDownloadFromHeader(), std::chrono::seconds(120));
+    ASSERT_TRUE(notice());
+    EXPECT_TRUE(notice()->look().action.has_value()) << notice()->look().message.toStdString();
+
+    // A preset for another platform leaves the decision to the saved choice.
+    HomePresetChoice elsewhere;
+    elsewhere.config.platformScope = QStringLiteral("youtube");
+    savedChoice = true;
+    VideoInfo again = analysed;
+    again.url += QStringLiteral("?again=1");
+    EXPECT_TRUE(awaitTask(home.start().handleDownloadDecision(again, elsewhere, settings)));
+    ASSERT_TRUE(notice());
+    const QString platformName = platformDisplayName(PlatformDetector::detectPlatform(again.url));
+    EXPECT_EQ(notice()->look().message,
+              l10n(QStringLiteral("home.autoDownloading"),
+                   {{QStringLiteral("title"), again.title}, {QStringLiteral("platform"), platformName}}));
+    EXPECT_EQ(notice()->look().durationMs, 5000);
+    ASSERT_TRUE(notice()->look().action);
+    EXPECT_EQ(notice()->look().action->label, edit);
+    DownloadConfig chosen;
+    chosen.selectedQualities = {analysed.availableQualities.last()};
+    answer = chosen;
+    notice()->look().action->onPressed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored.size() == 1; }, 10000));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(stored.first().second, analysed.availableQualities.last().qualityText);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice() && notice()->look().message == l10n(QStringLiteral("home.preferenceSaved"),
+                                    {{QStringLiteral("platform"), platformName},
+                                     {QStringLiteral("quality"), analysed.availableQualities.last().qualityText}}); }, 10000));
+    const int startedSoFar = int(records().size());
+    EXPECT_EQ(startedSoFar, 3);
+
+    // Pictures beside videos: neither the preset nor the saved choice may pick one of them.
+    VideoInfo mixed = analysed;
+    mixed.url += QStringLiteral("?mixed=1");
+    Quality picture;
+    picture.qualityText = QStringLiteral("Image 1");
+    picture.encryptedUrl = QStringLiteral("gallerydl:1");
+    picture.mediaType = MediaType::image;
+    mixed.availableQualities.append(picture);
+    answer.reset();
+    EXPECT_FALSE(awaitTask(home.start().handleDownloadDecision(mixed, daily, settings)));
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(records().size(), startedSoFar);
+}
+
+// A link the floating popup asked to download directly starts at once even with automatic starts
+// off; one typed in the field waits in the queue.
+TEST_F(HomeScreenRoad, APopupDirectDownloadStartsAtOnceWithAutomaticStartsOff)
+{
+    settings.autoStartDownloads = false;
+    HomeScreen& home = makeScreen();
+    const QString typed = server.url(QStringLiteral("/clip.mp4")).toString() + QStringLiteral("?typed=1");
+    home.urlField()->setText(typed);
+    awaitTask(home.startDownloadFromHeader(), std::chrono::seconds(120));
+    const QString popup = server.url(QStringLiteral("/clip.mp4")).toString() + QStringLiteral("?popup=1");
+    const QList<DownloadEntity> created =
+        awaitTask(home.start().startCaptureLink(popup, std::nullopt, false, ProxyRouteSnapshot{}), std::chrono::seconds(120));
+    ASSERT_EQ(created.size(), 1);
+    ASSERT_TRUE(waitForRecord(created.first().id, [](const DownloadEntity& d) { return d.status == DownloadStatus::completed; }))
+        << toDbString(read(created.first().id).status).toStdString();
+    const QList<DownloadEntity> rows = records();
+    const auto waiting = std::find_if(rows.begin(), rows.end(), [&](const DownloadEntity& d) { return d.url == typed; });
+    ASSERT_NE(waiting, rows.end());
+    EXPECT_EQ(waiting->status, DownloadStatus::queued);
+}
+
 // The library brand files a start under the Library Root: one not confirmed yet is asked for
 // before anything starts, and declining the question starts nothing.
 TEST_F(HomeScreenRoad, AStartAsksForTheLibraryRootAndDecliningStartsNothing)
@@ -1453,6 +1630,26 @@ TEST_F(HomeScreenRoad, CopiedLinksArePastedOnceAndKeptInTheHistoryButOtherTextIs
     ASSERT_TRUE(QTest::qWaitFor([&] { return clipboardUrls().contains(served); }, 10000));
 }
 
+
+// Coming back to the window pastes a copied link only while the shell lets it (home in front):
+// with the converter in front it stays in the clipboard.
+TEST_F(HomeScreenRoad, ReturningToTheWindowChecksTheClipboardOnlyWhereTheShellAllows)
+{
+    settings.autoClipboardDetection = true;
+    QString copied;
+    bool allowed = false;
+    HomeScreen& home = makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) {
+        deps.clipboard.clipboardText = [&] { return copied; };
+        deps.clipboard.checkOnReturn = [&] { return allowed; };
+    });
+    QTest::qWait(0);
+    copied = QStringLiteral("https://vimeo.com/76979871");
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(home.urlField()->text().isEmpty()) << "another page is in front";
+    allowed = true;
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(home.urlField()->text(), copied);
+}
 
 // The clipboard watcher, the radar and the light previews as the program joins them: a copied
 // media link is pasted and shown with its page's title and picture, the preview's dismissal

@@ -5,6 +5,10 @@
 #include "core/database/queries/conversion_job_queries.h"
 #include "support/conversion_queue_fakes.h"
 #include "core/desktop/keyboard_service.h"
+#include "core/platform/platform_channels.h"
+#include "features/player/presentation/providers/player_providers.h"
+#include "core/desktop/desktop_service_providers.h"
+#include "core/desktop/power_event_service.h"
 #include "core/desktop/tray_service.h"
 #include "core/desktop/window_service.h"
 #include "features/downloads/presentation/providers/download_list_providers.h"
@@ -420,6 +424,23 @@ TEST_F(Shell, ConversionsProbingOrConvertingAreWhatTheSecondQuestionCounts)
     // Without the update consent mounted nothing reports running work.
     QCoro::Task<int> active = shell.activeWorkCount();
     EXPECT_EQ(test::awaitTask(std::move(active)), 0);
+}
+
+// Back from sleep the window counts as in front again: the players' background ends.
+TEST_F(Shell, AResumeFromSleepEndsThePlayersBackground)
+{
+    ProviderContainer container;
+    usePlaceholderHome(container);
+    const QString application = QStringLiteral("com.tarvo.shell.power");
+    container.overrideWithValue(powerEventServiceProvider, std::make_shared<PowerEventService>(application));
+    AppScaffold shell(container, Brand::tarvo);
+    PlayerManager& players = container.read(playerManagerProvider);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return players.isBackgrounded(); }, 5000));
+    const MethodChannel runner(application + QStringLiteral("/power_events"), ChannelSide::platform);
+    test::awaitTask(runner.invokeMethod(QStringLiteral("handlePowerEvent"), QStringLiteral("resume")));
+    EXPECT_FALSE(players.isBackgrounded());
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
 }
 
 // The first quit question counts every unfinished conversion among the active work, so three held

@@ -390,6 +390,10 @@ HomeHistoryHandoff homeHistoryHandoff()
             manager->revealDownloadHistoryForRequest();
     };
     handoff.synchronize = [](QWidget* screen) { return hhSynchronize(hhManagerOf(screen)); };
+    handoff.resetNavigation = [](QWidget* screen) {
+        if (DownloadManagerPanel* manager = hhManagerOf(screen))
+            manager->resetNavigation();
+    };
     return handoff;
 }
 

@@ -43,7 +43,7 @@ using HecStartServices = HomeExecutionItemStart;
 // What an item is analysed with: the settings' engine and browser cookies, one proxy of the
 // user's rotation taken for this item, and the title and picture its source page listed.
 ExtractVideoInfoOptions hecAnalysisOptions(const HomeScreen& screen, const HecStartServices& services,
-                                           const PlaylistExecutionItem& item)
+                                           const PlaylistExecutionItem& item, bool articlePage)
 {
     ExtractVideoInfoOptions options;
     home_road::fillAnalysisSources(options, screen.currentSettings(), screen.services().cookieSources);
@@ -53,10 +53,27 @@ ExtractVideoInfoOptions hecAnalysisOptions(const HomeScreen& screen, const HecSt
         options.sourcePageTitle = item.title;
     if (item.thumbnail && !item.thumbnail->trimmed().isEmpty())
         options.sourcePageThumbnail = item.thumbnail;
+    // The page is analysed; the media the listing found on it is the one to download.
+    if (articlePage)
+        options.preferredResolvedMediaUrl = item.canonicalUrl;
     return options;
 }
 
 } // namespace
+
+std::optional<QString> structuredArticleSourcePageUrl(const std::optional<QString>& canonicalMediaId,
+                                                      const std::optional<QString>& canonicalUrl,
+                                                      const std::optional<QString>& rawUrl,
+                                                      const std::optional<QString>& sourcePlatform)
+{
+    if (sourcePlatform.value_or(QString()) != QLatin1String("unknown")
+        || !canonicalMediaId.value_or(QString()).startsWith(QLatin1String("structured:")))
+        return std::nullopt;
+    const QString page = rawUrl.value_or(QString()).trimmed();
+    if (page.isEmpty() || page == canonicalUrl.value_or(QString()))
+        return std::nullopt;
+    return page;
+}
 
 QCoro::Task<PlaylistMaterializationResult> startHomeExecutionItem(QPointer<HomeScreen> screen, HomeExecutionItemStart services,
                                                                   PlaylistExecutionSession session, PlaylistExecutionItem item)
@@ -66,7 +83,9 @@ QCoro::Task<PlaylistMaterializationResult> startHomeExecutionItem(QPointer<HomeS
     const std::shared_ptr<PlaylistContextStamps> playlistContext = services.playlistContext;
     if (!screen || !screen->services().analyse)
         co_return hecResult(Outcome::cancelled);
-    const QString url = item.canonicalUrl;
+    const std::optional<QString> articlePage =
+        structuredArticleSourcePageUrl(item.canonicalMediaId, item.canonicalUrl, item.rawUrl, item.sourcePlatform);
+    const QString url = articlePage.value_or(item.canonicalUrl);
     // A one-click execution resumed with the user's choice starts from the analysis the choice
     // was made over, without a new one.
     std::optional<PendingHeroChoice> stored;
@@ -79,8 +98,13 @@ QCoro::Task<PlaylistMaterializationResult> startHomeExecutionItem(QPointer<HomeS
     if (stored) {
         info = stored->info;
     } else {
+        // A site whose analyses keep failing is left alone until its circuit lets one through.
+        QCoro::Task<bool> waiting = screen->batches().awaitExtractionBreaker(url, [] { return true; }, {});
+        const bool waited = co_await std::move(waiting);
+        if (!screen || !waited)
+            co_return hecResult(Outcome::cancelled);
         QFuture<Result<VideoInfo>> analysing =
-            services.analyseWith ? services.analyseWith(url, hecAnalysisOptions(*screen, services, item))
+            services.analyseWith ? services.analyseWith(url, hecAnalysisOptions(*screen, services, item, articlePage.has_value()))
                                  : screen->services().analyse(url);
         const Result<VideoInfo> analysed = co_await analysing;
         if (!screen)
@@ -97,6 +121,9 @@ QCoro::Task<PlaylistMaterializationResult> startHomeExecutionItem(QPointer<HomeS
         co_return hecResult(Outcome::cancelled);
     if (current->controlIntent == PlaylistExecutionControlIntent::pause)
         co_return hecResult(Outcome::paused);
+    // The analysis is remembered like any other, for the clipboard history and a later start.
+    if (const auto& remember = screen->services().extractionHistory.remember)
+        remember(url, info);
 
     const FormatPresetExtended preset = PlaylistExecutionPresetResolver::resolve(item, *current);
     auto stillMounted = [screen] { return !screen.isNull(); };
@@ -118,6 +145,15 @@ QCoro::Task<PlaylistMaterializationResult> startHomeExecutionItem(QPointer<HomeS
         co_return hecResult(Outcome::cancelled);
     if (heroChoices && plan.outcome == BatchDownloadPlanOutcome::noMatch) {
         heroChoices->insert(session.id, PendingHeroChoice{info, std::nullopt, preset});
+        // The item shows what the analysis found while it waits for the user.
+        const auto known = [](const std::optional<QString>& text) {
+            return text && !text->trimmed().isEmpty() ? text : std::nullopt;
+        };
+        QFuture<bool> previewing = repository->updatePreview(session.id, item.videoId, item.runtimeOwnerId, item.runtimeAttemptId,
+                                                             known(std::optional<QString>(info.title)), std::nullopt, known(info.thumbnail));
+        co_await previewing;
+        if (!screen)
+            co_return hecResult(Outcome::cancelled);
         co_return hecResult(Outcome::awaitingChoice);
     }
     if (plan.outcome == BatchDownloadPlanOutcome::skipped)

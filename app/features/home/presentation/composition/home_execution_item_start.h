@@ -34,6 +34,14 @@ struct HomeExecutionItemStart {
     std::function<std::optional<QString>()> resolveProxy;
 };
 
+// The page an article's media was found on, for an item of an unknown site whose media was read
+// out of the page's structured data: the page is analysed, and the media found there preferred.
+// None for every other item, and when the page is the media's own address.
+std::optional<QString> structuredArticleSourcePageUrl(const std::optional<QString>& canonicalMediaId,
+                                                      const std::optional<QString>& canonicalUrl,
+                                                      const std::optional<QString>& rawUrl,
+                                                      const std::optional<QString>& sourcePlatform);
+
 // One claimed item through the screen's own start road: analysed with the execution's options (a
 // one-click execution resumed with a choice starts from the analysis the choice was made over),
 // planned with its preset without asking, and started as a member of the execution's download

@@ -46,6 +46,27 @@ namespace {
 
 QString statusLabel(DownloadStatus s) { return l10n(displayLabelKey(s)); }
 
+// A chip runs on Enter as it does on Space: the keyboard's two ways of pressing it.
+class DmfEnterPresses : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                if (auto* button = qobject_cast<QAbstractButton*>(watched)) {
+                    button->click();
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+};
+
 QString platformLabel(VideoPlatform p) { return l10n(videoPlatformDisplayNameKey(p)); }
 
 
@@ -183,6 +204,7 @@ void DownloadManagerPanel::rebuildFilterPanel()
             chip->setAccessibleName(c.label);
             std::function<void()> tap = c.tap;
             connect(chip, &QToolButton::clicked, this, [tap] { tap(); });
+            chip->installEventFilter(new DmfEnterPresses(chip));
             line->addWidget(chip);
             chipTexts << c.label;
         }

@@ -1026,8 +1026,17 @@ void DownloadManagerPanel::clearManagerFilters(bool keepPlaylist)
 
 void DownloadManagerPanel::resetNavigation()
 {
+    // Coming back to home starts from the downloads: no open playlist or post, no playlist
+    // context, and the playlist tab gives way to all.
+    if (m_openPostKey)
+        closeTikTokPost();
+    if (m_inputs.filter.selectedTab == FilterTab::playlist && m_ports.selectTab)
+        m_ports.selectTab(FilterTab::all);
+    if (m_ports.setPlaylistContext)
+        m_ports.setPlaylistContext(std::nullopt);
     m_view = DownloadManagerView::history;
     m_openPlaylistKey.reset();
+    m_tabBeforePlaylist.reset();
     refresh();
 }
 

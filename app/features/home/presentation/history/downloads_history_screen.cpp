@@ -7,6 +7,7 @@
 #include "core/process/process_helper.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/widgets/app_state_view.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/rules/download_history_export_service.h"
@@ -16,7 +17,6 @@
 
 #include <QAction>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -295,19 +295,45 @@ QCoro::Task<> showClearDownloadsDialog(QWidget* context, DownloadStatus status, 
     QPointer<QWidget> self(context);
     auto* dialog = new QDialog(context);
     dialog->setObjectName(QStringLiteral("downloads-history-clear-dialog"));
-    dialog->setWindowTitle(l10n(completed ? QStringLiteral("home.clearCompletedTitle") : QStringLiteral("home.clearFailedTitle")));
+    const QString title = l10n(completed ? QStringLiteral("home.clearCompletedTitle") : QStringLiteral("home.clearFailedTitle"));
+    dialog->setWindowTitle(title);
+    const AppThemeData theme = AppTheme::installed();
     auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 24, 16, 16);
+    column->setSpacing(16);
+    auto* heading = new QLabel(title, dialog);
+    heading->setTextFormat(Qt::PlainText);
+    heading->setFont(AppTypography::textTheme().titleLarge.font(heading->font()));
+    heading->setWordWrap(true);
+    column->addWidget(heading);
     auto* message = new QLabel(plural(completed ? QStringLiteral("home.clearCompletedMessage") : QStringLiteral("home.clearFailedMessage"), n), dialog);
     message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
     column->addWidget(message);
-    auto* buttons = new QDialogButtonBox(dialog);
-    QPushButton* cancel = buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);
-    QPushButton* files = buttons->addButton(l10n(QStringLiteral("downloads.deleteFileAndRecord")), QDialogButtonBox::DestructiveRole);
-    // Deleting the media too cannot be undone, so it is drawn in the error colour.
-    files->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppTheme::installed().scheme.error)));
-    QPushButton* records = buttons->addButton(l10n(QStringLiteral("downloads.deleteRecordOnly")), QDialogButtonBox::AcceptRole);
+    // In the order the question reads: leave, delete the media too, or only forget the records.
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(l10n(QStringLiteral("common.cancel")), dialog);
+    cancel->setProperty("variant", QStringLiteral("text"));
+    cancel->setAutoDefault(false);
+    auto* files = new QPushButton(l10n(QStringLiteral("downloads.deleteFileAndRecord")), dialog);
+    files->setAutoDefault(false);
+    // Deleting the media too cannot be undone, so it is drawn in the error colours.
+    files->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
+                             .arg(AppColors::css(theme.scheme.error), AppColors::css(theme.scheme.onError)));
+    auto* records = new QPushButton(l10n(QStringLiteral("downloads.deleteRecordOnly")), dialog);
     records->setDefault(true);
-    column->addWidget(buttons);
+    for (QPushButton* button : {cancel, files, records}) {
+        // The theme's smallest button width would let a long label (German, Arabic) be cut when
+        // the dialog opens narrower than its row; every label stays whole.
+        button->ensurePolished();
+        button->setMinimumWidth(button->sizeHint().width());
+        buttons->addWidget(button);
+    }
+    column->addLayout(buttons);
+    // Never narrower than its answers, whatever the screen's width would make of it.
+    dialog->setMinimumWidth(std::max(360, column->minimumSize().width()));
     auto choice = std::make_shared<std::optional<bool>>();
     QObject::connect(files, &QPushButton::clicked, dialog, [dialog, choice] { *choice = true; dialog->accept(); });
     QObject::connect(records, &QPushButton::clicked, dialog, [dialog, choice] { *choice = false; dialog->accept(); });

@@ -132,6 +132,10 @@ public:
     // A batch analyses its links itself, one after another.
     bool isRunning() const { return m_batchRunning; }
 
+    // Waits while the link's platform circuit is open; false when the wait was abandoned.
+    QCoro::Task<bool> awaitExtractionBreaker(QString url, std::function<bool()> keepGoing,
+                                             std::function<void(QString platform, int seconds)> onWaiting);
+
 private:
     struct BatchAnalysis;
     struct BatchPlannedItem;
@@ -151,9 +155,6 @@ private:
                                                                     MixedBatchDownloadSubmission submission);
     // Counts what became of one batch link; false when the batch stops.
     QCoro::Task<bool> recordBatchDecision(BatchDownloadDecision decision, QString sessionId, QString url);
-    // Waits while the link's platform circuit is open; false when the wait was abandoned.
-    QCoro::Task<bool> awaitExtractionBreaker(QString url, std::function<bool()> keepGoing,
-                                             std::function<void(QString platform, int seconds)> onWaiting);
     QCoro::Task<> pauseFor(std::chrono::milliseconds duration);
 
     HomeRoadContext& m_context;

@@ -57,10 +57,17 @@ QCoro::Task<bool> HomeCaptureController::handleCaptureDownloadRequest(CaptureDow
         co_return !created.isEmpty();
     disconnect(failures);
 
-    // Only a download the popup started is the popup's to follow.
+    // Only a download the popup started is the popup's to follow; it hears at once that it began.
     if (request.directDownload)
-        for (const DownloadEntity& download : std::as_const(created))
+        for (const DownloadEntity& download : std::as_const(created)) {
+            const QString title = download.title.value_or(QString()).trimmed();
+            QCoro::Task<> telling = send(PopupActionResult::started(operationId, url, title.isEmpty() ? url : title));
+            co_await telling;
+            if (!self)
+                co_return true;
+            // Followed from here on, so that its end can never be told before its start.
             m_tracker.registerDownload(download.id, operationId, url);
+        }
     if (operationId)
         m_tracker.seal(*operationId);
     emitTerminalResults({}, m_context.downloads());

@@ -17,6 +17,9 @@ class HomeRoadContext;
 struct HomeClipboardServices {
     // The clipboard's text (the paste action and the download button on an empty field).
     std::function<QString()> clipboardText;
+    // Whether coming back to the window may look at the clipboard now: only while home (or a page
+    // that leaves it to home) is in front. None: always.
+    std::function<bool()> checkOnReturn;
 };
 
 // The clipboard road of the home screen: a copied media link is pasted into the field once, the
@@ -31,6 +34,8 @@ public:
     // Looks at the clipboard (or the text the clipboard watcher saw) and pastes a new media link
     // into the field, when clipboard detection is on.
     void checkClipboard(std::optional<QString> observedClipboardText = std::nullopt);
+    // Whether the window's return may check the clipboard now.
+    bool checksOnReturn() const { return !m_services.checkOnReturn || m_services.checkOnReturn(); }
     // The header's paste action: any copied text goes into the field.
     void manualPaste();
     // The header's download on an empty field: true when the field now holds text.

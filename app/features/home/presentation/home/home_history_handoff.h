@@ -16,6 +16,8 @@ namespace tarvo {
 struct HomeHistoryHandoff {
     std::function<void(QWidget* screen)> reveal;
     std::function<QCoro::Task<>(QWidget* screen)> synchronize;
+    // Home shown anew: the manager back at the downloads, as it is when home first opens.
+    std::function<void(QWidget* screen)> resetNavigation;
 
     void revealForRequest(QWidget* screen) const
     {

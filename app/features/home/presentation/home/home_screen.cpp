@@ -84,7 +84,7 @@ HomeScreen::HomeScreen(HomeScreenDependencies dependencies, QWidget* parent)
             m_clipboard->checkClipboard();
         });
     connect(qApp, &QGuiApplication::applicationStateChanged, m_clipboard.get(), [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive) {
+        if (state == Qt::ApplicationActive && m_clipboard->checksOnReturn()) {
             m_clipboard->refreshClipboardLink();
             m_clipboard->checkClipboard();
         }
@@ -137,7 +137,12 @@ QCoro::Task<> HomeScreen::handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLinkR
     co_await road;
 }
 
-void HomeScreen::resetDownloadManagerNavigation() { m_list->clearNavigation(); }
+void HomeScreen::resetDownloadManagerNavigation()
+{
+    m_list->clearNavigation();
+    if (m_deps.history.resetNavigation)
+        m_deps.history.resetNavigation(this);
+}
 
 void HomeScreen::focusUrl() { m_url->setFocus(Qt::OtherFocusReason); }
 
@@ -382,14 +387,11 @@ void HomeScreen::pushHeaderInputs()
 
 void HomeScreen::openFieldLinkInBrowser()
 {
-    const QString text = Validators::normalizeDownloadableInput(m_url->text());
-    // With no link there is nothing to open.
-    if (home_road::isWebLink(text)) {
-        if (m_deps.openInBrowser)
-            m_deps.openInBrowser(text);
-        return;
-    }
-    requestUrlInputAttention();
+    const QString text = m_url->text().trimmed();
+    // The field's link opens there; any other text (words, nothing) opens the browser at its
+    // start page.
+    if (m_deps.openInBrowser)
+        m_deps.openInBrowser(Validators::isDownloadableUrl(text) ? text : QString());
 }
 
 HomePresetChoice HomeScreen::currentPreset() const { return m_context->currentPreset(); }

@@ -41,6 +41,7 @@
 #include "features/home/presentation/header/glassmorphism_header.h"
 #include "features/settings/domain/entities/preset_quality_matcher.h"
 #include "features/settings/domain/entities/platform_quality_preference.h"
+#include "features/downloads/domain/rules/platform_preference_resolution.h"
 #include "features/source_analysis/domain/entities/tiktok_profile_qualities.h"
 
 #include <QCoroFuture>
@@ -279,13 +280,17 @@ QCoro::Task<QList<DownloadEntity>> HomeStartController::startCaptureLink(QString
     QPointer<HomeStartController> self(this);
     const QString link = url.trimmed();
     m_moreOptionsTokenUrl = forceOptions ? std::optional<QString>(link) : std::nullopt;
+    // A popup request without "more options" is its direct download.
+    m_directDownloadTokenUrl = forceOptions ? std::nullopt : std::optional<QString>(link);
     m_createdForHandoff.clear();
     QCoro::Task<bool> starting = startSingleLink(link, std::move(preset), false, std::move(route));
     const bool started = co_await starting;
     if (!self)
         co_return {};
-    if (m_moreOptionsTokenUrl && UrlNormalizer::same(*m_moreOptionsTokenUrl, link))
-        m_moreOptionsTokenUrl.reset();
+    // A request that never reached a decision (its analysis failed) leaves no token behind for
+    // the next link.
+    m_moreOptionsTokenUrl.reset();
+    m_directDownloadTokenUrl.reset();
     if (!started)
         co_return {};
     co_return m_createdForHandoff;
@@ -444,6 +449,7 @@ QCoro::Task<bool> HomeStartController::decideResult(VideoInfo info, QString requ
         info.resolvedMediaUrl.reset();
     }
     m_createdForHandoff.clear();
+    m_decisionNoticeShown = false;
     bool started = false;
     try {
         QCoro::Task<bool> decision =
@@ -460,7 +466,9 @@ QCoro::Task<bool> HomeStartController::decideResult(VideoInfo info, QString requ
     if (started) {
         if (UrlNormalizer::same(m_context.view().urlField()->text().trimmed(), requestUrl))
             m_context.view().urlField()->clear();
-        AppSnackBar::success(m_context.surface(), l10n(QStringLiteral("home.downloadStarted"), {{QStringLiteral("title"), info.title}}));
+        // A decision that said what it chose, with its "Edit", is not covered by a plainer notice.
+        if (!m_decisionNoticeShown)
+            AppSnackBar::success(m_context.surface(), l10n(QStringLiteral("home.downloadStarted"), {{QStringLiteral("title"), info.title}}));
         // The analysing row gives way to the download's only once the history can show it.
         QCoro::Task<> synchronizing =
             m_context.services().history.synchronizeForHandoff(m_context.surface(), QStringLiteral("History refresh after a start failed"));
@@ -555,12 +563,33 @@ QCoro::Task<bool> HomeStartController::handleDownloadDecision(VideoInfo info, Ho
             co_return false;
         }
     }
-    // Manual mode, and a result that neither the preset nor the platform's remembered choice
-    // decides, ask the user with the quick download sheet (never for a background start); so does
-    // a link whose options were asked for.
-    const bool optionsAsked = !background && m_moreOptionsTokenUrl && link.sameAs(*m_moreOptionsTokenUrl);
-    if (optionsAsked)
+    // The popup's tokens are one-shot: the first decision the user starts takes them, whatever
+    // link it decides (the analysis may have canonicalised the link the popup handed over). A
+    // start nobody watches runs beside the user's and leaves them alone.
+    bool direct = false;
+    bool optionsAsked = false;
+    if (!background && m_directDownloadTokenUrl) {
+        const QString token = *m_directDownloadTokenUrl;
+        m_directDownloadTokenUrl.reset();
+        direct = link.sameAs(token);
+        if (direct)
+            appLogger().info(QStringLiteral("[Capture] popup-originated download for ") + token +
+                             QStringLiteral(" (manualMode preference still applies)"));
+        else
+            appLogger().info(QStringLiteral("[Capture] direct download token URL mismatch (token=") + token +
+                             QStringLiteral(", current=") + info.url + QStringLiteral("); falling through"));
+    }
+    if (!background && m_moreOptionsTokenUrl) {
+        const QString token = *m_moreOptionsTokenUrl;
         m_moreOptionsTokenUrl.reset();
+        optionsAsked = true;
+        if (link.sameAs(token))
+            appLogger().info(QStringLiteral("[Capture] popup More options forcing config dialog for ") + token);
+        else
+            appLogger().info(QStringLiteral("[Capture] popup More options forcing config dialog after URL canonicalized (token=") +
+                             token + QStringLiteral(", current=") + info.url + QStringLiteral(")"));
+    }
+    settings = downloadStartSettingsForOrigin(std::move(settings), direct);
     // A TikTok post follows its download profile; manual mode asks for it in the post dialog.
     if (m_services.tiktokProfile && platform == VideoPlatform::tiktok) {
         QPointer<HomeStartController> self(this);
@@ -572,48 +601,108 @@ QCoro::Task<bool> HomeStartController::handleDownloadDecision(VideoInfo info, Ho
         QCoro::Task<bool> starting = startTikTokPost(info, *profile, preset, settings, background, classified);
         co_return co_await starting;
     }
-    const bool asking = preset.useManualMode || optionsAsked;
+    // Manual mode and a link whose options were asked for always go to the quick download sheet.
+    const bool manual = preset.useManualMode || optionsAsked;
+    const QList<Quality>& offered = info.availableQualities;
+    std::optional<Quality> unasked;
+    if (!manual && offered.size() == 1) {
+        appLogger().info(QStringLiteral("Single item detected -> auto-downloading"));
+        unasked = offered.first();
+    } else if (!manual) {
+        if (std::optional<Quality> images = home_road::allImagesQuality(info)) {
+            appLogger().info(QStringLiteral("Pure image gallery detected -> auto-downloading all images"));
+            unasked = images;
+        }
+    }
+    if (unasked) {
+        QCoro::Task<DownloadStartResult> start = startDownloadWithQuality(
+            info, *unasked, settings, preset.config.saveLocation, false, buildConfigFromPreset(preset.config, *unasked), classified);
+        const DownloadStartResult result = co_await start;
+        co_return result.started;
+    }
+    QPointer<HomeStartController> self(this);
+    // A carousel, or a result mixing pictures and videos, is never decided by a saved choice:
+    // neither the preset nor the platform's remembered one can say which of them is meant.
+    const bool savedChoiceApplies = canApplySavedChoice(info);
     bool presetBlocked = false;
-    const std::optional<Quality> automatic =
-        asking ? std::nullopt : automaticQuality(info, preset, platform, &presetBlocked);
+    if (!manual && savedChoiceApplies && !offered.isEmpty()) {
+        const std::vector<Quality> candidates(offered.begin(), offered.end());
+        const PresetMatchOutcome outcome = PresetQualityMatcher::match(candidates, preset.config, platform);
+        if (const auto* matched = std::get_if<PresetMatched>(&outcome)) {
+            const QString description =
+                m_services.presetDescription ? m_services.presetDescription(preset.config) : preset.config.name.trimmed();
+            appLogger().info(QStringLiteral("Auto-downloading via active preset \"%1\" → %2").arg(description, matched->quality.qualityText));
+            SnackAction edit{l10n(QStringLiteral("common.edit")), [self, info, platform] {
+                                 // The sheet only shows what else the link offers; the start stays as it is.
+                                 if (self && self->m_services.chooseDownloadConfig)
+                                     QCoro::connect(self->m_services.chooseDownloadConfig(self->m_context.surface(), info, info.url),
+                                                    self.data(), [](const std::optional<DownloadConfig>&) {});
+                             }};
+            AppSnackBar::success(m_context.surface(),
+                                 l10n(QStringLiteral("home.autoDownloadingByPreset"),
+                                      {{QStringLiteral("preset"), description}, {QStringLiteral("quality"), matched->quality.qualityText}}),
+                                 std::move(edit), 5000);
+            m_decisionNoticeShown = true;
+            QCoro::Task<DownloadStartResult> start =
+                startDownloadWithQuality(info, matched->quality, settings, preset.config.saveLocation, false,
+                                         buildConfigFromPreset(preset.config, matched->quality), classified);
+            const DownloadStartResult result = co_await start;
+            co_return result.started;
+        }
+        if (std::holds_alternative<PresetBlocked>(outcome)) {
+            presetBlocked = true;
+            appLogger().info(QStringLiteral("Active preset \"%1\" blocked auto-pick (fallbackBehavior=block, no exact match) — surfacing dialog")
+                                 .arg(preset.config.name));
+        } else if (std::holds_alternative<PresetScopeMismatch>(outcome)) {
+            appLogger().info(QStringLiteral("Active preset \"%1\" scoped to %2 but URL platform is %3 — falling through to Rule 2")
+                                 .arg(preset.config.name, preset.config.platformScope.value_or(QString()), platformDisplayName(platform)));
+        }
+    }
     // The platform's remembered choice comes after the preset, unless the preset refused what the
     // result offers: then the user decides.
-    if (!automatic && !asking && !presetBlocked && m_services.savedPlatformChoice) {
-        if (const std::optional<SavedPlatformStart> saved = m_services.savedPlatformChoice(info)) {
-            const QString platformName = platformDisplayName(platform);
+    if (!manual && !presetBlocked && savedChoiceApplies && m_services.savedPlatformChoice) {
+        const QString platformName = platformDisplayName(platform);
+        const std::optional<SavedPlatformStart> saved = m_services.savedPlatformChoice(info);
+        if (saved && saved->resolved) {
+            if (saved->fellBack)
+                appLogger().warning(QStringLiteral("Saved %1 preference resolved to %2: exactUnavailable").arg(platformName, saved->quality.qualityText));
             appLogger().info(QStringLiteral("Using saved preference for %1: %2").arg(platformName, saved->quality.qualityText));
-            if (!background)
-                AppSnackBar::success(m_context.surface(), l10n(QStringLiteral("home.autoDownloading"),
-                                                               {{QStringLiteral("title"), info.title},
-                                                                {QStringLiteral("platform"), platformName}}));
+            SnackAction edit{l10n(QStringLiteral("common.edit")), [self, info, platform] {
+                                 if (self)
+                                     QCoro::connect(self->editSavedPreference(info, platform), self.data(), [] {});
+                             }};
+            AppSnackBar::success(m_context.surface(), l10n(QStringLiteral("home.autoDownloading"),
+                                                           {{QStringLiteral("title"), info.title},
+                                                            {QStringLiteral("platform"), platformName}}),
+                                 std::move(edit), 5000);
+            m_decisionNoticeShown = true;
             QCoro::Task<DownloadStartResult> start =
                 startDownloadWithQuality(info, saved->quality, settings, std::nullopt, false, saved->config, classified);
             const DownloadStartResult result = co_await start;
             co_return result.started;
         }
+        if (saved)
+            appLogger().warning(QStringLiteral("Saved %1 preference is unavailable; requesting an explicit quality choice").arg(platformName));
     }
     // Nobody is there to choose: a start the preset cannot decide is refused, never guessed.
-    if (background && !automatic) {
+    if (background) {
         appLogger().warning(QStringLiteral("Automatic admission could not resolve the saved preset without input"));
         co_return false;
     }
-    if (!background && m_services.chooseDownloadConfig) {
-        if (!automatic) {
-            QPointer<HomeStartController> self(this);
-            QCoro::Task<std::optional<DownloadConfig>> ask = m_services.chooseDownloadConfig(m_context.surface(), info, info.url);
-            const std::optional<DownloadConfig> config = co_await ask;
-            if (!self || !config || config->selectedQualities.isEmpty())
-                co_return false;
-            // Every quality chosen in the sheet is started.
-            QCoro::Task<bool> chosen =
-                startDownloadWithConfig(info, *config, {}, settings, config->savePathOverride, {}, classified);
-            co_return co_await chosen;
-        }
+    if (m_services.chooseDownloadConfig) {
+        QCoro::Task<std::optional<DownloadConfig>> ask = m_services.chooseDownloadConfig(m_context.surface(), info, info.url);
+        const std::optional<DownloadConfig> config = co_await ask;
+        if (!self || !config || config->selectedQualities.isEmpty())
+            co_return false;
+        // Every quality chosen in the sheet is started.
+        QCoro::Task<bool> chosen =
+            startDownloadWithConfig(info, *config, {}, settings, config->savePathOverride, {}, classified);
+        co_return co_await chosen;
     }
+    // A screen composed without the sheet decides without asking: the first quality offered.
     const std::optional<Quality> quality = chooseQuality(info, preset, platform);
     if (!quality) {
-        if (!background)
-            AppSnackBar::error(m_context.surface(), l10n(DownloadErrorCodeX::hintKey(DownloadErrorCode::formatUnavailable)));
+        AppSnackBar::error(m_context.surface(), l10n(DownloadErrorCodeX::hintKey(DownloadErrorCode::formatUnavailable)));
         co_return false;
     }
     appLogger().info(QStringLiteral("Auto-downloading via active preset \"%1\" → %2").arg(preset.config.name, quality->qualityText));
@@ -621,6 +710,29 @@ QCoro::Task<bool> HomeStartController::handleDownloadDecision(VideoInfo info, Ho
         info, *quality, settings, preset.config.saveLocation, false, buildConfigFromPreset(preset.config, *quality), classified);
     const DownloadStartResult result = co_await start;
     co_return result.started;
+}
+
+QCoro::Task<> HomeStartController::editSavedPreference(VideoInfo info, VideoPlatform platform)
+{
+    if (!m_services.chooseDownloadConfig || !m_services.saveSavedChoice)
+        co_return;
+    QPointer<HomeStartController> self(this);
+    QCoro::Task<std::optional<DownloadConfig>> asking = m_services.chooseDownloadConfig(m_context.surface(), info, info.url);
+    const std::optional<DownloadConfig> config = co_await asking;
+    if (!self || !config || config->selectedQualities.isEmpty())
+        co_return;
+    const QString label = config->selectedQualities.first().qualityText;
+    try {
+        QCoro::Task<void> saving = self->m_services.saveSavedChoice(platform, *config);
+        co_await std::move(saving);
+    } catch (const std::exception& e) {
+        appLogger().error(QStringLiteral("Failed to update platform preference"), exceptionText(e));
+        co_return;
+    }
+    if (self)
+        AppSnackBar::success(m_context.surface(), l10n(QStringLiteral("home.preferenceSaved"),
+                                                       {{QStringLiteral("platform"), platformDisplayName(platform)},
+                                                        {QStringLiteral("quality"), label}}));
 }
 
 QCoro::Task<bool> HomeStartController::startTikTokPost(VideoInfo info, TikTokDownloadOptions profile,
@@ -837,8 +949,7 @@ std::optional<Quality> HomeStartController::automaticQuality(const VideoInfo& in
         return offered.first();
     if (std::optional<Quality> images = home_road::allImagesQuality(info))
         return images;
-    const bool gallery = info.galleryItems && !info.galleryItems->isEmpty();
-    if (!gallery) {
+    if (canApplySavedChoice(info)) {
         const std::vector<Quality> candidates(offered.begin(), offered.end());
         const PresetMatchOutcome outcome =
             PresetQualityMatcher::match(candidates, preset.config, platform);
@@ -848,6 +959,31 @@ std::optional<Quality> HomeStartController::automaticQuality(const VideoInfo& in
             *presetBlocked = std::holds_alternative<PresetBlocked>(outcome);
     }
     return std::nullopt;
+}
+
+SettingsState HomeStartController::downloadStartSettingsForOrigin(SettingsState settings, bool direct)
+{
+    if (direct)
+        settings.autoStartDownloads = true;
+    return settings;
+}
+
+QString HomeStartController::presetConfigSummary(const FormatPresetExtended& preset)
+{
+    const QString container = preset.containerFormat.trimmed().toLower();
+    const QString label = container.isEmpty() || container == QLatin1String("auto") ? QStringLiteral("auto") : container.toUpper();
+    if (preset.audioOnly)
+        return preset.audioBitrate ? QStringLiteral("%1 %2kbps").arg(label).arg(*preset.audioBitrate) : label;
+    return preset.maxResolution >= 1 ? QStringLiteral("%1 %2p").arg(label).arg(preset.maxResolution)
+                                     : label + QStringLiteral(" best");
+}
+
+QString HomeStartController::activePresetDownloadDescription(const QString& initialName, const QString& presetId, bool modified,
+                                                             const FormatPresetExtended& current)
+{
+    const QString trimmed = initialName.trimmed();
+    const QString name = trimmed.isEmpty() ? presetId : trimmed;
+    return modified ? name + QStringLiteral(" (") + presetConfigSummary(current) + QLatin1Char(')') : name;
 }
 
 std::optional<HomePresetChoice> HomeStartController::websiteDownloadPresetOverride(const HomePresetChoice& active,

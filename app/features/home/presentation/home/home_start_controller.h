@@ -46,6 +46,10 @@ using HomeStartDestination = DownloadStartDestination;
 struct SavedPlatformStart {
     Quality quality;
     std::optional<DownloadConfig> config;
+    // The exact quality is not offered: the nearest one stands in for it.
+    bool fellBack = false;
+    // False: the platform has a saved choice, but nothing this result offers matches it.
+    bool resolved = true;
 };
 
 // What the start road starts downloads with besides the screen's shared services. The program's
@@ -69,6 +73,12 @@ struct HomeStartServices {
         chooseDownloadConfig;
     // The platform's remembered choice resolved against this result; none: no usable one.
     std::function<std::optional<SavedPlatformStart>(const VideoInfo& info)> savedPlatformChoice;
+    // Stores what the quick download sheet returned as the platform's saved choice. None: the
+    // saved choice cannot be edited from its notice.
+    std::function<QCoro::Task<void>(VideoPlatform platform, DownloadConfig config)> saveSavedChoice;
+    // How the notices and the log name the preset a start is decided by (the active preset's
+    // name, with a summary of the working copy once it was changed). None: the preset's name.
+    std::function<QString(const FormatPresetExtended& preset)> presetDescription;
     // The queue's record of a failed analysis as a failed row (error, picture, title, uploader,
     // link); none: the screen records it over its own list.
     std::function<QCoro::Task<std::optional<DownloadEntity>>(QString, std::optional<QString>, std::optional<QString>,
@@ -141,6 +151,8 @@ public:
     QCoro::Task<QList<DownloadEntity>> startCaptureLink(QString url, std::optional<HomePresetChoice> preset,
                                                         bool forceOptions, ProxyRouteSnapshot route);
     // Chooses the quality of an analysed link and starts it; true when a download was created.
+    // A link the floating capture popup asked to download directly starts at once, even with
+    // automatic starts switched off.
     QCoro::Task<bool> handleDownloadDecision(VideoInfo info, HomePresetChoice preset, SettingsState settings,
                                              bool background = false);
     // A call context given here carries the post identity (or group) of the record it creates.
@@ -161,6 +173,9 @@ public:
     // none of them. The context given is the one its outputs start under (the classified link).
     QCoro::Task<bool> startTikTokPost(VideoInfo info, TikTokDownloadOptions profile, HomePresetChoice preset,
                                       SettingsState settings, bool background, DownloadCallContext context);
+    // Lets the user choose the platform's saved choice anew in the quick download sheet and
+    // stores it; nothing is stored when the sheet is closed without a quality.
+    QCoro::Task<> editSavedPreference(VideoInfo info, VideoPlatform platform);
     // Records a link whose analysis failed as a failed row named after its host (".url"), or
     // updates the failed row the link already has; none when nothing could be recorded.
     QCoro::Task<std::optional<DownloadEntity>> recordDownloadExtractionFailure(QString url, QString errorMessage);
@@ -179,6 +194,15 @@ public:
     static std::optional<Quality> automaticQuality(const VideoInfo& info, const HomePresetChoice& preset,
                                                    VideoPlatform platform, bool* presetBlocked = nullptr);
     // The preset a website's requested quality asks for; none: the active preset applies.
+    // The settings a start runs with: a direct download the popup asked for starts at once even
+    // with automatic starts off; anything else keeps the settings as they are.
+    static SettingsState downloadStartSettingsForOrigin(SettingsState settings, bool direct);
+    // A preset's format in a few words: "MP4 1080p", "MP3 320kbps", "auto best".
+    static QString presetConfigSummary(const FormatPresetExtended& preset);
+    // The active preset as the notices name it: its name (else its id), followed by the summary
+    // of the working copy in parentheses when the working copy was changed.
+    static QString activePresetDownloadDescription(const QString& initialName, const QString& presetId, bool modified,
+                                                   const FormatPresetExtended& current);
     static std::optional<HomePresetChoice> websiteDownloadPresetOverride(const HomePresetChoice& active,
                                                                          const WebsiteDownloadQuality& quality);
     // The folder a start saves into: the override, the setting, the system downloads folder, the
@@ -221,6 +245,10 @@ private:
     std::shared_ptr<DownloadStarts> m_starts;
     // The link whose next decision shows the download options, whatever the preset would decide.
     std::optional<QString> m_moreOptionsTokenUrl;
+    // The link the popup asked to download directly: its decision starts what it creates at once.
+    std::optional<QString> m_directDownloadTokenUrl;
+    // The last decision told what it chose in a notice of its own (with its "Edit").
+    bool m_decisionNoticeShown = false;
 };
 
 } // namespace tarvo

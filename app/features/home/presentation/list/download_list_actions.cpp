@@ -10,6 +10,8 @@
 #include "core/utils/validators.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/domain/history/source_execution_item_view.h"
 #include "features/home/presentation/list/download_execution_row.h"
@@ -20,7 +22,7 @@
 #include "features/home/presentation/list/downloads_list_model.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -53,32 +55,53 @@ QString readable(const std::exception& e) { return QString::fromUtf8(e.what()); 
 
 // The three-way question of a deletion: cancel, keep the files, delete them too.
 QCoro::Task<std::optional<bool>> askInDialog(QPointer<QWidget> context, QString title, QString message,
-                                             QString keepLabel, QString deleteLabel)
+                                             QString keepLabel, QString deleteLabel, bool deleteIcon)
 {
     if (!context)
         co_return std::nullopt;
     auto* dialog = new QDialog(context);
     dialog->setObjectName(QStringLiteral("download-delete-dialog"));
     dialog->setWindowTitle(title);
+    const AppThemeData theme = AppTheme::installed();
     auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 24, 16, 16);
+    column->setSpacing(16);
+    auto* heading = new QLabel(title, dialog);
+    heading->setTextFormat(Qt::PlainText);
+    heading->setFont(AppTypography::textTheme().titleLarge.font(heading->font()));
+    heading->setWordWrap(true);
+    column->addWidget(heading);
     auto* text = new QLabel(message, dialog);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     column->addWidget(text);
-    auto* buttons = new QDialogButtonBox(dialog);
-    QPushButton* cancel = buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);
-    QPushButton* keep = buttons->addButton(keepLabel, QDialogButtonBox::AcceptRole);
-    QPushButton* remove = buttons->addButton(deleteLabel, QDialogButtonBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("download-delete-files"));
+    // In the order the question reads: leave, keep the files, delete them too.
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(l10n(QStringLiteral("common.cancel")), dialog);
+    cancel->setProperty("variant", QStringLiteral("text"));
+    auto* keep = new QPushButton(keepLabel, dialog);
     keep->setObjectName(QStringLiteral("download-delete-keep-files"));
+    keep->setAutoDefault(false);
+    auto* remove = new QPushButton(deleteLabel, dialog);
+    remove->setObjectName(QStringLiteral("download-delete-files"));
+    remove->setAutoDefault(false);
     // The choice that removes files from the disk is filled in the error colour.
-    {
-        const AppColorScheme& scheme = AppColors::colorScheme(AppTheme::installed().brightness, false);
-        remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; padding: 6px 14px; }")
-                                  .arg(QColor::fromRgba(scheme.error).name(), QColor::fromRgba(scheme.onError).name()));
+    remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
+                              .arg(AppColors::css(theme.scheme.error), AppColors::css(theme.scheme.onError)));
+    if (deleteIcon)
+        remove->setIcon(AppIcon::icon(QStringLiteral("delete_outline"), QColor::fromRgba(theme.scheme.onError), 18));
+    for (QPushButton* button : {cancel, keep, remove}) {
+        // The theme's smallest button width would let a long label be cut when the dialog opens
+        // narrower than its row; every label stays whole.
+        button->ensurePolished();
+        button->setMinimumWidth(button->sizeHint().width());
+        buttons->addWidget(button);
     }
+    column->addLayout(buttons);
+    dialog->setMinimumWidth(std::max(360, column->minimumSize().width()));
     cancel->setDefault(true);
-    column->addWidget(buttons);
     auto answer = std::make_shared<std::optional<bool>>();
     QObject::connect(keep, &QPushButton::clicked, dialog, [dialog, answer] { *answer = false; dialog->accept(); });
     QObject::connect(remove, &QPushButton::clicked, dialog, [dialog, answer] { *answer = true; dialog->accept(); });
@@ -111,7 +134,8 @@ DownloadListActions::DownloadListActions(DownloadListQueue queue, QWidget* conte
         const bool several = m_askingAboutSeveral;
         return askInDialog(m_context, title, message,
                            l10n(several ? QStringLiteral("batchOps.deleteConfirmKeepFiles") : QStringLiteral("downloads.deleteRecordOnly")),
-                           l10n(several ? QStringLiteral("batchOps.deleteConfirmDeleteFiles") : QStringLiteral("downloads.deleteFileAndRecord")));
+                           l10n(several ? QStringLiteral("batchOps.deleteConfirmDeleteFiles") : QStringLiteral("downloads.deleteFileAndRecord")),
+                           several);
     };
 }
 
