@@ -1,5 +1,6 @@
 #include "assistant_fixture.h"
 
+#include "core/widgets/shimmer.h"
 #include "features/assistant/presentation/ai_chat_view.h"
 #include "features/assistant/presentation/assistant_panels.h"
 #include "features/assistant/presentation/assistant_providers.h"
@@ -355,6 +356,16 @@ TEST_F(AssistantScreenTest, HistorySearchesFiltersGroupsAndKeepsItsSelectionAcro
     screen->show();
     auto* history = qobject_cast<HistoryPanel*>(screen->content());
     ASSERT_NE(history, nullptr);
+    // The first fetch has not answered yet: twelve shimmering placeholder rows, each a mark and two lines.
+    EXPECT_EQ(history->shownState(), QStringLiteral("skeleton"));
+    const QList<QWidget*> placeholders = history->findChildren<QWidget*>(QStringLiteral("assistant-session-skeleton"));
+    ASSERT_EQ(placeholders.size(), 12);
+    for (QWidget* row : placeholders) {
+        ASSERT_NE(qobject_cast<SkeletonList*>(row->parentWidget()->parentWidget()), nullptr);
+        ASSERT_EQ(row->findChildren<SkeletonCircle*>().size(), 1);
+        EXPECT_EQ(row->findChild<SkeletonCircle*>()->width(), 20);
+        EXPECT_EQ(row->findChildren<SkeletonLine*>().size(), 2);
+    }
     ASSISTANT_WAIT_FOR((history->shownState()) == (QStringLiteral("rows")));
     EXPECT_EQ(history->groupLabels(), (QStringList{QStringLiteral("assistant.today"), QStringLiteral("assistant.yesterday")}));
     EXPECT_EQ(screen->topBar()->middleText(), QStringLiteral("Chat history"));

@@ -7,6 +7,7 @@
 #include "core/utils/clock_provider.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/reading_arrow.h"
+#include "core/widgets/shimmer.h"
 #include "core/widgets/turning_ring.h"
 #include "features/assistant/domain/assistant_times.h"
 #include "features/assistant/presentation/assistant_providers.h"
@@ -150,6 +151,23 @@ HistoryPanel::HistoryPanel(ProviderContainer& container, Brand brand, std::funct
 
 namespace {
 
+// A placeholder row shaped like a session card: a mark, the title and a short time line.
+QWidget* chatSessionSkeleton(QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("assistant-session-skeleton"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 6, 12, 6);
+    line->setSpacing(12);
+    line->addWidget(new SkeletonCircle(20, row), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    texts->addWidget(new SkeletonLine(std::nullopt, 12, row));
+    texts->addWidget(new SkeletonLine(80, 10, row), 0, Qt::AlignLeading);
+    line->addLayout(texts, 1);
+    return row;
+}
+
 void markSessionCard(AssistantSessionCard* card, bool selected)
 {
     card->setProperty("selected", selected);
@@ -198,13 +216,7 @@ void HistoryPanel::rebuildList()
     column->setContentsMargins(0, 0, 0, 0);
     if (sessions.phase() == Phase::loading) {
         m_shown = QStringLiteral("skeleton");
-        QColor shade = QColor::fromRgba(assistantPanelDark() ? 0x1AFFFFFF : 0x14000000);
-        for (int i = 0; i < 12; ++i) {
-            auto* line = new QFrame(content);
-            line->setFixedHeight(32);
-            line->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(shade.name(QColor::HexArgb)));
-            column->addWidget(line);
-        }
+        column->addWidget(new SkeletonList(12, [](int) { return chatSessionSkeleton(nullptr); }, {}, 0, content));
         column->addStretch();
     } else if (sessions.phase() == Phase::error) {
         m_shown = QStringLiteral("error");
