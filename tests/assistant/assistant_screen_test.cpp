@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVariantAnimation>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QClipboard>
@@ -168,6 +169,24 @@ TEST_F(AssistantScreenTest, SendingShowsTheDotsDisablesTheFieldAndTheReplyAppear
     EXPECT_FALSE(chat->sendButton()->isEnabled());
     ASSISTANT_WAIT_FOR((backend.countTo(QStringLiteral("/assistant/sessions/s1/messages"))) == (1));
     save(screen, QStringLiteral("chat-thinking"));
+
+    // The dots run only while shown: three animations, one after the other; none once hidden; and a
+    // new appearance starts them from the beginning.
+    QWidget* dots = chat->thinkingIndicator()->findChild<QWidget*>(QStringLiteral("assistant-thinking-dots"));
+    ASSERT_NE(dots, nullptr);
+    const auto running = [dots] {
+        int count = 0;
+        for (QVariantAnimation* animation : dots->findChildren<QVariantAnimation*>())
+            count += animation->state() == QAbstractAnimation::Running ? 1 : 0;
+        return count;
+    };
+    ASSISTANT_WAIT_FOR(running() == 3);
+    chat->thinkingIndicator()->hide();
+    EXPECT_TRUE(dots->findChildren<QVariantAnimation*>().isEmpty());
+    chat->thinkingIndicator()->show();
+    ASSERT_EQ(dots->findChildren<QVariantAnimation*>().size(), 3);
+    EXPECT_LE(running(), 1);
+    ASSISTANT_WAIT_FOR(running() == 3);
 }
 
 TEST_F(AssistantScreenTest, ASuccessfulSendRefetchesAndAFailedOneKeepsTheText)
