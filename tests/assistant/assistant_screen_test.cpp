@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMap>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -79,6 +80,21 @@ TEST_F(AssistantScreenTest, TheWelcomeFieldStartsAChatThatOpensAndRefetchesTheHi
     auto* welcome = qobject_cast<AssistantWelcomeView*>(screen.content());
     ASSERT_NE(welcome, nullptr);
     EXPECT_EQ(welcome->greeting(), QStringLiteral("Good afternoon"));
+    // The quick actions keep their own widths and wrap into lines, each line in the middle.
+    ASSISTANT_WAIT_FOR(welcome->quickActions().first()->width() > 0);
+    QMap<int, QList<QPushButton*>> lines;
+    for (QPushButton* card : welcome->quickActions()) {
+        EXPECT_EQ(card->width(), card->sizeHint().width()) << card->text().toStdString();
+        lines[card->y()] << card;
+    }
+    EXPECT_GE(lines.size(), 2);
+    for (const QList<QPushButton*>& line : lines) {
+        const int room = line.first()->parentWidget()->width();
+        const int before = line.first()->x();
+        const int after = room - (line.last()->geometry().right() + 1);
+        EXPECT_LE(std::abs(before - after), 1) << before << " / " << after;
+    }
+    save(screen, QStringLiteral("welcome"));
     // The history was fetched once so that a refetch after the start can be seen.
     container->read(aiSessionsProvider).sessions();
     ASSISTANT_WAIT_FOR((backend.countTo(QStringLiteral("/assistant/sessions"), QStringLiteral("GET"))) == (1));
