@@ -9,6 +9,7 @@
 #include "features/assistant/presentation/escalation_dialog.h"
 #include "support/test_paths.h"
 
+#include <QAction>
 #include <QDir>
 #include <QScopeGuard>
 #include <QGuiApplication>
@@ -404,6 +405,9 @@ TEST_F(AssistantScreenTest, HistorySearchesFiltersGroupsAndKeepsItsSelectionAcro
     ASSISTANT_WAIT_FOR((history->shownState()) == (QStringLiteral("rows")));
     EXPECT_EQ(history->groupLabels(), (QStringList{QStringLiteral("assistant.today"), QStringLiteral("assistant.yesterday")}));
     EXPECT_EQ(screen->topBar()->middleText(), QStringLiteral("Chat history"));
+    // The search field leads with a search icon.
+    ASSERT_EQ(history->searchField()->actions().size(), 1);
+    EXPECT_FALSE(history->searchField()->actions().first()->icon().isNull());
 
     history->filterChips().at(2)->click();
     ASSISTANT_WAIT_FOR((history->cards().size()) == (1));

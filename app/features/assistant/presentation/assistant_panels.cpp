@@ -5,6 +5,7 @@
 #include "core/theme/brand_colors.h"
 #include "core/utils/clock.h"
 #include "core/utils/clock_provider.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/reading_arrow.h"
 #include "core/widgets/shimmer.h"
@@ -100,6 +101,7 @@ HistoryPanel::HistoryPanel(ProviderContainer& container, Brand brand, std::funct
     m_search->setObjectName(QStringLiteral("assistant-history-search"));
     m_search->setPlaceholderText(l10n(QStringLiteral("assistant.searchHistory")));
     m_search->setFixedSize(220, 34);
+    m_search->addAction(AppIcon::icon(QStringLiteral("search"), QColor(assistantPanelMuted(m_brand)), 16), QLineEdit::LeadingPosition);
     // The field shows the kept search, so what filters the list is always visible.
     m_search->setText(container.read(assistantSearchQueryProvider).value());
     connect(m_search, &QLineEdit::textChanged, this,
