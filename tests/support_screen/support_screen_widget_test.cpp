@@ -194,8 +194,17 @@ TEST_F(SupportScreenWidgets, FaqOpensOnDownloadProblemsAndSearchesEverything)
     QTest::qWait(20);
     EXPECT_EQ(faq->shownIds().size(), 13);
     EXPECT_EQ(faq->findChild<QLabel*>(QStringLiteral("faq-count"))->text(), QStringLiteral("60 questions"));
+    EXPECT_FALSE(faq->clearButton()->isVisible());
     faq->searchField()->setText(QStringLiteral("compression"));
     EXPECT_EQ(faq->shownIds(), QStringList{QStringLiteral("compressVideo")});
+    // While searching, the clear button stands inside the field at its end, and the text keeps clear of it.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(faq->clearButton()->isVisible());
+    EXPECT_EQ(faq->clearButton()->parentWidget(), faq->searchField());
+    EXPECT_TRUE(faq->searchField()->rect().contains(faq->clearButton()->geometry()));
+    EXPECT_GT(faq->clearButton()->geometry().left(), faq->searchField()->width() / 2);
+    EXPECT_GE(faq->searchField()->textMargins().right(), faq->clearButton()->width());
+    faq->grab().save(screenshotFolder() + QStringLiteral("/faq-searching.png"));
     EXPECT_EQ(faq->findChild<QLabel*>(QStringLiteral("faq-count"))->text(), QStringLiteral("1 matching questions"));
     faq->selectCategory(FaqCategory::network);
     EXPECT_TRUE(faq->searchField()->text().isEmpty());
