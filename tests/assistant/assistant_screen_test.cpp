@@ -1,5 +1,6 @@
 #include "assistant_fixture.h"
 
+#include "core/widgets/elided_label.h"
 #include "core/widgets/shimmer.h"
 #include "features/assistant/presentation/ai_chat_view.h"
 #include "features/assistant/presentation/assistant_panels.h"
@@ -250,6 +251,15 @@ TEST_F(AssistantScreenTest, TheContextPanelNeedsAContentWidthOf980)
     ASSISTANT_WAIT_FOR(screen.contextPanel()->isVisible());
     ASSISTANT_WAIT_FOR((screen.contextPanel()->shownState()) == (QStringLiteral("data")));
     EXPECT_NE(screen.contextPanel()->escalationCard(), nullptr);
+    // The sections scroll as one column, and the title, rows and description keep to two lines.
+    auto* sections = screen.contextPanel()->findChild<QScrollArea*>(QStringLiteral("assistant-context-scroll"));
+    ASSERT_NE(sections, nullptr);
+    ASSERT_NE(sections->widget(), nullptr);
+    EXPECT_TRUE(sections->widget()->isAncestorOf(screen.contextPanel()->escalationCard()));
+    const QList<ElidedLabel*> cut = sections->widget()->findChildren<ElidedLabel*>(QStringLiteral("assistant-two-lines"));
+    ASSERT_EQ(cut.size(), 4);
+    EXPECT_EQ(sections->widget()->findChildren<QLabel*>(QStringLiteral("assistant-suggested-chip")).size(), 3);
+    EXPECT_EQ(cut.first()->fullText(), QStringLiteral("Wide"));
 }
 
 TEST_F(AssistantScreenTest, CopyStaysConfirmedUntilTwoSecondsAfterTheFirstClick)

@@ -7,13 +7,13 @@
 #include "core/utils/clock_provider.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/reading_arrow.h"
 #include "core/widgets/shimmer.h"
 #include "core/widgets/turning_ring.h"
 #include "features/assistant/domain/assistant_times.h"
 #include "features/assistant/presentation/assistant_providers.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarvo {
 
@@ -46,6 +48,16 @@ QLabel* assistantPanelLabel(const QString& text, const QString& css, QWidget* pa
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    if (!css.isEmpty())
+        label->setStyleSheet(css);
+    return label;
+}
+
+// A plain-text label of at most two lines, the second ending in an ellipsis when the text is longer.
+QLabel* assistantPanelTwoLines(const QString& text, const QString& css, QWidget* parent)
+{
+    auto* label = new ElidedLabel(text, 2, parent);
+    label->setObjectName(QStringLiteral("assistant-two-lines"));
     if (!css.isEmpty())
         label->setStyleSheet(css);
     return label;
@@ -417,6 +429,21 @@ void ChatContextPanel::rebuild()
     }
     m_shown = QStringLiteral("data");
     const SessionResponse& session = *detail.value();
+    // The sections scroll as one column when the panel is shorter than they are.
+    auto* scroll = new QScrollArea(content);
+    scroll->setObjectName(QStringLiteral("assistant-context-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#assistant-context-scroll { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+    auto* sections = new QWidget(scroll);
+    sections->setAutoFillBackground(false);
+    column = new QVBoxLayout(sections);
+    column->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(sections);
+    content = sections;
     const bool escalated = session.status == QLatin1String("escalated");
     const QString muted = QStringLiteral("color: %1;").arg(assistantPanelMuted(m_brand));
     column->addWidget(assistantSectionLabel(l10n(QStringLiteral("assistant.sessionInfo")), m_brand, content));
@@ -424,28 +451,31 @@ void ChatContextPanel::rebuild()
     info->setObjectName(QStringLiteral("assistant-session-info"));
     info->setStyleSheet(QStringLiteral("#assistant-session-info { border: 1px solid %1; border-radius: 8px; }").arg(assistantHairline()));
     auto* infoColumn = new QVBoxLayout(info);
-    infoColumn->addWidget(assistantPanelLabel(assistantTitleOr(session.title), QStringLiteral("font-weight: 600;"), info));
-    infoColumn->addWidget(assistantPanelLabel(
+    infoColumn->addWidget(assistantPanelTwoLines(assistantTitleOr(session.title), QStringLiteral("font-weight: 600;"), info));
+    infoColumn->addWidget(assistantPanelTwoLines(
         QStringLiteral("\u2709 ") + l10n(QStringLiteral("assistant.messageCount"),
                                              {{QStringLiteral("count"), QString::number(session.messages.value_or(QList<ChatMessageResponse>{}).size())}}),
         muted, info));
-    infoColumn->addWidget(assistantPanelLabel(QStringLiteral("\u25F7 ") + assistantCreationDate(session.createdAt, m_clock->now()), muted, info));
+    infoColumn->addWidget(assistantPanelTwoLines(QStringLiteral("\u25F7 ") + assistantCreationDate(session.createdAt, m_clock->now()), muted, info));
     if (escalated)
-        infoColumn->addWidget(assistantPanelLabel(QStringLiteral("\U0001F3A7 ") + l10n(QStringLiteral("assistant.escalated")),
+        infoColumn->addWidget(assistantPanelTwoLines(QStringLiteral("\U0001F3A7 ") + l10n(QStringLiteral("assistant.escalated")),
                                                   QStringLiteral("color: #B45309;"), info));
     column->addWidget(info);
     column->addSpacing(12);
     column->addWidget(assistantSectionLabel(l10n(QStringLiteral("assistant.suggestedActions")), m_brand, content));
     auto* chips = new QWidget(content);
-    auto* chipGrid = new QGridLayout(chips);
-    chipGrid->setContentsMargins(0, 0, 0, 0);
-    int index = 0;
+    // The chips wrap onto more lines when the panel is narrow.
+    auto* chipFlow = new FlowLayout(chips, 8);
     for (const char* key : {"assistant.quickBestQuality", "assistant.quickTroubleshoot", "assistant.quickSpeedUp"}) {
-        auto* chip = assistantPanelLabel(l10n(QString::fromLatin1(key)),
+        auto* chip = assistantPanelLabel(QString(),
                                          QStringLiteral("border: 1px solid %1; border-radius: 8px; padding: 6px 8px; font-size: 12px;").arg(assistantHairline()),
                                          chips);
-        chipGrid->addWidget(chip, index / 2, index % 2);
-        ++index;
+        chip->setObjectName(QStringLiteral("assistant-suggested-chip"));
+        chip->setWordWrap(false);
+        chip->ensurePolished();
+        // One line as wide as its text; a text longer than the panel allows ends in an ellipsis.
+        chip->setText(chip->fontMetrics().elidedText(l10n(QString::fromLatin1(key)), Qt::ElideRight, 280));
+        chipFlow->addWidget(chip);
     }
     column->addWidget(chips);
     if (!escalated) {
@@ -459,7 +489,7 @@ void ChatContextPanel::rebuild()
         line->addWidget(assistantPanelLabel(QStringLiteral("\U0001F3A7"), QStringLiteral("color: #B45309; font-size: 18px;"), card));
         auto* texts = new QVBoxLayout;
         texts->addWidget(assistantPanelLabel(l10n(QStringLiteral("assistant.escalateTitle")), QStringLiteral("font-weight: 600;"), card));
-        texts->addWidget(assistantPanelLabel(l10n(QStringLiteral("assistant.escalateDescription")), muted + QStringLiteral(" font-size: 12px;"), card));
+        texts->addWidget(assistantPanelTwoLines(l10n(QStringLiteral("assistant.escalateDescription")), muted + QStringLiteral(" font-size: 12px;"), card));
         line->addLayout(texts, 1);
         auto* chevron = assistantPanelLabel(QString(), muted, card);
         showReadingArrow(chevron, ReadingArrow::chevronOn);
