@@ -428,6 +428,11 @@ TEST_F(AssistantScreenTest, HistorySearchesFiltersGroupsAndKeepsItsSelectionAcro
     QTest::mouseClick(history->cards().at(0), Qt::LeftButton);
     EXPECT_EQ(container->read(selectedHistorySessionProvider).value(), QStringLiteral("a"));
     ASSISTANT_WAIT_FOR(history->readingPane()->findChild<QPushButton*>(QStringLiteral("assistant-continue")) != nullptr);
+    // Each message row shows its whole text as far as three lines go.
+    auto* shownText = history->readingPane()->findChild<ElidedLabel*>(QStringLiteral("assistant-reading-text"));
+    ASSERT_NE(shownText, nullptr);
+    EXPECT_EQ(shownText->fullText(), QStringLiteral("no sound"));
+    EXPECT_EQ(shownText->text(), QStringLiteral("no sound"));
     save(*screen, QStringLiteral("history"));
 
     // Leaving and coming back shows the same search, filter and selection.

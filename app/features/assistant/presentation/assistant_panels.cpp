@@ -368,13 +368,23 @@ void HistoryPanel::rebuildPane()
     listColumn->setContentsMargins(0, 0, 0, 0);
     for (const ChatMessageResponse& message : messages) {
         const bool user = message.role == QLatin1String("user");
-        QString text = message.content;
-        const QStringList lines = text.split(u'\n');
-        if (lines.size() > 3)
-            text = lines.mid(0, 3).join(u'\n') + QStringLiteral("\u2026");
-        auto* line = assistantPanelLabel((user ? QStringLiteral("\u263A ") : QStringLiteral("\u2726 ")) + text, {}, list);
-        line->setObjectName(QStringLiteral("assistant-reading-message"));
-        listColumn->addWidget(line);
+        auto* row = new QWidget(list);
+        row->setObjectName(QStringLiteral("assistant-reading-message"));
+        auto* rowLine = new QHBoxLayout(row);
+        rowLine->setContentsMargins(0, 0, 0, 0);
+        rowLine->setSpacing(6);
+        // The user's messages under a muted mark, the assistant's under one in the brand's colour.
+        auto* mark = assistantPanelLabel(user ? QStringLiteral("\u263A") : QStringLiteral("\u2726"),
+                                         QStringLiteral("color: %1;").arg(user ? assistantPanelMuted(m_brand)
+                                                                               : QColor::fromRgba(BrandColors::forBrand(m_brand).brand).name()),
+                                         row);
+        mark->setWordWrap(false);
+        rowLine->addWidget(mark, 0, Qt::AlignTop);
+        // At most three shown lines, however the text breaks them.
+        auto* text = new ElidedLabel(message.content, 3, row);
+        text->setObjectName(QStringLiteral("assistant-reading-text"));
+        rowLine->addWidget(text, 1);
+        listColumn->addWidget(row);
     }
     listColumn->addStretch();
     scroll->setWidget(list);
