@@ -1,5 +1,7 @@
 #include "assistant_fixture.h"
 
+#include "core/widgets/elided_label.h"
+#include "core/widgets/shimmer.h"
 #include "features/assistant/presentation/ai_chat_view.h"
 #include "features/assistant/presentation/assistant_panels.h"
 #include "features/assistant/presentation/assistant_providers.h"
@@ -8,15 +10,18 @@
 #include "features/assistant/presentation/escalation_dialog.h"
 #include "support/test_paths.h"
 
+#include <QAction>
 #include <QDir>
 #include <QScopeGuard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMap>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVariantAnimation>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QClipboard>
@@ -77,6 +82,21 @@ TEST_F(AssistantScreenTest, TheWelcomeFieldStartsAChatThatOpensAndRefetchesTheHi
     auto* welcome = qobject_cast<AssistantWelcomeView*>(screen.content());
     ASSERT_NE(welcome, nullptr);
     EXPECT_EQ(welcome->greeting(), QStringLiteral("Good afternoon"));
+    // The quick actions keep their own widths and wrap into lines, each line in the middle.
+    ASSISTANT_WAIT_FOR(welcome->quickActions().first()->width() > 0);
+    QMap<int, QList<QPushButton*>> lines;
+    for (QPushButton* card : welcome->quickActions()) {
+        EXPECT_EQ(card->width(), card->sizeHint().width()) << card->text().toStdString();
+        lines[card->y()] << card;
+    }
+    EXPECT_GE(lines.size(), 2);
+    for (const QList<QPushButton*>& line : lines) {
+        const int room = line.first()->parentWidget()->width();
+        const int before = line.first()->x();
+        const int after = room - (line.last()->geometry().right() + 1);
+        EXPECT_LE(std::abs(before - after), 1) << before << " / " << after;
+    }
+    save(screen, QStringLiteral("welcome"));
     // The history was fetched once so that a refetch after the start can be seen.
     container->read(aiSessionsProvider).sessions();
     ASSISTANT_WAIT_FOR((backend.countTo(QStringLiteral("/assistant/sessions"), QStringLiteral("GET"))) == (1));
@@ -167,6 +187,24 @@ TEST_F(AssistantScreenTest, SendingShowsTheDotsDisablesTheFieldAndTheReplyAppear
     EXPECT_FALSE(chat->sendButton()->isEnabled());
     ASSISTANT_WAIT_FOR((backend.countTo(QStringLiteral("/assistant/sessions/s1/messages"))) == (1));
     save(screen, QStringLiteral("chat-thinking"));
+
+    // The dots run only while shown: three animations, one after the other; none once hidden; and a
+    // new appearance starts them from the beginning.
+    QWidget* dots = chat->thinkingIndicator()->findChild<QWidget*>(QStringLiteral("assistant-thinking-dots"));
+    ASSERT_NE(dots, nullptr);
+    const auto running = [dots] {
+        int count = 0;
+        for (QVariantAnimation* animation : dots->findChildren<QVariantAnimation*>())
+            count += animation->state() == QAbstractAnimation::Running ? 1 : 0;
+        return count;
+    };
+    ASSISTANT_WAIT_FOR(running() == 3);
+    chat->thinkingIndicator()->hide();
+    EXPECT_TRUE(dots->findChildren<QVariantAnimation*>().isEmpty());
+    chat->thinkingIndicator()->show();
+    ASSERT_EQ(dots->findChildren<QVariantAnimation*>().size(), 3);
+    EXPECT_LE(running(), 1);
+    ASSISTANT_WAIT_FOR(running() == 3);
 }
 
 TEST_F(AssistantScreenTest, ASuccessfulSendRefetchesAndAFailedOneKeepsTheText)
@@ -213,6 +251,15 @@ TEST_F(AssistantScreenTest, TheContextPanelNeedsAContentWidthOf980)
     ASSISTANT_WAIT_FOR(screen.contextPanel()->isVisible());
     ASSISTANT_WAIT_FOR((screen.contextPanel()->shownState()) == (QStringLiteral("data")));
     EXPECT_NE(screen.contextPanel()->escalationCard(), nullptr);
+    // The sections scroll as one column, and the title, rows and description keep to two lines.
+    auto* sections = screen.contextPanel()->findChild<QScrollArea*>(QStringLiteral("assistant-context-scroll"));
+    ASSERT_NE(sections, nullptr);
+    ASSERT_NE(sections->widget(), nullptr);
+    EXPECT_TRUE(sections->widget()->isAncestorOf(screen.contextPanel()->escalationCard()));
+    const QList<ElidedLabel*> cut = sections->widget()->findChildren<ElidedLabel*>(QStringLiteral("assistant-two-lines"));
+    ASSERT_EQ(cut.size(), 4);
+    EXPECT_EQ(sections->widget()->findChildren<QLabel*>(QStringLiteral("assistant-suggested-chip")).size(), 3);
+    EXPECT_EQ(cut.first()->fullText(), QStringLiteral("Wide"));
 }
 
 TEST_F(AssistantScreenTest, CopyStaysConfirmedUntilTwoSecondsAfterTheFirstClick)
@@ -355,9 +402,22 @@ TEST_F(AssistantScreenTest, HistorySearchesFiltersGroupsAndKeepsItsSelectionAcro
     screen->show();
     auto* history = qobject_cast<HistoryPanel*>(screen->content());
     ASSERT_NE(history, nullptr);
+    // The first fetch has not answered yet: twelve shimmering placeholder rows, each a mark and two lines.
+    EXPECT_EQ(history->shownState(), QStringLiteral("skeleton"));
+    const QList<QWidget*> placeholders = history->findChildren<QWidget*>(QStringLiteral("assistant-session-skeleton"));
+    ASSERT_EQ(placeholders.size(), 12);
+    for (QWidget* row : placeholders) {
+        ASSERT_NE(qobject_cast<SkeletonList*>(row->parentWidget()->parentWidget()), nullptr);
+        ASSERT_EQ(row->findChildren<SkeletonCircle*>().size(), 1);
+        EXPECT_EQ(row->findChild<SkeletonCircle*>()->width(), 20);
+        EXPECT_EQ(row->findChildren<SkeletonLine*>().size(), 2);
+    }
     ASSISTANT_WAIT_FOR((history->shownState()) == (QStringLiteral("rows")));
     EXPECT_EQ(history->groupLabels(), (QStringList{QStringLiteral("assistant.today"), QStringLiteral("assistant.yesterday")}));
     EXPECT_EQ(screen->topBar()->middleText(), QStringLiteral("Chat history"));
+    // The search field leads with a search icon.
+    ASSERT_EQ(history->searchField()->actions().size(), 1);
+    EXPECT_FALSE(history->searchField()->actions().first()->icon().isNull());
 
     history->filterChips().at(2)->click();
     ASSISTANT_WAIT_FOR((history->cards().size()) == (1));
@@ -368,6 +428,11 @@ TEST_F(AssistantScreenTest, HistorySearchesFiltersGroupsAndKeepsItsSelectionAcro
     QTest::mouseClick(history->cards().at(0), Qt::LeftButton);
     EXPECT_EQ(container->read(selectedHistorySessionProvider).value(), QStringLiteral("a"));
     ASSISTANT_WAIT_FOR(history->readingPane()->findChild<QPushButton*>(QStringLiteral("assistant-continue")) != nullptr);
+    // Each message row shows its whole text as far as three lines go.
+    auto* shownText = history->readingPane()->findChild<ElidedLabel*>(QStringLiteral("assistant-reading-text"));
+    ASSERT_NE(shownText, nullptr);
+    EXPECT_EQ(shownText->fullText(), QStringLiteral("no sound"));
+    EXPECT_EQ(shownText->text(), QStringLiteral("no sound"));
     save(*screen, QStringLiteral("history"));
 
     // Leaving and coming back shows the same search, filter and selection.

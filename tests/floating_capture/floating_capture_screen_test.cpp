@@ -9,13 +9,18 @@
 #include "popup_test_support.h"
 #include "support/fake_clock.h"
 #include "support/shown_english_words.h"
+#include "support/test_http_server.h"
 #include "support/test_paths.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
 
@@ -26,6 +31,7 @@ namespace {
 
 using test::drainEvents;
 using test::previewJson;
+using test::TestHttpServer;
 
 TEST(PopupStringsTest, LanguagesFallBackToEnglishAndOnlyArabicCodesTurnTheLayout)
 {
@@ -158,6 +164,84 @@ TEST_F(PopupScreenTest, TheScreenFollowsEachPhaseAndLocksItsButtonsWhilePending)
     EXPECT_TRUE(texts.contains("Rate limited.")) << texts.toStdString();
     EXPECT_TRUE(texts.contains("Open Tarvo for details")) << texts.toStdString();
     EXPECT_FALSE(texts.contains("A <b>title</b>"));
+}
+
+TEST_F(PopupScreenTest, TheQueueStripLoadsEachEntrysThumbnailAndScrollsWhenItIsTooNarrow)
+{
+    TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer sink(&png);
+    sink.open(QIODevice::WriteOnly);
+    picture.save(&sink, "PNG");
+    server.routeBytes(QStringLiteral("/small.png"), png, "image/png");
+    server.routeBytes(QStringLiteral("/broken.png"), "not a picture", "image/png");
+
+    build(previewJson("https://vimeo.com/1", "video", "First"));
+    const QStringList thumbnails{server.url(QStringLiteral("/small.png")).toString(),
+                                 server.url(QStringLiteral("/broken.png")).toString(), QString(),
+                                 server.url(QStringLiteral("/small.png")).toString()};
+    for (int i = 0; i < thumbnails.size(); ++i) {
+        QJsonObject entry = previewJson(QStringLiteral("https://vimeo.com/%1").arg(i + 2), "video", QStringLiteral("Entry %1").arg(i));
+        if (!thumbnails[i].isEmpty())
+            entry.insert(QStringLiteral("thumbnailUrl"), thumbnails[i]);
+        command("pushQueue", entry.toVariantMap());
+    }
+    // Replaced thumbnails are hidden at once and deleted later.
+    const auto shown = [&] {
+        QList<QueueThumbnail*> thumbs;
+        for (QueueThumbnail* thumb : screen->queueStrip()->findChildren<QueueThumbnail*>())
+            if (!thumb->isHidden())
+                thumbs << thumb;
+        return thumbs;
+    };
+    ASSERT_EQ(shown().size(), 5);
+    // Loaded where the address serves a picture; a plain box where it is missing or broken.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto thumbs = shown();
+        return thumbs.size() == 5 && thumbs[1]->hasImage() && thumbs[4]->hasImage();
+    }));
+    ASSERT_TRUE(server.waitForRequests(3));
+    drainEvents();
+    for (int i : {0, 2, 3})
+        EXPECT_FALSE(shown()[i]->hasImage()) << i;
+    for (QueueThumbnail* thumb : shown())
+        EXPECT_EQ(thumb->size(), QSize(28, 21));
+    const QString folder = test::buildDir() + QStringLiteral("/screenshots/floating_capture");
+    QDir().mkpath(folder);
+    save(folder, QStringLiteral("queue-thumbnails"));
+
+    // Narrower than its thumbnails, the strip scrolls them and the position text keeps its place.
+    screen->resize(150, 420);
+    drainEvents();
+    auto* scroll = screen->queueStrip()->findChild<QScrollArea*>(QStringLiteral("popup-queue-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->horizontalScrollBar()->maximum() > 0; }));
+    QLabel* position = nullptr;
+    for (auto* label : screen->queueStrip()->findChildren<QLabel*>())
+        if (label->text() == PopupStrings(QStringLiteral("en")).queuePosition(state->selectedIndex() + 1, 5))
+            position = label;
+    ASSERT_NE(position, nullptr);
+    EXPECT_TRUE(screen->queueStrip()->rect().contains(position->geometry()));
+    EXPECT_LE(scroll->geometry().right(), position->geometry().left());
+
+    // Choosing an entry brings its thumbnail into view; the selected one is the outlined one.
+    state->selectQueueItem(0);
+    drainEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->horizontalScrollBar()->value() == 0; }));
+    EXPECT_TRUE(shown()[0]->selected());
+    state->selectQueueItem(4);
+    drainEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->horizontalScrollBar()->value() == scroll->horizontalScrollBar()->maximum(); }));
+    QueueThumbnail* last = shown()[4];
+    EXPECT_TRUE(last->selected());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(QRect(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size())));
+    shown()[3]->click();
+    drainEvents();
+    EXPECT_EQ(state->selectedIndex(), 3);
+    EXPECT_TRUE(shown()[3]->selected());
 }
 
 TEST_F(PopupScreenTest, InArabicTheLinkTypesAndEveryFailureHintShowNoEnglish)

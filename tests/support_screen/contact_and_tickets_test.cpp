@@ -1,6 +1,8 @@
 #include "support_screen_fixture.h"
 
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "features/support/domain/ticket_values.h"
 #include "features/support/presentation/contact_support_dialog.h"
 #include "features/support/presentation/create_ticket_dialog.h"
 #include "features/support/presentation/ticket_screens.h"
@@ -254,7 +256,15 @@ TEST_F(SupportDialogs, ChatMergesSentRepliesByIdKeepsTextOnFailureAndShowsSuppor
     chat.resize(900, 700);
     chat.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return chat.shownState() == QLatin1String("messages"); }, 30000));
-    EXPECT_EQ(chat.findChild<QLabel*>(QStringLiteral("ticket-chat-subtitle"))->text(), QStringLiteral("Technical · In Progress"));
+    // The category, a dot, and the status as a badge in its own colour, smaller than the list's.
+    EXPECT_EQ(chat.findChild<QLabel*>(QStringLiteral("ticket-chat-category"))->text(), QStringLiteral("Technical"));
+    EXPECT_EQ(chat.findChild<QLabel*>(QStringLiteral("ticket-chat-separator"))->text(), QStringLiteral("\u00B7"));
+    auto* badge = chat.findChild<QWidget*>(QStringLiteral("ticket-chat-subtitle"))->findChild<QLabel*>(QStringLiteral("ticket-status-badge"));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->text(), QStringLiteral("In Progress"));
+    EXPECT_EQ(badge->property("badgeColour").toString(),
+              QColor::fromRgba(ticketStatusColor(QStringLiteral("in_progress"), AppTheme::installed().roles.actionBg)).name(QColor::HexArgb));
+    EXPECT_TRUE(badge->styleSheet().contains(QStringLiteral("font-size: 10px")));
     QWidget* own = chat.findChild<QWidget*>(QStringLiteral("ticket_msg_m1"));
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->findChild<QLabel*>(QStringLiteral("ticket-msg-caption"))->text(), QStringLiteral("You · "));

@@ -8,6 +8,7 @@
 #include "features/support/presentation/create_ticket_dialog.h"
 #include "features/support/presentation/recent_problems.h"
 #include "features/support/presentation/support_faq_section.h"
+#include "features/support/presentation/support_look.h"
 #include "features/support/presentation/support_screen.h"
 #include "support/drawn_ink.h"
 #include "core/l10n/l10n.h"
@@ -22,7 +23,9 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
+#include <QtMath>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -191,8 +194,17 @@ TEST_F(SupportScreenWidgets, FaqOpensOnDownloadProblemsAndSearchesEverything)
     QTest::qWait(20);
     EXPECT_EQ(faq->shownIds().size(), 13);
     EXPECT_EQ(faq->findChild<QLabel*>(QStringLiteral("faq-count"))->text(), QStringLiteral("60 questions"));
+    EXPECT_FALSE(faq->clearButton()->isVisible());
     faq->searchField()->setText(QStringLiteral("compression"));
     EXPECT_EQ(faq->shownIds(), QStringList{QStringLiteral("compressVideo")});
+    // While searching, the clear button stands inside the field at its end, and the text keeps clear of it.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(faq->clearButton()->isVisible());
+    EXPECT_EQ(faq->clearButton()->parentWidget(), faq->searchField());
+    EXPECT_TRUE(faq->searchField()->rect().contains(faq->clearButton()->geometry()));
+    EXPECT_GT(faq->clearButton()->geometry().left(), faq->searchField()->width() / 2);
+    EXPECT_GE(faq->searchField()->textMargins().right(), faq->clearButton()->width());
+    faq->grab().save(screenshotFolder() + QStringLiteral("/faq-searching.png"));
     EXPECT_EQ(faq->findChild<QLabel*>(QStringLiteral("faq-count"))->text(), QStringLiteral("1 matching questions"));
     faq->selectCategory(FaqCategory::network);
     EXPECT_TRUE(faq->searchField()->text().isEmpty());
@@ -392,6 +404,45 @@ TEST_F(SupportScreenWidgets, AFailuresSummaryInArabicStartsAtTheRightWithThePlat
     const auto drawn = drawnColumns(summary);
     ASSERT_TRUE(drawn.has_value());
     EXPECT_GT(drawn->first, summary->width() / 2) << "drawn from " << drawn->first << " to " << drawn->second << " of " << summary->width();
+}
+
+TEST_F(SupportScreenWidgets, MutedTextsKeepTheirLineHeightAndALongSummaryEndsInAnEllipsis)
+{
+    // One line, its end cut with an ellipsis when the room is short; the whole text stays the label's text.
+    const QString summaryText = QStringLiteral("vimeo \u00B7 Try again. If it keeps failing, contact support.");
+    QLabel* oneLine = supportMutedLabel(summaryText);
+    oneLine->setWordWrap(false);
+    oneLine->resize(oneLine->fontMetrics().horizontalAdvance(summaryText) / 2, oneLine->sizeHint().height());
+    auto* spaced = qobject_cast<SupportSpacedLabel*>(oneLine);
+    ASSERT_NE(spaced, nullptr);
+    ASSERT_EQ(spaced->shownLines().size(), 1);
+    EXPECT_TRUE(spaced->shownLines().first().endsWith(QChar(0x2026))) << spaced->shownLines().first().toStdString();
+    EXPECT_EQ(spaced->text(), summaryText);
+    oneLine->resize(oneLine->sizeHint());
+    EXPECT_EQ(spaced->shownLines(), QStringList{summaryText});
+    delete oneLine;
+
+    setDownloads({supportFailure(1, QStringLiteral("vimeo"), QStringLiteral("unknown:closed"), QStringLiteral("Long story"), kAt,
+                                 QStringLiteral("http://127.0.0.1:9/long.mp4"))});
+    SupportScreen screen(*container, Brand::pelkin);
+    screen.resize(900, 800);
+    screen.show();
+    QCoreApplication::processEvents();
+    // Every wrapping muted text stands its lines 1.5 (or 1.45 in the quick help) font heights apart.
+    QSet<double> heights;
+    int checked = 0;
+    for (SupportSpacedLabel* label : screen.findChildren<SupportSpacedLabel*>()) {
+        if (!label->isVisibleTo(&screen) || !label->wordWrap() || label->text().isEmpty())
+            continue;
+        const int pitch = qCeil(label->fontMetrics().height() * label->lineHeight());
+        EXPECT_EQ(label->heightForWidth(label->width()), int(label->shownLines().size()) * pitch) << label->text().toStdString();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        heights.insert(label->lineHeight());
+        ++checked;
+    }
+    EXPECT_GE(checked, 2);
+    EXPECT_TRUE(heights.contains(1.5));
+    EXPECT_TRUE(heights.contains(1.45));
 }
 
 TEST_F(SupportScreenWidgets, BothLooksAreDrawnLightAndDark)

@@ -81,6 +81,7 @@ TEST(VaultOwnedTempDirTest, OnlyTheDownloadsOwnWorkspaceCounts)
     EXPECT_TRUE(isOwnedEngineTempDir(root + QStringLiteral("/42_7"), 42, root));
     EXPECT_TRUE(isOwnedEngineTempDir(root + QStringLiteral("/42_12345"), 42, root));
     EXPECT_FALSE(isOwnedEngineTempDir(root + QStringLiteral("/42_123456"), 42, root));
+    EXPECT_FALSE(isOwnedEngineTempDir(root + QStringLiteral("/42_7\n"), 42, root));
     EXPECT_FALSE(isOwnedEngineTempDir(root + QStringLiteral("/43_1"), 42, root));
     EXPECT_FALSE(isOwnedEngineTempDir(root + QStringLiteral("/42_1/inner"), 42, root));
     EXPECT_FALSE(isOwnedEngineTempDir(root, 42, root));

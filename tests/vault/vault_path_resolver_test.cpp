@@ -46,6 +46,8 @@ TEST_F(VaultPaths, IdentifiersFollowTheirRules)
         {QStringLiteral("-leading"), false},
         {QStringLiteral("../escape"), false},
         {QStringLiteral("dot.ted"), false},
+        // A line break after an otherwise valid id is no part of any id.
+        {QStringLiteral("trailing\n"), false},
         {QString(), false},
     };
     for (const auto& [id, valid] : objects) {
@@ -66,7 +68,7 @@ TEST_F(VaultPaths, IdentifiersFollowTheirRules)
     const QString upper = kReservation.toUpper();
     EXPECT_EQ(paths.reservationInboxDir(upper), paths.inboxDir() + QLatin1Char('/') + upper);
     for (const QString& bad : {QStringLiteral("0f8fad5b-d9cb-069f-a165-70867728950e"), QStringLiteral("0f8fad5b-d9cb-469f-c165-70867728950e"),
-                               QStringLiteral("../../etc"), QStringLiteral("")}) {
+                               QStringLiteral("../../etc"), QStringLiteral(""), kReservation + QLatin1Char('\n')}) {
         EXPECT_THROW(paths.reservationInboxDir(bad), FormatException) << bad.toStdString();
         EXPECT_FALSE(paths.isReservationInboxPath(paths.inboxDir() + QStringLiteral("/x"), bad));
     }

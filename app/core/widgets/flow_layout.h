@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace tarvo {
 
@@ -49,6 +50,8 @@ public:
             size = size.expandedTo(item->minimumSize());
         return size;
     }
+    // Each line in the middle of the width instead of at its start.
+    void setCentredLines(bool centred) { m_centred = centred; invalidate(); }
     void setGeometry(const QRect& rect) override
     {
         QLayout::setGeometry(rect);
@@ -62,23 +65,34 @@ private:
         int x = rect.x();
         int y = rect.y();
         int lineHeight = 0;
+        QList<std::pair<QLayoutItem*, QRect>> line;
+        const auto finishLine = [&] {
+            // The free room of the line, split on both sides when centred.
+            const int shift = m_centred && !line.isEmpty() ? (rect.right() + 1 - line.last().second.right() - 1) / 2 : 0;
+            if (apply)
+                for (const auto& [placed, box] : line)
+                    placed->setGeometry(QStyle::visualRect(direction, rect, box.translated(std::max(0, shift), 0)));
+            line.clear();
+        };
         for (QLayoutItem* item : m_items) {
             const QSize hint = item->sizeHint();
             if (x + hint.width() > rect.right() + 1 && lineHeight > 0) {
+                finishLine();
                 x = rect.x();
                 y += lineHeight + m_lineGap;
                 lineHeight = 0;
             }
-            if (apply)
-                item->setGeometry(QStyle::visualRect(direction, rect, QRect(QPoint(x, y), hint)));
+            line.append({item, QRect(QPoint(x, y), hint)});
             x += hint.width() + m_gap;
             lineHeight = std::max(lineHeight, hint.height());
         }
+        finishLine();
         return y + lineHeight - rect.y();
     }
     QList<QLayoutItem*> m_items;
     int m_gap;
     int m_lineGap;
+    bool m_centred = false;
 };
 
 } // namespace tarvo

@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
@@ -58,27 +59,55 @@ QString assistantBubbleTime(const QString& createdAt)
     return at.isValid() ? at.toLocalTime().toString(QStringLiteral("HH:mm")) : createdAt;
 }
 
-// Three dots that pulse one after the other while a reply is on its way.
+// Three dots that pulse one after the other while a reply is on its way. Their animations live only
+// while the dots are shown, so each appearance starts them afresh and a hidden indicator costs nothing.
 class AssistantThinkingDots : public QWidget {
 public:
     AssistantThinkingDots(QColor colour, QWidget* parent) : QWidget(parent), m_colour(colour)
     {
+        setObjectName(QStringLiteral("assistant-thinking-dots"));
         setFixedSize(30, 10);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        startDots();
+    }
+    void hideEvent(QHideEvent* event) override
+    {
+        QWidget::hideEvent(event);
+        stopDots();
+    }
+
+private:
+    void startDots()
+    {
+        stopDots();
+        m_generation = new QObject(this);
         for (int i = 0; i < 3; ++i) {
-            auto* animation = new QVariantAnimation(this);
+            // One run is 600 ms out and 600 ms back, each half eased in and out.
+            auto* animation = new QVariantAnimation(m_generation);
             animation->setStartValue(0.0);
-            animation->setEndValue(1.0);
-            animation->setKeyValueAt(0.5, 1.0);
-            animation->setKeyValueAt(1.0, 0.0);
+            animation->setEndValue(2.0);
             animation->setDuration(1200);
-            animation->setEasingCurve(QEasingCurve::InOutCubic);
             animation->setLoopCount(-1);
             connect(animation, &QVariantAnimation::valueChanged, this, [this, i](const QVariant& v) {
-                m_values[i] = v.toDouble();
+                static const QEasingCurve eased(QEasingCurve::InOutCubic);
+                const double t = v.toDouble();
+                m_values[i] = eased.valueForProgress(t <= 1.0 ? t : 2.0 - t);
                 update();
             });
+            // Started only if this appearance is still the current one.
             QTimer::singleShot(i * 200, animation, [animation] { animation->start(); });
         }
+    }
+    void stopDots()
+    {
+        delete m_generation;
+        m_generation = nullptr;
+        std::fill(std::begin(m_values), std::end(m_values), 0.0);
     }
 
 protected:
@@ -97,6 +126,7 @@ protected:
 
 private:
     QColor m_colour;
+    QPointer<QObject> m_generation;
     double m_values[3] = {0, 0, 0};
 };
 

@@ -5,13 +5,15 @@
 #include "core/theme/brand_colors.h"
 #include "core/utils/clock.h"
 #include "core/utils/clock_provider.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/reading_arrow.h"
+#include "core/widgets/shimmer.h"
 #include "core/widgets/turning_ring.h"
 #include "features/assistant/domain/assistant_times.h"
 #include "features/assistant/presentation/assistant_providers.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +21,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarvo {
 
@@ -44,6 +48,16 @@ QLabel* assistantPanelLabel(const QString& text, const QString& css, QWidget* pa
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    if (!css.isEmpty())
+        label->setStyleSheet(css);
+    return label;
+}
+
+// A plain-text label of at most two lines, the second ending in an ellipsis when the text is longer.
+QLabel* assistantPanelTwoLines(const QString& text, const QString& css, QWidget* parent)
+{
+    auto* label = new ElidedLabel(text, 2, parent);
+    label->setObjectName(QStringLiteral("assistant-two-lines"));
     if (!css.isEmpty())
         label->setStyleSheet(css);
     return label;
@@ -99,6 +113,7 @@ HistoryPanel::HistoryPanel(ProviderContainer& container, Brand brand, std::funct
     m_search->setObjectName(QStringLiteral("assistant-history-search"));
     m_search->setPlaceholderText(l10n(QStringLiteral("assistant.searchHistory")));
     m_search->setFixedSize(220, 34);
+    m_search->addAction(AppIcon::icon(QStringLiteral("search"), QColor(assistantPanelMuted(m_brand)), 16), QLineEdit::LeadingPosition);
     // The field shows the kept search, so what filters the list is always visible.
     m_search->setText(container.read(assistantSearchQueryProvider).value());
     connect(m_search, &QLineEdit::textChanged, this,
@@ -150,6 +165,23 @@ HistoryPanel::HistoryPanel(ProviderContainer& container, Brand brand, std::funct
 
 namespace {
 
+// A placeholder row shaped like a session card: a mark, the title and a short time line.
+QWidget* chatSessionSkeleton(QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("assistant-session-skeleton"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 6, 12, 6);
+    line->setSpacing(12);
+    line->addWidget(new SkeletonCircle(20, row), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    texts->addWidget(new SkeletonLine(std::nullopt, 12, row));
+    texts->addWidget(new SkeletonLine(80, 10, row), 0, Qt::AlignLeading);
+    line->addLayout(texts, 1);
+    return row;
+}
+
 void markSessionCard(AssistantSessionCard* card, bool selected)
 {
     card->setProperty("selected", selected);
@@ -198,13 +230,7 @@ void HistoryPanel::rebuildList()
     column->setContentsMargins(0, 0, 0, 0);
     if (sessions.phase() == Phase::loading) {
         m_shown = QStringLiteral("skeleton");
-        QColor shade = QColor::fromRgba(assistantPanelDark() ? 0x1AFFFFFF : 0x14000000);
-        for (int i = 0; i < 12; ++i) {
-            auto* line = new QFrame(content);
-            line->setFixedHeight(32);
-            line->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(shade.name(QColor::HexArgb)));
-            column->addWidget(line);
-        }
+        column->addWidget(new SkeletonList(12, [](int) { return chatSessionSkeleton(nullptr); }, {}, 0, content));
         column->addStretch();
     } else if (sessions.phase() == Phase::error) {
         m_shown = QStringLiteral("error");
@@ -342,13 +368,23 @@ void HistoryPanel::rebuildPane()
     listColumn->setContentsMargins(0, 0, 0, 0);
     for (const ChatMessageResponse& message : messages) {
         const bool user = message.role == QLatin1String("user");
-        QString text = message.content;
-        const QStringList lines = text.split(u'\n');
-        if (lines.size() > 3)
-            text = lines.mid(0, 3).join(u'\n') + QStringLiteral("\u2026");
-        auto* line = assistantPanelLabel((user ? QStringLiteral("\u263A ") : QStringLiteral("\u2726 ")) + text, {}, list);
-        line->setObjectName(QStringLiteral("assistant-reading-message"));
-        listColumn->addWidget(line);
+        auto* row = new QWidget(list);
+        row->setObjectName(QStringLiteral("assistant-reading-message"));
+        auto* rowLine = new QHBoxLayout(row);
+        rowLine->setContentsMargins(0, 0, 0, 0);
+        rowLine->setSpacing(6);
+        // The user's messages under a muted mark, the assistant's under one in the brand's colour.
+        auto* mark = assistantPanelLabel(user ? QStringLiteral("\u263A") : QStringLiteral("\u2726"),
+                                         QStringLiteral("color: %1;").arg(user ? assistantPanelMuted(m_brand)
+                                                                               : QColor::fromRgba(BrandColors::forBrand(m_brand).brand).name()),
+                                         row);
+        mark->setWordWrap(false);
+        rowLine->addWidget(mark, 0, Qt::AlignTop);
+        // At most three shown lines, however the text breaks them.
+        auto* text = new ElidedLabel(message.content, 3, row);
+        text->setObjectName(QStringLiteral("assistant-reading-text"));
+        rowLine->addWidget(text, 1);
+        listColumn->addWidget(row);
     }
     listColumn->addStretch();
     scroll->setWidget(list);
@@ -403,6 +439,21 @@ void ChatContextPanel::rebuild()
     }
     m_shown = QStringLiteral("data");
     const SessionResponse& session = *detail.value();
+    // The sections scroll as one column when the panel is shorter than they are.
+    auto* scroll = new QScrollArea(content);
+    scroll->setObjectName(QStringLiteral("assistant-context-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#assistant-context-scroll { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+    auto* sections = new QWidget(scroll);
+    sections->setAutoFillBackground(false);
+    column = new QVBoxLayout(sections);
+    column->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(sections);
+    content = sections;
     const bool escalated = session.status == QLatin1String("escalated");
     const QString muted = QStringLiteral("color: %1;").arg(assistantPanelMuted(m_brand));
     column->addWidget(assistantSectionLabel(l10n(QStringLiteral("assistant.sessionInfo")), m_brand, content));
@@ -410,28 +461,31 @@ void ChatContextPanel::rebuild()
     info->setObjectName(QStringLiteral("assistant-session-info"));
     info->setStyleSheet(QStringLiteral("#assistant-session-info { border: 1px solid %1; border-radius: 8px; }").arg(assistantHairline()));
     auto* infoColumn = new QVBoxLayout(info);
-    infoColumn->addWidget(assistantPanelLabel(assistantTitleOr(session.title), QStringLiteral("font-weight: 600;"), info));
-    infoColumn->addWidget(assistantPanelLabel(
+    infoColumn->addWidget(assistantPanelTwoLines(assistantTitleOr(session.title), QStringLiteral("font-weight: 600;"), info));
+    infoColumn->addWidget(assistantPanelTwoLines(
         QStringLiteral("\u2709 ") + l10n(QStringLiteral("assistant.messageCount"),
                                              {{QStringLiteral("count"), QString::number(session.messages.value_or(QList<ChatMessageResponse>{}).size())}}),
         muted, info));
-    infoColumn->addWidget(assistantPanelLabel(QStringLiteral("\u25F7 ") + assistantCreationDate(session.createdAt, m_clock->now()), muted, info));
+    infoColumn->addWidget(assistantPanelTwoLines(QStringLiteral("\u25F7 ") + assistantCreationDate(session.createdAt, m_clock->now()), muted, info));
     if (escalated)
-        infoColumn->addWidget(assistantPanelLabel(QStringLiteral("\U0001F3A7 ") + l10n(QStringLiteral("assistant.escalated")),
+        infoColumn->addWidget(assistantPanelTwoLines(QStringLiteral("\U0001F3A7 ") + l10n(QStringLiteral("assistant.escalated")),
                                                   QStringLiteral("color: #B45309;"), info));
     column->addWidget(info);
     column->addSpacing(12);
     column->addWidget(assistantSectionLabel(l10n(QStringLiteral("assistant.suggestedActions")), m_brand, content));
     auto* chips = new QWidget(content);
-    auto* chipGrid = new QGridLayout(chips);
-    chipGrid->setContentsMargins(0, 0, 0, 0);
-    int index = 0;
+    // The chips wrap onto more lines when the panel is narrow.
+    auto* chipFlow = new FlowLayout(chips, 8);
     for (const char* key : {"assistant.quickBestQuality", "assistant.quickTroubleshoot", "assistant.quickSpeedUp"}) {
-        auto* chip = assistantPanelLabel(l10n(QString::fromLatin1(key)),
+        auto* chip = assistantPanelLabel(QString(),
                                          QStringLiteral("border: 1px solid %1; border-radius: 8px; padding: 6px 8px; font-size: 12px;").arg(assistantHairline()),
                                          chips);
-        chipGrid->addWidget(chip, index / 2, index % 2);
-        ++index;
+        chip->setObjectName(QStringLiteral("assistant-suggested-chip"));
+        chip->setWordWrap(false);
+        chip->ensurePolished();
+        // One line as wide as its text; a text longer than the panel allows ends in an ellipsis.
+        chip->setText(chip->fontMetrics().elidedText(l10n(QString::fromLatin1(key)), Qt::ElideRight, 280));
+        chipFlow->addWidget(chip);
     }
     column->addWidget(chips);
     if (!escalated) {
@@ -445,7 +499,7 @@ void ChatContextPanel::rebuild()
         line->addWidget(assistantPanelLabel(QStringLiteral("\U0001F3A7"), QStringLiteral("color: #B45309; font-size: 18px;"), card));
         auto* texts = new QVBoxLayout;
         texts->addWidget(assistantPanelLabel(l10n(QStringLiteral("assistant.escalateTitle")), QStringLiteral("font-weight: 600;"), card));
-        texts->addWidget(assistantPanelLabel(l10n(QStringLiteral("assistant.escalateDescription")), muted + QStringLiteral(" font-size: 12px;"), card));
+        texts->addWidget(assistantPanelTwoLines(l10n(QStringLiteral("assistant.escalateDescription")), muted + QStringLiteral(" font-size: 12px;"), card));
         line->addLayout(texts, 1);
         auto* chevron = assistantPanelLabel(QString(), muted, card);
         showReadingArrow(chevron, ReadingArrow::chevronOn);

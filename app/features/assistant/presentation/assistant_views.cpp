@@ -6,12 +6,12 @@
 #include "core/theme/brand_colors.h"
 #include "core/utils/clock.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/reader_names.h"
 #include "core/widgets/reading_arrow.h"
 #include "core/widgets/turning_ring.h"
 #include "features/assistant/domain/assistant_times.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -224,9 +224,8 @@ AssistantWelcomeView::AssistantWelcomeView(Brand brand, const Clock& clock, Subm
 
     auto* chips = new QWidget(content);
     chips->setObjectName(QStringLiteral("assistant-quick-actions"));
-    auto* grid = new QGridLayout(chips);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(12);
+    auto* flow = new FlowLayout(chips, 12);
+    flow->setCentredLines(true);
     const QStringList glyphs{QStringLiteral("\u2699"), QStringLiteral("HQ"), QStringLiteral("\u2630"),
                              QStringLiteral("\u2297"), QStringLiteral("\u266B"), QStringLiteral("\u23F1")};
     int index = 0;
@@ -242,7 +241,7 @@ AssistantWelcomeView::AssistantWelcomeView(Brand brand, const Clock& clock, Subm
                                 .arg(assistantMutedCss(brand), QColor::fromRgba(colours.brandGlow).name()));
         const QString key = messageKey;
         connect(card, &QPushButton::clicked, this, [this, key] { QCoro::connect(submitFromChip(l10n(key)), this, [] {}); });
-        grid->addWidget(card, index / 3, index % 3);
+        flow->addWidget(card);
         m_actions << card;
         ++index;
     }

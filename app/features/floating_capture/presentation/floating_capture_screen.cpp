@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -31,6 +33,22 @@ namespace {
 
 constexpr int kPopupRadius = 14;
 constexpr int kScreenWidth = 300;
+
+// A one-row scroll area that turns an upright wheel into sideways scrolling.
+class SidewaysScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        const QPoint delta = event->angleDelta();
+        const int steps = delta.x() != 0 ? delta.x() : delta.y();
+        QScrollBar* bar = horizontalScrollBar();
+        bar->setValue(bar->value() - steps / 4);
+        event->accept();
+    }
+};
 
 // The countdown: a thin bar filled to the state's fraction in the accent colour.
 class PopupCountdownBar : public QWidget {
@@ -210,6 +228,56 @@ void PopupThumbnail::onError()
     });
 }
 
+QueueThumbnail::QueueThumbnail(QNetworkAccessManager* network, const std::optional<QString>& url, bool selected,
+                               const PopupPalette& palette, QWidget* parent)
+    : QAbstractButton(parent), m_palette(palette), m_selected(selected)
+{
+    setFixedSize(28, 21);
+    setCursor(Qt::PointingHandCursor);
+    const QUrl address(url.value_or(QString()));
+    if (!network || !address.isValid() || (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https")))
+        return;
+    QNetworkRequest request(address);
+    request.setTransferTimeout(15000);
+    QNetworkReply* reply = network->get(request);
+    // A strip rebuilt while this loads deletes the button; the reply must not outlive it unattended.
+    connect(this, &QObject::destroyed, reply, [reply] { reply->abort(); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        QImage image;
+        if (reply->error() == QNetworkReply::NoError)
+            image.loadFromData(reply->readAll());
+        if (image.isNull())
+            return;
+        // Kept at twice the drawn size, for sharp pictures on scaled screens.
+        m_image = image.scaled(QSize(56, 42), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        update();
+    });
+}
+
+void QueueThumbnail::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 3, 3);
+    p.save();
+    p.setClipPath(shape);
+    if (m_image.isNull()) {
+        p.fillRect(rect(), m_palette.placeholder);
+    } else {
+        const QSize scaled = m_image.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
+        p.drawImage(QRect(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled), m_image);
+    }
+    p.restore();
+    if (m_selected) {
+        p.setPen(QPen(m_palette.accent, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+    }
+}
+
 void PopupThumbnail::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -382,10 +450,24 @@ void FloatingCaptureScreen::buildBody(QVBoxLayout* root)
     auto* strip = new QHBoxLayout(m_queueStrip);
     strip->setContentsMargins(4, 0, 4, 0);
     strip->setSpacing(4);
-    m_queueThumbs = new QHBoxLayout();
+    // A long queue scrolls sideways under the wheel instead of pushing the position text out.
+    m_queueScroll = new SidewaysScrollArea(m_queueStrip);
+    m_queueScroll->setObjectName(QStringLiteral("popup-queue-scroll"));
+    m_queueScroll->setFrameShape(QFrame::NoFrame);
+    m_queueScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_queueScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_queueScroll->setWidgetResizable(true);
+    m_queueScroll->setFixedHeight(25);
+    m_queueScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* thumbs = new QWidget(m_queueScroll);
+    thumbs->setStyleSheet(QStringLiteral("background:transparent;"));
+    m_queueThumbs = new QHBoxLayout(thumbs);
+    m_queueThumbs->setContentsMargins(2, 2, 2, 2);
     m_queueThumbs->setSpacing(4);
-    strip->addLayout(m_queueThumbs);
-    strip->addStretch(1);
+    m_queueThumbs->addStretch(1);
+    m_queueScroll->setWidget(thumbs);
+    m_queueScroll->viewport()->setAutoFillBackground(false);
+    strip->addWidget(m_queueScroll, 1);
     m_queuePosition = new QLabel(m_queueStrip);
     m_queuePosition->setStyleSheet(QStringLiteral("color:%1;font-size:11px;").arg(cssColour(m_palette.muted)));
     strip->addWidget(m_queuePosition);
@@ -620,23 +702,35 @@ void FloatingCaptureScreen::refreshQueueStrip()
     if (key == m_queueKey)
         return;
     m_queueKey = key;
-    while (QLayoutItem* old = m_queueThumbs->takeAt(0)) {
-        delete old->widget();
+    // The trailing stretch stays; the thumbnails before it are rebuilt.
+    while (m_queueThumbs->count() > 1) {
+        QLayoutItem* old = m_queueThumbs->takeAt(0);
+        if (QWidget* widget = old->widget()) {
+            // Hidden at once, deleted later: this may run inside one thumbnail's own click.
+            widget->hide();
+            widget->deleteLater();
+        }
         delete old;
     }
+    QueueThumbnail* shownSelected = nullptr;
     for (int i = 0; i < queue.size(); ++i) {
-        auto* thumb = new QToolButton(m_queueStrip);
-        thumb->setFixedSize(28, 21);
         const bool selected = i == m_state->selectedIndex();
-        thumb->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:%2;border-radius:3px;padding:0;}")
-                                 .arg(cssColour(m_palette.placeholder),
-                                      selected ? QStringLiteral("2px solid ") + cssColour(m_palette.accent)
-                                               : QStringLiteral("none")));
-        connect(thumb, &QToolButton::clicked, this, [this, i] {
+        auto* thumb = new QueueThumbnail(m_network, queue[i].thumbnailUrl, selected, m_palette, m_queueScroll->widget());
+        connect(thumb, &QAbstractButton::clicked, this, [this, i] {
             if (m_state)
                 m_state->selectQueueItem(i);
         });
-        m_queueThumbs->addWidget(thumb);
+        m_queueThumbs->insertWidget(i, thumb);
+        if (selected)
+            shownSelected = thumb;
+    }
+    if (shownSelected) {
+        QPointer<QueueThumbnail> target(shownSelected);
+        // After the layout has placed the new row.
+        QTimer::singleShot(0, m_queueScroll, [scroll = m_queueScroll, target] {
+            if (target)
+                scroll->ensureWidgetVisible(target, 4, 0);
+        });
     }
 }
 

@@ -3,7 +3,9 @@
 #include "features/floating_capture/presentation/floating_capture_home_state.h"
 #include "features/floating_capture/presentation/popup_strings.h"
 
+#include <QAbstractButton>
 #include <QColor>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -12,6 +14,7 @@ class QMenu;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QHBoxLayout;
@@ -80,6 +83,25 @@ private:
     QPointer<QNetworkReply> m_reply;
 };
 
+// One small picture of the queue strip: loads its address once; a plain box while it is missing,
+// loading or broken. The selected one is outlined in the accent colour.
+class QueueThumbnail : public QAbstractButton {
+    Q_OBJECT
+public:
+    QueueThumbnail(QNetworkAccessManager* network, const std::optional<QString>& url, bool selected,
+                   const PopupPalette& palette, QWidget* parent = nullptr);
+    bool hasImage() const { return !m_image.isNull(); }
+    bool selected() const { return m_selected; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    PopupPalette m_palette;
+    bool m_selected;
+    QImage m_image;
+};
+
 // The popup's one screen, drawn from the state on every change: header, countdown bar, preview
 // of the selected link, and the action bar or the outcome of the download started here.
 class FloatingCaptureScreen : public QWidget {
@@ -132,6 +154,7 @@ private:
     QWidget* m_countdown = nullptr;
     PopupThumbnail* m_thumbnail = nullptr;
     QWidget* m_queueStrip = nullptr;
+    QScrollArea* m_queueScroll = nullptr;
     QHBoxLayout* m_queueThumbs = nullptr;
     QLabel* m_queuePosition = nullptr;
     QWidget* m_details = nullptr;

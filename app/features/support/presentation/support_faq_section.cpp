@@ -118,15 +118,21 @@ SupportFaqSection::SupportFaqSection(QWidget* parent) : QWidget(parent)
     m_search->setPlaceholderText(l10n(QStringLiteral("support.faqSearchHint")));
     m_search->addAction(AppIcon::icon(QStringLiteral("search"), QColor::fromRgba(theme.roles.textMuted), 18), QLineEdit::LeadingPosition);
     nameFieldForReaders(m_search, m_search->placeholderText());
+    m_search->setMinimumHeight(36);
     searchRow->addWidget(m_search, 1);
-    m_clear = new QPushButton(this);
+    // The clear button sits inside the field, at its end; the text keeps clear of it.
+    auto* inField = new QHBoxLayout(m_search);
+    inField->setContentsMargins(0, 0, 2, 0);
+    inField->addStretch(1);
+    m_clear = new QPushButton(m_search);
     m_clear->setObjectName(QStringLiteral("faq-clear"));
     m_clear->setProperty("variant", QStringLiteral("text"));
     m_clear->setToolTip(l10n(QStringLiteral("common.clear")));
     m_clear->setAccessibleName(m_clear->toolTip());
     m_clear->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), QColor::fromRgba(theme.roles.textMuted), 16));
     m_clear->setFixedSize(32, 32);
-    searchRow->addWidget(m_clear);
+    m_clear->setCursor(Qt::ArrowCursor);
+    inField->addWidget(m_clear, 0, Qt::AlignVCenter);
     column->addLayout(searchRow);
 
     m_chips = new QWidget(this);
@@ -175,6 +181,9 @@ void SupportFaqSection::rebuild()
     const bool searching = faqIsSearching(m_query);
     const QList<FaqEntry> entries = faqVisibleEntries(m_query, m_category);
     m_clear->setVisible(!m_query.isEmpty());
+    // Room for the button at the field's end only while it shows; the end is the left in a right-to-left layout.
+    const int room = m_query.isEmpty() ? 0 : m_clear->width() + 2;
+    m_search->setTextMargins(m_search->isRightToLeft() ? room : 0, 0, m_search->isRightToLeft() ? 0 : room, 0);
     m_count->setText(searching ? l10nArgs(QStringLiteral("support.faqResults"), {QString::number(entries.size())})
                                : l10nArgs(QStringLiteral("support.faqCount"),
                                                {QString::number(supportFaqEntries().size())}));

@@ -20,6 +20,7 @@ public:
     explicit SupportFaqSection(QWidget* parent = nullptr);
 
     QLineEdit* searchField() const { return m_search; }
+    QPushButton* clearButton() const { return m_clear; }
     std::optional<FaqCategory> category() const { return m_category; }
     std::optional<QString> expandedId() const { return m_expandedId; }
     // The ids of the rows on display, in order.

@@ -6,10 +6,17 @@
 #include "core/widgets/app_icon.h"
 
 #include <QColor>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QTextLayout>
+#include <QtMath>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarvo {
 
@@ -97,14 +104,112 @@ QWidget* supportSectionHeading(const QString& title, const QString& trailing, QW
     return row;
 }
 
+SupportSpacedLabel::SupportSpacedLabel(const QString& text, double lineHeight, QWidget* parent)
+    : QLabel(parent), m_lineHeight(lineHeight)
+{
+    setTextFormat(Qt::PlainText);
+    setText(text);
+}
+
+int SupportSpacedLabel::pitch() const { return qCeil(fontMetrics().height() * m_lineHeight); }
+
+QList<SupportSpacedLabel::PlacedLine> SupportSpacedLabel::placeLines(int width) const
+{
+    QList<PlacedLine> lines;
+    const QFontMetricsF metrics(font());
+    const int room = std::max(1, width - contentsMargins().left() - contentsMargins().right());
+    const QStringList paragraphs = text().split(QLatin1Char('\n'));
+    if (!wordWrap()) {
+        const QString whole = paragraphs.join(QLatin1Char(' '));
+        const QString shown = metrics.elidedText(whole, Qt::ElideRight, room);
+        lines.append({shown, metrics.horizontalAdvance(shown)});
+        return lines;
+    }
+    for (const QString& paragraph : paragraphs) {
+        QTextLayout layout(paragraph, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTextDirection(layoutDirection());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        bool any = false;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(room);
+            lines.append({paragraph.mid(line.textStart(), line.textLength()).trimmed(), line.naturalTextWidth()});
+            any = true;
+        }
+        layout.endLayout();
+        if (!any)
+            lines.append({QString(), 0});
+    }
+    return lines;
+}
+
+QStringList SupportSpacedLabel::shownLines() const
+{
+    QStringList texts;
+    for (const PlacedLine& line : placeLines(width()))
+        texts << line.text;
+    return texts;
+}
+
+int SupportSpacedLabel::heightForWidth(int width) const
+{
+    const QMargins margins = contentsMargins();
+    return static_cast<int>(placeLines(width).size()) * pitch() + margins.top() + margins.bottom();
+}
+
+QSize SupportSpacedLabel::sizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    const QFontMetricsF metrics(font());
+    qreal widest = 0;
+    for (const QString& paragraph : text().split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(paragraph));
+    // A wrapping label offers a moderate width and grows in height when it gets less.
+    const int width = qCeil(wordWrap() ? std::min<qreal>(widest, 80 * metrics.averageCharWidth()) : widest)
+                      + margins.left() + margins.right();
+    return {width, wordWrap() ? heightForWidth(width) : pitch() + margins.top() + margins.bottom()};
+}
+
+QSize SupportSpacedLabel::minimumSizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    if (!wordWrap())
+        return {fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + margins.left() + margins.right(),
+                pitch() + margins.top() + margins.bottom()};
+    return {fontMetrics().averageCharWidth() * 4, pitch() + margins.top() + margins.bottom()};
+}
+
+void SupportSpacedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect area = contentsRect();
+    const QList<PlacedLine> lines = placeLines(width());
+    const int step = pitch();
+    const int total = static_cast<int>(lines.size()) * step;
+    const Qt::Alignment vertical = alignment() & Qt::AlignVertical_Mask;
+    int y = area.top();
+    if (vertical & Qt::AlignVCenter)
+        y += (area.height() - total) / 2;
+    else if (vertical & Qt::AlignBottom)
+        y += area.height() - total;
+    const Qt::Alignment horizontal = QStyle::visualAlignment(layoutDirection(), alignment() & Qt::AlignHorizontal_Mask);
+    for (const PlacedLine& line : lines) {
+        // Each line in the middle of its own step, so the extra room falls evenly above and below.
+        const QRect box(area.left(), y, area.width(), step);
+        painter.drawText(box, static_cast<int>(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, line.text);
+        y += step;
+    }
+}
+
 QLabel* supportMutedLabel(const QString& text, QWidget* parent, double lineHeight)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
+    auto* label = new SupportSpacedLabel(text, lineHeight, parent);
     label->setWordWrap(true);
     label->setProperty("role", QStringLiteral("muted"));
-    label->setProperty("lineHeight", lineHeight);
     QFont font = label->font();
     font.setPixelSize(12);
     label->setFont(font);

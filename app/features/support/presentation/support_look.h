@@ -3,12 +3,12 @@
 #include "core/config/brand_look.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QRgb>
 #include <QString>
 
 class QPushButton;
 class QVBoxLayout;
-class QLabel;
 
 namespace tarvo {
 
@@ -24,6 +24,33 @@ QPushButton* supportCompactButton(const QString& text, SupportButtonKind kind, c
 QWidget* supportPageHeader(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
 // The title filling the row, and an optional muted trailing text.
 QWidget* supportSectionHeading(const QString& title, const QString& trailing, QWidget* parent = nullptr);
+// A plain-text label whose lines stand lineHeight times the font's height apart. Without word wrap
+// it keeps to one line and ends a text too long for it with an ellipsis.
+class SupportSpacedLabel : public QLabel {
+    Q_OBJECT
+public:
+    SupportSpacedLabel(const QString& text, double lineHeight, QWidget* parent = nullptr);
+    double lineHeight() const { return m_lineHeight; }
+    // The text as drawn at the current width, lines joined by "\n".
+    QStringList shownLines() const;
+    bool hasHeightForWidth() const override { return wordWrap(); }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct PlacedLine {
+        QString text;
+        qreal width;
+    };
+    QList<PlacedLine> placeLines(int width) const;
+    int pitch() const;
+    double m_lineHeight;
+};
+
 // A label in the muted small style.
 QLabel* supportMutedLabel(const QString& text, QWidget* parent = nullptr, double lineHeight = 1.5);
 

@@ -336,15 +336,31 @@ TicketChatScreen::TicketChatScreen(ProviderContainer& container, QString ticketI
     auto* titleColumn = new QVBoxLayout(titles);
     titleColumn->setContentsMargins(0, 0, 0, 0);
     titleColumn->setSpacing(0);
-    m_title = new QLabel(titles);
+    m_title = new ElidedLabel(QString(), 1, titles);
     m_title->setObjectName(QStringLiteral("ticket-chat-title"));
-    m_title->setTextFormat(Qt::PlainText);
     QFont bold = m_title->font();
     bold.setBold(true);
     m_title->setFont(bold);
     titleColumn->addWidget(m_title);
-    m_subtitle = new QLabel(titles);
+    m_subtitle = new QWidget(titles);
     m_subtitle->setObjectName(QStringLiteral("ticket-chat-subtitle"));
+    auto* subtitleRow = new QHBoxLayout(m_subtitle);
+    subtitleRow->setContentsMargins(0, 2, 0, 0);
+    subtitleRow->setSpacing(6);
+    m_category = new QLabel(m_subtitle);
+    m_category->setObjectName(QStringLiteral("ticket-chat-category"));
+    m_category->setTextFormat(Qt::PlainText);
+    m_category->setProperty("role", QStringLiteral("muted"));
+    subtitleRow->addWidget(m_category);
+    auto* separator = new QLabel(QStringLiteral("\u00B7"), m_subtitle);
+    separator->setObjectName(QStringLiteral("ticket-chat-separator"));
+    separator->setProperty("role", QStringLiteral("muted"));
+    subtitleRow->addWidget(separator);
+    QFont small = m_category->font();
+    small.setPixelSize(11);
+    m_category->setFont(small);
+    separator->setFont(small);
+    subtitleRow->addStretch(1);
     titleColumn->addWidget(m_subtitle);
     column->addWidget(ticketHeaderBar(this, titles, nullptr));
 
@@ -443,16 +459,20 @@ void TicketChatScreen::rebuild()
     column->setSpacing(12);
     const Phase phase = m_ticket->phase();
     if (phase != Phase::ready) {
-        m_title->setText(l10n(QStringLiteral("support.ticketChat")));
+        m_title->setFullText(l10n(QStringLiteral("support.ticketChat")));
         m_subtitle->hide();
     } else {
         const TicketResponse& ticket = *m_ticket->value();
-        m_title->setText(ticket.subject);
-        m_subtitle->setTextFormat(Qt::PlainText);
-        m_subtitle->setText(formatTicketCategory(ticket.category) + QStringLiteral(" · ") + ticketStatusHeaderLabel(ticket.status));
-        m_subtitle->setProperty("role", QStringLiteral("muted"));
-        m_subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;")
-                                      .arg(supportCss(ticketStatusColor(ticket.status, theme.roles.actionBg))));
+        m_title->setFullText(ticket.subject);
+        m_category->setText(formatTicketCategory(ticket.category));
+        // Smaller than the list's badge; replaced only when the status changes, so a refresh does not flicker it.
+        const QString badgeLabel = ticketStatusHeaderLabel(ticket.status);
+        if (!m_statusBadge || m_statusBadge->text() != badgeLabel || m_statusBadge->property("status").toString() != ticket.status) {
+            delete m_statusBadge;
+            m_statusBadge = ticketStatusBadge(ticket.status, badgeLabel, 10, m_subtitle);
+            m_statusBadge->setProperty("status", ticket.status);
+            static_cast<QHBoxLayout*>(m_subtitle->layout())->insertWidget(2, m_statusBadge);
+        }
         m_subtitle->show();
     }
     if (phase == Phase::loading) {

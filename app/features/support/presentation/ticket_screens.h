@@ -23,6 +23,7 @@ class QVBoxLayout;
 namespace tarvo {
 
 class BackendService;
+class ElidedLabel;
 class Clock;
 class ScheduledCall;
 
@@ -82,8 +83,10 @@ private:
     std::unique_ptr<ScheduledCall> m_poll;
     bool m_sending = false;
     bool m_didInitialScroll = false;
-    QLabel* m_title = nullptr;
-    QLabel* m_subtitle = nullptr;
+    ElidedLabel* m_title = nullptr;
+    QWidget* m_subtitle = nullptr;
+    QLabel* m_category = nullptr;
+    QLabel* m_statusBadge = nullptr;
     QWidget* m_conversation = nullptr;
     QVBoxLayout* m_conversationLayout = nullptr;
     QWidget* m_shownWidget = nullptr;

@@ -33,7 +33,7 @@ bool isOwnedEngineTempDir(const QString& path, qint64 downloadId, const QString&
     if (!dir.startsWith(root + QLatin1Char('/')) || dir.size() <= root.size() + 1)
         return false;
     const QString name = dir.mid(root.size() + 1);
-    static const QRegularExpression rule(QStringLiteral("^(\\d+)_\\d{1,5}$"));
+    static const QRegularExpression rule(QStringLiteral("^(\\d+)_\\d{1,5}\\z"));
     const QRegularExpressionMatch match = rule.match(name);
     return match.hasMatch() && match.captured(1) == QString::number(downloadId);
 }

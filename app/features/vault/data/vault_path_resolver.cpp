@@ -17,16 +17,17 @@ namespace tarvo {
 
 namespace {
 
+// "\z", not "$": "$" also matches before a final line break, and an id never holds one.
 const QRegularExpression& vaultObjectIdPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_-]{0,127}$"));
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_-]{0,127}\\z"));
     return pattern;
 }
 
 const QRegularExpression& vaultReservationIdPattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[1-5][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"),
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[1-5][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\z"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
