@@ -94,28 +94,10 @@ QCoro::Task<std::optional<VideoInfo>> browserCachedAnalysis(std::shared_ptr<Extr
 // the sheet's own business.
 PlatformQualityPreference browserRememberedChoice(const DownloadConfig& config)
 {
-    PlatformQualityPreference choice;
+    PlatformQualityPreference choice = platformChoiceOfSheet(config);
     choice.fileType = config.fileType;
     choice.qualityIntent = config.qualityIntent;
     choice.qualityTarget = config.qualityTarget;
-    if (config.videoCodecPreference)
-        choice.videoCodec = toDbString(*config.videoCodecPreference);
-    if (config.audioCodecPreference)
-        choice.audioCodec = toDbString(*config.audioCodecPreference);
-    if (config.containerFormatOverride)
-        choice.containerFormat = toDbString(*config.containerFormatOverride);
-    if (config.fpsPreference)
-        choice.fpsPreference = toDbString(*config.fpsPreference);
-    choice.maxResolution = config.maxResolution;
-    choice.subtitlesEnabled = config.subtitlesEnabled;
-    choice.subtitlesLanguages = config.subtitlesLanguages;
-    choice.subtitlesFormat = config.subtitlesFormat;
-    choice.sponsorBlockEnabled = config.sponsorBlockEnabled;
-    choice.sponsorBlockAction = config.sponsorBlockAction;
-    choice.sponsorBlockCategories = config.sponsorBlockCategories;
-    choice.embedThumbnail = config.embedThumbnail;
-    choice.embedMetadata = config.embedMetadata;
-    choice.embedChapters = config.embedChapters;
     return choice;
 }
 

@@ -219,10 +219,7 @@ void composeSharedHomeServices(ProviderContainer& container, HomeScreenDependenc
     deps.urlFieldError = container.readShared(urlFieldErrorProvider);
 }
 
-
-// The quick download sheet's answer as the platform's saved choice when it is edited from the
-// notice of a start: its formats, subtitles, SponsorBlock and embedding, but not its file type,
-// quality intent or target (the label and media type name the quality).
+// Edited from the notice of a start, the choice names its quality by the label and media type.
 PlatformQualityPreference homeEditedPlatformChoice(const DownloadConfig& config)
 {
     PlatformQualityPreference choice;
@@ -476,5 +473,7 @@ HomeDestination* createHomeScreen(ProviderContainer& container, QWidget* parent)
 const Provider<HomeDestinationFactory> homeDestinationFactoryProvider{
     [](ProviderRef&) { return std::make_shared<HomeDestinationFactory>(HomeDestinationFactory{&createHomeScreen}); },
     "homeDestinationFactoryProvider"};
+
+PlatformQualityPreference platformChoiceOfSheet(const DownloadConfig& config) { return homeEditedPlatformChoice(config); }
 
 } // namespace tarvo

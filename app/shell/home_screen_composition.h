@@ -32,4 +32,10 @@ HomeRecoveryServices homeRecoveryServicesOf(ProviderContainer& container);
 // The browsers an analysis takes cookies from, as the settings name them now.
 ExtractionCookieSources extractionCookieSourcesOf(ProviderContainer& container);
 
+struct PlatformQualityPreference;
+// The quick download sheet's answer as a platform's saved choice: its formats, subtitles,
+// SponsorBlock and embedding. Its file type, quality intent and target are the caller's to add
+// (a choice edited from a start's notice names its quality by its label and media type instead).
+PlatformQualityPreference platformChoiceOfSheet(const DownloadConfig& config);
+
 } // namespace tarvo

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QCoreApplication>
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -140,15 +141,24 @@ TEST_F(YouTubeSearchRepositoryTest, AHungTrendingRunIsEndedAtItsTimeOut)
     // The program's limit is half a minute; the ending is the same at a shorter one.
     const YouTubeSearchRepository limited(searchFake(), std::nullopt, systemClock(), {}, {}, std::chrono::seconds(2));
     qputenv("FAKE_TRENDING_SLEEP", "120");
+    // Other tests may run the same fake at the same time: this run's processes carry a mark of
+    // their own in their environment.
+    const QByteArray mark = "TARVO_HUNG_TRENDING_RUN=" + QByteArray::number(QCoreApplication::applicationPid());
+    qputenv("TARVO_HUNG_TRENDING_RUN", QByteArray::number(QCoreApplication::applicationPid()));
     const auto hung = awaitTask(limited.trending(), std::chrono::seconds(90));
+    qunsetenv("TARVO_HUNG_TRENDING_RUN");
     ASSERT_TRUE(hung.isFailure());
     EXPECT_TRUE(hung.exceptionOrNull()->message().contains("YouTube trending timeout"))
         << hung.exceptionOrNull()->message().toStdString();
     // No process of this machine still runs the fake.
     bool running = false;
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (pid == QString::number(QCoreApplication::applicationPid()))
+            continue;
         QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(searchFake().toUtf8()))
+        QFile environment(QStringLiteral("/proc/") + pid + QStringLiteral("/environ"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(searchFake().toUtf8())
+            && environment.open(QIODevice::ReadOnly) && environment.readAll().split('\0').contains(mark))
             running = true;
     }
     EXPECT_FALSE(running) << "no yt-dlp is left running";

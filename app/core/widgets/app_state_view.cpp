@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QShowEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -148,6 +149,23 @@ void AppStateView::resizeEvent(QResizeEvent* event)
     const bool compact = height() < 260;
     if (compact != m_compact)
         applyCompactness(compact);
+}
+
+QWidget* searchFailedView(const QString& text, const QString& retryLabel, const QString& retryName,
+                          std::function<void()> retry, QWidget* parent)
+{
+    auto* view = new QWidget(parent);
+    auto* column = new QVBoxLayout(view);
+    auto* mark = new QLabel(view);
+    mark->setPixmap(AppIcon::icon(QStringLiteral("search_off_rounded"), view->palette().color(QPalette::PlaceholderText), 40)
+                        .pixmap(40, 40));
+    column->addWidget(mark, 0, Qt::AlignHCenter);
+    column->addWidget(new QLabel(text, view), 0, Qt::AlignHCenter);
+    auto* again = new QPushButton(retryLabel, view);
+    again->setObjectName(retryName);
+    QObject::connect(again, &QPushButton::clicked, view, [retry = std::move(retry)] { retry(); });
+    column->addWidget(again, 0, Qt::AlignHCenter);
+    return view;
 }
 
 } // namespace tarvo

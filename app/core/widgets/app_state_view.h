@@ -3,7 +3,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -53,5 +56,10 @@ public:
     {
     }
 };
+
+// A list's first page that failed, inline: the search-off mark, what happened and a button that
+// asks again (named `retryName` for tests and screen readers). Not the failure's own words.
+QWidget* searchFailedView(const QString& text, const QString& retryLabel, const QString& retryName,
+                          std::function<void()> retry, QWidget* parent);
 
 } // namespace tarvo

@@ -2,6 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/app_state_view.h"
 #include "core/widgets/turning_ring.h"
 
 #include <QHBoxLayout>
@@ -54,26 +55,13 @@ InstagramAuthorSearchView::InstagramAuthorSearchView(std::shared_ptr<InstagramAu
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
     column->addWidget(m_message);
-    m_loading = new QWidget(this);
+    m_loading = centredTurningRing(28, 3, this);
     m_loading->setObjectName(QStringLiteral("instagram-author-search-loading"));
-    auto* loadingLine = new QHBoxLayout(m_loading);
-    auto* ring = new TurningRing(3, 3, m_loading);
-    ring->setFixedSize(28, 28);
-    loadingLine->addWidget(ring, 0, Qt::AlignCenter);
     column->addWidget(m_loading);
     // A lookup that failed says so (not in the failure's own words) and looks again on request.
-    m_failure = new QWidget(this);
+    m_failure = searchFailedView(l10n(QStringLiteral("youtubeSearch.searchFailed")), l10n(QStringLiteral("common.retry")),
+                                 QStringLiteral("instagram-author-search-retry"), [this] { m_search->search(m_search->state().query); }, this);
     m_failure->setObjectName(QStringLiteral("instagram-author-search-error"));
-    auto* failure = new QVBoxLayout(m_failure);
-    auto* failureMark = new QLabel(m_failure);
-    failureMark->setPixmap(AppIcon::icon(QStringLiteral("search_off_rounded"), palette().color(QPalette::PlaceholderText), 40)
-                               .pixmap(40, 40));
-    failure->addWidget(failureMark, 0, Qt::AlignHCenter);
-    failure->addWidget(new QLabel(l10n(QStringLiteral("youtubeSearch.searchFailed")), m_failure), 0, Qt::AlignHCenter);
-    auto* again = new QPushButton(l10n(QStringLiteral("common.retry")), m_failure);
-    again->setObjectName(QStringLiteral("instagram-author-search-retry"));
-    connect(again, &QPushButton::clicked, this, [this] { m_search->search(m_search->state().query); });
-    failure->addWidget(again, 0, Qt::AlignHCenter);
     column->addWidget(m_failure);
     m_rows = new QVBoxLayout;
     column->addLayout(m_rows);

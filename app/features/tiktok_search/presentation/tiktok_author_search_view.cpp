@@ -3,6 +3,7 @@
 #include "core/l10n/compact_number.h"
 #include "core/l10n/localization.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/app_state_view.h"
 #include "core/widgets/image_cache.h"
 #include "core/widgets/turning_ring.h"
 
@@ -143,26 +144,13 @@ TikTokAuthorSearchView::TikTokAuthorSearchView(std::shared_ptr<TikTokAuthorSearc
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
     column->addWidget(m_message);
-    m_loading = new QWidget(this);
+    m_loading = centredTurningRing(28, 3, this);
     m_loading->setObjectName(QStringLiteral("tiktok-author-search-loading"));
-    auto* loadingLine = new QHBoxLayout(m_loading);
-    auto* ring = new TurningRing(3, 3, m_loading);
-    ring->setFixedSize(28, 28);
-    loadingLine->addWidget(ring, 0, Qt::AlignCenter);
     column->addWidget(m_loading);
     // A first page that failed: the search-off mark, what happened and a retry of the search.
-    m_failure = new QWidget(this);
+    m_failure = searchFailedView(l10n(QStringLiteral("youtubeSearch.searchFailed")), l10n(QStringLiteral("common.retry")),
+                                 QStringLiteral("tiktok-author-search-search-again"), [this] { this->search(m_search->state().query); }, this);
     m_failure->setObjectName(QStringLiteral("tiktok-author-search-error"));
-    auto* failure = new QVBoxLayout(m_failure);
-    auto* failureMark = new QLabel(m_failure);
-    failureMark->setPixmap(AppIcon::icon(QStringLiteral("search_off_rounded"), palette().color(QPalette::PlaceholderText), 40)
-                               .pixmap(40, 40));
-    failure->addWidget(failureMark, 0, Qt::AlignHCenter);
-    failure->addWidget(new QLabel(l10n(QStringLiteral("youtubeSearch.searchFailed")), m_failure), 0, Qt::AlignHCenter);
-    auto* again = new QPushButton(l10n(QStringLiteral("common.retry")), m_failure);
-    again->setObjectName(QStringLiteral("tiktok-author-search-search-again"));
-    connect(again, &QPushButton::clicked, this, [this] { this->search(m_search->state().query); });
-    failure->addWidget(again, 0, Qt::AlignHCenter);
     column->addWidget(m_failure);
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
