@@ -3,6 +3,8 @@
 #include "library/library_test_support.h"
 
 #include "core/l10n/localization.h"
+#include "features/downloads/data/datasources/download_local_data_source.h"
+#include "features/downloads/data/repositories/download_repository_impl.h"
 #include "features/library/data/services/library_discovery_service.h"
 #include "features/library/data/services/library_folder_deletion_service.h"
 #include "features/library/data/services/library_import_service.h"
@@ -588,6 +590,18 @@ TEST_F(LibraryScreenTest, Screenshots)
         EXPECT_EQ(askLibraryNameInDialog(screen.get(), l10n(QStringLiteral("library.newFolder")),
                                          l10n(QStringLiteral("library.create")), QStringLiteral("Summer")),
                   std::nullopt);
+    });
+    // The playlist's name dialog of a folder, in each look.
+    inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("library_playlist_dialog") && w->isVisible()) {
+                    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/playlist-dialog-") + language +
+                                               QLatin1Char('-') + name + QStringLiteral(".png")));
+                    w->findChild<QPushButton*>(QStringLiteral("library_playlist_cancel"))->click();
+                }
+        });
+        EXPECT_EQ(askLibraryPlaylistNameInDialog(screen.get(), QStringLiteral("Summer"), 12, 3), std::nullopt);
     });
     AppTheme::install(*qApp, AppTheme::lightTheme());
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
@@ -1765,4 +1779,117 @@ TEST_F(LibraryScreenTest, ADropWhoseIdsAreNotAllOnThePageMovesNothing)
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM library_collection_assignments WHERE collection_id = ?"), {music}),
               1);
+}
+
+// A folder becomes a playlist of its own playable files that are on disk: through the downloads when
+// every file came from one, else by media item into an empty playlist; images and missing files count
+// as skipped, a folder of images alone is refused, and the notice opens the playlists.
+TEST_F(LibraryScreenTest, AFolderBecomesAPlaylistOfItsPlayableFilesOnDisk)
+{
+    auto local = std::make_shared<DownloadLocalDataSource>(*database);
+    DownloadRepositoryDependencies deps;
+    deps.localDataSource = local;
+    auto downloads = std::make_shared<DownloadRepositoryImpl>(std::move(deps));
+    struct Asked {
+        QString name;
+        qint64 included, skipped;
+    };
+    QList<Asked> asked;
+    std::optional<QString> answer = QStringLiteral("  Road trip  ");
+    int playlistsOpened = 0;
+    LibraryScreenServices services = makeServices();
+    services.playlists = downloads;
+    services.database = database;
+    services.openPlaylists = [&] { ++playlistsOpened; };
+    services.prompts.askPlaylistName = [&](QWidget*, QString name, qint64 included, qint64 skipped) {
+        asked << Asked{name, included, skipped};
+        return answer;
+    };
+    auto screen = std::make_unique<LibraryScreen>(std::move(services), LibraryScreenMode::folders);
+    screen->resize(1400, 800);
+    screen->show();
+    waitReconciled(*screen, 1);
+
+    const LibraryCollection trip = create(QStringLiteral("Trip"));
+    const QString tripFolder = folder(trip.id);
+    const qint64 first = completedDownload(tripFolder, QStringLiteral("a.mp4"), trip.id);
+    const qint64 second = completedDownload(tripFolder, QStringLiteral("b.mp3"), trip.id);
+    completedDownload(tripFolder, QStringLiteral("c.jpg"), trip.id);
+    completedDownload(tripFolder, QStringLiteral("d.mkv"), trip.id);
+    ASSERT_TRUE(QFile::remove(QDir(tripFolder).filePath(QStringLiteral("d.mkv"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->collections().size() == 5; }, 10000));
+    const auto playlistRows = [&] { return count(QStringLiteral("SELECT COUNT(*) FROM user_playlists")); };
+
+    // Cancelled: nothing is made.
+    answer = std::nullopt;
+    awaitTask(screen->createPlaylistFromCollection(trip.id));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.front().name, QStringLiteral("Trip"));
+    EXPECT_EQ(asked.front().included, 2);
+    EXPECT_EQ(asked.front().skipped, 2);
+    EXPECT_EQ(playlistRows(), 0);
+
+    answer = QStringLiteral("  Road trip  ");
+    awaitTask(screen->createPlaylistFromCollection(trip.id));
+    ASSERT_EQ(playlistRows(), 1);
+    EXPECT_EQ(textValue(QStringLiteral("SELECT title FROM user_playlists")), QStringLiteral("Road trip"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM user_playlist_items WHERE download_id IN (?, ?)"),
+                    {first, second}),
+              2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM user_playlist_items")), 2);
+    EXPECT_EQ(libraryScreenSnackText(screen.get()),
+              QStringLiteral("Playlist “Road trip” made with 2 files, 2 unavailable files skipped"));
+    auto* card = qobject_cast<SnackCard*>(AppSnackBar::currentCard(screen.get()));
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->hasCountdown());
+    card->pressAction();
+    EXPECT_EQ(playlistsOpened, 1);
+    EXPECT_EQ(state->selection(), LibraryNodeSelection(LibrarySystemSelection{LibrarySystemNode::playlists}));
+
+    // The root's song came without a download: an empty playlist filled by its media item.
+    const QString music = collectionId(QStringLiteral("Music"));
+    answer = QStringLiteral("Songs");
+    awaitTask(screen->createPlaylistFromCollection(music));
+    EXPECT_EQ(asked.back().included, 1);
+    EXPECT_EQ(asked.back().skipped, 0);
+    const QString songs = textValue(QStringLiteral("SELECT id FROM user_playlists WHERE title = 'Songs'"));
+    ASSERT_FALSE(songs.isEmpty());
+    EXPECT_EQ(textValue(QStringLiteral("SELECT i.media_item_id FROM user_playlist_items i WHERE i.playlist_id = ?"), {songs}),
+              textValue(QStringLiteral("SELECT media_item_id FROM physical_assets WHERE filename = 'song.mp3'")));
+    EXPECT_EQ(libraryScreenSnackText(screen.get()), QStringLiteral("Playlist “Songs” made with 1 file"));
+
+    // Images alone: refused before any question.
+    const qsizetype questions = asked.size();
+    awaitTask(screen->createPlaylistFromCollection(collectionId(QStringLiteral("Summer"))));
+    EXPECT_EQ(asked.size(), questions);
+    EXPECT_EQ(libraryScreenSnackText(screen.get()), l10n(QStringLiteral("library.collectionHasNoPlayableMedia")));
+    EXPECT_EQ(playlistRows(), 2);
+}
+
+// The playlist's name dialog confirms only a name that is not blank, and keeps the dialog open otherwise.
+TEST_F(LibraryScreenTest, ThePlaylistDialogKeepsItselfOpenUntilItsNameIsNotBlank)
+{
+    QStringList included;
+    QString skipped;
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        QDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("library_playlist_dialog") && w->isVisible())
+                dialog = qobject_cast<QDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("library_playlist_name"));
+        included << field->text() << dialog->findChild<QLabel*>(QStringLiteral("library_playlist_included"))->text();
+        skipped = dialog->findChild<QLabel*>(QStringLiteral("library_playlist_skipped"))->text();
+        field->setText(QStringLiteral("   "));
+        QTest::keyClick(field, Qt::Key_Return);
+        dialog->findChild<QPushButton*>(QStringLiteral("library_playlist_confirm"))->click();
+        stayedOpen = dialog->isVisible();
+        field->setText(QStringLiteral(" Trip "));
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    EXPECT_EQ(askLibraryPlaylistNameInDialog(nullptr, QStringLiteral("Holiday"), 3, 1), QStringLiteral("Trip"));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(included, (QStringList{QStringLiteral("Holiday"), QStringLiteral("3 playable files will be added")}));
+    EXPECT_EQ(skipped, QStringLiteral("1 file that cannot be played or is missing will be skipped"));
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/process/process_helper.h"
+#include "core/database/app_database.h"
+#include "features/downloads/domain/repositories/download_repository.h"
 #include "core/storage/preferences_store.h"
 #include "core/utils/clock.h"
 #include "features/library/data/services/library_discovery_service.h"
@@ -50,6 +52,12 @@ std::optional<QString> libraryAspectRatio(std::optional<qint64> width, std::opti
 // The inspector preview's badges, those known, in order: container, resolution, aspect ratio, frame rate.
 QStringList libraryPreviewBadges(const LibraryMediaMetadata& facts);
 
+// The modal dialog naming a playlist made from a collection: the name (at most 120 characters, filled
+// with the collection's) and how many files go in and are left out. It confirms only a name that is
+// not blank, trimmed.
+std::optional<QString> askLibraryPlaylistNameInDialog(QWidget* parent, const QString& collectionName, qint64 included,
+                                                      qint64 skipped);
+
 // The modal name dialog: one field of at most 120 characters with its counter, filled with `initial`,
 // and the actions cancel and `actionLabel`. Confirming gives the trimmed text; a blank one gives none.
 std::optional<QString> askLibraryNameInDialog(QWidget* parent, const QString& title, const QString& actionLabel,
@@ -74,6 +82,9 @@ struct LibraryScreenPrompts {
     std::function<QString(QWidget*)> pickFolder;
     // One library media file that a missing item is pointed at; the empty text when cancelled.
     std::function<QString(QWidget*)> pickRelinkFile;
+    // The name of a playlist made from a collection, trimmed and never blank; none when cancelled.
+    std::function<std::optional<QString>(QWidget*, QString collectionName, qint64 included, qint64 skipped)>
+        askPlaylistName;
 
     static LibraryScreenPrompts dialogs();
 };
@@ -102,6 +113,9 @@ struct LibraryScreenServices {
     };
     std::function<QCoro::Task<std::optional<PlaylistAddition>>(QWidget* context, QStringList mediaItemIds)>
         addToPlaylist;
+    // The user playlists a collection's playable files become; without them the command is not offered.
+    std::shared_ptr<UserCollectionRepository> playlists;
+    std::shared_ptr<db::AppDatabase> database;
     // The tree's playlists node opens the playlist workspace.
     std::function<void()> openPlaylists;
     // Asks for the Library Root's confirmation before a write; none: only a confirmed root is written.
@@ -181,6 +195,8 @@ public:
     // One place up (-1) or down (+1) among its siblings; nothing at either end.
     QCoro::Task<> reorderCollection(QString collectionId, int delta);
     QCoro::Task<> openCollectionFolder(QString collectionId);
+    // A user playlist of the collection's own playable files that are on disk, in the present sort.
+    QCoro::Task<> createPlaylistFromCollection(QString collectionId);
     QCoro::Task<> importMedia(bool folder, std::optional<QString> collectionId);
     QCoro::Task<> moveItems(QStringList mediaIds, std::optional<QString> targetCollectionId);
     QCoro::Task<> moveSelectedItems();
