@@ -4,7 +4,10 @@
 #include "core/config/brand_config.h"
 #include "core/navigation/full_page_navigator.h"
 #include "core/platform/mpv_player.h"
+#include "core/network/telemetry_policy.h"
 #include "core/providers/provider_container.h"
+#include "core/services/analytics_service.h"
+#include "core/services/backend_providers.h"
 #include "core/services/player_manager.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
@@ -67,6 +70,32 @@ TEST_F(PlayerScreensTest, TheVideoResumesAtASavedPointButNotNearTheStartOrTheEnd
             << c.savedMs << " stood at " << screen->player()->positionMs();
         EXPECT_EQ(manager->player(QStringLiteral("video_%1").arg(d.id)), screen->player());
     }
+}
+
+// Opening a video reports one "video_play" with the download's platform.
+TEST_F(PlayerScreensTest, AnOpenedVideoReportsItsPlayWithThePlatform)
+{
+    auto analytics = std::make_shared<AnalyticsService>(nullptr, std::make_shared<TelemetryPolicy>(true), std::chrono::hours(24));
+    container.overrideWithValue(analyticsServiceProvider, analytics);
+    DownloadEntity d = videoDownload(41);
+    d.platform = QStringLiteral("vimeo");
+    auto screen = openVideo(d);
+    ASSERT_EQ(analytics->queue().size(), 1);
+    EXPECT_EQ(analytics->queue().front().value(QStringLiteral("event_type")).toString(), QStringLiteral("video_play"));
+    EXPECT_EQ(analytics->queue().front().value(QStringLiteral("event_data")).toString(), QStringLiteral(R"({"platform":"vimeo"})"));
+}
+
+// The load's ring leaves with the picture and comes back while the engine waits for data.
+TEST_F(PlayerScreensTest, TheRingTurnsAgainWhileTheVideoBuffers)
+{
+    auto screen = openVideo(videoDownload(42));
+    auto* ring = screen->findChild<QWidget*>(QStringLiteral("video_player_spinner"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_FALSE(ring->isVisible());
+    container.read(isBufferingProvider).set(true);
+    EXPECT_TRUE(ring->isVisible());
+    container.read(isBufferingProvider).set(false);
+    EXPECT_FALSE(ring->isVisible());
 }
 
 TEST_F(PlayerScreensTest, TheKeysActOnThePlayerAndTheSharedCells)
