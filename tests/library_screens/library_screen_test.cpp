@@ -28,6 +28,7 @@
 #include <QClipboard>
 #include <QGlyphRun>
 #include <QTextLayout>
+#include <QProgressBar>
 #include <QGuiApplication>
 #include <QStandardPaths>
 
@@ -285,6 +286,12 @@ protected:
         for (int row = 0; row < table->model()->rowCount(); ++row)
             out << table->model()->index(row, 0).data().toString();
         return out;
+    }
+    // The plain text of the inspector's detail line with this key; empty when it is not shown.
+    static QString inspectorDetail(LibraryScreen& screen, const QString& key)
+    {
+        auto* value = screen.findChild<QLabel*>(QStringLiteral("library_inspector_detail_") + key);
+        return value ? value->accessibleName() : QString();
     }
     QString collectionId(const QString& name)
     {
@@ -820,10 +827,11 @@ TEST_F(LibraryScreenTest, FourHundredFiftyMadeClipsThreeFoldersDeep)
     // The inspector shows what ffprobe reads from the clip.
     const QString first = screen->items().front().id;
     screen->selectItems({first});
-    auto* facts = screen->findChild<QLabel*>(QStringLiteral("library_inspector_media"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return facts->text().contains(QStringLiteral("320 x 240")); }, 20000))
-        << facts->text().toStdString();
-    EXPECT_TRUE(facts->text().contains(QStringLiteral("h264"))) << facts->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspectorDetail(*screen, QStringLiteral("resolution")) == QStringLiteral("320 x 240"); },
+                                20000))
+        << inspectorDetail(*screen, QStringLiteral("resolution")).toStdString();
+    EXPECT_TRUE(inspectorDetail(*screen, QStringLiteral("codec")).contains(QStringLiteral("h264")))
+        << inspectorDetail(*screen, QStringLiteral("codec")).toStdString();
 }
 
 TEST_F(LibraryScreenTest, ClicksWithShiftAndCtrlKeysSelectAndTreeKeysMoveTheNode)
@@ -1060,27 +1068,33 @@ TEST_F(LibraryScreenTest, NamesSizesAndPathsReadLeftToRightInsideArabic)
         }
     }
 
-    // The inspector: the folder is one run after its Arabic label; the details start in Arabic and
-    // the resolution keeps its order after its label.
+    // The inspector: each detail value is one left-to-right run read from the right after its
+    // Arabic label; the kind speaks Arabic and the resolution keeps its order.
     const LibraryMediaItem dashed = *std::find_if(screen->items().begin(), screen->items().end(), [](const LibraryMediaItem& i) {
         return i.filename.startsWith(QLatin1Char('-'));
     });
     screen->selectItems({dashed.id});
-    auto* facts = screen->findChild<QLabel*>(QStringLiteral("library_inspector_facts"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return facts->text().contains(dashed.path); }, 10000));
-    EXPECT_TRUE(facts->text().contains(QChar(0x2066) + dashed.path + QChar(0x2069))) << facts->text().toStdString();
-    EXPECT_TRUE(facts->text().contains(QChar(0x2066) + dashed.filename + QChar(0x2069))) << facts->text().toStdString();
-    auto* media = screen->findChild<QLabel*>(QStringLiteral("library_inspector_media"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return media->text().contains(QStringLiteral("320 x 240")); }, 20000))
-        << media->text().toStdString();
-    const QStringList lines = media->text().split(QLatin1Char('\n'));
-    EXPECT_EQ(lines.front(), l10n(QStringLiteral("library.video")));
-    EXPECT_TRUE(lines.front().isRightToLeft()) << lines.front().toStdString();
-    EXPECT_TRUE(media->text().isRightToLeft()) << "the block reads from the right";
-    const QString resolution = *std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.contains(QStringLiteral("320 x 240")); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspectorDetail(*screen, QStringLiteral("resolution")) == QStringLiteral("320 x 240"); },
+                                20000));
+    auto* folderValue = screen->findChild<QLabel*>(QStringLiteral("library_inspector_detail_folder"));
+    ASSERT_NE(folderValue, nullptr);
+    EXPECT_EQ(folderValue->accessibleName(), QStringLiteral("Music"));
+    EXPECT_TRUE(folderValue->text().startsWith(QChar(0x2066)) && folderValue->text().endsWith(QChar(0x2069)))
+        << folderValue->text().toStdString();
+    auto* sizeValue = screen->findChild<QLabel*>(QStringLiteral("library_inspector_detail_size"));
+    EXPECT_TRUE(sizeValue->text().startsWith(QChar(0x2066))) << sizeValue->text().toStdString();
+    EXPECT_EQ(inspectorDetail(*screen, QStringLiteral("type")), l10n(QStringLiteral("library.video")));
+    EXPECT_TRUE(inspectorDetail(*screen, QStringLiteral("type")).isRightToLeft());
+    // The label stands right of its value, as Arabic reads.
+    auto* resolutionLabel = screen->findChild<QLabel*>(QStringLiteral("library_inspector_label_resolution"));
+    auto* resolutionValue = screen->findChild<QLabel*>(QStringLiteral("library_inspector_detail_resolution"));
+    ASSERT_TRUE(resolutionLabel && resolutionValue);
+    // Once the new lines are laid out.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return resolutionLabel->mapTo(screen.get(), QPoint(0, 0)).x() > resolutionValue->mapTo(screen.get(), QPoint(0, 0)).x();
+    }, 5000)) << resolutionLabel->mapTo(screen.get(), QPoint(0, 0)).x() << " " << resolutionValue->mapTo(screen.get(), QPoint(0, 0)).x();
+    const QString resolution = resolutionValue->text();
     const qsizetype digits = resolution.indexOf(QStringLiteral("320"));
-    // The label's Arabic word stands right of the number, as Arabic reads.
-    EXPECT_GT(tarvo::test::drawnCharacterX(resolution, 0, Qt::RightToLeft), tarvo::test::drawnCharacterX(resolution, digits, Qt::RightToLeft));
     EXPECT_LT(tarvo::test::drawnCharacterX(resolution, digits, Qt::RightToLeft), tarvo::test::drawnCharacterX(resolution, digits + 8, Qt::RightToLeft));
 
     const QString inspectorTitle = screen->findChild<QLabel*>(QStringLiteral("library_inspector_title"))->accessibleName();
@@ -1538,6 +1552,115 @@ TEST(LibraryInspectorRules, AspectRatiosAndTheBadgesInOrder)
     EXPECT_TRUE(libraryPreviewBadges(LibraryMediaMetadata{}).isEmpty());
 }
 
+TEST(LibraryInspectorRules, DurationsBitRatesAndExactSizes)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const struct {
+        qint64 ms;
+        const char* shown;
+    } durations[] = {{65000, "01:05"}, {3725000, "1:02:05"}, {999, "00:00"}, {3600000, "1:00:00"}, {3599999, "59:59"}};
+    for (const auto& d : durations)
+        EXPECT_EQ(libraryMediaDuration(d.ms), QLatin1String(d.shown)) << d.ms;
+    const struct {
+        qint64 bits;
+        const char* shown;
+    } rates[] = {{128000, "128 kbps"}, {999999, "1000 kbps"}, {1000000, "1.00 Mbps"}, {999, "999 bps"}, {1500, "2 kbps"}};
+    for (const auto& r : rates)
+        EXPECT_EQ(libraryBitrate(r.bits), QLatin1String(r.shown)) << r.bits;
+    EXPECT_EQ(libraryExactSize(1572864), QStringLiteral("1.50 MB (1,572,864 B)"));
+    EXPECT_EQ(libraryExactSize(0), QStringLiteral("0 B (0 B)"));
+    QLocale::setDefault(QLocale::system());
+}
+
+// The details follow the file and then its probe, in their order, while a thin bar runs during the
+// probe; a probe's long container list wraps inside its column instead of running past it, and the
+// buttons stand in their order.
+TEST_F(LibraryScreenTest, TheInspectorsDetailsComeInTheirOrderAndALongContainerStaysInItsColumn)
+{
+    ASSERT_TRUE(QFile::copy(tarvo::test::TestMedia::mp4(1), QDir(root).filePath(QStringLiteral("Music/clip.mp4"))));
+    const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    ASSERT_FALSE(ffprobe.isEmpty());
+    metadata = std::make_shared<LibraryMediaMetadataService>(
+        datasource, [ffprobe]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(ffprobe); },
+        [](QString exe, QStringList args, std::chrono::milliseconds limit) -> QCoro::Task<ProcessResult> {
+            QCoro::Task<ProcessResult> run = ProcessHelper::runDirectWithTimeout(exe, args, limit);
+            co_return co_await run;
+        });
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    QString clip;
+    for (const LibraryMediaItem& item : screen->items())
+        if (item.filename == QLatin1String("clip.mp4"))
+            clip = item.id;
+    screen->selectItems({clip});
+    auto* inspector = screen->findChild<QWidget*>(QStringLiteral("library_inline_inspector"));
+    auto* probing = inspector->findChild<QProgressBar*>(QStringLiteral("library_inspector_probing"));
+    ASSERT_NE(probing, nullptr);
+    EXPECT_TRUE(probing->isVisible()) << "the probe runs";
+    EXPECT_FALSE(inspectorDetail(*screen, QStringLiteral("type")).isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !inspectorDetail(*screen, QStringLiteral("container")).isEmpty(); }, 20000));
+    EXPECT_FALSE(probing->isVisible());
+    QStringList order;
+    for (QLabel* value : inspector->findChildren<QLabel*>())
+        if (value->objectName().startsWith(QStringLiteral("library_inspector_detail_")) ||
+            value->objectName() == QStringLiteral("library_inspector_duration"))
+            order << value->objectName().section(QLatin1Char('_'), -1);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("type"), QStringLiteral("duration"), QStringLiteral("size"),
+                                  QStringLiteral("modified"), QStringLiteral("created"), QStringLiteral("source"),
+                                  QStringLiteral("folder"), QStringLiteral("resolution"), QStringLiteral("frameRate"),
+                                  QStringLiteral("codec"), QStringLiteral("container"), QStringLiteral("bitrate")}));
+    EXPECT_EQ(inspectorDetail(*screen, QStringLiteral("source")), QStringLiteral("Local"));
+    EXPECT_EQ(inspector->findChild<QLabel*>(QStringLiteral("library_inspector_duration"))->accessibleName(), QStringLiteral("00:01"));
+    QTest::qWait(100);
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(inspector->grab().save(shots + QStringLiteral("/inspector-details.png")));
+
+    // At the narrowest inspector the container list, one word with commas, still ends inside its column.
+    const QString container = inspectorDetail(*screen, QStringLiteral("container"));
+    EXPECT_GT(container.size(), 16) << container.toStdString();
+    auto* grip = screen->findChild<QWidget*>(QStringLiteral("library_inspector_resize_handle"));
+    const QPoint from = grip->mapTo(grip->window(), grip->rect().center());
+    QTest::mousePress(screen->windowHandle(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(screen->windowHandle(), from + QPoint(150, 0));
+    QTest::mouseMove(screen->windowHandle(), from + QPoint(300, 0));
+    QTest::mouseRelease(screen->windowHandle(), Qt::LeftButton, {}, from + QPoint(300, 0));
+    ASSERT_DOUBLE_EQ(screen->inspectorWidth(), 280);
+    auto* value = inspector->findChild<QLabel*>(QStringLiteral("library_inspector_detail_container"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->width() == 280; }, 5000)) << inspector->width();
+    auto* details = inspector->findChild<QWidget*>(QStringLiteral("library_inspector_details"));
+    const int available = value->contentsRect().width();
+    QTextLayout shown(value->text(), value->font());
+    QTextOption wrapping;
+    wrapping.setWrapMode(QTextOption::WordWrap);
+    shown.setTextOption(wrapping);
+    shown.beginLayout();
+    qreal widest = 0;
+    for (QTextLine line = shown.createLine(); line.isValid(); line = shown.createLine()) {
+        line.setLineWidth(available);
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    shown.endLayout();
+    EXPECT_LE(widest, available) << value->text().toStdString();
+    EXPECT_LE(value->mapTo(details, QPoint(value->width(), 0)).x(), details->width());
+    EXPECT_EQ(QString(value->text()).remove(QChar(0x200B)).remove(QChar(0x2066)).remove(QChar(0x2069)), container)
+        << "nothing of it is cut";
+
+    // Locate only for a missing file, then play, open the folder, add to a playlist.
+    QStringList buttons;
+    for (QPushButton* b : inspector->findChildren<QPushButton*>())
+        if (!b->isHidden())
+            buttons << b->objectName();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("library_inspector_primary_action"), QStringLiteral("library_inspector_open_folder"),
+                                    QStringLiteral("library_inspector_add_to_playlist")}));
+    inspector->findChild<QPushButton*>(QStringLiteral("library_inspector_open_folder"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !foldersOpened.isEmpty(); }, 5000));
+    EXPECT_EQ(foldersOpened.back(), QDir(root).filePath(QStringLiteral("Music")));
+}
+
 TEST_F(LibraryScreenTest, TheInspectorPreviewsTheItemShowsItsBadgesAndMovesIt)
 {
     ASSERT_TRUE(QFile::copy(tarvo::test::TestMedia::mp4(1), QDir(root).filePath(QStringLiteral("Music/clip.mp4"))));
@@ -1567,8 +1690,8 @@ TEST_F(LibraryScreenTest, TheInspectorPreviewsTheItemShowsItsBadgesAndMovesIt)
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->heightForWidth(320), 180) << "a 16:9 box";
     EXPECT_TRUE(inspector->findChild<QToolButton*>(QStringLiteral("library_inspector_preview_play"))->isVisible());
-    EXPECT_EQ(inspector->findChild<QPushButton*>(QStringLiteral("library_inspector_open"))->text(), QStringLiteral("Play"));
-    EXPECT_FALSE(inspector->findChild<QPushButton*>(QStringLiteral("library_inspector_locate"))->isVisible())
+    EXPECT_EQ(inspector->findChild<QPushButton*>(QStringLiteral("library_inspector_primary_action"))->text(), QStringLiteral("Play"));
+    EXPECT_FALSE(inspector->findChild<QPushButton*>(QStringLiteral("library_inspector_relink"))->isVisible())
         << "an available file needs no locating";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !inspector->findChildren<QLabel*>(QStringLiteral("library_inspector_badge")).isEmpty(); }, 20000));
     QStringList badges;

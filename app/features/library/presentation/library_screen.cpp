@@ -266,12 +266,11 @@ void LibraryScreen::retranslate()
     }
     m_contents->setHeaderLabels({lx(QStringLiteral("name")), lx(QStringLiteral("type")),
                                  lx(QStringLiteral("size")), lx(QStringLiteral("modified"))});
-    m_inspectorOpenButton->setText(lx(QStringLiteral("open")));
-    m_inspectorRevealButton->setText(lx(QStringLiteral("showInFolder")));
-    m_inspectorCopyButton->setText(lx(QStringLiteral("copyPath")));
+    m_inspectorRevealButton->setText(lx(QStringLiteral("openFolder")));
     m_inspectorLocateButton->setText(lx(QStringLiteral("locateFile")));
     m_inspectorPlaylistButton->setText(lx(QStringLiteral("addToPlaylist")));
     m_inspectorClose->setToolTip(lx(QStringLiteral("closeInspector")));
+    m_inspectorClose->setAccessibleName(lx(QStringLiteral("closeInspector")));
     setLayoutDirection(QGuiApplication::layoutDirection());
     refreshTree();
     rebuildBreadcrumb();

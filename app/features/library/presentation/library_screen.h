@@ -52,6 +52,13 @@ std::optional<QString> libraryAspectRatio(std::optional<qint64> width, std::opti
 // The inspector preview's badges, those known, in order: container, resolution, aspect ratio, frame rate.
 QStringList libraryPreviewBadges(const LibraryMediaMetadata& facts);
 
+// A probed duration: m:ss with two-digit minutes below an hour (01:05), else h:mm:ss (1:02:05).
+QString libraryMediaDuration(qint64 milliseconds);
+// Bits per second: "1.00 Mbps" from a million, "128 kbps" from a thousand, else "999 bps".
+QString libraryBitrate(qint64 bitsPerSecond);
+// The size in units, then the bytes with the locale's grouping: "1.50 MB (1,572,864 B)".
+QString libraryExactSize(qint64 bytes);
+
 // The modal dialog naming a playlist made from a collection: the name (at most 120 characters, filled
 // with the collection's) and how many files go in and are left out. It confirms only a name that is
 // not blank, trimmed.
@@ -261,6 +268,10 @@ private:
     QCoro::Task<> checkCollectionDirectory(QString id);
     QCoro::Task<> reopenCollection(QString id);
     QCoro::Task<> readInspectorFacts(LibraryMediaItem item);
+    // The detail lines of the item from the file and, once probed, its media facts.
+    void showInspectorDetails(const std::optional<LibraryMediaItem>& item);
+    void showInspectorBadges();
+    QCoro::Task<> openItemFolder(QString mediaId);
     QCoro::Task<> openItemFile(QString mediaId);
     void selectNode(const LibraryNodeSelection& selection, bool closePane);
     void clearSelection();
@@ -359,11 +370,13 @@ private:
     QWidget* m_inspector = nullptr;
     LibraryCompactInspector* m_compactInspector = nullptr;
     QLabel* m_inspectorTitle = nullptr;
-    QLabel* m_inspectorFacts = nullptr;
-    QLabel* m_inspectorMedia = nullptr;
+    QWidget* m_inspectorDetails = nullptr;
+    QProgressBar* m_inspectorProbing = nullptr;
+    // The probe of the inspected item, read once for it.
+    QString m_inspectorFactsId;
+    std::optional<LibraryMediaMetadata> m_inspectorMetadata;
     QPushButton* m_inspectorOpenButton = nullptr;
     QPushButton* m_inspectorRevealButton = nullptr;
-    QPushButton* m_inspectorCopyButton = nullptr;
     QPushButton* m_inspectorLocateButton = nullptr;
     QPushButton* m_inspectorPlaylistButton = nullptr;
     QToolButton* m_inspectorClose = nullptr;

@@ -459,6 +459,9 @@ QCoro::Task<bool> LibraryScreen::relinkItem(QString mediaId)
     }
     if (!self)
         co_return false;
+    // The file is another one now: its media facts are read again.
+    m_inspectorFactsId.clear();
+    m_inspectorMetadata.reset();
     AppSnackBar::success(this, lx(QStringLiteral("fileRelinked")));
     refreshInspector();
     co_return true;
@@ -587,6 +590,18 @@ void LibraryScreen::revealItem(const QString& mediaId)
     }
     if (m_services.revealItem)
         m_services.revealItem(*item);
+}
+
+QCoro::Task<> LibraryScreen::openItemFolder(QString mediaId)
+{
+    const std::optional<LibraryMediaItem> item = itemById(mediaId);
+    if (!item || !m_services.openFolder)
+        co_return;
+    QPointer<LibraryScreen> self(this);
+    QCoro::Task<ProcessResult> opening = m_services.openFolder(item->path);
+    const ProcessResult opened = co_await opening;
+    if (self && opened.exitCode != 0)
+        showError(lx(QStringLiteral("openFolderFailed"), {{QStringLiteral("error"), libraryProcessErrorMessage(opened)}}));
 }
 
 void LibraryScreen::copyItemPath(const QString& mediaId)
