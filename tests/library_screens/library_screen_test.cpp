@@ -13,6 +13,7 @@
 #include "features/library/presentation/library_root_watch.h"
 #include "features/library/presentation/library_screen.h"
 #include "features/library/presentation/library_compact_inspector.h"
+#include "features/library/presentation/library_contents_model.h"
 #include "features/library/presentation/providers/library_providers.h"
 #include "shell/shell_layout.h"
 
@@ -2015,4 +2016,67 @@ TEST_F(LibraryScreenTest, ThePlaylistDialogKeepsItselfOpenUntilItsNameIsNotBlank
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(included, (QStringList{QStringLiteral("Holiday"), QStringLiteral("3 playable files will be added")}));
     EXPECT_EQ(skipped, QStringLiteral("1 file that cannot be played or is missing will be skipped"));
+}
+
+// Each file row ends in its actions button; a search shows the strip and the folder each file lies
+// in, and a search that finds nothing offers to clear it where an empty folder offers to add files.
+TEST_F(LibraryScreenTest, TheContentsShowFileActionsTheLocationInASearchAndAWayOnWhenEmpty)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 1; }, 10000));
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    const QString song = screen->items().front().id;
+    auto* actions = table->findChild<QToolButton*>(QStringLiteral("library_file_actions_") + song);
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->toolTip(), QStringLiteral("File actions"));
+    QStringList entries;
+    QTimer::singleShot(0, screen.get(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        menu->close();
+    });
+    actions->click();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Open file"), QStringLiteral("Show in folder"), QStringLiteral("-"),
+                                    QStringLiteral("Move to folder"), QStringLiteral("Add to playlist"),
+                                    QStringLiteral("File details")}));
+    auto* strip = screen->findChild<QLabel*>(QStringLiteral("library_search_results_status"));
+    EXPECT_FALSE(strip->isVisible());
+    EXPECT_TRUE(table->isColumnHidden(LibraryContentsModel::kLocationColumn));
+
+    state->setScope(LibrarySearchScope::allFolders);
+    state->setSearch(QStringLiteral("song"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->itemCount() == 1 && strip->isVisible(); }, 10000));
+    EXPECT_EQ(strip->text(), QStringLiteral("Search results"));
+    EXPECT_FALSE(table->isColumnHidden(LibraryContentsModel::kLocationColumn));
+    EXPECT_EQ(table->horizontalHeader()->visualIndex(LibraryContentsModel::kLocationColumn), 3) << "before the date";
+    EXPECT_EQ(table->model()->index(0, LibraryContentsModel::kLocationColumn).data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("Music"));
+
+    state->setSearch(QStringLiteral("nothing is called this"));
+    auto* empty = screen->findChild<QWidget*>(QStringLiteral("library_empty_state"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return empty->isVisible(); }, 10000));
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("library_empty"))->text(), QStringLiteral("No media here yet"));
+    EXPECT_FALSE(screen->findChild<QPushButton*>(QStringLiteral("library_add_files_empty"))->isVisible());
+    auto* clear = screen->findChild<QPushButton*>(QStringLiteral("library_clear_search_empty"));
+    ASSERT_TRUE(clear->isVisible());
+    EXPECT_EQ(clear->text(), QStringLiteral("Clear"));
+    clear->click();
+    EXPECT_TRUE(state->search().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !empty->isVisible(); }, 10000));
+
+    // An empty folder offers to add files.
+    const LibraryCollection bare = create(QStringLiteral("Bare"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::any_of(screen->collections().begin(), screen->collections().end(),
+                           [&](const LibraryCollection& c) { return c.id == bare.id; });
+    }, 10000));
+    screen->navigator().selectNode(LibraryCollectionSelection{bare.id});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return empty->isVisible(); }, 10000));
+    EXPECT_TRUE(screen->findChild<QPushButton*>(QStringLiteral("library_add_files_empty"))->isVisible());
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_FALSE(strip->isVisible());
 }

@@ -264,8 +264,12 @@ void LibraryScreen::retranslate()
         button->setToolTip(l10n(key));
         button->setAccessibleName(l10n(key));
     }
-    m_contents->setHeaderLabels({lx(QStringLiteral("name")), lx(QStringLiteral("type")),
-                                 lx(QStringLiteral("size")), lx(QStringLiteral("modified"))});
+    m_contents->setHeaderLabels({lx(QStringLiteral("name")), lx(QStringLiteral("type")), lx(QStringLiteral("size")),
+                                 lx(QStringLiteral("modified")), lx(QStringLiteral("location")), QString()});
+    m_emptyText->setText(lx(QStringLiteral("noMediaInLocation")));
+    m_emptyAddFiles->setText(lx(QStringLiteral("addFiles")));
+    m_emptyClearSearch->setText(l10n(QStringLiteral("common.clear")));
+    m_searchStrip->setText(lx(QStringLiteral("searchResults")));
     m_inspectorRevealButton->setText(lx(QStringLiteral("openFolder")));
     m_inspectorLocateButton->setText(lx(QStringLiteral("locateFile")));
     m_inspectorPlaylistButton->setText(lx(QStringLiteral("addToPlaylist")));

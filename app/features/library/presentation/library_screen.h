@@ -24,6 +24,7 @@
 class QLabel;
 class QLineEdit;
 class QListView;
+class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -282,6 +283,10 @@ private:
     void closeInspector();
     void showTreeMenu(const QPoint& position);
     void showContentsMenu(const QPoint& position);
+    // The file actions of one item: open, show in folder, move, add to a playlist, details.
+    void addFileActions(QMenu& menu, const QString& mediaId);
+    // Each item row's actions button in the table's last column.
+    void placeFileActionButtons();
     void scheduleDragExpand(const QString& nodeId);
     std::optional<LibraryMediaItem> itemById(const QString& id) const;
     std::optional<LibraryCollection> collectionById(const QString& id) const;
@@ -362,7 +367,11 @@ private:
     LibraryContentsCards* m_cards = nullptr;
     QTableView* m_table = nullptr;
     QListView* m_grid = nullptr;
-    QLabel* m_empty = nullptr;
+    QWidget* m_empty = nullptr;
+    QLabel* m_emptyText = nullptr;
+    QPushButton* m_emptyAddFiles = nullptr;
+    QPushButton* m_emptyClearSearch = nullptr;
+    QLabel* m_searchStrip = nullptr;
     QLabel* m_pageLabel = nullptr;
     QLabel* m_itemCountLabel = nullptr;
     QToolButton* m_prevPage = nullptr;

@@ -708,6 +708,22 @@ void LibraryScreen::showTreeMenu(const QPoint& position)
     menu.exec(m_tree->viewport()->mapToGlobal(position));
 }
 
+void LibraryScreen::addFileActions(QMenu& menu, const QString& id)
+{
+    menu.addAction(lx(QStringLiteral("openFile")), this, [this, id] { openItem(id); });
+    menu.addAction(lx(QStringLiteral("showInFolder")), this, [this, id] { revealItem(id); });
+    menu.addSeparator();
+    menu.addAction(lx(QStringLiteral("moveToCollection")), this, [this, id] {
+        selectItems({id});
+        QCoro::connect(moveSelectedItems(), this, [] {});
+    });
+    if (m_services.addToPlaylist)
+        menu.addAction(lx(QStringLiteral("addToPlaylist")), this, [this, id] {
+            QCoro::connect(addItemsToPlaylist({id}), this, [] {});
+        });
+    menu.addAction(lx(QStringLiteral("fileDetails")), this, [this, id] { revealItemDetails(id); });
+}
+
 void LibraryScreen::showContentsMenu(const QPoint& position)
 {
     const QStringList ids = selectedItemIds();
@@ -715,20 +731,17 @@ void LibraryScreen::showContentsMenu(const QPoint& position)
         return;
     QMenu menu(this);
     if (ids.size() == 1) {
-        const QString id = ids.front();
-        menu.addAction(lx(QStringLiteral("open")), this, [this, id] { openItem(id); });
-        menu.addAction(lx(QStringLiteral("showInFolder")), this, [this, id] { revealItem(id); });
-        menu.addAction(lx(QStringLiteral("copyPath")), this, [this, id] { copyItemPath(id); });
-        menu.addAction(lx(QStringLiteral("fileDetails")), this, [this, id] { revealItemDetails(id); });
-    }
-    menu.addAction(lx(QStringLiteral("moveSelected")), this, [this] {
-        QCoro::Task<> moving = moveSelectedItems();
-        QCoro::connect(std::move(moving), this, [] {});
-    });
-    if (m_services.addToPlaylist)
-        menu.addAction(lx(QStringLiteral("addToPlaylist")), this, [this, ids] {
-            QCoro::connect(addItemsToPlaylist(ids), this, [] {});
+        addFileActions(menu, ids.front());
+    } else {
+        menu.addAction(lx(QStringLiteral("moveSelected")), this, [this] {
+            QCoro::Task<> moving = moveSelectedItems();
+            QCoro::connect(std::move(moving), this, [] {});
         });
+        if (m_services.addToPlaylist)
+            menu.addAction(lx(QStringLiteral("addToPlaylist")), this, [this, ids] {
+                QCoro::connect(addItemsToPlaylist(ids), this, [] {});
+            });
+    }
     QWidget* view = m_gridView ? static_cast<QWidget*>(m_grid->viewport()) : m_table->viewport();
     menu.exec(view->mapToGlobal(position));
 }
