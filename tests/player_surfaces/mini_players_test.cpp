@@ -8,7 +8,10 @@
 #include "player_surfaces/surface_fixture.h"
 #include "support/picture_share.h"
 
+#include "core/utils/formatters.h"
+
 #include <QImage>
+#include <QLabel>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -222,3 +225,27 @@ TEST_F(MiniPlayers, TheVideoCardsPictureInPictureButtonHandsTheLiveRecordOverOnl
 }
 
 } // namespace
+
+// While its player reports no duration yet, the audio card runs on the duration the players last
+// published: its slider can be moved and its total reads it.
+TEST_F(MiniPlayers, TheAudioCardFallsBackOnThePublishedDuration)
+{
+    MiniPlayersHost::Actions actions;
+    std::chrono::milliseconds held{0};
+    actions.heldDuration = [&held] { return qint64(held.count()); };
+    auto shown = std::make_unique<MiniPlayersHost>(container.readShared(playbackCoreProvider),
+                                                   container.readShared(miniPlayerPositionServiceProvider), &window, actions);
+    auto player = std::make_shared<MpvPlayer>(MpvPlayerOptions{QStringLiteral("null"), QStringLiteral("null")});
+    MiniPlayerState state;
+    state.player = player;
+    state.download = completed(5, TestMedia::m4a(30), QStringLiteral("Song.m4a"));
+    state.playerId = QStringLiteral("5");
+    held = std::chrono::milliseconds(65000);
+    container.read(miniPlayerStateProvider).set(state);
+    container.read(playbackSurfaceSessionProvider).claim(PlaybackSurfaceKind::miniPlayer, state.playerId);
+    AudioMiniPlayer* card = shown->audioCard();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(player->durationMs(), 0);
+    EXPECT_TRUE(card->slider()->isEnabled());
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("audio_mini_player_total"))->text(), Formatters::formatDuration(std::chrono::milliseconds(65000)));
+}
