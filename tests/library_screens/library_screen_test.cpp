@@ -2080,3 +2080,14 @@ TEST_F(LibraryScreenTest, TheContentsShowFileActionsTheLocationInASearchAndAWayO
     EXPECT_FALSE(clear->isVisible());
     EXPECT_FALSE(strip->isVisible());
 }
+
+// A folder check that fails says nothing about the folder: no banner calls it unavailable.
+TEST_F(LibraryScreenTest, AFolderCheckThatFailsShowsNoUnavailableBanner)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    QSignalSpy checked(screen.get(), &LibraryScreen::collectionDirectoryChecked);
+    screen->navigator().selectNode(LibraryCollectionSelection{QStringLiteral("col_no_such_folder")});
+    ASSERT_TRUE(checked.wait(10000));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("library_collection_unavailable"))->isVisible());
+}

@@ -743,9 +743,11 @@ QCoro::Task<> LibraryScreen::checkCollectionDirectory(QString id)
         co_return;
     const auto* still = std::get_if<LibraryCollectionSelection>(&self->m_state->selection());
     if (still && still->collectionId == id) {
-        self->m_selectedFolderAvailable = available.isSuccess() ? *available.dataOrNull() : false;
+        // Only a folder known to be gone is called unavailable; a check that failed says nothing.
+        self->m_selectedFolderAvailable = available.isSuccess() ? *available.dataOrNull() : true;
         self->applyLayout();
     }
+    Q_EMIT self->collectionDirectoryChecked(id);
 }
 
 QCoro::Task<> LibraryScreen::reopenCollection(QString last)

@@ -228,6 +228,8 @@ Q_SIGNALS:
     void collectionsLoaded();
     void reconciled();
     void recoveryReported();
+    // The check of a chosen folder's directory ended (tests wait for it).
+    void collectionDirectoryChecked(const QString& collectionId);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
