@@ -14,6 +14,7 @@
 #include "features/library/presentation/library_screen.h"
 #include "features/library/presentation/library_compact_inspector.h"
 #include "features/library/presentation/library_contents_model.h"
+#include "features/library/presentation/library_screen_shared.h"
 #include "features/library/presentation/providers/library_providers.h"
 #include "shell/shell_layout.h"
 
@@ -2090,4 +2091,47 @@ TEST_F(LibraryScreenTest, AFolderCheckThatFailsShowsNoUnavailableBanner)
     screen->navigator().selectNode(LibraryCollectionSelection{QStringLiteral("col_no_such_folder")});
     ASSERT_TRUE(checked.wait(10000));
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("library_collection_unavailable"))->isVisible());
+}
+
+// A folder row opens on a click and on Enter, has its own menu (open, rename, move, delete), and
+// F2 renames it.
+TEST_F(LibraryScreenTest, AFolderRowOpensOnAClickAndHasItsOwnMenuAndKeys)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    const auto folderRow = [&](const QString& name) {
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            if (table->model()->index(row, 0).data(library_screen::kKindRole).toInt() == library_screen::kFolderRow &&
+                table->model()->index(row, 0).data(Qt::AccessibleTextRole).toString() == name)
+                return row;
+        return -1;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folderRow(QStringLiteral("Music")) >= 0; }, 10000));
+    const QRect cell = table->visualRect(table->model()->index(folderRow(QStringLiteral("Music")), 0));
+    QStringList entries;
+    QTimer::singleShot(0, screen.get(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        menu->close();
+    });
+    Q_EMIT table->customContextMenuRequested(cell.center());
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Open"), QStringLiteral("-"), QStringLiteral("Rename"), QStringLiteral("Move"),
+                                    QStringLiteral("-"), QStringLiteral("Delete")}));
+
+    // F2 on the focused folder row asks for its new name.
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(folderRow(QStringLiteral("Music")), 0));
+    namesTyped << QStringLiteral("Songs");
+    QTest::keyClick(table, Qt::Key_F2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(QDir(root).filePath(QStringLiteral("Songs"))).isDir(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folderRow(QStringLiteral("Songs")) >= 0; }, 10000));
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(folderRow(QStringLiteral("Songs")), 0)).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return state->selection() == LibraryNodeSelection(LibraryCollectionSelection{collectionId(QStringLiteral("Songs"))});
+    }, 5000));
 }

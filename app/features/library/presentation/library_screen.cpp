@@ -572,13 +572,26 @@ bool LibraryScreen::eventFilter(QObject* watched, QEvent* event)
             clearSelection();
             return true;
         }
-        // Enter opens the focused media item, as a double click does.
+        // Enter opens the focused media item, as a double click does, or the focused folder; F2 and
+        // Delete rename and delete a focused folder.
+        const QModelIndex current = watched == m_table ? m_table->currentIndex() : m_grid->currentIndex();
+        const int kind = current.isValid() ? current.data(kKindRole).toInt() : 0;
+        const QString id = current.isValid() ? current.data(kNodeRole).toString() : QString();
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            const QModelIndex current = watched == m_table ? m_table->currentIndex() : m_grid->currentIndex();
-            if (current.isValid() && current.data(kKindRole).toInt() == kItemRow) {
-                openItem(current.data(kNodeRole).toString());
+            if (kind == kItemRow) {
+                openItem(id);
                 return true;
             }
+            if (kind == kFolderRow) {
+                selectNode(LibraryCollectionSelection{id}, false);
+                return true;
+            }
+        }
+        if (kind == kFolderRow && key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_F2 || key->key() == Qt::Key_Delete)) {
+            QCoro::Task<> running = key->key() == Qt::Key_F2 ? renameCollection(id) : deleteCollection(id);
+            QCoro::connect(std::move(running), this, [] {});
+            return true;
         }
         if (key->matches(QKeySequence::SelectAll)) {
             QStringList ids;

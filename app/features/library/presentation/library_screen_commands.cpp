@@ -726,6 +726,22 @@ void LibraryScreen::addFileActions(QMenu& menu, const QString& id)
 
 void LibraryScreen::showContentsMenu(const QPoint& position)
 {
+    QAbstractItemView* view = m_gridView ? static_cast<QAbstractItemView*>(m_grid) : m_table;
+    const QModelIndex at = view->indexAt(position);
+    if (at.isValid() && at.data(kKindRole).toInt() == kFolderRow) {
+        // A folder's own menu: open it, rename, move or delete it.
+        const QString id = at.data(kNodeRole).toString();
+        const auto start = [this](QCoro::Task<> task) { QCoro::connect(std::move(task), this, [] {}); };
+        QMenu menu(this);
+        menu.addAction(lx(QStringLiteral("open")), this, [this, id] { selectNode(LibraryCollectionSelection{id}, false); });
+        menu.addSeparator();
+        menu.addAction(lx(QStringLiteral("rename")), this, [this, id, start] { start(renameCollection(id)); });
+        menu.addAction(lx(QStringLiteral("move")), this, [this, id, start] { start(moveCollection(id)); });
+        menu.addSeparator();
+        menu.addAction(l10n(QStringLiteral("common.delete")), this, [this, id, start] { start(deleteCollection(id)); });
+        menu.exec(view->viewport()->mapToGlobal(position));
+        return;
+    }
     const QStringList ids = selectedItemIds();
     if (ids.isEmpty())
         return;
@@ -742,8 +758,7 @@ void LibraryScreen::showContentsMenu(const QPoint& position)
                 QCoro::connect(addItemsToPlaylist(ids), this, [] {});
             });
     }
-    QWidget* view = m_gridView ? static_cast<QWidget*>(m_grid->viewport()) : m_table->viewport();
-    menu.exec(view->mapToGlobal(position));
+    menu.exec(view->viewport()->mapToGlobal(position));
 }
 
 } // namespace tarvo

@@ -196,10 +196,9 @@ QWidget* LibraryScreen::buildContents()
     m_contentsStack->addWidget(m_empty);
     column->addWidget(m_contentsStack, 1);
 
+    // A folder opens on a click; a file on a double click (in the table only where it is not compact).
     auto activate = [this](int kind, const QString& id) {
-        if (kind == kFolderRow)
-            selectNode(LibraryCollectionSelection{id}, false);
-        else if (kind == kItemRow)
+        if (kind == kItemRow)
             openItem(id);
     };
     auto onRow = [](auto act) {
@@ -208,7 +207,11 @@ QWidget* LibraryScreen::buildContents()
                 act(index.data(kKindRole).toInt(), index.data(kNodeRole).toString());
         };
     };
-    connect(m_table, &QTableView::doubleClicked, this, onRow(activate));
+    // A compact table's double click is two clicks that select; Enter still opens.
+    connect(m_table, &QTableView::doubleClicked, this, [this, onRow, activate](const QModelIndex& index) {
+        if (!m_layout.narrowContent)
+            onRow(activate)(index);
+    });
     connect(m_grid, &QListView::doubleClicked, this, onRow(activate));
     auto selectionChanged = [this] {
         if (m_rebuilding)
@@ -223,6 +226,11 @@ QWidget* LibraryScreen::buildContents()
     connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, selectionChanged);
     // A plain click where the inline inspector does not fit opens the compact one.
     auto clicked = [this](int kind, const QString& id) {
+        if (kind == kFolderRow && QGuiApplication::keyboardModifiers() == Qt::NoModifier) {
+            // After the click is through: opening the folder replaces the rows under the pointer.
+            QTimer::singleShot(0, this, [this, id] { selectNode(LibraryCollectionSelection{id}, false); });
+            return;
+        }
         if (kind == kItemRow && !m_layout.inspectorFits && QGuiApplication::keyboardModifiers() == Qt::NoModifier &&
             selectedItemIds() == QStringList{id})
             showCompactInspector(id);
