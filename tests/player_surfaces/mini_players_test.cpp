@@ -249,3 +249,19 @@ TEST_F(MiniPlayers, TheAudioCardFallsBackOnThePublishedDuration)
     EXPECT_TRUE(card->slider()->isEnabled());
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("audio_mini_player_total"))->text(), Formatters::formatDuration(std::chrono::milliseconds(65000)));
 }
+
+// A saved place is held as clamped for the standard 400 by 240 card, even where the window makes
+// the card smaller: in a window 300 high the audio card, 220 high there, sits 40 from the bottom.
+TEST_F(MiniPlayers, ASavedPlaceIsHeldForTheStandardCardSize)
+{
+    window.resize(380, 300);
+    positions().savePosition(QPointF(20, 1500));
+    auto shown = host();
+    showAudioMini(completed(6, TestMedia::m4a(30), QStringLiteral("Song.m4a")));
+    AudioMiniPlayer* card = shown->audioCard();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->position() != QPointF(20, 20); }, 5000)) << card->position().y();
+    EXPECT_EQ(card->position(), QPointF(20, 40));
+    EXPECT_EQ(card->height(), 220);
+    EXPECT_EQ(card->geometry().bottom() + 1, 300 - 40);
+}

@@ -112,7 +112,9 @@ MiniPlayerCard::MiniPlayerCard(std::shared_ptr<ShellMediaPlayer> player, std::sh
 void MiniPlayerCard::restoreSaved()
 {
     if (const std::optional<QPointF> saved = m_positions->loadPosition())
-        m_position = MiniPlayerPositionService::clampPosition(*saved, m_window->size(), width(), height());
+        // Against the standard 400 by 240, whatever size the card shows in this window: the held
+        // place is the same for every window it opens in.
+        m_position = MiniPlayerPositionService::clampPosition(*saved, m_window->size());
     relayout();
 }
 
