@@ -2019,6 +2019,11 @@ TEST_F(LibraryScreenTest, ThePlaylistDialogKeepsItselfOpenUntilItsNameIsNotBlank
     EXPECT_EQ(skipped, QStringLiteral("1 file that cannot be played or is missing will be skipped"));
 }
 
+QString lxpOf(const QString& key, qint64 count)
+{
+    return l10nPlural(QStringLiteral("library.") + key, count, {{QStringLiteral("count"), QString::number(count)}});
+}
+
 // Each file row ends in its actions button; a search shows the strip and the folder each file lies
 // in, and a search that finds nothing offers to clear it where an empty folder offers to add files.
 TEST_F(LibraryScreenTest, TheContentsShowFileActionsTheLocationInASearchAndAWayOnWhenEmpty)
@@ -2134,4 +2139,23 @@ TEST_F(LibraryScreenTest, AFolderRowOpensOnAClickAndHasItsOwnMenuAndKeys)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return state->selection() == LibraryNodeSelection(LibraryCollectionSelection{collectionId(QStringLiteral("Songs"))});
     }, 5000));
+}
+
+// The footer counts the chosen files, and only while some are chosen.
+TEST_F(LibraryScreenTest, TheFooterCountsTheChosenFiles)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    const QString musicId = collectionId(QStringLiteral("Music"));
+    completedDownload(QDir(root).filePath(QStringLiteral("Music")), QStringLiteral("clip.mp4"), musicId);
+    screen->navigator().selectNode(LibraryCollectionSelection{musicId});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    // The footer counts the chosen files.
+    auto* footerSelected = screen->findChild<QLabel*>(QStringLiteral("library_selected_count"));
+    EXPECT_FALSE(footerSelected->isVisible());
+    screen->selectItems({screen->items().front().id, screen->items().back().id});
+    EXPECT_TRUE(footerSelected->isVisible()) << screen->selectedItemIds().size();
+    EXPECT_EQ(footerSelected->text(), lxpOf(QStringLiteral("selectedPlain"), 2));
+    screen->selectItems({});
+    EXPECT_FALSE(footerSelected->isVisible());
 }

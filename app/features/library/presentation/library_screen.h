@@ -376,6 +376,7 @@ private:
     QLabel* m_searchStrip = nullptr;
     QLabel* m_pageLabel = nullptr;
     QLabel* m_itemCountLabel = nullptr;
+    QLabel* m_footerSelected = nullptr;
     QToolButton* m_prevPage = nullptr;
     QToolButton* m_nextPage = nullptr;
     QWidget* m_inspector = nullptr;

@@ -4,6 +4,7 @@
 
 #include "core/l10n/bidi_text.h"
 #include "core/utils/file_utils.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/keyed_tree_model.h"
 #include "features/library/presentation/library_contents_model.h"
@@ -244,6 +245,13 @@ QWidget* LibraryScreen::buildContents()
     m_itemCountLabel = new QLabel(box);
     m_itemCountLabel->setObjectName(QStringLiteral("library_item_count"));
     pager->addWidget(m_itemCountLabel);
+    m_footerSelected = new QLabel(box);
+    m_footerSelected->setObjectName(QStringLiteral("library_selected_count"));
+    m_footerSelected->setStyleSheet(
+        QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::installed().scheme.primary).name()));
+    m_footerSelected->hide();
+    pager->addSpacing(12);
+    pager->addWidget(m_footerSelected);
     pager->addStretch(1);
     // The pager's arrows point back and on in the reading direction.
     m_prevPage = libraryIconButton(box, QStringLiteral("library_page_previous"), QStyle::SP_ArrowLeft);
@@ -372,10 +380,10 @@ void LibraryScreen::rebuildContents()
     for (const LibraryMediaItem& item : m_items) {
         // A file gone from the disk is marked missing, whatever its record still says.
         const bool missing = !item.isAvailable() || !QFileInfo::exists(item.fullPath());
-        const QStyle::StandardPixmap icon = missing ? QStyle::SP_MessageBoxWarning : QStyle::SP_FileIcon;
         LibraryContentsRow& row = rows.emplace_back();
         row.kind = kItemRow;
         row.id = item.id;
+        const QStyle::StandardPixmap icon = missing ? QStyle::SP_MessageBoxWarning : QStyle::SP_FileIcon;
         row.icon = style()->standardIcon(icon);
         row.iconKey = icon;
         setRunColumn(row, 0, item.displayTitle());
@@ -405,7 +413,7 @@ void LibraryScreen::rebuildContents()
                                             : m_gridView ? static_cast<QWidget*>(m_grid) : m_table);
     // The count of the whole node: its items on every page and, outside a search, its folders.
     m_itemCountLabel->setText(m_itemsLoaded ? lxp(QStringLiteral("itemCount"), m_itemCount + (m_state->searchActive() ? 0 : childCollections().size()))
-                                            : l10n(QStringLiteral("common.loading")));
+                                            : lx(QStringLiteral("countingItems")));
     const qint64 pages = std::max<qint64>(1, (m_itemCount + kLibraryPageSize - 1) / kLibraryPageSize);
     m_pageLabel->setText(lx(QStringLiteral("pageOf"), {{QStringLiteral("page"), QString::number(m_state->page() + 1)},
                                                        {QStringLiteral("pages"), QString::number(pages)}}));
