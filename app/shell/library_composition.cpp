@@ -159,6 +159,8 @@ QWidget* createLibraryDestination(ProviderContainer& container, int destination,
             co_return LibraryScreenServices::PlaylistAddition{result->first, result->second};
         }(QPointer<QWidget>(context), playlistWrites, database, std::move(mediaItemIds));
     };
+    services.playlists = playlistWrites;
+    services.database = database;
     services.openPlaylists = [root] { root->read(navigationProvider).navigateToTab(destination::libraryPlaylists); };
     services.recovery = container.readShared(libraryRecoveryProvider);
     // The playlists destination shows only the playlist workspace; the root is still watched and

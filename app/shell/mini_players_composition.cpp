@@ -2,6 +2,7 @@
 
 #include "features/player/presentation/providers/player_screens.h"
 #include "core/providers/provider_container.h"
+#include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/surfaces/mini_players.h"
 #include "shell/desktop_pip_handoff.h"
 #include "shell/persistent_playback.h"
@@ -29,6 +30,8 @@ void mountMiniPlayers(ProviderContainer& container, QWidget* window, std::shared
             if (handoff)
                 QCoro::connect(handoff->beginDesktopPipEntry(state), handoff, [] {});
         };
+    ProviderContainer* root = &container;
+    actions.heldDuration = [root] { return qint64(root->read(playerDurationProvider).value().count()); };
     new MiniPlayersHost(std::move(core), container.readShared(miniPlayerPositionServiceProvider), window, std::move(actions), container.readShared(playerScreensProvider).get());
 }
 

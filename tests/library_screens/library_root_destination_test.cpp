@@ -309,6 +309,32 @@ TEST_F(LibraryTest, DestinationPopoverLoadedAgainKeepsTheFoldersTheUserOpened)
     EXPECT_EQ(find(QStringLiteral("Music")).siblingAtColumn(1).data().toString(), QString());
 }
 
+// The scroll thumb stays in view while more than eight folder rows show, as folders open and close.
+TEST_F(LibraryTest, DestinationPopoverKeepsTheThumbForMoreThanEightRowsAsFoldersOpenAndClose)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    QDir().mkpath(root);
+    const LibraryCollection crowd = create(QStringLiteral("Crowd"));
+    for (int i = 0; i < 8; ++i)
+        create(QStringLiteral("Inside %1").arg(i), crowd.id);
+    LibraryDestinationPopoverServices services;
+    services.repository = repository;
+    services.libraryRoot = [this] { return root; };
+    LibraryDestinationPopover popover(services, root, std::nullopt, std::nullopt, false, true);
+    awaitTask(popover.loadCollections());
+    QTreeView* tree = popover.treeView();
+    QAbstractItemModel* model = tree->model();
+    const QModelIndex folder = model->match(model->index(0, 0), Qt::DisplayRole, QStringLiteral("Crowd"), 1,
+                                            Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    ASSERT_TRUE(folder.isValid());
+    tree->collapse(folder);
+    EXPECT_EQ(tree->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded) << "one folder row";
+    tree->expand(folder);
+    EXPECT_EQ(tree->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn) << "nine folder rows";
+    tree->collapse(folder);
+    EXPECT_EQ(tree->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+}
+
 TEST_F(LibraryTest, PlaylistSuggestionsAreOnUntilTurnedOffAndRemembered)
 {
     const QString file = env.path(QStringLiteral("preferences.json"));

@@ -3,6 +3,8 @@
 #include "library/library_test_support.h"
 
 #include "core/l10n/localization.h"
+#include "features/downloads/data/datasources/download_local_data_source.h"
+#include "features/downloads/data/repositories/download_repository_impl.h"
 #include "features/library/data/services/library_discovery_service.h"
 #include "features/library/data/services/library_folder_deletion_service.h"
 #include "features/library/data/services/library_import_service.h"
@@ -11,6 +13,8 @@
 #include "features/library/presentation/library_root_watch.h"
 #include "features/library/presentation/library_screen.h"
 #include "features/library/presentation/library_compact_inspector.h"
+#include "features/library/presentation/library_contents_model.h"
+#include "features/library/presentation/library_screen_shared.h"
 #include "features/library/presentation/providers/library_providers.h"
 #include "shell/shell_layout.h"
 
@@ -26,6 +30,7 @@
 #include <QClipboard>
 #include <QGlyphRun>
 #include <QTextLayout>
+#include <QProgressBar>
 #include <QGuiApplication>
 #include <QStandardPaths>
 
@@ -283,6 +288,12 @@ protected:
         for (int row = 0; row < table->model()->rowCount(); ++row)
             out << table->model()->index(row, 0).data().toString();
         return out;
+    }
+    // The plain text of the inspector's detail line with this key; empty when it is not shown.
+    static QString inspectorDetail(LibraryScreen& screen, const QString& key)
+    {
+        auto* value = screen.findChild<QLabel*>(QStringLiteral("library_inspector_detail_") + key);
+        return value ? value->accessibleName() : QString();
     }
     QString collectionId(const QString& name)
     {
@@ -589,6 +600,18 @@ TEST_F(LibraryScreenTest, Screenshots)
                                          l10n(QStringLiteral("library.create")), QStringLiteral("Summer")),
                   std::nullopt);
     });
+    // The playlist's name dialog of a folder, in each look.
+    inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("library_playlist_dialog") && w->isVisible()) {
+                    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/playlist-dialog-") + language +
+                                               QLatin1Char('-') + name + QStringLiteral(".png")));
+                    w->findChild<QPushButton*>(QStringLiteral("library_playlist_cancel"))->click();
+                }
+        });
+        EXPECT_EQ(askLibraryPlaylistNameInDialog(screen.get(), QStringLiteral("Summer"), 12, 3), std::nullopt);
+    });
     AppTheme::install(*qApp, AppTheme::lightTheme());
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     Localization::instance().load(QStringLiteral("en"));
@@ -806,10 +829,11 @@ TEST_F(LibraryScreenTest, FourHundredFiftyMadeClipsThreeFoldersDeep)
     // The inspector shows what ffprobe reads from the clip.
     const QString first = screen->items().front().id;
     screen->selectItems({first});
-    auto* facts = screen->findChild<QLabel*>(QStringLiteral("library_inspector_media"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return facts->text().contains(QStringLiteral("320 x 240")); }, 20000))
-        << facts->text().toStdString();
-    EXPECT_TRUE(facts->text().contains(QStringLiteral("h264"))) << facts->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspectorDetail(*screen, QStringLiteral("resolution")) == QStringLiteral("320 x 240"); },
+                                20000))
+        << inspectorDetail(*screen, QStringLiteral("resolution")).toStdString();
+    EXPECT_TRUE(inspectorDetail(*screen, QStringLiteral("codec")).contains(QStringLiteral("h264")))
+        << inspectorDetail(*screen, QStringLiteral("codec")).toStdString();
 }
 
 TEST_F(LibraryScreenTest, ClicksWithShiftAndCtrlKeysSelectAndTreeKeysMoveTheNode)
@@ -1046,27 +1070,33 @@ TEST_F(LibraryScreenTest, NamesSizesAndPathsReadLeftToRightInsideArabic)
         }
     }
 
-    // The inspector: the folder is one run after its Arabic label; the details start in Arabic and
-    // the resolution keeps its order after its label.
+    // The inspector: each detail value is one left-to-right run read from the right after its
+    // Arabic label; the kind speaks Arabic and the resolution keeps its order.
     const LibraryMediaItem dashed = *std::find_if(screen->items().begin(), screen->items().end(), [](const LibraryMediaItem& i) {
         return i.filename.startsWith(QLatin1Char('-'));
     });
     screen->selectItems({dashed.id});
-    auto* facts = screen->findChild<QLabel*>(QStringLiteral("library_inspector_facts"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return facts->text().contains(dashed.path); }, 10000));
-    EXPECT_TRUE(facts->text().contains(QChar(0x2066) + dashed.path + QChar(0x2069))) << facts->text().toStdString();
-    EXPECT_TRUE(facts->text().contains(QChar(0x2066) + dashed.filename + QChar(0x2069))) << facts->text().toStdString();
-    auto* media = screen->findChild<QLabel*>(QStringLiteral("library_inspector_media"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return media->text().contains(QStringLiteral("320 x 240")); }, 20000))
-        << media->text().toStdString();
-    const QStringList lines = media->text().split(QLatin1Char('\n'));
-    EXPECT_EQ(lines.front(), l10n(QStringLiteral("library.video")));
-    EXPECT_TRUE(lines.front().isRightToLeft()) << lines.front().toStdString();
-    EXPECT_TRUE(media->text().isRightToLeft()) << "the block reads from the right";
-    const QString resolution = *std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.contains(QStringLiteral("320 x 240")); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspectorDetail(*screen, QStringLiteral("resolution")) == QStringLiteral("320 x 240"); },
+                                20000));
+    auto* folderValue = screen->findChild<QLabel*>(QStringLiteral("library_inspector_detail_folder"));
+    ASSERT_NE(folderValue, nullptr);
+    EXPECT_EQ(folderValue->accessibleName(), QStringLiteral("Music"));
+    EXPECT_TRUE(folderValue->text().startsWith(QChar(0x2066)) && folderValue->text().endsWith(QChar(0x2069)))
+        << folderValue->text().toStdString();
+    auto* sizeValue = screen->findChild<QLabel*>(QStringLiteral("library_inspector_detail_size"));
+    EXPECT_TRUE(sizeValue->text().startsWith(QChar(0x2066))) << sizeValue->text().toStdString();
+    EXPECT_EQ(inspectorDetail(*screen, QStringLiteral("type")), l10n(QStringLiteral("library.video")));
+    EXPECT_TRUE(inspectorDetail(*screen, QStringLiteral("type")).isRightToLeft());
+    // The label stands right of its value, as Arabic reads.
+    auto* resolutionLabel = screen->findChild<QLabel*>(QStringLiteral("library_inspector_label_resolution"));
+    auto* resolutionValue = screen->findChild<QLabel*>(QStringLiteral("library_inspector_detail_resolution"));
+    ASSERT_TRUE(resolutionLabel && resolutionValue);
+    // Once the new lines are laid out.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return resolutionLabel->mapTo(screen.get(), QPoint(0, 0)).x() > resolutionValue->mapTo(screen.get(), QPoint(0, 0)).x();
+    }, 5000)) << resolutionLabel->mapTo(screen.get(), QPoint(0, 0)).x() << " " << resolutionValue->mapTo(screen.get(), QPoint(0, 0)).x();
+    const QString resolution = resolutionValue->text();
     const qsizetype digits = resolution.indexOf(QStringLiteral("320"));
-    // The label's Arabic word stands right of the number, as Arabic reads.
-    EXPECT_GT(tarvo::test::drawnCharacterX(resolution, 0, Qt::RightToLeft), tarvo::test::drawnCharacterX(resolution, digits, Qt::RightToLeft));
     EXPECT_LT(tarvo::test::drawnCharacterX(resolution, digits, Qt::RightToLeft), tarvo::test::drawnCharacterX(resolution, digits + 8, Qt::RightToLeft));
 
     const QString inspectorTitle = screen->findChild<QLabel*>(QStringLiteral("library_inspector_title"))->accessibleName();
@@ -1524,6 +1554,115 @@ TEST(LibraryInspectorRules, AspectRatiosAndTheBadgesInOrder)
     EXPECT_TRUE(libraryPreviewBadges(LibraryMediaMetadata{}).isEmpty());
 }
 
+TEST(LibraryInspectorRules, DurationsBitRatesAndExactSizes)
+{
+    Localization::instance().load(QStringLiteral("en"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const struct {
+        qint64 ms;
+        const char* shown;
+    } durations[] = {{65000, "01:05"}, {3725000, "1:02:05"}, {999, "00:00"}, {3600000, "1:00:00"}, {3599999, "59:59"}};
+    for (const auto& d : durations)
+        EXPECT_EQ(libraryMediaDuration(d.ms), QLatin1String(d.shown)) << d.ms;
+    const struct {
+        qint64 bits;
+        const char* shown;
+    } rates[] = {{128000, "128 kbps"}, {999999, "1000 kbps"}, {1000000, "1.00 Mbps"}, {999, "999 bps"}, {1500, "2 kbps"}};
+    for (const auto& r : rates)
+        EXPECT_EQ(libraryBitrate(r.bits), QLatin1String(r.shown)) << r.bits;
+    EXPECT_EQ(libraryExactSize(1572864), QStringLiteral("1.50 MB (1,572,864 B)"));
+    EXPECT_EQ(libraryExactSize(0), QStringLiteral("0 B (0 B)"));
+    QLocale::setDefault(QLocale::system());
+}
+
+// The details follow the file and then its probe, in their order, while a thin bar runs during the
+// probe; a probe's long container list wraps inside its column instead of running past it, and the
+// buttons stand in their order.
+TEST_F(LibraryScreenTest, TheInspectorsDetailsComeInTheirOrderAndALongContainerStaysInItsColumn)
+{
+    ASSERT_TRUE(QFile::copy(tarvo::test::TestMedia::mp4(1), QDir(root).filePath(QStringLiteral("Music/clip.mp4"))));
+    const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    ASSERT_FALSE(ffprobe.isEmpty());
+    metadata = std::make_shared<LibraryMediaMetadataService>(
+        datasource, [ffprobe]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(ffprobe); },
+        [](QString exe, QStringList args, std::chrono::milliseconds limit) -> QCoro::Task<ProcessResult> {
+            QCoro::Task<ProcessResult> run = ProcessHelper::runDirectWithTimeout(exe, args, limit);
+            co_return co_await run;
+        });
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    QString clip;
+    for (const LibraryMediaItem& item : screen->items())
+        if (item.filename == QLatin1String("clip.mp4"))
+            clip = item.id;
+    screen->selectItems({clip});
+    auto* inspector = screen->findChild<QWidget*>(QStringLiteral("library_inline_inspector"));
+    auto* probing = inspector->findChild<QProgressBar*>(QStringLiteral("library_inspector_probing"));
+    ASSERT_NE(probing, nullptr);
+    EXPECT_TRUE(probing->isVisible()) << "the probe runs";
+    EXPECT_FALSE(inspectorDetail(*screen, QStringLiteral("type")).isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !inspectorDetail(*screen, QStringLiteral("container")).isEmpty(); }, 20000));
+    EXPECT_FALSE(probing->isVisible());
+    QStringList order;
+    for (QLabel* value : inspector->findChildren<QLabel*>())
+        if (value->objectName().startsWith(QStringLiteral("library_inspector_detail_")) ||
+            value->objectName() == QStringLiteral("library_inspector_duration"))
+            order << value->objectName().section(QLatin1Char('_'), -1);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("type"), QStringLiteral("duration"), QStringLiteral("size"),
+                                  QStringLiteral("modified"), QStringLiteral("created"), QStringLiteral("source"),
+                                  QStringLiteral("folder"), QStringLiteral("resolution"), QStringLiteral("frameRate"),
+                                  QStringLiteral("codec"), QStringLiteral("container"), QStringLiteral("bitrate")}));
+    EXPECT_EQ(inspectorDetail(*screen, QStringLiteral("source")), QStringLiteral("Local"));
+    EXPECT_EQ(inspector->findChild<QLabel*>(QStringLiteral("library_inspector_duration"))->accessibleName(), QStringLiteral("00:01"));
+    QTest::qWait(100);
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(inspector->grab().save(shots + QStringLiteral("/inspector-details.png")));
+
+    // At the narrowest inspector the container list, one word with commas, still ends inside its column.
+    const QString container = inspectorDetail(*screen, QStringLiteral("container"));
+    EXPECT_GT(container.size(), 16) << container.toStdString();
+    auto* grip = screen->findChild<QWidget*>(QStringLiteral("library_inspector_resize_handle"));
+    const QPoint from = grip->mapTo(grip->window(), grip->rect().center());
+    QTest::mousePress(screen->windowHandle(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(screen->windowHandle(), from + QPoint(150, 0));
+    QTest::mouseMove(screen->windowHandle(), from + QPoint(300, 0));
+    QTest::mouseRelease(screen->windowHandle(), Qt::LeftButton, {}, from + QPoint(300, 0));
+    ASSERT_DOUBLE_EQ(screen->inspectorWidth(), 280);
+    auto* value = inspector->findChild<QLabel*>(QStringLiteral("library_inspector_detail_container"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->width() == 280; }, 5000)) << inspector->width();
+    auto* details = inspector->findChild<QWidget*>(QStringLiteral("library_inspector_details"));
+    const int available = value->contentsRect().width();
+    QTextLayout shown(value->text(), value->font());
+    QTextOption wrapping;
+    wrapping.setWrapMode(QTextOption::WordWrap);
+    shown.setTextOption(wrapping);
+    shown.beginLayout();
+    qreal widest = 0;
+    for (QTextLine line = shown.createLine(); line.isValid(); line = shown.createLine()) {
+        line.setLineWidth(available);
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    shown.endLayout();
+    EXPECT_LE(widest, available) << value->text().toStdString();
+    EXPECT_LE(value->mapTo(details, QPoint(value->width(), 0)).x(), details->width());
+    EXPECT_EQ(QString(value->text()).remove(QChar(0x200B)).remove(QChar(0x2066)).remove(QChar(0x2069)), container)
+        << "nothing of it is cut";
+
+    // Locate only for a missing file, then play, open the folder, add to a playlist.
+    QStringList buttons;
+    for (QPushButton* b : inspector->findChildren<QPushButton*>())
+        if (!b->isHidden())
+            buttons << b->objectName();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("library_inspector_primary_action"), QStringLiteral("library_inspector_open_folder"),
+                                    QStringLiteral("library_inspector_add_to_playlist")}));
+    inspector->findChild<QPushButton*>(QStringLiteral("library_inspector_open_folder"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !foldersOpened.isEmpty(); }, 5000));
+    EXPECT_EQ(foldersOpened.back(), QDir(root).filePath(QStringLiteral("Music")));
+}
+
 TEST_F(LibraryScreenTest, TheInspectorPreviewsTheItemShowsItsBadgesAndMovesIt)
 {
     ASSERT_TRUE(QFile::copy(tarvo::test::TestMedia::mp4(1), QDir(root).filePath(QStringLiteral("Music/clip.mp4"))));
@@ -1553,8 +1692,8 @@ TEST_F(LibraryScreenTest, TheInspectorPreviewsTheItemShowsItsBadgesAndMovesIt)
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->heightForWidth(320), 180) << "a 16:9 box";
     EXPECT_TRUE(inspector->findChild<QToolButton*>(QStringLiteral("library_inspector_preview_play"))->isVisible());
-    EXPECT_EQ(inspector->findChild<QPushButton*>(QStringLiteral("library_inspector_open"))->text(), QStringLiteral("Play"));
-    EXPECT_FALSE(inspector->findChild<QPushButton*>(QStringLiteral("library_inspector_locate"))->isVisible())
+    EXPECT_EQ(inspector->findChild<QPushButton*>(QStringLiteral("library_inspector_primary_action"))->text(), QStringLiteral("Play"));
+    EXPECT_FALSE(inspector->findChild<QPushButton*>(QStringLiteral("library_inspector_relink"))->isVisible())
         << "an available file needs no locating";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !inspector->findChildren<QLabel*>(QStringLiteral("library_inspector_badge")).isEmpty(); }, 20000));
     QStringList badges;
@@ -1765,4 +1904,258 @@ TEST_F(LibraryScreenTest, ADropWhoseIdsAreNotAllOnThePageMovesNothing)
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM library_collection_assignments WHERE collection_id = ?"), {music}),
               1);
+}
+
+// A folder becomes a playlist of its own playable files that are on disk: through the downloads when
+// every file came from one, else by media item into an empty playlist; images and missing files count
+// as skipped, a folder of images alone is refused, and the notice opens the playlists.
+TEST_F(LibraryScreenTest, AFolderBecomesAPlaylistOfItsPlayableFilesOnDisk)
+{
+    auto local = std::make_shared<DownloadLocalDataSource>(*database);
+    DownloadRepositoryDependencies deps;
+    deps.localDataSource = local;
+    auto downloads = std::make_shared<DownloadRepositoryImpl>(std::move(deps));
+    struct Asked {
+        QString name;
+        qint64 included, skipped;
+    };
+    QList<Asked> asked;
+    std::optional<QString> answer = QStringLiteral("  Road trip  ");
+    int playlistsOpened = 0;
+    LibraryScreenServices services = makeServices();
+    services.playlists = downloads;
+    services.database = database;
+    services.openPlaylists = [&] { ++playlistsOpened; };
+    services.prompts.askPlaylistName = [&](QWidget*, QString name, qint64 included, qint64 skipped) {
+        asked << Asked{name, included, skipped};
+        return answer;
+    };
+    auto screen = std::make_unique<LibraryScreen>(std::move(services), LibraryScreenMode::folders);
+    screen->resize(1400, 800);
+    screen->show();
+    waitReconciled(*screen, 1);
+
+    const LibraryCollection trip = create(QStringLiteral("Trip"));
+    const QString tripFolder = folder(trip.id);
+    const qint64 first = completedDownload(tripFolder, QStringLiteral("a.mp4"), trip.id);
+    const qint64 second = completedDownload(tripFolder, QStringLiteral("b.mp3"), trip.id);
+    completedDownload(tripFolder, QStringLiteral("c.jpg"), trip.id);
+    completedDownload(tripFolder, QStringLiteral("d.mkv"), trip.id);
+    ASSERT_TRUE(QFile::remove(QDir(tripFolder).filePath(QStringLiteral("d.mkv"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->collections().size() == 5; }, 10000));
+    const auto playlistRows = [&] { return count(QStringLiteral("SELECT COUNT(*) FROM user_playlists")); };
+
+    // Cancelled: nothing is made.
+    answer = std::nullopt;
+    awaitTask(screen->createPlaylistFromCollection(trip.id));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.front().name, QStringLiteral("Trip"));
+    EXPECT_EQ(asked.front().included, 2);
+    EXPECT_EQ(asked.front().skipped, 2);
+    EXPECT_EQ(playlistRows(), 0);
+
+    answer = QStringLiteral("  Road trip  ");
+    awaitTask(screen->createPlaylistFromCollection(trip.id));
+    ASSERT_EQ(playlistRows(), 1);
+    EXPECT_EQ(textValue(QStringLiteral("SELECT title FROM user_playlists")), QStringLiteral("Road trip"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM user_playlist_items WHERE download_id IN (?, ?)"),
+                    {first, second}),
+              2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM user_playlist_items")), 2);
+    EXPECT_EQ(libraryScreenSnackText(screen.get()),
+              QStringLiteral("Playlist “Road trip” made with 2 files, 2 unavailable files skipped"));
+    auto* card = qobject_cast<SnackCard*>(AppSnackBar::currentCard(screen.get()));
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->hasCountdown());
+    card->pressAction();
+    EXPECT_EQ(playlistsOpened, 1);
+    EXPECT_EQ(state->selection(), LibraryNodeSelection(LibrarySystemSelection{LibrarySystemNode::playlists}));
+
+    // The root's song came without a download: an empty playlist filled by its media item.
+    const QString music = collectionId(QStringLiteral("Music"));
+    answer = QStringLiteral("Songs");
+    awaitTask(screen->createPlaylistFromCollection(music));
+    EXPECT_EQ(asked.back().included, 1);
+    EXPECT_EQ(asked.back().skipped, 0);
+    const QString songs = textValue(QStringLiteral("SELECT id FROM user_playlists WHERE title = 'Songs'"));
+    ASSERT_FALSE(songs.isEmpty());
+    EXPECT_EQ(textValue(QStringLiteral("SELECT i.media_item_id FROM user_playlist_items i WHERE i.playlist_id = ?"), {songs}),
+              textValue(QStringLiteral("SELECT media_item_id FROM physical_assets WHERE filename = 'song.mp3'")));
+    EXPECT_EQ(libraryScreenSnackText(screen.get()), QStringLiteral("Playlist “Songs” made with 1 file"));
+
+    // Images alone: refused before any question.
+    const qsizetype questions = asked.size();
+    awaitTask(screen->createPlaylistFromCollection(collectionId(QStringLiteral("Summer"))));
+    EXPECT_EQ(asked.size(), questions);
+    EXPECT_EQ(libraryScreenSnackText(screen.get()), l10n(QStringLiteral("library.collectionHasNoPlayableMedia")));
+    EXPECT_EQ(playlistRows(), 2);
+}
+
+// The playlist's name dialog confirms only a name that is not blank, and keeps the dialog open otherwise.
+TEST_F(LibraryScreenTest, ThePlaylistDialogKeepsItselfOpenUntilItsNameIsNotBlank)
+{
+    QStringList included;
+    QString skipped;
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        QDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("library_playlist_dialog") && w->isVisible())
+                dialog = qobject_cast<QDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("library_playlist_name"));
+        included << field->text() << dialog->findChild<QLabel*>(QStringLiteral("library_playlist_included"))->text();
+        skipped = dialog->findChild<QLabel*>(QStringLiteral("library_playlist_skipped"))->text();
+        field->setText(QStringLiteral("   "));
+        QTest::keyClick(field, Qt::Key_Return);
+        dialog->findChild<QPushButton*>(QStringLiteral("library_playlist_confirm"))->click();
+        stayedOpen = dialog->isVisible();
+        field->setText(QStringLiteral(" Trip "));
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    EXPECT_EQ(askLibraryPlaylistNameInDialog(nullptr, QStringLiteral("Holiday"), 3, 1), QStringLiteral("Trip"));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(included, (QStringList{QStringLiteral("Holiday"), QStringLiteral("3 playable files will be added")}));
+    EXPECT_EQ(skipped, QStringLiteral("1 file that cannot be played or is missing will be skipped"));
+}
+
+QString lxpOf(const QString& key, qint64 count)
+{
+    return l10nPlural(QStringLiteral("library.") + key, count, {{QStringLiteral("count"), QString::number(count)}});
+}
+
+// Each file row ends in its actions button; a search shows the strip and the folder each file lies
+// in, and a search that finds nothing offers to clear it where an empty folder offers to add files.
+TEST_F(LibraryScreenTest, TheContentsShowFileActionsTheLocationInASearchAndAWayOnWhenEmpty)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Music"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 1; }, 10000));
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    const QString song = screen->items().front().id;
+    auto* actions = table->findChild<QToolButton*>(QStringLiteral("library_file_actions_") + song);
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->toolTip(), QStringLiteral("File actions"));
+    QStringList entries;
+    QTimer::singleShot(0, screen.get(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        menu->close();
+    });
+    actions->click();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Open file"), QStringLiteral("Show in folder"), QStringLiteral("-"),
+                                    QStringLiteral("Move to folder"), QStringLiteral("Add to playlist"),
+                                    QStringLiteral("File details")}));
+    auto* strip = screen->findChild<QLabel*>(QStringLiteral("library_search_results_status"));
+    EXPECT_FALSE(strip->isVisible());
+    EXPECT_TRUE(table->isColumnHidden(LibraryContentsModel::kLocationColumn));
+
+    state->setScope(LibrarySearchScope::allFolders);
+    state->setSearch(QStringLiteral("song"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->itemCount() == 1 && strip->isVisible(); }, 10000));
+    EXPECT_EQ(strip->text(), QStringLiteral("Search results"));
+    EXPECT_FALSE(table->isColumnHidden(LibraryContentsModel::kLocationColumn));
+    EXPECT_EQ(table->horizontalHeader()->visualIndex(LibraryContentsModel::kLocationColumn), 3) << "before the date";
+    EXPECT_EQ(table->model()->index(0, LibraryContentsModel::kLocationColumn).data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("Music"));
+
+    state->setSearch(QStringLiteral("nothing is called this"));
+    auto* empty = screen->findChild<QWidget*>(QStringLiteral("library_empty_state"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return empty->isVisible(); }, 10000));
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("library_empty"))->text(), QStringLiteral("No media here yet"));
+    EXPECT_FALSE(screen->findChild<QPushButton*>(QStringLiteral("library_add_files_empty"))->isVisible());
+    auto* clear = screen->findChild<QPushButton*>(QStringLiteral("library_clear_search_empty"));
+    ASSERT_TRUE(clear->isVisible());
+    EXPECT_EQ(clear->text(), QStringLiteral("Clear"));
+    clear->click();
+    EXPECT_TRUE(state->search().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !empty->isVisible(); }, 10000));
+
+    // An empty folder offers to add files.
+    const LibraryCollection bare = create(QStringLiteral("Bare"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::any_of(screen->collections().begin(), screen->collections().end(),
+                           [&](const LibraryCollection& c) { return c.id == bare.id; });
+    }, 10000));
+    screen->navigator().selectNode(LibraryCollectionSelection{bare.id});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return empty->isVisible(); }, 10000));
+    EXPECT_TRUE(screen->findChild<QPushButton*>(QStringLiteral("library_add_files_empty"))->isVisible());
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_FALSE(strip->isVisible());
+}
+
+// A folder check that fails says nothing about the folder: no banner calls it unavailable.
+TEST_F(LibraryScreenTest, AFolderCheckThatFailsShowsNoUnavailableBanner)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    QSignalSpy checked(screen.get(), &LibraryScreen::collectionDirectoryChecked);
+    screen->navigator().selectNode(LibraryCollectionSelection{QStringLiteral("col_no_such_folder")});
+    ASSERT_TRUE(checked.wait(10000));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("library_collection_unavailable"))->isVisible());
+}
+
+// A folder row opens on a click and on Enter, has its own menu (open, rename, move, delete), and
+// F2 renames it.
+TEST_F(LibraryScreenTest, AFolderRowOpensOnAClickAndHasItsOwnMenuAndKeys)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("library_contents_table"));
+    const auto folderRow = [&](const QString& name) {
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            if (table->model()->index(row, 0).data(library_screen::kKindRole).toInt() == library_screen::kFolderRow &&
+                table->model()->index(row, 0).data(Qt::AccessibleTextRole).toString() == name)
+                return row;
+        return -1;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folderRow(QStringLiteral("Music")) >= 0; }, 10000));
+    const QRect cell = table->visualRect(table->model()->index(folderRow(QStringLiteral("Music")), 0));
+    QStringList entries;
+    QTimer::singleShot(0, screen.get(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        menu->close();
+    });
+    Q_EMIT table->customContextMenuRequested(cell.center());
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Open"), QStringLiteral("-"), QStringLiteral("Rename"), QStringLiteral("Move"),
+                                    QStringLiteral("-"), QStringLiteral("Delete")}));
+
+    // F2 on the focused folder row asks for its new name.
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(folderRow(QStringLiteral("Music")), 0));
+    namesTyped << QStringLiteral("Songs");
+    QTest::keyClick(table, Qt::Key_F2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(QDir(root).filePath(QStringLiteral("Songs"))).isDir(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folderRow(QStringLiteral("Songs")) >= 0; }, 10000));
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(folderRow(QStringLiteral("Songs")), 0)).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return state->selection() == LibraryNodeSelection(LibraryCollectionSelection{collectionId(QStringLiteral("Songs"))});
+    }, 5000));
+}
+
+// The footer counts the chosen files, and only while some are chosen.
+TEST_F(LibraryScreenTest, TheFooterCountsTheChosenFiles)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    const QString musicId = collectionId(QStringLiteral("Music"));
+    completedDownload(QDir(root).filePath(QStringLiteral("Music")), QStringLiteral("clip.mp4"), musicId);
+    screen->navigator().selectNode(LibraryCollectionSelection{musicId});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
+    // The footer counts the chosen files.
+    auto* footerSelected = screen->findChild<QLabel*>(QStringLiteral("library_selected_count"));
+    EXPECT_FALSE(footerSelected->isVisible());
+    screen->selectItems({screen->items().front().id, screen->items().back().id});
+    EXPECT_TRUE(footerSelected->isVisible()) << screen->selectedItemIds().size();
+    EXPECT_EQ(footerSelected->text(), lxpOf(QStringLiteral("selectedPlain"), 2));
+    screen->selectItems({});
+    EXPECT_FALSE(footerSelected->isVisible());
 }

@@ -2,9 +2,13 @@
 // by ffmpeg: resume rules, the keyboard map, screenshots, the seek bar and its painters, the image
 // viewer, and the port that opens a finished download.
 #include "core/config/brand_config.h"
+#include "core/l10n/localization.h"
 #include "core/navigation/full_page_navigator.h"
 #include "core/platform/mpv_player.h"
+#include "core/network/telemetry_policy.h"
 #include "core/providers/provider_container.h"
+#include "core/services/analytics_service.h"
+#include "core/services/backend_providers.h"
 #include "core/services/player_manager.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
@@ -23,8 +27,12 @@
 #include "support/player_screen_fixture.h"
 #include "support/temp_environment.h"
 #include "support/test_media.h"
+#include "support/test_paths.h"
 
 #include <QDir>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QAbstractButton>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -67,6 +75,32 @@ TEST_F(PlayerScreensTest, TheVideoResumesAtASavedPointButNotNearTheStartOrTheEnd
             << c.savedMs << " stood at " << screen->player()->positionMs();
         EXPECT_EQ(manager->player(QStringLiteral("video_%1").arg(d.id)), screen->player());
     }
+}
+
+// Opening a video reports one "video_play" with the download's platform.
+TEST_F(PlayerScreensTest, AnOpenedVideoReportsItsPlayWithThePlatform)
+{
+    auto analytics = std::make_shared<AnalyticsService>(nullptr, std::make_shared<TelemetryPolicy>(true), std::chrono::hours(24));
+    container.overrideWithValue(analyticsServiceProvider, analytics);
+    DownloadEntity d = videoDownload(41);
+    d.platform = QStringLiteral("vimeo");
+    auto screen = openVideo(d);
+    ASSERT_EQ(analytics->queue().size(), 1);
+    EXPECT_EQ(analytics->queue().front().value(QStringLiteral("event_type")).toString(), QStringLiteral("video_play"));
+    EXPECT_EQ(analytics->queue().front().value(QStringLiteral("event_data")).toString(), QStringLiteral(R"({"platform":"vimeo"})"));
+}
+
+// The load's ring leaves with the picture and comes back while the engine waits for data.
+TEST_F(PlayerScreensTest, TheRingTurnsAgainWhileTheVideoBuffers)
+{
+    auto screen = openVideo(videoDownload(42));
+    auto* ring = screen->findChild<QWidget*>(QStringLiteral("video_player_spinner"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_FALSE(ring->isVisible());
+    container.read(isBufferingProvider).set(true);
+    EXPECT_TRUE(ring->isVisible());
+    container.read(isBufferingProvider).set(false);
+    EXPECT_FALSE(ring->isVisible());
 }
 
 TEST_F(PlayerScreensTest, TheKeysActOnThePlayerAndTheSharedCells)
@@ -386,6 +420,43 @@ TEST(KeyboardShortcutsDialogTest, FourteenSectionsInOrder)
     for (const auto& s : sections)
         rows += int(s.items.size());
     EXPECT_EQ(rows, 52);
+}
+
+// The header's close button and the footer's button both close the dialog; in each look it shows
+// its two dividers and bordered sections.
+TEST(KeyboardShortcutsDialogTest, TheHeaderAndTheFooterCloseTheDialog)
+{
+    for (const QString& button : {QStringLiteral("keyboard_shortcuts_close"), QStringLiteral("keyboard_shortcuts_done")}) {
+        KeyboardShortcutsDialog dialog;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_EQ(dialog.findChildren<QFrame*>(QStringLiteral("keyboard_shortcuts_divider")).size(), 2);
+        EXPECT_EQ(dialog.findChildren<QFrame*>(QStringLiteral("shortcut_section")).size(), 14);
+        EXPECT_LE(dialog.maximumWidth(), 680);
+        EXPECT_LE(dialog.maximumHeight(), 760);
+        auto* target = dialog.findChild<QAbstractButton*>(button);
+        ASSERT_NE(target, nullptr);
+        target->click();
+        EXPECT_FALSE(dialog.isVisible()) << button.toStdString();
+    }
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            KeyboardShortcutsDialog dialog;
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            EXPECT_TRUE(dialog.grab().save(shots + QStringLiteral("/shortcuts-") + language + QLatin1Char('-') + name +
+                                           QStringLiteral(".png")));
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
 }
 
 } // namespace

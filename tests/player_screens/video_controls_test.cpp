@@ -2,6 +2,7 @@
 // clicks, the cursor in fullscreen, the long press at double speed, the chapter panel, and a
 // queue watched in fullscreen.
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "core/navigation/full_page_navigator.h"
 #include "core/widgets/adaptive_video_output.h"
 #include "core/providers/provider_container.h"
@@ -16,10 +17,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -201,6 +204,68 @@ TEST_F(VideoControlsTest, AQueueWatchedInFullscreenStaysFullscreenAtTheNextItem)
     EXPECT_EQ(opened.last()->download().id, second.id);
     EXPECT_TRUE(window.isFullScreen()) << "the window stays fullscreen across the queue step";
     EXPECT_TRUE(container.read(isFullscreenProvider).value());
+}
+
+} // namespace
+
+namespace {
+
+// The speed sheet offers five chips, the one within 0.01 of the speed chosen; a chip sets its speed
+// and closes the sheet, a press on the backdrop closes it without a change.
+TEST_F(VideoControlsTest, TheSpeedSheetChoosesOneOfFiveChipsAndClosesOnTheBackdrop)
+{
+    auto screen = openVideo(videoDownload(71));
+    VideoControls* controls = screen->controls();
+    struct Case {
+        double speed;
+        QString chosen;
+    };
+    for (const Case& c : {Case{1.0, QStringLiteral("1")}, Case{1.005, QStringLiteral("1")}, Case{1.1, QString()},
+                          Case{1.5, QStringLiteral("1.5")}}) {
+        container.read(playbackSpeedProvider).set(c.speed);
+        controls->findChild<QToolButton*>(QStringLiteral("video_player_speed_button"))->click();
+        QWidget* sheet = controls->speedSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->isVisible());
+        QStringList chips;
+        QStringList chosen;
+        for (QPushButton* chip : sheet->findChildren<QPushButton*>()) {
+            chips << chip->text();
+            if (chip->isChecked())
+                chosen << chip->objectName().section(QLatin1Char('_'), -1);
+        }
+        EXPECT_EQ(chips.size(), 5) << chips.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(chosen, c.chosen.isEmpty() ? QStringList{} : QStringList{c.chosen}) << c.speed;
+        // The backdrop above the panel closes it and leaves the speed.
+        QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(sheet->width() / 2, 4));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return controls->speedSheet() == nullptr; }, 2000));
+        EXPECT_DOUBLE_EQ(container.read(playbackSpeedProvider).value(), c.speed);
+    }
+    controls->findChild<QToolButton*>(QStringLiteral("video_player_speed_button"))->click();
+    controls->speedSheet()->findChild<QPushButton*>(QStringLiteral("video_player_speed_chip_2"))->click();
+    EXPECT_DOUBLE_EQ(container.read(playbackSpeedProvider).value(), 2.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->player()->rate() == 2.0; }, 5000)) << "the engine plays at it";
+    EXPECT_EQ(controls->speedSheet(), nullptr);
+
+    // The sheet over the screen in each look.
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            controls->openSpeedSheet();
+            QTest::qWait(50);
+            EXPECT_TRUE(screen->grab().save(shots + QStringLiteral("/speed-sheet-") + language + QLatin1Char('-') + name +
+                                            QStringLiteral(".png")));
+            controls->closeSpeedSheet();
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
 }
 
 } // namespace

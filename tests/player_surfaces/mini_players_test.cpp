@@ -8,7 +8,10 @@
 #include "player_surfaces/surface_fixture.h"
 #include "support/picture_share.h"
 
+#include "core/utils/formatters.h"
+
 #include <QImage>
+#include <QLabel>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -222,3 +225,43 @@ TEST_F(MiniPlayers, TheVideoCardsPictureInPictureButtonHandsTheLiveRecordOverOnl
 }
 
 } // namespace
+
+// While its player reports no duration yet, the audio card runs on the duration the players last
+// published: its slider can be moved and its total reads it.
+TEST_F(MiniPlayers, TheAudioCardFallsBackOnThePublishedDuration)
+{
+    MiniPlayersHost::Actions actions;
+    std::chrono::milliseconds held{0};
+    actions.heldDuration = [&held] { return qint64(held.count()); };
+    auto shown = std::make_unique<MiniPlayersHost>(container.readShared(playbackCoreProvider),
+                                                   container.readShared(miniPlayerPositionServiceProvider), &window, actions);
+    auto player = std::make_shared<MpvPlayer>(MpvPlayerOptions{QStringLiteral("null"), QStringLiteral("null")});
+    MiniPlayerState state;
+    state.player = player;
+    state.download = completed(5, TestMedia::m4a(30), QStringLiteral("Song.m4a"));
+    state.playerId = QStringLiteral("5");
+    held = std::chrono::milliseconds(65000);
+    container.read(miniPlayerStateProvider).set(state);
+    container.read(playbackSurfaceSessionProvider).claim(PlaybackSurfaceKind::miniPlayer, state.playerId);
+    AudioMiniPlayer* card = shown->audioCard();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(player->durationMs(), 0);
+    EXPECT_TRUE(card->slider()->isEnabled());
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("audio_mini_player_total"))->text(), Formatters::formatDuration(std::chrono::milliseconds(65000)));
+}
+
+// A saved place is held as clamped for the standard 400 by 240 card, even where the window makes
+// the card smaller: in a window 300 high the audio card, 220 high there, sits 40 from the bottom.
+TEST_F(MiniPlayers, ASavedPlaceIsHeldForTheStandardCardSize)
+{
+    window.resize(380, 300);
+    positions().savePosition(QPointF(20, 1500));
+    auto shown = host();
+    showAudioMini(completed(6, TestMedia::m4a(30), QStringLiteral("Song.m4a")));
+    AudioMiniPlayer* card = shown->audioCard();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->position() != QPointF(20, 20); }, 5000)) << card->position().y();
+    EXPECT_EQ(card->position(), QPointF(20, 40));
+    EXPECT_EQ(card->height(), 220);
+    EXPECT_EQ(card->geometry().bottom() + 1, 300 - 40);
+}

@@ -403,9 +403,14 @@ TEST_F(RightPanelTest, AnExecutionsSignInRunsTheSharedFlowWithItsOwnRetry)
     execution.state = PlaylistExecutionState::failed;
     execution.sourceUrl = QStringLiteral("https://www.youtube.com/playlist?list=PLm");
     int retries = 0;
+    int wholeRetries = 0;
     RightPanelExecutionActions callbacks;
-    callbacks.onRetryForCurrentState = [&retries]() -> QCoro::Task<> {
+    callbacks.onRetryFailedItems = [&retries]() -> QCoro::Task<> {
         ++retries;
+        co_return;
+    };
+    callbacks.onRetryForCurrentState = [&wholeRetries]() -> QCoro::Task<> {
+        ++wholeRetries;
         co_return;
     };
     QStringList flows;
@@ -424,6 +429,7 @@ TEST_F(RightPanelTest, AnExecutionsSignInRunsTheSharedFlowWithItsOwnRetry)
     ASSERT_TRUE(QTest::qWaitFor([&] { return retries == 1 && !view->busy(); }));
     EXPECT_EQ(flows, QStringList{QStringLiteral("execution:exec-7 https://www.youtube.com/playlist?list=PLm")});
     EXPECT_EQ(retries, 1);
+    EXPECT_EQ(wholeRetries, 0) << "a sign-in retries the failed items, not the execution as it stands";
 }
 
 TEST_F(RightPanelTest, AGoneExecutionLeavesOnlyWhileThePaneStillShowsIt)

@@ -18,8 +18,8 @@ struct LibraryContentsRow {
     int iconKey = 0;
     // What each column draws, and what a screen reader reads where that differs from it (the
     // isolate marks that order a run in a right-to-left layout only order the drawing).
-    std::array<QString, 4> shown;
-    std::array<QString, 4> spoken;
+    std::array<QString, 6> shown;
+    std::array<QString, 6> spoken;
     QString tip;
 
     bool operator==(const LibraryContentsRow& other) const
@@ -29,13 +29,16 @@ struct LibraryContentsRow {
     }
 };
 
-// The contents of the chosen node: name, kind, size and date. A new page is brought in by row
+// The contents of the chosen node: name, kind, size, date, the folder a search found it in and the
+// file actions (shown in that order: the location stands before the date). A new page is brought in by row
 // changes, never by a reset, so that a change of one item leaves the selection, the scroll
 // position and a screen reader's place in the rows where they were.
 class LibraryContentsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    static constexpr int kColumns = 4;
+    static constexpr int kColumns = 6;
+    static constexpr int kLocationColumn = 4;
+    static constexpr int kActionsColumn = 5;
 
     using QAbstractTableModel::QAbstractTableModel;
 

@@ -198,12 +198,15 @@ LibraryDestinationPopover::LibraryDestinationPopover(LibraryDestinationPopoverSe
         else
             choose(LibraryDestinationChoice{LibraryDestinationChoiceType::collection, id});
     });
+    // Opening or closing a folder changes how many rows show, and with it whether the thumb stays.
     connect(m_treeView, &QTreeView::expanded, this, [this, collectionId](const QModelIndex& index) {
         m_expanded.insert(collectionId(index));
+        showScrollThumbForRows();
         placeInWindow();
     });
     connect(m_treeView, &QTreeView::collapsed, this, [this, collectionId](const QModelIndex& index) {
         m_expanded.remove(collectionId(index));
+        showScrollThumbForRows();
         placeInWindow();
     });
     m_treeArea->addWidget(m_treeView);
@@ -398,10 +401,16 @@ void LibraryDestinationPopover::refreshTree()
     };
     open(m_treeModel->index(0, 0));
     m_treeView->expand(m_treeModel->index(0, 0));
-    m_treeView->setVerticalScrollBarPolicy(visibleRowCount() - 1 > 8 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    showScrollThumbForRows();
     m_treeArea->setCurrentIndex(2);
     m_newFolder->setEnabled(true);
     placeInWindow();
+}
+
+void LibraryDestinationPopover::showScrollThumbForRows()
+{
+    // More than 8 folder rows (the root's own row not counted) keep the thumb in view.
+    m_treeView->setVerticalScrollBarPolicy(visibleRowCount() - 1 > 8 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
 }
 
 void LibraryDestinationPopover::choose(LibraryDestinationChoice choice)

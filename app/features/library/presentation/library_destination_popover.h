@@ -66,6 +66,7 @@ private:
     void refreshTree();
     void placeInWindow();
     int visibleRowCount() const;
+    void showScrollThumbForRows();
     QString rootLabel() const;
 
     LibraryDestinationPopoverServices m_services;

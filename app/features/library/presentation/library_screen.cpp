@@ -264,14 +264,17 @@ void LibraryScreen::retranslate()
         button->setToolTip(l10n(key));
         button->setAccessibleName(l10n(key));
     }
-    m_contents->setHeaderLabels({lx(QStringLiteral("name")), lx(QStringLiteral("type")),
-                                 lx(QStringLiteral("size")), lx(QStringLiteral("modified"))});
-    m_inspectorOpenButton->setText(lx(QStringLiteral("open")));
-    m_inspectorRevealButton->setText(lx(QStringLiteral("showInFolder")));
-    m_inspectorCopyButton->setText(lx(QStringLiteral("copyPath")));
+    m_contents->setHeaderLabels({lx(QStringLiteral("name")), lx(QStringLiteral("type")), lx(QStringLiteral("size")),
+                                 lx(QStringLiteral("modified")), lx(QStringLiteral("location")), QString()});
+    m_emptyText->setText(lx(QStringLiteral("noMediaInLocation")));
+    m_emptyAddFiles->setText(lx(QStringLiteral("addFiles")));
+    m_emptyClearSearch->setText(l10n(QStringLiteral("common.clear")));
+    m_searchStrip->setText(lx(QStringLiteral("searchResults")));
+    m_inspectorRevealButton->setText(lx(QStringLiteral("openFolder")));
     m_inspectorLocateButton->setText(lx(QStringLiteral("locateFile")));
     m_inspectorPlaylistButton->setText(lx(QStringLiteral("addToPlaylist")));
     m_inspectorClose->setToolTip(lx(QStringLiteral("closeInspector")));
+    m_inspectorClose->setAccessibleName(lx(QStringLiteral("closeInspector")));
     setLayoutDirection(QGuiApplication::layoutDirection());
     refreshTree();
     rebuildBreadcrumb();
@@ -569,13 +572,26 @@ bool LibraryScreen::eventFilter(QObject* watched, QEvent* event)
             clearSelection();
             return true;
         }
-        // Enter opens the focused media item, as a double click does.
+        // Enter opens the focused media item, as a double click does, or the focused folder; F2 and
+        // Delete rename and delete a focused folder.
+        const QModelIndex current = watched == m_table ? m_table->currentIndex() : m_grid->currentIndex();
+        const int kind = current.isValid() ? current.data(kKindRole).toInt() : 0;
+        const QString id = current.isValid() ? current.data(kNodeRole).toString() : QString();
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            const QModelIndex current = watched == m_table ? m_table->currentIndex() : m_grid->currentIndex();
-            if (current.isValid() && current.data(kKindRole).toInt() == kItemRow) {
-                openItem(current.data(kNodeRole).toString());
+            if (kind == kItemRow) {
+                openItem(id);
                 return true;
             }
+            if (kind == kFolderRow) {
+                selectNode(LibraryCollectionSelection{id}, false);
+                return true;
+            }
+        }
+        if (kind == kFolderRow && key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_F2 || key->key() == Qt::Key_Delete)) {
+            QCoro::Task<> running = key->key() == Qt::Key_F2 ? renameCollection(id) : deleteCollection(id);
+            QCoro::connect(std::move(running), this, [] {});
+            return true;
         }
         if (key->matches(QKeySequence::SelectAll)) {
             QStringList ids;
@@ -740,9 +756,11 @@ QCoro::Task<> LibraryScreen::checkCollectionDirectory(QString id)
         co_return;
     const auto* still = std::get_if<LibraryCollectionSelection>(&self->m_state->selection());
     if (still && still->collectionId == id) {
-        self->m_selectedFolderAvailable = available.isSuccess() ? *available.dataOrNull() : false;
+        // Only a folder known to be gone is called unavailable; a check that failed says nothing.
+        self->m_selectedFolderAvailable = available.isSuccess() ? *available.dataOrNull() : true;
         self->applyLayout();
     }
+    Q_EMIT self->collectionDirectoryChecked(id);
 }
 
 QCoro::Task<> LibraryScreen::reopenCollection(QString last)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/process/process_helper.h"
+#include "core/database/app_database.h"
+#include "features/downloads/domain/repositories/download_repository.h"
 #include "core/storage/preferences_store.h"
 #include "core/utils/clock.h"
 #include "features/library/data/services/library_discovery_service.h"
@@ -22,6 +24,7 @@
 class QLabel;
 class QLineEdit;
 class QListView;
+class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -50,6 +53,19 @@ std::optional<QString> libraryAspectRatio(std::optional<qint64> width, std::opti
 // The inspector preview's badges, those known, in order: container, resolution, aspect ratio, frame rate.
 QStringList libraryPreviewBadges(const LibraryMediaMetadata& facts);
 
+// A probed duration: m:ss with two-digit minutes below an hour (01:05), else h:mm:ss (1:02:05).
+QString libraryMediaDuration(qint64 milliseconds);
+// Bits per second: "1.00 Mbps" from a million, "128 kbps" from a thousand, else "999 bps".
+QString libraryBitrate(qint64 bitsPerSecond);
+// The size in units, then the bytes with the locale's grouping: "1.50 MB (1,572,864 B)".
+QString libraryExactSize(qint64 bytes);
+
+// The modal dialog naming a playlist made from a collection: the name (at most 120 characters, filled
+// with the collection's) and how many files go in and are left out. It confirms only a name that is
+// not blank, trimmed.
+std::optional<QString> askLibraryPlaylistNameInDialog(QWidget* parent, const QString& collectionName, qint64 included,
+                                                      qint64 skipped);
+
 // The modal name dialog: one field of at most 120 characters with its counter, filled with `initial`,
 // and the actions cancel and `actionLabel`. Confirming gives the trimmed text; a blank one gives none.
 std::optional<QString> askLibraryNameInDialog(QWidget* parent, const QString& title, const QString& actionLabel,
@@ -74,6 +90,9 @@ struct LibraryScreenPrompts {
     std::function<QString(QWidget*)> pickFolder;
     // One library media file that a missing item is pointed at; the empty text when cancelled.
     std::function<QString(QWidget*)> pickRelinkFile;
+    // The name of a playlist made from a collection, trimmed and never blank; none when cancelled.
+    std::function<std::optional<QString>(QWidget*, QString collectionName, qint64 included, qint64 skipped)>
+        askPlaylistName;
 
     static LibraryScreenPrompts dialogs();
 };
@@ -102,6 +121,9 @@ struct LibraryScreenServices {
     };
     std::function<QCoro::Task<std::optional<PlaylistAddition>>(QWidget* context, QStringList mediaItemIds)>
         addToPlaylist;
+    // The user playlists a collection's playable files become; without them the command is not offered.
+    std::shared_ptr<UserCollectionRepository> playlists;
+    std::shared_ptr<db::AppDatabase> database;
     // The tree's playlists node opens the playlist workspace.
     std::function<void()> openPlaylists;
     // Asks for the Library Root's confirmation before a write; none: only a confirmed root is written.
@@ -181,6 +203,8 @@ public:
     // One place up (-1) or down (+1) among its siblings; nothing at either end.
     QCoro::Task<> reorderCollection(QString collectionId, int delta);
     QCoro::Task<> openCollectionFolder(QString collectionId);
+    // A user playlist of the collection's own playable files that are on disk, in the present sort.
+    QCoro::Task<> createPlaylistFromCollection(QString collectionId);
     QCoro::Task<> importMedia(bool folder, std::optional<QString> collectionId);
     QCoro::Task<> moveItems(QStringList mediaIds, std::optional<QString> targetCollectionId);
     QCoro::Task<> moveSelectedItems();
@@ -204,6 +228,8 @@ Q_SIGNALS:
     void collectionsLoaded();
     void reconciled();
     void recoveryReported();
+    // The check of a chosen folder's directory ended (tests wait for it).
+    void collectionDirectoryChecked(const QString& collectionId);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -245,6 +271,10 @@ private:
     QCoro::Task<> checkCollectionDirectory(QString id);
     QCoro::Task<> reopenCollection(QString id);
     QCoro::Task<> readInspectorFacts(LibraryMediaItem item);
+    // The detail lines of the item from the file and, once probed, its media facts.
+    void showInspectorDetails(const std::optional<LibraryMediaItem>& item);
+    void showInspectorBadges();
+    QCoro::Task<> openItemFolder(QString mediaId);
     QCoro::Task<> openItemFile(QString mediaId);
     void selectNode(const LibraryNodeSelection& selection, bool closePane);
     void clearSelection();
@@ -255,6 +285,10 @@ private:
     void closeInspector();
     void showTreeMenu(const QPoint& position);
     void showContentsMenu(const QPoint& position);
+    // The file actions of one item: open, show in folder, move, add to a playlist, details.
+    void addFileActions(QMenu& menu, const QString& mediaId);
+    // Each item row's actions button in the table's last column.
+    void placeFileActionButtons();
     void scheduleDragExpand(const QString& nodeId);
     std::optional<LibraryMediaItem> itemById(const QString& id) const;
     std::optional<LibraryCollection> collectionById(const QString& id) const;
@@ -335,19 +369,26 @@ private:
     LibraryContentsCards* m_cards = nullptr;
     QTableView* m_table = nullptr;
     QListView* m_grid = nullptr;
-    QLabel* m_empty = nullptr;
+    QWidget* m_empty = nullptr;
+    QLabel* m_emptyText = nullptr;
+    QPushButton* m_emptyAddFiles = nullptr;
+    QPushButton* m_emptyClearSearch = nullptr;
+    QLabel* m_searchStrip = nullptr;
     QLabel* m_pageLabel = nullptr;
     QLabel* m_itemCountLabel = nullptr;
+    QLabel* m_footerSelected = nullptr;
     QToolButton* m_prevPage = nullptr;
     QToolButton* m_nextPage = nullptr;
     QWidget* m_inspector = nullptr;
     LibraryCompactInspector* m_compactInspector = nullptr;
     QLabel* m_inspectorTitle = nullptr;
-    QLabel* m_inspectorFacts = nullptr;
-    QLabel* m_inspectorMedia = nullptr;
+    QWidget* m_inspectorDetails = nullptr;
+    QProgressBar* m_inspectorProbing = nullptr;
+    // The probe of the inspected item, read once for it.
+    QString m_inspectorFactsId;
+    std::optional<LibraryMediaMetadata> m_inspectorMetadata;
     QPushButton* m_inspectorOpenButton = nullptr;
     QPushButton* m_inspectorRevealButton = nullptr;
-    QPushButton* m_inspectorCopyButton = nullptr;
     QPushButton* m_inspectorLocateButton = nullptr;
     QPushButton* m_inspectorPlaylistButton = nullptr;
     QToolButton* m_inspectorClose = nullptr;

@@ -2,6 +2,7 @@
 // them: each writes only once the Library Root may be written.
 #include "features/library/presentation/library_screen.h"
 
+#include "core/database/queries/user_playlist_queries.h"
 #include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/file_utils.h"
@@ -10,7 +11,10 @@
 #include "features/library/presentation/library_refusal_text.h"
 #include "features/library/presentation/library_screen_shared.h"
 
+#include <limits>
+
 #include <QClipboard>
+#include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -36,6 +40,20 @@ QString libraryProcessErrorMessage(const ProcessResult& result)
         text += QStringLiteral(": ") + detail;
     return text;
 }
+
+// The file types a playlist plays, by lower-cased extension with its dot.
+const QSet<QString>& libraryPlaylistExtensions()
+{
+    static const QSet<QString> playable{QStringLiteral(".aac"), QStringLiteral(".avi"), QStringLiteral(".flac"),
+                                        QStringLiteral(".m4a"), QStringLiteral(".mkv"), QStringLiteral(".mov"),
+                                        QStringLiteral(".mp3"), QStringLiteral(".mp4"), QStringLiteral(".ogg"),
+                                        QStringLiteral(".opus"), QStringLiteral(".wav"), QStringLiteral(".webm"),
+                                        QStringLiteral(".wma")};
+    return playable;
+}
+
+// A notice that stays until the user closes it: past a minute it shows no countdown either.
+constexpr int kLibraryNoticeUntilDismissedMs = std::numeric_limits<int>::max();
 
 } // namespace
 
@@ -441,6 +459,9 @@ QCoro::Task<bool> LibraryScreen::relinkItem(QString mediaId)
     }
     if (!self)
         co_return false;
+    // The file is another one now: its media facts are read again.
+    m_inspectorFactsId.clear();
+    m_inspectorMetadata.reset();
     AppSnackBar::success(this, lx(QStringLiteral("fileRelinked")));
     refreshInspector();
     co_return true;
@@ -450,11 +471,7 @@ QCoro::Task<> LibraryScreen::addItemsToPlaylist(QStringList mediaIds)
 {
     if (!m_services.addToPlaylist)
         co_return;
-    static const QSet<QString> playable{QStringLiteral(".aac"), QStringLiteral(".avi"), QStringLiteral(".flac"),
-                                        QStringLiteral(".m4a"), QStringLiteral(".mkv"), QStringLiteral(".mov"),
-                                        QStringLiteral(".mp3"), QStringLiteral(".mp4"), QStringLiteral(".ogg"),
-                                        QStringLiteral(".opus"), QStringLiteral(".wav"), QStringLiteral(".webm"),
-                                        QStringLiteral(".wma")};
+    const QSet<QString>& playable = libraryPlaylistExtensions();
     QStringList kept;
     for (const QString& id : mediaIds) {
         const std::optional<LibraryMediaItem> item = itemById(id);
@@ -479,6 +496,89 @@ QCoro::Task<> LibraryScreen::addItemsToPlaylist(QStringList mediaIds)
     clearSelection();
 }
 
+QCoro::Task<> LibraryScreen::createPlaylistFromCollection(QString collectionId)
+{
+    if (!m_services.playlists || !m_services.database)
+        co_return;
+    const std::optional<LibraryCollection> collection = collectionById(collectionId);
+    if (!collection)
+        co_return;
+    QPointer<LibraryScreen> self(this);
+    QCoro::Task<Result<QList<LibraryMediaItem>>> reading =
+        m_services.repository->getCollectionItemsSnapshot(collectionId, m_state->sort());
+    const Result<QList<LibraryMediaItem>> snapshot = co_await reading;
+    if (!self)
+        co_return;
+    if (snapshot.isFailure()) {
+        showError(libraryFailureText(*snapshot.exceptionOrNull()));
+        co_return;
+    }
+    const QList<LibraryMediaItem>& all = *snapshot.dataOrNull();
+    QList<LibraryMediaItem> included;
+    for (const LibraryMediaItem& item : all)
+        if (libraryPlaylistExtensions().contains(item.fileExtension()) && QFileInfo(item.fullPath()).isFile())
+            included << item;
+    if (included.isEmpty()) {
+        showError(lx(QStringLiteral("collectionHasNoPlayableMedia")));
+        co_return;
+    }
+    // Files of other types count as skipped, as missing ones do.
+    const qint64 skipped = all.size() - included.size();
+    const std::optional<QString> name =
+        m_services.prompts.askPlaylistName
+            ? m_services.prompts.askPlaylistName(this, collection->name, included.size(), skipped)
+            : std::nullopt;
+    if (!self || !name || name->trimmed().isEmpty())
+        co_return;
+    const QString title = name->trimmed();
+    QList<qint64> downloadIds;
+    for (const LibraryMediaItem& item : included)
+        if (item.download && item.download->id > 0)
+            downloadIds << item.download->id;
+    // Downloads make the playlist whole on their side; a file that came without one (an import)
+    // joins by its media item once the playlist exists.
+    const bool throughDownloads = downloadIds.size() == included.size();
+    QCoro::Task<Result<UserPlaylistWriteResult>> creating =
+        throughDownloads ? m_services.playlists->addToUserPlaylist(downloadIds, std::nullopt, title)
+                         : m_services.playlists->createUserPlaylist(title);
+    const Result<UserPlaylistWriteResult> created = co_await creating;
+    if (!self)
+        co_return;
+    if (created.isFailure()) {
+        showError(libraryFailureText(*created.exceptionOrNull()));
+        co_return;
+    }
+    const UserPlaylistWriteResult playlist = *created.dataOrNull();
+    try {
+        if (!throughDownloads) {
+            QStringList mediaIds;
+            for (const LibraryMediaItem& item : included)
+                mediaIds << item.id;
+            QFuture<qint64> adding = db::addMediaItemsToUserPlaylist(*m_services.database, mediaIds, playlist.playlistId);
+            co_await adding;
+            if (!self)
+                co_return;
+        }
+        const QString suffix = skipped == 0 ? QString() : lxp(QStringLiteral("unavailableFilesSkippedSuffix"), skipped);
+        const QString message = l10nPlural(QStringLiteral("library.playlistCreated"), included.size(),
+                                           {{QStringLiteral("count"), QString::number(included.size())},
+                                            {QStringLiteral("name"), playlist.title},
+                                            {QStringLiteral("suffix"), suffix}});
+        // The notice may outlive the screen; its action holds only what it calls.
+        std::shared_ptr<LibraryExplorerState> state = m_state;
+        std::function<void()> openPlaylists = m_services.openPlaylists;
+        SnackAction open{lx(QStringLiteral("open")), [state, openPlaylists] {
+                             state->setSelection(LibrarySystemSelection{LibrarySystemNode::playlists});
+                             if (openPlaylists)
+                                 openPlaylists();
+                         }};
+        AppSnackBar::success(this, message, std::move(open), kLibraryNoticeUntilDismissedMs);
+    } catch (const std::exception& error) {
+        if (self)
+            showError(readableMessage(error));
+    }
+}
+
 void LibraryScreen::revealItem(const QString& mediaId)
 {
     const std::optional<LibraryMediaItem> item = itemById(mediaId);
@@ -490,6 +590,18 @@ void LibraryScreen::revealItem(const QString& mediaId)
     }
     if (m_services.revealItem)
         m_services.revealItem(*item);
+}
+
+QCoro::Task<> LibraryScreen::openItemFolder(QString mediaId)
+{
+    const std::optional<LibraryMediaItem> item = itemById(mediaId);
+    if (!item || !m_services.openFolder)
+        co_return;
+    QPointer<LibraryScreen> self(this);
+    QCoro::Task<ProcessResult> opening = m_services.openFolder(item->path);
+    const ProcessResult opened = co_await opening;
+    if (self && opened.exitCode != 0)
+        showError(lx(QStringLiteral("openFolderFailed"), {{QStringLiteral("error"), libraryProcessErrorMessage(opened)}}));
 }
 
 void LibraryScreen::copyItemPath(const QString& mediaId)
@@ -554,66 +666,99 @@ void LibraryScreen::showTreeMenu(const QPoint& position)
         return;
     const bool isCollection = id != kRootNodeId;
     QMenu menu(this);
-    menu.addAction(lx(QStringLiteral("newFolder")), this, [this, id, isCollection] {
-        QCoro::Task<> creating = isCollection ? createCollection(id) : createCollection(std::nullopt);
-        QCoro::connect(std::move(creating), this, [] {});
+    const auto start = [this](QCoro::Task<> task) { QCoro::connect(std::move(task), this, [] {}); };
+    if (isCollection)
+        menu.addAction(lx(QStringLiteral("open")), this, [this, id] { selectNode(LibraryCollectionSelection{id}, true); });
+    menu.addAction(lx(QStringLiteral("newFolder")), this, [this, id, isCollection, start] {
+        start(isCollection ? createCollection(id) : createCollection(std::nullopt));
     });
-    menu.addAction(lx(QStringLiteral("addFiles")), this, [this, id, isCollection] {
-        QCoro::Task<> importing = importMedia(false, isCollection ? std::optional<QString>(id) : std::nullopt);
-        QCoro::connect(std::move(importing), this, [] {});
+    menu.addAction(lx(QStringLiteral("addFiles")), this, [this, id, isCollection, start] {
+        start(importMedia(false, isCollection ? std::optional<QString>(id) : std::nullopt));
     });
     if (isCollection) {
-        menu.addAction(lx(QStringLiteral("openFolder")), this, [this, id] {
-            QCoro::Task<> opening = openCollectionFolder(id);
-            QCoro::connect(std::move(opening), this, [] {});
+        menu.addAction(lx(QStringLiteral("openFolder")), this, [this, id, start] { start(openCollectionFolder(id)); });
+        menu.addSeparator();
+        menu.addAction(lx(QStringLiteral("rename")), this, [this, id, start] { start(renameCollection(id)); });
+        menu.addAction(lx(QStringLiteral("move")), this, [this, id, start] { start(moveCollection(id)); });
+        // Up and down are offered only where the folder has a sibling on that side.
+        const std::optional<LibraryCollection> shown = collectionById(id);
+        QList<LibraryCollection> siblings;
+        for (const LibraryCollection& c : m_collections)
+            if (shown && c.parentId == shown->parentId)
+                siblings << c;
+        std::stable_sort(siblings.begin(), siblings.end(), [](const LibraryCollection& a, const LibraryCollection& b) {
+            return a.siblingPosition < b.siblingPosition;
         });
-        menu.addAction(lx(QStringLiteral("moveUp")), this, [this, id] {
-            QCoro::Task<> moving = reorderCollection(id, -1);
-            QCoro::connect(std::move(moving), this, [] {});
-        });
-        menu.addAction(lx(QStringLiteral("moveDown")), this, [this, id] {
-            QCoro::Task<> moving = reorderCollection(id, 1);
-            QCoro::connect(std::move(moving), this, [] {});
-        });
-        menu.addAction(lx(QStringLiteral("renameFolder")), this, [this, id] {
-            QCoro::Task<> renaming = renameCollection(id);
-            QCoro::connect(std::move(renaming), this, [] {});
-        });
-        menu.addAction(lx(QStringLiteral("moveFolder")), this, [this, id] {
-            QCoro::Task<> moving = moveCollection(id);
-            QCoro::connect(std::move(moving), this, [] {});
-        });
-        menu.addAction(lx(QStringLiteral("deleteFolder")), this, [this, id] {
-            QCoro::Task<> deleting = deleteCollection(id);
-            QCoro::connect(std::move(deleting), this, [] {});
-        });
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < siblings.size(); ++i)
+            if (siblings.at(i).id == id)
+                at = i;
+        QAction* up =
+            menu.addAction(lx(QStringLiteral("moveUp")), this, [this, id, start] { start(reorderCollection(id, -1)); });
+        up->setEnabled(at > 0);
+        QAction* down =
+            menu.addAction(lx(QStringLiteral("moveDown")), this, [this, id, start] { start(reorderCollection(id, 1)); });
+        down->setEnabled(at >= 0 && at < siblings.size() - 1);
+        if (m_services.playlists && m_services.database)
+            menu.addAction(lx(QStringLiteral("createPlaylist")), this,
+                           [this, id, start] { start(createPlaylistFromCollection(id)); });
+        menu.addSeparator();
+        menu.addAction(l10n(QStringLiteral("common.delete")), this, [this, id, start] { start(deleteCollection(id)); });
     }
     menu.exec(m_tree->viewport()->mapToGlobal(position));
 }
 
+void LibraryScreen::addFileActions(QMenu& menu, const QString& id)
+{
+    menu.addAction(lx(QStringLiteral("openFile")), this, [this, id] { openItem(id); });
+    menu.addAction(lx(QStringLiteral("showInFolder")), this, [this, id] { revealItem(id); });
+    menu.addSeparator();
+    menu.addAction(lx(QStringLiteral("moveToCollection")), this, [this, id] {
+        selectItems({id});
+        QCoro::connect(moveSelectedItems(), this, [] {});
+    });
+    if (m_services.addToPlaylist)
+        menu.addAction(lx(QStringLiteral("addToPlaylist")), this, [this, id] {
+            QCoro::connect(addItemsToPlaylist({id}), this, [] {});
+        });
+    menu.addAction(lx(QStringLiteral("fileDetails")), this, [this, id] { revealItemDetails(id); });
+}
+
 void LibraryScreen::showContentsMenu(const QPoint& position)
 {
+    QAbstractItemView* view = m_gridView ? static_cast<QAbstractItemView*>(m_grid) : m_table;
+    const QModelIndex at = view->indexAt(position);
+    if (at.isValid() && at.data(kKindRole).toInt() == kFolderRow) {
+        // A folder's own menu: open it, rename, move or delete it.
+        const QString id = at.data(kNodeRole).toString();
+        const auto start = [this](QCoro::Task<> task) { QCoro::connect(std::move(task), this, [] {}); };
+        QMenu menu(this);
+        menu.addAction(lx(QStringLiteral("open")), this, [this, id] { selectNode(LibraryCollectionSelection{id}, false); });
+        menu.addSeparator();
+        menu.addAction(lx(QStringLiteral("rename")), this, [this, id, start] { start(renameCollection(id)); });
+        menu.addAction(lx(QStringLiteral("move")), this, [this, id, start] { start(moveCollection(id)); });
+        menu.addSeparator();
+        menu.addAction(l10n(QStringLiteral("common.delete")), this, [this, id, start] { start(deleteCollection(id)); });
+        menu.exec(view->viewport()->mapToGlobal(position));
+        return;
+    }
     const QStringList ids = selectedItemIds();
     if (ids.isEmpty())
         return;
     QMenu menu(this);
     if (ids.size() == 1) {
-        const QString id = ids.front();
-        menu.addAction(lx(QStringLiteral("open")), this, [this, id] { openItem(id); });
-        menu.addAction(lx(QStringLiteral("showInFolder")), this, [this, id] { revealItem(id); });
-        menu.addAction(lx(QStringLiteral("copyPath")), this, [this, id] { copyItemPath(id); });
-        menu.addAction(lx(QStringLiteral("fileDetails")), this, [this, id] { revealItemDetails(id); });
-    }
-    menu.addAction(lx(QStringLiteral("moveSelected")), this, [this] {
-        QCoro::Task<> moving = moveSelectedItems();
-        QCoro::connect(std::move(moving), this, [] {});
-    });
-    if (m_services.addToPlaylist)
-        menu.addAction(lx(QStringLiteral("addToPlaylist")), this, [this, ids] {
-            QCoro::connect(addItemsToPlaylist(ids), this, [] {});
+        addFileActions(menu, ids.front());
+    } else {
+        menu.addAction(lx(QStringLiteral("moveSelected")), this, [this] {
+            QCoro::Task<> moving = moveSelectedItems();
+            QCoro::connect(std::move(moving), this, [] {});
         });
-    QWidget* view = m_gridView ? static_cast<QWidget*>(m_grid->viewport()) : m_table->viewport();
-    menu.exec(view->mapToGlobal(position));
+        if (m_services.addToPlaylist)
+            menu.addAction(lx(QStringLiteral("addToPlaylist")), this, [this, ids] {
+                QCoro::connect(addItemsToPlaylist(ids), this, [] {});
+            });
+    }
+    menu.exec(view->viewport()->mapToGlobal(position));
 }
 
 } // namespace tarvo

@@ -4,6 +4,7 @@
 
 #include "core/l10n/bidi_text.h"
 #include "core/utils/file_utils.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/keyed_tree_model.h"
 #include "features/library/presentation/library_contents_model.h"
@@ -15,6 +16,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QListView>
 #include <QStackedWidget>
 #include <QTableView>
@@ -130,8 +133,12 @@ QWidget* LibraryScreen::buildContents()
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     // The kind, size and date show whole in every language (a page holds few rows); the name
     // takes what is left.
-    for (const int column : {1, 2, 3})
+    for (const int column : {1, 2, 3, LibraryContentsModel::kLocationColumn})
         m_table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    // The folder a search found the file in stands before its date; the actions come last.
+    m_table->horizontalHeader()->moveSection(LibraryContentsModel::kLocationColumn, 3);
+    m_table->horizontalHeader()->setSectionResizeMode(LibraryContentsModel::kActionsColumn, QHeaderView::Fixed);
+    m_table->horizontalHeader()->resizeSection(LibraryContentsModel::kActionsColumn, 40);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->setDragEnabled(true);
     m_table->setDragDropMode(QAbstractItemView::DragOnly);
@@ -150,19 +157,49 @@ QWidget* LibraryScreen::buildContents()
     m_grid->setDragEnabled(true);
     m_grid->setDragDropMode(QAbstractItemView::DragOnly);
     m_grid->installEventFilter(this);
-    m_empty = new QLabel(box);
-    m_empty->setObjectName(QStringLiteral("library_empty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setWordWrap(true);
+    // The empty state: what is (not) here and the way on, adding files or, in a search, clearing it.
+    m_empty = new QWidget(box);
+    m_empty->setObjectName(QStringLiteral("library_empty_state"));
+    auto* emptyColumn = new QVBoxLayout(m_empty);
+    emptyColumn->addStretch(1);
+    auto* emptyIcon = new QLabel(m_empty);
+    emptyIcon->setPixmap(style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(48, 48));
+    emptyIcon->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(emptyIcon);
+    m_emptyText = new QLabel(m_empty);
+    m_emptyText->setObjectName(QStringLiteral("library_empty"));
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setWordWrap(true);
+    emptyColumn->addWidget(m_emptyText);
+    m_emptyAddFiles = new QPushButton(m_empty);
+    m_emptyAddFiles->setObjectName(QStringLiteral("library_add_files_empty"));
+    m_emptyAddFiles->setProperty("variant", QStringLiteral("filled"));
+    connect(m_emptyAddFiles, &QPushButton::clicked, this, [this] { QCoro::connect(importMedia(false, std::nullopt), this, [] {}); });
+    emptyColumn->addWidget(m_emptyAddFiles, 0, Qt::AlignHCenter);
+    m_emptyClearSearch = new QPushButton(m_empty);
+    m_emptyClearSearch->setObjectName(QStringLiteral("library_clear_search_empty"));
+    m_emptyClearSearch->setProperty("variant", QStringLiteral("outlined"));
+    connect(m_emptyClearSearch, &QPushButton::clicked, this, [this] {
+        m_search->clear();
+        m_state->setSearch(QString());
+        m_state->setPage(0);
+    });
+    emptyColumn->addWidget(m_emptyClearSearch, 0, Qt::AlignHCenter);
+    emptyColumn->addStretch(1);
+    m_searchStrip = new QLabel(box);
+    m_searchStrip->setObjectName(QStringLiteral("library_search_results_status"));
+    m_searchStrip->setFixedHeight(34);
+    m_searchStrip->setProperty("role", QStringLiteral("muted"));
+    m_searchStrip->hide();
+    column->addWidget(m_searchStrip);
     m_contentsStack->addWidget(m_table);
     m_contentsStack->addWidget(m_grid);
     m_contentsStack->addWidget(m_empty);
     column->addWidget(m_contentsStack, 1);
 
+    // A folder opens on a click; a file on a double click (in the table only where it is not compact).
     auto activate = [this](int kind, const QString& id) {
-        if (kind == kFolderRow)
-            selectNode(LibraryCollectionSelection{id}, false);
-        else if (kind == kItemRow)
+        if (kind == kItemRow)
             openItem(id);
     };
     auto onRow = [](auto act) {
@@ -171,7 +208,11 @@ QWidget* LibraryScreen::buildContents()
                 act(index.data(kKindRole).toInt(), index.data(kNodeRole).toString());
         };
     };
-    connect(m_table, &QTableView::doubleClicked, this, onRow(activate));
+    // A compact table's double click is two clicks that select; Enter still opens.
+    connect(m_table, &QTableView::doubleClicked, this, [this, onRow, activate](const QModelIndex& index) {
+        if (!m_layout.narrowContent)
+            onRow(activate)(index);
+    });
     connect(m_grid, &QListView::doubleClicked, this, onRow(activate));
     auto selectionChanged = [this] {
         if (m_rebuilding)
@@ -186,6 +227,11 @@ QWidget* LibraryScreen::buildContents()
     connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, selectionChanged);
     // A plain click where the inline inspector does not fit opens the compact one.
     auto clicked = [this](int kind, const QString& id) {
+        if (kind == kFolderRow && QGuiApplication::keyboardModifiers() == Qt::NoModifier) {
+            // After the click is through: opening the folder replaces the rows under the pointer.
+            QTimer::singleShot(0, this, [this, id] { selectNode(LibraryCollectionSelection{id}, false); });
+            return;
+        }
         if (kind == kItemRow && !m_layout.inspectorFits && QGuiApplication::keyboardModifiers() == Qt::NoModifier &&
             selectedItemIds() == QStringList{id})
             showCompactInspector(id);
@@ -199,6 +245,13 @@ QWidget* LibraryScreen::buildContents()
     m_itemCountLabel = new QLabel(box);
     m_itemCountLabel->setObjectName(QStringLiteral("library_item_count"));
     pager->addWidget(m_itemCountLabel);
+    m_footerSelected = new QLabel(box);
+    m_footerSelected->setObjectName(QStringLiteral("library_selected_count"));
+    m_footerSelected->setStyleSheet(
+        QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::installed().scheme.primary).name()));
+    m_footerSelected->hide();
+    pager->addSpacing(12);
+    pager->addWidget(m_footerSelected);
     pager->addStretch(1);
     // The pager's arrows point back and on in the reading direction.
     m_prevPage = libraryIconButton(box, QStringLiteral("library_page_previous"), QStyle::SP_ArrowLeft);
@@ -327,10 +380,10 @@ void LibraryScreen::rebuildContents()
     for (const LibraryMediaItem& item : m_items) {
         // A file gone from the disk is marked missing, whatever its record still says.
         const bool missing = !item.isAvailable() || !QFileInfo::exists(item.fullPath());
-        const QStyle::StandardPixmap icon = missing ? QStyle::SP_MessageBoxWarning : QStyle::SP_FileIcon;
         LibraryContentsRow& row = rows.emplace_back();
         row.kind = kItemRow;
         row.id = item.id;
+        const QStyle::StandardPixmap icon = missing ? QStyle::SP_MessageBoxWarning : QStyle::SP_FileIcon;
         row.icon = style()->standardIcon(icon);
         row.iconKey = icon;
         setRunColumn(row, 0, item.displayTitle());
@@ -340,21 +393,27 @@ void LibraryScreen::rebuildContents()
         row.shown[1] = (dot < 0 ? QString() : item.filename.mid(dot + 1).toUpper()) + QLatin1Char(' ') + itemKind(item);
         setRunColumn(row, 2, FileUtils::formatBytes(item.sizeBytes));
         row.shown[3] = locale.toString(item.updatedAt, QLocale::ShortFormat);
+        if (m_state->searchActive())
+            setRunColumn(row, LibraryContentsModel::kLocationColumn, libraryRootLabel(item.path));
     }
     // The rows that stay keep their selection in both views; those gone leave it.
     m_contents->setRows(rows);
     // The kind, size and date columns take the width of their widest text at once: a row changed
     // in place does not make the header measure them.
     static_cast<ContentsHeader*>(m_table->horizontalHeader())->measureAgain();
+    placeFileActionButtons();
+    m_table->setColumnHidden(LibraryContentsModel::kLocationColumn, !m_state->searchActive());
+    m_searchStrip->setVisible(m_state->searchActive());
     const int row = int(rows.size());
-    const bool empty = row == 0 && m_itemsLoaded;
-    if (empty)
-        m_empty->setText(m_state->searchActive() ? lx(QStringLiteral("noSearchResults")) : lx(QStringLiteral("emptyFolder")));
+    // A later page left empty shows its header, never the empty state.
+    const bool empty = row == 0 && m_itemsLoaded && m_state->page() == 0;
+    m_emptyAddFiles->setVisible(!m_state->searchActive());
+    m_emptyClearSearch->setVisible(m_state->searchActive());
     m_contentsStack->setCurrentWidget(empty ? static_cast<QWidget*>(m_empty)
                                             : m_gridView ? static_cast<QWidget*>(m_grid) : m_table);
     // The count of the whole node: its items on every page and, outside a search, its folders.
     m_itemCountLabel->setText(m_itemsLoaded ? lxp(QStringLiteral("itemCount"), m_itemCount + (m_state->searchActive() ? 0 : childCollections().size()))
-                                            : l10n(QStringLiteral("common.loading")));
+                                            : lx(QStringLiteral("countingItems")));
     const qint64 pages = std::max<qint64>(1, (m_itemCount + kLibraryPageSize - 1) / kLibraryPageSize);
     m_pageLabel->setText(lx(QStringLiteral("pageOf"), {{QStringLiteral("page"), QString::number(m_state->page() + 1)},
                                                        {QStringLiteral("pages"), QString::number(pages)}}));
@@ -364,6 +423,36 @@ void LibraryScreen::rebuildContents()
                                                            : QStyle::SP_FileDialogListView));
     m_viewToggle->setToolTip(m_gridView ? lx(QStringLiteral("listView")) : lx(QStringLiteral("gridView")));
     m_rebuilding = false;
+}
+
+void LibraryScreen::placeFileActionButtons()
+{
+    for (int at = 0; at < m_contents->rowCount(); ++at) {
+        const LibraryContentsRow& shown = m_contents->rows().at(at);
+        const QModelIndex cell = m_contents->index(at, LibraryContentsModel::kActionsColumn);
+        const QString name = QStringLiteral("library_file_actions_") + shown.id;
+        QWidget* present = m_table->indexWidget(cell);
+        if (shown.kind != kItemRow) {
+            if (present)
+                m_table->setIndexWidget(cell, nullptr);
+            continue;
+        }
+        if (present && present->objectName() == name)
+            continue;
+        auto* button = new QToolButton(m_table);
+        button->setObjectName(name);
+        button->setAutoRaise(true);
+        button->setIcon(style()->standardIcon(QStyle::SP_TitleBarUnshadeButton));
+        button->setToolTip(lx(QStringLiteral("fileActions")));
+        button->setAccessibleName(lx(QStringLiteral("fileActions")));
+        const QString id = shown.id;
+        connect(button, &QToolButton::clicked, this, [this, button, id] {
+            QMenu menu(this);
+            addFileActions(menu, id);
+            menu.exec(button->mapToGlobal(QPoint(0, button->height())));
+        });
+        m_table->setIndexWidget(cell, button);
+    }
 }
 
 QStringList LibraryScreen::selectedItemIds() const

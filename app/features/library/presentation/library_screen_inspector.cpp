@@ -8,10 +8,18 @@
 #include "features/library/presentation/library_compact_inspector.h"
 #include "features/library/presentation/library_screen_shared.h"
 
+#include "core/errors/app_exception.h"
+#include "core/logging/app_logger.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_cached_image.h"
+#include "core/widgets/elided_label.h"
 
+#include <QChildEvent>
+#include <QDir>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLocale>
+#include <QProgressBar>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -48,6 +56,77 @@ public:
     QSize sizeHint() const override { return QSize(296, 166); }
 };
 
+// The item's kind from its file name, translated, while its probe has not told.
+QString inspectorItemKind(const LibraryMediaItem& item)
+{
+    if (item.isImage())
+        return l10n(QStringLiteral("navigation.image"));
+    if (item.isAudio())
+        return lx(QStringLiteral("audio"));
+    return lx(QStringLiteral("video"));
+}
+
+// A value with places to break after its commas and slashes: a probe's container ("mov,mp4,m4a,...")
+// is one word that would otherwise run past its column.
+QString inspectorBreakableValue(const QString& value)
+{
+    QString out;
+    out.reserve(value.size() + 8);
+    for (const QChar c : value) {
+        out += c;
+        if (c == QLatin1Char(',') || c == QLatin1Char('/'))
+            out += QChar(0x200B);
+    }
+    return out;
+}
+
+// The badges along the preview's bottom edge, in rows that wrap to its width.
+class InspectorBadgeRow : public QWidget {
+public:
+    using QWidget::QWidget;
+    static constexpr int kGap = 4;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(width, false); }
+    QSize sizeHint() const override { return QSize(width(), heightForWidth(std::max(1, width()))); }
+    QSize minimumSizeHint() const override { return QSize(0, heightForWidth(std::max(1, width()))); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(width(), true); }
+    void childEvent(QChildEvent* event) override
+    {
+        QWidget::childEvent(event);
+        if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved)
+            updateGeometry();
+    }
+
+private:
+    // Lays the badges out from the start of the reading direction; answers the height they take.
+    int place(int width, bool move) const
+    {
+        int x = 0;
+        int y = 0;
+        int rowHeight = 0;
+        for (QObject* child : children()) {
+            auto* badge = qobject_cast<QWidget*>(child);
+            if (!badge || badge->isHidden())
+                continue;
+            const QSize size = badge->sizeHint().boundedTo(QSize(width, QWIDGETSIZE_MAX));
+            if (x > 0 && x + size.width() > width) {
+                x = 0;
+                y += rowHeight + kGap;
+                rowHeight = 0;
+            }
+            if (move) {
+                const int left = layoutDirection() == Qt::RightToLeft ? width - x - size.width() : x;
+                badge->setGeometry(left, y, size.width(), size.height());
+            }
+            x += size.width() + kGap;
+            rowHeight = std::max(rowHeight, size.height());
+        }
+        return rowHeight == 0 ? 0 : y + rowHeight;
+    }
+};
+
 qint64 greatestCommonDivisor(qint64 a, qint64 b)
 {
     while (b != 0)
@@ -77,6 +156,30 @@ QStringList libraryPreviewBadges(const LibraryMediaMetadata& facts)
     if (facts.frameRate)
         badges << QString::number(*facts.frameRate, 'f', 2) + QStringLiteral(" FPS");
     return badges;
+}
+
+QString libraryMediaDuration(qint64 milliseconds)
+{
+    const qint64 seconds = std::max<qint64>(0, milliseconds) / 1000;
+    const qint64 hours = seconds / 3600;
+    const QString minutesAndSeconds = QStringLiteral("%1:%2")
+                                          .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
+                                          .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return hours >= 1 ? QString::number(hours) + QLatin1Char(':') + minutesAndSeconds : minutesAndSeconds;
+}
+
+QString libraryBitrate(qint64 bitsPerSecond)
+{
+    if (bitsPerSecond >= 1000000)
+        return QString::number(bitsPerSecond / 1e6, 'f', 2) + QStringLiteral(" Mbps");
+    if (bitsPerSecond >= 1000)
+        return QString::number(qRound64(bitsPerSecond / 1e3)) + QStringLiteral(" kbps");
+    return QString::number(bitsPerSecond) + QStringLiteral(" bps");
+}
+
+QString libraryExactSize(qint64 bytes)
+{
+    return FileUtils::formatBytes(bytes) + QStringLiteral(" (") + QLocale().toString(bytes) + QStringLiteral(" B)");
 }
 
 QWidget* LibraryScreen::buildInspector()
@@ -117,8 +220,8 @@ QWidget* LibraryScreen::buildInspector()
             selectItems({id});
             QCoro::connect(moveSelectedItems(), this, [] {});
         });
-        QAction* copy = menu.addAction(lx(QStringLiteral("copyPath")));
-        copy->setObjectName(QStringLiteral("library_inspector_copy_path_action"));
+        QAction* copy = menu.addAction(lx(QStringLiteral("copyFilePath")));
+        copy->setObjectName(QStringLiteral("library_inspector_copy_path"));
         connect(copy, &QAction::triggered, this, [this, id] { copyItemPath(id); });
         menu.exec(m_inspectorMore->mapToGlobal(QPoint(0, m_inspectorMore->height())));
     });
@@ -151,36 +254,49 @@ QWidget* LibraryScreen::buildInspector()
     });
     overlay->addWidget(m_inspectorPreviewPlay, 0, Qt::AlignCenter);
     overlay->addStretch(1);
-    m_inspectorBadges = new QWidget(m_inspectorPreview);
+    m_inspectorBadges = new InspectorBadgeRow(m_inspectorPreview);
     m_inspectorBadges->setObjectName(QStringLiteral("library_inspector_badges"));
-    auto* badges = new QHBoxLayout(m_inspectorBadges);
-    badges->setContentsMargins(0, 0, 0, 0);
-    badges->setSpacing(4);
-    badges->addStretch(1);
+    m_inspectorBadges->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     overlay->addWidget(m_inspectorBadges);
     column->addWidget(m_inspectorPreview);
-    m_inspectorFacts = new QLabel(pane);
-    m_inspectorFacts->setObjectName(QStringLiteral("library_inspector_facts"));
-    m_inspectorFacts->setTextFormat(Qt::PlainText);
-    m_inspectorFacts->setWordWrap(true);
-    column->addWidget(m_inspectorFacts);
-    m_inspectorMedia = new QLabel(pane);
-    m_inspectorMedia->setObjectName(QStringLiteral("library_inspector_media"));
-    m_inspectorMedia->setTextFormat(Qt::PlainText);
-    m_inspectorMedia->setWordWrap(true);
-    column->addWidget(m_inspectorMedia);
-    m_inspectorOpenButton = new QPushButton(pane);
-    m_inspectorOpenButton->setObjectName(QStringLiteral("library_inspector_open"));
-    m_inspectorRevealButton = new QPushButton(pane);
-    m_inspectorRevealButton->setObjectName(QStringLiteral("library_inspector_reveal"));
-    m_inspectorCopyButton = new QPushButton(pane);
-    m_inspectorCopyButton->setObjectName(QStringLiteral("library_inspector_copy_path"));
+    m_inspectorDetails = new QWidget(pane);
+    m_inspectorDetails->setObjectName(QStringLiteral("library_inspector_details"));
+    auto* details = new QGridLayout(m_inspectorDetails);
+    details->setContentsMargins(0, 4, 0, 4);
+    details->setHorizontalSpacing(8);
+    details->setVerticalSpacing(6);
+    details->setColumnStretch(2, 1);
+    column->addWidget(m_inspectorDetails);
+    m_inspectorProbing = new QProgressBar(pane);
+    m_inspectorProbing->setObjectName(QStringLiteral("library_inspector_probing"));
+    m_inspectorProbing->setRange(0, 0);
+    m_inspectorProbing->setTextVisible(false);
+    m_inspectorProbing->setFixedHeight(2);
+    m_inspectorProbing->hide();
+    column->addWidget(m_inspectorProbing);
+    m_annotationsSlot = new QVBoxLayout();
+    column->addLayout(m_annotationsSlot);
+    auto* divider = new QFrame(pane);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setProperty("role", QStringLiteral("divider"));
+    column->addWidget(divider);
     m_inspectorLocateButton = new QPushButton(pane);
-    m_inspectorLocateButton->setObjectName(QStringLiteral("library_inspector_locate"));
+    m_inspectorLocateButton->setObjectName(QStringLiteral("library_inspector_relink"));
+    m_inspectorLocateButton->setProperty("variant", QStringLiteral("outlined"));
+    m_inspectorLocateButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    m_inspectorOpenButton = new QPushButton(pane);
+    m_inspectorOpenButton->setObjectName(QStringLiteral("library_inspector_primary_action"));
+    m_inspectorOpenButton->setProperty("variant", QStringLiteral("filled"));
+    m_inspectorRevealButton = new QPushButton(pane);
+    m_inspectorRevealButton->setObjectName(QStringLiteral("library_inspector_open_folder"));
+    m_inspectorRevealButton->setProperty("variant", QStringLiteral("outlined"));
+    m_inspectorRevealButton->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     m_inspectorPlaylistButton = new QPushButton(pane);
     m_inspectorPlaylistButton->setObjectName(QStringLiteral("library_inspector_add_to_playlist"));
-    for (QPushButton* b : {m_inspectorOpenButton, m_inspectorRevealButton, m_inspectorCopyButton,
-                           m_inspectorLocateButton, m_inspectorPlaylistButton})
+    m_inspectorPlaylistButton->setProperty("variant", QStringLiteral("outlined"));
+    m_inspectorPlaylistButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    for (QPushButton* b : {m_inspectorLocateButton, m_inspectorOpenButton, m_inspectorRevealButton, m_inspectorPlaylistButton})
         column->addWidget(b);
     connect(m_inspectorLocateButton, &QPushButton::clicked, this, [this] {
         // A relinked item leaves the compact inspector.
@@ -194,19 +310,13 @@ QWidget* LibraryScreen::buildInspector()
         if (m_inspectedItemId)
             QCoro::connect(addItemsToPlaylist({*m_inspectedItemId}), this, [] {});
     });
-    m_annotationsSlot = new QVBoxLayout();
-    column->addLayout(m_annotationsSlot);
     connect(m_inspectorOpenButton, &QPushButton::clicked, this, [this] {
         if (m_inspectedItemId)
             openItem(*m_inspectedItemId);
     });
     connect(m_inspectorRevealButton, &QPushButton::clicked, this, [this] {
         if (m_inspectedItemId)
-            revealItem(*m_inspectedItemId);
-    });
-    connect(m_inspectorCopyButton, &QPushButton::clicked, this, [this] {
-        if (m_inspectedItemId)
-            copyItemPath(*m_inspectedItemId);
+            QCoro::connect(openItemFolder(*m_inspectedItemId), this, [] {});
     });
     column->addStretch(1);
     pane->hide();
@@ -232,18 +342,15 @@ void LibraryScreen::refreshInspector()
         m_annotationsSlot->addWidget(m_annotations);
     }
     // The badges of the last probe go with their item.
-    if (auto* row = static_cast<QHBoxLayout*>(m_inspectorBadges->layout())) {
-        while (row->count() > 1) {
-            QLayoutItem* badge = row->takeAt(0);
-            delete badge->widget();
-            delete badge;
-        }
+    qDeleteAll(m_inspectorBadges->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    if (!item || m_inspectorFactsId != item->id) {
+        m_inspectorFactsId.clear();
+        m_inspectorMetadata.reset();
     }
     if (!item) {
         m_inspectorTitle->clear();
         m_inspectorTitle->setAccessibleName(QString());
-        m_inspectorFacts->clear();
-        m_inspectorMedia->clear();
+        showInspectorDetails(std::nullopt);
         return;
     }
     m_inspectorTitle->setText(leftToRightRun(item->displayTitle()));
@@ -263,62 +370,148 @@ void LibraryScreen::refreshInspector()
     m_inspectorPreviewPlay->setToolTip(lx(QStringLiteral("play")));
     m_inspectorPreviewPlay->setAccessibleName(lx(QStringLiteral("play")));
     m_inspectorOpenButton->setText(lx(item->isImage() ? QStringLiteral("openImage") : QStringLiteral("play")));
+    m_inspectorOpenButton->setIcon(style()->standardIcon(item->isImage() ? QStyle::SP_FileIcon : QStyle::SP_MediaPlay));
     m_inspectorLocateButton->setVisible(!item->isAvailable());
     m_inspectorMore->setToolTip(lx(QStringLiteral("moreActions")));
     m_inspectorMore->setAccessibleName(lx(QStringLiteral("moreActions")));
     m_inspectorTitle->setAccessibleName(item->displayTitle());
-    const QLocale locale;
-    m_inspectorFacts->setText(lx(QStringLiteral("fileFacts"),
-                                 {{QStringLiteral("name"), leftToRightRun(item->filename)},
-                                  {QStringLiteral("size"), leftToRightRun(FileUtils::formatBytes(item->sizeBytes))},
-                                  {QStringLiteral("modified"), locale.toString(item->updatedAt, QLocale::ShortFormat)},
-                                  {QStringLiteral("folder"), leftToRightRun(item->path)}}) +
-                              (item->isAvailable() ? QString() : QStringLiteral("\n") + lx(QStringLiteral("missing"))));
-    m_inspectorMedia->setText(lx(QStringLiteral("readingMediaInfo")));
+    if (m_inspectorMetadata) {
+        showInspectorDetails(*item);
+        showInspectorBadges();
+        return;
+    }
+    m_inspectorProbing->setVisible(bool(m_services.metadata));
+    showInspectorDetails(*item);
     if (!m_services.metadata)
         return;
     QCoro::Task<> reading = readInspectorFacts(*item);
     QCoro::connect(std::move(reading), this, [] {});
 }
 
+void LibraryScreen::showInspectorDetails(const std::optional<LibraryMediaItem>& item)
+{
+    auto* grid = static_cast<QGridLayout*>(m_inspectorDetails->layout());
+    while (QLayoutItem* cell = grid->takeAt(0)) {
+        delete cell->widget();
+        delete cell;
+    }
+    if (!item)
+        return;
+    const std::optional<LibraryMediaMetadata>& facts = m_inspectorMetadata;
+    struct Detail {
+        QStyle::StandardPixmap icon;
+        QString label;
+        QString value;
+        QString key;
+    };
+    QList<Detail> lines;
+    // The probe's kind, in the language shown, else the kind the file name gives.
+    lines << Detail{QStyle::SP_FileIcon, lx(QStringLiteral("type")),
+                    facts ? mediaKindText(facts->mediaType) : inspectorItemKind(*item), QStringLiteral("type")};
+    if (facts && facts->durationMillis)
+        lines << Detail{QStyle::SP_MediaPlay, l10n(QStringLiteral("home.durationLabel")),
+                        libraryMediaDuration(*facts->durationMillis), QStringLiteral("duration")};
+    const QLocale locale;
+    lines << Detail{QStyle::SP_DriveHDIcon, lx(QStringLiteral("size")), libraryExactSize(item->sizeBytes), QStringLiteral("size")};
+    lines << Detail{QStyle::SP_FileDialogInfoView, lx(QStringLiteral("modified")),
+                    locale.toString(item->updatedAt.toLocalTime(), QLocale::ShortFormat), QStringLiteral("modified")};
+    lines << Detail{QStyle::SP_FileDialogInfoView, lx(QStringLiteral("createdDate")),
+                    locale.toString(item->createdAt.toLocalTime(), QLocale::ShortFormat), QStringLiteral("created")};
+    const QString source = item->download ? item->download->platform : lx(QStringLiteral("local"));
+    if (!source.isEmpty())
+        lines << Detail{QStyle::SP_DriveNetIcon, l10n(QStringLiteral("videoDetail.metaSource")), source, QStringLiteral("source")};
+    const QString folder = QDir::fromNativeSeparators(item->path);
+    const QStringList segments = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    lines << Detail{QStyle::SP_DirIcon, lx(QStringLiteral("folder")), segments.isEmpty() ? folder : segments.back(),
+                    QStringLiteral("folder")};
+    if (facts) {
+        if (const std::optional<QString> resolution = facts->resolution())
+            lines << Detail{QStyle::SP_DesktopIcon, l10n(QStringLiteral("mediaInfo.resolution")), *resolution,
+                            QStringLiteral("resolution")};
+        if (facts->frameRate)
+            lines << Detail{QStyle::SP_MediaSeekForward, l10n(QStringLiteral("mediaInfo.frameRate")),
+                            QString::number(*facts->frameRate, 'f', 2) + QStringLiteral(" FPS"), QStringLiteral("frameRate")};
+        QStringList codecs;
+        for (const std::optional<QString>& codec : {facts->videoCodec, facts->audioCodec})
+            if (codec && !codec->isEmpty())
+                codecs << *codec;
+        if (!codecs.isEmpty())
+            lines << Detail{QStyle::SP_FileDialogDetailedView, l10n(QStringLiteral("mediaInfo.codec")),
+                            codecs.join(QStringLiteral(" / ")), QStringLiteral("codec")};
+        if (facts->container)
+            lines << Detail{QStyle::SP_DirClosedIcon, l10n(QStringLiteral("settings.containerFormat")), *facts->container,
+                            QStringLiteral("container")};
+        if (facts->bitrate)
+            lines << Detail{QStyle::SP_ArrowRight, l10n(QStringLiteral("mediaInfo.bitrate")), libraryBitrate(*facts->bitrate),
+                            QStringLiteral("bitrate")};
+        if (facts->probeError)
+            lines << Detail{QStyle::SP_MessageBoxWarning, l10n(QStringLiteral("common.info")), *facts->probeError,
+                            QStringLiteral("info")};
+    }
+    const QColor muted = QColor::fromRgba(AppTheme::installed().scheme.onSurfaceVariant);
+    int row = 0;
+    for (const Detail& d : lines) {
+        auto* icon = new QLabel(m_inspectorDetails);
+        icon->setPixmap(style()->standardIcon(d.icon).pixmap(16, 16));
+        icon->setFixedSize(16, 16);
+        // One line in its 72-wide column; the whole label stays in the tooltip and for a reader.
+        auto* label = new QLabel(m_inspectorDetails);
+        label->setObjectName(QStringLiteral("library_inspector_label_") + d.key);
+        label->setTextFormat(Qt::PlainText);
+        label->setFixedWidth(72);
+        label->setText(label->fontMetrics().elidedText(d.label, Qt::ElideRight, 72));
+        label->setToolTip(d.label);
+        label->setAccessibleName(d.label);
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
+        // Each value is one left-to-right run inside a right-to-left line; the reader gets it plain.
+        auto* value = new ElidedLabel(inspectorBreakableValue(leftToRightRun(d.value)), 2, m_inspectorDetails);
+        value->setObjectName(d.key == QStringLiteral("duration") ? QStringLiteral("library_inspector_duration")
+                                                                 : QStringLiteral("library_inspector_detail_") + d.key);
+        value->setAccessibleName(d.value);
+        value->setMinimumWidth(40);
+        grid->addWidget(icon, row, 0, Qt::AlignTop);
+        grid->addWidget(label, row, 1, Qt::AlignTop);
+        grid->addWidget(value, row, 2, Qt::AlignTop);
+        ++row;
+    }
+}
+
 QCoro::Task<> LibraryScreen::readInspectorFacts(LibraryMediaItem probed)
 {
     QPointer<LibraryScreen> self(this);
-    QCoro::Task<LibraryMediaMetadata> task = self->m_services.metadata->read(probed);
-    const LibraryMediaMetadata facts = co_await task;
+    std::optional<LibraryMediaMetadata> facts;
+    try {
+        QCoro::Task<LibraryMediaMetadata> task = self->m_services.metadata->read(probed);
+        facts = co_await task;
+    } catch (const std::exception& error) {
+        // A read that failed as a whole shows no media lines; the file's own lines stay.
+        appLogger().warning(QStringLiteral("Library media details could not be read"), exceptionText(error));
+    }
     if (!self || self->m_inspectedItemId != probed.id)
         co_return;
-    QStringList lines;
-    if (facts.probeError) {
-        lines << lx(QStringLiteral("mediaInfoUnavailable"));
-    } else {
-        // The kind in the language shown; every value one left-to-right run after its label.
-        lines << mediaKindText(facts.mediaType);
-        if (facts.container)
-            lines << lx(QStringLiteral("container"), {{QStringLiteral("value"), leftToRightRun(*facts.container)}});
-        if (const std::optional<QString> resolution = facts.resolution())
-            lines << lx(QStringLiteral("resolution"), {{QStringLiteral("value"), leftToRightRun(*resolution)}});
-        if (facts.durationMillis)
-            lines << lx(QStringLiteral("duration"),
-                        {{QStringLiteral("value"), leftToRightRun(QTime(0, 0).addMSecs(int(*facts.durationMillis)).toString(
-                                                       QStringLiteral("H:mm:ss")))}});
-        if (facts.frameRate)
-            lines << lx(QStringLiteral("frameRate"), {{QStringLiteral("value"), leftToRightRun(QString::number(*facts.frameRate, 'f', 2))}});
-        if (facts.videoCodec)
-            lines << lx(QStringLiteral("videoCodec"), {{QStringLiteral("value"), leftToRightRun(*facts.videoCodec)}});
-        if (facts.audioCodec)
-            lines << lx(QStringLiteral("audioCodec"), {{QStringLiteral("value"), leftToRightRun(*facts.audioCodec)}});
+    self->m_inspectorProbing->hide();
+    if (!facts)
+        co_return;
+    self->m_inspectorFactsId = probed.id;
+    self->m_inspectorMetadata = facts;
+    const std::optional<LibraryMediaItem> item = self->itemById(probed.id);
+    self->showInspectorDetails(item ? *item : probed);
+    self->showInspectorBadges();
+}
+
+void LibraryScreen::showInspectorBadges()
+{
+    qDeleteAll(m_inspectorBadges->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    if (!m_inspectorMetadata || m_inspectorMetadata->probeError)
+        return;
+    for (const QString& text : libraryPreviewBadges(*m_inspectorMetadata)) {
+        auto* badge = new QLabel(inspectorBreakableValue(leftToRightRun(text)), m_inspectorBadges);
+        badge->setObjectName(QStringLiteral("library_inspector_badge"));
+        badge->setTextFormat(Qt::PlainText);
+        badge->setStyleSheet(QStringLiteral("color: white; background: rgba(0, 0, 0, 170); border-radius: 4px; padding: 2px 6px;"));
+        badge->show();
     }
-    self->m_inspectorMedia->setText(lines.join(QLatin1Char('\n')));
-    auto* row = static_cast<QHBoxLayout*>(self->m_inspectorBadges->layout());
-    if (!facts.probeError) {
-        for (const QString& text : libraryPreviewBadges(facts)) {
-            auto* badge = new QLabel(leftToRightRun(text), self->m_inspectorBadges);
-            badge->setObjectName(QStringLiteral("library_inspector_badge"));
-            badge->setStyleSheet(QStringLiteral("color: white; background: rgba(0, 0, 0, 170); border-radius: 4px; padding: 2px 6px;"));
-            row->insertWidget(row->count() - 1, badge);
-        }
-    }
+    m_inspectorBadges->updateGeometry();
 }
 
 void LibraryScreen::revealItemDetails(const QString& mediaId)

@@ -95,9 +95,80 @@ std::optional<QString> askLibraryNameInDialog(QWidget* parent, const QString& ti
     return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
 }
 
+std::optional<QString> askLibraryPlaylistNameInDialog(QWidget* parent, const QString& collectionName, qint64 included,
+                                                      qint64 skipped)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("library_playlist_dialog"));
+    const QString title = lx(QStringLiteral("createPlaylistFromCollection"));
+    dialog.setWindowTitle(title);
+    dialog.setModal(true);
+    dialog.setMaximumWidth(420 + 24 + 16);
+    auto* column = new QVBoxLayout(&dialog);
+    column->setContentsMargins(24, 24, 16, 16);
+    column->setSpacing(12);
+    auto* heading = new QLabel(title, &dialog);
+    heading->setTextFormat(Qt::PlainText);
+    heading->setWordWrap(true);
+    QFont headingFont = heading->font();
+    headingFont.setBold(true);
+    heading->setFont(headingFont);
+    column->addWidget(heading);
+    auto* caption = new QLabel(lx(QStringLiteral("playlistName")), &dialog);
+    caption->setTextFormat(Qt::PlainText);
+    column->addWidget(caption);
+    auto* field = new QLineEdit(&dialog);
+    field->setObjectName(QStringLiteral("library_playlist_name"));
+    field->setMaxLength(kNameLimit);
+    field->setText(collectionName.left(kNameLimit));
+    field->setMinimumWidth(320);
+    caption->setBuddy(field);
+    column->addWidget(field);
+    auto* counts = new QLabel(lxp(QStringLiteral("playableItemsIncluded"), included), &dialog);
+    counts->setObjectName(QStringLiteral("library_playlist_included"));
+    counts->setTextFormat(Qt::PlainText);
+    counts->setWordWrap(true);
+    column->addWidget(counts);
+    if (skipped > 0) {
+        auto* left = new QLabel(lxp(QStringLiteral("unavailableItemsWillBeSkipped"), skipped), &dialog);
+        left->setObjectName(QStringLiteral("library_playlist_skipped"));
+        left->setTextFormat(Qt::PlainText);
+        left->setWordWrap(true);
+        left->setProperty("role", QStringLiteral("muted"));
+        column->addWidget(left);
+    }
+    auto* actions = new QHBoxLayout();
+    actions->addStretch(1);
+    auto* cancel = new QPushButton(l10n(QStringLiteral("common.cancel")), &dialog);
+    cancel->setObjectName(QStringLiteral("library_playlist_cancel"));
+    cancel->setProperty("variant", QStringLiteral("text"));
+    cancel->setAutoDefault(false);
+    auto* confirm = new QPushButton(lx(QStringLiteral("createPlaylist")), &dialog);
+    confirm->setObjectName(QStringLiteral("library_playlist_confirm"));
+    confirm->setProperty("variant", QStringLiteral("filled"));
+    confirm->setDefault(true);
+    actions->addWidget(cancel);
+    actions->addWidget(confirm);
+    column->addLayout(actions);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    // A blank name keeps the dialog open: a playlist always has a title.
+    QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog, field] {
+        if (!field->text().trimmed().isEmpty())
+            dialog.accept();
+    });
+    field->setFocus();
+    field->selectAll();
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return field->text().trimmed();
+}
+
 LibraryScreenPrompts LibraryScreenPrompts::dialogs()
 {
     LibraryScreenPrompts p;
+    p.askPlaylistName = [](QWidget* parent, QString collectionName, qint64 included, qint64 skipped) {
+        return askLibraryPlaylistNameInDialog(parent, collectionName, included, skipped);
+    };
     p.askName = [](QWidget* parent, QString title, QString actionLabel, QString initial) {
         return askLibraryNameInDialog(parent, title, actionLabel, initial);
     };

@@ -302,6 +302,11 @@ void LibraryScreen::refreshToolbar()
     m_breadcrumb->setVisible(selected == 0);
     m_selectionCount->setVisible(selected > 0);
     m_selectionCount->setText(lxp(QStringLiteral("selectedPlain"), selected));
+    // The footer counts the chosen files too (a chosen folder is not one of them).
+    if (m_footerSelected) {
+        m_footerSelected->setVisible(selected > 0);
+        m_footerSelected->setText(lxp(QStringLiteral("selectedPlain"), selected));
+    }
     m_moveSelection->setVisible(selected > 0);
     m_addSelectionToPlaylist->setVisible(selected > 0 && m_services.addToPlaylist);
     m_back->setEnabled(m_navigator.canGoBack());

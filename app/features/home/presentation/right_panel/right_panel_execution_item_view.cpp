@@ -227,7 +227,14 @@ void RightPanelExecutionItemView::runAction(const QString& id)
         if (const DownloadListActions::SourceSignIn flow = m_context.actions().sourceSignIn()) {
             const QString key = QStringLiteral("execution:") + m_execution.id;
             const QString address = m_view.sourceUrl();
-            const std::function<QCoro::Task<>()> retry = m_actions.onRetryForCurrentState;
+            // After the sign-in only the failed items run again, and only while this view still shows.
+            const std::function<QCoro::Task<>()> failedItems = m_actions.onRetryFailedItems;
+            const QPointer<RightPanelExecutionItemView> shown(this);
+            const std::function<QCoro::Task<>()> retry = [shown, failedItems]() -> QCoro::Task<> {
+                if (!shown || !failedItems)
+                    return []() -> QCoro::Task<> { co_return; }();
+                return failedItems();
+            };
             start(run([flow, key, address, retry] { return flow(key, address, retry); }));
             return;
         }

@@ -1,4 +1,5 @@
 #include "features/player/presentation/screens/full_player_screen.h"
+#include "core/services/backend_providers.h"
 
 #include "core/errors/app_exception.h"
 #include "core/l10n/l10n.h"
@@ -183,6 +184,9 @@ QCoro::Task<> FullPlayerScreen::load()
         if (!self || m_disposed)
             co_return;
         syncFromPlayer();
+        if (m_prefix == QStringLiteral("video_"))
+            m_container.read(analyticsServiceProvider)
+                .track(QStringLiteral("video_play"), {{QStringLiteral("platform"), download.platform}});
         if (m_launch.autoPlay) {
             QCoro::Task<> playing = player->play();
             co_await playing;

@@ -2,12 +2,15 @@
 
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_icon.h"
 
-#include <QDialogButtonBox>
+#include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tarvo {
@@ -45,23 +48,58 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(QWidget* parent) : QDialog(pare
     setWindowTitle(l10n(QStringLiteral("keyboardShortcuts.dialogTitle")));
     setModal(true);
     resize(680, 640);
+    setMaximumSize(680, 760);
     const AppThemeData theme = AppTheme::installed();
-    const QString accent = QColor::fromRgba(theme.scheme.primary).name();
+    const QColor accentColor = QColor::fromRgba(theme.scheme.primary);
+    const QString accent = accentColor.name();
     auto* column = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("⌨  ") + l10n(QStringLiteral("keyboardShortcuts.dialogTitle")), this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(12);
+    // The header: the keyboard mark on a tinted square, the title, and a close button.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    auto* mark = new QLabel(QStringLiteral("⌨"), this);
+    mark->setObjectName(QStringLiteral("keyboard_shortcuts_mark"));
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setFixedSize(36, 36);
+    mark->setStyleSheet(QStringLiteral("color:%1;background:rgba(%2,%3,%4,38);border-radius:8px;font-size:18px;")
+                            .arg(accent)
+                            .arg(accentColor.red())
+                            .arg(accentColor.green())
+                            .arg(accentColor.blue()));
+    header->addWidget(mark);
+    auto* title = new QLabel(l10n(QStringLiteral("keyboardShortcuts.dialogTitle")), this);
     QFont bold = title->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.3);
     title->setFont(bold);
-    column->addWidget(title);
+    header->addWidget(title, 1);
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("keyboard_shortcuts_close"));
+    close->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), QColor::fromRgba(theme.scheme.onSurfaceVariant), 20));
+    close->setAutoRaise(true);
+    close->setToolTip(l10n(QStringLiteral("common.close")));
+    close->setAccessibleName(close->toolTip());
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    header->addWidget(close);
+    column->addLayout(header);
+    const auto divider = [this] {
+        auto* line = new QFrame(this);
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Plain);
+        line->setObjectName(QStringLiteral("keyboard_shortcuts_divider"));
+        return line;
+    };
+    column->addWidget(divider());
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     auto* content = new QWidget(scroll);
     auto* list = new QVBoxLayout(content);
     list->setSpacing(24);
     for (const Section& section : sections()) {
-        auto* box = new QWidget(content);
+        auto* box = new QFrame(content);
         box->setObjectName(QStringLiteral("shortcut_section"));
+        box->setStyleSheet(QStringLiteral("#shortcut_section{border:1px solid palette(mid);border-radius:8px;}"));
         auto* grid = new QGridLayout(box);
         auto* heading = new QLabel(l10n(QStringLiteral("keyboardShortcuts.section.") + section.id), box);
         heading->setStyleSheet(QStringLiteral("color:%1;font-weight:600;").arg(accent));
@@ -82,9 +120,16 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(QWidget* parent) : QDialog(pare
     }
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    column->addWidget(buttons);
+    column->addWidget(divider());
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    auto* done = new QPushButton(l10n(QStringLiteral("common.close")), this);
+    done->setObjectName(QStringLiteral("keyboard_shortcuts_done"));
+    done->setProperty("variant", QStringLiteral("filled"));
+    done->setDefault(true);
+    connect(done, &QPushButton::clicked, this, &QDialog::reject);
+    footer->addWidget(done);
+    column->addLayout(footer);
 }
 
 } // namespace tarvo

@@ -31,6 +31,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <type_traits>
@@ -67,6 +68,7 @@ VideoPlayerScreen::VideoPlayerScreen(ProviderContainer& container, PlayerScreenL
     setStyleSheet(QStringLiteral("#video_player_screen{background:black;}"));
     m_handoffRegistryId = QStringLiteral("pip_video_") + QString::number(download().id);
     m_videoController = m_launch.videoController;
+    m_firstFrameClock.start();
     // The global look first: a per-media font size read during the start replaces it.
     SubtitleLook::load(m_container);
     start();
@@ -106,9 +108,15 @@ void VideoPlayerScreen::buildPicture()
     m_output->setObjectName(QStringLiteral("video_player_picture"));
     // Shown from the start: the engine finishes opening only once its output draws.
     m_spinner = new TurningRing(2.4, 0, this);
+    m_spinner->setObjectName(QStringLiteral("video_player_spinner"));
     m_spinner->setFixedSize(34, 34);
     m_spinner->setVisible(!isLoaded());
     m_spinner->raise();
+    // The same ring turns while the engine waits for data during playback.
+    connect(&m_container.read(isBufferingProvider), &ValueHolderBase::changed, this, [this] {
+        m_spinner->setVisible(!isLoaded() || m_container.read(isBufferingProvider).value());
+        m_spinner->raise();
+    });
 
     VideoControlsCallbacks callbacks;
     QPointer<VideoPlayerScreen> self(this);
@@ -155,7 +163,7 @@ void VideoPlayerScreen::buildPicture()
     m_feedback = new OnScreenFeedback(this);
     m_feedback->setFixedSize(260, 160);
     connect(this, &FullPlayerScreen::loaded, this, [this] {
-        m_spinner->setVisible(false);
+        m_spinner->setVisible(m_container.read(isBufferingProvider).value());
         m_controls->raise();
         m_cinemaTime->raise();
         m_feedback->raise();
@@ -169,10 +177,21 @@ void VideoPlayerScreen::onLoaded()
     appLogger().info(QStringLiteral("Video loaded successfully: ") + download().filename);
     QCoro::Task<> scanning = scanForSubtitles();
     Q_UNUSED(scanning);
-    // The first frame's time is for the developer's log only.
-    if (m_videoController && m_ownPlayer)
-        connect(m_videoController.get(), &VideoOutputController::firstFrameRendered, this,
-                [this] { appLogger().info(QStringLiteral("Video first frame rendered: file=") + download().filename); });
+    // The first frame's time is for the developer's log only; a frame that takes over 5 s ends the
+    // measurement with a warning. A player taken over was never timed.
+    if (m_videoController && m_ownPlayer) {
+        auto measuring = std::make_shared<bool>(true);
+        connect(m_videoController.get(), &VideoOutputController::firstFrameRendered, this, [this, measuring] {
+            if (!std::exchange(*measuring, false))
+                return;
+            appLogger().info(QStringLiteral("Video first frame rendered: duration_ms=") +
+                             QString::number(m_firstFrameClock.elapsed()) + QStringLiteral(" file=") + download().filename);
+        });
+        QTimer::singleShot(5000, this, [measuring] {
+            if (std::exchange(*measuring, false))
+                appLogger().warning(QStringLiteral("Video first-frame measurement failed: timed out after 5 s"));
+        });
+    }
 }
 
 void VideoPlayerScreen::whenOutputDraws(std::function<void()> proceed)

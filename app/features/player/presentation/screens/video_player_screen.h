@@ -4,6 +4,8 @@
 #include "features/player/domain/entities/external_subtitle.h"
 #include "features/player/presentation/widgets/on_screen_feedback.h"
 
+#include <QElapsedTimer>
+
 #include <atomic>
 
 class QLabel;
@@ -84,6 +86,8 @@ private:
     std::shared_ptr<VideoOutputController> m_videoController;
     AdaptiveVideoOutput* m_output = nullptr;
     QWidget* m_spinner = nullptr;
+    // From the screen's start to the first drawn frame of its own player.
+    QElapsedTimer m_firstFrameClock;
     VideoControls* m_controls = nullptr;
     OnScreenFeedback* m_feedback = nullptr;
     QLabel* m_cinemaTime = nullptr;

@@ -112,7 +112,9 @@ MiniPlayerCard::MiniPlayerCard(std::shared_ptr<ShellMediaPlayer> player, std::sh
 void MiniPlayerCard::restoreSaved()
 {
     if (const std::optional<QPointF> saved = m_positions->loadPosition())
-        m_position = MiniPlayerPositionService::clampPosition(*saved, m_window->size(), width(), height());
+        // Against the standard 400 by 240, whatever size the card shows in this window: the held
+        // place is the same for every window it opens in.
+        m_position = MiniPlayerPositionService::clampPosition(*saved, m_window->size());
     relayout();
 }
 
@@ -279,6 +281,7 @@ AudioMiniPlayer::AudioMiniPlayer(const MiniPlayerState& state, std::shared_ptr<M
     auto* times = new QHBoxLayout();
     m_elapsed = new QLabel(m_bottom);
     m_total = new QLabel(m_bottom);
+    m_total->setObjectName(QStringLiteral("audio_mini_player_total"));
     times->addWidget(m_elapsed);
     times->addStretch(1);
     times->addWidget(m_total);
@@ -304,7 +307,7 @@ AudioMiniPlayer::AudioMiniPlayer(const MiniPlayerState& state, std::shared_ptr<M
     connect(forward, &QToolButton::clicked, this, [this] { skip(10000); });
     connect(m_play, &QToolButton::clicked, this, [this] { runOnPlayer([](ShellMediaPlayer& p) { return p.playOrPause(); }); });
     connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
-        const qint64 duration = liveDuration();
+        const qint64 duration = effectiveDuration();
         if (m_applying || duration < 1)
             return;
         const qint64 target = std::llround(value / 1000.0 * double(duration));
@@ -324,14 +327,29 @@ bool AudioMiniPlayer::dragsFrom(QPoint local) const { return !m_bottom->geometry
 
 void AudioMiniPlayer::skip(qint64 stepMs)
 {
-    const qint64 target = miniPlayerSkipTarget(livePosition(), stepMs, liveDuration());
+    const qint64 target = miniPlayerSkipTarget(livePosition(), stepMs, effectiveDuration());
     runOnPlayer([target](ShellMediaPlayer& p) { return p.seek(target); });
+}
+
+void AudioMiniPlayer::setHeldDuration(std::function<qint64()> held)
+{
+    m_heldDuration = std::move(held);
+    refresh();
+}
+
+qint64 AudioMiniPlayer::effectiveDuration() const
+{
+    const qint64 own = liveDuration();
+    if (own > 0)
+        return own;
+    const qint64 held = m_heldDuration ? m_heldDuration() : 0;
+    return std::max<qint64>(0, held);
 }
 
 void AudioMiniPlayer::refresh()
 {
     const qint64 position = livePosition();
-    const qint64 duration = liveDuration();
+    const qint64 duration = effectiveDuration();
     const bool playing = livePlaying();
     m_applying = true;
     m_slider->setEnabled(duration > 0);
@@ -558,6 +576,7 @@ void MiniPlayersHost::sync()
         retire(m_audio);
     if (showAudio && !m_audio) {
         m_audio = new AudioMiniPlayer(*audio, m_positions, m_window, m_screens != nullptr);
+        m_audio->setHeldDuration(m_actions.heldDuration);
         const MiniPlayerState shown = *audio;
         connect(m_audio, &AudioMiniPlayer::closeRequested, this, [this, shown] {
             if (m_actions.closeAudio)

@@ -87,6 +87,8 @@ public:
     void skip(qint64 stepMs);
     QToolButton* playButton() const { return m_play; }
     QSlider* slider() const { return m_slider; }
+    // The published duration the card falls back on while its player reports none.
+    void setHeldDuration(std::function<qint64()> held);
 
 Q_SIGNALS:
     void closeRequested();
@@ -97,6 +99,9 @@ protected:
 
 private:
     void refresh();
+    // The player's duration when above zero, else the published one when above zero, else zero.
+    qint64 effectiveDuration() const;
+    std::function<qint64()> m_heldDuration;
     QWidget* m_bottom = nullptr;
     QLabel* m_elapsed = nullptr;
     QLabel* m_total = nullptr;
@@ -159,6 +164,8 @@ public:
         std::function<void(const MiniVideoPlayerState&)> closeVideo;
         // Empty: the video card offers no picture-in-picture.
         std::function<void(const MiniVideoPlayerState&)> enterPictureInPicture;
+        // The duration the players last published, for a card whose player does not know its own yet.
+        std::function<qint64()> heldDuration;
     };
     MiniPlayersHost(std::shared_ptr<PlaybackCore> core, std::shared_ptr<MiniPlayerPositionService> positions, QWidget* window,
                     Actions actions, PlayerScreens* screens = nullptr);

@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QPainter>
@@ -398,16 +399,7 @@ QHBoxLayout* VideoControls::buildButtonRow()
     m_subtitleButton = new SubtitleMenuButton(m_container, m_player, std::move(subtitleCallbacks), m_bottom);
     buttons->addWidget(m_subtitleButton);
     m_speedButton = iconButton(QStringLiteral("1x"), QStringLiteral("player.playbackSpeed"), QStringLiteral("video_player_speed_button"));
-    connect(m_speedButton, &QToolButton::clicked, this, [this] {
-        QMenu menu(this);
-        for (double speed : {0.5, 1.0, 1.25, 1.5, 2.0}) {
-            QAction* action = menu.addAction(PlayerSpeedService::formatLabel(speed));
-            action->setCheckable(true);
-            action->setChecked(std::abs(speed - m_container.read(playbackSpeedProvider).value()) < 0.01);
-            connect(action, &QAction::triggered, this, [this, speed] { changeSpeed(speed); });
-        }
-        menu.exec(m_speedButton->mapToGlobal(QPoint(0, -menu.sizeHint().height())));
-    });
+    connect(m_speedButton, &QToolButton::clicked, this, &VideoControls::openSpeedSheet);
     buttons->addWidget(m_speedButton);
     m_fullscreenButton = iconButton(QStringLiteral("⛶"), QStringLiteral("player.fullscreen"), QStringLiteral("video_player_fullscreen_button"));
     connect(m_fullscreenButton, &QToolButton::clicked, this, [this] {
@@ -691,6 +683,97 @@ void VideoControls::togglePlayPause()
 {
     runOnPlayer(m_player, [](ShellMediaPlayer& p) { return p.playOrPause(); });
     showControls();
+}
+
+void VideoControls::openSpeedSheet()
+{
+    delete m_speedSheet;
+    // A sheet over the whole layer: its half-dark backdrop takes every click meant for what lies below.
+    auto* sheet = new QWidget(this);
+    m_speedSheet = sheet;
+    sheet->setObjectName(QStringLiteral("video_player_speed_sheet"));
+    sheet->setAttribute(Qt::WA_StyledBackground);
+    sheet->setStyleSheet(QStringLiteral("#video_player_speed_sheet { background: rgba(0, 0, 0, 138); }"));
+    sheet->setGeometry(rect());
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addStretch(1);
+    auto* panel = new QWidget(sheet);
+    panel->setObjectName(QStringLiteral("video_player_speed_panel"));
+    panel->setAttribute(Qt::WA_StyledBackground);
+    const AppThemeData theme = AppTheme::installed();
+    panel->setStyleSheet(QStringLiteral("#video_player_speed_panel { background: %1; border-top-left-radius: 16px; "
+                                        "border-top-right-radius: 16px; }")
+                             .arg(QColor::fromRgba(theme.scheme.surfaceContainerHigh).name()));
+    auto* inside = new QVBoxLayout(panel);
+    inside->setContentsMargins(20, 10, 20, 24);
+    inside->setSpacing(14);
+    auto* handle = new QWidget(panel);
+    handle->setObjectName(QStringLiteral("video_player_speed_handle"));
+    handle->setFixedSize(36, 4);
+    handle->setAttribute(Qt::WA_StyledBackground);
+    handle->setStyleSheet(QStringLiteral("#video_player_speed_handle { background: %1; border-radius: 2px; }")
+                              .arg(QColor::fromRgba(theme.scheme.onSurfaceVariant).name()));
+    inside->addWidget(handle, 0, Qt::AlignHCenter);
+    auto* heading = new QHBoxLayout;
+    auto* icon = new QLabel(panel);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MediaSeekForward).pixmap(20, 20));
+    heading->addWidget(icon);
+    auto* title = new QLabel(l10n(QStringLiteral("player.playbackSpeed")), panel);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    heading->addWidget(title, 1);
+    inside->addLayout(heading);
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    const double current = m_container.read(playbackSpeedProvider).value();
+    for (const double speed : {0.5, 1.0, 1.25, 1.5, 2.0}) {
+        auto* chip = new QPushButton(PlayerSpeedService::formatLabel(speed), panel);
+        chip->setObjectName(QStringLiteral("video_player_speed_chip_") + QString::number(speed));
+        chip->setCheckable(true);
+        // The chosen chip is filled rather than ticked.
+        chip->setChecked(std::abs(speed - current) < 0.01);
+        chip->setProperty("variant", chip->isChecked() ? QStringLiteral("filled") : QStringLiteral("outlined"));
+        connect(chip, &QPushButton::clicked, this, [this, speed] {
+            changeSpeed(speed);
+            closeSpeedSheet();
+        });
+        chips->addWidget(chip);
+    }
+    chips->addStretch(1);
+    inside->addLayout(chips);
+    column->addWidget(panel);
+    sheet->installEventFilter(this);
+    sheet->show();
+    sheet->raise();
+    sheet->setFocus();
+}
+
+bool VideoControls::eventFilter(QObject* watched, QEvent* event)
+{
+    // A press on the backdrop, outside the panel, or Escape, closes the sheet without a choice.
+    if (m_speedSheet && watched == m_speedSheet) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto* press = static_cast<QMouseEvent*>(event);
+            QWidget* panel = m_speedSheet->findChild<QWidget*>(QStringLiteral("video_player_speed_panel"));
+            if (!panel || !panel->geometry().contains(press->position().toPoint()))
+                closeSpeedSheet();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            closeSpeedSheet();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void VideoControls::closeSpeedSheet()
+{
+    if (m_speedSheet)
+        m_speedSheet->deleteLater();
+    m_speedSheet = nullptr;
 }
 
 void VideoControls::changeSpeed(double rate)
@@ -1064,6 +1147,8 @@ void VideoControls::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeOverlays();
+    if (m_speedSheet)
+        m_speedSheet->setGeometry(rect());
     if (m_feedback->isVisible())
         m_feedback->move((width() - m_feedback->width()) / 2, (height() - m_feedback->height()) / 2);
 }

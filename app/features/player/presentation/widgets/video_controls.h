@@ -70,6 +70,10 @@ public:
     bool barsShown() const;
     void showControls();
     void changeSpeed(double rate);
+    // The speed sheet: one chip per speed, the current one chosen; a chip sets its speed and closes it.
+    void openSpeedSheet();
+    void closeSpeedSheet();
+    QWidget* speedSheet() const { return m_speedSheet; }
     void changeVolume(double fraction);
     // The files found beside the video, for the subtitles-and-audio menu.
     void setExternalSubtitles(QList<ExternalSubtitle> files);
@@ -105,6 +109,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -142,6 +147,8 @@ private:
     QToolButton* m_playPause = nullptr;
     QToolButton* m_volumeButton = nullptr;
     QToolButton* m_speedButton = nullptr;
+    // The sheet of speeds rising over the layer while it is open.
+    QPointer<QWidget> m_speedSheet;
     QToolButton* m_fullscreenButton = nullptr;
     QSlider* m_volume = nullptr;
     QLabel* m_positionText = nullptr;
