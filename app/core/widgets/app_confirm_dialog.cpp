@@ -97,4 +97,13 @@ bool AppConfirmDialog::exec(QWidget* context, const QString& title, const QStrin
     return dialog.QDialog::exec() == QDialog::Accepted;
 }
 
+void addAnswersWithWholeLabels(QBoxLayout* row, std::initializer_list<QPushButton*> answers)
+{
+    for (QPushButton* button : answers) {
+        button->ensurePolished();
+        button->setMinimumWidth(button->sizeHint().width());
+        row->addWidget(button);
+    }
+}
+
 } // namespace tarvo

@@ -3,6 +3,10 @@
 #include <QCoro/QCoroTask>
 #include <QDialog>
 
+#include <initializer_list>
+
+class QBoxLayout;
+
 namespace tarvo {
 
 // The yes-or-no confirmation of destructive or final actions: Cancel (focused when it opens) and a
@@ -26,5 +30,10 @@ private:
     QPushButton* m_cancel;
     QPushButton* m_confirm;
 };
+
+// Lays a dialog's answers into `row`, each at least as wide as its label: the theme's smallest
+// button width would let a long label (German, Arabic) be cut when the dialog opens narrower than
+// its row.
+void addAnswersWithWholeLabels(QBoxLayout* row, std::initializer_list<QPushButton*> answers);
 
 } // namespace tarvo

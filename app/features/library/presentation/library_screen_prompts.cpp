@@ -32,6 +32,21 @@ QString mediaFileFilter()
 
 constexpr int kNameLimit = 120;
 
+// A prompt's answer: its variant of the theme's buttons; only the one the prompt leans to answers
+// Enter.
+QPushButton* libraryPromptButton(const QString& text, const QString& name, const QString& variant, bool isDefault,
+                                 QDialog* dialog)
+{
+    auto* button = new QPushButton(text, dialog);
+    button->setObjectName(name);
+    button->setProperty("variant", variant);
+    if (isDefault)
+        button->setDefault(true);
+    else
+        button->setAutoDefault(false);
+    return button;
+}
+
 } // namespace
 
 std::optional<QString> askLibraryNameInDialog(QWidget* parent, const QString& title, const QString& actionLabel,
@@ -72,14 +87,10 @@ std::optional<QString> askLibraryNameInDialog(QWidget* parent, const QString& ti
     column->addWidget(counter);
     auto* actions = new QHBoxLayout();
     actions->addStretch(1);
-    auto* cancel = new QPushButton(l10n(QStringLiteral("common.cancel")), &dialog);
-    cancel->setObjectName(QStringLiteral("library_name_cancel"));
-    cancel->setProperty("variant", QStringLiteral("text"));
-    cancel->setAutoDefault(false);
-    auto* confirm = new QPushButton(actionLabel, &dialog);
-    confirm->setObjectName(QStringLiteral("library_name_confirm"));
-    confirm->setProperty("variant", QStringLiteral("filled"));
-    confirm->setDefault(true);
+    auto* cancel = libraryPromptButton(l10n(QStringLiteral("common.cancel")),
+                                       QStringLiteral("library_name_cancel"), QStringLiteral("text"), false, &dialog);
+    auto* confirm = libraryPromptButton(actionLabel,
+                                        QStringLiteral("library_name_confirm"), QStringLiteral("filled"), true, &dialog);
     actions->addWidget(cancel);
     actions->addWidget(confirm);
     column->addLayout(actions);
@@ -139,14 +150,10 @@ std::optional<QString> askLibraryPlaylistNameInDialog(QWidget* parent, const QSt
     }
     auto* actions = new QHBoxLayout();
     actions->addStretch(1);
-    auto* cancel = new QPushButton(l10n(QStringLiteral("common.cancel")), &dialog);
-    cancel->setObjectName(QStringLiteral("library_playlist_cancel"));
-    cancel->setProperty("variant", QStringLiteral("text"));
-    cancel->setAutoDefault(false);
-    auto* confirm = new QPushButton(lx(QStringLiteral("createPlaylist")), &dialog);
-    confirm->setObjectName(QStringLiteral("library_playlist_confirm"));
-    confirm->setProperty("variant", QStringLiteral("filled"));
-    confirm->setDefault(true);
+    auto* cancel = libraryPromptButton(l10n(QStringLiteral("common.cancel")),
+                                       QStringLiteral("library_playlist_cancel"), QStringLiteral("text"), false, &dialog);
+    auto* confirm = libraryPromptButton(lx(QStringLiteral("createPlaylist")),
+                                        QStringLiteral("library_playlist_confirm"), QStringLiteral("filled"), true, &dialog);
     actions->addWidget(cancel);
     actions->addWidget(confirm);
     column->addLayout(actions);
@@ -223,18 +230,12 @@ LibraryScreenPrompts LibraryScreenPrompts::dialogs()
         column->addWidget(text);
         auto* actions = new QHBoxLayout();
         actions->addStretch(1);
-        auto* cancel = new QPushButton(l10n(QStringLiteral("common.cancel")), &dialog);
-        cancel->setObjectName(QStringLiteral("library_import_cancel"));
-        cancel->setProperty("variant", QStringLiteral("text"));
-        cancel->setAutoDefault(false);
-        auto* move = new QPushButton(lx(QStringLiteral("move")), &dialog);
-        move->setObjectName(QStringLiteral("library_import_move"));
-        move->setProperty("variant", QStringLiteral("outlined"));
-        move->setAutoDefault(false);
-        auto* copy = new QPushButton(lx(QStringLiteral("copy")), &dialog);
-        copy->setObjectName(QStringLiteral("library_import_copy"));
-        copy->setProperty("variant", QStringLiteral("filled"));
-        copy->setDefault(true);
+        auto* cancel = libraryPromptButton(l10n(QStringLiteral("common.cancel")),
+                                           QStringLiteral("library_import_cancel"), QStringLiteral("text"), false, &dialog);
+        auto* move = libraryPromptButton(lx(QStringLiteral("move")),
+                                         QStringLiteral("library_import_move"), QStringLiteral("outlined"), false, &dialog);
+        auto* copy = libraryPromptButton(lx(QStringLiteral("copy")),
+                                         QStringLiteral("library_import_copy"), QStringLiteral("filled"), true, &dialog);
         actions->addWidget(cancel);
         actions->addWidget(move);
         actions->addWidget(copy);

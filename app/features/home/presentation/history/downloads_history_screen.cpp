@@ -2,6 +2,7 @@
 
 #include "core/config/brand_config.h"
 #include "core/l10n/l10n.h"
+#include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_icon.h"
 #include "core/logging/app_logger.h"
 #include "core/process/process_helper.h"
@@ -324,13 +325,7 @@ QCoro::Task<> showClearDownloadsDialog(QWidget* context, DownloadStatus status, 
                              .arg(AppColors::css(theme.scheme.error), AppColors::css(theme.scheme.onError)));
     auto* records = new QPushButton(l10n(QStringLiteral("downloads.deleteRecordOnly")), dialog);
     records->setDefault(true);
-    for (QPushButton* button : {cancel, files, records}) {
-        // The theme's smallest button width would let a long label (German, Arabic) be cut when
-        // the dialog opens narrower than its row; every label stays whole.
-        button->ensurePolished();
-        button->setMinimumWidth(button->sizeHint().width());
-        buttons->addWidget(button);
-    }
+    addAnswersWithWholeLabels(buttons, {cancel, files, records});
     column->addLayout(buttons);
     // Never narrower than its answers, whatever the screen's width would make of it.
     dialog->setMinimumWidth(std::max(360, column->minimumSize().width()));

@@ -11,6 +11,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
+#include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/domain/history/source_execution_item_view.h"
@@ -92,13 +93,7 @@ QCoro::Task<std::optional<bool>> askInDialog(QPointer<QWidget> context, QString 
                               .arg(AppColors::css(theme.scheme.error), AppColors::css(theme.scheme.onError)));
     if (deleteIcon)
         remove->setIcon(AppIcon::icon(QStringLiteral("delete_outline"), QColor::fromRgba(theme.scheme.onError), 18));
-    for (QPushButton* button : {cancel, keep, remove}) {
-        // The theme's smallest button width would let a long label be cut when the dialog opens
-        // narrower than its row; every label stays whole.
-        button->ensurePolished();
-        button->setMinimumWidth(button->sizeHint().width());
-        buttons->addWidget(button);
-    }
+    addAnswersWithWholeLabels(buttons, {cancel, keep, remove});
     column->addLayout(buttons);
     dialog->setMinimumWidth(std::max(360, column->minimumSize().width()));
     cancel->setDefault(true);
