@@ -97,18 +97,21 @@ TEST_F(StalledTransferTest, ATransferThatStopsGrowingFailsWithItsReasonAndKeepsT
     // The retry resumes from the kept bytes and meets the same silence.
     server.clearRequests();
     ASSERT_TRUE(test::awaitTask(repository->retryDownload(id, false, true)).isSuccess());
-    ASSERT_TRUE(waitForRecord(id, [](const DownloadEntity& d) { return d.status != DownloadStatus::downloading && ended(d); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !repository->isRetryRunning(id); }, 10000));
+    // Until the retry's own request arrives, the record still shows the first attempt's end.
+    const auto askedForTheRest = [&] {
+        for (const test::HttpRequest& r : server.requests())
+            if (r.header("Range").startsWith("bytes=" + QByteArray::number(sent) + '-'))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(askedForTheRest, 60000)) << "the retry asks for the bytes after those it has";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !repository->isRetryRunning(id) && ended(read(id)); }, 300000));
     const DownloadEntity again = read(id);
     ASSERT_EQ(again.status, DownloadStatus::failed) << again.errorMessage.value_or("").toStdString();
     EXPECT_TRUE(again.errorMessage.value_or(QString()).contains(QLatin1String("The server stopped sending data")))
         << again.errorMessage.value_or("").toStdString();
     ASSERT_TRUE(again.tempDirPath);
     EXPECT_EQ(partialBytes(*again.tempDirPath), sent);
-    bool resumed = false;
-    for (const test::HttpRequest& r : server.requests())
-        resumed = resumed || r.header("Range").startsWith("bytes=" + QByteArray::number(sent) + '-');
-    EXPECT_TRUE(resumed) << "the retry asks for the bytes after those it has";
 }
 
 } // namespace
