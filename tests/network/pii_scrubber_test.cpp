@@ -108,3 +108,14 @@ TEST(PiiScrubber, InstalledIntoTheLoggerForRecentLogs)
     EXPECT_FALSE(recent.contains(QStringLiteral("/home/alice")));
     AppLogger::setDiagnosticScrubber({});
 }
+
+// A text the fuzzer found: its first scrub wrote a placeholder that a share's name pattern then
+// took for a server, so a second scrub changed it again.
+TEST(PiiScrubber, AScrubbedTextScrubsToItself)
+{
+    const QString text = QString::fromUtf8(QByteArray::fromBase64(
+        "dHJ1ZXsiZW1hl5oiOjBhQGIuYyIsInBhdGgiOiJDOlxcVTtibjBleyJcXFxcXFxcXFxcmpqaXJqampqampqamiJDOlwxZSIsIm5lc1x0ZXRlZHM="));
+    const QString once = tarvo::scrubString(text);
+    EXPECT_EQ(tarvo::scrubString(once), once) << once.toStdString();
+    EXPECT_EQ(tarvo::scrubString(QStringLiteral("see \\\\server\\share\\x")), QStringLiteral("see [PATH_REDACTED]"));
+}

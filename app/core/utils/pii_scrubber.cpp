@@ -103,7 +103,9 @@ const std::vector<ScrubPattern>& patterns()
                               + QStringLiteral(")[^\\\"'\\r\\n])+(?=") + terms + QStringLiteral("|$)"),
                           ciml),
                      QStringLiteral("[PATH_REDACTED]")});
-        p.push_back({make(u8(R"re((/Users/[^\s"\)\]]+|/home/[^\s"\)\]]+|/Volumes/[^\s"\)\]]+|/(?:private|var|tmp|mnt|media)/[^\s"\)\]]+|[A-Za-z]:[\\/][^\s"\)\]]+|\\\\[^\\\s]+\\[^\s"\)\]]+))re"), ci),
+        // A share's server name holds no quote or bracket: a placeholder written before it is never
+        // taken for one, so a scrubbed text scrubs to itself.
+        p.push_back({make(u8(R"re((/Users/[^\s"\)\]]+|/home/[^\s"\)\]]+|/Volumes/[^\s"\)\]]+|/(?:private|var|tmp|mnt|media)/[^\s"\)\]]+|[A-Za-z]:[\\/][^\s"\)\]]+|\\\\[^\\\s"\[\]]+\\[^\s"\)\]]+))re"), ci),
                      QStringLiteral("[PATH_REDACTED]")});
         p.push_back({uuidRegex(), QStringLiteral("[UUID_REDACTED]")});
         p.push_back({make(u8(R"re((?:^|[:=→>])\s*["']?[^:=→<>"'\r\n\\/]{1,160}\s+[^:=→<>"'\r\n\\/]{1,160}\.)re") + media
