@@ -14,6 +14,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarvo {
 
 AppConfirmDialog::AppConfirmDialog(const QString& title, const QString& message, const QString& confirmLabel,
@@ -97,13 +99,46 @@ bool AppConfirmDialog::exec(QWidget* context, const QString& title, const QStrin
     return dialog.QDialog::exec() == QDialog::Accepted;
 }
 
-void addAnswersWithWholeLabels(QBoxLayout* row, std::initializer_list<QPushButton*> answers)
+QDialog* questionDialog(QWidget* context, const QString& objectName, const QString& title, const QString& message)
 {
+    auto* dialog = new QDialog(context);
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(title);
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 24, 16, 16);
+    column->setSpacing(16);
+    auto* heading = new QLabel(title, dialog);
+    heading->setTextFormat(Qt::PlainText);
+    heading->setFont(AppTypography::textTheme().titleLarge.font(heading->font()));
+    heading->setWordWrap(true);
+    column->addWidget(heading);
+    auto* text = new QLabel(message, dialog);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    return dialog;
+}
+
+void addQuestionAnswers(QDialog* question, std::initializer_list<QPushButton*> answers)
+{
+    auto* column = static_cast<QVBoxLayout*>(question->layout());
+    auto* row = new QHBoxLayout();
+    row->setSpacing(8);
+    row->addStretch(1);
     for (QPushButton* button : answers) {
         button->ensurePolished();
         button->setMinimumWidth(button->sizeHint().width());
         row->addWidget(button);
     }
+    column->addLayout(row);
+    question->setMinimumWidth(std::max(360, column->minimumSize().width()));
+}
+
+void drawAsDestructive(QPushButton* answer)
+{
+    const AppThemeData theme = AppTheme::installed();
+    answer->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
+                              .arg(AppColors::css(theme.scheme.error), AppColors::css(theme.scheme.onError)));
 }
 
 } // namespace tarvo

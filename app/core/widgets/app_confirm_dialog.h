@@ -5,7 +5,6 @@
 
 #include <initializer_list>
 
-class QBoxLayout;
 
 namespace tarvo {
 
@@ -31,9 +30,14 @@ private:
     QPushButton* m_confirm;
 };
 
-// Lays a dialog's answers into `row`, each at least as wide as its label: the theme's smallest
-// button width would let a long label (German, Arabic) be cut when the dialog opens narrower than
-// its row.
-void addAnswersWithWholeLabels(QBoxLayout* row, std::initializer_list<QPushButton*> answers);
+// A question of more than two answers, in the look of the confirm dialog: its heading and message,
+// laid out on a new dialog that `context` owns. Its answers follow through addQuestionAnswers.
+QDialog* questionDialog(QWidget* context, const QString& objectName, const QString& title, const QString& message);
+// Lays the answers at the end of the question in the order given, each at least as wide as its
+// label (the theme's smallest button width would let a long German or Arabic label be cut when the
+// dialog opens narrower than its row), and keeps the dialog at least as wide as they are.
+void addQuestionAnswers(QDialog* question, std::initializer_list<QPushButton*> answers);
+// An answer that cannot be undone (files leave the disk), filled in the error colours.
+void drawAsDestructive(QPushButton* answer);
 
 } // namespace tarvo

@@ -294,41 +294,19 @@ QCoro::Task<> showClearDownloadsDialog(QWidget* context, DownloadStatus status, 
         co_return;
     }
     QPointer<QWidget> self(context);
-    auto* dialog = new QDialog(context);
-    dialog->setObjectName(QStringLiteral("downloads-history-clear-dialog"));
     const QString title = l10n(completed ? QStringLiteral("home.clearCompletedTitle") : QStringLiteral("home.clearFailedTitle"));
-    dialog->setWindowTitle(title);
-    const AppThemeData theme = AppTheme::installed();
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 24, 16, 16);
-    column->setSpacing(16);
-    auto* heading = new QLabel(title, dialog);
-    heading->setTextFormat(Qt::PlainText);
-    heading->setFont(AppTypography::textTheme().titleLarge.font(heading->font()));
-    heading->setWordWrap(true);
-    column->addWidget(heading);
-    auto* message = new QLabel(plural(completed ? QStringLiteral("home.clearCompletedMessage") : QStringLiteral("home.clearFailedMessage"), n), dialog);
-    message->setTextFormat(Qt::PlainText);
-    message->setWordWrap(true);
-    column->addWidget(message);
+    QDialog* dialog = questionDialog(context, QStringLiteral("downloads-history-clear-dialog"), title,
+                                     plural(completed ? QStringLiteral("home.clearCompletedMessage") : QStringLiteral("home.clearFailedMessage"), n));
     // In the order the question reads: leave, delete the media too, or only forget the records.
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
     auto* cancel = new QPushButton(l10n(QStringLiteral("common.cancel")), dialog);
     cancel->setProperty("variant", QStringLiteral("text"));
     cancel->setAutoDefault(false);
     auto* files = new QPushButton(l10n(QStringLiteral("downloads.deleteFileAndRecord")), dialog);
     files->setAutoDefault(false);
-    // Deleting the media too cannot be undone, so it is drawn in the error colours.
-    files->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
-                             .arg(AppColors::css(theme.scheme.error), AppColors::css(theme.scheme.onError)));
+    drawAsDestructive(files);
     auto* records = new QPushButton(l10n(QStringLiteral("downloads.deleteRecordOnly")), dialog);
     records->setDefault(true);
-    addAnswersWithWholeLabels(buttons, {cancel, files, records});
-    column->addLayout(buttons);
-    // Never narrower than its answers, whatever the screen's width would make of it.
-    dialog->setMinimumWidth(std::max(360, column->minimumSize().width()));
+    addQuestionAnswers(dialog, {cancel, files, records});
     auto choice = std::make_shared<std::optional<bool>>();
     QObject::connect(files, &QPushButton::clicked, dialog, [dialog, choice] { *choice = true; dialog->accept(); });
     QObject::connect(records, &QPushButton::clicked, dialog, [dialog, choice] { *choice = false; dialog->accept(); });

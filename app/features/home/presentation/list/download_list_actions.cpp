@@ -60,26 +60,8 @@ QCoro::Task<std::optional<bool>> askInDialog(QPointer<QWidget> context, QString 
 {
     if (!context)
         co_return std::nullopt;
-    auto* dialog = new QDialog(context);
-    dialog->setObjectName(QStringLiteral("download-delete-dialog"));
-    dialog->setWindowTitle(title);
-    const AppThemeData theme = AppTheme::installed();
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 24, 16, 16);
-    column->setSpacing(16);
-    auto* heading = new QLabel(title, dialog);
-    heading->setTextFormat(Qt::PlainText);
-    heading->setFont(AppTypography::textTheme().titleLarge.font(heading->font()));
-    heading->setWordWrap(true);
-    column->addWidget(heading);
-    auto* text = new QLabel(message, dialog);
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    column->addWidget(text);
+    QDialog* dialog = questionDialog(context, QStringLiteral("download-delete-dialog"), title, message);
     // In the order the question reads: leave, keep the files, delete them too.
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
     auto* cancel = new QPushButton(l10n(QStringLiteral("common.cancel")), dialog);
     cancel->setProperty("variant", QStringLiteral("text"));
     auto* keep = new QPushButton(keepLabel, dialog);
@@ -88,14 +70,10 @@ QCoro::Task<std::optional<bool>> askInDialog(QPointer<QWidget> context, QString 
     auto* remove = new QPushButton(deleteLabel, dialog);
     remove->setObjectName(QStringLiteral("download-delete-files"));
     remove->setAutoDefault(false);
-    // The choice that removes files from the disk is filled in the error colour.
-    remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
-                              .arg(AppColors::css(theme.scheme.error), AppColors::css(theme.scheme.onError)));
+    drawAsDestructive(remove);
     if (deleteIcon)
-        remove->setIcon(AppIcon::icon(QStringLiteral("delete_outline"), QColor::fromRgba(theme.scheme.onError), 18));
-    addAnswersWithWholeLabels(buttons, {cancel, keep, remove});
-    column->addLayout(buttons);
-    dialog->setMinimumWidth(std::max(360, column->minimumSize().width()));
+        remove->setIcon(AppIcon::icon(QStringLiteral("delete_outline"), QColor::fromRgba(AppTheme::installed().scheme.onError), 18));
+    addQuestionAnswers(dialog, {cancel, keep, remove});
     cancel->setDefault(true);
     auto answer = std::make_shared<std::optional<bool>>();
     QObject::connect(keep, &QPushButton::clicked, dialog, [dialog, answer] { *answer = false; dialog->accept(); });
