@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/leading_icon_button.h"
 #include "core/widgets/reading_arrow.h"
 
@@ -63,71 +64,12 @@ std::optional<QTime> timePicker(QWidget* parent, QTime initial)
     return edit->time();
 }
 
-// Lays its items out in reading order and starts a new line where the next one no longer fits,
-// so that the repeat choices stay whole in any language at the dialog's width.
-class WrappingRow : public QLayout {
+// The repeat choices wrap so that they stay whole in any language at the dialog's width; the row
+// asks for no more than its widest chip, so a long language never widens the dialog.
+class WrappingRow : public FlowLayout {
 public:
-    explicit WrappingRow(int spacing) : m_gap(spacing) { setContentsMargins(0, 0, 0, 0); }
-    ~WrappingRow() override
-    {
-        while (QLayoutItem* item = takeAt(0))
-            delete item;
-    }
-    void addItem(QLayoutItem* item) override { m_items.push_back(item); }
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem* itemAt(int index) const override
-    {
-        return index >= 0 && index < count() ? m_items[size_t(index)] : nullptr;
-    }
-    QLayoutItem* takeAt(int index) override
-    {
-        if (index < 0 || index >= count())
-            return nullptr;
-        QLayoutItem* item = m_items[size_t(index)];
-        m_items.erase(m_items.begin() + index);
-        return item;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    explicit WrappingRow(int spacing) : FlowLayout(nullptr, spacing) {}
     QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override
-    {
-        QSize size;
-        for (const QLayoutItem* item : m_items)
-            size = size.expandedTo(item->minimumSize());
-        return size;
-    }
-    void setGeometry(const QRect& rect) override
-    {
-        QLayout::setGeometry(rect);
-        place(rect, true);
-    }
-
-private:
-    int place(const QRect& rect, bool apply) const
-    {
-        const Qt::LayoutDirection direction = parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
-        int x = rect.x();
-        int y = rect.y();
-        int lineHeight = 0;
-        for (QLayoutItem* item : m_items) {
-            const QSize hint = item->sizeHint();
-            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-                x = rect.x();
-                y += lineHeight + m_gap;
-                lineHeight = 0;
-            }
-            if (apply)
-                item->setGeometry(QStyle::visualRect(direction, rect, QRect(QPoint(x, y), hint)));
-            x += hint.width() + m_gap;
-            lineHeight = std::max(lineHeight, hint.height());
-        }
-        return y + lineHeight - rect.y();
-    }
-
-    std::vector<QLayoutItem*> m_items;
-    int m_gap;
 };
 
 QPushButton* chip(const QString& key, const QString& text, bool on, QWidget* parent)
