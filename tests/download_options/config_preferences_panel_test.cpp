@@ -9,6 +9,8 @@
 #include "support/qt_printers.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -138,6 +140,31 @@ TEST_F(PanelTest, TimeRangeTypedAndRestored)
     click(QStringLiteral("config-section-time-range-switch"));
     EXPECT_FALSE(p.currentState().sectionStart);
     EXPECT_EQ(p.sectionEnd(), seconds(500));
+}
+
+// The times over the slider's thumbs stand whole inside the slider, also with the thumbs at its
+// two ends and with a label of hours.
+TEST_F(PanelTest, TheThumbTimesAreNeverCutByTheSlidersEdge)
+{
+    VideoInfo info = richVideoInfo();
+    info.duration = std::chrono::microseconds(5LL * 3600 * 1'000'000);
+    make(info);
+    click(QStringLiteral("config-section-time-range-switch"));
+    auto* slider = visible<RangeSlider>(QStringLiteral("config-time-range-slider"));
+    ASSERT_TRUE(slider);
+    const QFontMetricsF metrics(slider->labelFont());
+    for (const int width : {panel->width(), 300}) {
+        panel->resize(width, panel->height());
+        QCoreApplication::processEvents();
+        for (const bool upper : {false, true}) {
+            const QRectF label = slider->labelRect(upper);
+            const QString text = upper ? QStringLiteral("5:00:00") : QStringLiteral("00:00");
+            EXPECT_TRUE(QRectF(slider->rect()).contains(label))
+                << "panel width " << width << ", " << (upper ? "end" : "start") << " label " << label.x() << "+"
+                << label.width() << " in " << slider->width();
+            EXPECT_GE(label.width(), metrics.horizontalAdvance(text)) << text.toStdString();
+        }
+    }
 }
 
 // The panel is built again on every change: only what has just changed moves to its new state

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -51,6 +52,23 @@ void RangeSlider::setColor(std::optional<QRgb> color)
 {
     m_color = color;
     update();
+}
+
+QFont RangeSlider::labelFont() const
+{
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    return small;
+}
+
+QRectF RangeSlider::labelRect(bool upperThumb) const
+{
+    const QString& label = upperThumb ? m_upperLabel : m_lowerLabel;
+    const double textWidth = QFontMetricsF(labelFont()).horizontalAdvance(label) + 8;
+    const double w = std::min(std::max(80.0, textWidth), double(width()));
+    const double x = std::clamp(xOf(upperThumb ? m_upper : m_lower) - w / 2, 0.0, std::max(0.0, width() - w));
+    const double trackY = height() / 2.0 + 6;
+    return QRectF(x, 0, w, trackY - 10);
 }
 
 double RangeSlider::xOf(double value) const
@@ -104,11 +122,9 @@ void RangeSlider::paintEvent(QPaintEvent*)
     for (double value : {m_lower, m_upper})
         painter.drawEllipse(QPointF(xOf(value), y), 8, 8);
     painter.setPen(QColor::fromRgba(roles.textSecondary));
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    painter.setFont(small);
-    painter.drawText(QRectF(xOf(m_lower) - 40, 0, 80, y - 10), Qt::AlignHCenter | Qt::AlignBottom, m_lowerLabel);
-    painter.drawText(QRectF(xOf(m_upper) - 40, 0, 80, y - 10), Qt::AlignHCenter | Qt::AlignBottom, m_upperLabel);
+    painter.setFont(labelFont());
+    painter.drawText(labelRect(false), Qt::AlignHCenter | Qt::AlignBottom, m_lowerLabel);
+    painter.drawText(labelRect(true), Qt::AlignHCenter | Qt::AlignBottom, m_upperLabel);
     if (hasFocus()) {
         painter.setPen(QPen(QColor::fromRgba(roles.focus), 2));
         painter.setBrush(Qt::NoBrush);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QRectF>
 #include <QRgb>
 #include <QWidget>
 
@@ -23,6 +25,10 @@ public:
     void setLabels(const QString& lower, const QString& upper);
     // The range's colour; the accent when none.
     void setColor(std::optional<QRgb> color);
+    // Where a thumb's label is drawn: over its thumb, as wide as its text, and moved inwards at
+    // the ends so that it is never cut by the slider's edge.
+    QRectF labelRect(bool upperThumb) const;
+    QFont labelFont() const;
 
 Q_SIGNALS:
     // Only for moves the user made.
