@@ -73,6 +73,28 @@ TEST(DownloadListGrouping, SourcesPostsAndGalleriesFormRowsWhereTheirFirstMember
               (QStringList{"download_1", "download_4", "download_2", "group_tiktokPost_tiktok_post_a"}));
 }
 
+// Only YouTube selections of one playlist share a card; each selection of another source is an
+// execution of its own and keeps its own card.
+TEST(DownloadListGrouping, SelectionsOfASourceOtherThanYouTubeKeepTheirOwnCards)
+{
+    const QString first = QStringLiteral("ig_src__sel_0123456789abcdef");
+    const QString second = QStringLiteral("ig_src__sel_fedcba9876543210");
+    const QList<DownloadEntity> downloads{
+        download(1, first, 0),
+        download(2, second, 0),
+        download(3, first, 1),
+        download(4, QStringLiteral("yt_PL1__sel_0123456789abcdef"), 0),
+        download(5, QStringLiteral("yt_PL1__sel_fedcba9876543210"), 1),
+    };
+    const QList<DownloadListItem> grouped = buildDownloadListItems(downloads, std::nullopt, true);
+    EXPECT_EQ(identities(grouped), (QStringList{"group_ytSourcePlaylist_" + first, "group_ytSourcePlaylist_" + second,
+                                                "group_ytSourcePlaylist_yt_PL1"}));
+    EXPECT_EQ(std::get<GroupedItem>(grouped[0]).downloads.size(), 2);
+    EXPECT_EQ(std::get<GroupedItem>(grouped[2]).downloads.size(), 2);
+    EXPECT_EQ(canonicalSourcePlaylistId(second), second);
+    EXPECT_EQ(canonicalSourcePlaylistId(QStringLiteral("yt_PL1__sel_fedcba9876543210")), QStringLiteral("yt_PL1"));
+}
+
 TEST(DownloadListGrouping, ARunningSessionComesFirstEvenWithoutDownloads)
 {
     PlaylistSession session = PlaylistSession::begin(QStringLiteral("s"), QStringLiteral("Mix"), QStringLiteral("yt_PL9"), 4);

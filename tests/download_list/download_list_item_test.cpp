@@ -111,10 +111,14 @@ TEST(DownloadListItems, AggregateStatusTakesTheFirstRuleThatApplies)
 
 TEST(DownloadListItems, SessionRowsShareTheIdentityOfTheirFinishedGroup)
 {
-    PlaylistSession session = PlaylistSession::begin(QStringLiteral("s"), {}, QStringLiteral(" PL9__sel_00ff "), 2);
+    // A YouTube playlist's selection shares the playlist's card; another source's selection is a
+    // card of its own.
+    PlaylistSession session = PlaylistSession::begin(QStringLiteral("s"), {}, QStringLiteral(" yt_PL9__sel_00ff "), 2);
     const PlaylistSessionItem live{session, {}};
-    EXPECT_EQ(live.groupId(), QStringLiteral("PL9"));
-    EXPECT_EQ(downloadListItemIdentity(DownloadListItem{live}), QStringLiteral("group_ytSourcePlaylist_PL9"));
+    EXPECT_EQ(live.groupId(), QStringLiteral("yt_PL9"));
+    EXPECT_EQ(downloadListItemIdentity(DownloadListItem{live}), QStringLiteral("group_ytSourcePlaylist_yt_PL9"));
+    session.groupId = QStringLiteral(" PL9__sel_00ff ");
+    EXPECT_EQ((PlaylistSessionItem{session, {}}.groupId()), QStringLiteral("PL9__sel_00ff"));
     session.groupId = QStringLiteral("batch_42");
     EXPECT_EQ(downloadListItemIdentity(DownloadListItem{PlaylistSessionItem{session, {}}}), QStringLiteral("group_batch_batch_42"));
 }

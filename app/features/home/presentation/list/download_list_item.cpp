@@ -1,5 +1,6 @@
 #include "features/home/presentation/list/download_list_item.h"
 
+#include "features/downloads/domain/entities/playlist_group_ids.h"
 #include "features/home/domain/history/download_history_execution_projection_policy.h"
 
 #include <algorithm>
@@ -54,8 +55,9 @@ QString extractionProvisionalPhaseName(ExtractionProvisionalPhase phase)
 
 QString canonicalSourcePlaylistId(const QString& id)
 {
-    const qsizetype at = id.indexOf(QStringLiteral("__sel_"));
-    return at < 0 ? id : id.left(at);
+    // Only a YouTube source playlist loses its selection suffix: each selection of another source
+    // is an execution of its own, a playlist of its own.
+    return canonicalYouTubeSourcePlaylistId(id);
 }
 
 // ---- grouped rows

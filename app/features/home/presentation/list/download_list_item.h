@@ -129,7 +129,7 @@ QList<DownloadEntity> downloadListItemDownloads(const DownloadListItem& item);
 // "source:", "user:" or "batch:" and the group id, for rows that open as a playlist.
 std::optional<QString> downloadListItemPlaylistKey(const DownloadListItem& item);
 
-// A source playlist id without its selection suffix ("__sel_...").
+// A YouTube source playlist id without its selection suffix ("__sel_..."); any other id as it is.
 QString canonicalSourcePlaylistId(const QString& id);
 
 QList<DownloadListItem> buildPagedDownloadListItems(const QList<DownloadHistoryEntry>& entries);
