@@ -23,6 +23,7 @@
 #include "core/widgets/leading_icon_button.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -529,6 +530,57 @@ TEST_F(QuickDownloadSheetTest, InArabicTheHeaderReadsFromTheRightWithItsLatinTit
             const QRect painted = label->fontMetrics().boundingRect(label->contentsRect(), label->alignment(), label->text());
             EXPECT_GE(painted.right(), label->contentsRect().right() - 2) << label->text().toStdString();
         }
+    }
+    Localization::instance().load(QStringLiteral("en"));
+}
+
+// The first and last columns of a label's painted text, read from its pixels.
+std::pair<int, int> sizeLabelInkColumns(QLabel* label)
+{
+    const QImage image = label->grab().toImage();
+    const QColor background = image.pixelColor(0, 0);
+    int first = image.width();
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.lightness() - background.lightness()) > 60) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+                break;
+            }
+        }
+    return {first, last};
+}
+
+// The sizes of the quality rows end where the language ends its lines, one under the other: at
+// the right in English, at the left in Arabic, whatever the length of each size.
+TEST_F(QuickDownloadSheetTest, QualitySizesEndWhereTheLanguageEndsItsLines)
+{
+    for (const char* language : {"en", "ar"}) {
+        Localization::instance().load(QString::fromLatin1(language));
+        const bool rightToLeft = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+        QuickDownloadSheet sheet(QuickDownloadSheetInputs{richVideoInfo(), VideoPlatform::youtube, std::nullopt, 0, std::nullopt},
+                                 services());
+        sheet.resize(680, 760);
+        sheet.QDialog::show();
+        int sizes = 0;
+        for (const char* row : {"2160p", "1440p", "1080p", "720p"}) {
+            AccessibleTapTarget* t = target(&sheet, QStringLiteral("quick-download-quality-") + QString::fromLatin1(row));
+            QLabel* size = t ? t->findChild<QLabel*>(QStringLiteral("row-trailing")) : nullptr;
+            ASSERT_TRUE(size) << language << " " << row;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return size->width() > 0; }));
+            const auto [first, last] = sizeLabelInkColumns(size);
+            ASSERT_LE(first, last) << language << " " << row << ": no text painted";
+            if (rightToLeft)
+                EXPECT_LE(first, 2) << row << " " << size->text().toStdString() << " starts " << first << " px in";
+            else
+                EXPECT_GE(last, size->width() - 3) << row << " " << size->text().toStdString() << " ends at " << last
+                                                   << " of " << size->width();
+            ++sizes;
+        }
+        EXPECT_EQ(sizes, 4);
+        sheet.reject();
     }
     Localization::instance().load(QStringLiteral("en"));
 }

@@ -95,30 +95,45 @@ void alignToDirection(QLabel* label)
                         | (label->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
 }
 
+// Its text ends where the language ends its lines, whatever the letters of the text are.
+void alignLabelToLineEnd(QLabel* label)
+{
+    label->setAlignment((label->alignment() & ~Qt::AlignHorizontal_Mask) | Qt::AlignAbsolute
+                        | (label->isRightToLeft() ? Qt::AlignLeft : Qt::AlignRight));
+}
+
 class LabelDirectionFollower : public QObject {
 public:
-    explicit LabelDirectionFollower(QLabel* label) : QObject(label), m_label(label) { label->installEventFilter(this); }
+    LabelDirectionFollower(QLabel* label, void (*align)(QLabel*)) : QObject(label), m_label(label), m_align(align)
+    {
+        label->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_label && event->type() == QEvent::LayoutDirectionChange)
-            alignToDirection(m_label);
+            m_align(m_label);
         return false;
     }
 
 private:
     QLabel* m_label;
+    void (*m_align)(QLabel*);
 };
 
-} // namespace
-
-void followLayoutDirection(QLabel* label)
+void followLabelDirectionWith(QLabel* label, void (*align)(QLabel*))
 {
     if (!label || label->findChild<LabelDirectionFollower*>(QString(), Qt::FindDirectChildrenOnly))
         return;
-    new LabelDirectionFollower(label);
-    alignToDirection(label);
+    new LabelDirectionFollower(label, align);
+    align(label);
 }
+
+} // namespace
+
+void followLayoutDirection(QLabel* label) { followLabelDirectionWith(label, &alignToDirection); }
+
+void followLayoutDirectionToLineEnd(QLabel* label) { followLabelDirectionWith(label, &alignLabelToLineEnd); }
 
 } // namespace tarvo

@@ -9,5 +9,8 @@ namespace tarvo {
 // where the screen's language starts its lines, also after a live switch of language. Centred or
 // justified labels keep their alignment.
 void followLayoutDirection(QLabel* label);
+// The same for a label that ends its lines where the screen's language ends them (a size or a
+// count at the end of a row): at the right in a left-to-right screen, at the left in Arabic.
+void followLayoutDirectionToLineEnd(QLabel* label);
 
 } // namespace tarvo

@@ -524,7 +524,9 @@ AccessibleTapTarget* QuickDownloadSheet::optionRow(QWidget* parent, const QStrin
     if (trailing) {
         auto* trailingLabel = plainLabel(*trailing, row);
         trailingLabel->setObjectName(QStringLiteral("row-trailing"));
-        trailingLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        trailingLabel->setAlignment(Qt::AlignVCenter);
+        // A size is Latin text: without this it would end at the right in Arabic too.
+        followLayoutDirectionToLineEnd(trailingLabel);
         row->contentLayout()->addWidget(trailingLabel);
     }
     if (action)
