@@ -29,6 +29,7 @@
 #include <QEnterEvent>
 #include <QFrame>
 #include <QFuture>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPromise>
@@ -315,6 +316,38 @@ TEST_F(SettingsSectionsTest, DownloadFolderMustBeWritableAndTheSubfolderExampleF
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return subfolders() && subfolders()->subtitle() == (on ? AppLocalizations::settingsFilesSubfoldersDesc() : example);
     }, 2000));
+}
+
+// A long download folder does not widen its row: the subtitle takes one line, cut with an
+// ellipsis, while assistive technology and the row itself still give the whole path.
+TEST_F(SettingsSectionsTest, ALongFolderIsCutOnOneLineWithoutWideningItsRow)
+{
+    QString deep = env.path(QStringLiteral("downloads"));
+    for (int i = 0; i < 12; ++i)
+        deep += QStringLiteral("/a-rather-long-folder-name-%1").arg(i);
+    ASSERT_TRUE(QDir().mkpath(deep));
+    awaitTask(notifier->updateDownloadPath(deep));
+    auto screen = makeScreen(Brand::tarvo, S::files);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    const auto folderRow = [&] { return screen->findChild<SettingsRow*>(QStringLiteral("download_location_setting")); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folderRow() && folderRow()->isVisible(); }, 2000));
+    QTest::qWait(30);
+    SettingsRow* row = folderRow();
+    EXPECT_EQ(row->subtitle(), deep);
+    auto* subtitle = row->findChild<QLabel*>(QStringLiteral("settings_row_subtitle"));
+    ASSERT_NE(subtitle, nullptr);
+    const QFontMetrics metrics(subtitle->font());
+    EXPECT_TRUE(subtitle->text().endsWith(QChar(0x2026))) << subtitle->text().toStdString();
+    EXPECT_LE(subtitle->height(), metrics.lineSpacing() + 4) << "one line";
+    EXPECT_EQ(subtitle->accessibleName(), deep);
+    // The row takes the room it is given and no more: the path does not push it past its section.
+    const QRect inSection(row->mapTo(screen->sectionView(), QPoint(0, 0)), row->size());
+    EXPECT_TRUE(screen->sectionView()->rect().contains(inSection))
+        << inSection.right() << " > " << screen->sectionView()->rect().right();
+    EXPECT_LE(subtitle->geometry().right(), row->rect().right());
+    QDir().mkpath(tarvo::test::buildDir() + QStringLiteral("/screenshots/settings"));
+    QTest::qWait(300); // after the section's cross-fade
+    screen->grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/settings/tarvo-light-files-long-folder.png"));
 }
 
 // Where the library owns the download folder, a picked folder goes through its confirmation,
