@@ -418,6 +418,21 @@ TEST_F(UpdateScreensTest, EveryStartupScreenIsDrawnPerBrandLightAndDark)
                 if (state == BinarySetupVisualState::preparing) {
                     EXPECT_EQ(setup.findChild<QLabel*>(QStringLiteral("binary-setup-title"))->text(),
                               text("firstRunSetup.title", {{QStringLiteral("appName"), shownName}}));
+                    // The illustrated hero's orbit badges stand at their boxes, under their keys.
+                    struct OrbitBadge {
+                        const char* key;
+                        QRect box;
+                    };
+                    const OrbitBadge badges[] = {{"binary-setup-orbit-download", QRect(88, 0, 28, 28)},
+                                                 {"binary-setup-orbit-video", QRect(8, 58, 36, 36)},
+                                                 {"binary-setup-orbit-music", QRect(204 - 4 - 40, 38, 40, 40)}};
+                    for (const OrbitBadge& badge : badges) {
+                        auto* shown = setup.findChild<QWidget*>(QString::fromLatin1(badge.key));
+                        EXPECT_EQ(shown != nullptr, brand == Brand::corvanta) << badge.key;
+                        if (shown) {
+                            EXPECT_EQ(shown->geometry(), badge.box) << badge.key;
+                        }
+                    }
                 }
             }
 
