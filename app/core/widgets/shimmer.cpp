@@ -66,7 +66,9 @@ QList<QPair<double, QRgb>> Shimmer::stopsFor(double t)
 
 QSize Shimmer::sizeHint() const { return m_child ? m_child->sizeHint() : QWidget::sizeHint(); }
 
-QSize Shimmer::minimumSizeHint() const { return m_child ? m_child->minimumSizeHint() : QWidget::minimumSizeHint(); }
+// The rows ask for their room but never force it: in a box smaller than them they are cut, the
+// way a placeholder that never scrolls by itself should be.
+QSize Shimmer::minimumSizeHint() const { return {0, 0}; }
 
 bool Shimmer::hasHeightForWidth() const { return m_child && m_child->hasHeightForWidth(); }
 
