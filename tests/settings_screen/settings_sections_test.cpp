@@ -318,6 +318,29 @@ TEST_F(SettingsSectionsTest, DownloadFolderMustBeWritableAndTheSubfolderExampleF
     }, 2000));
 }
 
+// The sidebar lies on the page's background, its title 20 from the sidebar's edge and top.
+TEST_F(SettingsSectionsTest, TheSidebarLiesOnThePageBackgroundWithItsTitleInsetTwenty)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        auto screen = makeScreen(Brand::tarvo, S::general);
+        screen->setLayoutDirection(direction);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        QTest::qWait(30);
+        auto* sidebar = screen->findChild<QWidget*>(QStringLiteral("settings_sidebar"));
+        auto* title = screen->findChild<QLabel*>(QStringLiteral("settings_title"));
+        ASSERT_TRUE(sidebar && title);
+        const QImage picture = sidebar->grab().toImage();
+        EXPECT_EQ(picture.pixelColor(QPoint(4, picture.height() - 4) * picture.devicePixelRatio()),
+                  QColor::fromRgba(AppTheme::installed().roles.background));
+        const QRect text = title->contentsRect().translated(title->mapTo(sidebar, QPoint(0, 0)));
+        EXPECT_EQ(text.top(), 20);
+        if (direction == Qt::LeftToRight)
+            EXPECT_EQ(text.left(), 20);
+        else
+            EXPECT_EQ(sidebar->width() - 1 - text.right(), 20);
+    }
+}
+
 // A long download folder does not widen its row: the subtitle takes one line, cut with an
 // ellipsis, while assistive technology and the row itself still give the whole path.
 TEST_F(SettingsSectionsTest, ALongFolderIsCutOnOneLineWithoutWideningItsRow)

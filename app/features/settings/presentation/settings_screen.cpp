@@ -332,24 +332,26 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, Brand brand, QWidge
     sidebar->setFixedWidth(240);
     sidebar->setAttribute(Qt::WA_StyledBackground);
     sidebar->setStyleSheet(QStringLiteral("QWidget#settings_sidebar { background: %1; }")
-                               .arg(AppColors::css(theme.roles.surface1)));
+                               .arg(AppColors::css(theme.roles.background)));
     auto* side = new QVBoxLayout(sidebar);
-    side->setContentsMargins(12, 16, 12, 12);
-    side->setSpacing(12);
+    side->setContentsMargins(12, 0, 12, 12);
+    side->setSpacing(0);
+    // The title stands 20 from the sidebar's edges and 8 above the field.
     auto* title = new QLabel(l10n("settings.title"), sidebar);
     title->setObjectName(QStringLiteral("settings_title"));
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    QFont titleFont = AppTypography::textTheme().titleMedium.font(title->font());
     titleFont.setWeight(QFont::Bold);
     title->setFont(titleFont);
+    title->setContentsMargins(8, 20, 8, 8);
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(theme.roles.textPrimary)));
     side->addWidget(title);
     m_search = new QLineEdit(sidebar);
     m_search->setObjectName(QStringLiteral("settings_search_field"));
     m_search->setFixedHeight(40);
     m_search->setPlaceholderText(l10n("common.search"));
-    m_search->addAction(AppIcon::icon(QStringLiteral("search"), AppColors::qcolor(theme.roles.textMuted), 18),
+    m_search->addAction(AppIcon::icon(QStringLiteral("search"), AppColors::qcolor(theme.roles.textMuted), 16),
                         QLineEdit::LeadingPosition);
-    QAction* clear = m_search->addAction(AppIcon::icon(QStringLiteral("close_rounded"), AppColors::qcolor(theme.roles.textMuted), 18),
+    QAction* clear = m_search->addAction(AppIcon::icon(QStringLiteral("close_rounded"), AppColors::qcolor(theme.roles.textMuted), 14),
                                          QLineEdit::TrailingPosition);
     clear->setObjectName(QStringLiteral("settings_search_clear"));
     clear->setToolTip(l10n("common.clear"));
@@ -359,6 +361,7 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, Brand brand, QWidge
     connect(m_search, &QLineEdit::textEdited, this, &SettingsScreen::onQueryEdited);
     connect(m_search, &QLineEdit::textChanged, clear, [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
     side->addWidget(m_search);
+    side->addSpacing(12);
     m_sidebarStack = new QStackedWidget(sidebar);
     side->addWidget(m_sidebarStack, 1);
     row->addWidget(sidebar);
