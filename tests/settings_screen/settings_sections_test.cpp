@@ -31,6 +31,7 @@
 #include <QFuture>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPromise>
 #include <QPushButton>
@@ -574,6 +575,35 @@ TEST_F(SettingsSectionsTest, SidebarEntriesHoverAndTakeTheKeyboardAsTheirBrandDo
     }
     setThemeBrandOverride(std::nullopt);
     AppTheme::resetInstalled();
+}
+
+// Choosing another section moves the selection between the same entries: the new one's fill comes
+// in and the old one's goes over 200 ms, and the keyboard focus follows the selection.
+TEST_F(SettingsSectionsTest, TheSelectionFillMovesBetweenTheSameEntries)
+{
+    auto screen = makeScreen(Brand::tarvo, S::general);
+    QPointer<SettingsSidebarItem> general = screen->findChild<SettingsSidebarItem*>(QStringLiteral("settings_section_general"));
+    QPointer<SettingsSidebarItem> files = screen->findChild<SettingsSidebarItem*>(QStringLiteral("settings_section_files"));
+    ASSERT_TRUE(general && files);
+    EXPECT_EQ(general->selectionStrength(), 1);
+    EXPECT_EQ(files->selectionStrength(), 0);
+    general->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(files, Qt::LeftButton, {}, QPoint(20, files->height() / 2));
+    ASSERT_TRUE(general && files) << "the entries are kept";
+    EXPECT_EQ(screen->selectedSection(), S::files);
+    EXPECT_TRUE(files->isSelected());
+    EXPECT_FALSE(general->isSelected());
+    EXPECT_LT(files->selectionStrength(), 1) << "the fill comes in, not at once";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return files->selectionStrength() == 1 && general->selectionStrength() == 0; }, 2000));
+    EXPECT_TRUE(files->hasFocus());
+
+    // The arrow keys move it on the same way.
+    QTest::keyClick(files, Qt::Key_Down);
+    EXPECT_EQ(screen->selectedSection(), S::player);
+    auto* player = screen->findChild<SettingsSidebarItem*>(QStringLiteral("settings_section_player"));
+    ASSERT_TRUE(player && files);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player->selectionStrength() == 1 && files->selectionStrength() == 0; }, 2000));
+    EXPECT_TRUE(player->hasFocus());
 }
 
 TEST_F(SettingsSectionsTest, AnImportedCountAboveTheRangeShowsTheTopOfTheRange)
