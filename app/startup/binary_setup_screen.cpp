@@ -60,16 +60,43 @@ void paintSoftShadow(QPainter& painter, const QRectF& box, double radius, QColor
     painter.restore();
 }
 
-void paintBadge(QPainter& painter, const QRectF& box, double radius, const QString& icon, double iconSize,
-                const AppSemanticColors& roles, bool dark)
+void paintBadgeShadow(QPainter& painter, const QRectF& box, double radius, bool dark)
 {
     paintSoftShadow(painter, box, radius, QColor(0, 0, 0, dark ? 120 : 40), 2);
-    painter.setPen(QPen(colour(roles.border), 1));
-    painter.setBrush(colour(dark ? roles.surface2 : 0xFFFFFFFF));
-    painter.drawRoundedRect(box, radius, radius);
-    const QRectF iconBox(box.center().x() - iconSize / 2, box.center().y() - iconSize / 2, iconSize, iconSize);
-    AppIcon::paint(painter, iconBox, icon, colour(roles.accent));
 }
+
+// One icon badge on the orbit, a widget of its own placed on the hero; the hero paints its shadow.
+class BinarySetupOrbitBadge : public QWidget {
+public:
+    BinarySetupOrbitBadge(const QRect& box, double radius, QString icon, double iconSize, QWidget* hero)
+        : QWidget(hero), m_radius(radius), m_icon(std::move(icon)), m_iconSize(iconSize)
+    {
+        setGeometry(box);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    double radius() const { return m_radius; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppThemeData theme = AppTheme::installed();
+        const AppSemanticColors& roles = theme.roles;
+        const bool dark = theme.brightness == Brightness::dark;
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(colour(roles.border), 1));
+        painter.setBrush(colour(dark ? roles.surface2 : 0xFFFFFFFF));
+        painter.drawRoundedRect(box, m_radius, m_radius);
+        const QRectF iconBox(width() / 2.0 - m_iconSize / 2, height() / 2.0 - m_iconSize / 2, m_iconSize, m_iconSize);
+        AppIcon::paint(painter, iconBox, m_icon, colour(roles.accent));
+    }
+
+private:
+    double m_radius;
+    QString m_icon;
+    double m_iconSize;
+};
 
 void strokeEllipse(QPainter& painter, QPointF centre, QSizeF size, double rotation)
 {
@@ -87,6 +114,23 @@ public:
     {
         setObjectName(QStringLiteral("binary-setup-hero"));
         setFixedSize(illustrated ? QSize(204, 124) : QSize(184, 126));
+        if (illustrated) {
+            // Corner radius 11 for a box of 36 or more, 9 below.
+            const auto badge = [this](QRect box, const char* key, const char* icon, double iconSize) {
+                auto* b = new BinarySetupOrbitBadge(box, box.width() >= 36 ? 11 : 9, QString::fromLatin1(icon), iconSize, this);
+                b->setObjectName(QString::fromLatin1(key));
+                m_badges.append(b);
+            };
+            badge(QRect(88, 0, 28, 28), "binary-setup-orbit-download", "download", 14);
+            badge(QRect(8, 58, 36, 36), "binary-setup-orbit-video", "movie", 19);
+            badge(QRect(width() - 4 - 40, 38, 40, 40), "binary-setup-orbit-music", "music_note", 24);
+        } else {
+            const double radius = brandLook(shownBrand().brand()).screens.binarySetupBadgeRadius;
+            for (const auto& [box, icon] : {std::pair{QRect(width() / 2 - 16, 8, 32, 32), "download"},
+                                            std::pair{QRect(20, 58, 32, 32), "video_collection"},
+                                            std::pair{QRect(width() - 18 - 32, 40, 32, 32), "music_note"}})
+                m_badges.append(new BinarySetupOrbitBadge(box, radius, QString::fromLatin1(icon), 17, this));
+        }
     }
 
 protected:
@@ -127,10 +171,7 @@ private:
         if (!logo.isNull())
             painter.drawPixmap(QRectF(c.x() - 23, c.y() - 23, 46, 46), logo, logo.rect());
 
-        const double badgeRadius = look.binarySetupBadgeRadius;
-        paintBadge(painter, QRectF(width() / 2.0 - 16, 8, 32, 32), badgeRadius, QStringLiteral("download"), 17, roles, dark);
-        paintBadge(painter, QRectF(20, 58, 32, 32), badgeRadius, QStringLiteral("video_collection"), 17, roles, dark);
-        paintBadge(painter, QRectF(width() - 18 - 32, 40, 32, 32), badgeRadius, QStringLiteral("music_note"), 17, roles, dark);
+        paintBadgeShadows(painter, dark);
     }
 
     void paintIllustrated(QPainter& painter, const AppSemanticColors& roles, bool dark)
@@ -163,15 +204,18 @@ private:
         else
             AppIcon::paint(painter, QRectF(badge.center().x() - 16, badge.center().y() - 16, 32, 32),
                            QStringLiteral("download"), colour(roles.accent));
-        const auto box = [&](QRectF r, const QString& icon, double iconSize) {
-            paintBadge(painter, r, r.width() >= 36 ? 11 : 9, icon, iconSize, roles, dark);
-        };
-        box(QRectF(88, 0, 28, 28), QStringLiteral("download"), 14);
-        box(QRectF(8, 58, 36, 36), QStringLiteral("movie"), 19);
-        box(QRectF(width() - 4 - 40, 38, 40, 40), QStringLiteral("music_note"), 24);
+        paintBadgeShadows(painter, dark);
+    }
+
+    // The badges are widgets over the hero; their shadows lie on the hero under them.
+    void paintBadgeShadows(QPainter& painter, bool dark)
+    {
+        for (const BinarySetupOrbitBadge* badge : std::as_const(m_badges))
+            paintBadgeShadow(painter, QRectF(badge->geometry()), badge->radius(), dark);
     }
 
     bool m_illustrated;
+    QList<BinarySetupOrbitBadge*> m_badges;
 };
 
 void paintIllustratedBackground(QPainter& painter, const QRectF& page, const AppSemanticColors& roles, bool dark)

@@ -15,11 +15,13 @@
 #include "core/providers/provider_container.h"
 #include "core/services/error_reporter_service.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/brand_colors.h"
 #include "core/theme/desktop_appearance.h"
 #include "features/settings/presentation/providers/settings_providers.h"
 #include "core/widgets/custom_error_widget.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/turning_ring.h"
 #include "core/services/backend_providers.h"
 #include "core/widgets/update_dialog.h"
@@ -37,7 +39,10 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -117,36 +122,74 @@ NativeBridgeFailureScreen::NativeBridgeFailureScreen(NativeBridgeFailure failure
     : QWidget(parent), m_failure(std::move(failure)), m_container(container)
 {
     setObjectName(QStringLiteral("native-bridge-failure-screen"));
-    auto* column = new QVBoxLayout(this);
+    setAutoFillBackground(true);
+    QPalette ground = palette();
+    ground.setColor(QPalette::Window, AppColors::qcolor(AppTheme::installed().scheme.surface));
+    setPalette(ground);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // The column scrolls in a window too small for it; the screen's ground shows through.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("native-bridge-failure-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"
+                                         "QWidget#qt_scrollarea_viewport, QWidget#native-bridge-failure-column "
+                                         "{ background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* holder = new QWidget();
+    holder->setObjectName(QStringLiteral("native-bridge-failure-column"));
+    holder->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(holder);
+    scroll->setWidget(holder);
+    outer->addWidget(scroll);
     column->addStretch();
-    auto* logo = new QLabel(this);
+    auto* logo = new QLabel(holder);
     logo->setObjectName(QStringLiteral("native-bridge-failure-logo"));
     const QPixmap image(AppAssets::resource(AppAssets::logo()));
-    if (!image.isNull())
-        logo->setPixmap(image.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (!image.isNull()) {
+        // With the corners of a card.
+        const qreal ratio = devicePixelRatioF();
+        QPixmap rounded(QSize(64, 64) * ratio);
+        rounded.setDevicePixelRatio(ratio);
+        rounded.fill(Qt::transparent);
+        QPainter painter(&rounded);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath corners;
+        corners.addRoundedRect(QRectF(0, 0, 64, 64), AppRadius::card(), AppRadius::card());
+        painter.setClipPath(corners);
+        painter.drawPixmap(QRectF(0, 0, 64, 64), image, QRectF(image.rect()));
+        painter.end();
+        logo->setPixmap(rounded);
+    }
     logo->setFixedSize(64, 64);
     column->addWidget(logo, 0, Qt::AlignCenter);
-    auto* title = centredLabel(l10n(QStringLiteral("nativeBridgeFailure.title")), this);
+    auto* title = centredLabel(l10n(QStringLiteral("nativeBridgeFailure.title")), holder);
     title->setObjectName(QStringLiteral("native-bridge-failure-title"));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::roles().textPrimary)));
     column->addWidget(title);
     auto* body = centredLabel(
         l10n(QStringLiteral("nativeBridgeFailure.body"),
              {{QStringLiteral("appName"), BrandConfig::forBrand(themeBrand()).displayName()}}),
-        this);
+        holder);
     body->setProperty("role", QStringLiteral("secondary"));
     column->addWidget(body);
-    auto* error = centredLabel(m_failure.text(), this);
+    auto* error = centredLabel(m_failure.text(), holder);
     error->setObjectName(QStringLiteral("native-bridge-failure-text"));
     error->setProperty("role", QStringLiteral("secondary"));
     error->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     error->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     column->addWidget(error);
-    m_buttons = new QHBoxLayout();
-    m_buttons->addStretch();
-    m_update = new QPushButton(l10n(QStringLiteral("update.updateNow")), this);
+    // The buttons wrap onto another line, each line centred, when the window is narrow.
+    auto* row = new QWidget(holder);
+    row->setObjectName(QStringLiteral("native-bridge-failure-buttons"));
+    m_buttons = new FlowLayout(row, 8);
+    m_buttons->setCentredLines(true);
+    m_update = new QPushButton(l10n(QStringLiteral("update.updateNow")), row);
     m_update->setObjectName(QStringLiteral("native-bridge-failure-update"));
     m_update->setProperty("variant", QStringLiteral("filled"));
     connect(m_update, &QPushButton::clicked, this, [this] {
@@ -155,21 +198,20 @@ NativeBridgeFailureScreen::NativeBridgeFailureScreen(NativeBridgeFailure failure
         QCoro::Task<> shown = UpdateDialog::showFromProvider(this, *m_container);
         Q_UNUSED(shown);
     });
-    auto* reinstall = new QPushButton(l10n(QStringLiteral("nativeBridgeFailure.reinstall")), this);
+    auto* reinstall = new QPushButton(l10n(QStringLiteral("nativeBridgeFailure.reinstall")), row);
     reinstall->setObjectName(QStringLiteral("native-bridge-failure-reinstall"));
     reinstall->setProperty("variant", QStringLiteral("filled"));
     // The launch's result is ignored: reinstalling happens outside the program either way.
     connect(reinstall, &QPushButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(BrandConfig::current().websiteOrigin())); });
-    auto* quit = new QPushButton(l10n(QStringLiteral("nativeBridgeFailure.quit")), this);
+    auto* quit = new QPushButton(l10n(QStringLiteral("nativeBridgeFailure.quit")), row);
     quit->setObjectName(QStringLiteral("native-bridge-failure-quit"));
     quit->setProperty("variant", QStringLiteral("outlined"));
     connect(quit, &QPushButton::clicked, this, [] { hardExit(); });
     m_buttons->addWidget(m_update);
     m_buttons->addWidget(reinstall);
     m_buttons->addWidget(quit);
-    m_buttons->addStretch();
-    column->addLayout(m_buttons);
+    column->addWidget(row);
     column->addStretch();
     if (m_container)
         connect(&m_container->read(appUpdateProvider), &AppUpdateOfferHolder::offerChanged, this,

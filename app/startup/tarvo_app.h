@@ -15,6 +15,7 @@ class QStackedLayout;
 
 namespace tarvo {
 
+class FlowLayout;
 class MandatoryUpdateGate;
 class ProviderContainer;
 struct WebsiteDownloadDeepLinkRequest;
@@ -37,7 +38,7 @@ private:
     NativeBridgeFailure m_failure;
     ProviderContainer* m_container;
     QPushButton* m_update = nullptr;
-    QHBoxLayout* m_buttons = nullptr;
+    FlowLayout* m_buttons = nullptr;
 };
 
 // The root view: a splash while the tools are checked, then the shell (or the tool set-up when a

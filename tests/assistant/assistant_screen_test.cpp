@@ -412,6 +412,15 @@ TEST_F(AssistantScreenTest, HistorySearchesFiltersGroupsAndKeepsItsSelectionAcro
         EXPECT_EQ(row->findChild<SkeletonCircle*>()->width(), 20);
         EXPECT_EQ(row->findChildren<SkeletonLine*>().size(), 2);
     }
+    // The rows are drawn only through the shimmer, yet the list takes their room in the panel.
+    auto* skeleton = history->findChild<SkeletonList*>();
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_GE(skeleton->height(), 12 * placeholders.first()->sizeHint().height());
+    {
+        const QString folder = test::buildDir() + QStringLiteral("/screenshots/assistant");
+        QDir().mkpath(folder);
+        skeleton->grab().save(folder + QStringLiteral("/history-loading-list.png"));
+    }
     ASSISTANT_WAIT_FOR((history->shownState()) == (QStringLiteral("rows")));
     EXPECT_EQ(history->groupLabels(), (QStringList{QStringLiteral("assistant.today"), QStringLiteral("assistant.yesterday")}));
     EXPECT_EQ(screen->topBar()->middleText(), QStringLiteral("Chat history"));

@@ -29,7 +29,9 @@
 #include <QEnterEvent>
 #include <QFrame>
 #include <QFuture>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPromise>
 #include <QPushButton>
@@ -317,6 +319,61 @@ TEST_F(SettingsSectionsTest, DownloadFolderMustBeWritableAndTheSubfolderExampleF
     }, 2000));
 }
 
+// The sidebar lies on the page's background, its title 20 from the sidebar's edge and top.
+TEST_F(SettingsSectionsTest, TheSidebarLiesOnThePageBackgroundWithItsTitleInsetTwenty)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        auto screen = makeScreen(Brand::tarvo, S::general);
+        screen->setLayoutDirection(direction);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        QTest::qWait(30);
+        auto* sidebar = screen->findChild<QWidget*>(QStringLiteral("settings_sidebar"));
+        auto* title = screen->findChild<QLabel*>(QStringLiteral("settings_title"));
+        ASSERT_TRUE(sidebar && title);
+        const QImage picture = sidebar->grab().toImage();
+        EXPECT_EQ(picture.pixelColor(QPoint(4, picture.height() - 4) * picture.devicePixelRatio()),
+                  QColor::fromRgba(AppTheme::installed().roles.background));
+        const QRect text = title->contentsRect().translated(title->mapTo(sidebar, QPoint(0, 0)));
+        EXPECT_EQ(text.top(), 20);
+        if (direction == Qt::LeftToRight)
+            EXPECT_EQ(text.left(), 20);
+        else
+            EXPECT_EQ(sidebar->width() - 1 - text.right(), 20);
+    }
+}
+
+// A long download folder does not widen its row: the subtitle takes one line, cut with an
+// ellipsis, while assistive technology and the row itself still give the whole path.
+TEST_F(SettingsSectionsTest, ALongFolderIsCutOnOneLineWithoutWideningItsRow)
+{
+    QString deep = env.path(QStringLiteral("downloads"));
+    for (int i = 0; i < 12; ++i)
+        deep += QStringLiteral("/a-rather-long-folder-name-%1").arg(i);
+    ASSERT_TRUE(QDir().mkpath(deep));
+    awaitTask(notifier->updateDownloadPath(deep));
+    auto screen = makeScreen(Brand::tarvo, S::files);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    const auto folderRow = [&] { return screen->findChild<SettingsRow*>(QStringLiteral("download_location_setting")); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folderRow() && folderRow()->isVisible(); }, 2000));
+    QTest::qWait(30);
+    SettingsRow* row = folderRow();
+    EXPECT_EQ(row->subtitle(), deep);
+    auto* subtitle = row->findChild<QLabel*>(QStringLiteral("settings_row_subtitle"));
+    ASSERT_NE(subtitle, nullptr);
+    const QFontMetrics metrics(subtitle->font());
+    EXPECT_TRUE(subtitle->text().endsWith(QChar(0x2026))) << subtitle->text().toStdString();
+    EXPECT_LE(subtitle->height(), metrics.lineSpacing() + 4) << "one line";
+    EXPECT_EQ(subtitle->accessibleName(), deep);
+    // The row takes the room it is given and no more: the path does not push it past its section.
+    const QRect inSection(row->mapTo(screen->sectionView(), QPoint(0, 0)), row->size());
+    EXPECT_TRUE(screen->sectionView()->rect().contains(inSection))
+        << inSection.right() << " > " << screen->sectionView()->rect().right();
+    EXPECT_LE(subtitle->geometry().right(), row->rect().right());
+    QDir().mkpath(tarvo::test::buildDir() + QStringLiteral("/screenshots/settings"));
+    QTest::qWait(300); // after the section's cross-fade
+    screen->grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/settings/tarvo-light-files-long-folder.png"));
+}
+
 // Where the library owns the download folder, a picked folder goes through its confirmation,
 // which decides whether and how the path changes.
 TEST_F(SettingsSectionsTest, APickedDownloadFolderGoesThroughTheLibrarysConfirmation)
@@ -518,6 +575,35 @@ TEST_F(SettingsSectionsTest, SidebarEntriesHoverAndTakeTheKeyboardAsTheirBrandDo
     }
     setThemeBrandOverride(std::nullopt);
     AppTheme::resetInstalled();
+}
+
+// Choosing another section moves the selection between the same entries: the new one's fill comes
+// in and the old one's goes over 200 ms, and the keyboard focus follows the selection.
+TEST_F(SettingsSectionsTest, TheSelectionFillMovesBetweenTheSameEntries)
+{
+    auto screen = makeScreen(Brand::tarvo, S::general);
+    QPointer<SettingsSidebarItem> general = screen->findChild<SettingsSidebarItem*>(QStringLiteral("settings_section_general"));
+    QPointer<SettingsSidebarItem> files = screen->findChild<SettingsSidebarItem*>(QStringLiteral("settings_section_files"));
+    ASSERT_TRUE(general && files);
+    EXPECT_EQ(general->selectionStrength(), 1);
+    EXPECT_EQ(files->selectionStrength(), 0);
+    general->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(files, Qt::LeftButton, {}, QPoint(20, files->height() / 2));
+    ASSERT_TRUE(general && files) << "the entries are kept";
+    EXPECT_EQ(screen->selectedSection(), S::files);
+    EXPECT_TRUE(files->isSelected());
+    EXPECT_FALSE(general->isSelected());
+    EXPECT_LT(files->selectionStrength(), 1) << "the fill comes in, not at once";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return files->selectionStrength() == 1 && general->selectionStrength() == 0; }, 2000));
+    EXPECT_TRUE(files->hasFocus());
+
+    // The arrow keys move it on the same way.
+    QTest::keyClick(files, Qt::Key_Down);
+    EXPECT_EQ(screen->selectedSection(), S::player);
+    auto* player = screen->findChild<SettingsSidebarItem*>(QStringLiteral("settings_section_player"));
+    ASSERT_TRUE(player && files);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player->selectionStrength() == 1 && files->selectionStrength() == 0; }, 2000));
+    EXPECT_TRUE(player->hasFocus());
 }
 
 TEST_F(SettingsSectionsTest, AnImportedCountAboveTheRangeShowsTheTopOfTheRange)

@@ -2,6 +2,7 @@
 // assets and platform styling, against the values the brands are specified with.
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/date_picker_calendar.h"
 #include "core/theme/app_typography.h"
 #include "core/theme/desktop_appearance.h"
 #include "core/theme/platform_style_helper.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QCalendarWidget>
+#include <QTableView>
 #include <QDir>
 #include <QFontInfo>
 #include <QPushButton>
@@ -412,9 +414,12 @@ TEST_F(ThemeTest, TheDatePickerHeadsItsMonthInTheAccentAndMarksToday)
         SCOPED_TRACE(c.name);
         Localization::instance().load(QString::fromLatin1(c.language));
         AppTheme::install(*qApp, c.theme);
-        QCalendarWidget calendar;
+        DatePickerCalendar calendar;
         if (QLatin1String(c.language) == QLatin1String("ar"))
             calendar.setLayoutDirection(Qt::RightToLeft);
+        // Another day of this month is selected, so today shows its ring.
+        const QDate today = QDate::currentDate();
+        calendar.setSelectedDate(today.addDays(today.day() > 15 ? -3 : 3));
         calendar.resize(440, 300);
         calendar.show();
         QCoreApplication::processEvents();
@@ -424,8 +429,36 @@ TEST_F(ThemeTest, TheDatePickerHeadsItsMonthInTheAccentAndMarksToday)
         ASSERT_TRUE(header);
         const QColor headerFill = picture.pixelColor(header->geometry().center().x(), header->geometry().top() + 1);
         EXPECT_EQ(headerFill == QColor::fromRgba(c.theme.roles.accent), !c.theme.highContrast) << headerFill.name().toStdString() << " accent " << QColor::fromRgba(c.theme.roles.accent).name().toStdString();
-        const QTextCharFormat today = calendar.dateTextFormat(QDate::currentDate());
-        EXPECT_EQ(today.foreground().color() == QColor::fromRgba(c.theme.roles.accent), !c.theme.highContrast);
+        const QTextCharFormat todayText = calendar.dateTextFormat(today);
+        EXPECT_EQ(todayText.foreground().color() == QColor::fromRgba(c.theme.roles.accent), !c.theme.highContrast);
+
+        // Today's cell (of this month, not a neighbour's day with the same number) has its ring
+        // on its edge; once selected, it has none.
+        auto* grid = calendar.findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+        ASSERT_TRUE(grid);
+        QModelIndex cell;
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            for (int column = 0; column < grid->model()->columnCount(); ++column) {
+                const QModelIndex index = grid->model()->index(row, column);
+                if (index.data().toString() == QString::number(today.day()) && row > 0
+                    && (!cell.isValid() || today.day() > 15))
+                    cell = index;
+            }
+        ASSERT_TRUE(cell.isValid());
+        const QRect box = grid->visualRect(cell).translated(grid->viewport()->mapTo(&calendar, QPoint(0, 0)));
+        const qreal ratio = picture.devicePixelRatio();
+        const auto edge = [&](const QImage& image) {
+            return image.pixelColor(QPoint(int((box.left() + 1.5) * ratio), int(box.center().y() * ratio)));
+        };
+        const auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) < 60 && std::abs(a.green() - b.green()) < 60 && std::abs(a.blue() - b.blue()) < 60;
+        };
+        const QColor accent = QColor::fromRgba(c.theme.roles.accent);
+        EXPECT_EQ(near(edge(picture), accent), !c.theme.highContrast) << edge(picture).name().toStdString();
+        EXPECT_EQ(calendar.ringsDay(today), !c.theme.highContrast);
+        calendar.setSelectedDate(today);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(calendar.ringsDay(today));
     }
     Localization::instance().load(QStringLiteral("en"));
 }

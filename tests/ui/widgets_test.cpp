@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <QCoro/QCoroTask>
 
@@ -209,6 +210,36 @@ TEST_F(WidgetsTest, ShimmerColoursFollowTheTheme)
     EXPECT_EQ(stops[1].first, 0.0);
     EXPECT_EQ(stops[2].second, ShimmerColors::highlight());
     EXPECT_DOUBLE_EQ(stops[3].first, 0.25);
+}
+
+// The skeleton rows are drawn through the shimmer's mask only: the list still takes their room in
+// a layout, and every row shows in the placeholder colours.
+TEST_F(WidgetsTest, ASkeletonListTakesItsRowsRoomAndPaintsThemInThePlaceholderColours)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* list = new SkeletonList(3, [](int) { return new SkeletonLine(std::nullopt, 12); }, {}, 0);
+    column->addWidget(list);
+    column->addStretch(1);
+    window.resize(240, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_GE(list->sizeHint().height(), 36);
+    ASSERT_GE(list->height(), 36);
+
+    const QImage shot = list->grab().toImage();
+    const QRgb bone = ShimmerColors::bone();
+    const QRgb highlight = ShimmerColors::highlight();
+    auto between = [](int v, int a, int b) { return v >= std::min(a, b) - 2 && v <= std::max(a, b) + 2; };
+    for (const int y : {6, 18, 30}) {
+        const QRgb pixel = shot.pixel(shot.width() / 2, int(y * shot.devicePixelRatio()));
+        EXPECT_EQ(qAlpha(pixel), 255) << "row at " << y;
+        EXPECT_TRUE(between(qRed(pixel), qRed(bone), qRed(highlight)) &&
+                    between(qGreen(pixel), qGreen(bone), qGreen(highlight)) &&
+                    between(qBlue(pixel), qBlue(bone), qBlue(highlight)))
+            << "row at " << y << " is " << std::hex << pixel;
+    }
 }
 
 TEST_F(WidgetsTest, ErrorViewCopiesItsDetails)

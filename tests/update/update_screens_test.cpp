@@ -30,6 +30,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -416,6 +418,21 @@ TEST_F(UpdateScreensTest, EveryStartupScreenIsDrawnPerBrandLightAndDark)
                 if (state == BinarySetupVisualState::preparing) {
                     EXPECT_EQ(setup.findChild<QLabel*>(QStringLiteral("binary-setup-title"))->text(),
                               text("firstRunSetup.title", {{QStringLiteral("appName"), shownName}}));
+                    // The illustrated hero's orbit badges stand at their boxes, under their keys.
+                    struct OrbitBadge {
+                        const char* key;
+                        QRect box;
+                    };
+                    const OrbitBadge badges[] = {{"binary-setup-orbit-download", QRect(88, 0, 28, 28)},
+                                                 {"binary-setup-orbit-video", QRect(8, 58, 36, 36)},
+                                                 {"binary-setup-orbit-music", QRect(204 - 4 - 40, 38, 40, 40)}};
+                    for (const OrbitBadge& badge : badges) {
+                        auto* shown = setup.findChild<QWidget*>(QString::fromLatin1(badge.key));
+                        EXPECT_EQ(shown != nullptr, brand == Brand::corvanta) << badge.key;
+                        if (shown) {
+                            EXPECT_EQ(shown->geometry(), badge.box) << badge.key;
+                        }
+                    }
                 }
             }
 
@@ -651,6 +668,41 @@ TEST_P(NativeBridgeFailureScreenTest, OffersOnlyAnOptionalUpdate)
     EXPECT_TRUE(error->text().contains(QStringLiteral("second line of the cause")));
     EXPECT_TRUE(error->textInteractionFlags() & Qt::TextSelectableByMouse);
     screenshot(&screen, QStringLiteral("native-bridge-failure-") + QString::fromLatin1(c.name));
+}
+
+// In a window too small for it, the screen's buttons wrap onto centred lines and its column
+// scrolls rather than being cut off; in either reading direction.
+TEST_F(UpdateScreensTest, TheNativeBridgeFailureScreenWrapsItsButtonsAndScrollsInASmallWindow)
+{
+    ProviderContainer container;
+    container.overrideWithValue(autoUpdateProvider, makeNotifier());
+    UpdateCheckResponse offer;
+    offer.updateAvailable = true;
+    offer.latestVersion = QStringLiteral("1.0.1");
+    container.read(appUpdateProvider).setOffer(offer);
+    NativeBridgeFailure failure{std::make_shared<ProcessException>(QStringLiteral("libnative.so"),
+                                                                   QStringLiteral("cannot open shared object file"))};
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        NativeBridgeFailureScreen screen(failure, &container);
+        screen.setLayoutDirection(direction);
+        screen.resize(240, 260);
+        screen.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+        QTest::qWait(30);
+        const QList<QPushButton*> buttons = screen.buttons();
+        ASSERT_EQ(buttons.size(), 3);
+        const auto top = [&screen](QWidget* w) { return w->mapTo(&screen, QPoint(0, 0)).y(); };
+        EXPECT_GT(top(buttons.last()), top(buttons.first())) << "the last button is on a line of its own";
+        for (QPushButton* button : buttons) {
+            const QRect box(button->mapTo(button->parentWidget(), QPoint(0, 0)), button->size());
+            EXPECT_TRUE(button->parentWidget()->rect().contains(box)) << button->objectName().toStdString();
+        }
+        auto* scroll = screen.findChild<QScrollArea*>(QStringLiteral("native-bridge-failure-scroll"));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the column scrolls";
+        screenshot(&screen, direction == Qt::RightToLeft ? QStringLiteral("native-bridge-failure-narrow-rtl")
+                                                         : QStringLiteral("native-bridge-failure-narrow"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

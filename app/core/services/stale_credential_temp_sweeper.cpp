@@ -7,19 +7,33 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace tarvo {
 
 namespace {
 
 struct CredentialFolderKind {
     const char* prefix;
-    const char* expectedFile;
+    const char* engineFiles[2]; // unused slots are null
 };
 
+// The yt-dlp engine puts the exported cookies beside its configuration: a run that crashed leaves
+// both, and the cookies are the more sensitive of the two.
 const CredentialFolderKind kKinds[] = {
-    {".tarvo-ytdlp-auth-", "headers.conf"},
-    {".pelkin-gallery-proxy-", "proxy.json"},
+    {".tarvo-ytdlp-auth-", {"headers.conf", "cookies.txt"}},
+    {".pelkin-gallery-proxy-", {"proxy.json", nullptr}},
 };
+
+bool isCredentialEngineFile(const QFileInfo& entry, const CredentialFolderKind& kind)
+{
+    if (!entry.isFile() || entry.isSymLink())
+        return false;
+    for (const char* name : kind.engineFiles)
+        if (name && entry.fileName() == QLatin1String(name))
+            return true;
+    return false;
+}
 
 const CredentialFolderKind* kindOf(const QString& name)
 {
@@ -31,15 +45,13 @@ const CredentialFolderKind* kindOf(const QString& name)
     return nullptr;
 }
 
-// Empty, or exactly one regular file (not a link) with the expected name.
+// Empty, or nothing but regular files (not links) that its engine writes there.
 bool holdsOnlyCredentials(const QString& folder, const CredentialFolderKind& kind)
 {
     const QFileInfoList entries =
         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    if (entries.isEmpty())
-        return true;
-    return entries.size() == 1 && entries.first().isFile() && !entries.first().isSymLink() &&
-           entries.first().fileName() == QLatin1String(kind.expectedFile);
+    return std::all_of(entries.cbegin(), entries.cend(),
+                       [&kind](const QFileInfo& entry) { return isCredentialEngineFile(entry, kind); });
 }
 
 } // namespace

@@ -7,8 +7,8 @@
 namespace tarvo {
 
 // Removes credential folders that engines of earlier runs left in the temporary folder: a folder
-// named with one of the known prefixes, older than 6 hours, that is empty or holds only the one
-// file its engine writes. Anything else is never touched.
+// named with one of the known prefixes, older than 6 hours, that is empty or holds only the files
+// its engine writes. Anything else is never touched.
 class StaleCredentialTempSweeper {
 public:
     static constexpr qint64 kMaxAgeSeconds = 21'600;

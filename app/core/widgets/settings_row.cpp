@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -21,6 +22,20 @@ QLabel* settingsRowIcon(const QString& name, QRgb colour, int size, QWidget* par
     label->setFixedSize(size, size);
     return label;
 }
+
+// One line of the full text: it asks for the room of the whole text, so a card grows with it up
+// to the width it is given, and takes any less, cut with an ellipsis.
+class SettingsRowSubtitle : public ElidedLabel {
+public:
+    SettingsRowSubtitle(const QString& text, QWidget* parent) : ElidedLabel(text, 1, parent) { setWordWrap(false); }
+    QSize sizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        return {fontMetrics().horizontalAdvance(fullText()) + margins.left() + margins.right() + 1,
+                ElidedLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return {0, ElidedLabel::minimumSizeHint().height()}; }
+};
 
 } // namespace
 
@@ -77,10 +92,12 @@ SettingsRow::SettingsRow(const QString& icon, const QString& title, const QStrin
     m_title->setObjectName(QStringLiteral("settings_row_title"));
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(t.scheme.onSurface)));
     texts->addWidget(m_title);
-    m_subtitle = new QLabel(subtitle, this);
+    // A subtitle often names a folder or a file: shown as written, on one line cut with an
+    // ellipsis, so a long path never widens the row. Assistive technology reads it whole.
+    m_subtitle = new SettingsRowSubtitle(subtitle, this);
     m_subtitle->setObjectName(QStringLiteral("settings_row_subtitle"));
-    // A subtitle often names a folder or a file: shown as written.
-    m_subtitle->setTextFormat(Qt::PlainText);
+    m_subtitle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_subtitle->setAccessibleName(subtitle);
     m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(muted)));
     m_subtitle->setVisible(!subtitle.isEmpty());
     texts->addWidget(m_subtitle);
@@ -96,11 +113,13 @@ SettingsRow::SettingsRow(const QString& icon, const QString& title, const QStrin
 }
 
 QString SettingsRow::title() const { return m_title->text(); }
-QString SettingsRow::subtitle() const { return m_subtitle->text(); }
+QString SettingsRow::subtitle() const { return m_subtitle->fullText(); }
 
 void SettingsRow::setSubtitle(const QString& subtitle)
 {
-    m_subtitle->setText(subtitle);
+    m_subtitle->setFullText(subtitle);
+    m_subtitle->updateGeometry();
+    m_subtitle->setAccessibleName(subtitle);
     m_subtitle->setVisible(!subtitle.isEmpty());
 }
 

@@ -11,6 +11,8 @@ class QLabel;
 
 namespace tarvo {
 
+class ElidedLabel;
+
 // A framed block of rows, with an optional bold title above the rows.
 QFrame* settingsCard(const QList<QWidget*>& children, const QString& title = {}, QWidget* parent = nullptr);
 
@@ -33,7 +35,7 @@ protected:
 
 private:
     QLabel* m_title = nullptr;
-    QLabel* m_subtitle = nullptr;
+    ElidedLabel* m_subtitle = nullptr;
     QWidget* m_trailing = nullptr;
     std::function<void()> m_onTap;
 };

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 
+#include <QLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -37,15 +38,13 @@ QRgb ShimmerColors::highlight()
 Shimmer::Shimmer(QWidget* child, int periodMs, QWidget* parent)
     : QWidget(parent), m_child(child), m_controller(new QVariantAnimation(this))
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     if (m_child) {
-        layout->addWidget(m_child);
-        // The child is drawn through the mask only.
-        m_child->setAttribute(Qt::WA_DontShowOnScreen, false);
+        // The child is drawn through the mask only, so it stays hidden. A layout skips a hidden
+        // widget, so the shimmer answers for the child's size itself rather than through one.
+        m_child->setParent(this);
         m_child->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_child->setVisible(false);
-        m_child->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        m_child->hide();
+        setSizePolicy(m_child->sizePolicy());
     }
     m_controller->setStartValue(0.0);
     m_controller->setEndValue(1.0);
@@ -65,11 +64,27 @@ QList<QPair<double, QRgb>> Shimmer::stopsFor(double t)
             {std::min(1.0, t + 0.15), bone}, {1.0, bone}};
 }
 
+QSize Shimmer::sizeHint() const { return m_child ? m_child->sizeHint() : QWidget::sizeHint(); }
+
+// The rows ask for their room but never force it: in a box smaller than them they are cut, the
+// way a placeholder that never scrolls by itself should be.
+QSize Shimmer::minimumSizeHint() const { return {0, 0}; }
+
+bool Shimmer::hasHeightForWidth() const { return m_child && m_child->hasHeightForWidth(); }
+
+int Shimmer::heightForWidth(int width) const { return m_child ? m_child->heightForWidth(width) : -1; }
+
 void Shimmer::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_child)
+    if (m_child) {
         m_child->setGeometry(rect());
+        // A hidden widget's layout is not run by showing it: lay the rows out for this size.
+        if (QLayout* rows = m_child->layout()) {
+            rows->activate();
+            rows->setGeometry(m_child->rect());
+        }
+    }
 }
 
 void Shimmer::paintEvent(QPaintEvent*)

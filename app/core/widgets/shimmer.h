@@ -29,6 +29,12 @@ public:
     // The gradient stops for a phase: bone, bone, highlight, bone, bone.
     static QList<QPair<double, QRgb>> stopsFor(double t);
 
+    // The child's preferred size (it is hidden, so no layout would ask it); no minimum.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

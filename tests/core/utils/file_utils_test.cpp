@@ -345,11 +345,17 @@ TEST_F(StaleCredentialSweepTest, RemovesOnlyOldFoldersHoldingNothingButTheirCred
         makeFolder(QStringLiteral(".tarvo-ytdlp-auth-empty"), {}, old),
         makeFolder(QStringLiteral(".tarvo-ytdlp-auth-1"), {QStringLiteral("headers.conf")}, old),
         makeFolder(QStringLiteral(".pelkin-gallery-proxy-2"), {QStringLiteral("proxy.json")}, old),
+        // A crashed yt-dlp run leaves the exported cookies beside its configuration.
+        makeFolder(QStringLiteral(".tarvo-ytdlp-auth-4"), {QStringLiteral("headers.conf"), QStringLiteral("cookies.txt")}, old),
+        makeFolder(QStringLiteral(".tarvo-ytdlp-auth-5"), {QStringLiteral("cookies.txt")}, old),
     };
     const QString kept[] = {
         makeFolder(QStringLiteral(".tarvo-ytdlp-auth-young"), {QStringLiteral("headers.conf")}, 5 * 3600),
         makeFolder(QStringLiteral(".tarvo-ytdlp-auth-two"), {QStringLiteral("headers.conf"), QStringLiteral("x")}, old),
         makeFolder(QStringLiteral(".tarvo-ytdlp-auth-other"), {QStringLiteral("proxy.json")}, old),
+        makeFolder(QStringLiteral(".tarvo-ytdlp-auth-three"),
+                   {QStringLiteral("headers.conf"), QStringLiteral("cookies.txt"), QStringLiteral("x")}, old),
+        makeFolder(QStringLiteral(".pelkin-gallery-proxy-cookies"), {QStringLiteral("cookies.txt")}, old),
         makeFolder(QStringLiteral(".pelkin-gallery-proxy-sub"), {QStringLiteral("d/proxy.json")}, old),
         makeFolder(QStringLiteral(".tarvo-ytdlp-auth-"), {}, old),
         makeFolder(QStringLiteral("tarvo-ytdlp-auth-3"), {}, old),
@@ -365,7 +371,7 @@ TEST_F(StaleCredentialSweepTest, RemovesOnlyOldFoldersHoldingNothingButTheirCred
     setAge(linked, old);
 
     tarvo::test::FakeClock clock(QDateTime::currentDateTime());
-    EXPECT_EQ(StaleCredentialTempSweeper::run(clock), 3);
+    EXPECT_EQ(StaleCredentialTempSweeper::run(clock), 5);
     for (const QString& dir : gone)
         EXPECT_FALSE(QFileInfo::exists(dir)) << dir.toStdString();
     for (const QString& dir : kept)

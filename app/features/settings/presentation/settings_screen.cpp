@@ -52,7 +52,7 @@ QRgb hoverFill(Brand brand)
 // The entry's strip: the selection fill, else the hover fill at `fill` of its strength (a press of
 // an ink entry fills with surface3 at once), and the accent border when selected, else at
 // `border` of its strength.
-void paintEntry(QWidget* widget, bool selected, qreal fill, bool inkPressed, qreal border, Brand brand)
+void paintEntry(QWidget* widget, qreal selected, qreal fill, bool inkPressed, qreal border, Brand brand)
 {
     const AppThemeData theme = AppTheme::installed();
     QPainter painter(widget);
@@ -60,16 +60,22 @@ void paintEntry(QWidget* widget, bool selected, qreal fill, bool inkPressed, qre
     const QRectF box = QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(box, theme.cardRadius, theme.cardRadius);
-    if (selected) {
-        painter.fillPath(path, AppColors::qcolor(theme.roles.selectionBg));
-    } else if (inkPressed) {
-        painter.fillPath(path, AppColors::qcolor(theme.roles.surface3));
-    } else if (fill > 0) {
-        QColor hover = AppColors::qcolor(hoverFill(brand));
-        hover.setAlphaF(hover.alphaF() * std::min<qreal>(fill, 1));
-        painter.fillPath(path, hover);
+    selected = std::clamp<qreal>(selected, 0, 1);
+    if (selected < 1) {
+        if (inkPressed) {
+            painter.fillPath(path, AppColors::qcolor(theme.roles.surface3));
+        } else if (fill > 0) {
+            QColor hover = AppColors::qcolor(hoverFill(brand));
+            hover.setAlphaF(hover.alphaF() * std::min<qreal>(fill, 1));
+            painter.fillPath(path, hover);
+        }
     }
-    const qreal borderStrength = selected ? 1 : std::min<qreal>(border, 1);
+    if (selected > 0) {
+        QColor selection = AppColors::qcolor(theme.roles.selectionBg);
+        selection.setAlphaF(selection.alphaF() * selected);
+        painter.fillPath(path, selection);
+    }
+    const qreal borderStrength = std::max(selected, std::min<qreal>(border, 1));
     if (borderStrength > 0) {
         QColor accent = AppColors::qcolor(AppColors::withOpacity(theme.roles.accent, 0.46));
         accent.setAlphaF(accent.alphaF() * borderStrength);
@@ -144,7 +150,8 @@ void installSettingsEntryAccessibility()
 
 SettingsSidebarItem::SettingsSidebarItem(SettingsSection section, bool selected, Brand brand,
                                          std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), m_selected(selected), m_brand(brand), m_onTap(std::move(onTap))
+    : QWidget(parent), m_section(section), m_selected(selected), m_brand(brand), m_onTap(std::move(onTap)),
+      m_selection(selected ? 1 : 0)
 {
     installSettingsEntryAccessibility();
     setObjectName(QStringLiteral("settings_section_") + toDbString(section));
@@ -152,28 +159,48 @@ SettingsSidebarItem::SettingsSidebarItem(SettingsSection section, bool selected,
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(takesFocus(brand) ? Qt::StrongFocus : Qt::NoFocus);
     setAccessibleName(settingsSectionLabel(section));
-    const AppThemeData theme = AppTheme::installed();
-    const QRgb foreground = selected ? theme.roles.onSelectionBg : theme.roles.textSecondary;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 4, 12, 4);
     row->setSpacing(12);
-    auto* icon = new QLabel(this);
-    icon->setPixmap(AppIcon::icon(settingsSectionIcon(section), AppColors::qcolor(foreground), 18).pixmap(18, 18));
-    row->addWidget(icon);
+    m_icon = new QLabel(this);
+    row->addWidget(m_icon);
     // At most two lines, the second cut with an ellipsis (a long translation).
     auto* label = new ElidedLabel(settingsSectionLabel(section), 2, this);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QFont font = label->font();
-    font.setWeight(selected ? QFont::DemiBold : QFont::Medium);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(foreground)));
+    m_label = label;
     row->addWidget(label, 1);
+    showSelection();
+}
+
+void SettingsSidebarItem::showSelection()
+{
+    const AppThemeData theme = AppTheme::installed();
+    const QRgb foreground = m_selected ? theme.roles.onSelectionBg : theme.roles.textSecondary;
+    m_icon->setPixmap(AppIcon::icon(settingsSectionIcon(m_section), AppColors::qcolor(foreground), 18).pixmap(18, 18));
+    QFont font = m_label->font();
+    font.setWeight(m_selected ? QFont::DemiBold : QFont::Medium);
+    m_label->setFont(font);
+    m_label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(AppColors::css(foreground)));
+}
+
+void SettingsSidebarItem::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    showSelection();
+    fadeEntry(this, m_selectionFade, m_selection, selected ? 1 : 0, 200);
+    // Assistive technology hears the new selected state.
+    QAccessible::State state;
+    state.selected = true;
+    QAccessibleStateChangeEvent event(this, state);
+    QAccessible::updateAccessibility(&event);
 }
 
 void SettingsSidebarItem::paintEvent(QPaintEvent*)
 {
     const bool ink = brandLook(m_brand).screens.settingsSidebarInkResponse;
-    paintEntry(this, m_selected, m_fill, ink && m_pressed, m_border, m_brand);
+    paintEntry(this, m_selection, m_fill, ink && m_pressed, m_border, m_brand);
 }
 
 void SettingsSidebarItem::refreshFade()
@@ -285,7 +312,7 @@ void SettingsSearchResultItem::paintEvent(QPaintEvent*)
 {
     // The press highlight is the ink's surface3, except for pelkin, whose ink is transparent.
     const bool pressFill = m_pressed && themeBrand() != Brand::pelkin;
-    paintEntry(this, m_selected, m_fill, pressFill, 0, themeBrand());
+    paintEntry(this, m_selected ? 1 : 0, m_fill, pressFill, 0, themeBrand());
 }
 
 void SettingsSearchResultItem::enterEvent(QEnterEvent*)
@@ -332,24 +359,26 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, Brand brand, QWidge
     sidebar->setFixedWidth(240);
     sidebar->setAttribute(Qt::WA_StyledBackground);
     sidebar->setStyleSheet(QStringLiteral("QWidget#settings_sidebar { background: %1; }")
-                               .arg(AppColors::css(theme.roles.surface1)));
+                               .arg(AppColors::css(theme.roles.background)));
     auto* side = new QVBoxLayout(sidebar);
-    side->setContentsMargins(12, 16, 12, 12);
-    side->setSpacing(12);
+    side->setContentsMargins(12, 0, 12, 12);
+    side->setSpacing(0);
+    // The title stands 20 from the sidebar's edges and 8 above the field.
     auto* title = new QLabel(l10n("settings.title"), sidebar);
     title->setObjectName(QStringLiteral("settings_title"));
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    QFont titleFont = AppTypography::textTheme().titleMedium.font(title->font());
     titleFont.setWeight(QFont::Bold);
     title->setFont(titleFont);
+    title->setContentsMargins(8, 20, 8, 8);
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(theme.roles.textPrimary)));
     side->addWidget(title);
     m_search = new QLineEdit(sidebar);
     m_search->setObjectName(QStringLiteral("settings_search_field"));
     m_search->setFixedHeight(40);
     m_search->setPlaceholderText(l10n("common.search"));
-    m_search->addAction(AppIcon::icon(QStringLiteral("search"), AppColors::qcolor(theme.roles.textMuted), 18),
+    m_search->addAction(AppIcon::icon(QStringLiteral("search"), AppColors::qcolor(theme.roles.textMuted), 16),
                         QLineEdit::LeadingPosition);
-    QAction* clear = m_search->addAction(AppIcon::icon(QStringLiteral("close_rounded"), AppColors::qcolor(theme.roles.textMuted), 18),
+    QAction* clear = m_search->addAction(AppIcon::icon(QStringLiteral("close_rounded"), AppColors::qcolor(theme.roles.textMuted), 14),
                                          QLineEdit::TrailingPosition);
     clear->setObjectName(QStringLiteral("settings_search_clear"));
     clear->setToolTip(l10n("common.clear"));
@@ -359,6 +388,7 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, Brand brand, QWidge
     connect(m_search, &QLineEdit::textEdited, this, &SettingsScreen::onQueryEdited);
     connect(m_search, &QLineEdit::textChanged, clear, [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
     side->addWidget(m_search);
+    side->addSpacing(12);
     m_sidebarStack = new QStackedWidget(sidebar);
     side->addWidget(m_sidebarStack, 1);
     row->addWidget(sidebar);
@@ -410,7 +440,18 @@ void SettingsScreen::selectSection(SettingsSection section)
         return;
     m_selected = section;
     showSection(section);
-    rebuildSidebar();
+    if (m_query.isEmpty() && m_index) {
+        // The entries stay, so the selection's fill moves from one to the other; the keyboard
+        // focus follows the selection as it did.
+        const bool hadFocus = m_index->isAncestorOf(QApplication::focusWidget()) || m_index->hasFocus();
+        for (SettingsSidebarItem* item : m_index->findChildren<SettingsSidebarItem*>()) {
+            item->setSelected(item->section() == section);
+            if (hadFocus && item->isSelected())
+                (item->focusPolicy() != Qt::NoFocus ? static_cast<QWidget*>(item) : m_index)->setFocus(Qt::OtherFocusReason);
+        }
+    } else {
+        rebuildSidebar();
+    }
     m_scroll->verticalScrollBar()->setValue(0);
 }
 

@@ -30,6 +30,12 @@ public:
                         QWidget* parent = nullptr);
     bool isSelected() const { return m_selected; }
     bool focusHighlight() const { return m_focusHighlight; }
+    SettingsSection section() const { return m_section; }
+    // Marks or unmarks the entry: its colours follow at once, its fill and border come in or go
+    // over 200 ms.
+    void setSelected(bool selected);
+    // How far the selection's fill and border have come in (0 to 1).
+    qreal selectionStrength() const { return m_selection; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,10 +48,17 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    SettingsSection m_section;
     bool m_selected;
     Brand m_brand;
     std::function<void()> m_onTap;
     void refreshFade();
+    void showSelection();
+
+    QLabel* m_icon = nullptr;
+    QLabel* m_label = nullptr;
+    qreal m_selection = 0;
+    QVariantAnimation* m_selectionFade = nullptr;
 
     bool m_hovered = false;
     bool m_pressed = false;

@@ -4,12 +4,12 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/date_picker_calendar.h"
 #include "core/widgets/dialog_finished.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/leading_icon_button.h"
 #include "core/widgets/reading_arrow.h"
 
-#include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -32,7 +32,7 @@ std::optional<QDate> calendarPicker(QWidget* parent, QDate initial, QDate first,
 {
     QDialog dialog(parent);
     auto* column = new QVBoxLayout(&dialog);
-    auto* calendar = new QCalendarWidget(&dialog);
+    auto* calendar = new DatePickerCalendar(&dialog);
     calendar->setObjectName(QStringLiteral("schedule-calendar"));
     calendar->setDateRange(first, last);
     calendar->setSelectedDate(initial);
