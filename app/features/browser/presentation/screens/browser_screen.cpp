@@ -1614,6 +1614,12 @@ BrowserMediaController::Screen BrowserScreen::mediaScreenHooks()
         self->rebuildTabBar();
         self->refreshToolbar();
     };
+    hooks.titleChanged = [self](const QString& title) {
+        if (!self)
+            return;
+        self->m_tabs.updateTabInfo(self->m_tabs.activeTabId, std::nullopt, title);
+        self->rebuildTabBar();
+    };
     hooks.downloadTarget = [self](BrowserDownloadTarget target) -> QCoro::Task<bool> {
         if (!self)
             co_return false;
