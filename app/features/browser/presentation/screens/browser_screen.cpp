@@ -1284,7 +1284,7 @@ void BrowserScreen::refreshToolbar()
     m_shield->setVisible(shield != SecurityShield::none);
     m_shield->setToolTip(shield == SecurityShield::none ? QString() : l10n(securityShieldTooltipKey(shield)));
     // A green shield with a check, or an orange one with a question mark for plain HTTP.
-    m_shield->setPixmap(AppIcon::icon(shield == SecurityShield::insecure ? QStringLiteral("gpp_maybe") : QStringLiteral("verified_user"),
+    m_shield->setPixmap(AppIcon::icon(shield == SecurityShield::insecure ? QStringLiteral("shield_question") : QStringLiteral("verified_user"),
                                       shield == SecurityShield::insecure ? QColor(0xF5, 0x7C, 0x00) : QColor(0x15, 0x80, 0x3D), 18)
                             .pixmap(18, 18));
     m_openExternal->setEnabled(hasCommitted && QUrl(*committed).host().size() > 0 && isHttpWebAddress(*committed));
