@@ -1065,6 +1065,8 @@ void BrowserScreen::newTab()
         AppSnackBar::info(this, l10n(QStringLiteral("browser.maxTabsReached")));
         return;
     }
+    // The tab's view comes up now, paused under the new tab page, and takes the tab's first page.
+    initControllerForTab(m_tabs.activeTabId, QStringLiteral("about:blank"));
     m_address->clear();
     m_youtube->pageChanged(std::nullopt);
     resetTabUiState();
