@@ -84,8 +84,12 @@ class MediaCaptureInterceptor : public QWebEngineUrlRequestInterceptor {
 public:
     static constexpr std::size_t kMaxPending = 64;
 
-    MediaCaptureInterceptor(QWebEngineProfile* profile, std::function<void(WebViewMediaResponse)> deliver, QObject* parent)
-        : QWebEngineUrlRequestInterceptor(parent), m_profile(profile), m_deliver(std::move(deliver))
+    // userAgent: the view's own, sent in place of the profile's; none keeps the profile's. deliver:
+    // unset when nobody listens for media responses.
+    MediaCaptureInterceptor(QWebEngineProfile* profile, std::optional<QString> userAgent,
+                            std::function<void(WebViewMediaResponse)> deliver, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent), m_profile(profile), m_userAgent(std::move(userAgent)),
+          m_deliver(std::move(deliver))
     {
     }
 
@@ -98,12 +102,15 @@ public:
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
-        if (!isVideoCdnUrl(info.requestUrl()))
+        // The profile's user agent is every view's; a view's own goes into its page's requests.
+        if (m_userAgent)
+            info.setHttpHeader("User-Agent", m_userAgent->toUtf8());
+        if (!m_deliver || !isVideoCdnUrl(info.requestUrl()))
             return;
         WebViewMediaResponse response;
         response.url = info.requestUrl().toString(QUrl::FullyEncoded);
         response.status = 200;
-        const QString userAgent = m_profile->httpUserAgent();
+        const QString userAgent = m_userAgent.value_or(m_profile->httpUserAgent());
         if (!userAgent.isEmpty())
             response.requestHeaders.insert(QStringLiteral("user-agent"), userAgent);
         const QString language = m_profile->httpAcceptLanguage();
@@ -145,6 +152,7 @@ private:
     }
 
     QWebEngineProfile* m_profile;
+    std::optional<QString> m_userAgent;
     std::function<void(WebViewMediaResponse)> m_deliver;
     std::deque<WebViewMediaResponse> m_pending;
     bool m_flushQueued = false;
@@ -262,12 +270,30 @@ QWidget* EngineWebViewController::buildWidget(QWidget* parent)
     stack->addWidget(notice);
 
     const bool standard = m_options.mode == AppWebViewMode::standard;
+    const std::optional<QString> userAgent =
+        m_options.userAgent && !m_options.userAgent->trimmed().isEmpty() ? m_options.userAgent : std::nullopt;
+    std::function<void(WebViewMediaResponse)> deliver;
     if (standard && m_callbacks.onMediaResponse) {
         QPointer<EngineWebViewController> self(this);
-        m_page->setUrlRequestInterceptor(new MediaCaptureInterceptor(m_profile, [self](WebViewMediaResponse response) {
+        deliver = [self](WebViewMediaResponse response) {
             if (self && self->m_callbacks.onMediaResponse)
                 self->m_callbacks.onMediaResponse(std::move(response));
-        }, m_page));
+        };
+    }
+    if (deliver || userAgent)
+        m_page->setUrlRequestInterceptor(new MediaCaptureInterceptor(m_profile, userAgent, std::move(deliver), m_page));
+    if (userAgent) {
+        // The page's scripts read the same agent its requests carry.
+        QWebEngineScript agent;
+        agent.setName(QStringLiteral("tarvo-user-agent"));
+        agent.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        agent.setWorldId(QWebEngineScript::MainWorld);
+        agent.setRunsOnSubFrames(true);
+        const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{*userAgent}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+        agent.setSourceCode(QStringLiteral("(function () { try { Object.defineProperty(Navigator.prototype, 'userAgent', "
+                                           "{get: function () { return %1; }, configurable: true}); } catch (e) {} })();")
+                                .arg(literal));
+        m_page->scripts().insert(agent);
     }
     if (standard) {
         m_bridge = new ScriptBridge(this);

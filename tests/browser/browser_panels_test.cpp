@@ -30,6 +30,7 @@
 #include <QUuid>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -56,6 +57,26 @@ protected:
             if (child->isVisibleTo(root))
                 shown << child;
         return shown;
+    }
+
+    // Presses on the row at `from` (a share of its width), moves to `to` in four steps and lets go;
+    // the farthest the row followed the pointer.
+    static int dragRow(BrowserListRow* row, double from, double to)
+    {
+        const double y = row->height() / 2.0;
+        const auto send = [row](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent event(type, at, row->mapToGlobal(at), button, held, Qt::NoModifier);
+            QApplication::sendEvent(row, &event);
+        };
+        send(QEvent::MouseButtonPress, {row->width() * from, y}, Qt::LeftButton, Qt::LeftButton);
+        int farthest = 0;
+        for (int step = 1; step <= 4; ++step) {
+            send(QEvent::MouseMove, {row->width() * (from + (to - from) * step / 4.0), y}, Qt::NoButton, Qt::LeftButton);
+            farthest = std::max(farthest, row->swipeDistance());
+        }
+        send(QEvent::MouseButtonRelease, {row->width() * to, y}, Qt::LeftButton, Qt::NoButton);
+        QApplication::processEvents();
+        return farthest;
     }
 
     static QStringList rowIds(QWidget* panel)
@@ -164,6 +185,40 @@ TEST_F(BrowserPanelsTest, BookmarksSheetSearchesCountsRemovesAndRoundTripsItsFil
     panel->importFile();
     EXPECT_EQ(bookmarks.bookmarks().size(), before.size());
 
+    // Dragging a row from its end towards its start past 40 % of its width removes it; a shorter
+    // drag, or one the other way, leaves it and opens nothing.
+    const struct {
+        const char* label;
+        Qt::LayoutDirection direction;
+        double from, to;
+        bool follows;  // the row moves with the pointer, the delete icon showing behind it
+        bool removed;
+    } swipes[] = {
+        {"a short drag towards the start", Qt::LeftToRight, 0.9, 0.7, true, false},
+        {"a long drag towards the end", Qt::LeftToRight, 0.1, 0.8, false, false},
+        {"a long drag towards the start", Qt::LeftToRight, 0.9, 0.3, true, true},
+        {"right to left, a long drag leftwards", Qt::RightToLeft, 0.9, 0.3, false, false},
+        {"right to left, a long drag towards the start", Qt::RightToLeft, 0.1, 0.7, true, true},
+    };
+    for (const auto& swipe : swipes) {
+        panel->setLayoutDirection(swipe.direction);
+        QApplication::processEvents();
+        ASSERT_FALSE(rowIds(panel).isEmpty()) << swipe.label;
+        const QString id = rowIds(panel).first().mid(QStringLiteral("bookmark_").size());
+        auto* swiped = panel->findChild<BrowserListRow*>(QStringLiteral("bookmark_") + id);
+        ASSERT_NE(swiped, nullptr) << swipe.label;
+        const int size = int(bookmarks.bookmarks().size());
+        const int moved = dragRow(swiped, swipe.from, swipe.to);
+        const bool gone = std::none_of(bookmarks.bookmarks().cbegin(), bookmarks.bookmarks().cend(),
+                                       [&id](const BrowserBookmark& b) { return b.id == id; });
+        EXPECT_EQ(gone, swipe.removed) << swipe.label;
+        EXPECT_EQ(int(bookmarks.bookmarks().size()), swipe.removed ? size - 1 : size) << swipe.label;
+        EXPECT_EQ(moved > 0, swipe.follows) << swipe.label;
+        EXPECT_TRUE(opened.isEmpty()) << swipe.label;
+        QApplication::processEvents();
+    }
+    panel->setLayoutDirection(Qt::LeftToRight);
+
     // Clicking a row opens its address and closes the sheet.
     QApplication::processEvents();
     const QString firstId = bookmarks.bookmarks().first().id;
@@ -217,6 +272,14 @@ TEST_F(BrowserPanelsTest, HistorySheetGroupsByDayCountsMatchesAndClearsAfterAski
     auto* clear = panel.findChild<QPushButton*>(QStringLiteral("browser_history_clear"));
     EXPECT_EQ(count->text(), QStringLiteral("3"));
 
+    // A row dragged from its end towards its start is deleted.
+    const QString oldest = history.entries().last().id;
+    auto* oldestRow = panel.findChild<BrowserListRow*>(oldest);
+    ASSERT_NE(oldestRow, nullptr);
+    EXPECT_GT(dragRow(oldestRow, 0.9, 0.2), 0);
+    EXPECT_EQ(history.entries().size(), 2);
+    EXPECT_EQ(count->text(), QStringLiteral("2"));
+
     QTest::keyClicks(panel.findChild<QLineEdit*>(QStringLiteral("browser_sheet_search")), QStringLiteral("nomatch"));
     QApplication::processEvents();
     EXPECT_FALSE(count->isVisibleTo(&panel));
@@ -237,7 +300,7 @@ TEST_F(BrowserPanelsTest, HistorySheetGroupsByDayCountsMatchesAndClearsAfterAski
     };
     answer(false);
     panel.confirmClear();
-    EXPECT_EQ(history.entries().size(), 3);
+    EXPECT_EQ(history.entries().size(), 2);
     answer(true);
     panel.confirmClear();
     EXPECT_TRUE(history.entries().isEmpty());

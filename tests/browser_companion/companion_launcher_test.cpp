@@ -106,6 +106,23 @@ TEST_F(CompanionLauncher, EachPhaseShowsItsMessageVersionAndNextStep)
     EXPECT_EQ(TarvoBrowserLauncherScreen::formatBytes(1073741824), QStringLiteral("1.0 GB"));
     EXPECT_EQ(TarvoBrowserLauncherScreen::formatBytes(1073741823), QStringLiteral("1024.0 MB"));
     EXPECT_EQ(TarvoBrowserLauncherScreen::formatBytes(10485760), QStringLiteral("10.0 MB"));
+
+    // The page's frame: a 52 high bar named after the brand's browser, its title cut with an
+    // ellipsis where the window is narrow, and the card below it inside the body's margins.
+    auto* bar = screen.findChild<QWidget*>(QStringLiteral("tarvo_browser_destination_bar"));
+    auto* title = screen.findChild<QLabel*>(QStringLiteral("tarvo_browser_destination_title"));
+    ASSERT_TRUE(bar && title);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->height(), 52);
+    const QString whole = AppLocalizations::appName() + QLatin1Char(' ') + AppLocalizations::navBrowser();
+    EXPECT_EQ(title->text(), whole);
+    auto* card = screen.findChild<QWidget*>(QStringLiteral("tarvo_browser_status_panel"));
+    EXPECT_EQ(card->mapTo(&screen, QPoint(0, 0)).y(), 52 + 16);
+    // Room for less than the whole title.
+    title->resize(title->fontMetrics().horizontalAdvance(whole) / 2, title->height());
+    EXPECT_NE(title->text(), whole);
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().toStdString();
+    EXPECT_EQ(title->toolTip(), whole);
 }
 
 // Open and Update stand side by side, 12 apart, in the reading direction; where the card has no

@@ -699,6 +699,8 @@ TEST_F(DownloadInboxHandlerTest, TheLibraryBrandFilesEveryRoadIntoItsCollectionA
     }
     EXPECT_EQ(count("downloads"), 0);
     EXPECT_TRUE(starts.isEmpty() && creates.isEmpty() && pageStarts.isEmpty());
+    // The page is analysed first: only media about to start asks for the library's folder.
+    EXPECT_EQ(analysed, QStringList{"http://127.0.0.1:9/media/clip.mp4"});
 
     confirmed = true;
     n = 0;

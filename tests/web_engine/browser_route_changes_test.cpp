@@ -3,12 +3,16 @@
 // 3 s on the program's clock.
 #include "core/providers/provider_container.h"
 #include "core/utils/clock_provider.h"
+#include "core/services/web_view_factory.h"
+#include "features/browser/domain/media_page_scripts.h"
 #include "features/browser/presentation/providers/browser_media_providers.h"
 #include "features/browser/presentation/screens/browser_screen.h"
 #include "features/browser/presentation/widgets/find_in_page_bar.h"
 #include "support/fake_clock.h"
 #include "support/browser_test_session.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QTest>
 
@@ -74,4 +78,56 @@ TEST(BrowserRouteChanges, PushStateMovesTheAddressAndScrollingRescansAtMostEvery
     screen.mediaController()->handleSpaMessage(QStringLiteral("other-tab"), controller,
                                                QStringLiteral(R"({"type":"spa_navigation","url":"https://elsewhere.test/"})"));
     EXPECT_EQ(container.read(browserPageUrlProvider).value(), QStringLiteral("https://vimeo.com/123456"));
+
+    // A rename reported for the page shown names the tab; one for an address the tab has left
+    // neither names it nor moves the page.
+    const auto titleOfTab = [&] { return screen.tabState().activeTab()->title; };
+    const QString before = titleOfTab();
+    screen.mediaController()->handleSpaMessage(
+        tabId, controller, QStringLiteral(R"({"type":"title_update","url":"https://elsewhere.test/","title":"Stale"})"));
+    EXPECT_EQ(container.read(browserPageUrlProvider).value(), QStringLiteral("https://vimeo.com/123456"));
+    EXPECT_EQ(titleOfTab(), before);
+    screen.mediaController()->handleSpaMessage(
+        tabId, controller, QStringLiteral(R"({"type":"title_update","url":"https://vimeo.com/123456","title":"Renamed"})"));
+    EXPECT_EQ(titleOfTab(), QStringLiteral("Renamed"));
+    EXPECT_EQ(container.read(browserPageUrlProvider).value(), QStringLiteral("https://vimeo.com/123456"));
+}
+
+// The route monitor in a real page: a new document title is reported with the page's address, once
+// per change.
+TEST(BrowserRouteChanges, TheRouteMonitorReportsEachNewTitleOfThePage)
+{
+    if (const QString why = WebEngineSession::unavailable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    BrowserTestSession session;
+    ASSERT_TRUE(session.start());
+    session.site.route("GET", QStringLiteral("/titled"), [](const HttpRequest&) {
+        return HttpResponse::text(200, "<title>First</title><p>words</p>", "text/html");
+    });
+    QWidget window;
+    AppWebViewOptions options;
+    options.initialUrl = session.site.url(QStringLiteral("/titled")).toString();
+    bool finished = false;
+    WebViewNavigationCallbacks callbacks;
+    callbacks.onPageFinished = [&finished](QString) { finished = true; };
+    AppWebViewController* page = session.engine.factory()->createController(options, callbacks, &window);
+    QList<QJsonObject> heard;
+    page->addJavaScriptChannel(QStringLiteral("spaUrlChange"), [&heard](std::optional<QString> text) {
+        if (text)
+            heard << QJsonDocument::fromJson(text->toUtf8()).object();
+    });
+    page->buildWidget(&window)->show();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000));
+    page->runJavaScript(MediaInterceptorService(QStringLiteral("tarvo")).generateSpaMonitorScript());
+    page->runJavaScript(QStringLiteral("document.title = 'Second'; setTimeout(function () { document.title = 'Second'; "
+                                       "document.title = 'Third'; }, 50);"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.size() >= 2; }, 30000)) << heard.size();
+    const QString address = options.initialUrl;
+    for (const QJsonObject& message : heard) {
+        EXPECT_EQ(message.value("type").toString(), QStringLiteral("title_update"));
+        EXPECT_EQ(message.value("url").toString(), address);
+    }
+    EXPECT_EQ(heard[0].value("title").toString(), QStringLiteral("Second"));
+    EXPECT_EQ(heard[1].value("title").toString(), QStringLiteral("Third"));
 }

@@ -100,15 +100,21 @@ TEST(BrowserScreenTest, TabsLoadOncePauseOffstageAndRefuseNonWebAddresses)
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(first->isPaused());
 
-    // A second tab with its own page: only that one runs.
+    // A second tab with its own page: only that one runs. The new tab's view is there at once,
+    // paused under the new tab page, and its first page loads in it, requested once.
     QTest::keyClick(screen.get(), Qt::Key_T, Qt::ControlModifier);
     ASSERT_EQ(screen->tabState().tabs.size(), 2);
     EXPECT_TRUE(field->text().isEmpty());
+    AppWebViewController* blank = screen->controllerFor(screen->tabState().activeTabId);
+    ASSERT_NE(blank, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return blank->isPaused(); }, 30000));
     const QString two = site.url(QStringLiteral("/two")).toString();
     screen->loadActiveUrl(two);
     ASSERT_TRUE(QTest::qWaitFor([&] { return history.entries().size() == 2; }, 60000));
     AppWebViewController* second = screen->controllerFor(screen->tabState().activeTabId);
     ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second, blank);
+    EXPECT_EQ(browserRequestsTo(site, QStringLiteral("/two")), 1);
     EXPECT_TRUE(first->isPaused());
     EXPECT_FALSE(second->isPaused());
     // Under a modal and on another destination nothing runs; back, only the visible tab.

@@ -185,4 +185,34 @@ TEST_F(HostedWebViewTest, CookiesDeferredLoadsPauseFramesAndTheSignInMode)
     EXPECT_FALSE(login->mediaBridgeToken().has_value());
     EXPECT_EQ(login->mediaScriptsInstalled(), false);
     EXPECT_THROW(login->addJavaScriptChannel(QStringLiteral("x"), [](std::optional<QString>) {}), StateError);
+
+    // A view given a user agent of its own sends it and shows it to its page's scripts; a view
+    // without one keeps the engine's.
+    QList<QByteArray> agentsSent;
+    site.route("GET", QStringLiteral("/agent"), [&agentsSent](const HttpRequest& request) {
+        agentsSent << request.header("User-Agent");
+        return HttpResponse::text(200, "<title>agent</title>", "text/html");
+    });
+    const auto agentOf = [&](std::optional<QString> userAgent) {
+        AppWebViewOptions options;
+        options.initialUrl = site.url(QStringLiteral("/agent")).toString();
+        options.userAgent = std::move(userAgent);
+        auto loaded = std::make_shared<bool>(false);
+        WebViewNavigationCallbacks callbacks;
+        callbacks.onPageFinished = [loaded](QString) { *loaded = true; };
+        AppWebViewController* view = factory->createController(options, callbacks, &window);
+        view->buildWidget(&window)->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return *loaded; }, 60000));
+        std::optional<QString> shown;
+        view->runJavaScriptReturningResult(QStringLiteral("navigator.userAgent"), [&shown](QVariant answer) { shown = answer.toString(); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown.has_value(); }, 10000));
+        return shown.value_or(QString());
+    };
+    EXPECT_EQ(agentOf(QStringLiteral("TarvoCheck/2.0 (a view of its own)")), QStringLiteral("TarvoCheck/2.0 (a view of its own)"));
+    ASSERT_FALSE(agentsSent.isEmpty());
+    EXPECT_EQ(agentsSent.last(), QByteArray("TarvoCheck/2.0 (a view of its own)"));
+    const QString engines = agentOf(std::nullopt);
+    EXPECT_FALSE(engines.isEmpty());
+    EXPECT_NE(engines, QStringLiteral("TarvoCheck/2.0 (a view of its own)"));
+    EXPECT_EQ(agentsSent.last(), engines.toUtf8());
 }

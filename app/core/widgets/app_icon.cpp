@@ -67,6 +67,29 @@ const std::map<QString, Drawing>& drawings()
              disc(p, c);
              cut(p, [&] { p.setPen(stroke(Qt::black, 2.2)); p.drawLine(QPointF(12, 7), QPointF(12, 13)); p.drawPoint(QPointF(12, 16.5)); });
          }},
+        {QStringLiteral("shield_question"), [](QPainter& p, const QColor& c) {
+             QPainterPath shield;
+             shield.moveTo(12, 1.5);
+             shield.lineTo(3.5, 5.2);
+             shield.lineTo(3.5, 11);
+             shield.cubicTo(3.5, 16.3, 7.1, 21.2, 12, 22.5);
+             shield.cubicTo(16.9, 21.2, 20.5, 16.3, 20.5, 11);
+             shield.lineTo(20.5, 5.2);
+             shield.closeSubpath();
+             p.setPen(Qt::NoPen);
+             p.setBrush(c);
+             p.drawPath(shield);
+             cut(p, [&] {
+                 QPainterPath mark;
+                 mark.moveTo(9.4, 9.6);
+                 mark.cubicTo(9.4, 7.3, 14.6, 7.3, 14.6, 9.6);
+                 mark.cubicTo(14.6, 11.5, 12, 11.6, 12, 13.8);
+                 p.setPen(stroke(Qt::black, 2.1));
+                 p.setBrush(Qt::NoBrush);
+                 p.drawPath(mark);
+                 p.drawPoint(QPointF(12, 17));
+             });
+         }},
         {QStringLiteral("error_outline"), [](QPainter& p, const QColor& c) {
              ring(p, c);
              p.setPen(stroke(c, 2.2)); p.drawLine(QPointF(12, 7.5), QPointF(12, 13)); p.drawPoint(QPointF(12, 16.5));

@@ -240,6 +240,17 @@ const char* const kSpaMonitorScript = R"JS((function () {
   try { window.addEventListener('hashchange', reportUrlChange); } catch (e) {}
   try { setInterval(reportUrlChange, 700); } catch (e) {}
   try {
+    var titleElement = document.querySelector('title');
+    if (titleElement) {
+      var lastTitle = document.title;
+      new MutationObserver(function () {
+        if (document.title === lastTitle) return;
+        lastTitle = document.title;
+        send({type: 'title_update', url: location.href, title: document.title});
+      }).observe(titleElement, {childList: true, characterData: true, subtree: true});
+    }
+  } catch (e) {}
+  try {
     var scrollTimer = null;
     window.addEventListener('scroll', function () {
       if (scrollTimer) clearTimeout(scrollTimer);

@@ -627,19 +627,6 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
             context = context.withSniffContext(target, *stamped);
     }
 
-    std::optional<QString> libraryFolder;
-    try {
-        QCoro::Task<std::optional<BrowserHandoffDestination>> filing = libraryDestination(context);
-        if (const std::optional<BrowserHandoffDestination> library = co_await filing) {
-            libraryFolder = library->folder;
-            context = library->context;
-        }
-    } catch (const Exception& error) {
-        appLogger().warning(inboxLogLine(QStringLiteral(" library destination failed for ")) + id);
-        answer(id, QStringLiteral("rejected"), BrowserDownloadIntentMaterializer::rejectionCodeFor(&error));
-        co_return;
-    }
-
     std::optional<QString> cookieFile;
     if (!isYouTubeAddress(pageUrl) && !isYouTubeAddress(url)) {
         if (!cookieText)
@@ -662,6 +649,8 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
     const std::optional<ProxyRouteSnapshot> route =
         m_deps.pageRequests.captureRoute ? std::optional(m_deps.pageRequests.captureRoute()) : std::nullopt;
     bool started = false;
+    // A start that threw says why; one that ended without a record has no more to say.
+    QString refusal = QStringLiteral("materialization_not_queued");
     try {
         if (body) {
             const AdaptiveManifestHint hint = kind == QLatin1String("dash")  ? AdaptiveManifestHint::dash
@@ -681,19 +670,28 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
             quality.encryptedUrl = QStringLiteral("ytdlp:best:mp4");
             quality.mediaType = MediaType::video;
             info.availableQualities = {quality};
+            std::optional<QString> libraryFolder;
+            DownloadCallContext startContext = context;
+            QCoro::Task<std::optional<BrowserHandoffDestination>> filing = libraryDestination(context);
+            if (const std::optional<BrowserHandoffDestination> library = co_await filing) {
+                libraryFolder = library->folder;
+                startContext = library->context;
+            }
             QCoro::Task<Result<DownloadEntity>> starting = m_deps.pageRequests.start(
                 {.info = info, .quality = quality, .cookieText = cookieText, .adaptiveOneShotRequest = oneShot,
-                 .callContext = context, .folder = libraryFolder, .route = route});
+                 .callContext = startContext, .folder = libraryFolder, .route = route});
             const Result<DownloadEntity> result = co_await starting;
             if (const Exception* error = result.exceptionOrNull())
                 error->raise();
             started = true;
             appLogger().info(inboxLogLine(QStringLiteral(" one-shot adaptive download started")));
         } else {
-            QCoro::Task<bool> running =
-                extractAndDownload(target, cookieFile, cookieText, headers, scopes, context, libraryFolder, route);
+            QCoro::Task<bool> running = extractAndDownload(target, cookieFile, cookieText, headers, scopes, context, route);
             started = co_await running;
         }
+    } catch (const Exception& error) {
+        appLogger().error(inboxLogLine(QStringLiteral(" failed for ")) + id);
+        refusal = BrowserDownloadIntentMaterializer::rejectionCodeFor(&error);
     } catch (...) {
         appLogger().error(inboxLogLine(QStringLiteral(" failed for ")) + id);
     }
@@ -707,7 +705,7 @@ QCoro::Task<> DownloadInboxHandler::pageRequestRoad(Handling& handling)
     if (started)
         answer(id, QStringLiteral("accepted"), QStringLiteral("queue_created"));
     else
-        answer(id, QStringLiteral("rejected"), QStringLiteral("materialization_not_queued"));
+        answer(id, QStringLiteral("rejected"), refusal);
 }
 
 QCoro::Task<std::optional<BrowserHandoffDestination>> DownloadInboxHandler::libraryDestination(DownloadCallContext context)
@@ -724,7 +722,6 @@ QCoro::Task<std::optional<BrowserHandoffDestination>> DownloadInboxHandler::libr
 QCoro::Task<bool> DownloadInboxHandler::extractAndDownload(QString target, std::optional<QString> cookieFile,
                                                        std::optional<QString> cookieText, BrowserHeaderEntries headers,
                                                        BrowserHeaderScopes scopes, DownloadCallContext context,
-                                                       std::optional<QString> libraryFolder,
                                                        std::optional<ProxyRouteSnapshot> route)
 {
     const DownloadInboxPageRequests& page = m_deps.pageRequests;
@@ -755,6 +752,14 @@ QCoro::Task<bool> DownloadInboxHandler::extractAndDownload(QString target, std::
             appLogger().warning(inboxLogLine(QStringLiteral(" preferred subtitle unavailable")));
             co_return false;
         }
+    }
+    // The library's folder is settled only for media that will be started; an unconfirmed root
+    // throws and the road names it in its answer.
+    std::optional<QString> libraryFolder;
+    QCoro::Task<std::optional<BrowserHandoffDestination>> filing = libraryDestination(context);
+    if (const std::optional<BrowserHandoffDestination> library = co_await filing) {
+        libraryFolder = library->folder;
+        context = library->context;
     }
     appLogger().info(inboxLogLine(QStringLiteral(" starting q=")) + quality.qualityText);
     QCoro::Task<Result<DownloadEntity>> starting = page.start({.info = info, .quality = quality, .cookieText = cookieText,

@@ -127,7 +127,7 @@ private:
     // True once a download record was started for the target.
     QCoro::Task<bool> extractAndDownload(QString target, std::optional<QString> cookieFile, std::optional<QString> cookieText,
                                      BrowserHeaderEntries headers, BrowserHeaderScopes scopes, DownloadCallContext context,
-                                     std::optional<QString> libraryFolder, std::optional<ProxyRouteSnapshot> route);
+                                     std::optional<ProxyRouteSnapshot> route);
     // True once the record exists; throws every failure before that.
     QCoro::Task<bool> materializeDirectFile(QJsonObject request, std::function<void()> queued);
     // The library's destination, none without a library; its failure is thrown.

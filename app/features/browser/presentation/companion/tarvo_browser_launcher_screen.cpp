@@ -140,18 +140,34 @@ TarvoBrowserLauncherScreen::TarvoBrowserLauncherScreen(TarvoBrowserInstallContro
     : QWidget(parent), m_controller(controller), m_pending(pending)
 {
     setObjectName(QStringLiteral("tarvoBrowserLauncherScreen"));
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(32, 24, 32, 24);
-    page->setSpacing(20);
-    m_title = new QLabel(this);
+    setAttribute(Qt::WA_StyledBackground);
+    // The frame of a secondary destination: a 52 high title bar over the body, which sits at the
+    // top centre inside its margins.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+    m_bar = new QWidget(this);
+    m_bar->setObjectName(QStringLiteral("tarvo_browser_destination_bar"));
+    m_bar->setAttribute(Qt::WA_StyledBackground);
+    m_bar->setFixedHeight(52);
+    auto* barRow = new QHBoxLayout(m_bar);
+    barRow->setContentsMargins(16, 0, 16, 0);
+    m_title = new QLabel(m_bar);
+    m_title->setObjectName(QStringLiteral("tarvo_browser_destination_title"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setMinimumWidth(0);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont titleFont = m_title->font();
-    if (titleFont.pixelSize() > 0)
-        titleFont.setPixelSize(titleFont.pixelSize() * 3 / 2);
-    else
-        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+    titleFont.setPixelSize(16);
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
-    page->addWidget(m_title);
+    m_title->installEventFilter(this);
+    barRow->addWidget(m_title, 1);
+    frame->addWidget(m_bar);
+    auto* page = new QVBoxLayout;
+    page->setContentsMargins(16, 16, 16, 24);
+    page->setSpacing(20);
+    frame->addLayout(page, 1);
 
     m_card = new QWidget(this);
     m_card->setObjectName(QStringLiteral("tarvo_browser_status_panel"));
@@ -253,11 +269,19 @@ void TarvoBrowserLauncherScreen::rebuild()
     const TarvoBrowserInstallState state = m_controller ? m_controller->state() : TarvoBrowserInstallState{};
     const StatusPresentation look = presentationOf(state);
 
-    m_title->setText(Tr::appName() + QLatin1Char(' ') + Tr::navBrowser());
+    m_titleText = Tr::appName() + QLatin1Char(' ') + Tr::navBrowser();
+    elideTitle();
+    m_title->setToolTip(m_titleText);
+    setStyleSheet(QStringLiteral("#tarvoBrowserLauncherScreen{background:%1;}"
+                                 "#tarvo_browser_destination_bar{border-bottom:1px solid %2;}"
+                                 "#tarvo_browser_destination_title{color:%3;}")
+                      .arg(colorName(theme.brightness == Brightness::dark ? AppColors::darkBg() : AppColors::lightBase()),
+                           colorName(theme.brightness == Brightness::dark ? AppColors::homeDarkBorderStrong() : theme.roles.border),
+                           colorName(theme.roles.textPrimary)));
     m_card->setStyleSheet(QStringLiteral("#tarvo_browser_status_panel{background:%1;border:1px solid %2;border-radius:12px;}")
                               .arg(colorName(theme.roles.surface1), colorName(theme.roles.border)));
     m_productIcon->setPixmap(productIcon(64, devicePixelRatioF()));
-    m_productIcon->setAccessibleName(m_title->text());
+    m_productIcon->setAccessibleName(m_titleText);
     m_spinner->setVisible(state.phase == Phase::checking);
     m_statusIcon->setVisible(state.phase != Phase::checking);
     if (!look.icon.isEmpty())
@@ -373,12 +397,25 @@ void TarvoBrowserLauncherScreen::openBrowser()
     }(self, m_controller, address);
 }
 
+void TarvoBrowserLauncherScreen::elideTitle()
+{
+    const QString shown = m_title->fontMetrics().elidedText(m_titleText, Qt::ElideRight, std::max(0, m_title->width()));
+    if (shown != m_title->text())
+        m_title->setText(shown);
+}
+
+bool TarvoBrowserLauncherScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_title && event->type() == QEvent::Resize)
+        elideTitle();
+    return QWidget::eventFilter(watched, event);
+}
+
 void TarvoBrowserLauncherScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // The card's own room decides, inside the page's margins.
-    const QMargins margins = layout()->contentsMargins();
-    const bool row = event->size().width() - margins.left() - margins.right() >= kRowWidth;
+    // The card's own room decides, inside the body's margins (16 on either side).
+    const bool row = event->size().width() - 32 >= kRowWidth;
     m_cardLayout->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_cardLayout->setAlignment(m_actions, row ? Qt::AlignVCenter : (Qt::AlignLeft | Qt::AlignTop));
 }

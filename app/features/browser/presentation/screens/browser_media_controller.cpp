@@ -185,6 +185,16 @@ void BrowserMediaController::handleSpaMessage(const QString& tabId, AppWebViewCo
         handleScrollRescan();
         return;
     }
+    if (type == u"title_update") {
+        const QString title = object->value(QStringLiteral("title")).toString();
+        const QJsonValue url = object->value(QStringLiteral("url"));
+        // A late rename from the page the tab has already left is not this page's title.
+        if (title.isEmpty() || (url.isString() && pageUrl.value() && *pageUrl.value() != url.toString()))
+            return;
+        if (m_screen.titleChanged)
+            m_screen.titleChanged(title);
+        return;
+    }
     const QString url = object->value(QStringLiteral("url")).toString();
     if (url.isEmpty() || pageUrl.value() == url)
         return;

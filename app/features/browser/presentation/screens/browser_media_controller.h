@@ -37,6 +37,8 @@ public:
         std::function<void()> resetFind;
         // A route change: the address shown, the tab's record and the page detection follow it.
         std::function<void(const QString& url, const std::optional<QString>& title)> routeChanged;
+        // The page renamed itself without moving: the active tab takes the new title.
+        std::function<void(const QString& title)> titleChanged;
         // The download flow for an item the page itself picked; answers whether it started.
         std::function<QCoro::Task<bool>(BrowserDownloadTarget)> downloadTarget;
         // Reads the tab's YouTube page into the snapshot store again; the task ends with the capture.

@@ -1065,6 +1065,8 @@ void BrowserScreen::newTab()
         AppSnackBar::info(this, l10n(QStringLiteral("browser.maxTabsReached")));
         return;
     }
+    // The tab's view comes up now, paused under the new tab page, and takes the tab's first page.
+    initControllerForTab(m_tabs.activeTabId, QStringLiteral("about:blank"));
     m_address->clear();
     m_youtube->pageChanged(std::nullopt);
     resetTabUiState();
@@ -1284,7 +1286,7 @@ void BrowserScreen::refreshToolbar()
     m_shield->setVisible(shield != SecurityShield::none);
     m_shield->setToolTip(shield == SecurityShield::none ? QString() : l10n(securityShieldTooltipKey(shield)));
     // A green shield with a check, or an orange one with a question mark for plain HTTP.
-    m_shield->setPixmap(AppIcon::icon(shield == SecurityShield::insecure ? QStringLiteral("gpp_maybe") : QStringLiteral("verified_user"),
+    m_shield->setPixmap(AppIcon::icon(shield == SecurityShield::insecure ? QStringLiteral("shield_question") : QStringLiteral("verified_user"),
                                       shield == SecurityShield::insecure ? QColor(0xF5, 0x7C, 0x00) : QColor(0x15, 0x80, 0x3D), 18)
                             .pixmap(18, 18));
     m_openExternal->setEnabled(hasCommitted && QUrl(*committed).host().size() > 0 && isHttpWebAddress(*committed));
@@ -1613,6 +1615,12 @@ BrowserMediaController::Screen BrowserScreen::mediaScreenHooks()
         self->setVideoDetection(detection.isMediaPage ? std::optional<VideoUrlDetection>(detection) : std::nullopt);
         self->rebuildTabBar();
         self->refreshToolbar();
+    };
+    hooks.titleChanged = [self](const QString& title) {
+        if (!self)
+            return;
+        self->m_tabs.updateTabInfo(self->m_tabs.activeTabId, std::nullopt, title);
+        self->rebuildTabBar();
     };
     hooks.downloadTarget = [self](BrowserDownloadTarget target) -> QCoro::Task<bool> {
         if (!self)

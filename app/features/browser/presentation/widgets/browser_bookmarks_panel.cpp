@@ -84,6 +84,7 @@ void BrowserBookmarksPanel::rebuild()
         auto* row = new BrowserListRow(bookmark.url, bookmark.title, QString(), QStringLiteral("bookmark"),
                                        l10n(QStringLiteral("browser.removeBookmark")), listWidget());
         row->setObjectName(QStringLiteral("bookmark_") + bookmark.id);
+        row->enableSwipeToRemove(QColor(0xD3, 0x2F, 0x2F), Qt::white);
         const QString url = bookmark.url;
         const QString id = bookmark.id;
         connect(row, &BrowserListRow::activated, this, [this, url] {

@@ -2,6 +2,7 @@
 
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_icon.h"
 #include "features/browser/domain/browser_history_service.h"
@@ -86,6 +87,9 @@ void BrowserHistoryPanel::rebuild()
                                            QStringLiteral("public"), l10n(QStringLiteral("common.delete")), listWidget(),
                                            palette().color(QPalette::PlaceholderText));
             row->setObjectName(entry.id);
+            QColor behind = QColor::fromRgba(AppTheme::installed().scheme.error);
+            behind.setAlphaF(0.15f);
+            row->enableSwipeToRemove(behind, QColor::fromRgba(AppTheme::installed().scheme.error));
             const QString url = entry.url;
             const QString id = entry.id;
             connect(row, &BrowserListRow::activated, this, [this, url] {

@@ -5,6 +5,7 @@
 #include "core/widgets/platform_icon.h"
 #include "features/browser/domain/address_bar.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarvo {
 
@@ -170,6 +172,50 @@ bool BrowserSheet::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+namespace {
+
+// The dragged row: what is behind it, and its own picture moved towards its start.
+class BrowserRowSwipeCover : public QWidget {
+public:
+    BrowserRowSwipeCover(QPixmap picture, QColor background, QColor icon, QWidget* row)
+        : QWidget(row), m_picture(std::move(picture)), m_background(std::move(background)), m_icon(std::move(icon))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    void setDistance(int distance)
+    {
+        m_distance = distance;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        // The row itself stays under the cover: a faint background must not show it through.
+        painter.fillRect(rect(), palette().color(backgroundRole()));
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_background);
+        painter.drawRoundedRect(rect(), 6, 6);
+        // The icon stands at the row's end, in the room the row leaves.
+        const bool rightToLeft = isRightToLeft();
+        const int side = 20;
+        const int x = rightToLeft ? 16 : width() - 16 - side;
+        AppIcon::paint(painter, QRectF(x, (height() - side) / 2.0, side, side), QStringLiteral("delete_outline"), m_icon);
+        painter.drawPixmap(QPoint(rightToLeft ? m_distance : -m_distance, 0), m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    QColor m_background;
+    QColor m_icon;
+    int m_distance = 0;
+};
+
+} // namespace
+
 BrowserListRow::BrowserListRow(const QString& url, const QString& title, const QString& trailing, const QString& fallbackIcon,
                                const QString& removeTooltip, QWidget* parent, const QColor& noPlatformTint)
     : QWidget(parent)
@@ -276,9 +322,79 @@ void BrowserListRow::leaveEvent(QEvent* event)
     QWidget::leaveEvent(event);
 }
 
+void BrowserListRow::enableSwipeToRemove(const QColor& background, const QColor& icon)
+{
+    m_swipeEnabled = true;
+    m_swipeBackground = background;
+    m_swipeIcon = icon;
+}
+
+void BrowserListRow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressAt = event->position();
+        m_pressWandered = false;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void BrowserListRow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_pressAt || !(event->buttons() & Qt::LeftButton)) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    // A press that wandered off is a drag, not a click, whichever way it went.
+    if ((event->position() - *m_pressAt).manhattanLength() >= QApplication::startDragDistance())
+        m_pressWandered = true;
+    if (!m_swipeEnabled) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const double dx = event->position().x() - m_pressAt->x();
+    // Towards the start: leftwards in a left-to-right layout, rightwards otherwise.
+    const int towardsStart = int(std::lround(isRightToLeft() ? dx : -dx));
+    if (!m_swiping && towardsStart >= QApplication::startDragDistance()) {
+        m_swiping = true;
+        auto* cover = new BrowserRowSwipeCover(grab(), m_swipeBackground, m_swipeIcon, this);
+        cover->setGeometry(rect());
+        cover->show();
+        cover->raise();
+        m_swipeCover = cover;
+    }
+    if (m_swiping) {
+        m_swipeDistance = std::clamp(towardsStart, 0, width());
+        static_cast<BrowserRowSwipeCover*>(m_swipeCover)->setDistance(m_swipeDistance);
+    }
+    event->accept();
+}
+
+bool BrowserListRow::endSwipe()
+{
+    const bool far = m_swiping && m_swipeDistance * 10 >= width() * 4;
+    m_swiping = false;
+    m_swipeDistance = 0;
+    if (m_swipeCover) {
+        m_swipeCover->hide();
+        m_swipeCover->deleteLater();
+        m_swipeCover = nullptr;
+    }
+    return far;
+}
+
 void BrowserListRow::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    const bool dragged = m_swiping;
+    const bool wandered = std::exchange(m_pressWandered, false);
+    m_pressAt.reset();
+    if (dragged) {
+        // A drag never opens the row; one that went far enough removes it (which may end the row).
+        if (endSwipe())
+            Q_EMIT removeRequested();
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton && !wandered && rect().contains(event->position().toPoint()))
         Q_EMIT activated();
     QWidget::mouseReleaseEvent(event);
 }

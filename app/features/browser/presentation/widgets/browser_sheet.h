@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QColor>
 #include <QDialog>
 #include <QString>
@@ -71,6 +73,11 @@ public:
 
     bool isHovered() const { return m_hovered; }
     QWidget* removeButton() const { return m_remove; }
+    // A drag of the row from its end towards its start over 40 % of its width asks for its
+    // removal; while it moves, the background and a delete icon at the end show behind it.
+    void enableSwipeToRemove(const QColor& background, const QColor& icon);
+    // How far the row is dragged towards its start, in pixels (0 while it is not dragged).
+    int swipeDistance() const { return m_swiping ? m_swipeDistance : 0; }
 
 Q_SIGNALS:
     void activated();
@@ -79,17 +86,30 @@ Q_SIGNALS:
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void setHovered(bool hovered);
+    // Ends a drag; true when it went far enough to remove the row.
+    bool endSwipe();
 
     QWidget* m_remove = nullptr;
     bool m_hovered = false;
     // 0 without the hover wash, 1 with it; moves in 120 ms.
     double m_washAmount = 0;
     QVariantAnimation* m_wash = nullptr;
+    bool m_swipeEnabled = false;
+    QColor m_swipeBackground;
+    QColor m_swipeIcon;
+    std::optional<QPointF> m_pressAt;
+    bool m_pressWandered = false;
+    bool m_swiping = false;
+    int m_swipeDistance = 0;
+    // Paints the background, the icon and the row's picture at its offset while it is dragged.
+    QWidget* m_swipeCover = nullptr;
 };
 
 } // namespace tarvo
