@@ -451,6 +451,25 @@ TEST_F(UpdateReadySurfacesTest, TheEntryAndTheNoticeFollowTheReadyPackageAndWhet
     EXPECT_FALSE(notifications->isRegistered(QString::fromLatin1(NotificationService::kUpdateReadyId)));
 }
 
+// A conversion stored but not yet in the queue's list counts for the install's own (authoritative)
+// reading: it holds back a mandatory install. The quick reading of the tray and the close counts
+// the queue alone.
+TEST_F(UpdateReadySurfacesTest, AStoredConversionTheQueueHasNotLoadedCountsForTheInstall)
+{
+    const std::shared_ptr<db::AppDatabase> database = container.readShared(db::databaseProvider);
+    for (const char* status : {"queued", "converting", "completed", "failed", "cancelled"})
+        awaitFuture(database->run<void>([status](db::SqliteConnection& c) {
+            c.execute(QStringLiteral("INSERT INTO conversion_jobs (id, input_path, output_path, input_filename, output_filename, "
+                                     "status, config_json, created_at) VALUES (?, '/in', '/out', 'in.mkv', 'out.mp4', ?, '{}', 0)"),
+                      {QStringLiteral("stored-") + QString::fromLatin1(status), QString::fromLatin1(status)});
+        }));
+    work->attach();
+    EXPECT_EQ(awaitTask(work->activeWorkActivity(true)).activeConversionCount, 2);
+    EXPECT_EQ(awaitTask(work->activeWorkActivity()).activeConversionCount, 0);
+    ready(true);
+    EXPECT_FALSE(awaitTask(work->updateInstallAdmission())) << "a stored conversion blocks a mandatory install";
+}
+
 // The window's tray refresh reads what runs and hands that reading on: when the last execution
 // ends, the restart entry of a ready update becomes usable without any change of the update.
 TEST_F(UpdateReadySurfacesTest, AnExecutionEndingMakesTheWindowsRestartEntryUsable)
