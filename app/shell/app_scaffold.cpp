@@ -544,7 +544,7 @@ void AppScaffold::mountPlayback(std::shared_ptr<PlaybackCore> core, std::shared_
     m_pip = std::make_unique<DesktopPipHandoff>(*m_playback, window, std::move(pipHooks));
     bindDesktopPipListeners(*window, *m_pip);
     KeyboardService::onTogglePip = [self] {
-        appLogger().debug(QStringLiteral("PiP toggle shortcut triggered"));
+        appLogger().debug(QStringLiteral("Toggle PiP shortcut triggered"));
         if (self && self->m_pip) {
             QCoro::Task<> toggling = self->m_pip->togglePip();
             Q_UNUSED(toggling);
