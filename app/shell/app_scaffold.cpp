@@ -51,6 +51,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/fade_slide.h"
 #include "core/database/app_database.h"
+#include "core/update/source_execution_activity.h"
 #include "core/database/queries/conversion_job_queries.h"
 #include "core/desktop/process_exit.h"
 #include "core/desktop/desktop_service_providers.h"
@@ -467,6 +468,21 @@ void AppScaffold::mountUpdateInstallWork(UpdateInstallWorkParts parts)
         QCoro::Task<> refreshing = refreshTrayStatus();
         Q_UNUSED(refreshing);
     }
+    // ... and the number of active executions, which run without a live download of their own
+    // while they list and prepare.
+    if (parts.executions) {
+        if (std::unique_ptr<db::WatchQuery> watch = parts.executions->watchActiveExecutionCount()) {
+            connect(watch.get(), &db::WatchQuery::changed, this, [this](const QVariant&) {
+                QCoro::Task<> refreshing = refreshTrayStatus();
+                Q_UNUSED(refreshing);
+            });
+            connect(watch.get(), &db::WatchQuery::failed, this, [](const QString& error) {
+                appLogger().warning(QStringLiteral("Durable active-work change stream failed: ") + error);
+            });
+            watch->start();
+            m_executionCountWatch = std::move(watch);
+        }
+    }
     QPointer<UpdateInstallWork> work(m_updateWork.get());
     QTimer::singleShot(0, m_updateWork.get(), [work] {
         if (!work)
@@ -528,7 +544,7 @@ void AppScaffold::mountPlayback(std::shared_ptr<PlaybackCore> core, std::shared_
     m_pip = std::make_unique<DesktopPipHandoff>(*m_playback, window, std::move(pipHooks));
     bindDesktopPipListeners(*window, *m_pip);
     KeyboardService::onTogglePip = [self] {
-        appLogger().debug(QStringLiteral("PiP toggle shortcut triggered"));
+        appLogger().debug(QStringLiteral("Toggle PiP shortcut triggered"));
         if (self && self->m_pip) {
             QCoro::Task<> toggling = self->m_pip->togglePip();
             Q_UNUSED(toggling);
@@ -584,13 +600,24 @@ QCoro::Task<> AppScaffold::refreshTrayStatus()
 {
     QPointer<AppScaffold> self(this);
     const quint64 generation = ++m_trayRefreshGeneration;
-    QCoro::Task<int> counting = activeWorkCount();
-    const int count = co_await counting;
+    if (!m_updateWork || !m_updateWork->mounted()) {
+        QCoro::Task<> status = m_tray.updateDownloadStatus(0);
+        co_await status;
+        co_return;
+    }
+    QPointer<UpdateInstallWork> work(m_updateWork.get());
+    QCoro::Task<ActiveWorkActivity> reading = work->activeWorkActivity();
+    const ActiveWorkActivity activity = co_await reading;
     // Only the latest refresh speaks: an older count must not overwrite a newer one.
     if (!self || m_trayRefreshGeneration != generation)
         co_return;
-    QCoro::Task<> status = m_tray.updateDownloadStatus(count);
+    QCoro::Task<> status = m_tray.updateDownloadStatus(activity.activeWorkCount());
     co_await status;
+    // Running work that ended may now let the update be installed.
+    if (!self || !work)
+        co_return;
+    QCoro::Task<> surfaces = work->refreshUpdateReadySurfaces(activity);
+    co_await surfaces;
 }
 
 void AppScaffold::requestClose()

@@ -161,6 +161,8 @@ private:
     std::unique_ptr<ShellQuit> m_quit;
     int m_liveDownloadCount = -1;
     quint64 m_trayRefreshGeneration = 0;
+    // The number of active executions, as the records report it; each change refreshes the tray.
+    std::unique_ptr<QObject> m_executionCountWatch;
     std::function<QCoro::Task<bool>(QString, QString, QString)> m_quitConfirm;
     std::unique_ptr<UpdateInstallWork> m_updateWork;
     std::unique_ptr<PersistentPlayback> m_playback;

@@ -1,6 +1,7 @@
 #include "shell/explore_composition.h"
 #include "features/settings/presentation/providers/proxy_route_providers.h"
 #include "shell/author_search_composition.h"
+#include "shell/home_header_composition.h"
 
 #include "core/navigation/following_admission.h"
 #include "features/floating_capture/presentation/providers/home_destination_interface.h"
@@ -229,7 +230,7 @@ QWidget* makeExploreDestination(ProviderContainer& container, int page, std::fun
     inputs.recentSearches = std::make_shared<RecentSearchesService>(container.readShared(sharedPreferencesProvider));
     inputs.feeds = container.readShared(youtubeExploreFeedsProvider);
     inputs.autocomplete = container.readShared(youtubeAutocompleteProvider);
-    inputs.presetChip = activePresetChipFactory(container);
+    inputs.presetChip = activePresetChipFactory(container, librarySaveLocationHookOf(container));
     AnalyticsService* analytics = &container.read(analyticsServiceProvider);
     inputs.track = [analytics](QString event, QVariantMap data) { analytics->track(event, data); };
     return new YouTubeExploreScreen(container.readShared(youtubeExploreProvider), std::move(inputs), parent);

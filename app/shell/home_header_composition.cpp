@@ -64,25 +64,32 @@ MixedBatchServices mixedBatchServicesOf(ProviderContainer& container)
 }
 
 
+SaveLocationEditorHook librarySaveLocationHookOf(ProviderContainer& container)
+{
+    if (!BrandConfig::current().keepsLibrary())
+        return {};
+    ProviderContainer* root = &container;
+    std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
+    return [root, preset](std::function<QCoro::Task<>(QWidget*)> pickComputerFolder, QObject* context) {
+        LibraryPresetLocation location;
+        location.saveLocation = [preset] { return preset->state().config.saveLocation; };
+        location.clearSaveLocation = [preset]() -> QCoro::Task<> {
+            FormatPresetExtended config = preset->state().config;
+            config.saveLocation.reset();
+            config.saveToVault = false;
+            QCoro::Task<bool> updating = preset->updateConfig(std::move(config));
+            co_await updating;
+        };
+        return librarySaveLocationEditor(*root, std::move(pickComputerFolder), std::move(location), context);
+    };
+}
+
 void composeHomeHeader(ProviderContainer& container, HomeScreen& screen)
 {
     HomeHeaderHooks hooks;
     ProviderContainer* root = &container;
+    hooks.saveLocationEditor = librarySaveLocationHookOf(container);
     if (BrandConfig::current().keepsLibrary()) {
-        std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
-        hooks.saveLocationEditor = [root, preset](std::function<QCoro::Task<>(QWidget*)> pickComputerFolder,
-                                                  QObject* context) {
-            LibraryPresetLocation location;
-            location.saveLocation = [preset] { return preset->state().config.saveLocation; };
-            location.clearSaveLocation = [preset]() -> QCoro::Task<> {
-                FormatPresetExtended config = preset->state().config;
-                config.saveLocation.reset();
-                config.saveToVault = false;
-                QCoro::Task<bool> updating = preset->updateConfig(std::move(config));
-                co_await updating;
-            };
-            return librarySaveLocationEditor(*root, std::move(pickComputerFolder), std::move(location), context);
-        };
         hooks.destinationLabel = [root](QObject* context, std::function<void()> onChange) {
             return libraryDestinationLabelSource(*root, context, std::move(onChange));
         };

@@ -16,6 +16,8 @@
 
 #include "core/binaries/binary_providers.h"
 #include "core/config/brand_config.h"
+#include "core/database/app_database.h"
+#include "core/database/queries/download_rows.h"
 #include "core/errors/app_exception.h"
 #include "core/logging/app_logger.h"
 #include "core/services/analytics_service.h"
@@ -253,6 +255,14 @@ HomeStartServices homeStartServicesOf(ProviderContainer& container, const QuickS
     start.track = [analytics](QString event, QVariantMap properties) {
         if (const auto service = analytics.lock())
             service->track(event, properties);
+    };
+    std::shared_ptr<db::AppDatabase> database = container.readShared(db::databaseProvider);
+    start.downloadBySourceReference = [database](QString link) -> QCoro::Task<std::optional<qint64>> {
+        QFuture<std::optional<db::Download>> finding = db::getDownloadBySourceReference(*database, link);
+        const std::optional<db::Download> found = co_await finding;
+        if (!found)
+            co_return std::nullopt;
+        co_return found->id;
     };
     // The use case, the bandwidth limit, the Wi-Fi test, the vault's inbox and the library's filing
     // are the program's one start's own (set below).

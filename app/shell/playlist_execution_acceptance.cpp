@@ -34,8 +34,9 @@ QCoro::Task<bool> acceptPlaylistExecution(PlaylistExecutionAcceptanceServices se
                 QCoro::Task<std::optional<QString>> rooting = services.libraryRoot();
                 root = co_await std::move(rooting);
             }
+            // A root that is not confirmed declines with no further message.
             if (!root)
-                throw AppException::storage(QStringLiteral("The library folder is not confirmed"));
+                co_return false;
             destinationPath = root;
             if (collection) {
                 if (!services.resolveCollectionPath)

@@ -2,6 +2,8 @@
 
 #include "core/config/brand_config.h"
 #include "core/database/app_database.h"
+#include "core/database/queries/conversion_job_queries.h"
+#include "core/conversion/conversion_status.h"
 #include "core/desktop/desktop_service_providers.h"
 #include "core/desktop/window_service.h"
 #include "core/providers/provider_container.h"
@@ -111,6 +113,16 @@ UpdateInstallWorkDependencies UpdateInstallWorkParts::bind() const
                 if (conversionUnfinished(job.status))
                     ++unfinished;
             return unfinished;
+        };
+    if (const std::shared_ptr<db::AppDatabase> stored = database)
+        deps.storedUnfinishedConversions = [stored]() -> QCoro::Task<int> {
+            QFuture<db::ConversionJobs> reading = db::getAllConversionJobs(*stored);
+            const db::ConversionJobs jobs = co_await reading;
+            int unfinished = 0;
+            for (const db::ConversionJob& job : jobs)
+                if (conversionUnfinished(conversionStatusFromString(job.status)))
+                    ++unfinished;
+            co_return unfinished;
         };
     if (TrayService* const trayService = tray) {
         deps.surfaces.trayRestartEntry = [trayService](bool enabled, bool visible) {

@@ -226,6 +226,8 @@ TEST_F(DownloadListActionsTest, SeveralDownloadsAreAskedAboutOnceWhenAnyFileIsTh
 
 TEST_F(DownloadListActionsTest, TheBatchBarOffersWhatTheSelectionAllowsAndKeepsFailuresSelected)
 {
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    const auto unloaded = qScopeGuard([] { Localization::instance().unload(); });
     auto make = [](qint64 id, DownloadStatus status) {
         DownloadEntity d;
         d.id = id;
@@ -234,7 +236,7 @@ TEST_F(DownloadListActionsTest, TheBatchBarOffersWhatTheSelectionAllowsAndKeepsF
         return d;
     };
     const DownloadListQueue queue = recorder.queue();
-    BatchOperationsBar bar(&actions, &queue);
+    BatchOperationsBar bar(&actions, &queue, &host);
     bar.resize(1200, 44);
     QList<DownloadEntity> downloads{make(1, DownloadStatus::downloading), make(2, DownloadStatus::paused),
                                     make(3, DownloadStatus::failed), make(4, DownloadStatus::failed),
@@ -256,6 +258,36 @@ TEST_F(DownloadListActionsTest, TheBatchBarOffersWhatTheSelectionAllowsAndKeepsF
     awaitTask(bar.retrySelected());
     EXPECT_EQ(recorder.retried, (QList<qint64>{3, 4, 5}));
     EXPECT_EQ(left, QSet<qint64>{4});
+
+    // Adding to a playlist is offered for any selection; every selected download goes, in the
+    // queue's order, and leaves the selection once added. A cancelled dialog keeps it.
+    EXPECT_TRUE(bar.button("addToPlaylist")->isHidden()) << "no playlists to add to";
+    QList<QList<qint64>> offered;
+    std::optional<std::pair<qint64, QString>> answer;
+    DownloadItemMenuServices menu = actions.menuServices();
+    menu.addToPlaylist = [&](QWidget*, QList<qint64> ids) -> QCoro::Task<std::optional<std::pair<qint64, QString>>> {
+        offered << ids;
+        co_return answer;
+    };
+    actions.setMenuServices(menu);
+    bar.setState(downloads, {5, 1, 2}, {});
+    EXPECT_FALSE(bar.button("addToPlaylist")->isHidden());
+    EXPECT_EQ(bar.button("addToPlaylist")->text(), Localization::instance().tr(QStringLiteral("playlist.rowMenu.addTo")));
+    left = {5, 1, 2};
+    bar.button("addToPlaylist")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offered.size() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(offered[0], (QList<qint64>{1, 2, 5}));
+    EXPECT_EQ(left, (QSet<qint64>{5, 1, 2})) << "cancelled";
+    answer = std::make_pair(qint64(2), QStringLiteral("Trips"));
+    awaitTask(bar.addSelectedToPlaylist());
+    EXPECT_TRUE(left.isEmpty());
+    QWidget* card = AppSnackBar::currentCard(&host);
+    ASSERT_NE(card, nullptr);
+    QString shown;
+    for (QLabel* label : card->findChildren<QLabel*>())
+        shown += label->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Added 2 items to Trips"))) << shown.toStdString();
 }
 
 // A browser post whose file is gone and whose page address is no web page cannot be recaptured;

@@ -2,6 +2,8 @@
 // and ffmpeg, and media served from 127.0.0.1; the analysis is held by the test where the order of
 // events matters.
 #include "core/database/sql_value.h"
+#include "core/database/app_database.h"
+#include "core/database/queries/download_rows.h"
 #include "features/downloads/domain/entities/preset_download_config.h"
 #include "core/errors/general_errors.h"
 #include "download_start/start_fixture.h"
@@ -1322,6 +1324,47 @@ TEST_F(HomeScreenRoad, AStartNobodyWatchesThatCannotBeDecidedStartsNothing)
         EXPECT_FALSE(awaitTask(home.start().handleDownloadDecision(analysed, preset, settings, true))) << c.name;
         EXPECT_TRUE(records().isEmpty()) << c.name;
     }
+}
+
+// A followed item that already has a download (not failed, not cancelled) gives that download and
+// starts nothing; two admissions of one new link share one start and both get its download; a
+// failed download of a link does not count as one.
+TEST_F(HomeScreenRoad, AFollowedItemGivesItsExistingDownloadAndTwoAdmissionsOfOneLinkShareOneStart)
+{
+    HomeScreen& home = makeScreen({}, {}, {}, [&](HomeScreenDependencies& deps) {
+        deps.start.downloadBySourceReference = [this](QString link) -> QCoro::Task<std::optional<qint64>> {
+            const std::optional<db::Download> found = co_await db::getDownloadBySourceReference(*database, link);
+            co_return found ? std::optional<qint64>(found->id) : std::nullopt;
+        };
+    });
+    const QString known = QStringLiteral("https://media.invalid/known");
+    const auto record = [&](const QString& link, DownloadStatus status) {
+        CreateDownloadRequest request;
+        request.url = link;
+        request.sourceUrl = link;
+        request.filename = QStringLiteral("known.mp4");
+        request.savePath = save;
+        request.initialStatus = status;
+        const Result<DownloadEntity> row = awaitTask(repository->createDownload(request));
+        EXPECT_TRUE(row.isSuccess());
+        return row.isSuccess() ? row.dataOrNull()->id : qint64(-1);
+    };
+    const qint64 done = record(known, DownloadStatus::completed);
+    EXPECT_EQ(awaitTask(home.admitFollowingDownload(known)), std::optional<qint64>(done));
+    EXPECT_EQ(records().size(), 1) << "nothing started for a link already downloaded";
+
+    const QString link = server.url(QStringLiteral("/clip.mp4")).toString();
+    record(link, DownloadStatus::failed);
+    QCoro::Task<std::optional<qint64>> first = home.admitFollowingDownload(link);
+    QCoro::Task<std::optional<qint64>> second = home.admitFollowingDownload(link);
+    const std::optional<qint64> a = awaitTask(std::move(first), std::chrono::seconds(120));
+    const std::optional<qint64> b = awaitTask(std::move(second), std::chrono::seconds(120));
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a, b);
+    int made = 0;
+    for (const DownloadEntity& d : records())
+        made += d.url == link && d.status != DownloadStatus::failed ? 1 : 0;
+    EXPECT_EQ(made, 1);
 }
 
 // What the preset or the platform's saved choice decided is told with a notice whose "Edit"

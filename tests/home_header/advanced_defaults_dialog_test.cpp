@@ -20,6 +20,8 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
+#include <QToolTip>
 #include "support/test_paths.h"
 
 using namespace tarvo;
@@ -105,6 +107,28 @@ TEST(AdvancedDefaultsRules, StoredValuesAreShownAsTheFormCanOfferThem)
     EXPECT_FALSE(Band::isCompact(true, 761));
     EXPECT_FALSE(Band::isCompact(false, 500));
     EXPECT_FALSE(Band::isCompact(true, std::nan("")));
+}
+
+// A band's info mark tells its text when clicked, not only when hovered; a band without an info
+// text has no mark.
+TEST(AdvancedDefaultsBand, TheInfoMarkShowsItsTextWhenClicked)
+{
+    QWidget window;
+    window.resize(400, 200);
+    auto* plain = new Band(QStringLiteral("plain"), QStringLiteral("tune"), QStringLiteral("Plain"), std::nullopt, new QLabel, false, &window);
+    auto* band = new Band(QStringLiteral("told"), QStringLiteral("tune"), QStringLiteral("Told"), QStringLiteral("What this band does"),
+                          new QLabel, false, &window);
+    band->move(0, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(plain->findChild<QToolButton*>("plain-info"), nullptr);
+    auto* mark = band->findChild<QToolButton*>("told-info");
+    ASSERT_NE(mark, nullptr);
+    QToolTip::hideText();
+    QTest::mouseClick(mark, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("What this band does"));
+    QToolTip::hideText();
 }
 
 class AdvancedDefaultsTest : public TempEnvTest {

@@ -35,7 +35,7 @@ protected:
         services.preset = std::make_shared<ControllerPresetAccess>(controller);
         services.settings = [this] { return settings; };
         services.downloadPath = [this] { return settings.downloadPath; };
-        services.editSaveLocation = [this](QWidget*) -> QCoro::Task<> {
+        services.editSaveLocation = [this](QWidget*, FormatPresetExtended) -> QCoro::Task<> {
             ++saveLocationEdits;
             co_return;
         };
@@ -253,3 +253,73 @@ TEST_F(PresetChipTest, ThePopoverRowsChevronPointsAlongTheReadingDirection)
     }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
+
+#include "core/providers/provider_container.h"
+#include "features/home/presentation/header/advanced_defaults_controls.h"
+#include "features/home/presentation/header/advanced_download_defaults_dialog.h"
+#include "features/home/presentation/providers/home_preset_composition.h"
+#include "features/settings/presentation/providers/active_preset_controller.h"
+#include "features/settings/presentation/providers/settings_providers.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+
+namespace {
+
+// The chip the explore screen shows, as the program makes it: its folder row lets the user choose
+// where new downloads go, and its advanced row edits the active preset itself.
+TEST_F(PresetChipTest, TheProgramsChipChoosesTheFolderAndOpensTheAdvancedDefaultsOnTheActivePreset)
+{
+    ProviderContainer container;
+    std::shared_ptr<ActivePresetController> active = container.readShared(activePresetProvider);
+    window.show();
+    auto* made = qobject_cast<CommandBarPresetChip*>(activePresetChipFactory(container)(&window));
+    ASSERT_NE(made, nullptr);
+    made->setGeometry(20, 20, 210, 52);
+    made->show();
+    const auto press = [&](const char* key) {
+        made->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return made->isPopoverOpen(); }));
+        made->popover()->findChild<QPushButton*>(key)->click();
+    };
+
+    // The open popover follows the settings' download folder.
+    SettingsNotifier& settings = container.read(settingsProvider);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isInitialized(); }, 5000));
+    made->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made->isPopoverOpen(); }));
+    const QString settingsFolder = env.path("settings downloads");
+    ASSERT_TRUE(QDir().mkpath(settingsFolder));
+    awaitTask(settings.updateDownloadPath(settingsFolder));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto* value = made->popover() ? made->popover()->findChild<QLabel*>("command-bar-preset-save-location-value") : nullptr;
+        return value && value->text() == PresetDisplay::popoverSaveLocation(settingsFolder);
+    }));
+    made->popover()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !made->isPopoverOpen(); }));
+
+    const QString folder = env.path("chosen downloads");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    press("command-bar-preset-save-location");
+    QPointer<QFileDialog> picker;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = window.findChild<QFileDialog*>("save-location-folder-dialog")) != nullptr; }, 5000));
+    picker->setDirectory(folder);
+    static_cast<QDialog*>(picker.data())->accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return active->state().config.saveLocation == QDir::cleanPath(folder); }, 5000))
+        << active->state().config.saveLocation.value_or("(none)").toStdString();
+
+    press("command-bar-preset-advanced");
+    QPointer<AdvancedDownloadDefaultsDialog> dialog;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<AdvancedDownloadDefaultsDialog*>()) != nullptr; }, 5000));
+    QTest::qWait(0);
+    auto* fallback = dialog->findChild<QComboBox*>("advanced-defaults-quality-fallback");
+    ASSERT_NE(fallback, nullptr);
+    const int stop = fallback->findText(tr("home.advancedDefaults.stopDownload"));
+    ASSERT_GE(stop, 0);
+    static_cast<DirectSelect*>(fallback->parentWidget())->choose(stop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return active->state().config.fallbackBehavior == FormatPresetFallback::block; }, 5000));
+    dialog->findChild<QPushButton*>("advanced-defaults-done")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull() || !dialog->isVisible(); }, 5000));
+}
+
+} // namespace

@@ -11,7 +11,11 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
+#include <QScopeGuard>
 #include <QTest>
+#include <QDir>
+#include "support/test_paths.h"
 #include <QVBoxLayout>
 
 #include <qcoro/qcorofuture.h>
@@ -100,6 +104,13 @@ protected:
             if (failing)
                 return HttpResponse::text(500, "down");
             const QString q = request.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
+            if (manyAnswers) {
+                QStringList words;
+                for (int i = 1; i <= 8; ++i)
+                    words << QStringLiteral("\"%1 %2\"").arg(q).arg(i);
+                return HttpResponse::text(200, "[\"" + q.toUtf8() + "\",[" + words.join(QLatin1Char(',')).toUtf8() + "]]",
+                                          "application/json; charset=UTF-8");
+            }
             return HttpResponse::text(200, "[\"" + q.toUtf8() + "\",[\"" + q.toUtf8() + " one\",\"" + q.toUtf8() + " two\",\"" +
                                                q.toUtf8() + " three\"]]",
                                       "application/json; charset=UTF-8");
@@ -158,6 +169,7 @@ protected:
     QStringList downloads;
     bool loading = false;
     bool failing = false;
+    bool manyAnswers = false;
 };
 
 TEST_F(UrlSuggestionsOverlayTest, OneCharacterOrALinkOpensNoPanel)
@@ -246,6 +258,33 @@ TEST_F(UrlSuggestionsOverlayTest, KeysWalkTakeAndCloseTheRows)
     EXPECT_FALSE(overlay->isOpen());
     EXPECT_EQ(downloads, QStringList{QStringLiteral("dog three")});
     EXPECT_EQ(notifier->state(), HomeSearchSuggestionsState{});
+}
+
+// In large text the rows scroll within the panel's 360 pixels, and the highlighted row is brought
+// into view whole: the last of eight suggestions can be walked to and read.
+TEST_F(UrlSuggestionsOverlayTest, RowsOfLargeTextScrollWithinTheMaximumHeight)
+{
+    const QFont before = QApplication::font();
+    QFont large = before;
+    large.setPointSize(40);
+    QApplication::setFont(large);
+    const auto restored = qScopeGuard([before] { QApplication::setFont(before); });
+    manyAnswers = true;
+    type(QStringLiteral("cat"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->visibleSuggestions().size() == 8 && overlay->panel(); }));
+    QFrame* panel = overlay->panel();
+    EXPECT_LE(panel->height(), UrlSuggestionsOverlay::kMaxHeight);
+    QTest::keyClick(field, Qt::Key_Up);
+    ASSERT_EQ(overlay->highlighted(), 7);
+    panel = overlay->panel();
+    auto* last = panel->findChild<QFrame*>(QStringLiteral("home-search-suggestion-7"));
+    ASSERT_NE(last, nullptr);
+    QCoreApplication::processEvents();
+    const QRect shown(last->mapTo(panel, QPoint(0, 0)), last->size());
+    EXPECT_TRUE(panel->rect().contains(shown)) << shown.y() << "+" << shown.height() << " in " << panel->height();
+    EXPECT_GE(shown.height(), last->sizeHint().height()) << "a row is never squeezed";
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/home_header"));
+    EXPECT_TRUE(window.grab().save(buildDir() + QStringLiteral("/screenshots/home_header/suggestions-large-text.png")));
 }
 
 TEST_F(UrlSuggestionsOverlayTest, EnterWithoutAHighlightIsLeftToTheField)

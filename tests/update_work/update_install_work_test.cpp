@@ -18,7 +18,11 @@
 #include "features/downloads/data/link_analysis_providers.h"
 #include "features/downloads/presentation/providers/download_start_providers.h"
 #include "features/settings/presentation/providers/settings_providers.h"
+#include "core/desktop/desktop_service_providers.h"
+#include "shell/app_scaffold.h"
+#include "shell/home_screen_composition.h"
 #include "shell/update_install_binding.h"
+#include "support/placeholder_home_page.h"
 #include "update/release_fixture.h"
 #include "desktop/session_bus_fixture.h"
 #include "support/conversion_queue_fakes.h"
@@ -445,6 +449,68 @@ TEST_F(UpdateReadySurfacesTest, TheEntryAndTheNoticeFollowTheReadyPackageAndWhet
     awaitTask(work->refreshUpdateReadySurfaces());
     EXPECT_FALSE(trayPlatform->restartEntry());
     EXPECT_FALSE(notifications->isRegistered(QString::fromLatin1(NotificationService::kUpdateReadyId)));
+}
+
+// A conversion stored but not yet in the queue's list counts for the install's own (authoritative)
+// reading: it holds back a mandatory install. The quick reading of the tray and the close counts
+// the queue alone.
+TEST_F(UpdateReadySurfacesTest, AStoredConversionTheQueueHasNotLoadedCountsForTheInstall)
+{
+    const std::shared_ptr<db::AppDatabase> database = container.readShared(db::databaseProvider);
+    for (const char* status : {"queued", "converting", "completed", "failed", "cancelled"})
+        awaitFuture(database->run<void>([status](db::SqliteConnection& c) {
+            c.execute(QStringLiteral("INSERT INTO conversion_jobs (id, input_path, output_path, input_filename, output_filename, "
+                                     "status, config_json, created_at) VALUES (?, '/in', '/out', 'in.mkv', 'out.mp4', ?, '{}', 0)"),
+                      {QStringLiteral("stored-") + QString::fromLatin1(status), QString::fromLatin1(status)});
+        }));
+    work->attach();
+    EXPECT_EQ(awaitTask(work->activeWorkActivity(true)).activeConversionCount, 2);
+    EXPECT_EQ(awaitTask(work->activeWorkActivity()).activeConversionCount, 0);
+    ready(true);
+    EXPECT_FALSE(awaitTask(work->updateInstallAdmission())) << "a stored conversion blocks a mandatory install";
+}
+
+// The window's tray refresh reads what runs and hands that reading on: when the last execution
+// ends, the restart entry of a ready update becomes usable without any change of the update.
+TEST_F(UpdateReadySurfacesTest, AnExecutionEndingMakesTheWindowsRestartEntryUsable)
+{
+    container.overrideWith(homeDestinationFactoryProvider, [](ProviderRef&) {
+        return std::make_shared<HomeDestinationFactory>(HomeDestinationFactory{
+            [](ProviderContainer&, QWidget* parent) -> HomeDestination* { return new tarvo::test::PlaceholderHomePage(parent); }});
+    });
+    auto platform = std::make_unique<RecordingTray>();
+    RecordingTray* windowTray = platform.get();
+    auto shared = std::make_shared<TrayService>(std::move(platform));
+    awaitTask(shared->initialize());
+    container.overrideWithValue(trayServiceProvider, shared);
+    const std::shared_ptr<db::AppDatabase> database = container.readShared(db::databaseProvider);
+    const auto write = [&](const QString& sql) {
+        awaitFuture(database->run<void>([sql](db::SqliteConnection& c) { c.execute(sql); }));
+    };
+    write(QStringLiteral("INSERT INTO playlist_execution_sessions (id, source_url, title, state, selection_mode, default_preset_json, "
+                         "control_intent, organization_state) VALUES ('listing', 'https://a.invalid/p', 't', 'preparing', 'all', '{}', "
+                         "'run', 'pending')"));
+    write(QStringLiteral("INSERT INTO playlist_execution_items (execution_id, video_id, canonical_url, position, state) VALUES "
+                         "('listing', 'v0', 'https://a.invalid/v', 0, 'enriching')"));
+    ready(false);
+
+    AppScaffold shell(container, Brand::tarvo);
+    UpdateInstallWorkParts parts;
+    parts.preferences = container.readShared(sharedPreferencesProvider);
+    parts.brandWord = QStringLiteral("tarvo");
+    parts.gate = std::make_shared<ProcessWorkAdmissionGate>();
+    parts.updater = updater;
+    parts.offers = offers;
+    parts.database = database;
+    parts.executions = std::make_shared<SourceExecutionRepository>(database);
+    parts.tray = shared.get();
+    parts.checkForUpdatesNow = []() -> QCoro::Task<bool> { co_return true; };
+    shell.mountUpdateInstallWork(std::move(parts));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowTray->restartEntry().has_value(); }, 5000));
+    EXPECT_FALSE(windowTray->restartEntry()->enabled) << "an execution is listing";
+
+    write(QStringLiteral("UPDATE playlist_execution_sessions SET state = 'completed' WHERE id = 'listing'"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowTray->restartEntry() && windowTray->restartEntry()->enabled; }, 5000));
 }
 
 } // namespace

@@ -107,6 +107,13 @@ TEST_F(PlaylistExecutionViewsTest, AcceptanceStoresTheCommandAndWakesTheExecutio
     EXPECT_FALSE(awaitTask(acceptPlaylistExecution(unconfirmed, submission(true))));
     EXPECT_EQ(number("SELECT COUNT(*) FROM playlist_execution_sessions WHERE id = 'exec-4'"), 0);
     EXPECT_EQ(errors.size(), 1) << "an unconfirmed root says nothing more";
+    // Confirmed, but no root to read back: declined quietly as well.
+    PlaylistExecutionAcceptanceServices rootless = acceptance(&woken, &errors);
+    rootless.newId = [] { return QStringLiteral("exec-5"); };
+    rootless.libraryRoot = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    EXPECT_FALSE(awaitTask(acceptPlaylistExecution(rootless, submission(true))));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM playlist_execution_sessions WHERE id = 'exec-5'"), 0);
+    EXPECT_EQ(errors.size(), 1) << "a root that is not there says nothing more";
 }
 
 TEST_F(PlaylistExecutionViewsTest, TheDetailDialogPagesFortyFiveItemsAndClosesOnceWhenDeletedElsewhere)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/app_database.h"
 #include "core/providers/provider_container.h"
 
 #include <QFuture>
@@ -35,6 +36,13 @@ public:
     virtual QFuture<QStringList> activeExecutionIds() = 0;
     // "run" or "pause"; false when no execution that may still run has the id.
     virtual QFuture<bool> setControlIntent(QString executionId, QString intent) = 0;
+    // Emits the number of active executions (an int) after each change of the records that changes
+    // it, once started; none where the records cannot be watched.
+    virtual std::unique_ptr<db::WatchQuery> watchActiveExecutionCount(QObject* parent = nullptr)
+    {
+        Q_UNUSED(parent);
+        return nullptr;
+    }
     // Whether a download belongs to an execution announced as a whole, so that it stays silent.
     virtual QFuture<bool> isGroupedExecutionDownload(qint64 downloadId)
     {

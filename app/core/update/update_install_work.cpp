@@ -147,7 +147,15 @@ QCoro::Task<ActiveWorkActivity> UpdateInstallWork::activeWorkActivity(bool requi
     if (!m_mounted)
         co_return summarizeActiveWork(0, live, m_lastKnownExecutions, 0, native, {}, 0);
 
-    const int conversions = m_deps.unfinishedConversions ? m_deps.unfinishedConversions() : 0;
+    int conversions = m_deps.unfinishedConversions ? m_deps.unfinishedConversions() : 0;
+    // A job the queue has not loaded yet still holds its files.
+    if (requireAuthoritative && m_deps.storedUnfinishedConversions) {
+        QCoro::Task<int> counting = m_deps.storedUnfinishedConversions();
+        const int stored = co_await counting;
+        if (alive.expired())
+            co_return ActiveWorkActivity{};
+        conversions = std::max(conversions, stored);
+    }
 
     if (!m_executions)
         co_return summarizeActiveWork(conversions, live, m_lastKnownExecutions, 0, native, {}, unpausable);

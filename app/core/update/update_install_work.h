@@ -73,6 +73,9 @@ struct UpdateInstallWorkDependencies {
     std::function<QCoro::Task<int>()> activeNativeDownloads;
     // The conversions not yet finished; none: no conversion runs.
     std::function<int()> unfinishedConversions;
+    // The same over every conversion job stored, for the authoritative reading (which takes the
+    // larger of the two); throws when the jobs cannot be read. None: only the queue counts.
+    std::function<QCoro::Task<int>()> storedUnfinishedConversions;
     // The executions' activity and control intent; none leaves them out of the install's checks.
     std::shared_ptr<SourceExecutionActivity> executions;
     // An immediate update check, so that the offer an install stands on is current.

@@ -68,7 +68,7 @@ public:
     QFuture<bool> setControlIntent(QString executionId, QString intent) override;
     // Emits the number of active executions (an int) after each change of sessions, items or
     // downloads that changes it.
-    std::unique_ptr<db::WatchQuery> watchActiveExecutionCount(QObject* parent = nullptr);
+    std::unique_ptr<db::WatchQuery> watchActiveExecutionCount(QObject* parent = nullptr) override;
 
     QFuture<bool> claimOrganizationPreparation(QString executionId);
     QFuture<bool> completeOrganizationPreparation(QString executionId, std::optional<QString> collectionId,

@@ -130,16 +130,9 @@ void composeHomeHeaderControls(ProviderContainer& container, HomeScreen& screen,
         return;
     std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
-    std::shared_ptr<SaveLocationGate> gate = container.readShared(saveLocationGateProvider);
     const BrandConfig& brand = BrandConfig::current();
 
-    SaveLocationEditServices edit;
-    edit.gate = gate;
-    edit.activePresetId = [preset] { return preset->state().presetId; };
-    edit.workingConfig = [preset] { return preset->state().config; };
-    edit.updateConfig = [preset](FormatPresetExtended config) { return preset->updateConfig(std::move(config)); };
-    edit.downloadPath = [settings] { return settings->state().downloadPath; };
-    edit.guided = brand.retriesInterruptedAppUpdates();
+    const SaveLocationEditServices edit = activeSaveLocationEditOf(container);
 
     AutomationRowCallbacks callbacks;
     QObject* context = &screen;

@@ -1,8 +1,10 @@
 #include "features/home/presentation/providers/home_preset_composition.h"
 
 #include "core/binaries/binary_providers.h"
+#include "core/config/brand_config.h"
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences_providers.h"
+#include "features/home/presentation/header/active_save_location_edit.h"
 #include "features/home/presentation/header/advanced_download_defaults_dialog.h"
 #include "features/home/presentation/header/command_bar_preset_chip.h"
 #include "features/home/presentation/header/controller_preset_access.h"
@@ -86,15 +88,51 @@ std::shared_ptr<ActivePresetAccess> transientPresetAccess(FormatPresetExtended c
         std::shared_ptr<ActivePresetController>(ActivePresetController::transient(config, preferences)));
 }
 
-std::function<QWidget*(QWidget* parent)> activePresetChipFactory(ProviderContainer& container)
+SaveLocationEditServices activeSaveLocationEditOf(ProviderContainer& container)
 {
     std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
     std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
-    return [preset, settings](QWidget* chipParent) -> QWidget* {
+    SaveLocationEditServices edit;
+    edit.gate = container.readShared(saveLocationGateProvider);
+    edit.activePresetId = [preset] { return preset->state().presetId; };
+    edit.workingConfig = [preset] { return preset->state().config; };
+    edit.updateConfig = [preset](FormatPresetExtended config) { return preset->updateConfig(std::move(config)); };
+    edit.downloadPath = [settings] { return settings->state().downloadPath; };
+    edit.guided = BrandConfig::current().retriesInterruptedAppUpdates();
+    return edit;
+}
+
+std::function<QWidget*(QWidget* parent)> activePresetChipFactory(ProviderContainer& container,
+                                                                 SaveLocationEditorHook libraryEditor)
+{
+    std::shared_ptr<ActivePresetController> preset = container.readShared(activePresetProvider);
+    std::shared_ptr<SettingsNotifier> settings = container.readShared(settingsProvider);
+    const SaveLocationEditServices edit = activeSaveLocationEditOf(container);
+    const AdvancedDefaultsServices advanced = advancedDefaultsServicesOf(container);
+    return [preset, settings, edit, advanced, libraryEditor](QWidget* chipParent) -> QWidget* {
         PresetChipServices services;
         services.preset = std::make_shared<ControllerPresetAccess>(preset);
         services.settings = [settings] { return settings->state(); };
         services.downloadPath = [settings] { return settings->state().downloadPath; };
+        services.watchSettings = [settings](QObject* context, std::function<void()> onChange) {
+            QObject::connect(settings.get(), &SettingsNotifier::stateChanged, context, std::move(onChange));
+        };
+        services.editSaveLocation = [edit, libraryEditor](QWidget* context, FormatPresetExtended config) -> QCoro::Task<> {
+            if (!libraryEditor) {
+                QCoro::Task<> choosing = editSaveLocation(context, edit, std::move(config));
+                co_await choosing;
+                co_return;
+            }
+            // The library's editor runs on its own, owned by the chip.
+            const std::function<void(QWidget*)> open = libraryEditor(
+                [edit](QWidget* anchor) { return editActiveDownloadLocation(anchor, edit); }, context);
+            open(context);
+        };
+        // No initial configuration: the dialog edits the active preset itself.
+        services.openAdvanced = [advanced](QWidget* context) -> QCoro::Task<> {
+            QCoro::Task<std::optional<FormatPresetExtended>> showing = showAdvancedDownloadDefaults(context, advanced);
+            co_await showing;
+        };
         return new CommandBarPresetChip(std::move(services), chipParent);
     };
 }

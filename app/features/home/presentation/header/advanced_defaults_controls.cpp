@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -200,6 +201,11 @@ Band::Band(const QString& key, const QString& iconName, const QString& title, co
         mark->setToolTip(*info);
         mark->setToolTipDuration(8000);
         mark->setAccessibleName(*info);
+        // A click shows it too (a touch screen or a keyboard has no hover), above the mark.
+        const QString text = *info;
+        connect(mark, &QToolButton::clicked, mark, [mark, text] {
+            QToolTip::showText(mark->mapToGlobal(QPoint(mark->width() / 2, 0)), text, mark, QRect(), 8000);
+        });
         header->addWidget(mark);
         header->addStretch(1);
     }

@@ -107,6 +107,9 @@ CommandBarPresetChip::CommandBarPresetChip(PresetChipServices services, QWidget*
     connect(this, &QAbstractButton::clicked, this, [this] { QCoro::connect(open(), this, [] {}); });
     if (m_services.preset)
         connect(m_services.preset.get(), &ActivePresetAccess::changed, this, &CommandBarPresetChip::refresh);
+    // The labels read the settings' defaults and folder too.
+    if (m_services.watchSettings)
+        m_services.watchSettings(this, [this] { refresh(); });
     refresh();
 }
 
@@ -326,10 +329,10 @@ void CommandBarPresetChip::rebuildPopover()
     const QString folder = config.saveLocation.value_or(downloads);
     QPushButton* location = presetRow(QStringLiteral("command-bar-preset-save-location"), QStringLiteral("folder_open"),
                                       l10n(QStringLiteral("home.preset.saveLocation")), PresetDisplay::popoverSaveLocation(folder));
-    connect(location, &QPushButton::clicked, this, [this] {
-        dismissThen([](QPointer<CommandBarPresetChip> chip) -> QCoro::Task<> {
+    connect(location, &QPushButton::clicked, this, [this, config] {
+        dismissThen([config](QPointer<CommandBarPresetChip> chip) -> QCoro::Task<> {
             if (chip && chip->m_services.editSaveLocation) {
-                QCoro::Task<> edit = chip->m_services.editSaveLocation(chip);
+                QCoro::Task<> edit = chip->m_services.editSaveLocation(chip, config);
                 co_await edit;
             }
         });

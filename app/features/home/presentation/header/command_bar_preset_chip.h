@@ -24,8 +24,11 @@ struct PresetChipServices {
     std::function<SettingsState()> settings;
     // The settings' download folder (possibly empty).
     std::function<QString()> downloadPath;
-    // The save-location edit of the active configuration, over the context.
-    std::function<QCoro::Task<>(QWidget* context)> editSaveLocation;
+    // Runs onChange, with context, whenever the settings (and so the download folder) change.
+    std::function<void(QObject* context, std::function<void()> onChange)> watchSettings;
+    // The save-location edit of the active configuration, over the context, from the configuration
+    // the popover last showed (a choice made while it changed under the dialog is dropped).
+    std::function<QCoro::Task<>(QWidget* context, FormatPresetExtended config)> editSaveLocation;
     // The advanced download defaults on the active configuration itself.
     std::function<QCoro::Task<>(QWidget* context)> openAdvanced;
     // The option picker; by default the program's compact list and quality dialog.

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QTimer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tarvo {
@@ -40,7 +41,8 @@ public:
         setObjectName(QStringLiteral("home-search-suggestion-%1").arg(index));
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_StyledBackground);
-        setMinimumHeight(40);
+        // A row keeps the height its text needs (at least 40); the list scrolls instead.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         auto* line = new QHBoxLayout(this);
         line->setContentsMargins(14, 6, 14, 6);
         line->setSpacing(0);
@@ -79,6 +81,13 @@ public:
         m_on = on;
     }
     const UrlSuggestionRow& row() const { return m_row; }
+    QSize sizeHint() const override
+    {
+        QSize hint = QFrame::sizeHint();
+        hint.setHeight(std::max(40, hint.height()));
+        return hint;
+    }
+    QSize minimumSizeHint() const override { return QSize(QFrame::minimumSizeHint().width(), sizeHint().height()); }
 
 protected:
     void enterEvent(QEnterEvent* event) override
@@ -274,14 +283,33 @@ void UrlSuggestionsOverlay::rebuild()
         title->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(muted)));
         line->addWidget(title, 1);
         column->addWidget(header);
+        // The rows scroll within the panel's maximum height (large text, many rows).
+        auto* scroll = new QScrollArea(panel);
+        scroll->setObjectName(QStringLiteral("home-search-suggestions-rows"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* list = new QWidget(scroll);
+        list->setObjectName(QStringLiteral("home-search-suggestions-list"));
+        // The panel's own surface shows through.
+        scroll->setStyleSheet(QStringLiteral("QScrollArea#home-search-suggestions-rows, QWidget#qt_scrollarea_viewport,"
+                                             " QWidget#home-search-suggestions-list { background: transparent; }"));
+        auto* listColumn = new QVBoxLayout(list);
+        listColumn->setContentsMargins(0, 0, 0, 0);
+        listColumn->setSpacing(0);
         QPointer<UrlSuggestionsOverlay> self(this);
         for (int i = 0; i < rows.size(); ++i) {
             auto* view = new SuggestionRowView(
                 i, rows[i], [self](int index) { if (self) self->setHighlight(index); },
-                [self](QString text) { if (self) self->selectSuggestion(text); }, panel);
+                [self](QString text) { if (self) self->selectSuggestion(text); }, list);
             view->setHighlighted(i == m_highlighted);
-            column->addWidget(view);
+            listColumn->addWidget(view);
         }
+        scroll->setWidget(list);
+        const QMargins margins = column->contentsMargins();
+        const int room = kMaxHeight - margins.top() - margins.bottom() - header->sizeHint().height();
+        scroll->setFixedHeight(std::max(0, std::min(list->sizeHint().height(), room)));
+        column->addWidget(scroll);
     } else {
         auto* loading = new QWidget(panel);
         loading->setObjectName(QStringLiteral("home-search-suggestions-loading"));
@@ -307,6 +335,10 @@ void UrlSuggestionsOverlay::rebuild()
     panel->show();
     panel->raise();
     m_panel = panel;
+    // A rebuild keeps the highlighted row in view.
+    if (auto* scroll = panel->findChild<QScrollArea*>(QStringLiteral("home-search-suggestions-rows")))
+        if (auto* row = panel->findChild<QFrame*>(QStringLiteral("home-search-suggestion-") + QString::number(m_highlighted)))
+            scroll->ensureWidgetVisible(row, 0, 0);
 }
 
 void UrlSuggestionsOverlay::setHighlight(int index)
@@ -321,6 +353,9 @@ void UrlSuggestionsOverlay::setHighlight(int index)
             continue;
         const int i = view->objectName().mid(int(qstrlen("home-search-suggestion-"))).toInt();
         static_cast<SuggestionRowView*>(view)->setHighlighted(i == m_highlighted);
+        if (i == m_highlighted)
+            if (auto* scroll = m_panel->findChild<QScrollArea*>(QStringLiteral("home-search-suggestions-rows")))
+                scroll->ensureWidgetVisible(view, 0, 0);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/utils/clock_waits.h"
+#include "core/utils/url_normalizer.h"
 #include "core/utils/validators.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/downloads/domain/entities/download_error_code.h"
@@ -23,9 +24,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPromise>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <qcoro/qcorotimer.h>
+#include <qcoro/qcorofuture.h>
 
 namespace tarvo {
 
@@ -249,7 +254,7 @@ void HomeScreen::handleCaptureOpenInApp(const QString& url) { m_capture->handleC
 
 QCoro::Task<std::optional<qint64>> HomeScreen::admitFollowingDownload(QString url)
 {
-    QCoro::Task<std::optional<qint64>> admitting = m_start->admitLink(url, std::nullopt);
+    QCoro::Task<std::optional<qint64>> admitting = admitFollowing(std::move(url), std::nullopt, kManualFollowingAdmissionLimit);
     co_return co_await admitting;
 }
 
@@ -268,16 +273,80 @@ QCoro::Task<std::optional<qint64>> HomeScreen::admitFollowingDownloadAutomatical
         co_return std::nullopt;
     choice.config.saveLocation = folder;
     choice.useManualMode = false;
-    QCoro::Task<std::optional<qint64>> admitting = m_start->admitLink(request.sourceUrl, choice);
+    QCoro::Task<std::optional<qint64>> admitting = admitFollowing(request.sourceUrl, choice, kFollowingAdmissionLimit);
+    co_return co_await admitting;
+}
+
+QCoro::Task<std::optional<qint64>> HomeScreen::existingFollowedDownload(QString url, int attempts)
+{
+    const auto& lookup = m_start->services().downloadBySourceReference;
+    if (!lookup)
+        co_return std::nullopt;
+    QPointer<HomeScreen> self(this);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (attempt > 0) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+            if (!self)
+                co_return std::nullopt;
+        }
+        QCoro::Task<std::optional<qint64>> finding = lookup(url);
+        const std::optional<qint64> found = co_await finding;
+        if (!self)
+            co_return std::nullopt;
+        if (found)
+            co_return found;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<qint64>> HomeScreen::admitFollowing(QString url, std::optional<HomePresetChoice> preset,
+                                                             std::chrono::seconds limit)
+{
+    QPointer<HomeScreen> self(this);
+    const QString link = url.trimmed();
+    QCoro::Task<std::optional<qint64>> looking = existingFollowedDownload(link, 1);
+    if (const std::optional<qint64> existing = co_await looking)
+        co_return existing;
+    if (!self)
+        co_return std::nullopt;
+    const QString key = UrlNormalizer::normalize(link);
+    if (const auto running = m_followingAdmissions.constFind(key); running != m_followingAdmissions.constEnd()) {
+        QFuture<std::optional<qint64>> shared = running->answer;
+        const std::optional<qint64> answer = co_await shared;
+        co_return answer;
+    }
+    auto promise = std::make_shared<QPromise<std::optional<qint64>>>();
+    promise->start();
+    const quint64 generation = ++m_followingGeneration;
+    m_followingAdmissions.insert(key, FollowingAdmission{generation, promise->future()});
+    const auto settle = [this, self, promise, key, generation](std::optional<qint64> answer) {
+        if (self && m_followingAdmissions.value(key).generation == generation)
+            m_followingAdmissions.remove(key);
+        promise->addResult(answer);
+        promise->finish();
+    };
+
+    std::optional<qint64> answer;
     auto context = std::make_shared<QObject>();
     try {
         QCoro::Task<std::optional<qint64>> bounded = runWithin<std::optional<qint64>>(
-            std::move(admitting), *systemClock(), context.get(), kFollowingAdmissionLimit,
+            m_start->admitLink(link, std::move(preset)), *systemClock(), context.get(), limit,
             QStringLiteral("Following admission timed out"));
-        co_return co_await bounded;
+        answer = co_await bounded;
     } catch (const TimeoutException&) {
+        settle(std::nullopt);
         co_return std::nullopt;
+    } catch (...) {
+        settle(std::nullopt);
+        throw;
     }
+    // A download the road made some other way (a sheet, a post's outputs) is found by its link.
+    if (!answer && self) {
+        QCoro::Task<std::optional<qint64>> finding = existingFollowedDownload(link, 10);
+        answer = co_await finding;
+    }
+    settle(answer);
+    co_return answer;
 }
 
 void HomeScreen::onExtractionStateChanged(const ExtractionState& state)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/errors/result.h"
+
+#include <QFuture>
+#include <QHash>
 #include "features/floating_capture/presentation/providers/home_destination_interface.h"
 #include "features/downloads/domain/entities/download_list.h"
 #include "features/downloads/domain/entities/download_config.h"
@@ -95,8 +98,9 @@ public:
     void handleCaptureOpenInApp(const QString& url) override;
     QCoro::Task<std::optional<qint64>> admitFollowingDownload(QString url) override;
     QCoro::Task<std::optional<qint64>> admitFollowingDownloadAutomatically(FollowingAdmissionRequest request) override;
-    // How long an automatic admission of a followed item may take.
+    // How long an automatic admission of a followed item may take, and one the user chose.
     static constexpr std::chrono::seconds kFollowingAdmissionLimit{120};
+    static constexpr std::chrono::seconds kManualFollowingAdmissionLimit{600};
 
     // The header's history action: the history is refreshed before the drawer opens.
     QCoro::Task<> toggleHistoryDrawer();
@@ -153,6 +157,17 @@ Q_SIGNALS:
     void startRoadFinished(bool started);
 
 private:
+    // A followed item's admission: a link that already has a download gives it and starts nothing,
+    // and admissions of one link share the first one's answer.
+    QCoro::Task<std::optional<qint64>> admitFollowing(QString url, std::optional<HomePresetChoice> preset,
+                                                      std::chrono::seconds limit);
+    QCoro::Task<std::optional<qint64>> existingFollowedDownload(QString url, int attempts);
+    struct FollowingAdmission {
+        quint64 generation = 0;
+        QFuture<std::optional<qint64>> answer;
+    };
+    QHash<QString, FollowingAdmission> m_followingAdmissions;
+    quint64 m_followingGeneration = 0;
     void onExtractionStateChanged(const ExtractionState& state);
     bool eventFilter(QObject* watched, QEvent* event) override;
     GlassmorphismHeader* mountHeader();

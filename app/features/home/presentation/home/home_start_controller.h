@@ -110,6 +110,10 @@ struct HomeStartServices {
                                     std::function<QCoro::Task<bool>(DownloadCallContext)> start)>
         organizeTikTokPost;
 
+    // The newest download of a link (its address or its source's) that neither failed nor was
+    // cancelled. None: such downloads are never looked for.
+    std::function<QCoro::Task<std::optional<qint64>>(QString link)> downloadBySourceReference;
+
     // The library brand: makes sure the Library Root is confirmed before a start files into it,
     // asking over the context; false (cancelled, or the context went away) starts nothing. None:
     // nothing is filed into a library.

@@ -87,6 +87,7 @@ BatchOperationsBar::BatchOperationsBar(DownloadListActions* actions, const Downl
         {"pause", "downloads.pause", "pause", [this] { QCoro::connect(pauseSelected(), this, [] {}); }},
         {"resume", "downloads.resume", "play_arrow", [this] { QCoro::connect(resumeSelected(), this, [] {}); }},
         {"retry", "batchOps.retry", "refresh", [this] { QCoro::connect(retrySelected(), this, [] {}); }},
+        {"addToPlaylist", "playlist.rowMenu.addTo", "playlist_add", [this] { QCoro::connect(addSelectedToPlaylist(), this, [] {}); }},
         {"rename", "batchOps.rename", "edit", [this] { QCoro::connect(renameSelected(), this, [] {}); }},
         {"move", "batchOps.move", "drive_file_move", [this] { QCoro::connect(moveSelected(), this, [] {}); }},
         {"delete", "batchOps.delete", "delete_outline", [this] { QCoro::connect(deleteSelected(), this, [] {}); }},
@@ -174,6 +175,7 @@ void BatchOperationsBar::refresh()
     button(QStringLiteral("pause"))->setVisible(!m_lists.pausable.isEmpty());
     button(QStringLiteral("resume"))->setVisible(!m_lists.resumable.isEmpty());
     button(QStringLiteral("retry"))->setVisible(!m_lists.retryable.isEmpty());
+    button(QStringLiteral("addToPlaylist"))->setVisible(m_actions && bool(m_actions->menuServices().addToPlaylist));
     button(QStringLiteral("delete"))->setVisible(!m_lists.deletable.isEmpty());
     const bool compact = width() < kCompactBelow;
     const bool files = !m_lists.fileReady.isEmpty() && offersFileOperations();
@@ -299,6 +301,23 @@ QCoro::Task<> BatchOperationsBar::deleteSelected()
     if (actions)
         *handled += actions->pendingDeletionIds();
     drop(*handled);
+}
+
+QCoro::Task<> BatchOperationsBar::addSelectedToPlaylist()
+{
+    if (m_selected.isEmpty() || !m_actions || !m_actions->menuServices().addToPlaylist)
+        co_return;
+    QList<qint64> ids;
+    for (const DownloadEntity& d : std::as_const(m_selected))
+        ids.append(d.id);
+    QPointer<BatchOperationsBar> self(this);
+    QCoro::Task<std::optional<std::pair<qint64, QString>>> adding = m_actions->menuServices().addToPlaylist(this, ids);
+    const std::optional<std::pair<qint64, QString>> added = co_await adding;
+    if (!self || !added)
+        co_return;
+    drop(QSet<qint64>(ids.begin(), ids.end()));
+    AppSnackBar::success(this, l10n(QStringLiteral("playlist.addSuccess"), {{QStringLiteral("count"), QString::number(added->first)},
+                                                                           {QStringLiteral("name"), added->second}}));
 }
 
 QCoro::Task<> BatchOperationsBar::renameSelected()

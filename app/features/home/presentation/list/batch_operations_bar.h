@@ -26,7 +26,8 @@ struct DownloadListQueue;
 // The selection without the ids an action handled (a new set).
 QSet<qint64> selectionAfterBatchAction(const QSet<qint64>& selection, const QSet<qint64>& handled);
 
-// The actions over the selected downloads: pause, resume, retry, delete and deselect. It shows
+// The actions over the selected downloads: pause, resume, retry, add to a playlist, rename, move,
+// delete and deselect. It shows
 // only while a selected id belongs to the host's downloads.
 class BatchOperationsBar : public QWidget {
     Q_OBJECT
@@ -48,6 +49,8 @@ public:
     QCoro::Task<> resumeSelected();
     QCoro::Task<> retrySelected();
     QCoro::Task<> deleteSelected();
+    // Puts every selected download into a user playlist the user picks.
+    QCoro::Task<> addSelectedToPlaylist();
     // Asks for the pattern or the folder, then renames or moves the finished files.
     QCoro::Task<> renameSelected();
     QCoro::Task<> moveSelected();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 namespace tarvo {
@@ -32,8 +33,21 @@ AdvancedDefaultsDialog advancedDefaultsDialogOf(ProviderContainer& container);
 std::shared_ptr<ActivePresetAccess> transientPresetAccess(FormatPresetExtended config,
                                                           std::shared_ptr<PreferencesStore> preferences);
 
+struct SaveLocationEditServices;
+
+// The save-location edit of the application's active preset: the folder chooser (guided where the
+// brand prepares missing folders), one open at a time.
+SaveLocationEditServices activeSaveLocationEditOf(ProviderContainer& container);
+
+// The save-location editor a brand that keeps a library puts in place of the folder choice, given
+// the folder choice it falls back on.
+using SaveLocationEditorHook = std::function<std::function<void(QWidget* anchor)>(
+    std::function<QCoro::Task<>(QWidget*)> pickComputerFolder, QObject* context)>;
+
 // The command bar's preset chip over the application's active preset and the settings, made under
-// the parent it is given.
-std::function<QWidget*(QWidget* parent)> activePresetChipFactory(ProviderContainer& container);
+// the parent it is given; its folder row opens the library's editor when one is given, else the
+// folder choice, and its advanced row the advanced download defaults on the active preset.
+std::function<QWidget*(QWidget* parent)> activePresetChipFactory(ProviderContainer& container,
+                                                                 SaveLocationEditorHook libraryEditor = {});
 
 } // namespace tarvo
