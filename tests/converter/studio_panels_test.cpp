@@ -1,6 +1,9 @@
 // The studio's tool panels and the shared edit panels as a user works them: what they show for
 // the values given, and what they report for clicks, drags and typing.
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "studio_app_look.h"
+#include "support/test_paths.h"
 #include "core/widgets/brightness_contrast_panel.h"
 #include "core/widgets/crop_config_widget.h"
 #include "core/widgets/range_slider.h"
@@ -8,9 +11,13 @@
 #include "core/widgets/volume_panel.h"
 #include "features/converter/presentation/widgets/studio_speed_panel.h"
 #include "features/converter/presentation/widgets/studio_subtitle_line_model.h"
+#include "features/converter/presentation/widgets/studio_transform_panels.h"
 #include "features/converter/presentation/widgets/studio_trim_panel.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -207,6 +214,78 @@ TEST_F(PanelsTest, TheVolumeAndAdjustmentPanelsReportNeutralValuesAsAbsent)
     for (int i = 0; i < 4; ++i)
         shown << adjust.valueLabel(i)->text();
     EXPECT_EQ(shown, (QStringList{QStringLiteral("0.00"), QStringLiteral("1.00"), QStringLiteral("1.00"), QStringLiteral("1.00")}));
+}
+
+// The lines a panel's chips stand on at a width, or none when a chip reaches past the panel's edge.
+std::optional<int> chipLinesAt(QWidget& panel, const QList<QWidget*>& chips, int width)
+{
+    panel.resize(width, 1600);
+    panel.layout()->activate();
+    QSet<int> tops;
+    for (QWidget* chip : chips) {
+        const QRect box(chip->mapTo(&panel, QPoint(0, 0)), chip->size());
+        if (box.left() < 0 || box.right() >= panel.width())
+            return std::nullopt;
+        tops << box.top();
+    }
+    return int(tops.size());
+}
+
+TEST_F(PanelsTest, ChipRowsWrapInANarrowPanelAndStandOnOneLineInAWideOne)
+{
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> make;
+        std::function<bool(QWidget*)> isChip;
+    };
+    auto named = [](const char* prefix) {
+        return [prefix](QWidget* w) { return w->objectName().startsWith(QLatin1String(prefix)); };
+    };
+    const Case cases[] = {
+        {"trim quick ranges", [] { return new TrimPanel(milliseconds(120000), std::nullopt, {}); }, named("trim-quick-")},
+        {"crop presets", [] { return new CropConfigWidget(std::nullopt, std::nullopt, {}); }, named("crop-")},
+        {"volume levels", [] { return new VolumePanel(std::nullopt, {}); },
+         [](QWidget* w) { return qobject_cast<QPushButton*>(w) && static_cast<QPushButton*>(w)->text().endsWith(QLatin1String(" dB")); }},
+        {"speed factors", [] { return new StudioSpeedPanel({}); }, named("speed-chip")},
+        {"loop counts", [] { return new StudioLoopPanel({}); }, named("loop-count")},
+        {"trim cuts",
+         [] {
+             auto* panel = new StudioTrimPanel({});
+             QList<StudioMsRange> cuts;
+             for (qint64 i = 0; i < 6; ++i)
+                 cuts << StudioMsRange{i * 600000, i * 600000 + 5000};
+             panel->setValues({4000000, 0, 4000000, StudioTrimMode::cut, cuts});
+             return panel;
+         },
+         named("trim-cut-chip")},
+    };
+    // In either reading direction and either theme; the narrow panels are kept as pictures.
+    const QString folder = test::buildDir() + QStringLiteral("/screenshots/studio");
+    QDir().mkpath(folder);
+    const test::ApplicationLookRestorer applicationLook;
+    for (const auto& [look, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true}, std::tuple{"arabic", "ar", false}}) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        AppTheme::install(*static_cast<QApplication*>(QCoreApplication::instance()), dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        for (const Case& c : cases) {
+            std::unique_ptr<QWidget> panel(c.make());
+            panel->setLayoutDirection(QLatin1String(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+            panel->show();
+            QList<QWidget*> chips;
+            for (QWidget* w : panel->findChildren<QWidget*>())
+                if (c.isChip(w) && w->isVisibleTo(panel.get()))
+                    chips << w;
+            ASSERT_GE(chips.size(), 4) << c.name;
+            EXPECT_EQ(chipLinesAt(*panel, chips, 1600), 1) << c.name << " " << look;
+            const std::optional<int> narrow = chipLinesAt(*panel, chips, 150);
+            ASSERT_TRUE(narrow) << c.name << " " << look << ": a chip stands past the edge at " << panel->width();
+            EXPECT_GE(*narrow, 2) << c.name << " " << look << " at " << panel->width();
+            chipLinesAt(*panel, chips, 300);
+            panel->resize(300, panel->heightForWidth(300) > 0 ? panel->heightForWidth(300) : panel->sizeHint().height());
+            panel->grab().save(folder + QStringLiteral("/wrapped-%1-%2.png").arg(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')), QLatin1String(look)));
+        }
+    }
+    AppTheme::install(*static_cast<QApplication*>(QCoreApplication::instance()), AppTheme::lightTheme());
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }
 
 TEST_F(PanelsTest, TheStudioTrimPanelKeepsItsThumbs200msApartAndShowsItsCuts)

@@ -43,7 +43,7 @@ StudioFramesPanel::StudioFramesPanel(Callbacks callbacks, QWidget* parent) : QWi
         intervalRow << chip;
         m_intervals << chip;
     }
-    interval->addLayout(studioChipRows(intervalRow, 6));
+    interval->addLayout(studioChipRows(intervalRow));
     column->addWidget(m_intervalBox);
     column->addWidget(new FieldLabel(studioPanelText(QStringLiteral("frames.imageFormat")), this));
     QList<QWidget*> formatRow;
@@ -57,7 +57,7 @@ StudioFramesPanel::StudioFramesPanel(Callbacks callbacks, QWidget* parent) : QWi
         formatRow << chip;
         m_formats << chip;
     }
-    column->addLayout(studioChipRows(formatRow, 2));
+    column->addLayout(studioChipRows(formatRow));
     m_process = new ProcessButton(true, QString(), [this] {
         if (m_callbacks.onProcess)
             m_callbacks.onProcess();
