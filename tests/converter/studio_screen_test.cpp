@@ -42,6 +42,7 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -988,9 +989,18 @@ namespace {
 
 TEST_F(StudioScreenTest, EveryToolShowsItsPanelOnAClipAndTheStudioGoesOnAfterEach)
 {
+    // Where results go stands at the foot of a shown panel only.
+    auto* outputRow = screen->findChild<QWidget*>(QStringLiteral("studio-output-row"));
+    ASSERT_TRUE(outputRow);
+    EXPECT_FALSE(outputRow->isVisibleTo(screen.get()));
     const QString clip = env.path(QStringLiteral("clip.mp4"));
     ASSERT_TRUE(QFile::copy(TestMedia::mp4(2), clip));
     ASSERT_TRUE(dropAndRead(clip));
+    auto* folderName = outputRow->findChild<QLabel*>(QStringLiteral("studio-output-folder"));
+    ASSERT_TRUE(folderName);
+    EXPECT_TRUE(folderName->text().endsWith(QLatin1String("out"))) << folderName->text().toStdString();
+    EXPECT_FALSE(folderName->text().contains(QLatin1Char('/'))) << folderName->text().toStdString();
+    EXPECT_EQ(folderName->toolTip(), env.path(QStringLiteral("out")));
     for (StudioToolId tool : allStudioTools()) {
         screen->workspace().selectTool(tool);
         // The tool's panel takes the step at once: the one it replaces is out of sight before its
@@ -1001,6 +1011,14 @@ TEST_F(StudioScreenTest, EveryToolShowsItsPanelOnAClipAndTheStudioGoesOnAfterEac
             if (w->objectName().startsWith(QLatin1String("studio-")) && w->objectName().endsWith(QLatin1String("-panel")) && w->isVisibleTo(screen.get()))
                 panels << w->objectName();
         EXPECT_LE(panels.size(), 1) << studioToolName(tool).toStdString() << ": " << panels.join(' ').toStdString();
+        // Right above the panel's process button, or away with a panel that offers none here.
+        const bool offersProcess = tool != StudioToolId::tovideo;
+        EXPECT_EQ(outputRow->isVisibleTo(screen.get()), offersProcess) << studioToolName(tool).toStdString();
+        if (offersProcess) {
+            QLayout* holder = outputRow->parentWidget()->layout();
+            QLayoutItem* next = holder->itemAt(holder->indexOf(outputRow) + 1);
+            EXPECT_TRUE(next && qobject_cast<StudioPanelKit::ProcessButton*>(next->widget())) << studioToolName(tool).toStdString();
+        }
         settleLayouts(screen.get());
         // The step holds one view, and a panel's own change shows it anew without a rebuild.
         screen->workspace().updateSettings([](StudioSettings& s, const StudioSource&) { s.loopCount = s.loopCount == 2 ? 3 : 2; });

@@ -35,6 +35,7 @@
 #include <QCoroSignal>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -678,21 +679,51 @@ QWidget* StudioScreen::buildProcessView()
     column->addWidget(m_presetBar);
     m_toolStep = new QVBoxLayout();
     column->addLayout(m_toolStep);
-    auto* outputRow = new QHBoxLayout();
-    m_outputFolder = studioPlainLabel(QString(), content);
-    auto* change = new QPushButton(studioText(QStringLiteral("output.change")), content);
-    outputRow->addWidget(m_outputFolder, 1);
-    outputRow->addWidget(change);
-    column->addLayout(outputRow);
+    m_outputRow = new QWidget(content);
+    m_outputRow->setObjectName(QStringLiteral("studio-output-row"));
+    auto* outputLines = new QVBoxLayout(m_outputRow);
+    outputLines->setContentsMargins(0, 0, 0, 0);
+    outputLines->setSpacing(8);
+    const QColor muted = AppColors::qcolor(AppColors::roles().textSecondary);
+    auto* folderLine = new QHBoxLayout();
+    folderLine->setSpacing(10);
+    auto* folderMark = new QLabel(m_outputRow);
+    folderMark->setPixmap(AppIcon::icon(QStringLiteral("folder_outlined"), muted, 18).pixmap(18, 18));
+    folderLine->addWidget(folderMark);
+    auto* folderText = new QVBoxLayout();
+    folderText->setSpacing(0);
+    auto* saveTo = studioPlainLabel(studioText(QStringLiteral("output.saveTo")), m_outputRow);
+    saveTo->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::roles().textSecondary)));
+    folderText->addWidget(saveTo);
+    m_outputFolder = new ElidedLabel(QString(), 1, m_outputRow);
+    m_outputFolder->setObjectName(QStringLiteral("studio-output-folder"));
+    m_outputFolder->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    folderText->addWidget(m_outputFolder);
+    folderLine->addLayout(folderText, 1);
+    auto* change = new QPushButton(AppIcon::icon(QStringLiteral("folder_open"), AppColors::qcolor(AppColors::brand()), 16),
+                                   studioText(QStringLiteral("output.change")), m_outputRow);
+    change->setObjectName(QStringLiteral("studio-output-change"));
+    change->setCursor(Qt::PointingHandCursor);
+    change->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; padding: 5px 12px; }")
+                              .arg(AppColors::css(AppColors::roles().border)));
+    folderLine->addWidget(change);
+    outputLines->addLayout(folderLine);
     connect(change, &QPushButton::clicked, this, [this] { run(m_workspace->changeOutputDir()); });
     // The name of the next single file's output; cleaned when the job is queued.
-    m_outputName = new QLineEdit(content);
+    auto* nameLine = new QHBoxLayout();
+    nameLine->setSpacing(10);
+    auto* renameMark = new QLabel(m_outputRow);
+    renameMark->setPixmap(AppIcon::icon(QStringLiteral("drive_file_rename_outline"), muted, 18).pixmap(18, 18));
+    nameLine->addWidget(renameMark);
+    m_outputName = new QLineEdit(m_outputRow);
     m_outputName->setObjectName(QStringLiteral("studio-output-name"));
     m_outputName->setPlaceholderText(studioText(QStringLiteral("output.nameHint")));
     m_outputName->setAccessibleName(m_outputName->placeholderText());
     if (m_options.workspace.outputName)
         m_outputName->setText(m_options.workspace.outputName->value());
-    column->addWidget(m_outputName);
+    nameLine->addWidget(m_outputName, 1);
+    outputLines->addLayout(nameLine);
+    m_outputRow->hide();
     connect(m_outputName, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (m_options.workspace.outputName)
             m_options.workspace.outputName->set(text);
@@ -758,8 +789,10 @@ void StudioScreen::setValues()
         m_stepConfig->setValues(QStringLiteral("2"), s.filePath ? StudioPanelKit::toolConfigTitle(tool.id) : studioText(QStringLiteral("configure")));
     m_recentTitle->setValues(merge ? QStringLiteral("2") : QStringLiteral("3"), studioText(QStringLiteral("step.recent")));
     const std::optional<QString> folder = m_workspace->outputDir();
-    m_outputFolder->setText(studioText(QStringLiteral("output.folder")) + QStringLiteral(": ")
-                            + (folder && !folder->isEmpty() ? leftToRightRun(*folder) : studioText(QStringLiteral("output.nextToSource"))));
+    const bool known = folder && !folder->isEmpty();
+    const QString last = known ? QFileInfo(QDir::cleanPath(*folder)).fileName() : QString();
+    m_outputFolder->setFullText(known ? leftToRightRun(last.isEmpty() ? *folder : last) : studioText(QStringLiteral("output.nextToSource")));
+    m_outputFolder->setToolTip(known ? *folder : QString());
     // Reading a new file empties the custom name: the field follows.
     if (m_options.workspace.outputName && m_options.workspace.outputName->value().isEmpty() && !m_outputName->text().isEmpty())
         m_outputName->clear();
@@ -968,6 +1001,9 @@ void StudioScreen::rebuildToolStep()
     m_toolStepKey = key;
     m_toolPanel = nullptr;
     m_preview = nullptr;
+    // The output row outlives the panels it stands in, and with it the name being typed.
+    m_outputRow->hide();
+    m_outputRow->setParent(this);
     // The old step leaves the layout at once; it may be the sender of the change that rebuilds it.
     if (m_toolStepContent) {
         m_toolStepContent->hide();
@@ -979,7 +1015,9 @@ void StudioScreen::rebuildToolStep()
     m_toolStep->addWidget(m_toolStepContent);
     // The merge tool takes its own list of files, none chosen above.
     if (s.tool() == StudioToolId::merge) {
-        column->addWidget(createStudioToolPanel(s.tool(), *m_workspace, [this](QCoro::Task<> task) { run(std::move(task)); }, m_toolStepContent));
+        QWidget* merge = createStudioToolPanel(s.tool(), *m_workspace, [this](QCoro::Task<> task) { run(std::move(task)); }, m_toolStepContent);
+        column->addWidget(merge);
+        placeOutputRow(merge);
         return;
     }
     if (!s.filePath) {
@@ -1046,6 +1084,7 @@ void StudioScreen::rebuildToolStep()
     // A tool with a panel of its own; the rest keep the step's basic panel or its stand-in.
     if (QWidget* own = createStudioToolPanel(tool, *m_workspace, [this](QCoro::Task<> task) { run(std::move(task)); }, m_toolStepContent)) {
         column->addWidget(own);
+        placeOutputRow(own);
         return;
     }
     StudioToolPanel* panel = makeToolPanel(tool, m_toolStepContent);
@@ -1056,6 +1095,24 @@ void StudioScreen::rebuildToolStep()
     m_toolPanel = panel;
     panel->showState(s);
     column->addWidget(panel);
+    placeOutputRow(panel);
+}
+
+void StudioScreen::placeOutputRow(QWidget* panel)
+{
+    // Right above the panel's first process button, in its column: a panel that shows that button
+    // only in one of its views (the subtitle list, not its line editor) shows the row with it.
+    for (StudioPanelKit::ProcessButton* button : panel->findChildren<StudioPanelKit::ProcessButton*>()) {
+        QWidget* holder = button->parentWidget();
+        auto* holderColumn = holder ? qobject_cast<QBoxLayout*>(holder->layout()) : nullptr;
+        const int at = holderColumn ? holderColumn->indexOf(button) : -1;
+        if (at < 0)
+            continue;
+        m_outputRow->setParent(holder);
+        holderColumn->insertWidget(at, m_outputRow);
+        m_outputRow->show();
+        return;
+    }
 }
 
 namespace {
