@@ -9,6 +9,7 @@
 #include "core/widgets/range_slider.h"
 #include "core/widgets/trim_panel.h"
 #include "core/widgets/volume_panel.h"
+#include "features/converter/presentation/widgets/studio_blur_panel.h"
 #include "features/converter/presentation/widgets/studio_speed_panel.h"
 #include "features/converter/presentation/widgets/studio_subtitle_line_model.h"
 #include "features/converter/presentation/widgets/studio_transform_panels.h"
@@ -258,6 +259,20 @@ TEST_F(PanelsTest, ChipRowsWrapInANarrowPanelAndStandOnOneLineInAWideOne)
              return panel;
          },
          named("trim-cut-chip")},
+        {"blur boxes",
+         [] {
+             auto* panel = new StudioBlurPanel({});
+             panel->setValues({StudioBlurType::blur, 12, false, 7, 0, {}});
+             return panel;
+         },
+         named("blur-area-chip")},
+        {"blur points",
+         [] {
+             auto* panel = new StudioBlurPanel({});
+             panel->setValues({StudioBlurType::blur, 12, true, 1, 0, {1000, 2000, 3000, 4000, 5000, 6000, 7000}});
+             return panel;
+         },
+         named("blur-key-chip")},
     };
     // In either reading direction and either theme; the narrow panels are kept as pictures.
     const QString folder = test::buildDir() + QStringLiteral("/screenshots/studio");
