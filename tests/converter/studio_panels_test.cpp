@@ -9,6 +9,7 @@
 #include "core/widgets/range_slider.h"
 #include "core/widgets/trim_panel.h"
 #include "core/widgets/volume_panel.h"
+#include "features/converter/presentation/screens/studio_output_section.h"
 #include "features/converter/presentation/widgets/studio_blur_panel.h"
 #include "features/converter/presentation/widgets/studio_speed_panel.h"
 #include "features/converter/presentation/widgets/studio_subtitle_line_model.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -301,6 +303,83 @@ TEST_F(PanelsTest, ChipRowsWrapInANarrowPanelAndStandOnOneLineInAWideOne)
     }
     AppTheme::install(*static_cast<QApplication*>(QCoreApplication::instance()), AppTheme::lightTheme());
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+}
+
+TEST_F(PanelsTest, AJobTileShowsItsMarkItsProgressSpeedAndTimeLeftOrWhatItSaved)
+{
+    const auto makeJob = [](const char* id, ConversionStatus status, double progress) {
+        ConversionJob job;
+        job.id = QString::fromLatin1(id);
+        job.outputFilename = job.id + QStringLiteral(".mp4");
+        job.status = status;
+        job.progress = progress;
+        job.inputSize = 1000;
+        job.createdAt = QDateTime::currentDateTime();
+        return job;
+    };
+    ConversionJob waiting = makeJob("waiting", ConversionStatus::queued, 0);
+    ConversionJob running = makeJob("running", ConversionStatus::converting, 0.425);
+    running.speed = QStringLiteral("2.1x");
+    running.eta = std::chrono::milliseconds(65000);
+    ConversionJob done = makeJob("done", ConversionStatus::completed, 1);
+    done.outputSize = 500;
+    ConversionJob broken = makeJob("broken", ConversionStatus::failed, 0);
+    broken.errorMessage = QStringLiteral("No space left on the drive");
+    QList<ConversionJob> jobs;
+    StudioOutputSection section([&] { return jobs; }, {});
+    section.resize(600, 400);
+    section.show();
+    // Nothing queued: the inbox mark, a title and what will appear.
+    auto* empty = section.findChild<QWidget*>(QStringLiteral("studio-output-empty"));
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->isVisibleTo(&section));
+    jobs = {waiting, running, done, broken};
+    section.showAnew();
+    QCoreApplication::processEvents();
+    struct Case {
+        const char* id;
+        QString line;
+        std::optional<std::pair<int, int>> bar;  // range maximum and value, none without a bar
+    };
+    const QString dot = QStringLiteral("  \u00B7  ");
+    const Case cases[] = {
+        {"waiting", l10n(QStringLiteral("converter.status.queued")), std::pair{0, -1}},
+        {"running", QStringLiteral("42.5%") + dot + QStringLiteral("2.1x") + dot + QStringLiteral("1m 5s left"), std::pair{1000, 425}},
+        {"done", dot + QStringLiteral("50% smaller"), std::nullopt},
+        {"broken", QStringLiteral("No space left on the drive"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        QWidget* tile = nullptr;
+        for (QWidget* t : section.findChildren<QWidget*>(QStringLiteral("studio-job-tile")))
+            if (t->isVisibleTo(&section) && t->findChildren<QLabel*>().first()->text() == QLatin1String(c.id) + QStringLiteral(".mp4"))
+                tile = t;
+        ASSERT_TRUE(tile) << c.id;
+        EXPECT_TRUE(tile->findChild<QWidget*>(QStringLiteral("studio-job-glyph"))) << c.id;
+        EXPECT_TRUE(tile->findChild<QLabel*>(QStringLiteral("studio-job-line"))->text().endsWith(c.line)) << c.id << " "
+            << tile->findChild<QLabel*>(QStringLiteral("studio-job-line"))->text().toStdString();
+        auto* bar = tile->findChild<QProgressBar*>(QStringLiteral("studio-job-progress"));
+        EXPECT_EQ(bar != nullptr, c.bar.has_value()) << c.id;
+        if (bar && c.bar) {
+            EXPECT_EQ(bar->maximum(), c.bar->first) << c.id;
+            if (c.bar->second >= 0) {
+                EXPECT_EQ(bar->value(), c.bar->second) << c.id;
+            }
+        }
+    }
+    for (QWidget* gone : section.findChildren<QWidget*>(QStringLiteral("studio-output-empty")))
+        EXPECT_FALSE(gone->isVisibleTo(&section));
+    // A progress tick moves the bar and the line without laying the tiles out anew.
+    const int resets = section.resets();
+    jobs[1].progress = 0.5;
+    jobs[1].speed = QStringLiteral("3x");
+    section.showAnew();
+    EXPECT_EQ(section.resets(), resets);
+    QProgressBar* bar = nullptr;
+    for (QProgressBar* b : section.findChildren<QProgressBar*>(QStringLiteral("studio-job-progress")))
+        if (b->isVisibleTo(&section) && b->maximum() == 1000)
+            bar = b;
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->value(), 500);
 }
 
 TEST_F(PanelsTest, TheStudioTrimPanelKeepsItsThumbs200msApartAndShowsItsCuts)

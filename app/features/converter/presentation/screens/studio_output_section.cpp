@@ -6,13 +6,20 @@
 #include "features/converter/domain/entities/conversion_error_text.h"
 #include "features/converter/presentation/kit/studio_panel_kit.h"
 
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_icon.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarvo {
 
@@ -22,6 +29,58 @@ QString outputStatusText(const ConversionJob& job)
 {
     return l10n(QStringLiteral("converter.status.") + conversionStatusName(job.status));
 }
+
+const QString kOutputJoin = QStringLiteral("  \u00B7  ");
+
+// What a running job's line says: its stage or share done, then its speed and time left when known.
+QString outputRunningLine(const ConversionJob& job)
+{
+    QStringList parts{job.status == ConversionStatus::converting ? job.progressPercent() : outputStatusText(job)};
+    if (job.speed && !job.speed->isEmpty())
+        parts << *job.speed;
+    if (const QString eta = job.etaLabel(); !eta.isEmpty())
+        parts << eta;
+    return parts.join(kOutputJoin);
+}
+
+bool outputRunning(ConversionStatus status)
+{
+    return status == ConversionStatus::queued || isActiveConversionStatus(status);
+}
+
+// The status at a glance: its mark on a square tinted with the mark's colour.
+class StudioJobGlyph : public QWidget {
+public:
+    StudioJobGlyph(ConversionStatus status, QWidget* parent) : QWidget(parent), m_status(status)
+    {
+        setObjectName(QStringLiteral("studio-job-glyph"));
+        setFixedSize(34, 34);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppSemanticColors roles = AppColors::roles();
+        QString name = QStringLiteral("sync_rounded");
+        QRgb colour = roles.accent;
+        switch (m_status) {
+        case ConversionStatus::queued: name = QStringLiteral("schedule_rounded"); break;
+        case ConversionStatus::completed: name = QStringLiteral("check_circle_rounded"); colour = roles.success; break;
+        case ConversionStatus::failed: name = QStringLiteral("error_rounded"); colour = AppColors::dangerText(AppTheme::installed().brightness); break;
+        case ConversionStatus::cancelled: name = QStringLiteral("cancel"); colour = AppColors::withOpacity(roles.textPrimary, 0.4); break;
+        default: break;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppColors::qcolor(AppColors::withOpacity(colour, 0.12)));
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        AppIcon::paint(painter, QRectF(7, 7, 20, 20), name, AppColors::qcolor(colour));
+    }
+
+private:
+    ConversionStatus m_status;
+};
 
 } // namespace
 
@@ -62,14 +121,20 @@ void StudioOutputSection::showAnew()
     for (const ConversionJob& job : std::as_const(recent))
         key += job.id + QLatin1Char(':') + conversionStatusName(job.status) + QLatin1Char(';');
     if (key == m_key && m_content) {
-        for (const ConversionJob& job : std::as_const(recent))
-            if (QLabel* line = m_lines.value(job.id); line && isActiveConversionStatus(job.status))
-                line->setText(job.progressPercent());
+        for (const ConversionJob& job : std::as_const(recent)) {
+            if (!outputRunning(job.status))
+                continue;
+            if (QLabel* line = m_lines.value(job.id))
+                line->setText(outputRunningLine(job));
+            if (QProgressBar* bar = m_bars.value(job.id))
+                showOutputProgress(bar, job);
+        }
         return;
     }
     ++m_resets;
     m_key = key;
     m_lines.clear();
+    m_bars.clear();
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
@@ -78,8 +143,29 @@ void StudioOutputSection::showAnew()
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     m_column->addWidget(m_content);
-    if (jobs.isEmpty())
-        column->addWidget(StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("output.empty")), m_content));
+    if (jobs.isEmpty()) {
+        // Nothing queued yet: an inbox mark over a title and what will appear here.
+        const AppSemanticColors roles = AppColors::roles();
+        auto* empty = new QWidget(m_content);
+        empty->setObjectName(QStringLiteral("studio-output-empty"));
+        auto* lines = new QVBoxLayout(empty);
+        lines->setContentsMargins(0, 12, 0, 12);
+        lines->setSpacing(4);
+        auto* mark = new QLabel(empty);
+        mark->setPixmap(AppIcon::icon(QStringLiteral("inbox"), AppColors::qcolor(roles.textSecondary), 32).pixmap(32, 32));
+        mark->setAlignment(Qt::AlignCenter);
+        lines->addWidget(mark);
+        auto* title = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("output.emptyTitle")), empty);
+        title->setAlignment(Qt::AlignCenter);
+        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        lines->addWidget(title);
+        auto* body = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("output.empty")), empty);
+        body->setAlignment(Qt::AlignCenter);
+        body->setWordWrap(true);
+        body->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.textSecondary)));
+        lines->addWidget(body);
+        column->addWidget(empty);
+    }
     for (const ConversionJob& job : std::as_const(recent))
         column->addWidget(jobTile(job, m_content));
     m_seeAll->setText(recent.size() < jobs.size()
@@ -93,27 +179,58 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
     auto* tile = new QFrame(parent);
     tile->setObjectName(QStringLiteral("studio-job-tile"));
     tile->setStyleSheet(QStringLiteral("#studio-job-tile { border: 1px solid palette(mid); border-radius: 10px; }"));
-    auto* column = new QVBoxLayout(tile);
-    column->setContentsMargins(12, 10, 12, 10);
+    const AppSemanticColors roles = AppColors::roles();
+    auto* row = new QHBoxLayout(tile);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(12);
+    row->addWidget(new StudioJobGlyph(job.status, tile), 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout();
+    column->setSpacing(2);
+    row->addLayout(column, 1);
     auto* name = StudioPanelKit::plainLabel(job.outputFilename, tile);
+    name->setStyleSheet(QStringLiteral("font-weight: 600;"));
     column->addWidget(name);
     auto* status = StudioPanelKit::plainLabel(outputStatusText(job), tile);
     status->setAccessibleName(job.outputFilename + QStringLiteral(", ") + outputStatusText(job));
     column->addWidget(status);
     QString line;
-    if (isActiveConversionStatus(job.status))
-        line = job.progressPercent();
-    if (job.status == ConversionStatus::completed)
+    QRgb lineColour = roles.textSecondary;
+    if (outputRunning(job.status))
+        line = outputRunningLine(job);
+    if (job.status == ConversionStatus::completed) {
         line = readingStep(job.inputSizeLabel(), job.outputSizeLabel());
+        if (const QString saved = job.spaceSaved(); !saved.isEmpty())
+            line += kOutputJoin + saved;
+        lineColour = roles.success;
+    }
     if (job.status == ConversionStatus::failed && job.errorMessage) {
         line = conversion_error_text::shown(*job.errorMessage);
+        lineColour = AppColors::dangerText(AppTheme::installed().brightness);
     }
     auto* lineLabel = StudioPanelKit::plainLabel(line, tile);
+    lineLabel->setObjectName(QStringLiteral("studio-job-line"));
+    lineLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(lineColour)));
+    // A failure reads on at most two lines.
+    lineLabel->setWordWrap(job.status == ConversionStatus::failed);
+    if (job.status == ConversionStatus::failed)
+        lineLabel->setMaximumHeight(lineLabel->fontMetrics().lineSpacing() * 2 + 2);
     // A Latin file name or size line would stick to the left beside an Arabic status.
     for (QLabel* label : {name, status, lineLabel})
         followLayoutDirection(label);
     lineLabel->setVisible(!line.isEmpty() || isActiveConversionStatus(job.status));
     column->addWidget(lineLabel);
+    if (outputRunning(job.status)) {
+        auto* bar = new QProgressBar(tile);
+        bar->setObjectName(QStringLiteral("studio-job-progress"));
+        bar->setTextVisible(false);
+        bar->setFixedHeight(4);
+        bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 2px; background: %1; }"
+                                          "QProgressBar::chunk { border-radius: 2px; background: %2; }")
+                               .arg(AppColors::css(AppColors::withOpacity(roles.textPrimary, 0.08)), AppColors::css(roles.accent)));
+        showOutputProgress(bar, job);
+        column->addWidget(bar);
+        m_bars.insert(job.id, bar);
+    }
     m_lines.insert(job.id, lineLabel);
     auto* actions = new QHBoxLayout();
     const QString id = job.id;
@@ -171,9 +288,22 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
     } else {
         addDismiss();
     }
+    // Under the text rather than beside it: four buttons beside a long name would not fit a narrow
+    // studio.
     actions->addStretch(1);
     column->addLayout(actions);
     return tile;
+}
+
+void StudioOutputSection::showOutputProgress(QProgressBar* bar, const ConversionJob& job)
+{
+    // Nothing done yet runs as an endless bar; then the share done.
+    if (job.progress > 0) {
+        bar->setRange(0, 1000);
+        bar->setValue(int(std::lround(std::clamp(job.progress, 0.0, 1.0) * 1000)));
+    } else {
+        bar->setRange(0, 0);
+    }
 }
 
 
