@@ -338,15 +338,16 @@ TEST_F(PanelsTest, AJobTileShowsItsMarkItsProgressSpeedAndTimeLeftOrWhatItSaved)
     QCoreApplication::processEvents();
     struct Case {
         const char* id;
+        ConversionStatus status;
         QString line;
         std::optional<std::pair<int, int>> bar;  // range maximum and value, none without a bar
     };
     const QString dot = QStringLiteral("  \u00B7  ");
     const Case cases[] = {
-        {"waiting", l10n(QStringLiteral("converter.status.queued")), std::pair{0, -1}},
-        {"running", QStringLiteral("42.5%") + dot + QStringLiteral("2.1x") + dot + QStringLiteral("1m 5s left"), std::pair{1000, 425}},
-        {"done", dot + QStringLiteral("50% smaller"), std::nullopt},
-        {"broken", QStringLiteral("No space left on the drive"), std::nullopt},
+        {"waiting", ConversionStatus::queued, QString(), std::pair{0, -1}},
+        {"running", ConversionStatus::converting, QStringLiteral("42.5%") + dot + QStringLiteral("2.1x") + dot + QStringLiteral("1m 5s left"), std::pair{1000, 425}},
+        {"done", ConversionStatus::completed, dot + QStringLiteral("50% smaller"), std::nullopt},
+        {"broken", ConversionStatus::failed, QStringLiteral("No space left on the drive"), std::nullopt},
     };
     for (const Case& c : cases) {
         QWidget* tile = nullptr;
@@ -355,6 +356,11 @@ TEST_F(PanelsTest, AJobTileShowsItsMarkItsProgressSpeedAndTimeLeftOrWhatItSaved)
                 tile = t;
         ASSERT_TRUE(tile) << c.id;
         EXPECT_TRUE(tile->findChild<QWidget*>(QStringLiteral("studio-job-glyph"))) << c.id;
+        // The status stands once, above the line.
+        EXPECT_EQ(tile->findChildren<QLabel*>().at(1)->text(), l10n(QStringLiteral("converter.status.") + conversionStatusName(c.status))) << c.id;
+        if (c.line.isEmpty()) {
+            EXPECT_TRUE(tile->findChild<QLabel*>(QStringLiteral("studio-job-line"))->text().isEmpty()) << c.id;
+        }
         EXPECT_TRUE(tile->findChild<QLabel*>(QStringLiteral("studio-job-line"))->text().endsWith(c.line)) << c.id << " "
             << tile->findChild<QLabel*>(QStringLiteral("studio-job-line"))->text().toStdString();
         auto* bar = tile->findChild<QProgressBar*>(QStringLiteral("studio-job-progress"));
@@ -368,6 +374,9 @@ TEST_F(PanelsTest, AJobTileShowsItsMarkItsProgressSpeedAndTimeLeftOrWhatItSaved)
     }
     for (QWidget* gone : section.findChildren<QWidget*>(QStringLiteral("studio-output-empty")))
         EXPECT_FALSE(gone->isVisibleTo(&section));
+    QDir().mkpath(test::buildDir() + QStringLiteral("/screenshots/studio"));
+    section.resize(600, section.sizeHint().height());
+    section.grab().save(test::buildDir() + QStringLiteral("/screenshots/studio/recent-tiles.png"));
     // A progress tick moves the bar and the line without laying the tiles out anew.
     const int resets = section.resets();
     jobs[1].progress = 0.5;

@@ -32,10 +32,13 @@ QString outputStatusText(const ConversionJob& job)
 
 const QString kOutputJoin = QStringLiteral("  \u00B7  ");
 
-// What a running job's line says: its stage or share done, then its speed and time left when known.
+// What a running job's line says under its status: the share done, then its speed and time left
+// when known.
 QString outputRunningLine(const ConversionJob& job)
 {
-    QStringList parts{job.status == ConversionStatus::converting ? job.progressPercent() : outputStatusText(job)};
+    QStringList parts;
+    if (job.status == ConversionStatus::converting)
+        parts << job.progressPercent();
     if (job.speed && !job.speed->isEmpty())
         parts << *job.speed;
     if (const QString eta = job.etaLabel(); !eta.isEmpty())
@@ -94,7 +97,11 @@ StudioOutputSection::StudioOutputSection(std::function<QList<ConversionJob>()> j
     m_column = new QVBoxLayout();
     outer->addLayout(m_column);
     m_seeAll = new QPushButton(this);
+    m_seeAll->setObjectName(QStringLiteral("studio-output-library-link"));
     m_seeAll->setFlat(true);
+    m_seeAll->setCursor(Qt::PointingHandCursor);
+    // The arrow points the reading way: it is drawn mirrored in a right-to-left language.
+    m_seeAll->setIcon(AppIcon::icon(QStringLiteral("arrow_forward_rounded"), AppColors::qcolor(AppColors::roles().accent), 16));
     outer->addWidget(m_seeAll, 0, Qt::AlignLeft);
     connect(m_seeAll, &QPushButton::clicked, this, [this] {
         if (m_actions.seeAll)
