@@ -342,7 +342,7 @@ TEST_F(StudioScreenTest, AfterARestartTheNewestJobsShowAndADismissedTileStaysAwa
         QStringList texts;
         QWidget* tile = visibleTiles(screen.get()).at(index);
         for (QPushButton* b : tile->findChildren<QPushButton*>())
-            texts << b->text();
+            texts << b->toolTip();
         return texts;
     };
     const QString dismiss = l10n(QStringLiteral("converter.studio.job.dismiss"));
@@ -587,7 +587,7 @@ TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
         SCOPED_TRACE(c.tile);
         QPushButton* log = nullptr;
         for (QPushButton* b : visibleTiles(screen.get()).at(c.tile)->findChildren<QPushButton*>())
-            if (b->text() == l10n(QStringLiteral("converter.studio.job.log")))
+            if (b->toolTip() == l10n(QStringLiteral("converter.studio.job.log")))
                 log = b;
         ASSERT_TRUE(log);
         log->click();
@@ -619,7 +619,7 @@ TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
         openStudio();
         ASSERT_TRUE(QTest::qWaitFor([&] { return visibleTiles(screen.get()).size() == 3; }));
         for (QPushButton* b : visibleTiles(screen.get()).at(0)->findChildren<QPushButton*>())
-            if (b->text() == l10n(QStringLiteral("converter.studio.job.log")))
+            if (b->toolTip() == l10n(QStringLiteral("converter.studio.job.log")))
                 b->click();
         QDialog* dialog = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = screen->findChild<QDialog*>(QStringLiteral("studio-log-dialog"))) && dialog->isVisible(); }));

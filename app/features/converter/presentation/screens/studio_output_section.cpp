@@ -240,9 +240,28 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
     }
     m_lines.insert(job.id, lineLabel);
     auto* actions = new QHBoxLayout();
+    actions->setSpacing(2);
     const QString id = job.id;
+    // Icon buttons named by their tooltip, so that a tile's actions fit beside one another.
+    const auto action = [tile, &roles](const char* icon, const char* key) {
+        const QString text = StudioPanelKit::studioText(QStringLiteral("job.") + QLatin1String(key));
+        auto* button = new QPushButton(tile);
+        button->setIcon(AppIcon::icon(QLatin1String(icon), AppColors::qcolor(roles.textSecondary), 18));
+        button->setIconSize(QSize(18, 18));
+        button->setFlat(true);
+        button->setFixedSize(32, 32);
+        // Its own sheet: the program's sheet gives every button a least width wider than an icon.
+        button->setStyleSheet(QStringLiteral("QPushButton { min-width: 32px; max-width: 32px; min-height: 32px; padding: 0px; border: none;"
+                                             " background: transparent; border-radius: 8px; }"
+                                             "QPushButton:hover { background: %1; }")
+                                  .arg(AppColors::css(AppColors::withOpacity(roles.textPrimary, 0.08))));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setToolTip(text);
+        button->setAccessibleName(text);
+        return button;
+    };
     const auto addLog = [&] {
-        auto* log = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.log")), tile);
+        auto* log = action("article", "log");
         actions->addWidget(log);
         connect(log, &QPushButton::clicked, this, [this, job] {
             if (m_actions.log)
@@ -250,7 +269,7 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
         });
     };
     const auto addDismiss = [&] {
-        auto* dismiss = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.dismiss")), tile);
+        auto* dismiss = action("close_rounded", "dismiss");
         dismiss->setObjectName(QStringLiteral("studio-job-dismiss"));
         actions->addWidget(dismiss);
         connect(dismiss, &QPushButton::clicked, this, [this, id] {
@@ -261,14 +280,14 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
     if (job.status == ConversionStatus::completed) {
         // A split result is a set of files, not one to play.
         if (!job.config.splitInterval) {
-            auto* open = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.open")), tile);
+            auto* open = action("play_arrow", "open");
             actions->addWidget(open);
             connect(open, &QPushButton::clicked, this, [this, job] {
                 if (m_actions.open)
                     m_actions.open(job);
             });
         }
-        auto* reveal = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.showInFolder")), tile);
+        auto* reveal = action("folder_open", "showInFolder");
         actions->addWidget(reveal);
         connect(reveal, &QPushButton::clicked, this, [this, id] {
             if (m_actions.reveal)
@@ -277,14 +296,14 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
         addLog();
         addDismiss();
     } else if (isActiveConversionStatus(job.status) || job.status == ConversionStatus::queued) {
-        auto* cancel = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.cancel")), tile);
+        auto* cancel = action("close_rounded", "cancel");
         actions->addWidget(cancel);
         connect(cancel, &QPushButton::clicked, this, [this, id] {
             if (m_actions.cancel)
                 m_actions.cancel(id);
         });
     } else if (job.status == ConversionStatus::failed) {
-        auto* retry = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.retry")), tile);
+        auto* retry = action("refresh", "retry");
         actions->addWidget(retry);
         connect(retry, &QPushButton::clicked, this, [this, id] {
             if (m_actions.retry)
@@ -295,10 +314,7 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
     } else {
         addDismiss();
     }
-    // Under the text rather than beside it: four buttons beside a long name would not fit a narrow
-    // studio.
-    actions->addStretch(1);
-    column->addLayout(actions);
+    row->addLayout(actions);
     return tile;
 }
 
