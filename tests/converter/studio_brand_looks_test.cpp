@@ -157,7 +157,11 @@ TEST_F(StudioBrandLooks, EveryToolsPanelInTheBrandsColoursAndFolderInLightDarkAn
             // The output folder is the brand's own under Downloads.
             const QString outputFolder = QDir(env.path(brandName(brand) + QLatin1Char('-') + QLatin1String(look.name) + QStringLiteral("/Downloads")))
                                              .filePath(StudioOutputDirNotifier::folderName(brand));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return shownLabels().join(QLatin1Char('\n')).contains(outputFolder); }, 5000))
+            auto* folderName = screen->findChild<QLabel*>(QStringLiteral("studio-output-folder"));
+            ASSERT_NE(folderName, nullptr);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return folderName->isVisibleTo(screen.get()) && folderName->toolTip() == outputFolder; }, 5000))
+                << folderName->toolTip().toStdString();
+            EXPECT_TRUE(shownLabels().join(QLatin1Char('\n')).contains(StudioOutputDirNotifier::folderName(brand)))
                 << shownLabels().join(QLatin1Char('\n')).toStdString();
             EXPECT_TRUE(outputFolder.endsWith(brand == Brand::corvanta ? QLatin1String("/Corvanta Studio") : QLatin1String("/NORPE Studio")));
 

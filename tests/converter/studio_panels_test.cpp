@@ -1,16 +1,26 @@
 // The studio's tool panels and the shared edit panels as a user works them: what they show for
 // the values given, and what they report for clicks, drags and typing.
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "studio_app_look.h"
+#include "support/test_paths.h"
 #include "core/widgets/brightness_contrast_panel.h"
 #include "core/widgets/crop_config_widget.h"
 #include "core/widgets/range_slider.h"
 #include "core/widgets/trim_panel.h"
 #include "core/widgets/volume_panel.h"
+#include "features/converter/presentation/screens/studio_output_section.h"
+#include "features/converter/presentation/widgets/studio_blur_panel.h"
 #include "features/converter/presentation/widgets/studio_speed_panel.h"
 #include "features/converter/presentation/widgets/studio_subtitle_line_model.h"
+#include "features/converter/presentation/widgets/studio_transform_panels.h"
 #include "features/converter/presentation/widgets/studio_trim_panel.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QProgressBar>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -207,6 +217,178 @@ TEST_F(PanelsTest, TheVolumeAndAdjustmentPanelsReportNeutralValuesAsAbsent)
     for (int i = 0; i < 4; ++i)
         shown << adjust.valueLabel(i)->text();
     EXPECT_EQ(shown, (QStringList{QStringLiteral("0.00"), QStringLiteral("1.00"), QStringLiteral("1.00"), QStringLiteral("1.00")}));
+}
+
+// The lines a panel's chips stand on at a width, or none when a chip reaches past the panel's edge.
+std::optional<int> chipLinesAt(QWidget& panel, const QList<QWidget*>& chips, int width)
+{
+    panel.resize(width, 1600);
+    panel.layout()->activate();
+    QSet<int> tops;
+    for (QWidget* chip : chips) {
+        const QRect box(chip->mapTo(&panel, QPoint(0, 0)), chip->size());
+        if (box.left() < 0 || box.right() >= panel.width())
+            return std::nullopt;
+        tops << box.top();
+    }
+    return int(tops.size());
+}
+
+TEST_F(PanelsTest, ChipRowsWrapInANarrowPanelAndStandOnOneLineInAWideOne)
+{
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> make;
+        std::function<bool(QWidget*)> isChip;
+    };
+    auto named = [](const char* prefix) {
+        return [prefix](QWidget* w) { return w->objectName().startsWith(QLatin1String(prefix)); };
+    };
+    const Case cases[] = {
+        {"trim quick ranges", [] { return new TrimPanel(milliseconds(120000), std::nullopt, {}); }, named("trim-quick-")},
+        {"crop presets", [] { return new CropConfigWidget(std::nullopt, std::nullopt, {}); }, named("crop-")},
+        {"volume levels", [] { return new VolumePanel(std::nullopt, {}); },
+         [](QWidget* w) { return qobject_cast<QPushButton*>(w) && static_cast<QPushButton*>(w)->text().endsWith(QLatin1String(" dB")); }},
+        {"speed factors", [] { return new StudioSpeedPanel({}); }, named("speed-chip")},
+        {"loop counts", [] { return new StudioLoopPanel({}); }, named("loop-count")},
+        {"trim cuts",
+         [] {
+             auto* panel = new StudioTrimPanel({});
+             QList<StudioMsRange> cuts;
+             for (qint64 i = 0; i < 6; ++i)
+                 cuts << StudioMsRange{i * 600000, i * 600000 + 5000};
+             panel->setValues({4000000, 0, 4000000, StudioTrimMode::cut, cuts});
+             return panel;
+         },
+         named("trim-cut-chip")},
+        {"blur boxes",
+         [] {
+             auto* panel = new StudioBlurPanel({});
+             panel->setValues({StudioBlurType::blur, 12, false, 7, 0, {}});
+             return panel;
+         },
+         named("blur-area-chip")},
+        {"blur points",
+         [] {
+             auto* panel = new StudioBlurPanel({});
+             panel->setValues({StudioBlurType::blur, 12, true, 1, 0, {1000, 2000, 3000, 4000, 5000, 6000, 7000}});
+             return panel;
+         },
+         named("blur-key-chip")},
+    };
+    // In either reading direction and either theme; the narrow panels are kept as pictures.
+    const QString folder = test::buildDir() + QStringLiteral("/screenshots/studio");
+    QDir().mkpath(folder);
+    const test::ApplicationLookRestorer applicationLook;
+    for (const auto& [look, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true}, std::tuple{"arabic", "ar", false}}) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        AppTheme::install(*static_cast<QApplication*>(QCoreApplication::instance()), dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        for (const Case& c : cases) {
+            std::unique_ptr<QWidget> panel(c.make());
+            panel->setLayoutDirection(QLatin1String(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+            panel->show();
+            QList<QWidget*> chips;
+            for (QWidget* w : panel->findChildren<QWidget*>())
+                if (c.isChip(w) && w->isVisibleTo(panel.get()))
+                    chips << w;
+            ASSERT_GE(chips.size(), 4) << c.name;
+            EXPECT_EQ(chipLinesAt(*panel, chips, 1600), 1) << c.name << " " << look;
+            const std::optional<int> narrow = chipLinesAt(*panel, chips, 150);
+            ASSERT_TRUE(narrow) << c.name << " " << look << ": a chip stands past the edge at " << panel->width();
+            EXPECT_GE(*narrow, 2) << c.name << " " << look << " at " << panel->width();
+            chipLinesAt(*panel, chips, 300);
+            panel->resize(300, panel->heightForWidth(300) > 0 ? panel->heightForWidth(300) : panel->sizeHint().height());
+            panel->grab().save(folder + QStringLiteral("/wrapped-%1-%2.png").arg(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')), QLatin1String(look)));
+        }
+    }
+    AppTheme::install(*static_cast<QApplication*>(QCoreApplication::instance()), AppTheme::lightTheme());
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+}
+
+TEST_F(PanelsTest, AJobTileShowsItsMarkItsProgressSpeedAndTimeLeftOrWhatItSaved)
+{
+    const auto makeJob = [](const char* id, ConversionStatus status, double progress) {
+        ConversionJob job;
+        job.id = QString::fromLatin1(id);
+        job.outputFilename = job.id + QStringLiteral(".mp4");
+        job.status = status;
+        job.progress = progress;
+        job.inputSize = 1000;
+        job.createdAt = QDateTime::currentDateTime();
+        return job;
+    };
+    ConversionJob waiting = makeJob("waiting", ConversionStatus::queued, 0);
+    ConversionJob running = makeJob("running", ConversionStatus::converting, 0.425);
+    running.speed = QStringLiteral("2.1x");
+    running.eta = std::chrono::milliseconds(65000);
+    ConversionJob done = makeJob("done", ConversionStatus::completed, 1);
+    done.outputSize = 500;
+    ConversionJob broken = makeJob("broken", ConversionStatus::failed, 0);
+    broken.errorMessage = QStringLiteral("No space left on the drive");
+    QList<ConversionJob> jobs;
+    StudioOutputSection section([&] { return jobs; }, {});
+    section.resize(600, 400);
+    section.show();
+    // Nothing queued: the inbox mark, a title and what will appear.
+    auto* empty = section.findChild<QWidget*>(QStringLiteral("studio-output-empty"));
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->isVisibleTo(&section));
+    jobs = {waiting, running, done, broken};
+    section.showAnew();
+    QCoreApplication::processEvents();
+    struct Case {
+        const char* id;
+        ConversionStatus status;
+        QString line;
+        std::optional<std::pair<int, int>> bar;  // range maximum and value, none without a bar
+    };
+    const QString dot = QStringLiteral("  \u00B7  ");
+    const Case cases[] = {
+        {"waiting", ConversionStatus::queued, QString(), std::pair{0, -1}},
+        {"running", ConversionStatus::converting, QStringLiteral("42.5%") + dot + QStringLiteral("2.1x") + dot + QStringLiteral("1m 5s left"), std::pair{1000, 425}},
+        {"done", ConversionStatus::completed, dot + QStringLiteral("50% smaller"), std::nullopt},
+        {"broken", ConversionStatus::failed, QStringLiteral("No space left on the drive"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        QWidget* tile = nullptr;
+        for (QWidget* t : section.findChildren<QWidget*>(QStringLiteral("studio-job-tile")))
+            if (t->isVisibleTo(&section) && t->findChildren<QLabel*>().first()->text() == QLatin1String(c.id) + QStringLiteral(".mp4"))
+                tile = t;
+        ASSERT_TRUE(tile) << c.id;
+        EXPECT_TRUE(tile->findChild<QWidget*>(QStringLiteral("studio-job-glyph"))) << c.id;
+        // The status stands once, above the line.
+        EXPECT_EQ(tile->findChildren<QLabel*>().at(1)->text(), l10n(QStringLiteral("converter.status.") + conversionStatusName(c.status))) << c.id;
+        if (c.line.isEmpty()) {
+            EXPECT_TRUE(tile->findChild<QLabel*>(QStringLiteral("studio-job-line"))->text().isEmpty()) << c.id;
+        }
+        EXPECT_TRUE(tile->findChild<QLabel*>(QStringLiteral("studio-job-line"))->text().endsWith(c.line)) << c.id << " "
+            << tile->findChild<QLabel*>(QStringLiteral("studio-job-line"))->text().toStdString();
+        auto* bar = tile->findChild<QProgressBar*>(QStringLiteral("studio-job-progress"));
+        EXPECT_EQ(bar != nullptr, c.bar.has_value()) << c.id;
+        if (bar && c.bar) {
+            EXPECT_EQ(bar->maximum(), c.bar->first) << c.id;
+            if (c.bar->second >= 0) {
+                EXPECT_EQ(bar->value(), c.bar->second) << c.id;
+            }
+        }
+    }
+    for (QWidget* gone : section.findChildren<QWidget*>(QStringLiteral("studio-output-empty")))
+        EXPECT_FALSE(gone->isVisibleTo(&section));
+    QDir().mkpath(test::buildDir() + QStringLiteral("/screenshots/studio"));
+    section.resize(600, section.sizeHint().height());
+    section.grab().save(test::buildDir() + QStringLiteral("/screenshots/studio/recent-tiles.png"));
+    // A progress tick moves the bar and the line without laying the tiles out anew.
+    const int resets = section.resets();
+    jobs[1].progress = 0.5;
+    jobs[1].speed = QStringLiteral("3x");
+    section.showAnew();
+    EXPECT_EQ(section.resets(), resets);
+    QProgressBar* bar = nullptr;
+    for (QProgressBar* b : section.findChildren<QProgressBar*>(QStringLiteral("studio-job-progress")))
+        if (b->isVisibleTo(&section) && b->maximum() == 1000)
+            bar = b;
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->value(), 500);
 }
 
 TEST_F(PanelsTest, TheStudioTrimPanelKeepsItsThumbs200msApartAndShowsItsCuts)

@@ -37,11 +37,13 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
+#include <QAction>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QListWidget>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -340,7 +342,7 @@ TEST_F(StudioScreenTest, AfterARestartTheNewestJobsShowAndADismissedTileStaysAwa
         QStringList texts;
         QWidget* tile = visibleTiles(screen.get()).at(index);
         for (QPushButton* b : tile->findChildren<QPushButton*>())
-            texts << b->text();
+            texts << b->toolTip();
         return texts;
     };
     const QString dismiss = l10n(QStringLiteral("converter.studio.job.dismiss"));
@@ -585,7 +587,7 @@ TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
         SCOPED_TRACE(c.tile);
         QPushButton* log = nullptr;
         for (QPushButton* b : visibleTiles(screen.get()).at(c.tile)->findChildren<QPushButton*>())
-            if (b->text() == l10n(QStringLiteral("converter.studio.job.log")))
+            if (b->toolTip() == l10n(QStringLiteral("converter.studio.job.log")))
                 log = b;
         ASSERT_TRUE(log);
         log->click();
@@ -617,7 +619,7 @@ TEST_F(StudioScreenTest, ALogOfOnlyBlankLinesOpensAsEmptyAndARealOneCanBeCopied)
         openStudio();
         ASSERT_TRUE(QTest::qWaitFor([&] { return visibleTiles(screen.get()).size() == 3; }));
         for (QPushButton* b : visibleTiles(screen.get()).at(0)->findChildren<QPushButton*>())
-            if (b->text() == l10n(QStringLiteral("converter.studio.job.log")))
+            if (b->toolTip() == l10n(QStringLiteral("converter.studio.job.log")))
                 b->click();
         QDialog* dialog = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = screen->findChild<QDialog*>(QStringLiteral("studio-log-dialog"))) && dialog->isVisible(); }));
@@ -845,39 +847,124 @@ TEST_F(StudioScreenTest, TheFileZoneNamesItsFileAndTheBatchListNumbersItsFilesWi
 // title or the file name, trimmed; blanks alone hide nothing.
 TEST_F(StudioScreenTest, TheDownloadsPickerKeepsTheTickingOrderAndSearchesNamesTrimmed)
 {
-    const QList<StudioHomeFile> files{{QStringLiteral("/m/a.mp4"), QStringLiteral("Alpha")},
-                                      {QStringLiteral("/m/b.mp4"), QStringLiteral("Beta")},
-                                      {QStringLiteral("/m/c.mp4"), QStringLiteral("Gamma")}};
-    QCoro::Task<QStringList> picking = screen->pickFromDownloads(files, true);
-    QDialog* dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QDialog* d : screen->findChildren<QDialog*>())
-            if (d->isVisible() && d->findChild<QListWidget*>())
-                dialog = d;
-        return dialog != nullptr;
-    }));
-    auto* list = dialog->findChild<QListWidget*>();
+    // Two real files, one of them empty, and one that is gone: a size only where there is one.
+    const QString a = env.path(QStringLiteral("a.mp4"));
+    const QString b = env.path(QStringLiteral("b.mp3"));
+    QFile full(a);
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly));
+    full.write(QByteArray(2048, 'x'));
+    full.close();
+    QFile empty(b);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    const QString c = env.path(QStringLiteral("c.mp4"));
+    const QList<StudioHomeFile> files{{a, QStringLiteral("Alpha")}, {b, QStringLiteral("Beta")}, {c, QStringLiteral("Gamma")}};
+    const auto openPicker = [&](bool multiple, QCoro::Task<QStringList>& picking) -> QDialog* {
+        picking = screen->pickFromDownloads(files, multiple);
+        QDialog* dialog = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            for (QDialog* d : screen->findChildren<QDialog*>(QStringLiteral("studio-home-picker")))
+                if (d->isVisible())
+                    dialog = d;
+            return dialog != nullptr;
+        }));
+        return dialog;
+    };
+    QCoro::Task<QStringList> picking = []() -> QCoro::Task<QStringList> { co_return QStringList(); }();
+    awaitTask(std::move(picking));
+    QDialog* dialog = openPicker(true, picking);
+    ASSERT_TRUE(dialog);
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("studio-home-picker-list"));
     auto* search = dialog->findChild<QLineEdit*>();
+    auto* add = dialog->findChild<QPushButton*>(QStringLiteral("studio-home-picker-add"));
+    auto* clear = dialog->findChild<QPushButton*>(QStringLiteral("studio-home-picker-clear"));
+    auto* noMatch = dialog->findChild<QLabel*>(QStringLiteral("studio-home-picker-no-match"));
+    ASSERT_TRUE(list && search && add && clear && noMatch);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("studio-home-picker-count"))->text(), QStringLiteral("3"));
+    // Rows name the file, not the title, with its kind's ending and its size when it has one.
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("a.mp4"));
+    EXPECT_TRUE(list->item(0)->data(Qt::UserRole + 1).toString().contains(QStringLiteral("MP4 \u00B7 ") + studioFormatBytes(2048)));
+    EXPECT_FALSE(list->item(1)->data(Qt::UserRole + 1).toString().contains(QChar(0x00B7)));
+    EXPECT_FALSE(list->item(2)->data(Qt::UserRole + 1).toString().contains(QChar(0x00B7)));
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
     const auto shownCount = [&] {
         int n = 0;
         for (int i = 0; i < list->count(); ++i)
             n += list->item(i)->isHidden() ? 0 : 1;
         return n;
     };
+    QAction* clearSearch = nullptr;
+    for (QAction* action : search->actions())
+        if (action->toolTip() == l10n(QStringLiteral("common.clear")))
+            clearSearch = action;
+    ASSERT_TRUE(clearSearch);
     const struct {
         const char* typed;
         int shown;
-    } searches[] = {{"   ", 3}, {"  beta ", 1}, {"c.mp4", 1}, {"", 3}};
-    for (const auto& c : searches) {
-        search->setText(QString::fromLatin1(c.typed));
-        EXPECT_EQ(shownCount(), c.shown) << c.typed;
+    } searches[] = {{"   ", 3}, {"  beta ", 1}, {"c.mp4", 1}, {"zz ", 0}, {"", 3}};
+    for (const auto& s : searches) {
+        search->setText(QString::fromLatin1(s.typed));
+        EXPECT_EQ(shownCount(), s.shown) << s.typed;
+        EXPECT_EQ(noMatch->isVisibleTo(dialog), s.shown == 0) << s.typed;
+        EXPECT_EQ(clearSearch->isVisible(), !search->text().isEmpty()) << s.typed;
     }
-    list->item(0)->setSelected(true);
-    list->item(1)->setSelected(true);
-    list->item(0)->setSelected(false);
-    list->item(2)->setSelected(true);
-    dialog->accept();
-    EXPECT_EQ(awaitTask(std::move(picking)), (QStringList{QStringLiteral("/m/b.mp4"), QStringLiteral("/m/c.mp4")}));
+    search->setText(QStringLiteral("zz "));
+    EXPECT_EQ(noMatch->text(), StudioPanelKit::studioText(QStringLiteral("picker.noMatch"), {{QStringLiteral("query"), QStringLiteral("zz ")}}));
+    clearSearch->trigger();
+    EXPECT_TRUE(search->text().isEmpty());
+
+    // Taps tick and untick; the add button counts them and the order of ticking is kept.
+    const auto tapRow = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    };
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_FALSE(clear->isVisibleTo(dialog));
+    tapRow(0);
+    tapRow(1);
+    tapRow(0);
+    tapRow(2);
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_EQ(add->text(), StudioPanelKit::studioText(QStringLiteral("picker.addCount"), {{QStringLiteral("count"), QStringLiteral("2")}}));
+    EXPECT_TRUE(clear->isVisibleTo(dialog));
+    clear->click();
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
+    tapRow(1);
+    tapRow(2);
+    // A ticked file hidden by the search stays ticked and is returned.
+    search->setText(QStringLiteral("gamma"));
+    EXPECT_EQ(add->text(), StudioPanelKit::studioText(QStringLiteral("picker.addCount"), {{QStringLiteral("count"), QStringLiteral("2")}}));
+    add->click();
+    EXPECT_EQ(awaitTask(std::move(picking)), (QStringList{b, c}));
+
+    // One choice: a tap takes that file at once.
+    dialog = openPicker(false, picking);
+    ASSERT_TRUE(dialog);
+    list = dialog->findChild<QListWidget*>(QStringLiteral("studio-home-picker-list"));
+    EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("studio-home-picker-add"))->isVisibleTo(dialog));
+    EXPECT_EQ(list->item(1)->data(Qt::CheckStateRole), QVariant());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(awaitTask(std::move(picking)), (QStringList{b}));
+
+    // How the picker reads with a file ticked, in light, dark and Arabic.
+    const ApplicationLookRestorer applicationLook;
+    const QString folder = buildDir() + QStringLiteral("/screenshots/studio");
+    QDir().mkpath(folder);
+    for (const auto& [look, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true}, std::tuple{"arabic", "ar", false}}) {
+        SCOPED_TRACE(look);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        openStudio();
+        dialog = openPicker(true, picking);
+        ASSERT_TRUE(dialog);
+        list = dialog->findChild<QListWidget*>(QStringLiteral("studio-home-picker-list"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        dialog->grab().save(folder + QStringLiteral("/downloads-picker-") + QLatin1String(look) + QStringLiteral(".png"));
+        dialog->reject();
+        EXPECT_TRUE(awaitTask(std::move(picking)).isEmpty());
+    }
+    screen.reset();
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }
 
 // Clicks on the tool panels, through the real queue, read back with ffprobe.
@@ -988,9 +1075,18 @@ namespace {
 
 TEST_F(StudioScreenTest, EveryToolShowsItsPanelOnAClipAndTheStudioGoesOnAfterEach)
 {
+    // Where results go stands at the foot of a shown panel only.
+    auto* outputRow = screen->findChild<QWidget*>(QStringLiteral("studio-output-row"));
+    ASSERT_TRUE(outputRow);
+    EXPECT_FALSE(outputRow->isVisibleTo(screen.get()));
     const QString clip = env.path(QStringLiteral("clip.mp4"));
     ASSERT_TRUE(QFile::copy(TestMedia::mp4(2), clip));
     ASSERT_TRUE(dropAndRead(clip));
+    auto* folderName = outputRow->findChild<QLabel*>(QStringLiteral("studio-output-folder"));
+    ASSERT_TRUE(folderName);
+    EXPECT_TRUE(folderName->text().endsWith(QLatin1String("out"))) << folderName->text().toStdString();
+    EXPECT_FALSE(folderName->text().contains(QLatin1Char('/'))) << folderName->text().toStdString();
+    EXPECT_EQ(folderName->toolTip(), env.path(QStringLiteral("out")));
     for (StudioToolId tool : allStudioTools()) {
         screen->workspace().selectTool(tool);
         // The tool's panel takes the step at once: the one it replaces is out of sight before its
@@ -1001,6 +1097,14 @@ TEST_F(StudioScreenTest, EveryToolShowsItsPanelOnAClipAndTheStudioGoesOnAfterEac
             if (w->objectName().startsWith(QLatin1String("studio-")) && w->objectName().endsWith(QLatin1String("-panel")) && w->isVisibleTo(screen.get()))
                 panels << w->objectName();
         EXPECT_LE(panels.size(), 1) << studioToolName(tool).toStdString() << ": " << panels.join(' ').toStdString();
+        // Right above the panel's process button, or away with a panel that offers none here.
+        const bool offersProcess = tool != StudioToolId::tovideo;
+        EXPECT_EQ(outputRow->isVisibleTo(screen.get()), offersProcess) << studioToolName(tool).toStdString();
+        if (offersProcess) {
+            QLayout* holder = outputRow->parentWidget()->layout();
+            QLayoutItem* next = holder->itemAt(holder->indexOf(outputRow) + 1);
+            EXPECT_TRUE(next && qobject_cast<StudioPanelKit::ProcessButton*>(next->widget())) << studioToolName(tool).toStdString();
+        }
         settleLayouts(screen.get());
         // The step holds one view, and a panel's own change shows it anew without a rebuild.
         screen->workspace().updateSettings([](StudioSettings& s, const StudioSource&) { s.loopCount = s.loopCount == 2 ? 3 : 2; });

@@ -2,6 +2,7 @@
 // click reports, the studio's value deciding what stands chosen.
 #include "core/l10n/localization.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
 #include "studio_app_look.h"
 #include "features/converter/presentation/kit/studio_panel_kit.h"
 #include "features/converter/presentation/widgets/studio_audio_panels.h"
@@ -15,6 +16,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QTest>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -260,7 +263,7 @@ TEST_F(ToolPanelsTest, TheFramesAndAudioToVideoPanelsFollowTheirModes)
     // Cover mode without a picture cannot run; a picture that cannot be read still shows its name.
     panel.setValues({StudioAudioVideoPanel::Mode::cover, QStringLiteral("cyan"), std::nullopt});
     EXPECT_FALSE(panel.processButton()->reacts());
-    EXPECT_EQ(panel.coverName()->text(), QStringLiteral("Choose an image"));
+    EXPECT_EQ(panel.coverName()->fullText(), QStringLiteral("Choose an image"));
     panel.coverTile()->click();
     EXPECT_EQ(picks, 1);
     const QString broken = env.path(QStringLiteral("<b>cover.png"));
@@ -270,7 +273,7 @@ TEST_F(ToolPanelsTest, TheFramesAndAudioToVideoPanelsFollowTheirModes)
     file.close();
     panel.setValues({StudioAudioVideoPanel::Mode::cover, QStringLiteral("cyan"), broken});
     EXPECT_TRUE(panel.processButton()->reacts());
-    EXPECT_EQ(panel.coverName()->text(), QStringLiteral("<b>cover.png"));
+    EXPECT_EQ(panel.coverName()->fullText(), QStringLiteral("<b>cover.png"));
     EXPECT_EQ(panel.coverName()->textFormat(), Qt::PlainText);
     EXPECT_TRUE(panel.coverThumb()->pixmap().isNull());
     const QString good = env.path(QStringLiteral("cover.png"));
@@ -279,6 +282,17 @@ TEST_F(ToolPanelsTest, TheFramesAndAudioToVideoPanelsFollowTheirModes)
     ASSERT_TRUE(image.save(good));
     panel.setValues({StudioAudioVideoPanel::Mode::cover, QStringLiteral("cyan"), good});
     EXPECT_EQ(panel.coverThumb()->pixmap().size(), QSize(64, 40));
+    // A long name stays on one line of the tile, cut with an ellipsis.
+    const QString longName = env.path(QString(QStringLiteral("a very long name of a cover picture ")).repeated(4) + QStringLiteral(".png"));
+    ASSERT_TRUE(image.save(longName));
+    panel.setValues({StudioAudioVideoPanel::Mode::cover, QStringLiteral("cyan"), longName});
+    panel.resize(360, panel.sizeHint().height());
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    EXPECT_EQ(panel.coverName()->fullText(), QFileInfo(longName).fileName());
+    EXPECT_TRUE(panel.coverName()->text().endsWith(QChar(0x2026))) << panel.coverName()->text().toStdString();
+    EXPECT_FALSE(panel.coverName()->text().contains(QLatin1Char('\n')));
+    EXPECT_LE(panel.coverName()->mapTo(&panel, QPoint(panel.coverName()->width(), 0)).x(), panel.width());
     // Back to the waveform: it runs again and the picture is kept for cover mode.
     panel.setValues({StudioAudioVideoPanel::Mode::waveform, QStringLiteral("cyan"), good});
     EXPECT_TRUE(panel.processButton()->reacts());

@@ -280,10 +280,10 @@ TEST_F(ConverterProgram, TheRailOpensTheStudioAndADownloadPickedThereBecomesAnMp
 
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.tool.convert.name"))}), 0);
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), fromDownloads}), 0);
-    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), QStringLiteral("Sample clip"), QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
+    // The picker names the file; one tap takes it.
+    ASSERT_EQ(drive(brand, {QStringLiteral("wait"), QStringLiteral("Sample clip.mp4"), QStringLiteral("20")}), 0) << shownTexts(brand).toStdString();
     screenshot(brand, QStringLiteral("studio-downloads-picker"));
-    ASSERT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("Sample clip")}), 0);
-    ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.picker.choose"))}), 0);
+    ASSERT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("Sample clip.mp4")}), 0);
     ASSERT_EQ(drive(brand, {QStringLiteral("wait"), QStringLiteral("MP3"), QStringLiteral("30")}), 0) << shownTexts(brand).toStdString();
     ASSERT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("MP3")}), 0);
     QTest::qWait(300);
@@ -380,9 +380,8 @@ protected:
         }
         ASSERT_EQ(drive(brand, {QStringLiteral("wait"), fromDownloads, QStringLiteral("30")}), 0);
         ASSERT_EQ(drive(brand, {QStringLiteral("click"), fromDownloads}), 0);
-        ASSERT_EQ(drive(brand, {QStringLiteral("wait"), QStringLiteral("Sample clip"), QStringLiteral("20")}), 0);
-        ASSERT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("Sample clip")}), 0);
-        ASSERT_EQ(drive(brand, {QStringLiteral("click"), l10n.tr(QStringLiteral("converter.studio.picker.choose"))}), 0);
+        ASSERT_EQ(drive(brand, {QStringLiteral("wait"), QStringLiteral("Sample clip.mp4"), QStringLiteral("20")}), 0);
+        ASSERT_EQ(drive(brand, {QStringLiteral("click"), QStringLiteral("Sample clip.mp4")}), 0);
     }
     // The sidebar's last tools sit below its fold: its wheel brings them up, as a user scrolls.
     void scrollSidebarDown(const QString& brand)

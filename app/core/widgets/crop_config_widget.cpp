@@ -78,7 +78,7 @@ CropConfigWidget::CropConfigWidget(std::optional<QSize> frame, std::optional<Cro
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(editPlainLabel(cropPanelText("cropRegion"), this));
     column->addWidget(editPlainLabel(cropPanelText("quickPresets"), this));
-    auto* chips = new QHBoxLayout();
+    QLayout* chips = editWrappingRow();
     const std::pair<int, int> ratios[] = {{16, 9}, {9, 16}, {1, 1}, {4, 3}};
     for (const auto& [a, b] : ratios) {
         QPushButton* chip = editQuickChip(QStringLiteral("%1:%2").arg(a).arg(b), this);
@@ -106,7 +106,6 @@ CropConfigWidget::CropConfigWidget(std::optional<QSize> frame, std::optional<Cro
         if (m_onChanged)
             m_onChanged(std::nullopt);
     });
-    chips->addStretch(1);
     column->addLayout(chips);
     auto* fields = new QGridLayout();
     const QString labels[] = {QStringLiteral("X"), QStringLiteral("Y"), cropPanelText("width"), cropPanelText("height")};

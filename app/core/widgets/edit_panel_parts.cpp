@@ -1,6 +1,7 @@
 #include "core/widgets/edit_panel_parts.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/flow_layout.h"
 
 #include <QColor>
 #include <QLabel>
@@ -15,6 +16,21 @@ QPushButton* editQuickChip(const QString& label, QWidget* parent)
     chip->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 10px; border-radius: 10px; background: %1; }")
                             .arg(editCssColor(editMuted(), 40)));
     return chip;
+}
+
+namespace {
+
+class EditWrappingRow : public FlowLayout {
+public:
+    explicit EditWrappingRow(int spacing) : FlowLayout(nullptr, spacing) {}
+    QSize sizeHint() const override { return minimumSize(); }
+};
+
+} // namespace
+
+QLayout* editWrappingRow(int spacing)
+{
+    return new EditWrappingRow(spacing);
 }
 
 QLabel* editPlainLabel(const QString& text, QWidget* parent)

@@ -125,7 +125,7 @@ TrimPanel::TrimPanel(std::optional<std::chrono::milliseconds> duration, std::opt
     fields->addWidget(m_start);
     fields->addWidget(m_end);
     column->addLayout(fields);
-    auto* quick = new QHBoxLayout();
+    QLayout* quick = editWrappingRow();
     struct Quick {
         const char* key;
         std::function<std::pair<qint64, qint64>(qint64)> range;
@@ -145,7 +145,6 @@ TrimPanel::TrimPanel(std::optional<std::chrono::milliseconds> duration, std::opt
             setRange(start, end);
         });
     }
-    quick->addStretch(1);
     column->addLayout(quick);
     showValues();
 }

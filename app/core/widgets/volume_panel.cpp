@@ -46,14 +46,13 @@ VolumePanel::VolumePanel(std::optional<double> volumeDb, std::function<void(std:
         const double v = double(step) / kVolumeSteps;
         setVolume(std::abs(v) < 0.3 ? 0.0 : v);
     });
-    auto* quick = new QHBoxLayout();
+    QLayout* quick = editWrappingRow();
     const std::pair<const char*, double> levels[] = {{"-6 dB", -6}, {"-3 dB", -3}, {"0 dB", 0}, {"+3 dB", 3}, {"+6 dB", 6}, {"+10 dB", 10}};
     for (const auto& [label, db] : levels) {
         QPushButton* chip = editQuickChip(QString::fromLatin1(label), this);
         quick->addWidget(chip);
         connect(chip, &QPushButton::clicked, this, [this, db = db] { setVolume(db); });
     }
-    quick->addStretch(1);
     column->addLayout(quick);
     m_warning = editPlainLabel(QStringLiteral("⚠ ") + l10n(QStringLiteral("converter.panels.enhance.volumeClipWarning")), this);
     m_warning->setObjectName(QStringLiteral("volume-warning"));

@@ -6,13 +6,20 @@
 #include "features/converter/domain/entities/conversion_error_text.h"
 #include "features/converter/presentation/kit/studio_panel_kit.h"
 
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_icon.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarvo {
 
@@ -22,6 +29,61 @@ QString outputStatusText(const ConversionJob& job)
 {
     return l10n(QStringLiteral("converter.status.") + conversionStatusName(job.status));
 }
+
+const QString kOutputJoin = QStringLiteral("  \u00B7  ");
+
+// What a running job's line says under its status: the share done, then its speed and time left
+// when known.
+QString outputRunningLine(const ConversionJob& job)
+{
+    QStringList parts;
+    if (job.status == ConversionStatus::converting)
+        parts << job.progressPercent();
+    if (job.speed && !job.speed->isEmpty())
+        parts << *job.speed;
+    if (const QString eta = job.etaLabel(); !eta.isEmpty())
+        parts << eta;
+    return parts.join(kOutputJoin);
+}
+
+bool outputRunning(ConversionStatus status)
+{
+    return status == ConversionStatus::queued || isActiveConversionStatus(status);
+}
+
+// The status at a glance: its mark on a square tinted with the mark's colour.
+class StudioJobGlyph : public QWidget {
+public:
+    StudioJobGlyph(ConversionStatus status, QWidget* parent) : QWidget(parent), m_status(status)
+    {
+        setObjectName(QStringLiteral("studio-job-glyph"));
+        setFixedSize(34, 34);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppSemanticColors roles = AppColors::roles();
+        QString name = QStringLiteral("sync_rounded");
+        QRgb colour = roles.accent;
+        switch (m_status) {
+        case ConversionStatus::queued: name = QStringLiteral("schedule_rounded"); break;
+        case ConversionStatus::completed: name = QStringLiteral("check_circle_rounded"); colour = roles.success; break;
+        case ConversionStatus::failed: name = QStringLiteral("error_rounded"); colour = AppColors::dangerText(AppTheme::installed().brightness); break;
+        case ConversionStatus::cancelled: name = QStringLiteral("cancel"); colour = AppColors::withOpacity(roles.textPrimary, 0.4); break;
+        default: break;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppColors::qcolor(AppColors::withOpacity(colour, 0.12)));
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        AppIcon::paint(painter, QRectF(7, 7, 20, 20), name, AppColors::qcolor(colour));
+    }
+
+private:
+    ConversionStatus m_status;
+};
 
 } // namespace
 
@@ -35,7 +97,11 @@ StudioOutputSection::StudioOutputSection(std::function<QList<ConversionJob>()> j
     m_column = new QVBoxLayout();
     outer->addLayout(m_column);
     m_seeAll = new QPushButton(this);
+    m_seeAll->setObjectName(QStringLiteral("studio-output-library-link"));
     m_seeAll->setFlat(true);
+    m_seeAll->setCursor(Qt::PointingHandCursor);
+    // The arrow points the reading way: it is drawn mirrored in a right-to-left language.
+    m_seeAll->setIcon(AppIcon::icon(QStringLiteral("arrow_forward_rounded"), AppColors::qcolor(AppColors::roles().accent), 16));
     outer->addWidget(m_seeAll, 0, Qt::AlignLeft);
     connect(m_seeAll, &QPushButton::clicked, this, [this] {
         if (m_actions.seeAll)
@@ -62,14 +128,20 @@ void StudioOutputSection::showAnew()
     for (const ConversionJob& job : std::as_const(recent))
         key += job.id + QLatin1Char(':') + conversionStatusName(job.status) + QLatin1Char(';');
     if (key == m_key && m_content) {
-        for (const ConversionJob& job : std::as_const(recent))
-            if (QLabel* line = m_lines.value(job.id); line && isActiveConversionStatus(job.status))
-                line->setText(job.progressPercent());
+        for (const ConversionJob& job : std::as_const(recent)) {
+            if (!outputRunning(job.status))
+                continue;
+            if (QLabel* line = m_lines.value(job.id))
+                line->setText(outputRunningLine(job));
+            if (QProgressBar* bar = m_bars.value(job.id))
+                showOutputProgress(bar, job);
+        }
         return;
     }
     ++m_resets;
     m_key = key;
     m_lines.clear();
+    m_bars.clear();
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
@@ -78,8 +150,29 @@ void StudioOutputSection::showAnew()
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     m_column->addWidget(m_content);
-    if (jobs.isEmpty())
-        column->addWidget(StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("output.empty")), m_content));
+    if (jobs.isEmpty()) {
+        // Nothing queued yet: an inbox mark over a title and what will appear here.
+        const AppSemanticColors roles = AppColors::roles();
+        auto* empty = new QWidget(m_content);
+        empty->setObjectName(QStringLiteral("studio-output-empty"));
+        auto* lines = new QVBoxLayout(empty);
+        lines->setContentsMargins(0, 12, 0, 12);
+        lines->setSpacing(4);
+        auto* mark = new QLabel(empty);
+        mark->setPixmap(AppIcon::icon(QStringLiteral("inbox"), AppColors::qcolor(roles.textSecondary), 32).pixmap(32, 32));
+        mark->setAlignment(Qt::AlignCenter);
+        lines->addWidget(mark);
+        auto* title = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("output.emptyTitle")), empty);
+        title->setAlignment(Qt::AlignCenter);
+        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        lines->addWidget(title);
+        auto* body = StudioPanelKit::plainLabel(StudioPanelKit::studioText(QStringLiteral("output.empty")), empty);
+        body->setAlignment(Qt::AlignCenter);
+        body->setWordWrap(true);
+        body->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.textSecondary)));
+        lines->addWidget(body);
+        column->addWidget(empty);
+    }
     for (const ConversionJob& job : std::as_const(recent))
         column->addWidget(jobTile(job, m_content));
     m_seeAll->setText(recent.size() < jobs.size()
@@ -93,32 +186,82 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
     auto* tile = new QFrame(parent);
     tile->setObjectName(QStringLiteral("studio-job-tile"));
     tile->setStyleSheet(QStringLiteral("#studio-job-tile { border: 1px solid palette(mid); border-radius: 10px; }"));
-    auto* column = new QVBoxLayout(tile);
-    column->setContentsMargins(12, 10, 12, 10);
+    const AppSemanticColors roles = AppColors::roles();
+    auto* row = new QHBoxLayout(tile);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(12);
+    row->addWidget(new StudioJobGlyph(job.status, tile), 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout();
+    column->setSpacing(2);
+    row->addLayout(column, 1);
     auto* name = StudioPanelKit::plainLabel(job.outputFilename, tile);
+    name->setStyleSheet(QStringLiteral("font-weight: 600;"));
     column->addWidget(name);
     auto* status = StudioPanelKit::plainLabel(outputStatusText(job), tile);
     status->setAccessibleName(job.outputFilename + QStringLiteral(", ") + outputStatusText(job));
     column->addWidget(status);
     QString line;
-    if (isActiveConversionStatus(job.status))
-        line = job.progressPercent();
-    if (job.status == ConversionStatus::completed)
+    QRgb lineColour = roles.textSecondary;
+    if (outputRunning(job.status))
+        line = outputRunningLine(job);
+    if (job.status == ConversionStatus::completed) {
         line = readingStep(job.inputSizeLabel(), job.outputSizeLabel());
+        if (const QString saved = job.spaceSaved(); !saved.isEmpty())
+            line += kOutputJoin + saved;
+        lineColour = roles.success;
+    }
     if (job.status == ConversionStatus::failed && job.errorMessage) {
         line = conversion_error_text::shown(*job.errorMessage);
+        lineColour = AppColors::dangerText(AppTheme::installed().brightness);
     }
     auto* lineLabel = StudioPanelKit::plainLabel(line, tile);
+    lineLabel->setObjectName(QStringLiteral("studio-job-line"));
+    lineLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(lineColour)));
+    // A failure reads on at most two lines.
+    lineLabel->setWordWrap(job.status == ConversionStatus::failed);
+    if (job.status == ConversionStatus::failed)
+        lineLabel->setMaximumHeight(lineLabel->fontMetrics().lineSpacing() * 2 + 2);
     // A Latin file name or size line would stick to the left beside an Arabic status.
     for (QLabel* label : {name, status, lineLabel})
         followLayoutDirection(label);
     lineLabel->setVisible(!line.isEmpty() || isActiveConversionStatus(job.status));
     column->addWidget(lineLabel);
+    if (outputRunning(job.status)) {
+        auto* bar = new QProgressBar(tile);
+        bar->setObjectName(QStringLiteral("studio-job-progress"));
+        bar->setTextVisible(false);
+        bar->setFixedHeight(4);
+        bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 2px; background: %1; }"
+                                          "QProgressBar::chunk { border-radius: 2px; background: %2; }")
+                               .arg(AppColors::css(AppColors::withOpacity(roles.textPrimary, 0.08)), AppColors::css(roles.accent)));
+        showOutputProgress(bar, job);
+        column->addWidget(bar);
+        m_bars.insert(job.id, bar);
+    }
     m_lines.insert(job.id, lineLabel);
     auto* actions = new QHBoxLayout();
+    actions->setSpacing(2);
     const QString id = job.id;
+    // Icon buttons named by their tooltip, so that a tile's actions fit beside one another.
+    const auto action = [tile, &roles](const char* icon, const char* key) {
+        const QString text = StudioPanelKit::studioText(QStringLiteral("job.") + QLatin1String(key));
+        auto* button = new QPushButton(tile);
+        button->setIcon(AppIcon::icon(QLatin1String(icon), AppColors::qcolor(roles.textSecondary), 18));
+        button->setIconSize(QSize(18, 18));
+        button->setFlat(true);
+        button->setFixedSize(32, 32);
+        // Its own sheet: the program's sheet gives every button a least width wider than an icon.
+        button->setStyleSheet(QStringLiteral("QPushButton { min-width: 32px; max-width: 32px; min-height: 32px; padding: 0px; border: none;"
+                                             " background: transparent; border-radius: 8px; }"
+                                             "QPushButton:hover { background: %1; }")
+                                  .arg(AppColors::css(AppColors::withOpacity(roles.textPrimary, 0.08))));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setToolTip(text);
+        button->setAccessibleName(text);
+        return button;
+    };
     const auto addLog = [&] {
-        auto* log = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.log")), tile);
+        auto* log = action("article", "log");
         actions->addWidget(log);
         connect(log, &QPushButton::clicked, this, [this, job] {
             if (m_actions.log)
@@ -126,7 +269,7 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
         });
     };
     const auto addDismiss = [&] {
-        auto* dismiss = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.dismiss")), tile);
+        auto* dismiss = action("close_rounded", "dismiss");
         dismiss->setObjectName(QStringLiteral("studio-job-dismiss"));
         actions->addWidget(dismiss);
         connect(dismiss, &QPushButton::clicked, this, [this, id] {
@@ -137,14 +280,14 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
     if (job.status == ConversionStatus::completed) {
         // A split result is a set of files, not one to play.
         if (!job.config.splitInterval) {
-            auto* open = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.open")), tile);
+            auto* open = action("play_arrow", "open");
             actions->addWidget(open);
             connect(open, &QPushButton::clicked, this, [this, job] {
                 if (m_actions.open)
                     m_actions.open(job);
             });
         }
-        auto* reveal = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.showInFolder")), tile);
+        auto* reveal = action("folder_open", "showInFolder");
         actions->addWidget(reveal);
         connect(reveal, &QPushButton::clicked, this, [this, id] {
             if (m_actions.reveal)
@@ -153,14 +296,14 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
         addLog();
         addDismiss();
     } else if (isActiveConversionStatus(job.status) || job.status == ConversionStatus::queued) {
-        auto* cancel = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.cancel")), tile);
+        auto* cancel = action("close_rounded", "cancel");
         actions->addWidget(cancel);
         connect(cancel, &QPushButton::clicked, this, [this, id] {
             if (m_actions.cancel)
                 m_actions.cancel(id);
         });
     } else if (job.status == ConversionStatus::failed) {
-        auto* retry = new QPushButton(StudioPanelKit::studioText(QStringLiteral("job.retry")), tile);
+        auto* retry = action("refresh", "retry");
         actions->addWidget(retry);
         connect(retry, &QPushButton::clicked, this, [this, id] {
             if (m_actions.retry)
@@ -171,9 +314,19 @@ QWidget* StudioOutputSection::jobTile(const ConversionJob& job, QWidget* parent)
     } else {
         addDismiss();
     }
-    actions->addStretch(1);
-    column->addLayout(actions);
+    row->addLayout(actions);
     return tile;
+}
+
+void StudioOutputSection::showOutputProgress(QProgressBar* bar, const ConversionJob& job)
+{
+    // Nothing done yet runs as an endless bar; then the share done.
+    if (job.progress > 0) {
+        bar->setRange(0, 1000);
+        bar->setValue(int(std::lround(std::clamp(job.progress, 0.0, 1.0) * 1000)));
+    } else {
+        bar->setRange(0, 0);
+    }
 }
 
 

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 
@@ -43,6 +44,7 @@ public:
 
 private:
     QWidget* jobTile(const ConversionJob& job, QWidget* parent);
+    static void showOutputProgress(QProgressBar* bar, const ConversionJob& job);
 
     std::function<QList<ConversionJob>()> m_jobs;
     std::function<QSet<QString>()> m_hidden;
@@ -53,6 +55,7 @@ private:
     // What the tiles were built for: ids with their statuses.
     QString m_key;
     QHash<QString, QLabel*> m_lines;
+    QHash<QString, QProgressBar*> m_bars;
     int m_resets = 0;
 };
 

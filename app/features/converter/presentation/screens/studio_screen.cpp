@@ -29,12 +29,14 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/turning_ring.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCoroSignal>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -57,6 +59,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyleHints>
+#include <QStyledItemDelegate>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -294,71 +297,214 @@ private:
 
 namespace {
 
-// The downloads picker: a searchable list, one choice or several.
+// The kind of a chosen file by its ending: a note for sound, a picture for animated images, a film
+// for the rest.
+QString studioKindIconName(const QString& path)
+{
+    static const QStringList sounds{QStringLiteral("mp3"), QStringLiteral("aac"), QStringLiteral("flac"), QStringLiteral("wav"),
+                                    QStringLiteral("ogg"), QStringLiteral("opus"), QStringLiteral("m4a"), QStringLiteral("wma"),
+                                    QStringLiteral("aiff")};
+    const QString ending = QFileInfo(path).suffix().toLower();
+    if (sounds.contains(ending))
+        return QStringLiteral("music_note");
+    if (ending == QLatin1String("gif") || ending == QLatin1String("webp"))
+        return QStringLiteral("image");
+    return QStringLiteral("movie");
+}
+
+QPixmap studioZonePixmap(const QString& name, QRgb colour, int side)
+{
+    return AppIcon::icon(name, AppColors::qcolor(colour), side).pixmap(side, side);
+}
+
+} // namespace
+
+namespace {
+
+// The downloads picker's rows: the tick box (several choices), the kind icon and the file name on
+// one line, and at the trailing end the upper-case extension with the file's size.
+class StudioHomePickerRows : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kFactsRole = Qt::UserRole + 1;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), 40};
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const AppSemanticColors roles = AppColors::roles();
+        if (index.data(Qt::CheckStateRole).toInt() == Qt::Checked)
+            painter->fillRect(option.rect, AppColors::qcolor(AppColors::withOpacity(roles.accent, 0.10)));
+        const QString facts = index.data(kFactsRole).toString();
+        const int factsWidth = option.fontMetrics.horizontalAdvance(facts) + 16;
+        const bool rtl = option.direction == Qt::RightToLeft;
+        QStyleOptionViewItem name = option;
+        name.rect = option.rect.adjusted(rtl ? factsWidth : 0, 0, rtl ? 0 : -factsWidth, 0);
+        name.textElideMode = Qt::ElideRight;
+        name.state &= ~QStyle::State_Selected;
+        QStyledItemDelegate::paint(painter, name, index);
+        const QRect factsBox = rtl ? QRect(option.rect.left() + 8, option.rect.top(), factsWidth - 8, option.rect.height())
+                                   : QRect(option.rect.right() - factsWidth + 1, option.rect.top(), factsWidth - 8, option.rect.height());
+        painter->save();
+        painter->setPen(AppColors::qcolor(roles.textSecondary));
+        painter->drawText(factsBox, Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight), facts);
+        painter->restore();
+    }
+};
+
+// The downloads picker: a searchable list; a tap takes one file, or ticks several that are
+// returned in the order they were ticked.
 class StudioHomePickerDialog : public QDialog {
 public:
-    StudioHomePickerDialog(const QList<StudioHomeFile>& files, bool multiple, QWidget* parent) : QDialog(parent)
+    StudioHomePickerDialog(const QList<StudioHomeFile>& files, bool multiple, QWidget* parent) : QDialog(parent), m_multiple(multiple)
     {
+        const AppSemanticColors roles = AppColors::roles();
+        setObjectName(QStringLiteral("studio-home-picker"));
         setWindowTitle(studioText(QStringLiteral("picker.downloadsTitle")));
         setAccessibleName(windowTitle());
         auto* column = new QVBoxLayout(this);
-        auto* search = new QLineEdit(this);
-        search->setPlaceholderText(studioText(QStringLiteral("picker.search")));
-        search->setAccessibleName(search->placeholderText());
-        column->addWidget(search);
+        auto* titleRow = new QHBoxLayout();
+        auto* title = studioPlainLabel(windowTitle(), this);
+        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        titleRow->addWidget(title, 1);
+        auto* count = studioPlainLabel(QString::number(files.size()), this);
+        count->setObjectName(QStringLiteral("studio-home-picker-count"));
+        count->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.textSecondary)));
+        titleRow->addWidget(count);
+        column->addLayout(titleRow);
+        m_search = new QLineEdit(this);
+        m_search->setPlaceholderText(studioText(QStringLiteral("picker.search")));
+        m_search->setAccessibleName(m_search->placeholderText());
+        m_search->addAction(AppIcon::icon(QStringLiteral("search_rounded"), AppColors::qcolor(roles.textSecondary), 18), QLineEdit::LeadingPosition);
+        m_clearSearch = m_search->addAction(AppIcon::icon(QStringLiteral("close_rounded"), AppColors::qcolor(roles.textSecondary), 18),
+                                            QLineEdit::TrailingPosition);
+        m_clearSearch->setToolTip(l10n(QStringLiteral("common.clear")));
+        m_clearSearch->setText(m_clearSearch->toolTip());
+        m_clearSearch->setVisible(false);
+        connect(m_clearSearch, &QAction::triggered, m_search, &QLineEdit::clear);
+        column->addWidget(m_search);
         m_list = new QListWidget(this);
-        m_list->setSelectionMode(multiple ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
+        m_list->setObjectName(QStringLiteral("studio-home-picker-list"));
+        m_list->setSelectionMode(QAbstractItemView::NoSelection);
+        m_list->setUniformItemSizes(true);
+        m_list->setIconSize(QSize(20, 20));
+        m_list->setItemDelegate(new StudioHomePickerRows(m_list));
+        m_list->setCursor(Qt::PointingHandCursor);
         for (const StudioHomeFile& file : files) {
-            auto* item = new QListWidgetItem(file.label, m_list);
+            const QFileInfo info(file.path);
+            auto* item = new QListWidgetItem(AppIcon::icon(studioKindIconName(file.path), AppColors::qcolor(roles.accent), 20), info.fileName(), m_list);
             item->setData(Qt::UserRole, file.path);
+            item->setData(Qt::UserRole + 2, file.label);
             item->setToolTip(file.path);
+            // The tick follows a tap on the row, not a tap on the box alone.
+            item->setFlags(Qt::ItemIsEnabled);
+            if (multiple)
+                item->setCheckState(Qt::Unchecked);
+            const QString ending = info.suffix().toUpper();
+            const qint64 size = info.size();
+            item->setData(StudioHomePickerRows::kFactsRole,
+                          studioLeftToRight(size >= 1 ? ending + QStringLiteral(" \u00B7 ") + studioFormatBytes(size) : ending));
         }
-        m_list->setMinimumSize(420, 280);
-        column->addWidget(m_list);
-        auto* buttons = new QDialogButtonBox(this);
-        m_choose = buttons->addButton(studioText(QStringLiteral("picker.choose")), QDialogButtonBox::AcceptRole);
-        buttons->addButton(l10n(QStringLiteral("common.cancel")), QDialogButtonBox::RejectRole);
-        column->addWidget(buttons);
-        // One choice starts on the newest download, so Enter takes it.
-        if (!multiple && m_list->count() > 0)
-            m_list->setCurrentRow(0);
-        m_list->setFocus();
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { noteSelection(); });
-        noteSelection();
-        connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
-        connect(search, &QLineEdit::textChanged, this, [this](const QString& text) {
-            // Blanks alone search for nothing; the title and the file name both count.
-            const QString wanted = text.trimmed();
-            for (int i = 0; i < m_list->count(); ++i) {
-                QListWidgetItem* item = m_list->item(i);
-                const QString name = QFileInfo(item->data(Qt::UserRole).toString()).fileName();
-                item->setHidden(!wanted.isEmpty() && !item->text().contains(wanted, Qt::CaseInsensitive)
-                                && !name.contains(wanted, Qt::CaseInsensitive));
-            }
+        m_list->setMinimumSize(460, 300);
+        column->addWidget(m_list, 1);
+        m_noMatch = studioPlainLabel(QString(), this);
+        m_noMatch->setObjectName(QStringLiteral("studio-home-picker-no-match"));
+        m_noMatch->setAlignment(Qt::AlignCenter);
+        m_noMatch->setWordWrap(true);
+        m_noMatch->setMinimumSize(460, 300);
+        m_noMatch->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(roles.textSecondary)));
+        m_noMatch->hide();
+        column->addWidget(m_noMatch, 1);
+        auto* actions = new QHBoxLayout();
+        m_clearTicks = new QPushButton(l10n(QStringLiteral("common.clear")), this);
+        m_clearTicks->setObjectName(QStringLiteral("studio-home-picker-clear"));
+        m_clearTicks->setFlat(true);
+        m_clearTicks->setAutoDefault(false);
+        actions->addWidget(m_clearTicks);
+        actions->addStretch(1);
+        auto* cancel = new QPushButton(l10n(QStringLiteral("common.cancel")), this);
+        cancel->setAutoDefault(false);
+        actions->addWidget(cancel);
+        m_add = new QPushButton(this);
+        m_add->setObjectName(QStringLiteral("studio-home-picker-add"));
+        m_add->setAutoDefault(false);
+        m_add->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 8px; padding: 6px 14px; font-weight: 600; }"
+                                            "QPushButton:disabled { background: %3; color: %4; }")
+                                 .arg(AppColors::css(roles.accent), AppColors::css(roles.onAccent),
+                                      AppColors::css(AppColors::withOpacity(roles.textPrimary, 0.08)), AppColors::css(roles.textSecondary)));
+        actions->addWidget(m_add);
+        column->addLayout(actions);
+        m_add->setVisible(multiple);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        connect(m_add, &QPushButton::clicked, this, &QDialog::accept);
+        connect(m_clearTicks, &QPushButton::clicked, this, [this] {
+            for (int i = 0; i < m_list->count(); ++i)
+                if (m_list->item(i)->checkState() == Qt::Checked)
+                    m_list->item(i)->setCheckState(Qt::Unchecked);
+            m_order.clear();
+            showTicks();
         });
+        connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { tap(item); });
+        connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { filter(text); });
+        showTicks();
+        m_search->setFocus();
     }
     // The chosen paths in the order they were ticked.
     QStringList chosen() const { return m_order; }
-
-private:
-    void noteSelection()
+    // A tap on a row, as the pointer gives it.
+    void tap(QListWidgetItem* item)
     {
-        m_choose->setEnabled(!m_list->selectedItems().isEmpty());
-        // Kept in the order they were ticked: a merge list takes them so.
-        QStringList selected;
-        for (int i = 0; i < m_list->count(); ++i)
-            if (m_list->item(i)->isSelected())
-                selected << m_list->item(i)->data(Qt::UserRole).toString();
-        m_order.removeIf([&selected](const QString& path) { return !selected.contains(path); });
-        for (const QString& path : std::as_const(selected))
-            if (!m_order.contains(path))
-                m_order << path;
+        const QString path = item->data(Qt::UserRole).toString();
+        if (!m_multiple) {
+            m_order = {path};
+            accept();
+            return;
+        }
+        const bool ticked = item->checkState() == Qt::Checked;
+        item->setCheckState(ticked ? Qt::Unchecked : Qt::Checked);
+        if (ticked)
+            m_order.removeAll(path);
+        else
+            m_order << path;
+        showTicks();
     }
 
+private:
+    void filter(const QString& text)
+    {
+        m_clearSearch->setVisible(!text.isEmpty());
+        // Blanks alone search for nothing; the title, else the file name, counts.
+        const QString wanted = text.trimmed().toLower();
+        int shown = 0;
+        for (int i = 0; i < m_list->count(); ++i) {
+            QListWidgetItem* item = m_list->item(i);
+            const bool match = wanted.isEmpty() || item->data(Qt::UserRole + 2).toString().toLower().contains(wanted)
+                               || item->text().toLower().contains(wanted);
+            item->setHidden(!match);
+            shown += match ? 1 : 0;
+        }
+        m_list->setVisible(shown > 0);
+        m_noMatch->setVisible(shown == 0);
+        m_noMatch->setText(studioText(QStringLiteral("picker.noMatch"), {{QStringLiteral("query"), text}}));
+    }
+    void showTicks()
+    {
+        const qsizetype ticked = m_order.size();
+        m_clearTicks->setVisible(m_multiple && ticked > 0);
+        m_add->setEnabled(ticked > 0);
+        m_add->setText(ticked > 0 ? studioText(QStringLiteral("picker.addCount"), {{QStringLiteral("count"), QString::number(ticked)}})
+                                  : studioText(QStringLiteral("picker.add")));
+        m_list->viewport()->update();
+    }
+
+    bool m_multiple = false;
+    QLineEdit* m_search = nullptr;
+    QAction* m_clearSearch = nullptr;
     QListWidget* m_list = nullptr;
-    QPushButton* m_choose = nullptr;
+    QLabel* m_noMatch = nullptr;
+    QPushButton* m_clearTicks = nullptr;
+    QPushButton* m_add = nullptr;
     QStringList m_order;
 };
 
@@ -678,21 +824,51 @@ QWidget* StudioScreen::buildProcessView()
     column->addWidget(m_presetBar);
     m_toolStep = new QVBoxLayout();
     column->addLayout(m_toolStep);
-    auto* outputRow = new QHBoxLayout();
-    m_outputFolder = studioPlainLabel(QString(), content);
-    auto* change = new QPushButton(studioText(QStringLiteral("output.change")), content);
-    outputRow->addWidget(m_outputFolder, 1);
-    outputRow->addWidget(change);
-    column->addLayout(outputRow);
+    m_outputRow = new QWidget(content);
+    m_outputRow->setObjectName(QStringLiteral("studio-output-row"));
+    auto* outputLines = new QVBoxLayout(m_outputRow);
+    outputLines->setContentsMargins(0, 0, 0, 0);
+    outputLines->setSpacing(8);
+    const QColor muted = AppColors::qcolor(AppColors::roles().textSecondary);
+    auto* folderLine = new QHBoxLayout();
+    folderLine->setSpacing(10);
+    auto* folderMark = new QLabel(m_outputRow);
+    folderMark->setPixmap(AppIcon::icon(QStringLiteral("folder_outlined"), muted, 18).pixmap(18, 18));
+    folderLine->addWidget(folderMark);
+    auto* folderText = new QVBoxLayout();
+    folderText->setSpacing(0);
+    auto* saveTo = studioPlainLabel(studioText(QStringLiteral("output.saveTo")), m_outputRow);
+    saveTo->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::roles().textSecondary)));
+    folderText->addWidget(saveTo);
+    m_outputFolder = new ElidedLabel(QString(), 1, m_outputRow);
+    m_outputFolder->setObjectName(QStringLiteral("studio-output-folder"));
+    m_outputFolder->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    folderText->addWidget(m_outputFolder);
+    folderLine->addLayout(folderText, 1);
+    auto* change = new QPushButton(AppIcon::icon(QStringLiteral("folder_open"), AppColors::qcolor(AppColors::brand()), 16),
+                                   studioText(QStringLiteral("output.change")), m_outputRow);
+    change->setObjectName(QStringLiteral("studio-output-change"));
+    change->setCursor(Qt::PointingHandCursor);
+    change->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; padding: 5px 12px; }")
+                              .arg(AppColors::css(AppColors::roles().border)));
+    folderLine->addWidget(change);
+    outputLines->addLayout(folderLine);
     connect(change, &QPushButton::clicked, this, [this] { run(m_workspace->changeOutputDir()); });
     // The name of the next single file's output; cleaned when the job is queued.
-    m_outputName = new QLineEdit(content);
+    auto* nameLine = new QHBoxLayout();
+    nameLine->setSpacing(10);
+    auto* renameMark = new QLabel(m_outputRow);
+    renameMark->setPixmap(AppIcon::icon(QStringLiteral("drive_file_rename_outline"), muted, 18).pixmap(18, 18));
+    nameLine->addWidget(renameMark);
+    m_outputName = new QLineEdit(m_outputRow);
     m_outputName->setObjectName(QStringLiteral("studio-output-name"));
     m_outputName->setPlaceholderText(studioText(QStringLiteral("output.nameHint")));
     m_outputName->setAccessibleName(m_outputName->placeholderText());
     if (m_options.workspace.outputName)
         m_outputName->setText(m_options.workspace.outputName->value());
-    column->addWidget(m_outputName);
+    nameLine->addWidget(m_outputName, 1);
+    outputLines->addLayout(nameLine);
+    m_outputRow->hide();
     connect(m_outputName, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (m_options.workspace.outputName)
             m_options.workspace.outputName->set(text);
@@ -758,8 +934,10 @@ void StudioScreen::setValues()
         m_stepConfig->setValues(QStringLiteral("2"), s.filePath ? StudioPanelKit::toolConfigTitle(tool.id) : studioText(QStringLiteral("configure")));
     m_recentTitle->setValues(merge ? QStringLiteral("2") : QStringLiteral("3"), studioText(QStringLiteral("step.recent")));
     const std::optional<QString> folder = m_workspace->outputDir();
-    m_outputFolder->setText(studioText(QStringLiteral("output.folder")) + QStringLiteral(": ")
-                            + (folder && !folder->isEmpty() ? leftToRightRun(*folder) : studioText(QStringLiteral("output.nextToSource"))));
+    const bool known = folder && !folder->isEmpty();
+    const QString last = known ? QFileInfo(QDir::cleanPath(*folder)).fileName() : QString();
+    m_outputFolder->setFullText(known ? leftToRightRun(last.isEmpty() ? *folder : last) : studioText(QStringLiteral("output.nextToSource")));
+    m_outputFolder->setToolTip(known ? *folder : QString());
     // Reading a new file empties the custom name: the field follows.
     if (m_options.workspace.outputName && m_options.workspace.outputName->value().isEmpty() && !m_outputName->text().isEmpty())
         m_outputName->clear();
@@ -767,29 +945,6 @@ void StudioScreen::setValues()
     rebuildToolStep();
 }
 
-namespace {
-
-// The kind of a chosen file by its ending: a note for sound, a picture for animated images, a film
-// for the rest.
-QString studioKindIconName(const QString& path)
-{
-    static const QStringList sounds{QStringLiteral("mp3"), QStringLiteral("aac"), QStringLiteral("flac"), QStringLiteral("wav"),
-                                    QStringLiteral("ogg"), QStringLiteral("opus"), QStringLiteral("m4a"), QStringLiteral("wma"),
-                                    QStringLiteral("aiff")};
-    const QString ending = QFileInfo(path).suffix().toLower();
-    if (sounds.contains(ending))
-        return QStringLiteral("music_note");
-    if (ending == QLatin1String("gif") || ending == QLatin1String("webp"))
-        return QStringLiteral("image");
-    return QStringLiteral("movie");
-}
-
-QPixmap studioZonePixmap(const QString& name, QRgb colour, int side)
-{
-    return AppIcon::icon(name, AppColors::qcolor(colour), side).pixmap(side, side);
-}
-
-} // namespace
 
 void StudioScreen::showFileZone()
 {
@@ -968,6 +1123,9 @@ void StudioScreen::rebuildToolStep()
     m_toolStepKey = key;
     m_toolPanel = nullptr;
     m_preview = nullptr;
+    // The output row outlives the panels it stands in, and with it the name being typed.
+    m_outputRow->hide();
+    m_outputRow->setParent(this);
     // The old step leaves the layout at once; it may be the sender of the change that rebuilds it.
     if (m_toolStepContent) {
         m_toolStepContent->hide();
@@ -979,7 +1137,9 @@ void StudioScreen::rebuildToolStep()
     m_toolStep->addWidget(m_toolStepContent);
     // The merge tool takes its own list of files, none chosen above.
     if (s.tool() == StudioToolId::merge) {
-        column->addWidget(createStudioToolPanel(s.tool(), *m_workspace, [this](QCoro::Task<> task) { run(std::move(task)); }, m_toolStepContent));
+        QWidget* merge = createStudioToolPanel(s.tool(), *m_workspace, [this](QCoro::Task<> task) { run(std::move(task)); }, m_toolStepContent);
+        column->addWidget(merge);
+        placeOutputRow(merge);
         return;
     }
     if (!s.filePath) {
@@ -1046,6 +1206,7 @@ void StudioScreen::rebuildToolStep()
     // A tool with a panel of its own; the rest keep the step's basic panel or its stand-in.
     if (QWidget* own = createStudioToolPanel(tool, *m_workspace, [this](QCoro::Task<> task) { run(std::move(task)); }, m_toolStepContent)) {
         column->addWidget(own);
+        placeOutputRow(own);
         return;
     }
     StudioToolPanel* panel = makeToolPanel(tool, m_toolStepContent);
@@ -1056,6 +1217,24 @@ void StudioScreen::rebuildToolStep()
     m_toolPanel = panel;
     panel->showState(s);
     column->addWidget(panel);
+    placeOutputRow(panel);
+}
+
+void StudioScreen::placeOutputRow(QWidget* panel)
+{
+    // Right above the panel's first process button, in its column: a panel that shows that button
+    // only in one of its views (the subtitle list, not its line editor) shows the row with it.
+    for (StudioPanelKit::ProcessButton* button : panel->findChildren<StudioPanelKit::ProcessButton*>()) {
+        QWidget* holder = button->parentWidget();
+        auto* holderColumn = holder ? qobject_cast<QBoxLayout*>(holder->layout()) : nullptr;
+        const int at = holderColumn ? holderColumn->indexOf(button) : -1;
+        if (at < 0)
+            continue;
+        m_outputRow->setParent(holder);
+        holderColumn->insertWidget(at, m_outputRow);
+        m_outputRow->show();
+        return;
+    }
 }
 
 namespace {

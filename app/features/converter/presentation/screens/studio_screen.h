@@ -101,6 +101,7 @@ private:
     QWidget* buildSidebar();
     QWidget* buildProcessView();
     void setValues();
+    void placeOutputRow(QWidget* panel);
     void rebuildToolStep();
     void showPresetBar();
     void showFileZone();
@@ -156,7 +157,10 @@ private:
     QString m_toolStepKey;
     StudioToolPanel* m_toolPanel = nullptr;
     StudioPlaybackView* m_preview = nullptr;
-    QLabel* m_outputFolder = nullptr;
+    // Where results go and the next output's name: at the foot of the shown tool's panel, above
+    // its process button, and away while no panel is shown.
+    QWidget* m_outputRow = nullptr;
+    ElidedLabel* m_outputFolder = nullptr;
     QLineEdit* m_outputName = nullptr;
     QWidget* m_presetBar = nullptr;
     QHBoxLayout* m_presetChips = nullptr;

@@ -177,6 +177,8 @@ QCoro::Task<> StudioWorkspace::transcribe(QString lang)
     publish(next);
     QCoro::Task<> opening = openTrack(int(m_state.subTracks.size()) - 1);
     co_await opening;
+    if (!*shown)
+        co_return;
     message(StudioMessageKind::info, l10nPlural(studioSpeechKey("done"), int(lines.size()),
                                                          {{QStringLiteral("count"), QString::number(lines.size())}}));
 }

@@ -2,11 +2,11 @@
 
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/edit_panel_parts.h"
 #include "features/converter/domain/services/studio_formatting.h"
 #include "features/converter/presentation/widgets/studio_panel_card.h"
 
 #include <QFontDatabase>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -27,8 +27,6 @@ QString blurText(const QString& key, const TrNamedArgs& named = {})
 {
     return studioPanelText(QStringLiteral("blur.") + key, named);
 }
-
-constexpr int kBlurChipsPerRow = 4;
 
 } // namespace
 
@@ -117,10 +115,8 @@ StudioBlurPanel::StudioBlurPanel(Callbacks callbacks, QWidget* parent) : QWidget
     areasLine->addWidget(m_addBox);
     areas->addLayout(areasLine);
     m_areaChipBox = new QWidget(m_areasBox);
-    m_areaGrid = new QGridLayout(m_areaChipBox);
-    m_areaGrid->setContentsMargins(0, 0, 0, 0);
-    m_areaGrid->setSpacing(6);
-    m_areaGrid->setColumnStretch(kBlurChipsPerRow, 1);
+    m_areaGrid = editWrappingRow(6);
+    m_areaChipBox->setLayout(m_areaGrid);
     areas->addWidget(m_areaChipBox);
     column->addWidget(m_areasBox);
 
@@ -140,10 +136,8 @@ StudioBlurPanel::StudioBlurPanel(Callbacks callbacks, QWidget* parent) : QWidget
     pointsLine->addWidget(m_pin);
     points->addLayout(pointsLine);
     m_keyChipBox = new QWidget(m_pointsBox);
-    m_keyGrid = new QGridLayout(m_keyChipBox);
-    m_keyGrid->setContentsMargins(0, 0, 0, 0);
-    m_keyGrid->setSpacing(6);
-    m_keyGrid->setColumnStretch(kBlurChipsPerRow, 1);
+    m_keyGrid = editWrappingRow(6);
+    m_keyChipBox->setLayout(m_keyGrid);
     points->addWidget(m_keyChipBox);
     m_noPoints = new CaptionText(blurText(QStringLiteral("noPoints")), m_pointsBox);
     m_noPoints->setObjectName(QStringLiteral("blur-no-points"));
@@ -183,7 +177,7 @@ StudioBlurPanel::StudioBlurPanel(Callbacks callbacks, QWidget* parent) : QWidget
     setValues({});
 }
 
-void StudioBlurPanel::fitChips(QList<StudioRemovableChip*>& chips, int count, bool pinned, QWidget* holder, QGridLayout* grid)
+void StudioBlurPanel::fitChips(QList<StudioRemovableChip*>& chips, int count, bool pinned, QWidget* holder, QLayout* row)
 {
     while (chips.size() > count)
         delete chips.takeLast();
@@ -200,7 +194,7 @@ void StudioBlurPanel::fitChips(QList<StudioRemovableChip*>& chips, int count, bo
             if (remove)
                 remove(index);
         }, holder);
-        grid->addWidget(chip, index / kBlurChipsPerRow, index % kBlurChipsPerRow);
+        row->addWidget(chip);
         chips << chip;
     }
 }

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class QGridLayout;
+class QLayout;
 class QLabel;
 class QSlider;
 class QToolButton;
@@ -74,7 +74,7 @@ public:
 
 private:
     // Chips are made or dropped as the count changes and shown anew in place.
-    void fitChips(QList<StudioRemovableChip*>& chips, int count, bool pinned, QWidget* holder, QGridLayout* grid);
+    void fitChips(QList<StudioRemovableChip*>& chips, int count, bool pinned, QWidget* holder, QLayout* row);
     Callbacks m_callbacks;
     QLabel* m_caption;
     StudioPanelKit::SegmentedOf<bool>* m_tracking;
@@ -82,13 +82,13 @@ private:
     QLabel* m_areasHeading;
     QPushButton* m_addBox;
     QWidget* m_areaChipBox;
-    QGridLayout* m_areaGrid;
+    QLayout* m_areaGrid;
     QList<StudioRemovableChip*> m_areaChips;
     QWidget* m_pointsBox;
     QLabel* m_pointsHeading;
     QPushButton* m_pin;
     QWidget* m_keyChipBox;
-    QGridLayout* m_keyGrid;
+    QLayout* m_keyGrid;
     QList<StudioRemovableChip*> m_keyChips;
     QLabel* m_noPoints;
     StudioPanelKit::SegmentedOf<StudioBlurType>* m_style;

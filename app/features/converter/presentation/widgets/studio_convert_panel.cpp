@@ -309,7 +309,7 @@ void StudioConvertPanel::buildFormats(const QList<OutputFormat>& targets)
             row << chip;
             m_formatChips << chip;
         }
-        m_formatColumn->addLayout(studioChipRows(row, 7));
+        m_formatColumn->addLayout(studioChipRows(row));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "features/converter/presentation/widgets/studio_panel_card.h"
 
 #include <QFileInfo>
@@ -43,7 +44,7 @@ StudioFramesPanel::StudioFramesPanel(Callbacks callbacks, QWidget* parent) : QWi
         intervalRow << chip;
         m_intervals << chip;
     }
-    interval->addLayout(studioChipRows(intervalRow, 6));
+    interval->addLayout(studioChipRows(intervalRow));
     column->addWidget(m_intervalBox);
     column->addWidget(new FieldLabel(studioPanelText(QStringLiteral("frames.imageFormat")), this));
     QList<QWidget*> formatRow;
@@ -57,7 +58,7 @@ StudioFramesPanel::StudioFramesPanel(Callbacks callbacks, QWidget* parent) : QWi
         formatRow << chip;
         m_formats << chip;
     }
-    column->addLayout(studioChipRows(formatRow, 2));
+    column->addLayout(studioChipRows(formatRow));
     m_process = new ProcessButton(true, QString(), [this] {
         if (m_callbacks.onProcess)
             m_callbacks.onProcess();
@@ -132,14 +133,15 @@ StudioAudioVideoPanel::StudioAudioVideoPanel(Callbacks callbacks, QWidget* paren
     m_coverThumb->setFixedSize(64, 40);
     m_coverThumb->setAlignment(Qt::AlignCenter);
     tile->addWidget(m_coverThumb);
-    m_coverName = new QLabel(m_cover);
+    // A long file name stays on one line, cut with an ellipsis.
+    m_coverName = new ElidedLabel(QString(), 1, m_cover);
     m_coverName->setObjectName(QStringLiteral("tovideo-cover-name"));
     m_coverName->setTextFormat(Qt::PlainText);
     tile->addWidget(m_coverName, 1);
     m_coverMark = new QLabel(m_cover);
     m_coverMark->setFixedSize(20, 20);
     tile->addWidget(m_coverMark);
-    for (QLabel* part : {m_coverThumb, m_coverName, m_coverMark})
+    for (QLabel* part : {m_coverThumb, static_cast<QLabel*>(m_coverName), m_coverMark})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(m_cover, &QPushButton::clicked, this, [this] {
         if (m_callbacks.onPickCover)
@@ -194,13 +196,13 @@ void StudioAudioVideoPanel::setValues(const Values& values)
             const QImage image = reader.read();
             m_coverThumb->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image.copy((image.width() - 64) / 2, (image.height() - 40) / 2, 64, 40)));
             m_coverThumb->setStyleSheet(QString());
-            m_coverName->setText(QFileInfo(*values.coverPath).fileName());
+            m_coverName->setFullText(QFileInfo(*values.coverPath).fileName());
             m_coverName->setStyleSheet(QString());
             m_coverMark->setPixmap(AppIcon::icon(QStringLiteral("swap_horiz_rounded"), AppColors::qcolor(roles.accent), 20).pixmap(20, 20));
         } else {
             m_coverThumb->setPixmap(AppIcon::icon(QStringLiteral("image_rounded"), AppColors::qcolor(muted), 20).pixmap(20, 20));
             m_coverThumb->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(AppColors::css(AppColors::withOpacity(roles.textPrimary, 0.06))));
-            m_coverName->setText(studioPanelText(QStringLiteral("tovideo.chooseImage")));
+            m_coverName->setFullText(studioPanelText(QStringLiteral("tovideo.chooseImage")));
             m_coverName->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(muted)));
             m_coverMark->setPixmap(AppIcon::icon(QStringLiteral("add_rounded"), AppColors::qcolor(roles.accent), 20).pixmap(20, 20));
         }

@@ -10,6 +10,10 @@
 class QLabel;
 
 namespace tarvo {
+class ElidedLabel;
+}
+
+namespace tarvo {
 
 // The frames tool: one still at the preview's place, or one every few seconds, as JPG or PNG.
 class StudioFramesPanel : public QWidget {
@@ -69,7 +73,7 @@ public:
     void setValues(const Values& values);
     QList<QPushButton*> swatches() const { return m_swatches; }
     QPushButton* coverTile() const { return m_cover; }
-    QLabel* coverName() const { return m_coverName; }
+    ElidedLabel* coverName() const { return m_coverName; }
     QLabel* coverThumb() const { return m_coverThumb; }
     StudioPanelKit::ProcessButton* processButton() const { return m_process; }
 
@@ -82,7 +86,7 @@ private:
     QWidget* m_coverBox;
     QPushButton* m_cover;
     QLabel* m_coverThumb;
-    QLabel* m_coverName;
+    ElidedLabel* m_coverName;
     QLabel* m_coverMark;
     QWidget* m_waveBox;
     QList<QPushButton*> m_swatches;

@@ -227,7 +227,7 @@ QWidget* StudioOverlayPanel::buildEditor()
         fontRow << chip;
         m_fonts << chip;
     }
-    column->addLayout(studioChipRows(fontRow, 5));
+    column->addLayout(studioChipRows(fontRow));
 
     m_outline = new ToggleRow(overlayText(QStringLiteral("outline")), overlayText(QStringLiteral("outlineHint")), true,
                               [this](bool on) {

@@ -8,6 +8,7 @@
 #include "core/config/brand_look.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/edit_panel_parts.h"
 
 #include <QGridLayout>
 #include <QPushButton>
@@ -50,15 +51,12 @@ QVBoxLayout* studioPanelCard(QWidget* panel)
     return column;
 }
 
-QGridLayout* studioChipRows(const QList<QWidget*>& chips, int perRow)
+QLayout* studioChipRows(const QList<QWidget*>& chips)
 {
-    auto* grid = new QGridLayout();
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(6);
-    for (int i = 0; i < chips.size(); ++i)
-        grid->addWidget(chips[i], i / perRow, i % perRow);
-    grid->setColumnStretch(perRow, 1);
-    return grid;
+    QLayout* row = editWrappingRow(6);
+    for (QWidget* chip : chips)
+        row->addWidget(chip);
+    return row;
 }
 
 QPushButton* studioColourSwatch(const QString& objectName, const QString& colour, std::function<void(QString)> onTap, QWidget* parent)

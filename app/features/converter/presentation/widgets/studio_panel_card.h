@@ -28,8 +28,8 @@ void studioAlignLeading(QLabel* label, Qt::Alignment vertical = Qt::AlignVCenter
 
 // Gives a tool's panel the studio's card look and the column its rows stand in.
 QVBoxLayout* studioPanelCard(QWidget* panel);
-// Chips that may not fit one line stand in rows of at most perRow, each at its own width.
-QGridLayout* studioChipRows(const QList<QWidget*>& chips, int perRow);
+// Chips at their own widths that wrap onto further lines when the panel is narrow.
+QLayout* studioChipRows(const QList<QWidget*>& chips);
 // A round colour swatch that reports its colour's name; shown anew by studioShowSwatch.
 QPushButton* studioColourSwatch(const QString& objectName, const QString& colour, std::function<void(QString)> onTap, QWidget* parent);
 // The swatch filled with its colour, ringed thickly in the accent when chosen.

@@ -23,7 +23,7 @@ StudioSpeedPanel::StudioSpeedPanel(Callbacks callbacks, QWidget* parent) : QWidg
     setObjectName(QStringLiteral("studio-speed-panel"));
     QVBoxLayout* column = studioPanelCard(this);
     column->addWidget(new StudioPanelKit::FieldLabel(studioPanelText(QStringLiteral("speed.playbackSpeed")), this));
-    auto* row = new QHBoxLayout();
+    QList<QWidget*> row;
     for (double factor : kStudioSpeedFactors) {
         auto* chip = new StudioPanelKit::FormatChip(formatFactor(factor) + QStringLiteral("×"), false, [this, factor] {
             if (m_callbacks.onSpeedChanged)
@@ -31,11 +31,10 @@ StudioSpeedPanel::StudioSpeedPanel(Callbacks callbacks, QWidget* parent) : QWidg
         }, this);
         chip->setObjectName(QStringLiteral("speed-chip"));
         chip->setProperty("factor", factor);
-        row->addWidget(chip);
+        row << chip;
         m_chips << chip;
     }
-    row->addStretch(1);
-    column->addLayout(row);
+    column->addLayout(studioChipRows(row));
     m_caption = new StudioPanelKit::CaptionText(QString(), this);
     m_caption->setObjectName(QStringLiteral("speed-caption"));
     column->addWidget(m_caption);

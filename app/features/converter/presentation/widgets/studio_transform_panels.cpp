@@ -84,7 +84,7 @@ StudioTransformPanel::StudioTransformPanel(Callbacks callbacks, QWidget* parent)
         ratioRow << chip;
         m_ratios << chip;
     }
-    column->addLayout(studioChipRows(ratioRow, 3));
+    column->addLayout(studioChipRows(ratioRow));
     column->addWidget(new ProcessButton(true, studioPanelText(QStringLiteral("transform.action")), [this] {
         if (m_callbacks.onProcess)
             m_callbacks.onProcess();
@@ -172,7 +172,7 @@ StudioLoopPanel::StudioLoopPanel(Callbacks callbacks, QWidget* parent) : QWidget
     auto* counts = new QVBoxLayout(m_countBox);
     counts->setContentsMargins(0, 0, 0, 0);
     counts->addWidget(new FieldLabel(studioPanelText(QStringLiteral("loop.count")), m_countBox));
-    auto* chips = new QHBoxLayout();
+    QList<QWidget*> chips;
     for (int count : {2, 3, 4, 5, 10}) {
         auto* chip = new FormatChip(QStringLiteral("%1×").arg(count), false, [this, count] {
             if (m_callbacks.onRepeatCount)
@@ -180,11 +180,10 @@ StudioLoopPanel::StudioLoopPanel(Callbacks callbacks, QWidget* parent) : QWidget
         }, m_countBox);
         chip->setObjectName(QStringLiteral("loop-count"));
         chip->setProperty("count", count);
-        chips->addWidget(chip);
+        chips << chip;
         m_counts << chip;
     }
-    chips->addStretch(1);
-    counts->addLayout(chips);
+    counts->addLayout(studioChipRows(chips));
     column->addWidget(m_countBox);
     m_caption = new CaptionText(QString(), this);
     m_caption->setObjectName(QStringLiteral("loop-caption"));

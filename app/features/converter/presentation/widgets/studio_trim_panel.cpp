@@ -126,7 +126,7 @@ StudioTrimPanel::StudioTrimPanel(Callbacks callbacks, QWidget* parent) : QWidget
             m_callbacks.onAddCut();
     });
     cuts->addWidget(add, 0, Qt::AlignLeft);
-    m_chipRow = new QHBoxLayout();
+    m_chipRow = editWrappingRow(6);
     cuts->addLayout(m_chipRow);
     m_summary = new StudioPanelKit::CaptionText(QString(), m_cutSection);
     m_summary->setObjectName(QStringLiteral("trim-cut-summary"));

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class QHBoxLayout;
+class QLayout;
 class QLabel;
 class QPushButton;
 
@@ -77,7 +77,7 @@ private:
     RangeSlider* m_slider = nullptr;
     QWidget* m_cutSection = nullptr;
     StudioTimelineBar* m_timeline = nullptr;
-    QHBoxLayout* m_chipRow = nullptr;
+    QLayout* m_chipRow = nullptr;
     QList<QWidget*> m_chips;
     QLabel* m_summary = nullptr;
     StudioPanelKit::ProcessButton* m_process = nullptr;
