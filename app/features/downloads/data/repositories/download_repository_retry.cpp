@@ -684,7 +684,8 @@ YtDlpDownloadRequest DownloadRepositoryImpl::retryRequest(const YtDlpRetryArgume
     r.outputDir = a.savePath;
     r.outputTemplate = retryOutputTemplate(a.filename);
     if (plan.skipDownload && plan.subtitlesLanguages.size() == 1)
-        r.outputTemplate = QFileInfo(a.filename).completeBaseName() + QLatin1Char('.') + plan.subtitlesLanguages.first()
+        // yt-dlp adds the language itself: "<stem>.%(ext)s" writes "<stem>.<language>.<format>".
+        r.outputTemplate = StartDownloadUseCase::subtitleOutputStemForFilename(a.filename, plan.subtitlesLanguages.first())
                            + QStringLiteral(".%(ext)s");
     r.existingTempDir = a.tempDir;
     r.contentBlind = vault;
