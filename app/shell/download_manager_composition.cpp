@@ -19,6 +19,7 @@ HomeDownloadManagerHooks homeDownloadManagerHooksOf(ProviderContainer& container
         AddToPlaylistServices services;
         services.repository = repository;
         services.playlistsChanged = std::move(playlistsChanged);
+        services.followDownloads = followedDownloadsOf(queueForDialog);
         const auto queue = queueForDialog.lock();
         return addDownloadsToUserPlaylist(context, services, playlistId, title, queue ? queue->state().downloads : DownloadList{});
     };

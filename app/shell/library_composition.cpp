@@ -85,6 +85,7 @@ QWidget* createPlaylistWorkspace(ProviderContainer& container, QWidget* parent)
     services.addMedia = [downloads, queue](QWidget* context, QString playlistId, QString title) {
         AddToPlaylistServices dialog;
         dialog.repository = downloads;
+        dialog.followDownloads = followedDownloadsOf(queue);
         const auto list = queue.lock();
         return addDownloadsToUserPlaylist(context, dialog, std::move(playlistId), std::move(title),
                                                   list ? list->state().downloads : DownloadList{});

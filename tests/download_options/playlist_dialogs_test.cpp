@@ -150,6 +150,48 @@ TEST_F(PlaylistDialogsTest, DownloadsAddedElsewhereLeaveThePickerAtOnce)
 }
 
 
+// A download that joins the list while the picker is open is offered at once; a change that
+// leaves what the rows show alone keeps the rows, and a box being ticked, where they are.
+TEST_F(PlaylistDialogsTest, ThePickerFollowsTheDownloadListWhileItIsOpen)
+{
+    std::unique_ptr<DownloadListWatch> store = repository->watchAllDownloads();
+    int published = 0;
+    QObject::connect(store.get(), &DownloadListWatch::changed, store.get(), [&published] { ++published; });
+    services.followDownloads = [&store](QObject* owner, std::function<void(const DownloadList&)> changed) {
+        QObject::connect(store.get(), &DownloadListWatch::changed, owner, [changed](const DownloadList& list) { changed(list); });
+    };
+    QCoro::Task<std::optional<qint64>> task =
+        AddDownloadsToPlaylistDialog::show(nullptr, services, QStringLiteral("user_none"), QStringLiteral("Mine"), rows);
+    AddDownloadsToPlaylistDialog* dialog = shownDialog<AddDownloadsToPlaylistDialog>();
+    ASSERT_TRUE(dialog);
+    store->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return published > 0; })) << "the store never told its list";
+    const QString firstKey = QStringLiteral("add-downloads-check-%1").arg(rows.at(0).id);
+    QCheckBox* first = dialog->findChild<QCheckBox*>(firstKey);
+    ASSERT_TRUE(first);
+
+    const int before = published;
+    ASSERT_TRUE(awaitTask(repository->updateIsWatched(rows.at(0).id, true)).isSuccess());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return published > before; })) << "the store never told of the change";
+    EXPECT_EQ(dialog->findChild<QCheckBox*>(firstKey), first) << "the rows were built again for a change they do not show";
+
+    CreateDownloadRequest request;
+    request.url = QStringLiteral("https://media.test/late");
+    request.title = QStringLiteral("Late arrival");
+    request.filename = QStringLiteral("late.mp4");
+    request.savePath = save;
+    request.platform = QStringLiteral("unknown");
+    request.initialStatus = DownloadStatus::completed;
+    const Result<DownloadEntity> late = awaitTask(repository->createDownload(std::move(request)));
+    ASSERT_TRUE(late.isSuccess());
+    const QString key = QStringLiteral("add-downloads-check-%1").arg(late.dataOrNull()->id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->findChild<QCheckBox*>(key) != nullptr; }))
+        << "the new download never showed";
+    EXPECT_EQ(dialog->candidates().size(), 4);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(awaitTask(std::move(task)));
+}
+
 // A playlist made elsewhere while the dialog is open joins its list without reopening it.
 TEST_F(PlaylistDialogsTest, ThePlaylistsFollowTheStoreWhileTheDialogIsOpen)
 {

@@ -113,6 +113,43 @@ TEST_F(RetryRulesTest, TwoFailuresThenSuccessCountTwoRetriesWithGrowingBackOff)
     EXPECT_TRUE(engine->requests.last().requireProcessTreeContainment);
 }
 
+// yt-dlp writes a subtitle as its output name, the language and the subtitle's extension: a retry
+// of a subtitle download must name its output so that this is the file its record names, with or
+// without the counter a taken name got.
+TEST_F(RetryRulesTest, ARetriedSubtitleDownloadWritesTheFileItsRecordNames)
+{
+    for (const QString& filename : {QStringLiteral("Talk.en.srt"), QStringLiteral("Talk (1).en.srt")}) {
+        SCOPED_TRACE(filename.toStdString());
+        CreateDownloadRequest r;
+        r.url = QStringLiteral("https://media.test/talk");
+        r.title = QStringLiteral("Talk (en subtitle)");
+        r.filename = filename;
+        r.savePath = save;
+        r.platform = QStringLiteral("generic");
+        r.downloadMethod = download_method::ytdlpSubtitle;
+        RetryDownloadPlan plan;
+        plan.skipDownload = true;
+        plan.subtitlesEnabled = true;
+        plan.requireSubtitles = true;
+        plan.subtitlesLanguages = {QStringLiteral("en")};
+        plan.subtitlesFormat = QStringLiteral("srt");
+        r.executionPlanJson = plan.toJsonString();
+        const qint64 id = test::awaitTask(repository->createDownload(r)).dataOrNull()->id;
+        setStatus(id, DownloadStatus::failed);
+        // As the queue retries it: with the plan it was saved with.
+        RetryDownloadOptions manual;
+        manual.manualRetry = true;
+        ASSERT_TRUE(test::awaitTask(repository->retryDownload(id, true, true, plan, manual)).isSuccess());
+        ASSERT_TRUE(engine->awaitLiveRun());
+        QString written = engine->requests.last().outputTemplate;
+        written.replace(QStringLiteral("%(ext)s"), QStringLiteral("en.srt"));
+        endRun(id, YtDlpDownloadComplete{.outputPath = output(written, "1\n00:00:00,000 --> 00:00:01,000\nHello\n")});
+        const DownloadEntity done = read(id);
+        EXPECT_EQ(done.status, DownloadStatus::completed);
+        EXPECT_EQ(done.filename, filename);
+    }
+}
+
 TEST_F(RetryRulesTest, RefusalsAndTheirRecords)
 {
     const struct {

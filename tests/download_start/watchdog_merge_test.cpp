@@ -2,8 +2,12 @@
 // step; the watchdog stops it and the monitor merges the streams itself with the real ffmpeg.
 #include "download_start/start_fixture.h"
 
+#include "core/logging/app_logger.h"
+
 #include <QFile>
+#include <QDir>
 #include <QJsonArray>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -86,3 +90,60 @@ TEST_F(WatchdogMergeTest, AHangingMergeTripsTheWatchdogAndTheStreamsAreMergedFro
 }
 
 } // namespace
+
+namespace {
+
+// A file even root cannot remove while it carries the immutable attribute; taken off at the end.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(QString path) : m_path(std::move(path))
+    {
+        m_held = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path}) == 0;
+    }
+    ~ImmutableFile()
+    {
+        if (m_held)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+    }
+    bool held() const { return m_held; }
+
+private:
+    QString m_path;
+    bool m_held = false;
+};
+
+} // namespace
+
+TEST_F(WatchdogMergeTest, AMergeOutputThatCannotBeRemovedIsLoggedWithTheSystemsReasonOrTheVaultsCode)
+{
+    struct Case {
+        bool contentBlind;
+        QString expected;
+        QString absent;
+    };
+    const QList<Case> cases{
+        {false, QStringLiteral("Could not delete incomplete merge output: Operation not permitted"), QString()},
+        {true, QStringLiteral("[FFmpeg] Vault incomplete merge cleanup failed: io_error_1"),
+         QStringLiteral("Secret holiday")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contentBlind ? "vault" : "ordinary");
+        const QString output = env.writeFile(QStringLiteral("out/Secret holiday.mp4"), "partial");
+        const ImmutableFile stuck(output);
+        if (!stuck.held()) {
+            GTEST_SKIP() << "this file system cannot hold a file against removal";
+        }
+        const QDateTime day(QDate(2026, 3, 9), QTime(14, 30, 5));
+        AppLogger::reset([day] { return day; });
+        StartDownloadUseCase::deleteIncompleteMergeOutput(output, c.contentBlind);
+        QFile log(QDir(env.path(QStringLiteral("support/logs"))).filePath(QStringLiteral("tarvo_2026-03-09.log")));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(log.readAll());
+        EXPECT_TRUE(written.contains(c.expected)) << written.toStdString();
+        if (!c.absent.isEmpty()) {
+            EXPECT_FALSE(written.contains(c.absent)) << written.toStdString();
+        }
+        log.close();
+        QFile::remove(log.fileName());
+    }
+}

@@ -213,6 +213,11 @@ TEST(BrowserCookieSourceRegistry, RemembersForFifteenMinutesPerLinkWithoutFragme
     clock.setNow(clock.now().addSecs(1));
     EXPECT_FALSE(registry.lookup("https://site.test/v?id=1"));
 
+    // A moment past the fifteen minutes is already too old.
+    registry.remember("https://site.test/late", QString("firefox"));
+    clock.setNow(clock.now().addMSecs(900 * 1000 + 1));
+    EXPECT_FALSE(registry.lookup("https://site.test/late"));
+
     // A success without a browser clears what an earlier one remembered.
     registry.remember("https://site.test/w", QString("chrome"));
     registry.remember("https://site.test/w", QString("  "));

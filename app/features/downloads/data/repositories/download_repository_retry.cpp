@@ -684,7 +684,8 @@ YtDlpDownloadRequest DownloadRepositoryImpl::retryRequest(const YtDlpRetryArgume
     r.outputDir = a.savePath;
     r.outputTemplate = retryOutputTemplate(a.filename);
     if (plan.skipDownload && plan.subtitlesLanguages.size() == 1)
-        r.outputTemplate = QFileInfo(a.filename).completeBaseName() + QLatin1Char('.') + plan.subtitlesLanguages.first()
+        // yt-dlp adds the language itself: "<stem>.%(ext)s" writes "<stem>.<language>.<format>".
+        r.outputTemplate = StartDownloadUseCase::subtitleOutputStemForFilename(a.filename, plan.subtitlesLanguages.first())
                            + QStringLiteral(".%(ext)s");
     r.existingTempDir = a.tempDir;
     r.contentBlind = vault;
@@ -1057,12 +1058,12 @@ QCoro::Task<bool> DownloadRepositoryImpl::acceptRetryOutput(const YtDlpRetryArgu
                     .arg(length)
                     .arg(path),
                 QStringLiteral("[FileIntegrity retry] Vault payload failed integrity validation"));
-            if (QFileInfo::exists(path) && !QFile::remove(path))
-                RedactedLog(vault).warning(
-                    QStringLiteral("⚠️ [FileIntegrity retry] Could not delete orphan failed file "
-                                   "(removal refused) at ")
-                        + path,
-                    QStringLiteral("[FileIntegrity retry] Vault orphan cleanup failed: removal_refused"));
+            if (QFileInfo::exists(path))
+                if (const auto failure = StartDownloadUseCase::removeDownloadFile(path))
+                    RedactedLog(vault).warning(
+                        QStringLiteral("⚠️ [FileIntegrity retry] Could not delete orphan failed file (%1) at %2")
+                            .arg(failure->reason, path),
+                        QStringLiteral("[FileIntegrity retry] Vault orphan cleanup failed: ") + failure->vaultCode);
             co_await m_local.updateTempDirPath(id, std::nullopt);
             co_await m_local.updateDownloadStatus(
                 id, DownloadStatus::failed,
@@ -1081,11 +1082,11 @@ QCoro::Task<bool> DownloadRepositoryImpl::acceptRetryOutput(const YtDlpRetryArgu
     if (const std::optional<ExtensionMismatch> mismatch =
             detectFinalExtensionMismatch(plan.audioFormat, plan.extractAudio, path, plan.videoFormat)) {
         RedactedLog(vault).error(
-            QStringLiteral("❌ [container guard, retry] expected .%1 but got .%2 at %3 for #%4. Marking "
+            QStringLiteral("❌ [C3 retry-path guard] expected .%1 but got .%2 at %3 for #%4. Marking "
                            "retry failed instead of completing wrong container.")
                 .arg(mismatch->expected, mismatch->actual, path)
                 .arg(id),
-            QStringLiteral("[container guard, retry] Vault payload container mismatch for #%1").arg(id));
+            QStringLiteral("[C3 retry-path guard] Vault payload container mismatch for #%1").arg(id));
         co_await m_local.updateTempDirPath(id, std::nullopt);
         co_await m_local.updateDownloadStatus(id, DownloadStatus::failed,
                                               QStringLiteral("Container mismatch on retry — expected .%1 but output is .%2.")

@@ -33,7 +33,8 @@ std::optional<QString> ExtractionBrowserCookieSourceRegistry::lookup(const QStri
     const auto it = m_entries.constFind(key);
     if (it == m_entries.constEnd())
         return std::nullopt;
-    if (it->rememberedAt.secsTo(m_clock()) <= kMaxAgeSecs)
+    // In milliseconds: whole seconds would keep an entry up to a second past its lifetime.
+    if (it->rememberedAt.msecsTo(m_clock()) <= kMaxAgeSecs * 1000)
         return it->browser;
     m_entries.erase(it);
     return std::nullopt;

@@ -15,7 +15,20 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <filesystem>
+#include <system_error>
+
 namespace tarvo {
+
+std::optional<StartDownloadUseCase::FileRemovalFailure> StartDownloadUseCase::removeDownloadFile(const QString& path)
+{
+    std::error_code error;
+    std::filesystem::remove(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+    if (!error)
+        return std::nullopt;
+    return FileRemovalFailure{QString::fromStdString(error.message()),
+                              vaultErrorCode(std::make_exception_ptr(std::filesystem::filesystem_error(error.message(), error)))};
+}
 
 QStringList StartDownloadUseCase::findDashOriginals(const QString& folder, const QString& stem)
 {
@@ -33,10 +46,12 @@ QStringList StartDownloadUseCase::findDashOriginals(const QString& folder, const
 
 void StartDownloadUseCase::deleteIncompleteMergeOutput(const QString& path, bool contentBlind)
 {
-    if (QFileInfo::exists(path) && !QFile::remove(path))
+    if (!QFileInfo::exists(path))
+        return;
+    if (const auto failure = removeDownloadFile(path))
         RedactedLog(contentBlind)
-            .warning(QStringLiteral("⚠️ [FFmpeg] Could not delete incomplete merge output: ") + path,
-                     QStringLiteral("[FFmpeg] Vault incomplete merge cleanup failed"));
+            .warning(QStringLiteral("⚠️ [FFmpeg] Could not delete incomplete merge output: ") + failure->reason,
+                     QStringLiteral("[FFmpeg] Vault incomplete merge cleanup failed: ") + failure->vaultCode);
 }
 
 void StartDownloadUseCase::cleanupDashOriginals(const QString& completedOutput, bool contentBlind)
@@ -44,14 +59,14 @@ void StartDownloadUseCase::cleanupDashOriginals(const QString& completedOutput, 
     const QFileInfo output(completedOutput);
     for (const QString& path : findDashOriginals(output.absolutePath(), output.completeBaseName())) {
         const QString name = QFileInfo(path).fileName();
-        if (QFile::remove(path))
+        if (const auto failure = removeDownloadFile(path))
+            RedactedLog(contentBlind)
+                .debug(QStringLiteral("⚠️ Failed to cleanup: ") + name + QStringLiteral(" — ") + failure->reason,
+                       QStringLiteral("Vault DASH intermediate cleanup failed: ") + failure->vaultCode);
+        else
             RedactedLog(contentBlind)
                 .debug(QStringLiteral("🗑️ Cleaned up DASH original: ") + name,
                        QStringLiteral("Cleaned up Vault DASH intermediate"));
-        else
-            RedactedLog(contentBlind)
-                .debug(QStringLiteral("⚠️ Failed to cleanup: ") + name + QStringLiteral(" — removal refused"),
-                       QStringLiteral("Vault DASH intermediate cleanup failed"));
     }
 }
 

@@ -113,6 +113,13 @@ public:
     retryMergeWithFFmpeg(std::shared_ptr<const StartDownloadDependencies> deps, bool contentBlind, qint64 downloadId,
                          QString stem, QString saveFolder, QString extension, std::optional<QString> workspace = std::nullopt);
     static void deleteIncompleteMergeOutput(const QString& path, bool contentBlind);
+    // Removes a file of the download; when that fails, the system's reason, readable and as the
+    // vault's stable code (which names no path).
+    struct FileRemovalFailure {
+        QString reason;
+        QString vaultCode;
+    };
+    static std::optional<FileRemovalFailure> removeDownloadFile(const QString& path);
     static void cleanupDashOriginals(const QString& completedOutput, bool contentBlind);
 
 private:

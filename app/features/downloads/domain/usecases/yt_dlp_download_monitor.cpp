@@ -577,12 +577,12 @@ QCoro::Task<void> YtDlpDownloadMonitor::completeWithOutput(Attempt& attempt)
                     .arg(length)
                     .arg(path),
                 QStringLiteral("[FileIntegrity] Vault payload failed integrity validation"));
-            if (QFileInfo::exists(path) && !QFile::remove(path))
-                RedactedLog(blind).warning(
-                    QStringLiteral("⚠️ [FileIntegrity] Could not delete orphan failed file (removal "
-                                   "refused) at ")
-                        + path,
-                    QStringLiteral("[FileIntegrity] Vault orphan cleanup failed"));
+            if (QFileInfo::exists(path))
+                if (const auto failure = StartDownloadUseCase::removeDownloadFile(path))
+                    RedactedLog(blind).warning(
+                        QStringLiteral("⚠️ [FileIntegrity] Could not delete orphan failed file (%1) at %2")
+                            .arg(failure->reason, path),
+                        QStringLiteral("[FileIntegrity] Vault orphan cleanup failed: ") + failure->vaultCode);
             require(co_await m_record.updateTempDirPath(std::nullopt));
             const QString message = RedactedLog(blind).text(
                 integrity->message.value_or(QStringLiteral("Downloaded file failed integrity check")),

@@ -15,9 +15,12 @@
 #include <optional>
 #include <utility>
 
+class QObject;
 class QWidget;
 
 namespace tarvo {
+
+class DownloadsNotifier;
 
 struct AddToPlaylistServices {
     std::shared_ptr<UserCollectionRepository> repository;
@@ -26,7 +29,15 @@ struct AddToPlaylistServices {
     std::function<QCoro::Task<Result<qint64>>(QStringList mediaItemIds, QString playlistId)> addMediaItems;
     // Every list of user playlists is read again.
     std::function<void()> playlistsChanged;
+    // The downloads as they change while a picker of downloads is open: given the picker (which
+    // ends the following when it goes) and what to do with each new list. None keeps the list
+    // the picker opened with.
+    std::function<void(QObject* owner, std::function<void(const DownloadList&)> changed)> followDownloads;
 };
+
+// The following of the queue's download list for a picker (none once the queue is gone).
+std::function<void(QObject* owner, std::function<void(const DownloadList&)> changed)>
+followedDownloadsOf(std::weak_ptr<DownloadsNotifier> queue);
 
 // The dialogs of one download that the menus of other screens open over the given window; each
 // answers none when the user cancels.

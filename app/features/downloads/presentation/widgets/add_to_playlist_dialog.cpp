@@ -354,13 +354,16 @@ AddDownloadsToPlaylistDialog::AddDownloadsToPlaylistDialog(QString playlistId, Q
     const QString title = l10n(QStringLiteral("playlist.manage.addItemsTitle"), {{QStringLiteral("name"), playlistName}});
     setWindowTitle(title);
     auto* column = new QVBoxLayout(this);
-    auto* heading = plainLabel(title, this);
-    heading->setWordWrap(true);
-    heading->setMaximumHeight(QFontMetrics(heading->font()).lineSpacing() * 2 + 2);
+    auto* heading = new ElidedLabel(title, 2, this);
+    heading->setObjectName(QStringLiteral("add-downloads-title"));
+    heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    heading->setMinimumWidth(1);
     column->addWidget(heading);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("add-downloads-search"));
     m_search->setPlaceholderText(l10n(QStringLiteral("playlist.manage.addItemsSearchHint")));
+    m_search->addAction(AppIcon::icon(QStringLiteral("search"), palette().color(QPalette::PlaceholderText), 18),
+                        QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_query = text;
         rebuild();
@@ -400,16 +403,44 @@ AddDownloadsToPlaylistDialog::AddDownloadsToPlaylistDialog(QString playlistId, Q
     m_search->setFocus(Qt::OtherFocusReason);
 }
 
+namespace {
+
+// What a row shows or the search reads of a download: a list that changes only elsewhere (the
+// progress of a running download) leaves the rows, and a box being ticked, as they are.
+bool sameShownDownloads(const DownloadList& a, const DownloadList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].id != b[i].id || a[i].title != b[i].title || a[i].filename != b[i].filename
+            || a[i].uploader != b[i].uploader)
+            return false;
+    return true;
+}
+
+} // namespace
+
 void AddDownloadsToPlaylistDialog::setDownloads(const DownloadList& downloads)
 {
+    const bool same = sameShownDownloads(m_downloads, downloads);
     m_downloads = downloads;
-    rebuild();
+    if (!same)
+        rebuild();
 }
 
 void AddDownloadsToPlaylistDialog::setMemberships(const QList<UserPlaylistMembership>& memberships)
 {
+    const auto membersOf = [this](const QList<UserPlaylistMembership>& list) {
+        QSet<qint64> members;
+        for (const UserPlaylistMembership& m : list)
+            if (m.playlistId == m_playlistId)
+                members.insert(m.downloadId);
+        return members;
+    };
+    const bool same = membersOf(m_memberships) == membersOf(memberships);
     m_memberships = memberships;
-    rebuild();
+    if (!same)
+        rebuild();
 }
 
 QList<DownloadEntity> AddDownloadsToPlaylistDialog::candidates() const
@@ -473,8 +504,17 @@ void AddDownloadsToPlaylistDialog::rebuild()
         connect(box, &QCheckBox::toggled, this, [this, id](bool on) { QMetaObject::invokeMethod(this, [this, id, on] { setSelected(id, on); }, Qt::QueuedConnection); });
         line->addWidget(box);
         auto* texts = new QVBoxLayout;
-        texts->addWidget(plainLabel(title, row));
-        auto* file = plainLabel(d.filename, row);
+        auto* name = new ElidedLabel(title, 1, row);
+        name->setObjectName(QStringLiteral("add-downloads-title-%1").arg(d.id));
+        name->setWordWrap(false);
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        name->setMinimumWidth(1);
+        texts->addWidget(name);
+        auto* file = new ElidedLabel(d.filename, 1, row);
+        file->setObjectName(QStringLiteral("add-downloads-file-%1").arg(d.id));
+        file->setWordWrap(false);
+        file->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        file->setMinimumWidth(1);
         file->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppTheme::installed().roles.textMuted)));
         texts->addWidget(file);
         line->addLayout(texts, 1);
@@ -532,6 +572,11 @@ QCoro::Task<std::optional<qint64>> AddDownloadsToPlaylistDialog::show(QWidget* c
         });
     };
     readMemberships();
+    if (services.followDownloads)
+        services.followDownloads(dialog.data(), [target](const DownloadList& downloads) {
+            if (target)
+                target->setDownloads(downloads);
+        });
     // Downloads added to the playlist elsewhere leave the list as soon as the memberships change.
     if (std::unique_ptr<UserPlaylistChangesWatch> watch = repository->watchUserPlaylistChanges()) {
         UserPlaylistChangesWatch* raw = watch.release();

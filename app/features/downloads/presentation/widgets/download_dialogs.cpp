@@ -1,10 +1,23 @@
 #include "features/downloads/presentation/providers/download_dialogs.h"
 
+#include "features/downloads/presentation/providers/downloads_notifier.h"
 #include "features/downloads/presentation/widgets/add_to_playlist_dialog.h"
 #include "features/downloads/presentation/widgets/note_editor_dialog.h"
 #include "features/downloads/presentation/widgets/schedule_picker_dialog.h"
 
 namespace tarvo {
+
+std::function<void(QObject* owner, std::function<void(const DownloadList&)> changed)>
+followedDownloadsOf(std::weak_ptr<DownloadsNotifier> queue)
+{
+    return [queue](QObject* owner, std::function<void(const DownloadList&)> changed) {
+        const std::shared_ptr<DownloadsNotifier> holder = queue.lock();
+        if (!holder || !owner)
+            return;
+        QObject::connect(holder.get(), &DownloadsNotifier::stateChanged, owner,
+                         [changed](const DownloadsState& state) { changed(state.downloads); });
+    };
+}
 
 QCoro::Task<std::optional<QString>> askDownloadNote(QWidget* context, QString draft)
 {
