@@ -498,6 +498,133 @@ TEST_F(LibraryAnnotationsTest, TextTypedBeforeTheStoredNoteArrivesIsKeptAndAClos
     EXPECT_TRUE(QTest::qWaitFor([&] { return storedNote(id) == QStringLiteral("mine"); }, 10000));
 }
 
+TEST_F(LibraryAnnotationsTest, TagsAreStoredTrimmedAndLowerCasedWrapOntoLinesAndLeaveByTheirOwnButton)
+{
+    const QString id = mediaId();
+    awaitTask(repository->addMediaTag(id, QStringLiteral("live")));
+    QList<std::optional<QString>> answers;
+    LibraryAnnotationsPanel panel(repository, clock, id, [&](QWidget*) {
+        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    });
+    panel.resize(220, 400);
+    panel.show();
+    const auto chipTexts = [&] {
+        QStringList out;
+        for (QLabel* label : panel.tagChips()->findChildren<QLabel*>())
+            out << label->text();
+        return out;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chipTexts() == QStringList{QStringLiteral("live")}; }, 10000));
+
+    // A cancelled dialog and a blank answer store nothing; a known tag typed another way stays one.
+    struct Answer {
+        std::optional<QString> typed;
+        QStringList chips;
+    };
+    const QList<Answer> cases = {
+        {std::nullopt, {QStringLiteral("live")}},
+        {QStringLiteral("   "), {QStringLiteral("live")}},
+        {QStringLiteral("  Live "), {QStringLiteral("live")}},
+        {QStringLiteral("Concert Recordings"), {QStringLiteral("concert recordings"), QStringLiteral("live")}},
+    };
+    for (const Answer& answer : cases) {
+        answers = {answer.typed};
+        awaitTask(panel.addTag());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return chipTexts() == answer.chips; }, 10000))
+            << answer.typed.value_or(QStringLiteral("<cancelled>")).toStdString() << " gave "
+            << chipTexts().join(QLatin1Char(',')).toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM media_tags WHERE media_item_id = ?"), {id}), 2);
+
+    // Side by side 6 apart while both fit; one pixel less puts the second on a line of its own, 6 below.
+    QWidget* first = panel.findChild<QWidget*>(QStringLiteral("library_tag_concert recordings"));
+    QWidget* second = panel.findChild<QWidget*>(QStringLiteral("library_tag_live"));
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->isVisible() && second->isVisible(); }, 5000));
+    const int bothWide = first->sizeHint().width() + 6 + second->sizeHint().width();
+    panel.resize(bothWide, 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.tagChips()->width() == bothWide && second->y() == first->y(); }, 5000));
+    EXPECT_EQ(second->x(), first->geometry().right() + 1 + 6);
+    panel.resize(bothWide - 1, 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->y() > first->y(); }, 5000));
+    EXPECT_EQ(second->y(), first->geometry().bottom() + 1 + 6);
+    EXPECT_EQ(second->x(), first->x());
+
+    // The chip's own button removes its tag from the database, and the chip goes.
+    second->findChild<QToolButton*>(QStringLiteral("library_tag_remove"))->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chipTexts() == QStringList{QStringLiteral("concert recordings")}; }, 10000));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM media_tags WHERE media_item_id = ? AND tag = 'live'"), {id}), 0);
+}
+
+TEST_F(LibraryAnnotationsTest, TheNoteFieldShowsTwoToFourLinesAndCtrlReturnSavesAtOnce)
+{
+    const QString id = mediaId();
+    LibraryAnnotationsPanel panel(repository, clock, id, {});
+    QSignalSpy saved(&panel, &LibraryAnnotationsPanel::noteSaved);
+    panel.resize(320, 400);
+    panel.show();
+    QTest::qWait(100);
+    struct Lines {
+        int paragraphs;
+        int shown;
+    };
+    for (const Lines& lines : {Lines{0, 2}, Lines{1, 2}, Lines{3, 3}, Lines{4, 4}, Lines{9, 4}}) {
+        QStringList text;
+        for (int i = 0; i < lines.paragraphs; ++i)
+            text << QStringLiteral("line %1").arg(i);
+        panel.noteField()->setPlainText(text.join(QLatin1Char('\n')));
+        EXPECT_EQ(panel.visibleNoteLines(), lines.shown) << lines.paragraphs << " lines";
+    }
+
+    // Return is a new line; Ctrl+Return saves without waiting for the pause.
+    panel.noteField()->clear();
+    panel.noteField()->setFocus();
+    QTest::keyClicks(panel.noteField(), QStringLiteral("first"));
+    QTest::keyClick(panel.noteField(), Qt::Key_Return);
+    QTest::keyClicks(panel.noteField(), QStringLiteral("second"));
+    EXPECT_FALSE(panel.isSaving());
+    QTest::keyClick(panel.noteField(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(panel.isSaving());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() == 1; }, 10000));
+    EXPECT_EQ(storedNote(id), QStringLiteral("first\nsecond"));
+    EXPECT_EQ(panel.status(), l10n(QStringLiteral("notes.noteSaved")));
+}
+
+TEST_F(LibraryScreenTest, TheTagDialogGivesTheTextAsTypedOnAddAndIgnoresReturn)
+{
+    const QString longTag(300, QLatin1Char('x'));
+    struct Case {
+        QString typed;
+        QString button;
+        std::optional<QString> answer;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("  Mixed Case "), QStringLiteral("library_tag_add"), QStringLiteral("  Mixed Case ")},
+        {longTag, QStringLiteral("library_tag_add"), longTag},
+        {QStringLiteral("kept back"), QStringLiteral("library_tag_cancel"), std::nullopt},
+    };
+    QWidget host;
+    host.show();
+    for (const Case& c : cases) {
+        bool stayedOpen = false;
+        QString addLabel;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("library_tag_dialog") && w->isVisible()) {
+                    auto* field = w->findChild<QLineEdit*>(QStringLiteral("library_tag_field"));
+                    QTest::keyClicks(field, c.typed);
+                    QTest::keyClick(field, Qt::Key_Return);
+                    stayedOpen = w->isVisible();
+                    addLabel = w->findChild<QPushButton*>(QStringLiteral("library_tag_add"))->text();
+                    w->findChild<QPushButton*>(c.button)->click();
+                }
+        });
+        EXPECT_EQ(askLibraryTagInDialog(&host), c.answer) << c.typed.left(20).toStdString();
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(addLabel, l10n(QStringLiteral("library.add")));
+    }
+}
+
 #include <QDropEvent>
 #include <QMimeData>
 
@@ -557,6 +684,9 @@ TEST_F(LibraryScreenTest, Screenshots)
     screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
     screen->selectItems({screen->items().front().id});
+    for (const QString& tag : {QStringLiteral("summer"), QStringLiteral("beach trip"), QStringLiteral("family")})
+        awaitTask(repository->addMediaTag(screen->items().front().id, tag));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QWidget*>(QStringLiteral("library_tag_family")); }, 10000));
     // Each language switched live, each theme installed, then the shot.
     const auto inEachLook = [&](const QStringList& languages, const std::function<void(QString, QString)>& shoot) {
         for (const QString& language : languages) {
@@ -611,6 +741,17 @@ TEST_F(LibraryScreenTest, Screenshots)
                 }
         });
         EXPECT_EQ(askLibraryPlaylistNameInDialog(screen.get(), QStringLiteral("Summer"), 12, 3), std::nullopt);
+    });
+    inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("library_tag_dialog") && w->isVisible()) {
+                    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/tag-dialog-") + language + QLatin1Char('-') +
+                                               name + QStringLiteral(".png")));
+                    w->findChild<QPushButton*>(QStringLiteral("library_tag_cancel"))->click();
+                }
+        });
+        EXPECT_EQ(askLibraryTagInDialog(screen.get()), std::nullopt);
     });
     AppTheme::install(*qApp, AppTheme::lightTheme());
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);

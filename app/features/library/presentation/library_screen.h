@@ -71,10 +71,16 @@ std::optional<QString> askLibraryPlaylistNameInDialog(QWidget* parent, const QSt
 std::optional<QString> askLibraryNameInDialog(QWidget* parent, const QString& title, const QString& actionLabel,
                                               const QString& initial);
 
+// The modal dialog asking for a tag: one field without a length limit, Return does nothing, and the
+// actions cancel and add. It gives the text exactly as typed; none when cancelled.
+std::optional<QString> askLibraryTagInDialog(QWidget* parent);
+
 // The questions the screen asks the user; the defaults are modal dialogs, tests answer in place.
 struct LibraryScreenPrompts {
     // A name typed for a collection, trimmed; none when cancelled or left blank.
     std::function<std::optional<QString>(QWidget*, QString title, QString actionLabel, QString initial)> askName;
+    // A tag for a media item, as typed (blank when nothing was typed); none when cancelled.
+    std::function<std::optional<QString>(QWidget*)> askTag;
     // A final question: Cancel or the confirming action `confirmLabel`.
     std::function<bool(QWidget*, QString title, QString message, QString confirmLabel)> confirm;
     // How a folder goes: its contents to the parent, only when empty, or with everything in it;
