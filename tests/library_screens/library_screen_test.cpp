@@ -42,6 +42,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QHeaderView>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -669,6 +670,157 @@ TEST_F(LibraryScreenTest, DroppedMediaIdsMoveIntoTheFolderAndAHeldDragOpensIt)
 }
 
 #include "core/theme/app_theme.h"
+
+namespace {
+
+// Whether the button's icon is drawn in this colour somewhere.
+bool libraryIconHasColour(QToolButton* button, QRgb colour)
+{
+    const QImage image = button->icon().pixmap(button->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 200 && (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(LibraryScreenTest, AChoiceAwayFromItsUsualValueShowsItsMenuInTheAccentColour)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    const QRgb accent = installedRole(&AppSemanticColors::accent);
+    struct Case {
+        LibraryMediaFilter filter;
+        LibrarySort sort;
+        LibrarySearchScope scope;
+        QString search;
+        QStringList highlighted;
+    };
+    const QString filter = QStringLiteral("library_media_filter");
+    const QString sort = QStringLiteral("library_sort");
+    const QString scope = QStringLiteral("library_search_scope");
+    const QList<Case> cases = {
+        {LibraryMediaFilter::all, LibrarySort::modifiedNewest, LibrarySearchScope::currentFolder, {}, {}},
+        {LibraryMediaFilter::video, LibrarySort::modifiedNewest, LibrarySearchScope::currentFolder, {}, {filter}},
+        {LibraryMediaFilter::missing, LibrarySort::sizeLargest, LibrarySearchScope::currentFolder, {}, {filter, sort}},
+        {LibraryMediaFilter::all, LibrarySort::nameAscending, LibrarySearchScope::currentFolder, {}, {sort}},
+        {LibraryMediaFilter::all, LibrarySort::modifiedNewest, LibrarySearchScope::allFolders, {}, {scope}},
+        {LibraryMediaFilter::all, LibrarySort::modifiedNewest, LibrarySearchScope::currentFolder, QStringLiteral("beach"), {scope}},
+        {LibraryMediaFilter::all, LibrarySort::modifiedNewest, LibrarySearchScope::currentFolder, QStringLiteral("   "), {}},
+    };
+    for (const Case& c : cases) {
+        state->setFilter(c.filter);
+        state->setSort(c.sort);
+        state->setScope(c.scope);
+        state->setSearch(c.search);
+        for (const QString& name : {filter, sort, scope}) {
+            auto* button = screen->findChild<QToolButton*>(name);
+            EXPECT_EQ(libraryIconHasColour(button, accent), c.highlighted.contains(name))
+                << name.toStdString() << " with " << c.highlighted.join(QLatin1Char(',')).toStdString();
+        }
+    }
+}
+
+TEST_F(LibraryScreenTest, AFolderFiveLevelsDeepShowsTheFirstAnOverflowOfTheTopLevelsTheParentAndItself)
+{
+    writeFile(QDir(root).filePath(QStringLiteral("A/B/C/D/E/deep.mp4")));
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !collectionId(QStringLiteral("E")).isEmpty(); }, 10000));
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("E"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QToolButton*>(QStringLiteral("library_breadcrumb_5")); }, 10000));
+    auto* crumbs = screen->findChild<QWidget*>(QStringLiteral("library_breadcrumb"));
+    QStringList shown;
+    for (QToolButton* entry : crumbs->findChildren<QToolButton*>())
+        shown << entry->objectName().mid(QStringLiteral("library_breadcrumb_").size());
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("0"), QStringLiteral("overflow"), QStringLiteral("4"), QStringLiteral("5")}));
+    auto* overflow = crumbs->findChild<QToolButton*>(QStringLiteral("library_breadcrumb_overflow"));
+    EXPECT_FALSE(overflow->icon().isNull());
+    EXPECT_EQ(overflow->toolTip(), l10n(QStringLiteral("library.moreFolders")));
+    QStringList hidden;
+    for (QAction* action : overflow->menu()->actions())
+        hidden << action->text();
+    EXPECT_EQ(hidden, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    // A level from the overflow opens its folder.
+    overflow->menu()->actions().at(1)->trigger();
+    EXPECT_EQ(state->selection(), LibraryNodeSelection(LibraryCollectionSelection{collectionId(QStringLiteral("B"))}));
+
+    // Names longer than the row: it scrolls to keep the selected folder in view, and Back stays.
+    const QString parentName = QStringLiteral("Recordings of the summer concerts in the old harbour, with the rehearsals and the interviews");
+    const QString leafName = QStringLiteral("Second evening with the full orchestra and the choir, filmed from the balcony and the stage");
+    writeFile(QDir(root).filePath(parentName + QLatin1Char('/') + leafName + QStringLiteral("/x.mp4")));
+    screen->rootWatch()->noteChange();
+    clock->advance(std::chrono::milliseconds(900));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, leafName).isValid(); }, 10000));
+    screen->resize(860, 760);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(leafName)});
+    auto* area = screen->findChild<QScrollArea*>(QStringLiteral("library_breadcrumb_area"));
+    ASSERT_TRUE(area);
+    const auto leafInView = [&] {
+        auto* leaf = crumbs->findChild<QToolButton*>(QStringLiteral("library_breadcrumb_2"));
+        if (!leaf || leaf->text() != leafName || leaf->width() < leaf->sizeHint().width())
+            return false;
+        const QRect shown(leaf->mapTo(area->viewport(), QPoint(0, 0)), leaf->size());
+        return area->viewport()->rect().contains(shown);
+    };
+    EXPECT_TRUE(QTest::qWaitFor(leafInView, 10000));
+    EXPECT_GT(area->horizontalScrollBar()->maximum(), 0);
+    auto* back = screen->findChild<QToolButton*>(QStringLiteral("library_back"));
+    EXPECT_TRUE(screen->rect().contains(QRect(back->mapTo(screen.get(), QPoint(0, 0)), back->size())));
+}
+
+TEST_F(LibraryScreenTest, ACompactToolbarKeepsTheSearchBehindAButtonAndClosingItEmptiesTheSearch)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 1; }, 10000));
+    auto* field = screen->findChild<QLineEdit*>(QStringLiteral("library_search"));
+    auto* toggle = screen->findChild<QToolButton*>(QStringLiteral("library_search_toggle"));
+    auto* scope = screen->findChild<QToolButton*>(QStringLiteral("library_search_scope"));
+    auto* close = screen->findChild<QAction*>(QStringLiteral("library_close_search"));
+    ASSERT_TRUE(field && toggle && scope && close);
+    // Wide: the field and the scope, no button.
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_TRUE(scope->isVisible());
+    EXPECT_FALSE(toggle->isVisible());
+    EXPECT_FALSE(close->isVisible());
+
+    screen->resize(860, 760);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle->isVisible(); }, 5000));
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_FALSE(scope->isVisible());
+    EXPECT_LE(field->maximumWidth(), 220);
+
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    screen->selectItems({screen->items().front().id});
+    toggle->click();
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_TRUE(scope->isVisible());
+    EXPECT_FALSE(toggle->isVisible());
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_TRUE(screen->selectedItemIds().isEmpty());
+    QTest::keyClicks(field, QStringLiteral("beach"));
+    EXPECT_EQ(state->search(), QStringLiteral("beach"));
+
+    close->trigger();
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_TRUE(toggle->isVisible());
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(state->search().isEmpty());
+    EXPECT_EQ(state->page(), 0);
+
+    // Wide again: the field is back without the button, whatever the toggle said.
+    screen->resize(1400, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->isVisible(); }, 5000));
+    EXPECT_FALSE(toggle->isVisible());
+    EXPECT_FALSE(close->isVisible());
+}
+
+#include "core/theme/app_theme.h"
 #include "support/test_paths.h"
 
 #include <QGuiApplication>
@@ -706,6 +858,17 @@ TEST_F(LibraryScreenTest, Screenshots)
         EXPECT_TRUE(screen->grab().save(folder + QLatin1Char('/') + language + QLatin1Char('-') + name +
                                         QStringLiteral(".png")));
     });
+    // The search opened on the compact toolbar, with a filter chosen.
+    screen->findChild<QToolButton*>(QStringLiteral("library_search_toggle"))->click();
+    screen->findChild<QLineEdit*>(QStringLiteral("library_search"))->setText(QStringLiteral("b"));
+    state->setFilter(LibraryMediaFilter::image);
+    inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
+        QTest::qWait(50);
+        EXPECT_TRUE(screen->grab(QRect(0, 0, screen->width(), 240)).save(folder + QStringLiteral("/search-open-") + language +
+                                                                          QLatin1Char('-') + name + QStringLiteral(".png")));
+    });
+    screen->findChild<QAction*>(QStringLiteral("library_close_search"))->trigger();
+    state->setFilter(LibraryMediaFilter::all);
     // The compact inspector over a narrow window, after a live switch to Arabic and back.
     screen->resize(1000, 760);
     inEachLook({QStringLiteral("ar"), QStringLiteral("en")}, [&](QString language, QString name) {

@@ -28,6 +28,7 @@ class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QTableView;
 class QToolButton;
@@ -257,6 +258,10 @@ private:
     void retranslateToolbar();
     // The scope, filter and sort of the explorer's state, checked in the toolbar's menus.
     void showToolbarChoices();
+    void toggleSearch();
+    // The drawn glyphs take the colours of the theme in force.
+    void retintToolbar();
+    void showSearchControls();
     void refreshToolbar();
     // The toolbar in a column that wide: the new-folder command at the width of its widest text in
     // any language, or an icon alone where that does not fit beside the other controls.
@@ -353,6 +358,7 @@ private:
     KeyedTreeModel* m_treeModel = nullptr;
     QWidget* m_column = nullptr;
     QPushButton* m_foldersToggle = nullptr;
+    QScrollArea* m_breadcrumbArea = nullptr;
     QWidget* m_breadcrumb = nullptr;
     QHBoxLayout* m_breadcrumbRow = nullptr;
     QLabel* m_selectionCount = nullptr;
@@ -360,6 +366,11 @@ private:
     QToolButton* m_back = nullptr;
     QToolButton* m_up = nullptr;
     QLineEdit* m_search = nullptr;
+    // On a compact toolbar the search is a button until the user asks for the field.
+    QToolButton* m_searchToggle = nullptr;
+    QAction* m_closeSearch = nullptr;
+    QAction* m_searchIcon = nullptr;
+    bool m_searchVisible = false;
     QToolButton* m_scope = nullptr;
     QToolButton* m_refresh = nullptr;
     QToolButton* m_filter = nullptr;
