@@ -148,7 +148,7 @@ QString rightPanelSubtitleTrackLabel(const MediaTrack& track)
         return track.title;
     if (!track.language.isEmpty())
         return track.language;
-    return l10n(QStringLiteral("player_surfaces.trackFallback"), {{QStringLiteral("id"), track.id}});
+    return l10n(QStringLiteral("downloads.trackFallback"), {{QStringLiteral("id"), track.id}});
 }
 
 QList<MediaTrack> rightPanelRealTracks(const QList<MediaTrack>& tracks)
