@@ -285,6 +285,84 @@ TEST_F(PlaylistWorkspaceTest, RowsMoveOnlyByTheirHandlesAndCoversStackTwoThumbna
     EXPECT_EQ(withImages.height(), 8 + 9 * 192 / 16);
 }
 
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_cached_image.h"
+#include "support/test_paths.h"
+
+#include <QGuiApplication>
+#include <QImage>
+
+// Each row has its 88 by 50 picture before the text: the download's thumbnail, a movie glyph where
+// there is none, and the glyph again where the thumbnail cannot be read; the header's cover shows
+// the first thumbnail.
+TEST_F(PlaylistWorkspaceTest, RowsAndTheCoverShowTheirThumbnailsOrAMovieGlyph)
+{
+    const QList<qint64> ids = playlistOf(QStringLiteral("user_pics"), QStringLiteral("Pictures"), 3);
+    const QString picture = QDir(root).filePath(QStringLiteral("thumb.png"));
+    QImage image(160, 90, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(picture));
+    execute(QStringLiteral("UPDATE downloads SET thumbnail = '%1' WHERE id = %2").arg(picture).arg(ids[0]));
+    execute(QStringLiteral("UPDATE downloads SET thumbnail = '%1' WHERE id = %2")
+                .arg(QDir(root).filePath(QStringLiteral("not-there.png")))
+                .arg(ids[2]));
+    auto w = makeWorkspace();
+    w->openPlaylistItem(w->overview()->state().items.first());
+    idle(*w->detail());
+    auto* list = w->findChild<QListWidget*>(QStringLiteral("playlist_detail_list"));
+    ASSERT_EQ(list->count(), 3);
+    QList<QWidget*> cells;
+    for (int i = 0; i < 3; ++i) {
+        QWidget* row = list->itemWidget(list->item(i));
+        QWidget* cell = row->findChild<QWidget*>(QStringLiteral("playlist_detail_thumbnail"));
+        ASSERT_NE(cell, nullptr) << i;
+        EXPECT_EQ(cell->size(), QSize(88, 50)) << i;
+        // After the check box.
+        auto* tick = row->findChild<QCheckBox*>();
+        EXPECT_GT(cell->x(), tick->x()) << i;
+        cells << cell;
+    }
+    auto* shown = qobject_cast<AppCachedImage*>(cells[0]);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown->state() == AppCachedImage::State::image; }, 10000));
+    EXPECT_EQ(qobject_cast<AppCachedImage*>(cells[1]), nullptr);
+    EXPECT_EQ(cells[1]->objectName(), QStringLiteral("playlist_detail_thumbnail"));
+    EXPECT_FALSE(qobject_cast<QLabel*>(cells[1])->pixmap().isNull());
+    auto* failed = qobject_cast<AppCachedImage*>(cells[2]);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return failed->state() == AppCachedImage::State::errorView; }, 10000));
+
+    // The header's cover shows the first thumbnail over its whole front layer.
+    auto* cover = w->findChild<QWidget*>(QStringLiteral("library_playlist_detail_user_pics"))
+                      ->findChild<PlaylistStackedCover*>(QStringLiteral("playlist_stacked_cover"));
+    ASSERT_NE(cover, nullptr);
+    ASSERT_NE(cover->primaryImage(), nullptr);
+    EXPECT_EQ(cover->primaryImage()->options().address, picture);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cover->primaryImage()->state() == AppCachedImage::State::image; }, 10000));
+    EXPECT_EQ(cover->primaryImage()->size(), QSize(184 - 8, 9 * (184 - 8) / 16));
+    // Pictures of the rows in each look.
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
+    QDir().mkpath(shots);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        Q_EMIT Localization::instance().languageChanged(language);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            // Drawn anew in the theme now in force.
+            awaitTask(w->detail()->reload());
+            idle(*w->detail());
+            QTest::qWait(100);
+            EXPECT_TRUE(w->grab().save(shots + QStringLiteral("/playlist-detail-") + language + QLatin1Char('-') + name +
+                                       QStringLiteral(".png")));
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
+}
+
 TEST_F(PlaylistWorkspaceTest, PlayAllFillsTheQueueAndOpensTheFirstAndRemovalRefreshes)
 {
     const QList<qint64> ids = playlistOf(QStringLiteral("user_trip"), QStringLiteral("Trip"), 3);

@@ -4,6 +4,9 @@
 
 #include "core/errors/app_exception.h"
 #include "core/l10n/l10n.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_cached_image.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/reading_arrow.h"
@@ -34,6 +37,38 @@
 namespace tarvo {
 
 namespace {
+
+// The row's 88 by 50 picture with corners of 4: the thumbnail, or a movie glyph on the surface
+// colour; a thumbnail that fails shows the glyph on a light box.
+QWidget* playlistDetailThumbnail(const QString& address, QWidget* parent)
+{
+    const auto glyph = [](QWidget* owner, const QString& background) {
+        auto* box = new QLabel(owner);
+        box->setObjectName(QStringLiteral("playlist_detail_thumbnail_glyph"));
+        box->setAlignment(Qt::AlignCenter);
+        box->setFixedSize(88, 50);
+        box->setPixmap(AppIcon::icon(QStringLiteral("movie"), QColor::fromRgb(installedRole(&AppSemanticColors::textMuted)), 22)
+                           .pixmap(22, 22));
+        box->setStyleSheet(QStringLiteral("QLabel#playlist_detail_thumbnail_glyph { background: %1; border-radius: 4px; }")
+                               .arg(background));
+        return box;
+    };
+    QWidget* cell = nullptr;
+    if (address.isEmpty()) {
+        cell = glyph(parent, QColor::fromRgb(installedRole(&AppSemanticColors::surface1)).name());
+    } else {
+        AppCachedImage::Options options;
+        options.address = address;
+        options.width = 88;
+        options.height = 50;
+        options.fit = ImageFit::cover;
+        options.radius = 4;
+        cell = new AppCachedImage(options, glyph(nullptr, QStringLiteral("#EEEEEE")), parent);
+    }
+    cell->setObjectName(QStringLiteral("playlist_detail_thumbnail"));
+    cell->setFixedSize(88, 50);
+    return cell;
+}
 
 constexpr int kOverviewList = 2;
 constexpr int kOverviewGrid = 3;
@@ -766,6 +801,8 @@ void PlaylistLibraryWorkspace::renderDetail()
             tick->setEnabled(item.downloadId.has_value());
             connect(tick, &QCheckBox::toggled, this, [this, item] { toggleDetailSelection(item); });
             cells->addWidget(tick);
+            cells->addWidget(playlistDetailThumbnail(item.thumbnail.value_or(QString()), row));
+            cells->addSpacing(8);
             auto* text = new QVBoxLayout();
             const QString name = item.title && !item.title->isEmpty() ? *item.title : item.filename;
             text->addWidget(plainLabel(name, row));
