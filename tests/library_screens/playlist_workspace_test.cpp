@@ -17,8 +17,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include "core/widgets/turning_ring.h"
+
 #include <QCheckBox>
+#include <QPushButton>
 #include <QTest>
+#include <QThread>
 
 using namespace tarvo;
 using tarvo::test::awaitFuture;
@@ -201,14 +205,42 @@ TEST_F(PlaylistWorkspaceTest, DetailPagesByAHundredAndReordersAtTheRevision)
     const QList<qint64> big = playlistOf(QStringLiteral("user_big"), QStringLiteral("Big"), 150);
     auto w = makeWorkspace();
     ASSERT_EQ(w->overview()->state().items.size(), 1);
+    // A ring turns while the first page loads.
+    static_cast<void>(database->run<int>([](db::SqliteConnection&) {
+        QThread::msleep(300);
+        return 0;
+    }));
     w->openPlaylistItem(w->overview()->state().items.first());
+    auto* loading = w->findChild<QWidget*>(QStringLiteral("playlist_detail_loading"));
+    ASSERT_NE(loading, nullptr);
+    EXPECT_TRUE(loading->isVisible());
+    EXPECT_NE(loading->findChild<TurningRing*>(), nullptr);
     idle(*w->detail());
+    EXPECT_FALSE(loading->isVisible());
     EXPECT_EQ(w->detail()->state().items.size(), 100);
     EXPECT_TRUE(w->detail()->state().hasMore);
     EXPECT_FALSE(w->canReorder());
-    awaitTask(w->detail()->loadMore());
+    // While the next page loads (the database held a moment), "Load more" turns a small ring in
+    // place of its text and takes no second click.
+    auto* loadMore = w->findChild<QPushButton*>(QStringLiteral("playlist_load_more"));
+    ASSERT_NE(loadMore, nullptr);
+    EXPECT_EQ(loadMore->text(), QStringLiteral("Load more"));
+    static_cast<void>(database->run<int>([](db::SqliteConnection&) {
+        QThread::msleep(300);
+        return 0;
+    }));
+    loadMore->click();
+    ASSERT_TRUE(w->detail()->state().loadingMore);
+    auto* ring = loadMore->findChild<QWidget*>(QStringLiteral("button_busy_ring"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_EQ(ring->size(), QSize(16, 16));
+    EXPECT_TRUE(loadMore->text().isEmpty());
+    EXPECT_FALSE(loadMore->isEnabled());
+    idle(*w->detail());
     EXPECT_EQ(w->detail()->state().items.size(), 150);
     EXPECT_TRUE(w->canReorder());
+    EXPECT_FALSE(ring->isVisible());
 
     // The first item to the end, then once more on the refreshed revision; each refresh reads the
     // first page again, so the rest is loaded before the next drag.
@@ -332,6 +364,20 @@ TEST_F(PlaylistWorkspaceTest, RowsAndTheCoverShowTheirThumbnailsOrAMovieGlyph)
     ASSERT_NE(failed, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return failed->state() == AppCachedImage::State::errorView; }, 10000));
 
+    // The header's text column is 520 wide beside the cover, 340 in a narrow window, and a long
+    // title takes at most two lines.
+    auto* headText = w->findChild<QWidget*>(QStringLiteral("playlist_detail_head_text"));
+    ASSERT_NE(headText, nullptr);
+    EXPECT_EQ(headText->width(), 520);
+    w->resize(1000, 800);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return headText->width() == 340; }, 5000));
+    w->resize(1200, 800);
+    names = {QString(20, QLatin1Char(' ')).replace(QLatin1Char(' '), QStringLiteral("Summer holiday "))};
+    awaitTask(w->renamePlaylist(*w->openPlaylist()));
+    auto* title = w->findChild<QLabel*>(QStringLiteral("playlist_detail_title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return title->text().endsWith(QChar(0x2026)); }, 5000)) << title->text().toStdString();
+    EXPECT_LE(title->heightForWidth(title->width()), 2 * title->fontMetrics().lineSpacing() + 2);
     // The header's cover shows the first thumbnail over its whole front layer.
     auto* cover = w->findChild<QWidget*>(QStringLiteral("library_playlist_detail_user_pics"))
                       ->findChild<PlaylistStackedCover*>(QStringLiteral("playlist_stacked_cover"));
