@@ -867,6 +867,15 @@ TEST_F(LibraryScreenTest, Screenshots)
         EXPECT_TRUE(screen->grab(QRect(0, 0, screen->width(), 240)).save(folder + QStringLiteral("/search-open-") + language +
                                                                           QLatin1Char('-') + name + QStringLiteral(".png")));
     });
+    // The filter's menu, its current value checked.
+    inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
+        QMenu* menu = screen->findChild<QToolButton*>(QStringLiteral("library_media_filter"))->menu();
+        menu->popup(screen->mapToGlobal(QPoint(400, 200)));
+        QTest::qWait(50);
+        EXPECT_TRUE(menu->grab().save(folder + QStringLiteral("/filter-menu-") + language + QLatin1Char('-') + name +
+                                      QStringLiteral(".png")));
+        menu->hide();
+    });
     screen->findChild<QAction*>(QStringLiteral("library_close_search"))->trigger();
     state->setFilter(LibraryMediaFilter::all);
     // The compact inspector over a narrow window, after a live switch to Arabic and back.

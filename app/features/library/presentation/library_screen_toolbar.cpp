@@ -2,6 +2,7 @@
 // the commands over the contents.
 #include "features/library/presentation/library_screen.h"
 
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/every_language_width.h"
@@ -345,6 +346,21 @@ void LibraryScreen::showToolbarChoices()
 
 void LibraryScreen::retintToolbar()
 {
+    // The menu buttons are boxes in the panes' border colour; their menus have 48-high rows.
+    const AppThemeData theme = AppTheme::installed();
+    QColor border = theme.brightness == Brightness::dark ? QColor::fromRgba(AppColors::homeDarkBorderSubtle())
+                                                          : QColor::fromRgba(theme.scheme.outlineVariant);
+    if (theme.brightness != Brightness::dark)
+        border.setAlphaF(0.72f);
+    const QString box = QStringLiteral("QToolButton { border: 1px solid rgba(%1, %2, %3, %4); border-radius: 7px; padding: 0; }"
+                                       "QToolButton::menu-indicator { image: none; width: 0; }")
+                            .arg(border.red()).arg(border.green()).arg(border.blue()).arg(border.alphaF(), 0, 'f', 2);
+    for (QToolButton* choice : {m_scope, m_filter, m_sort}) {
+        choice->setStyleSheet(box);
+        choice->menu()->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px 0 4px; }"
+                                                     "QMenu::indicator { width: 18px; height: 18px; padding: 0 3px; }"));
+    }
+    m_add->menu()->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
     const QColor muted = QColor::fromRgb(installedRole(&AppSemanticColors::textMuted));
     m_searchIcon->setIcon(AppIcon::icon(QStringLiteral("search"), muted, 18));
     m_closeSearch->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), muted, 18));
