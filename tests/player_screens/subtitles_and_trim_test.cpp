@@ -1,5 +1,6 @@
 // The video screen's subtitles and tracks, the subtitle dialogs, A-B repeat and the trim toolbar
 // with its export, on the headless engine and files made by ffmpeg.
+#include "core/widgets/app_icon.h"
 #include "core/l10n/localization.h"
 #include "core/platform/mpv_player.h"
 #include "core/utils/formatters.h"
@@ -186,6 +187,13 @@ TEST_F(VideoTracksTest, SidecarsTracksAndTheirMenuAndARestoredAudioTrack)
         EXPECT_EQ(values.filter(QStringLiteral("embedded_")).size(), 2);
         EXPECT_EQ(values.filter(QStringLiteral("external_")).size(), 3);
         EXPECT_EQ(values.mid(values.size() - 4), (QStringList{"delay", "load_file", "search_online", "appearance"}));
+        // Each of the four actions has a drawn icon before its text: timer, folder, search, text format.
+        QStringList icons;
+        for (const SubtitleMenuEntry& e : button->entries().mid(button->entries().size() - 4)) {
+            icons << e.icon;
+            EXPECT_TRUE(AppIcon::hasDrawing(e.icon)) << e.icon.toStdString();
+        }
+        EXPECT_EQ(icons, (QStringList{"schedule_rounded", "folder_open", "search", "text_format"}));
 
         // The second audio track, then a sidecar file as the subtitle track.
         const QString second = screen->player()->tracks(TrackKind::audio).at(1).id;

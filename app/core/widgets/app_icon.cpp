@@ -176,6 +176,11 @@ const std::map<QString, Drawing>& drawings()
              p.setPen(stroke(c, 2.2)); p.setBrush(Qt::NoBrush); p.drawEllipse(QRectF(4, 4, 11, 11));
              p.drawLine(QPointF(13.5, 13.5), QPointF(20, 20));
          }},
+        {QStringLiteral("text_format"), [](QPainter& p, const QColor& c) {
+             p.setPen(stroke(c, 2.0));
+             p.drawPolyline(QPolygonF({{7, 15}, {12, 4}, {17, 15}})); p.drawLine(QPointF(9, 11), QPointF(15, 11));
+             p.drawLine(QPointF(5, 20), QPointF(19, 20));
+         }},
         {QStringLiteral("filter_list"), [](QPainter& p, const QColor& c) {
              p.setPen(stroke(c, 2.2));
              p.drawLine(QPointF(4, 7), QPointF(20, 7)); p.drawLine(QPointF(7, 12), QPointF(17, 12));
