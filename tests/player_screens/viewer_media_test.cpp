@@ -148,6 +148,33 @@ TEST_F(ViewerMediaTest, TheFilmstripPagesOnAClickAndTheInformationDialogTellsThe
     Localization::instance().load(QStringLiteral("en"));
 }
 
+// A click hides the bars by a fade, after which they are gone and take no clicks; another click
+// fades them back in.
+TEST_F(ViewerMediaTest, TheBarsFadeOutOnAClickAndBackOnTheNext)
+{
+    ImageViewerScreen viewer(placed(5, TestMedia::png(), QStringLiteral("e.png")), {});
+    viewer.resize(640, 480);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    QWidget* close = viewer.findChild<QWidget*>(QStringLiteral("image_viewer_close_button"));
+    ASSERT_NE(close, nullptr);
+    QWidget* top = close->parentWidget();
+    const auto opacity = [&] {
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(top->graphicsEffect());
+        return fade ? fade->opacity() : 1.0;
+    };
+    QTest::mouseClick(&viewer, Qt::LeftButton, {}, QPoint(320, 240));
+    EXPECT_FALSE(viewer.chromeVisible());
+    // Fading first: the bar is still there until its opacity reaches zero.
+    EXPECT_TRUE(top->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !top->isVisible(); }, 5000));
+    EXPECT_DOUBLE_EQ(opacity(), 0.0);
+    QTest::mouseClick(&viewer, Qt::LeftButton, {}, QPoint(320, 240));
+    EXPECT_TRUE(viewer.chromeVisible());
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opacity() == 1.0; }, 5000));
+}
+
 TEST_F(ViewerMediaTest, ASongWithACoverPlaysInTheAudioScreen)
 {
     DownloadEntity song = placed(4, PlayerScreenMedia::mp3WithCover(), QStringLiteral("Cover.mp3"));

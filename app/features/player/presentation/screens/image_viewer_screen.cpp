@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QScrollArea>
@@ -184,8 +185,29 @@ void ImageViewerScreen::loadCurrent()
 
 void ImageViewerScreen::refreshChrome()
 {
-    m_top->setVisible(m_chromeVisible);
-    m_bottom->setVisible(m_chromeVisible);
+    // The bars fade over 300 ms; hidden ones leave the window at the end, so they take no clicks.
+    for (QWidget* bar : {m_top, m_bottom}) {
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(bar->graphicsEffect());
+        if (!fade) {
+            fade = new QGraphicsOpacityEffect(bar);
+            fade->setOpacity(1.0);
+            bar->setGraphicsEffect(fade);
+        }
+        auto* running = fade->findChild<QPropertyAnimation*>();
+        delete running;
+        const double target = m_chromeVisible ? 1.0 : 0.0;
+        if (m_chromeVisible)
+            bar->show();
+        auto* animation = new QPropertyAnimation(fade, "opacity", fade);
+        animation->setDuration(300);
+        animation->setStartValue(fade->opacity());
+        animation->setEndValue(target);
+        connect(animation, &QPropertyAnimation::finished, bar, [this, bar] {
+            if (!m_chromeVisible)
+                bar->hide();
+        });
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
 }
 
 void ImageViewerScreen::showChrome()
