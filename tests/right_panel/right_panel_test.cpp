@@ -532,6 +532,12 @@ TEST(RightPanelTabsTest, PageHeightDefaultTabAndTimesFollowTheirRules)
     tabs.setInputs(plain, 3, 900);
     EXPECT_EQ(tabs.currentTab(), RightPanelTabs::playlist);
     EXPECT_EQ(tabs.pages()->currentIndex(), RightPanelTabs::playlist);
+    // A 24-high divider follows the pages.
+    tabs.show();
+    QWidget* divider = tabs.findChild<QWidget*>(QStringLiteral("right_panel_tabs_divider"));
+    ASSERT_NE(divider, nullptr);
+    EXPECT_EQ(divider->height(), 24);
+    EXPECT_GE(divider->y(), tabs.pages()->geometry().bottom());
 }
 
 // Every language's three tab labels show whole in the pane's strip, at the narrow pane's width and

@@ -4,10 +4,12 @@
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/services/player_manager.h"
+#include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
 
 #include <QCoroTask>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QPalette>
@@ -183,6 +185,21 @@ RightPanelTabs::RightPanelTabs(const DownloadEntity& download, int queueCount, i
     column->addWidget(m_bar);
     m_pages = new QStackedWidget(this);
     column->addWidget(m_pages);
+    // A 24-high divider closes the pages: a hairline in the outline colour at 15 %.
+    auto* divider = new QWidget(this);
+    divider->setObjectName(QStringLiteral("right_panel_tabs_divider"));
+    divider->setFixedHeight(24);
+    auto* dividerLine = new QVBoxLayout(divider);
+    dividerLine->setContentsMargins(0, 0, 0, 0);
+    auto* hairline = new QFrame(divider);
+    hairline->setObjectName(QStringLiteral("right_panel_tabs_hairline"));
+    hairline->setFixedHeight(1);
+    QColor outline = QColor::fromRgba(AppColors::colorScheme(
+        palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light, false).outline);
+    outline.setAlphaF(0.15f);
+    hairline->setStyleSheet(QStringLiteral("#right_panel_tabs_hairline { background: %1; }").arg(outline.name(QColor::HexArgb)));
+    dividerLine->addWidget(hairline, 0, Qt::AlignVCenter);
+    column->addWidget(divider);
     fillPages();
     m_bar->setCurrentIndex(pickDefaultTab(download, queueCount));
     m_pages->setCurrentIndex(m_bar->currentIndex());
