@@ -6,10 +6,12 @@
 #include "core/services/player_manager.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 
 #include <QCoroTask>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPalette>
@@ -396,10 +398,23 @@ void RightPanelTabs::markCurrentChapter()
     if (current == m_currentChapter)
         return;
     m_currentChapter = current;
+    const QString accent = rows->palette().color(QPalette::Highlight).name();
+    const QString muted = rows->palette().color(QPalette::PlaceholderText).name();
     for (int i = 0; i < rows->count(); ++i) {
-        QFont font = rows->item(i)->font();
-        font.setWeight(current == i ? QFont::DemiBold : QFont::Normal);
-        rows->item(i)->setFont(font);
+        const bool isCurrent = current == i;
+        QFont rowFont = rows->item(i)->font();
+        rowFont.setWeight(isCurrent ? QFont::DemiBold : QFont::Normal);
+        rows->item(i)->setFont(rowFont);
+        QWidget* cells = rows->itemWidget(rows->item(i));
+        if (!cells)
+            continue;
+        if (auto* time = cells->findChild<QLabel*>(QStringLiteral("right_panel_chapter_time")))
+            time->setStyleSheet(QStringLiteral("color: %1; font-weight: %2;").arg(isCurrent ? accent : muted, isCurrent ? QStringLiteral("600") : QStringLiteral("400")));
+        if (auto* title = cells->findChild<QLabel*>(QStringLiteral("right_panel_chapter_title"))) {
+            QFont font = title->font();
+            font.setWeight(isCurrent ? QFont::DemiBold : QFont::Normal);
+            title->setFont(font);
+        }
     }
 }
 
@@ -458,8 +473,24 @@ void RightPanelTabs::fillPages()
     auto* rows = new QListWidget(m_pages);
     rows->setObjectName(QStringLiteral("right_panel_chapters"));
     for (const ChapterInfo& chapter : list) {
+        // The entry keeps the whole line for assistive tools; the widget over it shows the start
+        // time and the title, each styled by whether the chapter is the current one.
         auto* row = new QListWidgetItem(rightPanelFormatTimestamp(chapter.startTime) + QStringLiteral("  ") + chapter.title, rows);
         row->setData(Qt::UserRole, qint64(std::llround(chapter.startTime * 1000)));
+        auto* cells = new QWidget(rows);
+        cells->setAutoFillBackground(true);
+        cells->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* line = new QHBoxLayout(cells);
+        line->setContentsMargins(12, 0, 12, 0);
+        line->setSpacing(12);
+        auto* time = new QLabel(rightPanelFormatTimestamp(chapter.startTime), cells);
+        time->setObjectName(QStringLiteral("right_panel_chapter_time"));
+        line->addWidget(time);
+        auto* title = new ElidedLabel(chapter.title, 1, cells);
+        title->setObjectName(QStringLiteral("right_panel_chapter_title"));
+        line->addWidget(title, 1);
+        row->setSizeHint(QSize(0, 36));
+        rows->setItemWidget(row, cells);
     }
     connect(rows, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* row) { Q_EMIT chapterSeekRequested(row->data(Qt::UserRole).toLongLong()); });
