@@ -168,29 +168,6 @@ const std::map<QString, Drawing>& drawings()
              p.drawPolyline(QPolygonF({{3, 19}, {3, 5}, {9, 5}, {11, 7.5}, {19, 7.5}, {19, 10}}));
              p.drawPolygon(QPolygonF({{3, 19}, {6.5, 11}, {21.5, 11}, {18, 19}}));
          }},
-        {QStringLiteral("more_horiz"), [](QPainter& p, const QColor& c) {
-             p.setPen(Qt::NoPen); p.setBrush(c);
-             for (double x : {5.5, 12.0, 18.5}) p.drawEllipse(QPointF(x, 12), 2, 2);
-         }},
-        {QStringLiteral("search"), [](QPainter& p, const QColor& c) {
-             p.setPen(stroke(c, 2.2)); p.setBrush(Qt::NoBrush); p.drawEllipse(QRectF(4, 4, 11, 11));
-             p.drawLine(QPointF(13.5, 13.5), QPointF(20, 20));
-         }},
-        {QStringLiteral("text_format"), [](QPainter& p, const QColor& c) {
-             p.setPen(stroke(c, 2.0));
-             p.drawPolyline(QPolygonF({{7, 15}, {12, 4}, {17, 15}})); p.drawLine(QPointF(9, 11), QPointF(15, 11));
-             p.drawLine(QPointF(5, 20), QPointF(19, 20));
-         }},
-        {QStringLiteral("filter_list"), [](QPainter& p, const QColor& c) {
-             p.setPen(stroke(c, 2.2));
-             p.drawLine(QPointF(4, 7), QPointF(20, 7)); p.drawLine(QPointF(7, 12), QPointF(17, 12));
-             p.drawLine(QPointF(10, 17), QPointF(14, 17));
-         }},
-        {QStringLiteral("swap_vert"), [](QPainter& p, const QColor& c) {
-             p.setPen(stroke(c, 2.0));
-             p.drawLine(QPointF(8.5, 19), QPointF(8.5, 5)); p.drawPolyline(QPolygonF({{5, 8.5}, {8.5, 5}, {12, 8.5}}));
-             p.drawLine(QPointF(15.5, 5), QPointF(15.5, 19)); p.drawPolyline(QPolygonF({{12, 15.5}, {15.5, 19}, {19, 15.5}}));
-         }},
         {QStringLiteral("more_vert"), [](QPainter& p, const QColor& c) {
              p.setPen(Qt::NoPen); p.setBrush(c);
              for (double y : {5.5, 12.0, 18.5}) p.drawEllipse(QPointF(12, y), 2, 2);
