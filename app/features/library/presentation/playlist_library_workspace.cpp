@@ -495,6 +495,10 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     });
     tools->addWidget(m_detailSearch, 1);
     m_manualOrder = new QPushButton(m_detailView);
+    m_manualOrder->setObjectName(QStringLiteral("playlist_manual_order"));
+    m_manualOrder->setProperty("variant", QStringLiteral("outlined"));
+    m_manualOrder->setIcon(AppIcon::icon(QStringLiteral("format_list_numbered"),
+                                         QColor::fromRgb(installedRole(&AppSemanticColors::textMuted)), 18));
     keepTranslated([this] { m_manualOrder->setText(wx(QStringLiteral("manualOrder"))); });
     m_manualOrder->setEnabled(false);
     tools->addWidget(m_manualOrder);
