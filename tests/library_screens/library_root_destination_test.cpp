@@ -176,6 +176,134 @@ TEST_F(LibraryRootConfirmationTest, AFailedConfirmationIsShownAndAskedAgain)
     EXPECT_EQ(stored(), std::nullopt);
 }
 
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+// The buttons of the shown root question, left to right, by name.
+QStringList rootDialogButtonNames(QWidget* dialog)
+{
+    QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+    std::sort(buttons.begin(), buttons.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+    QStringList names;
+    for (QPushButton* button : buttons)
+        names << button->objectName();
+    return names;
+}
+
+// Runs `act` on the root question once it shows.
+void onRootDialog(const std::function<void(QWidget*)>& act)
+{
+    QTimer::singleShot(0, [act] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("library_root_dialog") && w->isVisible())
+                act(w);
+    });
+}
+
+} // namespace
+
+// The three questions as the user meets them: their buttons in order, the folder button's icon, and
+// the answer of each button and of Escape.
+TEST_F(LibraryRootConfirmationTest, TheDialogsOfferTheirAnswersInOrderAndEscapeCancels)
+{
+    const LibraryRootConfirmationPrompts prompts = LibraryRootConfirmationPrompts::dialogs();
+    const QString cancel = QStringLiteral("library_root_cancel");
+    const QString change = QStringLiteral("library_root_change_folder");
+    const QString use = QStringLiteral("library_root_use_folder");
+    const QString startEmpty = QStringLiteral("library_root_start_empty");
+    const QString move = QStringLiteral("library_root_move_library");
+    const QString useLibrary = QStringLiteral("library_root_use_library");
+    const QString escape = QStringLiteral("Escape");
+    const QString candidate = QDir(root).filePath(QStringLiteral("Media Library"));
+    context.show();
+
+    struct Case {
+        QString press;
+        std::function<QString()> ask;
+        QStringList buttons;
+        QString answer;
+    };
+    const auto confirmAnswer = [&] {
+        const std::optional<LibraryRootAction> a = prompts.confirmRoot(&context, candidate);
+        return !a ? QStringLiteral("none") : *a == LibraryRootAction::change ? QStringLiteral("change") : QStringLiteral("confirm");
+    };
+    const auto modeAnswer = [&] {
+        const std::optional<LibraryRootChangeMode> m = prompts.chooseChangeMode(&context);
+        return !m ? QStringLiteral("none") : *m == LibraryRootChangeMode::copy ? QStringLiteral("copy") : QStringLiteral("new");
+    };
+    const auto useAnswer = [&] { return prompts.useLibraryInsteadOfMoving(&context) ? QStringLiteral("yes") : QStringLiteral("no"); };
+    const QList<Case> cases = {
+        {cancel, confirmAnswer, {cancel, change, use}, QStringLiteral("none")},
+        {change, confirmAnswer, {cancel, change, use}, QStringLiteral("change")},
+        {use, confirmAnswer, {cancel, change, use}, QStringLiteral("confirm")},
+        {escape, confirmAnswer, {cancel, change, use}, QStringLiteral("none")},
+        {cancel, modeAnswer, {cancel, startEmpty, move}, QStringLiteral("none")},
+        {startEmpty, modeAnswer, {cancel, startEmpty, move}, QStringLiteral("new")},
+        {move, modeAnswer, {cancel, startEmpty, move}, QStringLiteral("copy")},
+        {escape, modeAnswer, {cancel, startEmpty, move}, QStringLiteral("none")},
+        {cancel, useAnswer, {cancel, useLibrary}, QStringLiteral("no")},
+        {useLibrary, useAnswer, {cancel, useLibrary}, QStringLiteral("yes")},
+        {escape, useAnswer, {cancel, useLibrary}, QStringLiteral("no")},
+    };
+    for (const Case& c : cases) {
+        QStringList shownButtons;
+        QString shownPath;
+        QSize changeIcon;
+        onRootDialog([&](QWidget* dialog) {
+            shownButtons = rootDialogButtonNames(dialog);
+            if (auto* path = dialog->findChild<QLabel*>(QStringLiteral("library_root_path")))
+                shownPath = path->text();
+            if (auto* button = dialog->findChild<QPushButton*>(change))
+                changeIcon = button->icon().isNull() ? QSize() : button->iconSize();
+            if (c.press == escape)
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else
+                dialog->findChild<QPushButton*>(c.press)->click();
+        });
+        EXPECT_EQ(c.ask(), c.answer) << c.press.toStdString();
+        EXPECT_EQ(shownButtons, c.buttons) << c.press.toStdString();
+        if (c.buttons.contains(change)) {
+            EXPECT_EQ(shownPath, candidate);
+            EXPECT_EQ(changeIcon, QSize(18, 18));
+        }
+    }
+}
+
+TEST_F(LibraryRootConfirmationTest, Screenshots)
+{
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
+    QDir().mkpath(shots);
+    const LibraryRootConfirmationPrompts prompts = LibraryRootConfirmationPrompts::dialogs();
+    context.resize(900, 600);
+    context.show();
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            onRootDialog([&](QWidget* dialog) {
+                EXPECT_TRUE(dialog->grab().save(shots + QStringLiteral("/root-confirmation-") + language +
+                                                QLatin1Char('-') + name + QStringLiteral(".png")));
+                dialog->findChild<QPushButton*>(QStringLiteral("library_root_cancel"))->click();
+            });
+            EXPECT_EQ(prompts.confirmRoot(&context, QStringLiteral("/home/user/Videos/Tarvo Library")), std::nullopt);
+            onRootDialog([&](QWidget* dialog) {
+                EXPECT_TRUE(dialog->grab().save(shots + QStringLiteral("/root-change-") + language + QLatin1Char('-') +
+                                                name + QStringLiteral(".png")));
+                dialog->findChild<QPushButton*>(QStringLiteral("library_root_cancel"))->click();
+            });
+            EXPECT_EQ(prompts.chooseChangeMode(&context), std::nullopt);
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
+}
+
 TEST(LibraryDestinationPopoverPlacement, CentredBelowOrAboveTheAnchorAndAlwaysInside)
 {
     const QSize window(1280, 800);

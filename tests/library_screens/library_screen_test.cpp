@@ -42,6 +42,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QHeaderView>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -498,6 +499,133 @@ TEST_F(LibraryAnnotationsTest, TextTypedBeforeTheStoredNoteArrivesIsKeptAndAClos
     EXPECT_TRUE(QTest::qWaitFor([&] { return storedNote(id) == QStringLiteral("mine"); }, 10000));
 }
 
+TEST_F(LibraryAnnotationsTest, TagsAreStoredTrimmedAndLowerCasedWrapOntoLinesAndLeaveByTheirOwnButton)
+{
+    const QString id = mediaId();
+    awaitTask(repository->addMediaTag(id, QStringLiteral("live")));
+    QList<std::optional<QString>> answers;
+    LibraryAnnotationsPanel panel(repository, clock, id, [&](QWidget*) {
+        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    });
+    panel.resize(220, 400);
+    panel.show();
+    const auto chipTexts = [&] {
+        QStringList out;
+        for (QLabel* label : panel.tagChips()->findChildren<QLabel*>())
+            out << label->text();
+        return out;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chipTexts() == QStringList{QStringLiteral("live")}; }, 10000));
+
+    // A cancelled dialog and a blank answer store nothing; a known tag typed another way stays one.
+    struct Answer {
+        std::optional<QString> typed;
+        QStringList chips;
+    };
+    const QList<Answer> cases = {
+        {std::nullopt, {QStringLiteral("live")}},
+        {QStringLiteral("   "), {QStringLiteral("live")}},
+        {QStringLiteral("  Live "), {QStringLiteral("live")}},
+        {QStringLiteral("Concert Recordings"), {QStringLiteral("concert recordings"), QStringLiteral("live")}},
+    };
+    for (const Answer& answer : cases) {
+        answers = {answer.typed};
+        awaitTask(panel.addTag());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return chipTexts() == answer.chips; }, 10000))
+            << answer.typed.value_or(QStringLiteral("<cancelled>")).toStdString() << " gave "
+            << chipTexts().join(QLatin1Char(',')).toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM media_tags WHERE media_item_id = ?"), {id}), 2);
+
+    // Side by side 6 apart while both fit; one pixel less puts the second on a line of its own, 6 below.
+    QWidget* first = panel.findChild<QWidget*>(QStringLiteral("library_tag_concert recordings"));
+    QWidget* second = panel.findChild<QWidget*>(QStringLiteral("library_tag_live"));
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->isVisible() && second->isVisible(); }, 5000));
+    const int bothWide = first->sizeHint().width() + 6 + second->sizeHint().width();
+    panel.resize(bothWide, 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.tagChips()->width() == bothWide && second->y() == first->y(); }, 5000));
+    EXPECT_EQ(second->x(), first->geometry().right() + 1 + 6);
+    panel.resize(bothWide - 1, 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->y() > first->y(); }, 5000));
+    EXPECT_EQ(second->y(), first->geometry().bottom() + 1 + 6);
+    EXPECT_EQ(second->x(), first->x());
+
+    // The chip's own button removes its tag from the database, and the chip goes.
+    second->findChild<QToolButton*>(QStringLiteral("library_tag_remove"))->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chipTexts() == QStringList{QStringLiteral("concert recordings")}; }, 10000));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM media_tags WHERE media_item_id = ? AND tag = 'live'"), {id}), 0);
+}
+
+TEST_F(LibraryAnnotationsTest, TheNoteFieldShowsTwoToFourLinesAndCtrlReturnSavesAtOnce)
+{
+    const QString id = mediaId();
+    LibraryAnnotationsPanel panel(repository, clock, id, {});
+    QSignalSpy saved(&panel, &LibraryAnnotationsPanel::noteSaved);
+    panel.resize(320, 400);
+    panel.show();
+    QTest::qWait(100);
+    struct Lines {
+        int paragraphs;
+        int shown;
+    };
+    for (const Lines& lines : {Lines{0, 2}, Lines{1, 2}, Lines{3, 3}, Lines{4, 4}, Lines{9, 4}}) {
+        QStringList text;
+        for (int i = 0; i < lines.paragraphs; ++i)
+            text << QStringLiteral("line %1").arg(i);
+        panel.noteField()->setPlainText(text.join(QLatin1Char('\n')));
+        EXPECT_EQ(panel.visibleNoteLines(), lines.shown) << lines.paragraphs << " lines";
+    }
+
+    // Return is a new line; Ctrl+Return saves without waiting for the pause.
+    panel.noteField()->clear();
+    panel.noteField()->setFocus();
+    QTest::keyClicks(panel.noteField(), QStringLiteral("first"));
+    QTest::keyClick(panel.noteField(), Qt::Key_Return);
+    QTest::keyClicks(panel.noteField(), QStringLiteral("second"));
+    EXPECT_FALSE(panel.isSaving());
+    QTest::keyClick(panel.noteField(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(panel.isSaving());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() == 1; }, 10000));
+    EXPECT_EQ(storedNote(id), QStringLiteral("first\nsecond"));
+    EXPECT_EQ(panel.status(), l10n(QStringLiteral("notes.noteSaved")));
+}
+
+TEST_F(LibraryScreenTest, TheTagDialogGivesTheTextAsTypedOnAddAndIgnoresReturn)
+{
+    const QString longTag(300, QLatin1Char('x'));
+    struct Case {
+        QString typed;
+        QString button;
+        std::optional<QString> answer;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("  Mixed Case "), QStringLiteral("library_tag_add"), QStringLiteral("  Mixed Case ")},
+        {longTag, QStringLiteral("library_tag_add"), longTag},
+        {QStringLiteral("kept back"), QStringLiteral("library_tag_cancel"), std::nullopt},
+    };
+    QWidget host;
+    host.show();
+    for (const Case& c : cases) {
+        bool stayedOpen = false;
+        QString addLabel;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("library_tag_dialog") && w->isVisible()) {
+                    auto* field = w->findChild<QLineEdit*>(QStringLiteral("library_tag_field"));
+                    QTest::keyClicks(field, c.typed);
+                    QTest::keyClick(field, Qt::Key_Return);
+                    stayedOpen = w->isVisible();
+                    addLabel = w->findChild<QPushButton*>(QStringLiteral("library_tag_add"))->text();
+                    w->findChild<QPushButton*>(c.button)->click();
+                }
+        });
+        EXPECT_EQ(askLibraryTagInDialog(&host), c.answer) << c.typed.left(20).toStdString();
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(addLabel, l10n(QStringLiteral("library.add")));
+    }
+}
+
 #include <QDropEvent>
 #include <QMimeData>
 
@@ -542,6 +670,157 @@ TEST_F(LibraryScreenTest, DroppedMediaIdsMoveIntoTheFolderAndAHeldDragOpensIt)
 }
 
 #include "core/theme/app_theme.h"
+
+namespace {
+
+// Whether the button's icon is drawn in this colour somewhere.
+bool libraryIconHasColour(QToolButton* button, QRgb colour)
+{
+    const QImage image = button->icon().pixmap(button->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 200 && (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(LibraryScreenTest, AChoiceAwayFromItsUsualValueShowsItsMenuInTheAccentColour)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    const QRgb accent = installedRole(&AppSemanticColors::accent);
+    struct Case {
+        LibraryMediaFilter filter;
+        LibrarySort sort;
+        LibrarySearchScope scope;
+        QString search;
+        QStringList highlighted;
+    };
+    const QString filter = QStringLiteral("library_media_filter");
+    const QString sort = QStringLiteral("library_sort");
+    const QString scope = QStringLiteral("library_search_scope");
+    const QList<Case> cases = {
+        {LibraryMediaFilter::all, LibrarySort::modifiedNewest, LibrarySearchScope::currentFolder, {}, {}},
+        {LibraryMediaFilter::video, LibrarySort::modifiedNewest, LibrarySearchScope::currentFolder, {}, {filter}},
+        {LibraryMediaFilter::missing, LibrarySort::sizeLargest, LibrarySearchScope::currentFolder, {}, {filter, sort}},
+        {LibraryMediaFilter::all, LibrarySort::nameAscending, LibrarySearchScope::currentFolder, {}, {sort}},
+        {LibraryMediaFilter::all, LibrarySort::modifiedNewest, LibrarySearchScope::allFolders, {}, {scope}},
+        {LibraryMediaFilter::all, LibrarySort::modifiedNewest, LibrarySearchScope::currentFolder, QStringLiteral("beach"), {scope}},
+        {LibraryMediaFilter::all, LibrarySort::modifiedNewest, LibrarySearchScope::currentFolder, QStringLiteral("   "), {}},
+    };
+    for (const Case& c : cases) {
+        state->setFilter(c.filter);
+        state->setSort(c.sort);
+        state->setScope(c.scope);
+        state->setSearch(c.search);
+        for (const QString& name : {filter, sort, scope}) {
+            auto* button = screen->findChild<QToolButton*>(name);
+            EXPECT_EQ(libraryIconHasColour(button, accent), c.highlighted.contains(name))
+                << name.toStdString() << " with " << c.highlighted.join(QLatin1Char(',')).toStdString();
+        }
+    }
+}
+
+TEST_F(LibraryScreenTest, AFolderFiveLevelsDeepShowsTheFirstAnOverflowOfTheTopLevelsTheParentAndItself)
+{
+    writeFile(QDir(root).filePath(QStringLiteral("A/B/C/D/E/deep.mp4")));
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !collectionId(QStringLiteral("E")).isEmpty(); }, 10000));
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("E"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QToolButton*>(QStringLiteral("library_breadcrumb_5")); }, 10000));
+    auto* crumbs = screen->findChild<QWidget*>(QStringLiteral("library_breadcrumb"));
+    QStringList shown;
+    for (QToolButton* entry : crumbs->findChildren<QToolButton*>())
+        shown << entry->objectName().mid(QStringLiteral("library_breadcrumb_").size());
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("0"), QStringLiteral("overflow"), QStringLiteral("4"), QStringLiteral("5")}));
+    auto* overflow = crumbs->findChild<QToolButton*>(QStringLiteral("library_breadcrumb_overflow"));
+    EXPECT_FALSE(overflow->icon().isNull());
+    EXPECT_EQ(overflow->toolTip(), l10n(QStringLiteral("library.moreFolders")));
+    QStringList hidden;
+    for (QAction* action : overflow->menu()->actions())
+        hidden << action->text();
+    EXPECT_EQ(hidden, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    // A level from the overflow opens its folder.
+    overflow->menu()->actions().at(1)->trigger();
+    EXPECT_EQ(state->selection(), LibraryNodeSelection(LibraryCollectionSelection{collectionId(QStringLiteral("B"))}));
+
+    // Names longer than the row: it scrolls to keep the selected folder in view, and Back stays.
+    const QString parentName = QStringLiteral("Recordings of the summer concerts in the old harbour, with the rehearsals and the interviews");
+    const QString leafName = QStringLiteral("Second evening with the full orchestra and the choir, filmed from the balcony and the stage");
+    writeFile(QDir(root).filePath(parentName + QLatin1Char('/') + leafName + QStringLiteral("/x.mp4")));
+    screen->rootWatch()->noteChange();
+    clock->advance(std::chrono::milliseconds(900));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeItem(*screen, leafName).isValid(); }, 10000));
+    screen->resize(860, 760);
+    screen->navigator().selectNode(LibraryCollectionSelection{collectionId(leafName)});
+    auto* area = screen->findChild<QScrollArea*>(QStringLiteral("library_breadcrumb_area"));
+    ASSERT_TRUE(area);
+    const auto leafInView = [&] {
+        auto* leaf = crumbs->findChild<QToolButton*>(QStringLiteral("library_breadcrumb_2"));
+        if (!leaf || leaf->text() != leafName || leaf->width() < leaf->sizeHint().width())
+            return false;
+        const QRect shown(leaf->mapTo(area->viewport(), QPoint(0, 0)), leaf->size());
+        return area->viewport()->rect().contains(shown);
+    };
+    EXPECT_TRUE(QTest::qWaitFor(leafInView, 10000));
+    EXPECT_GT(area->horizontalScrollBar()->maximum(), 0);
+    auto* back = screen->findChild<QToolButton*>(QStringLiteral("library_back"));
+    EXPECT_TRUE(screen->rect().contains(QRect(back->mapTo(screen.get(), QPoint(0, 0)), back->size())));
+}
+
+TEST_F(LibraryScreenTest, ACompactToolbarKeepsTheSearchBehindAButtonAndClosingItEmptiesTheSearch)
+{
+    auto screen = makeScreen();
+    waitReconciled(*screen, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 1; }, 10000));
+    auto* field = screen->findChild<QLineEdit*>(QStringLiteral("library_search"));
+    auto* toggle = screen->findChild<QToolButton*>(QStringLiteral("library_search_toggle"));
+    auto* scope = screen->findChild<QToolButton*>(QStringLiteral("library_search_scope"));
+    auto* close = screen->findChild<QAction*>(QStringLiteral("library_close_search"));
+    ASSERT_TRUE(field && toggle && scope && close);
+    // Wide: the field and the scope, no button.
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_TRUE(scope->isVisible());
+    EXPECT_FALSE(toggle->isVisible());
+    EXPECT_FALSE(close->isVisible());
+
+    screen->resize(860, 760);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle->isVisible(); }, 5000));
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_FALSE(scope->isVisible());
+    EXPECT_LE(field->maximumWidth(), 220);
+
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    screen->selectItems({screen->items().front().id});
+    toggle->click();
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_TRUE(scope->isVisible());
+    EXPECT_FALSE(toggle->isVisible());
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_TRUE(screen->selectedItemIds().isEmpty());
+    QTest::keyClicks(field, QStringLiteral("beach"));
+    EXPECT_EQ(state->search(), QStringLiteral("beach"));
+
+    close->trigger();
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_TRUE(toggle->isVisible());
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(state->search().isEmpty());
+    EXPECT_EQ(state->page(), 0);
+
+    // Wide again: the field is back without the button, whatever the toggle said.
+    screen->resize(1400, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->isVisible(); }, 5000));
+    EXPECT_FALSE(toggle->isVisible());
+    EXPECT_FALSE(close->isVisible());
+}
+
+#include "core/theme/app_theme.h"
 #include "support/test_paths.h"
 
 #include <QGuiApplication>
@@ -557,6 +836,9 @@ TEST_F(LibraryScreenTest, Screenshots)
     screen->navigator().selectNode(LibraryCollectionSelection{collectionId(QStringLiteral("Summer"))});
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }, 10000));
     screen->selectItems({screen->items().front().id});
+    for (const QString& tag : {QStringLiteral("summer"), QStringLiteral("beach trip"), QStringLiteral("family")})
+        awaitTask(repository->addMediaTag(screen->items().front().id, tag));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QWidget*>(QStringLiteral("library_tag_family")); }, 10000));
     // Each language switched live, each theme installed, then the shot.
     const auto inEachLook = [&](const QStringList& languages, const std::function<void(QString, QString)>& shoot) {
         for (const QString& language : languages) {
@@ -576,6 +858,26 @@ TEST_F(LibraryScreenTest, Screenshots)
         EXPECT_TRUE(screen->grab().save(folder + QLatin1Char('/') + language + QLatin1Char('-') + name +
                                         QStringLiteral(".png")));
     });
+    // The search opened on the compact toolbar, with a filter chosen.
+    screen->findChild<QToolButton*>(QStringLiteral("library_search_toggle"))->click();
+    screen->findChild<QLineEdit*>(QStringLiteral("library_search"))->setText(QStringLiteral("b"));
+    state->setFilter(LibraryMediaFilter::image);
+    inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
+        QTest::qWait(50);
+        EXPECT_TRUE(screen->grab(QRect(0, 0, screen->width(), 240)).save(folder + QStringLiteral("/search-open-") + language +
+                                                                          QLatin1Char('-') + name + QStringLiteral(".png")));
+    });
+    // The filter's menu, its current value checked.
+    inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
+        QMenu* menu = screen->findChild<QToolButton*>(QStringLiteral("library_media_filter"))->menu();
+        menu->popup(screen->mapToGlobal(QPoint(400, 200)));
+        QTest::qWait(50);
+        EXPECT_TRUE(menu->grab().save(folder + QStringLiteral("/filter-menu-") + language + QLatin1Char('-') + name +
+                                      QStringLiteral(".png")));
+        menu->hide();
+    });
+    screen->findChild<QAction*>(QStringLiteral("library_close_search"))->trigger();
+    state->setFilter(LibraryMediaFilter::all);
     // The compact inspector over a narrow window, after a live switch to Arabic and back.
     screen->resize(1000, 760);
     inEachLook({QStringLiteral("ar"), QStringLiteral("en")}, [&](QString language, QString name) {
@@ -611,6 +913,17 @@ TEST_F(LibraryScreenTest, Screenshots)
                 }
         });
         EXPECT_EQ(askLibraryPlaylistNameInDialog(screen.get(), QStringLiteral("Summer"), 12, 3), std::nullopt);
+    });
+    inEachLook({QStringLiteral("en"), QStringLiteral("ar")}, [&](QString language, QString name) {
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("library_tag_dialog") && w->isVisible()) {
+                    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/tag-dialog-") + language + QLatin1Char('-') +
+                                               name + QStringLiteral(".png")));
+                    w->findChild<QPushButton*>(QStringLiteral("library_tag_cancel"))->click();
+                }
+        });
+        EXPECT_EQ(askLibraryTagInDialog(screen.get()), std::nullopt);
     });
     AppTheme::install(*qApp, AppTheme::lightTheme());
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);

@@ -17,8 +17,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include "core/widgets/turning_ring.h"
+
 #include <QCheckBox>
+#include <QPushButton>
 #include <QTest>
+#include <QThread>
 
 using namespace tarvo;
 using tarvo::test::awaitFuture;
@@ -201,14 +205,42 @@ TEST_F(PlaylistWorkspaceTest, DetailPagesByAHundredAndReordersAtTheRevision)
     const QList<qint64> big = playlistOf(QStringLiteral("user_big"), QStringLiteral("Big"), 150);
     auto w = makeWorkspace();
     ASSERT_EQ(w->overview()->state().items.size(), 1);
+    // A ring turns while the first page loads.
+    static_cast<void>(database->run<int>([](db::SqliteConnection&) {
+        QThread::msleep(300);
+        return 0;
+    }));
     w->openPlaylistItem(w->overview()->state().items.first());
+    auto* loading = w->findChild<QWidget*>(QStringLiteral("playlist_detail_loading"));
+    ASSERT_NE(loading, nullptr);
+    EXPECT_TRUE(loading->isVisible());
+    EXPECT_NE(loading->findChild<TurningRing*>(), nullptr);
     idle(*w->detail());
+    EXPECT_FALSE(loading->isVisible());
     EXPECT_EQ(w->detail()->state().items.size(), 100);
     EXPECT_TRUE(w->detail()->state().hasMore);
     EXPECT_FALSE(w->canReorder());
-    awaitTask(w->detail()->loadMore());
+    // While the next page loads (the database held a moment), "Load more" turns a small ring in
+    // place of its text and takes no second click.
+    auto* loadMore = w->findChild<QPushButton*>(QStringLiteral("playlist_load_more"));
+    ASSERT_NE(loadMore, nullptr);
+    EXPECT_EQ(loadMore->text(), QStringLiteral("Load more"));
+    static_cast<void>(database->run<int>([](db::SqliteConnection&) {
+        QThread::msleep(300);
+        return 0;
+    }));
+    loadMore->click();
+    ASSERT_TRUE(w->detail()->state().loadingMore);
+    auto* ring = loadMore->findChild<QWidget*>(QStringLiteral("button_busy_ring"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_EQ(ring->size(), QSize(16, 16));
+    EXPECT_TRUE(loadMore->text().isEmpty());
+    EXPECT_FALSE(loadMore->isEnabled());
+    idle(*w->detail());
     EXPECT_EQ(w->detail()->state().items.size(), 150);
     EXPECT_TRUE(w->canReorder());
+    EXPECT_FALSE(ring->isVisible());
 
     // The first item to the end, then once more on the refreshed revision; each refresh reads the
     // first page again, so the rest is loaded before the next drag.
@@ -283,6 +315,98 @@ TEST_F(PlaylistWorkspaceTest, RowsMoveOnlyByTheirHandlesAndCoversStackTwoThumbna
     EXPECT_EQ(withImages.primaryImage()->options().address, QStringLiteral("https://127.0.0.1:9/a.jpg"));
     EXPECT_EQ(withImages.secondaryImage(), nullptr);
     EXPECT_EQ(withImages.height(), 8 + 9 * 192 / 16);
+}
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_cached_image.h"
+#include "support/test_paths.h"
+
+#include <QGuiApplication>
+#include <QImage>
+
+// Each row has its 88 by 50 picture before the text: the download's thumbnail, a movie glyph where
+// there is none, and the glyph again where the thumbnail cannot be read; the header's cover shows
+// the first thumbnail.
+TEST_F(PlaylistWorkspaceTest, RowsAndTheCoverShowTheirThumbnailsOrAMovieGlyph)
+{
+    const QList<qint64> ids = playlistOf(QStringLiteral("user_pics"), QStringLiteral("Pictures"), 3);
+    const QString picture = QDir(root).filePath(QStringLiteral("thumb.png"));
+    QImage image(160, 90, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(picture));
+    execute(QStringLiteral("UPDATE downloads SET thumbnail = '%1' WHERE id = %2").arg(picture).arg(ids[0]));
+    execute(QStringLiteral("UPDATE downloads SET thumbnail = '%1' WHERE id = %2")
+                .arg(QDir(root).filePath(QStringLiteral("not-there.png")))
+                .arg(ids[2]));
+    auto w = makeWorkspace();
+    w->openPlaylistItem(w->overview()->state().items.first());
+    idle(*w->detail());
+    auto* list = w->findChild<QListWidget*>(QStringLiteral("playlist_detail_list"));
+    ASSERT_EQ(list->count(), 3);
+    QList<QWidget*> cells;
+    for (int i = 0; i < 3; ++i) {
+        QWidget* row = list->itemWidget(list->item(i));
+        QWidget* cell = row->findChild<QWidget*>(QStringLiteral("playlist_detail_thumbnail"));
+        ASSERT_NE(cell, nullptr) << i;
+        EXPECT_EQ(cell->size(), QSize(88, 50)) << i;
+        // After the check box.
+        auto* tick = row->findChild<QCheckBox*>();
+        EXPECT_GT(cell->x(), tick->x()) << i;
+        cells << cell;
+    }
+    auto* shown = qobject_cast<AppCachedImage*>(cells[0]);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown->state() == AppCachedImage::State::image; }, 10000));
+    EXPECT_EQ(qobject_cast<AppCachedImage*>(cells[1]), nullptr);
+    EXPECT_EQ(cells[1]->objectName(), QStringLiteral("playlist_detail_thumbnail"));
+    EXPECT_FALSE(qobject_cast<QLabel*>(cells[1])->pixmap().isNull());
+    auto* failed = qobject_cast<AppCachedImage*>(cells[2]);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return failed->state() == AppCachedImage::State::errorView; }, 10000));
+
+    // The header's text column is 520 wide beside the cover, 340 in a narrow window, and a long
+    // title takes at most two lines.
+    auto* headText = w->findChild<QWidget*>(QStringLiteral("playlist_detail_head_text"));
+    ASSERT_NE(headText, nullptr);
+    EXPECT_EQ(headText->width(), 520);
+    w->resize(1000, 800);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return headText->width() == 340; }, 5000));
+    w->resize(1200, 800);
+    names = {QString(20, QLatin1Char(' ')).replace(QLatin1Char(' '), QStringLiteral("Summer holiday "))};
+    awaitTask(w->renamePlaylist(*w->openPlaylist()));
+    auto* title = w->findChild<QLabel*>(QStringLiteral("playlist_detail_title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return title->text().endsWith(QChar(0x2026)); }, 5000)) << title->text().toStdString();
+    EXPECT_LE(title->heightForWidth(title->width()), 2 * title->fontMetrics().lineSpacing() + 2);
+    // The header's cover shows the first thumbnail over its whole front layer.
+    auto* cover = w->findChild<QWidget*>(QStringLiteral("library_playlist_detail_user_pics"))
+                      ->findChild<PlaylistStackedCover*>(QStringLiteral("playlist_stacked_cover"));
+    ASSERT_NE(cover, nullptr);
+    ASSERT_NE(cover->primaryImage(), nullptr);
+    EXPECT_EQ(cover->primaryImage()->options().address, picture);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cover->primaryImage()->state() == AppCachedImage::State::image; }, 10000));
+    EXPECT_EQ(cover->primaryImage()->size(), QSize(184 - 8, 9 * (184 - 8) / 16));
+    // Pictures of the rows in each look.
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/library_screens");
+    QDir().mkpath(shots);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        Q_EMIT Localization::instance().languageChanged(language);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            // Drawn anew in the theme now in force.
+            awaitTask(w->detail()->reload());
+            idle(*w->detail());
+            QTest::qWait(100);
+            EXPECT_TRUE(w->grab().save(shots + QStringLiteral("/playlist-detail-") + language + QLatin1Char('-') + name +
+                                       QStringLiteral(".png")));
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
 }
 
 TEST_F(PlaylistWorkspaceTest, PlayAllFillsTheQueueAndOpensTheFirstAndRemovalRefreshes)

@@ -1,4 +1,7 @@
 // The media information dialog's texts, and the dialog over a real engine's report of a file.
+#include "support/test_paths.h"
+
+#include <QDir>
 #include "features/player/domain/services/media_info_format.h"
 #include "features/player/presentation/widgets/media_info_dialog.h"
 #include "features/player/presentation/widgets/video_controls.h"
@@ -69,6 +72,10 @@ TEST_F(MediaInfoDialogTest, TheOpenFilesPictureAudioAndFileFromTheEngine)
     EXPECT_EQ(dialog->value(QStringLiteral("audio"), QStringLiteral("channels")).right(5), QStringLiteral("(1ch)"));
     EXPECT_EQ(dialog->value(QStringLiteral("file"), QStringLiteral("fileName")), QStringLiteral("Clip.mkv"));
     EXPECT_EQ(dialog->value(QStringLiteral("file"), QStringLiteral("fileSize")), QStringLiteral("1.5 KB"));
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    QTest::qWait(50);
+    EXPECT_TRUE(dialog->grab().save(shots + QStringLiteral("/media-info.png")));
     dialog->close();
 }
 

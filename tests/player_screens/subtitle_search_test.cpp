@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -100,10 +101,27 @@ TEST_F(SubtitleSearchTest, TheChosenSubtitleIsWrittenBesideTheVideoWithoutReplac
     EXPECT_EQ(sheet->savedKey(), QStringLiteral("stored-key"));
     EXPECT_FALSE(store->containsKey(SubtitleSearchSheet::kApiKeyKey));
     EXPECT_EQ(awaitTask(secure->read(SubtitleSearchSheet::kApiKeyKey)), QStringLiteral("stored-key"));
-    runSearch(sheet);
+    // While the search runs its button turns a ring instead of its text; so does the hit being
+    // fetched in place of its download button.
+    auto* button = sheet->findChild<QPushButton*>(QStringLiteral("subtitle_search_button"));
+    ASSERT_NE(button, nullptr);
+    QSignalSpy searched(sheet.data(), &SubtitleSearchSheet::searchFinished);
+    QCoro::Task<> searching = sheet->search();
+    Q_UNUSED(searching);
+    ASSERT_TRUE(sheet->isSearching());
+    auto* ring = button->findChild<QWidget*>(QStringLiteral("button_busy_ring"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_TRUE(button->text().isEmpty());
+    ASSERT_TRUE(searched.size() > 0 || searched.wait(10000));
+    EXPECT_FALSE(ring->isVisible());
+    EXPECT_EQ(button->text(), l10n(QStringLiteral("subtitleSearch.button")));
     ASSERT_EQ(sheet->results().size(), 1);
     QCoro::Task<> downloading = sheet->downloadSubtitle(sheet->results().first());
     Q_UNUSED(downloading);
+    if (sheet && sheet->isDownloading()) {
+        EXPECT_NE(sheet->findChild<QWidget*>(QStringLiteral("subtitle_search_hit_busy")), nullptr);
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet; }, 10000)) << "the sheet closes after saving";
     ASSERT_EQ(saved, QStringList{folder + QStringLiteral("/Movie.pt-BR.srt")});
     QFile written(saved.first());

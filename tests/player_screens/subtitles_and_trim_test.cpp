@@ -1,5 +1,9 @@
 // The video screen's subtitles and tracks, the subtitle dialogs, A-B repeat and the trim toolbar
 // with its export, on the headless engine and files made by ffmpeg.
+#include "core/widgets/app_icon.h"
+
+#include <QImage>
+#include <QPainter>
 #include "core/l10n/localization.h"
 #include "core/platform/mpv_player.h"
 #include "core/utils/formatters.h"
@@ -186,6 +190,22 @@ TEST_F(VideoTracksTest, SidecarsTracksAndTheirMenuAndARestoredAudioTrack)
         EXPECT_EQ(values.filter(QStringLiteral("embedded_")).size(), 2);
         EXPECT_EQ(values.filter(QStringLiteral("external_")).size(), 3);
         EXPECT_EQ(values.mid(values.size() - 4), (QStringList{"delay", "load_file", "search_online", "appearance"}));
+        // Each of the four actions has an icon before its text: timer, folder, search, text format,
+        // none of them the dot drawn for a name that has no icon.
+        const auto drawn = [](const QString& name) {
+            QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            AppIcon::paint(p, QRectF(0, 0, 24, 24), name, Qt::black);
+            p.end();
+            return image;
+        };
+        QStringList icons;
+        for (const SubtitleMenuEntry& e : button->entries().mid(button->entries().size() - 4)) {
+            icons << e.icon;
+            EXPECT_NE(drawn(e.icon), drawn(QStringLiteral("no_such_icon_name"))) << e.icon.toStdString();
+        }
+        EXPECT_EQ(icons, (QStringList{"schedule_rounded", "folder_open", "search", "text_format"}));
 
         // The second audio track, then a sidecar file as the subtitle track.
         const QString second = screen->player()->tracks(TrackKind::audio).at(1).id;

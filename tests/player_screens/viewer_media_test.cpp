@@ -5,11 +5,24 @@
 #include "support/player_screen_fixture.h"
 #include "support/player_screen_media.h"
 #include "support/test_media.h"
+#include "core/l10n/l10n.h"
+#include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "support/test_paths.h"
+
+#include <QGuiApplication>
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QDialog>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +58,121 @@ TEST_F(ViewerMediaTest, AGifAndAPngPageAndAVectorPictureShowsTheFailureView)
         EXPECT_EQ(viewer.currentIndex(), i);
         EXPECT_EQ(viewer.imageFailed(), failed[i]) << viewer.currentDownload().filename.toStdString();
     }
+}
+
+// A carousel's filmstrip shows one square per picture (a placeholder for the one that cannot be
+// read), frames the current one and pages on a click; the information dialog tells the picture
+// shown now.
+TEST_F(ViewerMediaTest, TheFilmstripPagesOnAClickAndTheInformationDialogTellsTheShownPicture)
+{
+    const QList<DownloadEntity> pictures{placed(1, PlayerScreenMedia::gif(), QStringLiteral("a.gif")),
+                                         placed(2, TestMedia::png(), QStringLiteral("b.png")),
+                                         placed(3, PlayerScreenMedia::svg(), QStringLiteral("c.svg"))};
+    ImageViewerScreen viewer(pictures[1], pictures);
+    viewer.resize(640, 480);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    QScrollArea* strip = viewer.filmstrip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->height(), 56);
+    QList<QLabel*> thumbs;
+    for (int i = 0; i < 3; ++i) {
+        thumbs << strip->widget()->findChild<QLabel*>(QStringLiteral("image_viewer_thumb_%1").arg(i));
+        ASSERT_NE(thumbs.last(), nullptr);
+        EXPECT_EQ(thumbs.last()->size(), QSize(56, 56));
+        EXPECT_FALSE(thumbs.last()->pixmap().isNull()) << i;
+    }
+    EXPECT_EQ(thumbs[0]->x(), 24);
+    EXPECT_EQ(thumbs[1]->x(), thumbs[0]->geometry().right() + 1 + 8);
+    const auto opacity = [&](int i) {
+        return static_cast<QGraphicsOpacityEffect*>(thumbs[i]->graphicsEffect())->opacity();
+    };
+    EXPECT_EQ(viewer.currentIndex(), 1);
+    EXPECT_DOUBLE_EQ(opacity(1), 1.0);
+    EXPECT_DOUBLE_EQ(opacity(0), 0.8);
+    QTest::mouseClick(thumbs[2], Qt::LeftButton);
+    EXPECT_EQ(viewer.currentIndex(), 2);
+    EXPECT_DOUBLE_EQ(opacity(2), 1.0);
+    EXPECT_DOUBLE_EQ(opacity(1), 0.8);
+
+    auto* info = viewer.findChild<QToolButton*>(QStringLiteral("image_viewer_info"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->toolTip(), l10n(QStringLiteral("player.imageInfo")));
+    QPointer<QDialog> dialog = viewer.showInformation();
+    ASSERT_TRUE(dialog);
+    EXPECT_LE(dialog->width(), 400);
+    const auto value = [&](int row) {
+        auto* label = dialog->findChild<QLabel*>(QStringLiteral("image_viewer_info_value_%1").arg(row));
+        return label ? label->text() : QString();
+    };
+    EXPECT_EQ(value(0), QStringLiteral("c.svg"));
+    EXPECT_EQ(value(2), pictures[2].savePath);
+    EXPECT_EQ(value(3), QStringLiteral(".SVG"));
+    EXPECT_EQ(value(5), QStringLiteral("3 of 3"));
+    dialog->findChild<QPushButton*>(QStringLiteral("image_viewer_info_close"))->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
+
+    // One picture: no strip, and no place in a carousel among the details.
+    ImageViewerScreen single(pictures[0], {});
+    single.resize(640, 480);
+    single.show();
+    EXPECT_EQ(single.filmstrip(), nullptr);
+    QPointer<QDialog> alone = single.showInformation();
+    ASSERT_TRUE(alone);
+    EXPECT_NE(alone->findChild<QLabel*>(QStringLiteral("image_viewer_info_value_4")), nullptr);
+    EXPECT_EQ(alone->findChild<QLabel*>(QStringLiteral("image_viewer_info_value_5")), nullptr);
+    alone->close();
+
+    // Pictures of the carousel with its strip, and of the information dialog, in each look.
+    const QString shots = tarvo::test::buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    viewer.goTo(1);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        Localization::instance().load(language);
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            QTest::qWait(50);
+            EXPECT_TRUE(viewer.grab().save(shots + QStringLiteral("/image-viewer-") + language + QLatin1Char('-') + name +
+                                           QStringLiteral(".png")));
+            QPointer<QDialog> shown = viewer.showInformation();
+            QTest::qWait(50);
+            EXPECT_TRUE(shown->grab().save(shots + QStringLiteral("/image-info-") + language + QLatin1Char('-') + name +
+                                           QStringLiteral(".png")));
+            shown->close();
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().load(QStringLiteral("en"));
+}
+
+// A click hides the bars by a fade, after which they are gone and take no clicks; another click
+// fades them back in.
+TEST_F(ViewerMediaTest, TheBarsFadeOutOnAClickAndBackOnTheNext)
+{
+    ImageViewerScreen viewer(placed(5, TestMedia::png(), QStringLiteral("e.png")), {});
+    viewer.resize(640, 480);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    QWidget* close = viewer.findChild<QWidget*>(QStringLiteral("image_viewer_close_button"));
+    ASSERT_NE(close, nullptr);
+    QWidget* top = close->parentWidget();
+    const auto opacity = [&] {
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(top->graphicsEffect());
+        return fade ? fade->opacity() : 1.0;
+    };
+    QTest::mouseClick(&viewer, Qt::LeftButton, {}, QPoint(320, 240));
+    EXPECT_FALSE(viewer.chromeVisible());
+    // Fading first: the bar is still there until its opacity reaches zero.
+    EXPECT_TRUE(top->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !top->isVisible(); }, 5000));
+    EXPECT_DOUBLE_EQ(opacity(), 0.0);
+    QTest::mouseClick(&viewer, Qt::LeftButton, {}, QPoint(320, 240));
+    EXPECT_TRUE(viewer.chromeVisible());
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opacity() == 1.0; }, 5000));
 }
 
 TEST_F(ViewerMediaTest, ASongWithACoverPlaysInTheAudioScreen)

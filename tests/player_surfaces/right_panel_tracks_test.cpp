@@ -1,6 +1,7 @@
 // The right panel's tracks and chapters pages under the embedded player: the real engine's tracks
 // of an ffmpeg-made file with two unnamed audio tracks and a titled subtitle, chosen from the page,
 // and the chapter that the position marks and that a row seeks to.
+#include "support/test_paths.h"
 #include "features/home/presentation/right_panel/right_panel_tabs.h"
 #include "player_surfaces/surface_fixture.h"
 
@@ -114,7 +115,15 @@ TEST_F(RightPanelTracks, ThePositionMarksItsChapterAndARowSeeksToItsStart)
     tabs.setPosition(60000);
     EXPECT_EQ(rows->item(1)->font().weight(), QFont::DemiBold);
     EXPECT_NE(rows->item(0)->font().weight(), QFont::DemiBold);
+    tabs.resize(320, 700);
+    tabs.show();
+    QTest::qWait(50);
+    EXPECT_TRUE(tabs.grab().save(tarvo::test::buildDir() + QStringLiteral("/screenshots/right_panel_chapters.png")));
+    // A click on a row's time or title reaches the list under it.
     QSignalSpy seeks(&tabs, &RightPanelTabs::chapterSeekRequested);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(2)).center());
+    ASSERT_EQ(seeks.size(), 1);
+    seeks.clear();
     Q_EMIT rows->itemClicked(rows->item(2));
     ASSERT_EQ(seeks.size(), 1);
     EXPECT_EQ(seeks.first().first().toLongLong(), 3725400);

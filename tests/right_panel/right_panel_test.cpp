@@ -264,6 +264,39 @@ TEST_F(RightPanelTest, FailedBodiesTellTheCauseAndOfferSignInRetryAndDelete)
     }
 }
 
+// A failed body's actions stay inside a narrow panel: they wrap onto a further row, 8 apart,
+// instead of running past its edge.
+TEST_F(RightPanelTest, AFailedBodysActionsWrapInsideANarrowPanel)
+{
+    DownloadEntity login = record(2, DownloadStatus::failed);
+    login.errorMessage = DownloadErrorCodeX::toStoredMessage(DownloadErrorCode::loginRequired, QStringLiteral("Sign in to confirm"));
+    context.setQueueState({login}, {});
+    notifier.showDetail(login);
+    RightPanel panel(context);
+    panel.resize(240, 900);
+    panel.show();
+    QWidget* rows = panel.findChild<QWidget*>(QStringLiteral("right_panel_status_action_rows"));
+    ASSERT_NE(rows, nullptr);
+    QList<QToolButton*> buttons;
+    for (const char* id : {"signIn", "retry", "delete"}) {
+        buttons << rows->findChild<QToolButton*>(QStringLiteral("right_panel_action_") + QLatin1String(id));
+        ASSERT_NE(buttons.last(), nullptr) << id;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->width() > 0 && buttons.last()->isVisible(); }, 5000));
+    int wanted = -8;
+    for (QToolButton* button : buttons)
+        wanted += button->sizeHint().width() + 8;
+    ASSERT_GT(wanted, rows->width()) << "the panel is meant to be too narrow for one row";
+    for (QToolButton* button : buttons)
+        EXPECT_LE(button->geometry().right(), rows->width() - 1) << button->objectName().toStdString();
+    EXPECT_GT(buttons.last()->y(), buttons.first()->y());
+    for (int i = 1; i < buttons.size(); ++i)
+        if (buttons[i]->y() == buttons[i - 1]->y())
+            EXPECT_EQ(buttons[i]->x(), buttons[i - 1]->geometry().right() + 1 + 8);
+        else
+            EXPECT_EQ(buttons[i]->y(), buttons[i - 1]->geometry().bottom() + 1 + 8);
+}
+
 TEST_F(RightPanelTest, CardButtonsReachTheQueueForTheShownDownload)
 {
     DownloadEntity running = record(7, DownloadStatus::downloading);
@@ -499,6 +532,12 @@ TEST(RightPanelTabsTest, PageHeightDefaultTabAndTimesFollowTheirRules)
     tabs.setInputs(plain, 3, 900);
     EXPECT_EQ(tabs.currentTab(), RightPanelTabs::playlist);
     EXPECT_EQ(tabs.pages()->currentIndex(), RightPanelTabs::playlist);
+    // A 24-high divider follows the pages.
+    tabs.show();
+    QWidget* divider = tabs.findChild<QWidget*>(QStringLiteral("right_panel_tabs_divider"));
+    ASSERT_NE(divider, nullptr);
+    EXPECT_EQ(divider->height(), 24);
+    EXPECT_GE(divider->y(), tabs.pages()->geometry().bottom());
 }
 
 // Every language's three tab labels show whole in the pane's strip, at the narrow pane's width and

@@ -3,15 +3,22 @@
 #include "core/errors/app_exception.h"
 #include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/flow_layout.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
+#include <QAbstractTextDocumentLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarvo {
 
@@ -44,19 +51,31 @@ LibraryAnnotationsPanel::LibraryAnnotationsPanel(std::shared_ptr<LibraryReposito
     head->addWidget(m_addTag);
     column->addLayout(head);
     m_chips = new QWidget(this);
-    m_chipRow = new QHBoxLayout(m_chips);
-    m_chipRow->setContentsMargins(0, 0, 0, 0);
-    m_chipRow->setSpacing(6);
+    m_chips->setObjectName(QStringLiteral("library_tag_chips"));
+    m_chipRow = new FlowLayout(m_chips, 6);
     column->addWidget(m_chips);
     m_notesLabel = new QLabel(this);
     column->addWidget(m_notesLabel);
     m_note = new QPlainTextEdit(this);
     m_note->setObjectName(QStringLiteral("library_media_note"));
-    m_note->setFixedHeight(m_note->fontMetrics().lineSpacing() * 4 + 12);
+    m_note->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    fitNoteHeight();
+    // Wrapped lines are known only once laid out, which may come after the change itself.
+    connect(m_note->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { fitNoteHeight(); });
     connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
+        fitNoteHeight();
         if (!m_settingText)
             scheduleSave();
     });
+    // Return starts a new line in a note; the chord with Ctrl saves at once.
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* submit = new QShortcut(keys, m_note, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(submit, &QShortcut::activated, this, [this] {
+            QCoro::Task<> saving = saveNote();
+            QCoro::connect(std::move(saving), this, [] {});
+        });
+    }
     column->addWidget(m_note);
     auto* statusRow = new QHBoxLayout();
     statusRow->addStretch(1);
@@ -117,10 +136,47 @@ void LibraryAnnotationsPanel::retranslate()
     m_notesLabel->setText(annotationText(QStringLiteral("notes")));
     m_note->setPlaceholderText(annotationText(QStringLiteral("addNote")));
     m_retry->setText(l10n(QStringLiteral("common.retry")));
+    for (QToolButton* remove : m_chips->findChildren<QToolButton*>(QStringLiteral("library_tag_remove"))) {
+        remove->setToolTip(annotationText(QStringLiteral("removeTag")));
+        remove->setAccessibleName(annotationText(QStringLiteral("removeTag")) + QStringLiteral(": ") +
+                                  remove->property("tag").toString());
+    }
     refreshStatus();
 }
 
 QString LibraryAnnotationsPanel::status() const { return m_status->text(); }
+
+int LibraryAnnotationsPanel::visibleNoteLines() const
+{
+    const int inner = m_note->height() - 2 * m_note->frameWidth() - static_cast<int>(2 * m_note->document()->documentMargin());
+    return qRound(static_cast<double>(inner) / m_note->fontMetrics().lineSpacing());
+}
+
+void LibraryAnnotationsPanel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The remove buttons' crosses are drawn in the text colour of the theme in force.
+    // Only repainted here: a theme change walks every widget, none may go away meanwhile.
+    if (event->type() == QEvent::PaletteChange && m_chips)
+        for (QToolButton* remove : m_chips->findChildren<QToolButton*>(QStringLiteral("library_tag_remove")))
+            remove->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), palette().color(QPalette::WindowText), 14));
+}
+
+void LibraryAnnotationsPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitNoteHeight();
+}
+
+void LibraryAnnotationsPanel::fitNoteHeight()
+{
+    // Two lines when empty, growing with the text (wrapped lines count) up to four; more scrolls.
+    const int lines = std::clamp(m_note->document()->lineCount(), 2, 4);
+    const int height = lines * m_note->fontMetrics().lineSpacing() + 2 * m_note->frameWidth() +
+                       static_cast<int>(2 * m_note->document()->documentMargin());
+    if (m_note->height() != height || m_note->minimumHeight() != height)
+        m_note->setFixedHeight(height);
+}
 
 void LibraryAnnotationsPanel::refreshStatus()
 {
@@ -130,7 +186,7 @@ void LibraryAnnotationsPanel::refreshStatus()
     else if (m_failed)
         m_status->clear();
     else if (m_saved)
-        m_status->setText(annotationText(QStringLiteral("noteSaved")));
+        m_status->setText(l10n(QStringLiteral("notes.noteSaved")));
     else if (m_dirty)
         m_status->setText(annotationText(QStringLiteral("saveNote")));
     else
@@ -206,18 +262,33 @@ void LibraryAnnotationsPanel::rebuildTags()
     if (!m_tagsKnown)
         return;
     for (const QString& tag : m_tags) {
-        auto* chip = new QToolButton(m_chips);
+        auto* chip = new QFrame(m_chips);
         chip->setObjectName(QStringLiteral("library_tag_") + tag);
-        chip->setText(tag + QStringLiteral("  ×"));
-        chip->setToolTip(annotationText(QStringLiteral("removeTag")));
-        connect(chip, &QToolButton::clicked, this, [this, tag] {
+        chip->setProperty("role", QStringLiteral("tagChip"));
+        // Outlined in the theme's own line colour, so the chip shows in the dark theme as well.
+        chip->setStyleSheet(QStringLiteral("QFrame[role=\"tagChip\"] { border: 1px solid palette(mid); border-radius: 12px; }"));
+        auto* row = new QHBoxLayout(chip);
+        row->setContentsMargins(10, 2, 4, 2);
+        row->setSpacing(4);
+        auto* text = new QLabel(tag, chip);
+        text->setTextFormat(Qt::PlainText);
+        row->addWidget(text);
+        auto* remove = new QToolButton(chip);
+        remove->setObjectName(QStringLiteral("library_tag_remove"));
+        remove->setProperty("tag", tag);
+        remove->setAutoRaise(true);
+        remove->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), palette().color(QPalette::WindowText), 14));
+        remove->setIconSize(QSize(14, 14));
+        remove->setToolTip(annotationText(QStringLiteral("removeTag")));
+        remove->setAccessibleName(annotationText(QStringLiteral("removeTag")) + QStringLiteral(": ") + tag);
+        connect(remove, &QToolButton::clicked, this, [this, tag] {
             std::shared_ptr<LibraryRepository> repository = m_repository;
             QCoro::Task<Result<void>> removing = repository->removeMediaTag(m_mediaItemId, tag);
             QCoro::connect(std::move(removing), this, [](const Result<void>&) {});
         });
+        row->addWidget(remove);
         m_chipRow->addWidget(chip);
     }
-    m_chipRow->addStretch(1);
 }
 
 } // namespace tarvo

@@ -10,13 +10,14 @@
 #include <memory>
 #include <optional>
 
-class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 
 namespace tarvo {
+
+class FlowLayout;
 
 // The note and tags of one media item in the inspector. The note saves by itself 650 ms after the
 // last keystroke; a change typed while a save runs is saved right after it, and text typed before
@@ -34,6 +35,10 @@ public:
 
     QPlainTextEdit* noteField() const { return m_note; }
     QString status() const;
+    // How many lines of text the note field shows without scrolling.
+    int visibleNoteLines() const;
+    // The tag chips' container, which wraps them onto new lines.
+    QWidget* tagChips() const { return m_chips; }
     QStringList tags() const { return m_tags; }
     bool isSaving() const { return m_saving; }
     QCoro::Task<> saveNote();
@@ -42,7 +47,12 @@ public:
 Q_SIGNALS:
     void noteSaved();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    void fitNoteHeight();
     void scheduleSave();
     void refreshStatus();
     void rebuildTags();
@@ -69,7 +79,7 @@ private:
     QLabel* m_tagsLabel = nullptr;
     QToolButton* m_addTag = nullptr;
     QWidget* m_chips = nullptr;
-    QHBoxLayout* m_chipRow = nullptr;
+    FlowLayout* m_chipRow = nullptr;
     QLabel* m_notesLabel = nullptr;
     QPlainTextEdit* m_note = nullptr;
     QLabel* m_status = nullptr;

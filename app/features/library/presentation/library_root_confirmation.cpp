@@ -2,14 +2,17 @@
 
 #include "core/errors/app_exception.h"
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/library/presentation/library_refusal_text.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -23,15 +26,26 @@ QString libraryRootText(const QString& key) { return l10n(QStringLiteral("librar
 
 QString normalisedRootPath(const QString& path) { return QDir::cleanPath(QFileInfo(path.trimmed()).absoluteFilePath()); }
 
+struct RootQuestionButton {
+    QString text;
+    QString name;
+    // The theme's button look: "text", "outlined" or "filled".
+    QString variant;
+    QString icon = {};
+};
+
 // A modal question with buttons in the given order; the answer is the index of the button
 // pressed, or -1 when the dialog was closed another way. The last button is the primary one.
 int askRootQuestion(QWidget* parent, const QString& title, const QString& body, const QString& path,
-                    const QStringList& buttons)
+                    const QList<RootQuestionButton>& buttons)
 {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("library_root_dialog"));
     dialog.setWindowTitle(title);
+    dialog.setModal(true);
     auto* column = new QVBoxLayout(&dialog);
+    column->setContentsMargins(24, 24, 16, 16);
+    column->setSpacing(12);
     auto* heading = new QLabel(title, &dialog);
     heading->setTextFormat(Qt::PlainText);
     QFont font = heading->font();
@@ -44,29 +58,44 @@ int askRootQuestion(QWidget* parent, const QString& title, const QString& body, 
     text->setMaximumWidth(480);
     column->addWidget(text);
     if (!path.isEmpty()) {
-        column->addSpacing(16);
+        column->addSpacing(4);
         auto* shown = new QLabel(path, &dialog);
         shown->setObjectName(QStringLiteral("library_root_path"));
         shown->setTextFormat(Qt::PlainText);
         shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
         shown->setWordWrap(true);
-        shown->setAutoFillBackground(true);
-        shown->setBackgroundRole(QPalette::AlternateBase);
-        shown->setContentsMargins(10, 8, 10, 8);
+        shown->setMaximumWidth(480);
+        // A shaded box with the corners of an input field.
+        shown->setStyleSheet(QStringLiteral("QLabel#library_root_path { background: palette(alternate-base); "
+                                            "border-radius: %1px; padding: 8px 10px; }")
+                                 .arg(AppRadius::input()));
         column->addWidget(shown);
     }
-    auto* box = new QDialogButtonBox(&dialog);
+    column->addSpacing(4);
+    auto* actions = new QHBoxLayout();
+    actions->setSpacing(8);
+    actions->addStretch(1);
     int answer = -1;
     for (int i = 0; i < buttons.size(); ++i) {
-        QPushButton* button = box->addButton(buttons[i], QDialogButtonBox::ActionRole);
+        auto* button = new QPushButton(buttons[i].text, &dialog);
+        button->setObjectName(buttons[i].name);
+        button->setProperty("variant", buttons[i].variant);
+        if (!buttons[i].icon.isEmpty()) {
+            // Tinted like the button's text, the theme's accent.
+            button->setIcon(AppIcon::icon(buttons[i].icon, QColor::fromRgb(installedRole(&AppSemanticColors::accent)), 18));
+            button->setIconSize(QSize(18, 18));
+        }
         if (i == buttons.size() - 1)
             button->setDefault(true);
+        else
+            button->setAutoDefault(false);
         QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &answer, i] {
             answer = i;
             dialog.accept();
         });
+        actions->addWidget(button);
     }
-    column->addWidget(box);
+    column->addLayout(actions);
     dialog.exec();
     return answer;
 }
@@ -79,13 +108,18 @@ LibraryRootConfirmationPrompts LibraryRootConfirmationPrompts::dialogs()
     p.useLibraryInsteadOfMoving = [](QWidget* parent) {
         return askRootQuestion(parent, libraryRootText(QStringLiteral("postDownloadOrganizationTitle")),
                                libraryRootText(QStringLiteral("postDownloadOrganizationBody")), QString(),
-                               {l10n("common.cancel"), libraryRootText(QStringLiteral("useLibrary"))}) == 1;
+                               {{l10n("common.cancel"), QStringLiteral("library_root_cancel"), QStringLiteral("text")},
+                                {libraryRootText(QStringLiteral("useLibrary")), QStringLiteral("library_root_use_library"),
+                                 QStringLiteral("filled")}}) == 1;
     };
     p.confirmRoot = [](QWidget* parent, QString candidate) -> std::optional<LibraryRootAction> {
         switch (askRootQuestion(parent, libraryRootText(QStringLiteral("confirmLibraryRoot")),
                                 libraryRootText(QStringLiteral("libraryRootRealFoldersBody")), candidate,
-                                {l10n("common.cancel"), l10n("configDialog.changeFolder"),
-                                 libraryRootText(QStringLiteral("useThisFolder"))})) {
+                                {{l10n("common.cancel"), QStringLiteral("library_root_cancel"), QStringLiteral("text")},
+                                 {l10n("configDialog.changeFolder"), QStringLiteral("library_root_change_folder"),
+                                  QStringLiteral("text"), QStringLiteral("folder_open")},
+                                 {libraryRootText(QStringLiteral("useThisFolder")), QStringLiteral("library_root_use_folder"),
+                                  QStringLiteral("filled")}})) {
         case 1: return LibraryRootAction::change;
         case 2: return LibraryRootAction::confirm;
         default: return std::nullopt;
@@ -94,8 +128,11 @@ LibraryRootConfirmationPrompts LibraryRootConfirmationPrompts::dialogs()
     p.chooseChangeMode = [](QWidget* parent) -> std::optional<LibraryRootChangeMode> {
         switch (askRootQuestion(parent, libraryRootText(QStringLiteral("changeLibraryRoot")),
                                 libraryRootText(QStringLiteral("changeRootBody")), QString(),
-                                {l10n("common.cancel"), libraryRootText(QStringLiteral("startEmpty")),
-                                 libraryRootText(QStringLiteral("moveLibrary"))})) {
+                                {{l10n("common.cancel"), QStringLiteral("library_root_cancel"), QStringLiteral("text")},
+                                 {libraryRootText(QStringLiteral("startEmpty")), QStringLiteral("library_root_start_empty"),
+                                  QStringLiteral("outlined")},
+                                 {libraryRootText(QStringLiteral("moveLibrary")), QStringLiteral("library_root_move_library"),
+                                  QStringLiteral("filled")}})) {
         case 1: return LibraryRootChangeMode::useNewFolder;
         case 2: return LibraryRootChangeMode::copy;
         default: return std::nullopt;

@@ -481,6 +481,7 @@ void LibraryScreen::applyLayout()
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     m_contentsBox->layout()->setContentsMargins(rtl ? underPanel : 0, 8, rtl ? 0 : underPanel, 0);
     m_search->setMaximumWidth(m_layout.compactToolbar ? 220 : 280);
+    showSearchControls();
     int column = width() - 2 * padding;
     if (!m_layout.compact)
         column -= int(m_treeWidth) + 6;
@@ -504,6 +505,8 @@ void LibraryScreen::changeEvent(QEvent* event)
     // Another theme or font gives the texts other widths.
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
         applyLayout();
+    if (event->type() == QEvent::PaletteChange && m_searchToggle)
+        retintToolbar();
 }
 
 bool LibraryScreen::eventFilter(QObject* watched, QEvent* event)

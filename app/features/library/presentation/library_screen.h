@@ -28,6 +28,7 @@ class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QTableView;
 class QToolButton;
@@ -71,10 +72,16 @@ std::optional<QString> askLibraryPlaylistNameInDialog(QWidget* parent, const QSt
 std::optional<QString> askLibraryNameInDialog(QWidget* parent, const QString& title, const QString& actionLabel,
                                               const QString& initial);
 
+// The modal dialog asking for a tag: one field without a length limit, Return does nothing, and the
+// actions cancel and add. It gives the text exactly as typed; none when cancelled.
+std::optional<QString> askLibraryTagInDialog(QWidget* parent);
+
 // The questions the screen asks the user; the defaults are modal dialogs, tests answer in place.
 struct LibraryScreenPrompts {
     // A name typed for a collection, trimmed; none when cancelled or left blank.
     std::function<std::optional<QString>(QWidget*, QString title, QString actionLabel, QString initial)> askName;
+    // A tag for a media item, as typed (blank when nothing was typed); none when cancelled.
+    std::function<std::optional<QString>(QWidget*)> askTag;
     // A final question: Cancel or the confirming action `confirmLabel`.
     std::function<bool(QWidget*, QString title, QString message, QString confirmLabel)> confirm;
     // How a folder goes: its contents to the parent, only when empty, or with everything in it;
@@ -251,6 +258,10 @@ private:
     void retranslateToolbar();
     // The scope, filter and sort of the explorer's state, checked in the toolbar's menus.
     void showToolbarChoices();
+    void toggleSearch();
+    // The drawn glyphs take the colours of the theme in force.
+    void retintToolbar();
+    void showSearchControls();
     void refreshToolbar();
     // The toolbar in a column that wide: the new-folder command at the width of its widest text in
     // any language, or an icon alone where that does not fit beside the other controls.
@@ -347,6 +358,7 @@ private:
     KeyedTreeModel* m_treeModel = nullptr;
     QWidget* m_column = nullptr;
     QPushButton* m_foldersToggle = nullptr;
+    QScrollArea* m_breadcrumbArea = nullptr;
     QWidget* m_breadcrumb = nullptr;
     QHBoxLayout* m_breadcrumbRow = nullptr;
     QLabel* m_selectionCount = nullptr;
@@ -354,6 +366,11 @@ private:
     QToolButton* m_back = nullptr;
     QToolButton* m_up = nullptr;
     QLineEdit* m_search = nullptr;
+    // On a compact toolbar the search is a button until the user asks for the field.
+    QToolButton* m_searchToggle = nullptr;
+    QAction* m_closeSearch = nullptr;
+    QAction* m_searchIcon = nullptr;
+    bool m_searchVisible = false;
     QToolButton* m_scope = nullptr;
     QToolButton* m_refresh = nullptr;
     QToolButton* m_filter = nullptr;

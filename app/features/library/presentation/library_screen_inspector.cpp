@@ -335,8 +335,7 @@ void LibraryScreen::refreshInspector()
         m_annotations = new LibraryAnnotationsPanel(
             m_services.repository, m_services.clock, item->id,
             [this](QWidget* parent) {
-                return m_services.prompts.askName(parent, lx(QStringLiteral("addTag")), l10n(QStringLiteral("common.ok")),
-                                                  QString());
+                return m_services.prompts.askTag ? m_services.prompts.askTag(parent) : std::nullopt;
             },
             m_inspector);
         m_annotationsSlot->addWidget(m_annotations);

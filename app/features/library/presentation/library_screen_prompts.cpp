@@ -106,6 +106,45 @@ std::optional<QString> askLibraryNameInDialog(QWidget* parent, const QString& ti
     return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
 }
 
+std::optional<QString> askLibraryTagInDialog(QWidget* parent)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("library_tag_dialog"));
+    const QString title = lx(QStringLiteral("addTag"));
+    dialog.setWindowTitle(title);
+    dialog.setModal(true);
+    auto* column = new QVBoxLayout(&dialog);
+    column->setContentsMargins(24, 24, 16, 16);
+    column->setSpacing(16);
+    auto* heading = new QLabel(title, &dialog);
+    heading->setTextFormat(Qt::PlainText);
+    QFont headingFont = heading->font();
+    headingFont.setBold(true);
+    heading->setFont(headingFont);
+    column->addWidget(heading);
+    auto* field = new QLineEdit(&dialog);
+    field->setObjectName(QStringLiteral("library_tag_field"));
+    field->setMinimumWidth(280);
+    field->setAccessibleName(title);
+    column->addWidget(field);
+    auto* actions = new QHBoxLayout();
+    actions->addStretch(1);
+    // Neither answer is the default: Return in the field adds nothing.
+    auto* cancel = libraryPromptButton(l10n(QStringLiteral("common.cancel")), QStringLiteral("library_tag_cancel"),
+                                       QStringLiteral("text"), false, &dialog);
+    auto* add = libraryPromptButton(lx(QStringLiteral("add")), QStringLiteral("library_tag_add"),
+                                    QStringLiteral("filled"), false, &dialog);
+    actions->addWidget(cancel);
+    actions->addWidget(add);
+    column->addLayout(actions);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QObject::connect(add, &QPushButton::clicked, &dialog, &QDialog::accept);
+    field->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return field->text();
+}
+
 std::optional<QString> askLibraryPlaylistNameInDialog(QWidget* parent, const QString& collectionName, qint64 included,
                                                       qint64 skipped)
 {
@@ -179,6 +218,7 @@ LibraryScreenPrompts LibraryScreenPrompts::dialogs()
     p.askName = [](QWidget* parent, QString title, QString actionLabel, QString initial) {
         return askLibraryNameInDialog(parent, title, actionLabel, initial);
     };
+    p.askTag = [](QWidget* parent) { return askLibraryTagInDialog(parent); };
     p.confirm = [](QWidget* parent, QString title, QString message, QString confirmLabel) {
         return AppConfirmDialog::exec(parent, title, message, confirmLabel);
     };

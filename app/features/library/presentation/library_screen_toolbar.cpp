@@ -2,16 +2,22 @@
 // the commands over the contents.
 #include "features/library/presentation/library_screen.h"
 
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/every_language_width.h"
 #include "core/widgets/reading_arrow.h"
 #include "features/library/presentation/library_screen_shared.h"
 
+#include <QAction>
 #include <QActionGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -26,12 +32,35 @@ namespace {
 // The search field gives up its room first, down to this.
 constexpr int kSearchMinimumWidth = 140;
 
-QToolButton* libraryChoiceButton(QWidget* parent, const QString& objectName, QStyle::StandardPixmap icon)
+// A 40 by 40 button whose drawn glyph is tinted to the theme in force (see retintToolbar).
+QToolButton* libraryGlyphButton(QWidget* parent, const QString& objectName, const QString& glyph)
 {
-    QToolButton* button = libraryIconButton(parent, objectName, icon);
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setFixedSize(40, 40);
+    button->setIconSize(QSize(20, 20));
+    button->setProperty("choiceIcon", glyph);
+    return button;
+}
+
+QToolButton* libraryChoiceButton(QWidget* parent, const QString& objectName, const QString& icon)
+{
+    QToolButton* button = libraryGlyphButton(parent, objectName, icon);
+    button->setIconSize(QSize(20, 20));
     button->setPopupMode(QToolButton::InstantPopup);
     button->setMenu(new QMenu(button));
     return button;
+}
+
+// A menu whose value is not the usual one shows its icon in the accent colour.
+void highlightLibraryChoice(QToolButton* button, bool highlighted)
+{
+    const QRgb colour = highlighted ? installedRole(&AppSemanticColors::accent) : installedRole(&AppSemanticColors::textPrimary);
+    if (button->property("highlighted").toBool() == highlighted && button->property("iconColour").toUInt() == colour)
+        return;
+    button->setProperty("highlighted", highlighted);
+    button->setProperty("iconColour", colour);
+    button->setIcon(AppIcon::icon(button->property("choiceIcon").toString(), QColor::fromRgb(colour), 20));
 }
 
 // The button's menu lists the values in their order, a check mark on the current one; choosing
@@ -81,12 +110,27 @@ QWidget* LibraryScreen::buildToolbar()
         applyLayout();
     });
     first->addWidget(m_foldersToggle);
-    m_breadcrumb = new QWidget(bar);
+    // A deep path scrolls sideways rather than pushing Back and Up out of the row.
+    m_breadcrumbArea = new QScrollArea(bar);
+    m_breadcrumbArea->setObjectName(QStringLiteral("library_breadcrumb_area"));
+    m_breadcrumbArea->setFrameShape(QFrame::NoFrame);
+    m_breadcrumbArea->setWidgetResizable(true);
+    m_breadcrumbArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_breadcrumbArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_breadcrumbArea->viewport()->setAutoFillBackground(false);
+    m_breadcrumb = new QWidget(m_breadcrumbArea);
     m_breadcrumb->setObjectName(QStringLiteral("library_breadcrumb"));
+    m_breadcrumb->setAutoFillBackground(false);
     m_breadcrumbRow = new QHBoxLayout(m_breadcrumb);
     m_breadcrumbRow->setContentsMargins(0, 0, 0, 0);
     m_breadcrumbRow->setSpacing(2);
-    first->addWidget(m_breadcrumb, 1);
+    m_breadcrumbArea->setWidget(m_breadcrumb);
+    // Whenever the path changes length the selected folder, at its end, is the part kept in view
+    // (the scroll area mirrors its values for right to left).
+    connect(m_breadcrumbArea->horizontalScrollBar(), &QScrollBar::rangeChanged, m_breadcrumbArea,
+            [area = m_breadcrumbArea](int, int maximum) { area->horizontalScrollBar()->setValue(maximum); });
+    m_breadcrumbArea->setFixedHeight(40);
+    first->addWidget(m_breadcrumbArea, 1);
     m_selectionCount = new QLabel(bar);
     m_selectionCount->setObjectName(QStringLiteral("library_selection_count"));
     m_selectionCount->setStyleSheet(QStringLiteral("font-weight: 500;"));
@@ -129,15 +173,22 @@ QWidget* LibraryScreen::buildToolbar()
     m_search->setMinimumWidth(kSearchMinimumWidth);
     m_search->setFixedHeight(40);
     m_search->setText(m_state->search());
+    m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    m_closeSearch = m_search->addAction(QIcon(), QLineEdit::TrailingPosition);
+    m_closeSearch->setObjectName(QStringLiteral("library_close_search"));
+    connect(m_closeSearch, &QAction::triggered, this, [this] { toggleSearch(); });
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         clearSelection();
         m_state->setPage(0);
         m_state->setSearch(text);
     });
     second->addWidget(m_search);
+    m_searchToggle = libraryGlyphButton(bar, QStringLiteral("library_search_toggle"), QStringLiteral("search"));
+    connect(m_searchToggle, &QToolButton::clicked, this, [this] { toggleSearch(); });
+    second->addWidget(m_searchToggle);
     // The scope, filter and sort are menus behind 40 by 40 buttons: their values in every language
     // take no room from the row.
-    m_scope = libraryChoiceButton(bar, QStringLiteral("library_search_scope"), QStyle::SP_DirOpenIcon);
+    m_scope = libraryChoiceButton(bar, QStringLiteral("library_search_scope"), QStringLiteral("folder_open"));
     second->addWidget(m_scope);
     second->addStretch(1);
     m_refresh = libraryIconButton(bar, QStringLiteral("library_refresh"), QStyle::SP_BrowserReload);
@@ -146,9 +197,9 @@ QWidget* LibraryScreen::buildToolbar()
         QCoro::connect(std::move(refreshing), this, [] {});
     });
     second->addWidget(m_refresh);
-    m_filter = libraryChoiceButton(bar, QStringLiteral("library_media_filter"), QStyle::SP_FileDialogContentsView);
+    m_filter = libraryChoiceButton(bar, QStringLiteral("library_media_filter"), QStringLiteral("filter_list"));
     second->addWidget(m_filter);
-    m_sort = libraryChoiceButton(bar, QStringLiteral("library_sort"), QStyle::SP_ArrowDown);
+    m_sort = libraryChoiceButton(bar, QStringLiteral("library_sort"), QStringLiteral("swap_vert"));
     second->addWidget(m_sort);
     m_viewToggle = libraryIconButton(bar, QStringLiteral("library_view_toggle"), QStyle::SP_FileDialogListView);
     connect(m_viewToggle, &QToolButton::clicked, this, [this] { setGridView(!m_gridView); });
@@ -185,6 +236,7 @@ void LibraryScreen::rebuildBreadcrumb()
     for (int position : shown) {
         if (!firstShown) {
             auto* chevron = new QLabel(m_breadcrumb);
+            chevron->setProperty("role", QStringLiteral("muted"));
             showReadingArrow(chevron, ReadingArrow::chevronOn);
             m_breadcrumbRow->addWidget(chevron);
         }
@@ -192,7 +244,10 @@ void LibraryScreen::rebuildBreadcrumb()
         if (position < 0) {
             auto* overflow = new QToolButton(m_breadcrumb);
             overflow->setObjectName(QStringLiteral("library_breadcrumb_overflow"));
-            overflow->setText(QStringLiteral("…"));
+            overflow->setIcon(AppIcon::icon(QStringLiteral("more_horiz"), QColor::fromRgb(installedRole(&AppSemanticColors::textPrimary)), 18));
+            overflow->setIconSize(QSize(18, 18));
+            overflow->setAutoRaise(true);
+            overflow->setStyleSheet(QStringLiteral("QToolButton { padding: 0 4px; } QToolButton::menu-indicator { image: none; }"));
             overflow->setToolTip(lx(QStringLiteral("moreFolders")));
             overflow->setPopupMode(QToolButton::InstantPopup);
             auto* menu = new QMenu(overflow);
@@ -230,6 +285,11 @@ void LibraryScreen::retranslateToolbar()
     m_addSelectionToPlaylist->setToolTip(lx(QStringLiteral("addSelectedToPlaylist")));
     m_addSelectionToPlaylist->setAccessibleName(lx(QStringLiteral("addSelectedToPlaylist")));
     m_search->setPlaceholderText(lx(QStringLiteral("searchLibrary")));
+    m_searchToggle->setToolTip(lx(QStringLiteral("searchLibrary")));
+    m_searchToggle->setAccessibleName(lx(QStringLiteral("searchLibrary")));
+    m_closeSearch->setToolTip(lx(QStringLiteral("closeSearch")));
+    m_closeSearch->setText(lx(QStringLiteral("closeSearch")));
+    retintToolbar();
     fillLibraryChoices(m_scope, lx(QStringLiteral("searchScope")),
                        {lx(QStringLiteral("currentFolder")), lx(QStringLiteral("allFolders"))}, [this](int index) {
                            clearSelection();
@@ -278,11 +338,68 @@ void LibraryScreen::showToolbarChoices()
     checkLibraryChoice(m_scope, int(m_state->scope()));
     checkLibraryChoice(m_filter, int(m_state->filter()));
     checkLibraryChoice(m_sort, int(m_state->sort()));
+    highlightLibraryChoice(m_scope, !m_state->search().trimmed().isEmpty() ||
+                                        m_state->scope() == LibrarySearchScope::allFolders);
+    highlightLibraryChoice(m_filter, m_state->filter() != LibraryMediaFilter::all);
+    highlightLibraryChoice(m_sort, m_state->sort() != LibrarySort::modifiedNewest);
+}
+
+void LibraryScreen::retintToolbar()
+{
+    // The menu buttons are boxes in the panes' border colour; their menus have 48-high rows.
+    const AppThemeData theme = AppTheme::installed();
+    QColor border = theme.brightness == Brightness::dark ? QColor::fromRgba(AppColors::homeDarkBorderSubtle())
+                                                          : QColor::fromRgba(theme.scheme.outlineVariant);
+    if (theme.brightness != Brightness::dark)
+        border.setAlphaF(0.72f);
+    const QString box = QStringLiteral("QToolButton { border: 1px solid rgba(%1, %2, %3, %4); border-radius: 7px; padding: 0; }"
+                                       "QToolButton::menu-indicator { image: none; width: 0; }")
+                            .arg(border.red()).arg(border.green()).arg(border.blue()).arg(border.alphaF(), 0, 'f', 2);
+    for (QToolButton* choice : {m_scope, m_filter, m_sort}) {
+        choice->setStyleSheet(box);
+        choice->menu()->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px 0 4px; }"
+                                                     "QMenu::indicator { width: 18px; height: 18px; padding: 0 3px; }"));
+    }
+    m_add->menu()->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
+    const QColor muted = QColor::fromRgb(installedRole(&AppSemanticColors::textMuted));
+    m_searchIcon->setIcon(AppIcon::icon(QStringLiteral("search"), muted, 18));
+    m_closeSearch->setIcon(AppIcon::icon(QStringLiteral("close_rounded"), muted, 18));
+    m_searchToggle->setIcon(AppIcon::icon(QStringLiteral("search"), QColor::fromRgb(installedRole(&AppSemanticColors::textPrimary)), 20));
+    showToolbarChoices();
+}
+
+void LibraryScreen::toggleSearch()
+{
+    m_searchVisible = !m_searchVisible;
+    // Closing the search drops its text too, and the query with it.
+    if (!m_searchVisible)
+        m_search->clear();
+    clearSelection();
+    m_state->setPage(0);
+    showSearchControls();
+    if (m_searchVisible && m_layout.compactToolbar)
+        m_search->setFocus(Qt::OtherFocusReason);
+}
+
+void LibraryScreen::showSearchControls()
+{
+    const bool fieldShown = !m_layout.compactToolbar || m_searchVisible;
+    m_search->setVisible(fieldShown);
+    m_scope->setVisible(fieldShown);
+    m_searchToggle->setVisible(!fieldShown);
+    m_closeSearch->setVisible(m_layout.compactToolbar && m_searchVisible);
+    // The field's own clear button would stand beside Close search.
+    m_search->setClearButtonEnabled(!m_closeSearch->isVisible());
 }
 
 void LibraryScreen::fitToolbar(int columnWidth)
 {
     m_newFolder->setMinimumWidth(0);
+    // A compact toolbar has the command as an icon with its name as a tooltip.
+    if (m_layout.compactToolbar) {
+        m_newFolder->setText(QString());
+        return;
+    }
     m_newFolder->setText(lx(QStringLiteral("newFolder")));
     m_newFolder->setMinimumWidth(widthInEveryLanguage(m_newFolder, m_newFolder->sizeHint().width(), m_newFolder->text(),
                                                       QStringLiteral("library.newFolder")));
@@ -299,7 +416,7 @@ void LibraryScreen::fitToolbar(int columnWidth)
 void LibraryScreen::refreshToolbar()
 {
     const qint64 selected = selectedItemIds().size();
-    m_breadcrumb->setVisible(selected == 0);
+    m_breadcrumbArea->setVisible(selected == 0);
     m_selectionCount->setVisible(selected > 0);
     m_selectionCount->setText(lxp(QStringLiteral("selectedPlain"), selected));
     // The footer counts the chosen files too (a chosen folder is not one of them).
@@ -311,6 +428,7 @@ void LibraryScreen::refreshToolbar()
     m_addSelectionToPlaylist->setVisible(selected > 0 && m_services.addToPlaylist);
     m_back->setEnabled(m_navigator.canGoBack());
     m_up->setEnabled(m_navigator.canGoUp());
+    showToolbarChoices();
 }
 
 } // namespace tarvo

@@ -4,9 +4,14 @@
 
 #include "core/errors/app_exception.h"
 #include "core/l10n/l10n.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_cached_image.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/reading_arrow.h"
+#include "core/widgets/turning_ring.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -34,6 +39,38 @@
 namespace tarvo {
 
 namespace {
+
+// The row's 88 by 50 picture with corners of 4: the thumbnail, or a movie glyph on the surface
+// colour; a thumbnail that fails shows the glyph on a light box.
+QWidget* playlistDetailThumbnail(const QString& address, QWidget* parent)
+{
+    const auto glyph = [](QWidget* owner, const QString& background) {
+        auto* box = new QLabel(owner);
+        box->setObjectName(QStringLiteral("playlist_detail_thumbnail_glyph"));
+        box->setAlignment(Qt::AlignCenter);
+        box->setFixedSize(88, 50);
+        box->setPixmap(AppIcon::icon(QStringLiteral("movie"), QColor::fromRgb(installedRole(&AppSemanticColors::textMuted)), 22)
+                           .pixmap(22, 22));
+        box->setStyleSheet(QStringLiteral("QLabel#playlist_detail_thumbnail_glyph { background: %1; border-radius: 4px; }")
+                               .arg(background));
+        return box;
+    };
+    QWidget* cell = nullptr;
+    if (address.isEmpty()) {
+        cell = glyph(parent, QColor::fromRgb(installedRole(&AppSemanticColors::surface1)).name());
+    } else {
+        AppCachedImage::Options options;
+        options.address = address;
+        options.width = 88;
+        options.height = 50;
+        options.fit = ImageFit::cover;
+        options.radius = 4;
+        cell = new AppCachedImage(options, glyph(nullptr, QStringLiteral("#EEEEEE")), parent);
+    }
+    cell->setObjectName(QStringLiteral("playlist_detail_thumbnail"));
+    cell->setFixedSize(88, 50);
+    return cell;
+}
 
 constexpr int kOverviewList = 2;
 constexpr int kOverviewGrid = 3;
@@ -376,17 +413,24 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     head->setSpacing(16);
     m_detailCoverSlot = new QHBoxLayout();
     head->addLayout(m_detailCoverSlot);
-    auto* headText = new QVBoxLayout();
-    head->addLayout(headText, 1);
+    // The text column has a width of its own (340 compact, 520 otherwise), beside the cover.
+    m_detailHeadText = new QWidget(m_detailView);
+    m_detailHeadText->setObjectName(QStringLiteral("playlist_detail_head_text"));
+    auto* headText = new QVBoxLayout(m_detailHeadText);
+    headText->setContentsMargins(0, 0, 0, 0);
+    head->addWidget(m_detailHeadText, 0, Qt::AlignTop);
+    head->addStretch(1);
     column->addLayout(head);
-    m_detailTitle = plainLabel(QString(), m_detailView);
-    m_detailTitle->setWordWrap(true);
+    // At most two lines; a longer title ends in an ellipsis.
+    auto* title = new ElidedLabel(QString(), 2, m_detailHeadText);
+    title->setObjectName(QStringLiteral("playlist_detail_title"));
+    m_detailTitle = title;
     QFont big = m_detailTitle->font();
     big.setPointSizeF(big.pointSizeF() * 1.6);
     big.setWeight(QFont::DemiBold);
     m_detailTitle->setFont(big);
     headText->addWidget(m_detailTitle);
-    m_detailMetadata = plainLabel(QString(), m_detailView);
+    m_detailMetadata = plainLabel(QString(), m_detailHeadText);
     headText->addWidget(m_detailMetadata);
     auto* actions = new QHBoxLayout();
     m_playAll = new QPushButton(m_detailView);
@@ -451,15 +495,19 @@ QWidget* PlaylistLibraryWorkspace::buildDetail()
     });
     tools->addWidget(m_detailSearch, 1);
     m_manualOrder = new QPushButton(m_detailView);
+    m_manualOrder->setObjectName(QStringLiteral("playlist_manual_order"));
+    m_manualOrder->setProperty("variant", QStringLiteral("outlined"));
+    m_manualOrder->setIcon(AppIcon::icon(QStringLiteral("format_list_numbered"),
+                                         QColor::fromRgb(installedRole(&AppSemanticColors::textMuted)), 18));
     keepTranslated([this] { m_manualOrder->setText(wx(QStringLiteral("manualOrder"))); });
     m_manualOrder->setEnabled(false);
     tools->addWidget(m_manualOrder);
     column->addLayout(tools);
 
     m_detailBody = new QStackedWidget(m_detailView);
-    auto* spinner = plainLabel(QString(), m_detailBody);
-    keepTranslated([spinner] { spinner->setText(l10n(QStringLiteral("common.loading"))); });
-    spinner->setAlignment(Qt::AlignCenter);
+    QWidget* spinner = centredTurningRing(32, 3, m_detailBody);
+    spinner->setObjectName(QStringLiteral("playlist_detail_loading"));
+    keepTranslated([spinner] { spinner->setAccessibleName(l10n(QStringLiteral("common.loading"))); });
     m_detailBody->addWidget(spinner);
     m_detailBody->addWidget(messageView(m_detailBody, m_detailMessage, m_detailMessageButton));
     connect(m_detailMessageButton, &QPushButton::clicked, this, [this] {
@@ -696,12 +744,13 @@ void PlaylistLibraryWorkspace::renderDetailHeader()
     if (!m_open)
         return;
     m_detailView->setObjectName(QStringLiteral("library_playlist_detail_") + m_open->playlistId);
-    m_detailTitle->setText(m_open->title);
+    static_cast<ElidedLabel*>(m_detailTitle)->setFullText(m_open->title);
     while (QLayoutItem* old = m_detailCoverSlot->takeAt(0)) {
         delete old->widget();
         delete old;
     }
     const bool compact = window()->width() < 1050;
+    m_detailHeadText->setFixedWidth(compact ? 340 : 520);
     m_detailCoverSlot->addWidget(new PlaylistStackedCover(m_open->primaryThumbnail, m_open->secondaryThumbnail,
                                                           m_open->itemCount, compact ? 132 : 184, m_detailView),
                                  0, Qt::AlignTop);
@@ -766,6 +815,8 @@ void PlaylistLibraryWorkspace::renderDetail()
             tick->setEnabled(item.downloadId.has_value());
             connect(tick, &QCheckBox::toggled, this, [this, item] { toggleDetailSelection(item); });
             cells->addWidget(tick);
+            cells->addWidget(playlistDetailThumbnail(item.thumbnail.value_or(QString()), row));
+            cells->addSpacing(8);
             auto* text = new QVBoxLayout();
             const QString name = item.title && !item.title->isEmpty() ? *item.title : item.filename;
             text->addWidget(plainLabel(name, row));
@@ -815,7 +866,10 @@ void PlaylistLibraryWorkspace::renderDetail()
     m_loadMoreText->setText(wx(QStringLiteral("itemsLoaded"), {{QStringLiteral("loaded"), QString::number(s.items.size())},
                                                                {QStringLiteral("total"), QString::number(m_open->itemCount)}}));
     m_loadMore->setEnabled(!s.loadingMore);
-    m_loadMore->setText(s.loadingMore ? QStringLiteral("…") : wx(QStringLiteral("loadMore")));
+    // While more loads, a small ring turns in place of the text.
+    showButtonBusy(m_loadMore, s.loadingMore, wx(QStringLiteral("loadMore")), 16, QColor());
+    if (!s.loadingMore)
+        m_loadMore->setText(wx(QStringLiteral("loadMore")));
     m_rendering = false;
 }
 
@@ -1097,6 +1151,8 @@ void PlaylistLibraryWorkspace::applyCompact()
 {
     const bool compact = window()->width() < 1050;
     m_overviewSearch->setFixedWidth(compact ? 210 : 280);
+    if (m_detailHeadText)
+        m_detailHeadText->setFixedWidth(compact ? 340 : 520);
     renderOverview();
 }
 

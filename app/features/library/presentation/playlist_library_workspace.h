@@ -135,6 +135,7 @@ private:
     // Detail.
     QWidget* m_detailView = nullptr;
     QLabel* m_detailTitle = nullptr;
+    QWidget* m_detailHeadText = nullptr;
     QLabel* m_detailMetadata = nullptr;
     QPushButton* m_playAll = nullptr;
     QLineEdit* m_detailSearch = nullptr;

@@ -26,8 +26,10 @@ PlaylistStackedCover::PlaylistStackedCover(std::optional<QString> primaryThumbna
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("playlist_stacked_cover"));
-    m_back = layer(secondaryThumbnail, m_secondary);
-    m_front = layer(primaryThumbnail, m_primary);
+    // The picture takes a fixed size: each layer's, 8 less than the cover wide, at 16:9.
+    const QSize layerSize(width - 8, 9 * (width - 8) / 16);
+    m_back = layer(secondaryThumbnail, m_secondary, layerSize);
+    m_front = layer(primaryThumbnail, m_primary, layerSize);
     // The lower card a shade darker, so the two read as a stack.
     m_back->setStyleSheet(QStringLiteral("#playlist_cover_layer { background: palette(mid); border-radius: 5px; }"));
     m_badge = new QLabel(QStringLiteral("▶ ") + QString::number(itemCount), this);
@@ -42,7 +44,7 @@ PlaylistStackedCover::PlaylistStackedCover(std::optional<QString> primaryThumbna
 
 int PlaylistStackedCover::heightFor(int width) { return 8 + 9 * (width - 8) / 16; }
 
-QWidget* PlaylistStackedCover::layer(const std::optional<QString>& thumbnail, AppCachedImage*& image)
+QWidget* PlaylistStackedCover::layer(const std::optional<QString>& thumbnail, AppCachedImage*& image, QSize size)
 {
     auto* box = new QWidget(this);
     box->setAttribute(Qt::WA_StyledBackground);
@@ -54,6 +56,8 @@ QWidget* PlaylistStackedCover::layer(const std::optional<QString>& thumbnail, Ap
     if (thumbnail && !thumbnail->isEmpty()) {
         AppCachedImage::Options options;
         options.address = *thumbnail;
+        options.width = size.width();
+        options.height = size.height();
         options.fit = ImageFit::cover;
         options.radius = 5;
         image = new AppCachedImage(options, playlistGlyph(nullptr), box);

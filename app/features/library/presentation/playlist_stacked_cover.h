@@ -31,7 +31,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* layer(const std::optional<QString>& thumbnail, AppCachedImage*& image);
+    QWidget* layer(const std::optional<QString>& thumbnail, AppCachedImage*& image, QSize size);
     void place();
 
     QWidget* m_back = nullptr;

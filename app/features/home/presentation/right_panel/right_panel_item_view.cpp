@@ -7,6 +7,7 @@
 #include "core/utils/platform_detector.h"
 #include "core/widgets/app_cached_image.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/flow_layout.h"
 #include "features/downloads/domain/repositories/download_progress_source.h"
 #include "features/home/presentation/list/download_list_actions.h"
 #include "features/home/presentation/list/download_list_style.h"
@@ -391,9 +392,13 @@ RightPanelStatusCard::RightPanelStatusCard(QWidget* parent) : QFrame(parent)
     m_column->addWidget(m_progress);
     m_actions = new QWidget(this);
     m_actions->setObjectName(QStringLiteral("right_panel_status_actions"));
-    auto* actionRow = new QHBoxLayout(m_actions);
-    actionRow->setContentsMargins(0, 16, 0, 0);
-    actionRow->setSpacing(8);
+    auto* actionSpace = new QVBoxLayout(m_actions);
+    actionSpace->setContentsMargins(0, 16, 0, 0);
+    // The actions wrap onto further rows, 8 apart, rather than run past a narrow panel's edge.
+    m_actionRows = new QWidget(m_actions);
+    m_actionRows->setObjectName(QStringLiteral("right_panel_status_action_rows"));
+    new FlowLayout(m_actionRows, 8);
+    actionSpace->addWidget(m_actionRows);
     m_column->addWidget(m_actions);
 }
 
@@ -407,7 +412,7 @@ void RightPanelStatusCard::resizeEvent(QResizeEvent* event)
 
 QList<QToolButton*> RightPanelStatusCard::actionButtons() const
 {
-    return m_actions->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
+    return m_actionRows->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void RightPanelStatusCard::apply(const RightPanelCard& card, Brightness brightness)
@@ -446,9 +451,9 @@ void RightPanelStatusCard::apply(const RightPanelCard& card, Brightness brightne
     if (card.progress)
         m_progress->setValue(static_cast<int>(std::round(std::clamp(*card.progress, 0.0, 1.0) * 1000)));
     if (actionsChanged) {
-        clearLayout(m_actions->layout());
+        clearLayout(m_actionRows->layout());
         for (const RightPanelAction& a : card.actions) {
-            auto* button = new QToolButton(m_actions);
+            auto* button = new QToolButton(m_actionRows);
             button->setObjectName(QStringLiteral("right_panel_action_") + a.id);
             button->setText(a.label);
             const AppColorScheme& scheme = AppColors::colorScheme(brightness, false);
@@ -473,9 +478,8 @@ void RightPanelStatusCard::apply(const RightPanelCard& card, Brightness brightne
             }
             const QString id = a.id;
             connect(button, &QToolButton::clicked, this, [this, id] { Q_EMIT actionTriggered(id); });
-            m_actions->layout()->addWidget(button);
+            m_actionRows->layout()->addWidget(button);
         }
-        static_cast<QHBoxLayout*>(m_actions->layout())->addStretch(1);
         m_actions->setVisible(!card.actions.isEmpty());
     }
 }

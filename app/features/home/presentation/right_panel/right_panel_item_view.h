@@ -167,6 +167,7 @@ private:
     QLabel* m_subtitle = nullptr;
     QProgressBar* m_progress = nullptr;
     QWidget* m_actions = nullptr;
+    QWidget* m_actionRows = nullptr;
     QVBoxLayout* m_column = nullptr;
 };
 

@@ -4,10 +4,14 @@
 #include "core/l10n/localization.h"
 #include "core/logging/app_logger.h"
 #include "core/services/player_manager.h"
+#include "core/theme/app_colors.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 
 #include <QCoroTask>
 #include <QFontMetrics>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPalette>
@@ -148,7 +152,7 @@ QString rightPanelSubtitleTrackLabel(const MediaTrack& track)
         return track.title;
     if (!track.language.isEmpty())
         return track.language;
-    return l10n(QStringLiteral("player_surfaces.trackFallback"), {{QStringLiteral("id"), track.id}});
+    return l10n(QStringLiteral("downloads.trackFallback"), {{QStringLiteral("id"), track.id}});
 }
 
 QList<MediaTrack> rightPanelRealTracks(const QList<MediaTrack>& tracks)
@@ -183,6 +187,21 @@ RightPanelTabs::RightPanelTabs(const DownloadEntity& download, int queueCount, i
     column->addWidget(m_bar);
     m_pages = new QStackedWidget(this);
     column->addWidget(m_pages);
+    // A 24-high divider closes the pages: a hairline in the outline colour at 15 %.
+    auto* divider = new QWidget(this);
+    divider->setObjectName(QStringLiteral("right_panel_tabs_divider"));
+    divider->setFixedHeight(24);
+    auto* dividerLine = new QVBoxLayout(divider);
+    dividerLine->setContentsMargins(0, 0, 0, 0);
+    auto* hairline = new QFrame(divider);
+    hairline->setObjectName(QStringLiteral("right_panel_tabs_hairline"));
+    hairline->setFixedHeight(1);
+    QColor outline = QColor::fromRgba(AppColors::colorScheme(
+        palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light, false).outline);
+    outline.setAlphaF(0.15f);
+    hairline->setStyleSheet(QStringLiteral("#right_panel_tabs_hairline { background: %1; }").arg(outline.name(QColor::HexArgb)));
+    dividerLine->addWidget(hairline, 0, Qt::AlignVCenter);
+    column->addWidget(divider);
     fillPages();
     m_bar->setCurrentIndex(pickDefaultTab(download, queueCount));
     m_pages->setCurrentIndex(m_bar->currentIndex());
@@ -379,10 +398,23 @@ void RightPanelTabs::markCurrentChapter()
     if (current == m_currentChapter)
         return;
     m_currentChapter = current;
+    const QString accent = rows->palette().color(QPalette::Highlight).name();
+    const QString muted = rows->palette().color(QPalette::PlaceholderText).name();
     for (int i = 0; i < rows->count(); ++i) {
-        QFont font = rows->item(i)->font();
-        font.setWeight(current == i ? QFont::DemiBold : QFont::Normal);
-        rows->item(i)->setFont(font);
+        const bool isCurrent = current == i;
+        QFont rowFont = rows->item(i)->font();
+        rowFont.setWeight(isCurrent ? QFont::DemiBold : QFont::Normal);
+        rows->item(i)->setFont(rowFont);
+        QWidget* cells = rows->itemWidget(rows->item(i));
+        if (!cells)
+            continue;
+        if (auto* time = cells->findChild<QLabel*>(QStringLiteral("right_panel_chapter_time")))
+            time->setStyleSheet(QStringLiteral("color: %1; font-weight: %2;").arg(isCurrent ? accent : muted, isCurrent ? QStringLiteral("600") : QStringLiteral("400")));
+        if (auto* title = cells->findChild<QLabel*>(QStringLiteral("right_panel_chapter_title"))) {
+            QFont font = title->font();
+            font.setWeight(isCurrent ? QFont::DemiBold : QFont::Normal);
+            title->setFont(font);
+        }
     }
 }
 
@@ -441,8 +473,24 @@ void RightPanelTabs::fillPages()
     auto* rows = new QListWidget(m_pages);
     rows->setObjectName(QStringLiteral("right_panel_chapters"));
     for (const ChapterInfo& chapter : list) {
+        // The entry keeps the whole line for assistive tools; the widget over it shows the start
+        // time and the title, each styled by whether the chapter is the current one.
         auto* row = new QListWidgetItem(rightPanelFormatTimestamp(chapter.startTime) + QStringLiteral("  ") + chapter.title, rows);
         row->setData(Qt::UserRole, qint64(std::llround(chapter.startTime * 1000)));
+        auto* cells = new QWidget(rows);
+        cells->setAutoFillBackground(true);
+        cells->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* line = new QHBoxLayout(cells);
+        line->setContentsMargins(12, 0, 12, 0);
+        line->setSpacing(12);
+        auto* time = new QLabel(rightPanelFormatTimestamp(chapter.startTime), cells);
+        time->setObjectName(QStringLiteral("right_panel_chapter_time"));
+        line->addWidget(time);
+        auto* title = new ElidedLabel(chapter.title, 1, cells);
+        title->setObjectName(QStringLiteral("right_panel_chapter_title"));
+        line->addWidget(title, 1);
+        row->setSizeHint(QSize(0, 36));
+        rows->setItemWidget(row, cells);
     }
     connect(rows, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* row) { Q_EMIT chapterSeekRequested(row->data(Qt::UserRole).toLongLong()); });

@@ -1,11 +1,23 @@
 #include "features/player/presentation/screens/image_viewer_screen.h"
 
 #include "core/l10n/localization.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/file_utils.h"
+#include "core/utils/formatters.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/reading_arrow.h"
 #include "features/player/presentation/widgets/player_tool_button.h"
 
+#include <QDialog>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+#include <QGridLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -26,6 +38,34 @@ QToolButton* viewerButton(QWidget* parent, const QString& text, const QString& t
                                          "QToolButton:hover{background:rgba(255,255,255,30);}QToolButton:disabled{color:rgba(255,255,255,80);}"));
     return button;
 }
+// The square thumbnail of one entry: its picture cropped to fill 56 by 56, read at 112 wide; a
+// placeholder with an image glyph when the file is missing or cannot be read.
+QPixmap imageViewerThumbnail(const DownloadEntity& entry)
+{
+    constexpr int side = 56;
+    QImage image;
+    const QString path = entry.savePath + QStringLiteral("/") + entry.filename;
+    if (QFileInfo::exists(path)) {
+        QImageReader reader(path);
+        if (reader.format() != "svg" && reader.format() != "svgz") {
+            const QSize full = reader.size();
+            if (full.isValid() && full.width() > 0)
+                reader.setScaledSize(full.scaled(112, std::max(1, full.height() * 112 / full.width()), Qt::KeepAspectRatio));
+            image = reader.read();
+        }
+    }
+    QPixmap out(side, side);
+    out.fill(QColor(255, 255, 255, 24));
+    QPainter painter(&out);
+    if (image.isNull()) {
+        AppIcon::paint(painter, QRectF(16, 16, 24, 24), QStringLiteral("image"), QColor(255, 255, 255, 160));
+        return out;
+    }
+    const QImage filled = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    painter.drawImage(QPoint(0, 0), filled, QRect((filled.width() - side) / 2, (filled.height() - side) / 2, side, side));
+    return out;
+}
+
 } // namespace
 
 ImageViewerScreen::ImageViewerScreen(DownloadEntity download, QList<DownloadEntity> carousel, QWidget* parent) : QWidget(parent)
@@ -65,14 +105,16 @@ void ImageViewerScreen::build()
         this->close();
     });
     top->addWidget(close);
-    m_name = new QLabel(m_top);
+    m_name = new ElidedLabel(QString(), 1, m_top);
     m_name->setObjectName(QStringLiteral("image_viewer_file_name"));
-    m_name->setTextFormat(Qt::PlainText);
     m_name->setStyleSheet(QStringLiteral("color:white;background:transparent;"));
     top->addWidget(m_name, 1);
     QToolButton* reset = viewerButton(m_top, QStringLiteral("⟲"), QStringLiteral("player.resetZoom"), QStringLiteral("image_viewer_reset_zoom"));
     connect(reset, &QToolButton::clicked, this, &ImageViewerScreen::resetZoom);
     top->addWidget(reset);
+    QToolButton* info = viewerButton(m_top, QStringLiteral("ⓘ"), QStringLiteral("player.imageInfo"), QStringLiteral("image_viewer_info"));
+    connect(info, &QToolButton::clicked, this, [this] { showInformation(); });
+    top->addWidget(info);
 
     m_bottom = new QWidget(this);
     m_bottom->setAttribute(Qt::WA_StyledBackground);
@@ -109,6 +151,8 @@ void ImageViewerScreen::build()
         row->addWidget(m_next);
     }
     column->addLayout(row);
+    if (isCarousel())
+        buildFilmstrip(m_bottom);
     auto* hints = new QLabel(l10n(isCarousel() ? QStringLiteral("player.imageHintsCarousel") : QStringLiteral("player.imageHintsSingle")),
                              m_bottom);
     hints->setObjectName(QStringLiteral("image_viewer_key_hints"));
@@ -128,7 +172,8 @@ void ImageViewerScreen::loadCurrent()
         if (reader.format() != "svg" && reader.format() != "svgz")
             m_image = reader.read();
     }
-    m_name->setText(item.filename);
+    static_cast<ElidedLabel*>(m_name)->setFullText(item.filename);
+    markFilmstrip();
     if (m_counter)
         m_counter->setText(QString::number(m_index + 1) + QStringLiteral(" / ") + QString::number(count()));
     if (m_previous)
@@ -140,8 +185,29 @@ void ImageViewerScreen::loadCurrent()
 
 void ImageViewerScreen::refreshChrome()
 {
-    m_top->setVisible(m_chromeVisible);
-    m_bottom->setVisible(m_chromeVisible);
+    // The bars fade over 300 ms; hidden ones leave the window at the end, so they take no clicks.
+    for (QWidget* bar : {m_top, m_bottom}) {
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(bar->graphicsEffect());
+        if (!fade) {
+            fade = new QGraphicsOpacityEffect(bar);
+            fade->setOpacity(1.0);
+            bar->setGraphicsEffect(fade);
+        }
+        auto* running = fade->findChild<QPropertyAnimation*>();
+        delete running;
+        const double target = m_chromeVisible ? 1.0 : 0.0;
+        if (m_chromeVisible)
+            bar->show();
+        auto* animation = new QPropertyAnimation(fade, "opacity", fade);
+        animation->setDuration(300);
+        animation->setStartValue(fade->opacity());
+        animation->setEndValue(target);
+        connect(animation, &QPropertyAnimation::finished, bar, [this, bar] {
+            if (!m_chromeVisible)
+                bar->hide();
+        });
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
 }
 
 void ImageViewerScreen::showChrome()
@@ -225,9 +291,16 @@ void ImageViewerScreen::keyPressEvent(QKeyEvent* event)
         event->ignore();
 }
 
+QRectF ImageViewerScreen::pageRect() const
+{
+    // Free of the top bar above and of the controls below (the filmstrip too in a carousel).
+    const int below = isCarousel() ? 150 : 100;
+    return QRectF(40, 52, std::max(1, width() - 80), std::max(1, height() - 52 - below));
+}
+
 QRectF ImageViewerScreen::imageRect() const
 {
-    const QRectF page(40, 52, std::max(1, width() - 80), std::max(1, height() - 152));
+    const QRectF page = pageRect();
     if (m_image.isNull())
         return page;
     QSizeF size = QSizeF(m_image.size()).scaled(page.size(), Qt::KeepAspectRatio);
@@ -257,8 +330,7 @@ void ImageViewerScreen::mouseDoubleClickEvent(QMouseEvent* event)
         // 2x about the clicked point.
         const QPointF p = event->position();
         m_scale = 2.0;
-        const QRectF page(40, 52, std::max(1, width() - 80), std::max(1, height() - 152));
-        m_offset = -(p - page.topLeft());
+        m_offset = -(p - pageRect().topLeft());
     } else {
         m_scale = 1.0;
         m_offset = {};
@@ -309,8 +381,136 @@ void ImageViewerScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_top->setGeometry(0, 0, width(), 52);
+    placeBottom();
+    markFilmstrip();
+}
+
+void ImageViewerScreen::placeBottom()
+{
+    if (m_strip) {
+        // The strip is as wide as its thumbnails, within the window less its margins.
+        const int content = int(m_images.size()) * 64 - 8 + 48;
+        m_strip->setFixedWidth(std::max(64, std::min(content, width() - 48)));
+    }
     const QSize hint = m_bottom->sizeHint();
     m_bottom->setGeometry((width() - hint.width()) / 2, height() - hint.height() - 16, hint.width(), hint.height());
+}
+
+void ImageViewerScreen::buildFilmstrip(QWidget* parent)
+{
+    m_strip = new QScrollArea(parent);
+    m_strip->setObjectName(QStringLiteral("image_viewer_filmstrip"));
+    m_strip->setFrameShape(QFrame::NoFrame);
+    m_strip->setFixedHeight(56);
+    m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_strip->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* content = new QWidget(m_strip);
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(24, 0, 24, 0);
+    row->setSpacing(8);
+    for (int i = 0; i < m_images.size(); ++i) {
+        auto* thumb = new QLabel(content);
+        thumb->setObjectName(QStringLiteral("image_viewer_thumb_%1").arg(i));
+        thumb->setFixedSize(56, 56);
+        thumb->setPixmap(imageViewerThumbnail(m_images[i]));
+        thumb->setCursor(Qt::PointingHandCursor);
+        thumb->setToolTip(m_images[i].filename);
+        thumb->installEventFilter(this);
+        thumb->setGraphicsEffect(new QGraphicsOpacityEffect(thumb));
+        row->addWidget(thumb);
+        m_thumbs << thumb;
+    }
+    m_strip->setWidget(content);
+    parent->layout()->addWidget(m_strip);
+    static_cast<QVBoxLayout*>(parent->layout())->setAlignment(m_strip, Qt::AlignHCenter);
+}
+
+void ImageViewerScreen::markFilmstrip()
+{
+    if (!m_strip)
+        return;
+    const QString brand = QColor::fromRgb(AppColors::brand()).name();
+    for (int i = 0; i < m_thumbs.size(); ++i) {
+        const bool current = i == m_index;
+        m_thumbs[i]->setStyleSheet(current ? QStringLiteral("QLabel { border: 2px solid %1; border-radius: 6px; }").arg(brand)
+                                           : QStringLiteral("QLabel { border: 2px solid transparent; border-radius: 6px; }"));
+        if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_thumbs[i]->graphicsEffect()))
+            fade->setOpacity(current ? 1.0 : 0.8);
+    }
+    // The current thumbnail near the middle of the window.
+    QScrollBar* bar = m_strip->horizontalScrollBar();
+    bar->setValue(std::clamp(m_index * 64 - width() / 2 + 32, 0, bar->maximum()));
+}
+
+bool ImageViewerScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const qsizetype index = m_thumbs.indexOf(static_cast<QLabel*>(watched));
+        if (index >= 0) {
+            goTo(int(index));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QDialog* ImageViewerScreen::showInformation()
+{
+    const DownloadEntity& entry = currentDownload();
+    // A popup: a click outside it closes it.
+    auto* dialog = new QDialog(this, Qt::Popup);
+    dialog->setObjectName(QStringLiteral("image_viewer_information"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMaximumWidth(400);
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(12);
+    auto* title = new QLabel(l10n(QStringLiteral("player.imageInformation")), dialog);
+    QFont bold = title->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    title->setFont(bold);
+    column->addWidget(title);
+    auto* rows = new QGridLayout();
+    rows->setHorizontalSpacing(12);
+    rows->setVerticalSpacing(8);
+    rows->setColumnMinimumWidth(0, 90);
+    rows->setColumnStretch(1, 1);
+    QList<std::pair<QString, QString>> lines = {
+        {l10n(QStringLiteral("player.infoFilename")), entry.filename},
+        {l10n(QStringLiteral("player.infoSize")), FileUtils::formatBytes(entry.totalBytes, 2)},
+        {l10n(QStringLiteral("player.infoLocation")), entry.savePath},
+        {l10n(QStringLiteral("player.infoFormat")), entry.fileExtension().toUpper()},
+        {l10n(QStringLiteral("player.infoDownloaded")), Formatters::formatDate(entry.createdAt)},
+    };
+    if (isCarousel())
+        lines.append({QStringLiteral("Image"), QString::number(m_index + 1) + QStringLiteral(" of ") + QString::number(count())});
+    for (int i = 0; i < lines.size(); ++i) {
+        auto* label = new QLabel(lines[i].first, dialog);
+        label->setProperty("role", QStringLiteral("muted"));
+        label->setFixedWidth(90);
+        label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+        auto* value = new QLabel(lines[i].second, dialog);
+        value->setObjectName(QStringLiteral("image_viewer_info_value_%1").arg(i));
+        value->setTextFormat(Qt::PlainText);
+        value->setWordWrap(true);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        rows->addWidget(label, i, 0);
+        rows->addWidget(value, i, 1);
+    }
+    column->addLayout(rows);
+    auto* close = new QPushButton(l10n(QStringLiteral("common.close")), dialog);
+    close->setObjectName(QStringLiteral("image_viewer_info_close"));
+    close->setProperty("variant", QStringLiteral("text"));
+    connect(close, &QPushButton::clicked, dialog, &QDialog::close);
+    column->addWidget(close, 0, Qt::AlignTrailing);
+    dialog->adjustSize();
+    const QSize size = dialog->sizeHint().boundedTo(QSize(400, height()));
+    dialog->resize(std::max(size.width(), std::min(400, width() - 32)), size.height());
+    dialog->move(mapToGlobal(QPoint((width() - dialog->width()) / 2, (height() - dialog->height()) / 2)));
+    dialog->show();
+    return dialog;
 }
 
 } // namespace tarvo

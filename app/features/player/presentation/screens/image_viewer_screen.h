@@ -7,7 +7,9 @@
 #include <QTimer>
 #include <QWidget>
 
+class QDialog;
 class QLabel;
+class QScrollArea;
 class QToolButton;
 
 namespace tarvo {
@@ -37,6 +39,10 @@ public:
     void zoomOut();
     void resetZoom();
     void goTo(int index);
+    // The information dialog of the image shown now; it closes by its button or a click outside.
+    QDialog* showInformation();
+    // The strip of thumbnails of a carousel (none for one image).
+    QScrollArea* filmstrip() const { return m_strip; }
     bool handleKey(int key, const QString& text, bool autoRepeat = false);
 
 Q_SIGNALS:
@@ -51,6 +57,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
@@ -58,6 +65,10 @@ private:
     void refreshChrome();
     void showChrome();
     QRectF imageRect() const;
+    QRectF pageRect() const;
+    void buildFilmstrip(QWidget* parent);
+    void markFilmstrip();
+    void placeBottom();
 
     QList<DownloadEntity> m_images;
     int m_index = 0;
@@ -74,6 +85,8 @@ private:
     QLabel* m_counter = nullptr;
     QToolButton* m_previous = nullptr;
     QToolButton* m_next = nullptr;
+    QScrollArea* m_strip = nullptr;
+    QList<QLabel*> m_thumbs;
 };
 
 } // namespace tarvo

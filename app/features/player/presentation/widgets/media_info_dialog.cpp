@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/platform/mpv_player.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
 #include "features/player/domain/services/media_info_format.h"
 
 #include <QDialogButtonBox>
@@ -127,6 +128,8 @@ MediaInfoDialog::MediaInfoDialog(std::shared_ptr<ShellMediaPlayer> player, Downl
 QString MediaInfoDialog::value(const QString& section, const QString& row) const
 {
     auto* label = m_body->findChild<QLabel*>(QStringLiteral("media_info_") + section + QStringLiteral("_") + row);
+    if (auto* elided = dynamic_cast<ElidedLabel*>(label))
+        return elided->fullText();
     return label ? label->text() : QString();
 }
 
@@ -152,16 +155,20 @@ void MediaInfoDialog::rebuild()
         for (const auto& [key, text] : rows) {
             auto* row = new QWidget(box);
             row->setAttribute(Qt::WA_StyledBackground);
-            row->setStyleSheet(QStringLiteral("QWidget{background:rgba(128,128,128,24);border-radius:%1px;}").arg(theme.cardRadius));
+            // Rows in the second surface tone of the theme.
+            row->setObjectName(QStringLiteral("media_info_row"));
+            row->setStyleSheet(QStringLiteral("#media_info_row{background:%1;border-radius:%2px;}")
+                                   .arg(QColor::fromRgb(theme.roles.surface2).name())
+                                   .arg(theme.cardRadius));
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(10, 6, 10, 6);
             auto* label = new QLabel(l10n(QStringLiteral("mediaInfo.") + key), row);
             label->setFixedWidth(100);
             label->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(muted.name()));
-            auto* value = new QLabel(text, row);
+            // A long value (a path, a codec profile) ends after two lines; its whole text is its tooltip.
+            auto* value = new ElidedLabel(text, 2, row);
             value->setObjectName(QStringLiteral("media_info_") + id + QStringLiteral("_") + key);
-            value->setTextFormat(Qt::PlainText);
-            value->setWordWrap(true);
+            value->setToolTip(text);
             value->setStyleSheet(QStringLiteral("background:transparent;"));
             line->addWidget(label);
             line->addWidget(value, 1);

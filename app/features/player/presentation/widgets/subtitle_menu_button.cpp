@@ -3,6 +3,7 @@
 #include "core/l10n/localization.h"
 #include "core/platform/shell_media_player.h"
 #include "core/providers/provider_container.h"
+#include "core/widgets/app_icon.h"
 #include "features/player/domain/services/subtitle_files.h"
 #include "features/player/presentation/providers/player_providers.h"
 #include "features/player/presentation/widgets/player_commands.h"
@@ -106,10 +107,13 @@ QList<SubtitleMenuEntry> SubtitleMenuButton::entries() const
     }
     rows << SubtitleMenuEntry{Kind::divider, {}, {}, false, {}};
     rows << SubtitleMenuEntry{Kind::action, QStringLiteral("delay"), l10n(QStringLiteral("player.subtitleDelay")), false,
-                              delayText(m_container.read(subtitleDelayProvider).value())};
-    rows << SubtitleMenuEntry{Kind::action, QStringLiteral("load_file"), l10n(QStringLiteral("subtitleAppearance.loadFile")), false, {}};
-    rows << SubtitleMenuEntry{Kind::action, QStringLiteral("search_online"), l10n(QStringLiteral("subtitleSearch.online")), false, {}};
-    rows << SubtitleMenuEntry{Kind::action, QStringLiteral("appearance"), l10n(QStringLiteral("subtitleAppearance.appearance")), false, {}};
+                              delayText(m_container.read(subtitleDelayProvider).value()), QStringLiteral("schedule_rounded")};
+    rows << SubtitleMenuEntry{Kind::action, QStringLiteral("load_file"), l10n(QStringLiteral("subtitleAppearance.loadFile")), false, {},
+                              QStringLiteral("folder_open")};
+    rows << SubtitleMenuEntry{Kind::action, QStringLiteral("search_online"), l10n(QStringLiteral("subtitleSearch.online")), false, {},
+                              QStringLiteral("search")};
+    rows << SubtitleMenuEntry{Kind::action, QStringLiteral("appearance"), l10n(QStringLiteral("subtitleAppearance.appearance")), false, {},
+                              QStringLiteral("text_format")};
     return rows;
 }
 
@@ -170,6 +174,8 @@ void SubtitleMenuButton::showMenu()
             QAction* action = menu.addAction(row.badge.isEmpty() ? row.text : row.text + QStringLiteral("   ") + row.badge);
             action->setCheckable(row.kind == SubtitleMenuEntry::Kind::check);
             action->setChecked(row.checked);
+            if (!row.icon.isEmpty())
+                action->setIcon(AppIcon::icon(row.icon, menu.palette().color(QPalette::Text), 20));
             const QString value = row.value;
             connect(action, &QAction::triggered, this, [this, value] {
                 // After the menu has gone: an action may open a dialog of its own.

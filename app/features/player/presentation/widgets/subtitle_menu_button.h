@@ -23,6 +23,8 @@ struct SubtitleMenuEntry {
     bool checked = false;
     // The delay's badge ("+300ms"); empty when none.
     QString badge;
+    // The drawing before an action's text; empty for none.
+    QString icon;
     bool operator==(const SubtitleMenuEntry&) const = default;
 };
 

@@ -9,6 +9,7 @@
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/file_utils.h"
+#include "core/widgets/turning_ring.h"
 #include "core/utils/no_replace_promotion.h"
 #include "core/widgets/app_snack_bar.h"
 
@@ -48,7 +49,9 @@ SubtitleSearchSheet::SubtitleSearchSheet(ProviderContainer& container, QString v
         resize(560, 480);
     }
     auto* outer = new QVBoxLayout(this);
-    m_spinnerBox = new QLabel(QStringLiteral("…"), this);
+    m_spinnerBox = centredTurningRing(32, 3, this);
+    m_spinnerBox->setObjectName(QStringLiteral("subtitle_search_loading"));
+    m_spinnerBox->setAccessibleName(l10n(QStringLiteral("common.loading")));
     m_spinnerBox->setFixedHeight(120);
     outer->addWidget(m_spinnerBox);
 
@@ -338,7 +341,10 @@ void SubtitleSearchSheet::refresh()
     m_keyEntry->setVisible(!m_savedKey);
     m_keySaved->setVisible(m_savedKey.has_value());
     m_searchButton->setEnabled(!m_searching);
-    m_searchButton->setText(m_searching ? QStringLiteral("…") : l10n(QStringLiteral("subtitleSearch.button")));
+    // A running search turns a small ring in the button in place of its text.
+    showButtonBusy(m_searchButton, m_searching, l10n(QStringLiteral("subtitleSearch.button")), 18, QColor());
+    if (!m_searching)
+        m_searchButton->setText(l10n(QStringLiteral("subtitleSearch.button")));
     m_errorLabel->setVisible(m_error.has_value());
     m_errorLabel->setText(m_error.value_or(QString()));
     while (m_hits->count() > 1) {
@@ -365,7 +371,10 @@ void SubtitleSearchSheet::refresh()
         texts->addWidget(meta);
         line->addLayout(texts, 1);
         if (m_downloading && m_downloadingId == hit.fileId) {
-            line->addWidget(new QLabel(QStringLiteral("…"), row));
+            auto* busy = new TurningRing(2, 2, row);
+            busy->setObjectName(QStringLiteral("subtitle_search_hit_busy"));
+            busy->setFixedSize(20, 20);
+            line->addWidget(busy);
         } else {
             auto* get = new QToolButton(row);
             get->setText(QStringLiteral("⬇"));
