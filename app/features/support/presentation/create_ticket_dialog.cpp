@@ -55,7 +55,7 @@ void CreateTicketDialog::setLogReader(std::function<QString()> reader)
 
 CreateTicketDialog::CreateTicketDialog(std::shared_ptr<BackendService> backend, std::function<void()> onCreated,
                                        CreateTicketPrefill prefill, QWidget* parent)
-    : QDialog(parent), m_backend(std::move(backend)), m_onCreated(std::move(onCreated)), m_alive(std::make_shared<bool>(true))
+    : DismissibleDialog(parent), m_backend(std::move(backend)), m_onCreated(std::move(onCreated)), m_alive(std::make_shared<bool>(true))
 {
     setObjectName(QStringLiteral("create-ticket-dialog"));
     setWindowTitle(l10n(QStringLiteral("support.newTicket")));
