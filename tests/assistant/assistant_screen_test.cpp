@@ -258,7 +258,13 @@ TEST_F(AssistantScreenTest, TheContextPanelNeedsAContentWidthOf980)
     EXPECT_TRUE(sections->widget()->isAncestorOf(screen.contextPanel()->escalationCard()));
     const QList<ElidedLabel*> cut = sections->widget()->findChildren<ElidedLabel*>(QStringLiteral("assistant-two-lines"));
     ASSERT_EQ(cut.size(), 4);
-    EXPECT_EQ(sections->widget()->findChildren<QLabel*>(QStringLiteral("assistant-suggested-chip")).size(), 3);
+    const QList<QLabel*> chips = sections->widget()->findChildren<QLabel*>(QStringLiteral("assistant-suggested-chip"));
+    EXPECT_EQ(chips.size(), 3);
+    // A chip holds at most two lines and stays inside the column.
+    for (const QLabel* chip : chips) {
+        EXPECT_LE(chip->text().count(QLatin1Char('\n')), 1) << chip->text().toStdString();
+        EXPECT_LE(chip->sizeHint().width(), screen.contextPanel()->contentsRect().width() - 32) << chip->text().toStdString();
+    }
     EXPECT_EQ(cut.first()->fullText(), QStringLiteral("Wide"));
 }
 

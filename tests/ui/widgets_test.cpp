@@ -8,11 +8,13 @@
 #include "core/widgets/app_state_view.h"
 #include "core/widgets/brand_switch.h"
 #include "core/widgets/custom_error_widget.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/shimmer.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -228,6 +230,38 @@ TEST_F(WidgetsTest, ErrorViewCopiesItsDetails)
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->look().message, QStringLiteral("Error details copied"));
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("error-title"))->text(), QStringLiteral("Something went wrong"));
+}
+
+// A text broken into written-out lines: each within the width, at most the lines asked for, and
+// the last of a longer text ending in an ellipsis; a short text comes back as it is.
+TEST(BreakToLines, EachLineFitsAndALongerTextEndsInAnEllipsis)
+{
+    const QFont font;
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(QStringLiteral("word ")) * 6;
+    struct Case {
+        const char* name;
+        QString text;
+        int lines;
+        bool elided;
+    };
+    const Case cases[] = {
+        {"short", QStringLiteral("Speed up"), 1, false},
+        {"two lines", QStringLiteral("word word word word word word word word"), 2, false},
+        {"longer than two", QString(QStringLiteral("word ")).repeated(30).trimmed(), 2, true},
+        {"one word longer than two lines", QString(200, QLatin1Char('w')), 2, true},
+    };
+    for (const Case& c : cases) {
+        const QString broken = breakToLines(c.text, font, width, 2);
+        const QStringList lines = broken.split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size(), c.lines) << c.name << ": " << broken.toStdString();
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), width) << c.name << ": " << line.toStdString();
+        EXPECT_EQ(broken.endsWith(QChar(0x2026)), c.elided) << c.name;
+        if (!c.elided) {
+            EXPECT_EQ(lines.join(QLatin1Char(' ')), c.text) << c.name;
+        }
+    }
 }
 
 } // namespace

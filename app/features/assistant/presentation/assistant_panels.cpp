@@ -29,6 +29,9 @@ namespace tarvo {
 namespace {
 
 constexpr QRgb kAssistantAmber = 0xFFB45309;
+// The text of a suggested chip: the context panel's width less its margins, the chip's padding and
+// border, and room for the scroll bar.
+constexpr int kAssistantChipTextWidth = 260;
 
 bool assistantPanelDark() { return AppTheme::installed().brightness == Brightness::dark; }
 
@@ -483,8 +486,8 @@ void ChatContextPanel::rebuild()
         chip->setObjectName(QStringLiteral("assistant-suggested-chip"));
         chip->setWordWrap(false);
         chip->ensurePolished();
-        // One line as wide as its text; a text longer than the panel allows ends in an ellipsis.
-        chip->setText(chip->fontMetrics().elidedText(l10n(QString::fromLatin1(key)), Qt::ElideRight, 280));
+        // As wide as its text, up to two lines of the panel's width; a longer text ends in an ellipsis.
+        chip->setText(breakToLines(l10n(QString::fromLatin1(key)), chip->font(), kAssistantChipTextWidth, 2));
         chipFlow->addWidget(chip);
     }
     column->addWidget(chips);
