@@ -279,13 +279,15 @@ TEST_F(ModalDialogShellTest, AClickOutsideAPlainModalDialogNeitherClosesItNorRea
     dialog.reject();
 }
 
-TEST_F(ModalDialogShellTest, TheWindowBehindADismissibleDialogBroughtForwardHandsTheKeyboardBackToIt)
+TEST_F(ModalDialogShellTest, ADismissibleDialogTakesTheKeyboardAndTheWindowBehindBroughtForwardHandsItBack)
 {
     DismissibleDialog dialog(&host);
     dialog.resize(300, 200);
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
     dialog.open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    dialog.activateWindow();
+    // Opened, it has the keyboard, as a modal dialog would.
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     struct ActivationSeen : QObject {
         bool seen = false;

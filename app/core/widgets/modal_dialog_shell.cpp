@@ -275,6 +275,12 @@ void DismissibleDialog::setVisible(bool visible)
             setWindowModality(Qt::NonModal);
         }
         QDialog::setVisible(true);
+        // The toolkit brings a modal window forward by itself, and this one blocks as much: where no
+        // window manager does it either, typing would still reach the window behind.
+        if (m_blocking && isVisible()) {
+            raise();
+            activateWindow();
+        }
         return;
     }
     QDialog::setVisible(visible);
