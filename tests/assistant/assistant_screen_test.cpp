@@ -545,3 +545,31 @@ TEST_F(AssistantScreenTest, AChatWithoutASessionFallsBackToWelcome)
     ASSISTANT_WAIT_FOR((mode()) == (AssistantViewMode::welcome));
     ASSISTANT_WAIT_FOR((screen.contentIdentity()) == (QStringLiteral("welcome")));
 }
+
+// A switch of view fades the old content out under the new one as that fades in; what fades is a
+// picture, which no click reaches, and it goes when the fade ends.
+TEST_F(AssistantScreenTest, ASwitchOfViewFadesTheOldContentOutUnderTheNewOne)
+{
+    AssistantScreen screen(*container, Brand::tarvo);
+    screen.resize(900, 640);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    ASSISTANT_WAIT_FOR((screen.contentIdentity()) == (QStringLiteral("welcome")));
+    QWidget* welcome = screen.content();
+    ASSERT_NE(welcome, nullptr);
+    const QRect shownAt = welcome->geometry();
+
+    container->read(assistantViewModeProvider).set(AssistantViewMode::history);
+    ASSISTANT_WAIT_FOR((screen.contentIdentity()) == (QStringLiteral("history")));
+    auto* leaving = screen.findChild<QLabel*>(QStringLiteral("assistant-leaving-content"));
+    ASSERT_NE(leaving, nullptr);
+    EXPECT_TRUE(leaving->isVisible());
+    EXPECT_EQ(leaving->geometry(), shownAt);
+    EXPECT_EQ(leaving->pixmap().size() / leaving->pixmap().devicePixelRatio(), shownAt.size());
+    EXPECT_TRUE(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Under the new content.
+    const QObjectList children = screen.children();
+    EXPECT_LT(children.indexOf(leaving), children.indexOf(screen.content()));
+    QPointer<QLabel> gone(leaving);
+    ASSISTANT_WAIT_FOR(gone.isNull());
+}

@@ -18,6 +18,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -175,11 +176,33 @@ void AssistantScreen::rebuild()
                 self->m_container.read(assistantViewModeProvider).set(AssistantViewMode::welcome);
         });
     }
+    // What was shown fades out under the new content as that fades in: a picture of it, so the
+    // views it held go at once and nothing can reach them meanwhile.
+    QLabel* leaving = nullptr;
+    if (m_content && next && m_content->isVisible() && !m_content->size().isEmpty()) {
+        leaving = new QLabel(this);
+        leaving->setObjectName(QStringLiteral("assistant-leaving-content"));
+        leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+        leaving->setPixmap(m_content->grab());
+        leaving->setGeometry(m_content->geometry());
+    }
     if (m_content) {
         m_column->removeWidget(m_content);
         m_content->deleteLater();
     }
     m_content = next;
+    if (leaving) {
+        leaving->show();
+        leaving->stackUnder(next);
+        auto* effect = new QGraphicsOpacityEffect(leaving);
+        leaving->setGraphicsEffect(effect);
+        auto* fadeOut = new QPropertyAnimation(effect, "opacity", leaving);
+        fadeOut->setDuration(200);
+        fadeOut->setStartValue(1.0);
+        fadeOut->setEndValue(0.0);
+        connect(fadeOut, &QPropertyAnimation::finished, leaving, &QObject::deleteLater);
+        fadeOut->start(QAbstractAnimation::DeleteWhenStopped);
+    }
     if (next) {
         m_column->addWidget(next, 1);
         auto* effect = new QGraphicsOpacityEffect(next);
