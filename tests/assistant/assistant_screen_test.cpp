@@ -97,8 +97,9 @@ TEST_F(AssistantScreenTest, TheWelcomeFieldStartsAChatThatOpensAndRefetchesTheHi
         EXPECT_LE(std::abs(before - after), 1) << before << " / " << after;
     }
     save(screen, QStringLiteral("welcome"));
-    // The history was fetched once so that a refetch after the start can be seen.
-    container->read(aiSessionsProvider).sessions();
+    // The history was fetched once, and is watched, so that a refetch after the start can be seen.
+    QObject historyWatcher;
+    container->read(aiSessionsProvider).sessions(&historyWatcher);
     ASSISTANT_WAIT_FOR((backend.countTo(QStringLiteral("/assistant/sessions"), QStringLiteral("GET"))) == (1));
 
     typeAndEnter(welcome->field(), QStringLiteral("   "));
@@ -572,4 +573,44 @@ TEST_F(AssistantScreenTest, ASwitchOfViewFadesTheOldContentOutUnderTheNewOne)
     EXPECT_LT(children.indexOf(leaving), children.indexOf(screen.content()));
     QPointer<QLabel> gone(leaving);
     ASSISTANT_WAIT_FOR(gone.isNull());
+}
+
+// A fetched value lives while a view watches it: the session list once the history has gone and
+// a chat's detail once no view of that chat is left are dropped, and a view that comes back
+// fetches afresh, showing its first-fetch state again.
+TEST_F(AssistantScreenTest, WhatNoViewWatchesIsDroppedAndAViewThatComesBackFetchesItAgain)
+{
+    backend.sessions << session(QStringLiteral("a"), QStringLiteral("Sound gone"), QStringLiteral("active"),
+                                QStringLiteral("2026-03-10T11:00:00"),
+                                QJsonArray{message(QStringLiteral("m"), QStringLiteral("user"), QStringLiteral("no sound"))});
+    AssistantSessionsStore& store = container->read(aiSessionsProvider);
+    const QString list = QStringLiteral("/assistant/sessions");
+    const QString detail = QStringLiteral("/assistant/sessions/a");
+    container->read(assistantViewModeProvider).set(AssistantViewMode::history);
+    AssistantScreen screen(*container, Brand::tarvo);
+    screen.resize(1200, 800);
+    screen.show();
+    auto history = [&] { return qobject_cast<HistoryPanel*>(screen.content()); };
+    ASSISTANT_WAIT_FOR(history() && history()->shownState() == QStringLiteral("rows"));
+    EXPECT_EQ(backend.countTo(list, QStringLiteral("GET")), 1);
+
+    openChat(QStringLiteral("a"));
+    ASSISTANT_WAIT_FOR((screen.contentIdentity()) == (QStringLiteral("chat_a")));
+    ASSISTANT_WAIT_FOR(!store.holdsSessions());
+    ASSISTANT_WAIT_FOR((screen.chatView()->shownState()) == (QStringLiteral("messages")));
+    EXPECT_EQ(backend.countTo(detail, QStringLiteral("GET")), 1);
+
+    container->read(assistantViewModeProvider).set(AssistantViewMode::history);
+    ASSISTANT_WAIT_FOR(history() != nullptr);
+    EXPECT_EQ(history()->shownState(), QStringLiteral("skeleton"));
+    ASSISTANT_WAIT_FOR((backend.countTo(list, QStringLiteral("GET"))) == (2));
+    ASSISTANT_WAIT_FOR(history()->shownState() == QStringLiteral("rows"));
+    // Neither the history's list nor its reading pane shows the chat: its detail has gone.
+    ASSISTANT_WAIT_FOR(!store.holdsDetail(QStringLiteral("a")));
+
+    openChat(QStringLiteral("a"));
+    ASSISTANT_WAIT_FOR((screen.contentIdentity()) == (QStringLiteral("chat_a")));
+    ASSISTANT_WAIT_FOR((backend.countTo(detail, QStringLiteral("GET"))) == (2));
+    ASSISTANT_WAIT_FOR((screen.chatView()->shownState()) == (QStringLiteral("messages")));
+    EXPECT_TRUE(store.holdsDetail(QStringLiteral("a")));
 }

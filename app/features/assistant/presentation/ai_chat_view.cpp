@@ -524,7 +524,7 @@ AiChatView::AiChatView(ProviderContainer& container, Brand brand, QString sessio
     inputRow->addWidget(m_send, 0, Qt::AlignBottom);
     column->addWidget(input);
 
-    m_detail = &m_store->detail(m_sessionId);
+    m_detail = &m_store->detail(m_sessionId, this);
     connect(m_detail.data(), &ValueHolderBase::changed, this, &AiChatView::rebuild);
     rebuild();
 }

@@ -152,7 +152,7 @@ HistoryPanel::HistoryPanel(ProviderContainer& container, Brand brand, std::funct
     row->addWidget(m_pane);
     Q_UNUSED(colours);
 
-    RemoteValue<QList<SessionListResponse>>& sessions = m_store->sessions();
+    RemoteValue<QList<SessionListResponse>>& sessions = m_store->sessions(this);
     connect(&sessions, &ValueHolderBase::changed, this, &HistoryPanel::rebuildList);
     connect(&container.read(assistantSearchQueryProvider), &ValueHolderBase::changed, this, &HistoryPanel::rebuildList);
     connect(&container.read(assistantHistoryFilterProvider), &ValueHolderBase::changed, this, &HistoryPanel::rebuildList);
@@ -227,7 +227,7 @@ void HistoryPanel::rebuildList()
         m_listContent->deleteLater();
     m_listContent = nullptr;
     m_groupLabels.clear();
-    RemoteValue<QList<SessionListResponse>>& sessions = m_store->sessions();
+    RemoteValue<QList<SessionListResponse>>& sessions = m_store->sessions(this);
     auto* content = new QWidget(m_listHost);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -346,7 +346,7 @@ void HistoryPanel::rebuildPane()
         column->addStretch();
         return;
     }
-    RemoteValue<SessionResponse>& detail = m_store->detail(*selected);
+    RemoteValue<SessionResponse>& detail = m_store->detail(*selected, content);
     connect(&detail, &ValueHolderBase::changed, content, [this] { rebuildPane(); }, Qt::SingleShotConnection);
     if (detail.phase() == Phase::loading) {
         column->addWidget(centredTurningRing(20, 2, content), 1);
@@ -415,7 +415,7 @@ ChatContextPanel::ChatContextPanel(ProviderContainer& container, Brand brand, QS
     setStyleSheet(QStringLiteral("#assistant-context-panel { border-left: 1px solid %1; }").arg(assistantHairline()));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(16, 16, 16, 16);
-    connect(&m_store->detail(m_sessionId), &ValueHolderBase::changed, this, &ChatContextPanel::rebuild);
+    connect(&m_store->detail(m_sessionId, this), &ValueHolderBase::changed, this, &ChatContextPanel::rebuild);
     rebuild();
 }
 
@@ -430,7 +430,7 @@ void ChatContextPanel::rebuild()
     m_layout->addWidget(content);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    RemoteValue<SessionResponse>& detail = m_store->detail(m_sessionId);
+    RemoteValue<SessionResponse>& detail = m_store->detail(m_sessionId, this);
     if (detail.phase() == Phase::loading) {
         m_shown = QStringLiteral("loading");
         column->addWidget(centredTurningRing(20, 2, content), 1);

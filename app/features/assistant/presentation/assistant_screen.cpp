@@ -93,8 +93,14 @@ void AssistantScreen::rebuild()
     const bool inChat = active.has_value() && mode == AssistantViewMode::chat;
     std::optional<QString> title;
     std::optional<QString> status;
+    // The shown chat's detail gives the title and the status; out of that chat the screen stops
+    // watching it, and it goes once no view of it is left.
+    if (!m_watchedDetail.isEmpty() && (!inChat || m_watchedDetail != *active)) {
+        m_store->unwatchDetail(m_watchedDetail, this);
+        m_watchedDetail.clear();
+    }
     if (inChat) {
-        RemoteValue<SessionResponse>& detail = m_store->detail(*active);
+        RemoteValue<SessionResponse>& detail = m_store->detail(*active, this);
         if (m_watchedDetail != *active) {
             m_watchedDetail = *active;
             connect(&detail, &ValueHolderBase::changed, this, [this, id = *active] {
