@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace tarvo {
@@ -590,9 +591,19 @@ QCoro::Task<> TicketChatScreen::sendMessage()
             m_reply->clear();
         rebuild();
         m_ticket->refetch();
+        // After the frame that shows the reply, the conversation glides to its end.
         QTimer::singleShot(0, this, [scroll = QPointer(m_scroll)] {
-            if (scroll)
-                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            if (!scroll)
+                return;
+            QScrollBar* bar = scroll->verticalScrollBar();
+            auto* glide = new QVariantAnimation(bar);
+            glide->setObjectName(QStringLiteral("ticket-chat-scroll-to-end"));
+            glide->setStartValue(bar->value());
+            glide->setEndValue(bar->maximum());
+            glide->setDuration(300);
+            glide->setEasingCurve(QEasingCurve::OutCubic);
+            QObject::connect(glide, &QVariantAnimation::valueChanged, bar, [bar](const QVariant& v) { bar->setValue(v.toInt()); });
+            glide->start(QAbstractAnimation::DeleteWhenStopped);
         });
     } else {
         m_reply->setFocus();
