@@ -9,12 +9,14 @@
 #include "core/widgets/brand_switch.h"
 #include "core/widgets/custom_error_widget.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/fade_slide.h"
 #include "core/widgets/shimmer.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QHoverEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -265,3 +267,36 @@ TEST(BreakToLines, EachLineFitsAndALongerTextEndsInAnEllipsis)
 }
 
 } // namespace
+
+// A hover eases in and out: the look is told each step of the way, it does not jump on entering,
+// and leaving brings it back to the plain look.
+TEST(HoverBlendTest, EnteringEasesToTheHoveredLookAndLeavingBackToThePlainOne)
+{
+    QWidget widget;
+    widget.resize(100, 40);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    QList<double> told;
+    auto* blend = new HoverBlend(&widget, 120, [&told](double t) { told << t; });
+    ASSERT_EQ(told, QList<double>{0.0});
+
+    QHoverEvent enter(QEvent::HoverEnter, QPointF(10, 10), QPointF(10, 10), QPointF(-1, -1));
+    QCoreApplication::sendEvent(&widget, &enter);
+    EXPECT_TRUE(blend->hovered());
+    EXPECT_LT(blend->progress(), 1.0) << "the hovered look came at once";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blend->progress() == 1.0; }));
+    EXPECT_EQ(told.last(), 1.0);
+    for (qsizetype i = 1; i < told.size(); ++i)
+        EXPECT_GE(told[i], told[i - 1]) << "the way in goes one way";
+
+    QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(10, 10));
+    QCoreApplication::sendEvent(&widget, &leave);
+    EXPECT_FALSE(blend->hovered());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blend->progress() == 0.0; }));
+    EXPECT_EQ(told.last(), 0.0);
+
+    const QColor from(0, 0, 0, 0), to(200, 100, 50, 255);
+    EXPECT_EQ(HoverBlend::mix(from, to, 0.0), from);
+    EXPECT_EQ(HoverBlend::mix(from, to, 1.0), to);
+    EXPECT_EQ(HoverBlend::mix(from, to, 0.5), QColor(100, 50, 25, 128));
+}

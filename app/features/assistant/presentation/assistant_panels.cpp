@@ -7,6 +7,7 @@
 #include "core/utils/clock_provider.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/fade_slide.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/reading_arrow.h"
 #include "core/widgets/shimmer.h"
@@ -188,11 +189,14 @@ QWidget* chatSessionSkeleton(QWidget* parent)
 void markSessionCard(AssistantSessionCard* card, bool selected)
 {
     card->setProperty("selected", selected);
+    const HoverBlend* hover = card->findChild<HoverBlend*>(QString(), Qt::FindDirectChildrenOnly);
+    const double shade = hover ? hover->progress() : 0.0;
     card->setStyleSheet(selected ? QStringLiteral("#assistant-session-card { background: %1; border: 1px solid %2; border-radius: 8px; }")
                                        .arg(assistantPanelDark() ? QStringLiteral("rgba(255,255,255,0.06)") : QStringLiteral("rgba(0,0,0,0.04)"),
                                             assistantHairline())
-                                 : QStringLiteral("#assistant-session-card { border: 1px solid transparent; border-radius: 8px; }"
-                                                  "#assistant-session-card:hover { background: rgba(127,127,127,0.06); }"));
+                                 : QStringLiteral("#assistant-session-card { background: rgba(127,127,127,%1); border: 1px solid transparent; "
+                                                  "border-radius: 8px; }")
+                                       .arg(0.06 * shade, 0, 'f', 4));
 }
 
 } // namespace
@@ -281,6 +285,10 @@ void HistoryPanel::rebuildList()
                     const bool escalated = session.status == QLatin1String("escalated");
                     const bool active = session.status == QLatin1String("active");
                     auto* card = new AssistantSessionCard(session.id, rows);
+                    // The hover shade eases in and out; a selected card keeps its own look.
+                    new HoverBlend(card, 120, [card](double) {
+                        markSessionCard(card, card->property("selected").toBool());
+                    });
                     card->setObjectName(QStringLiteral("assistant-session-card"));
                     card->setCursor(Qt::PointingHandCursor);
                     markSessionCard(card, selected == session.id);

@@ -6,6 +6,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/fade_slide.h"
 #include "features/support/presentation/contact_support_dialog.h"
 #include "features/support/presentation/create_ticket_dialog.h"
 #include "features/support/presentation/recent_problems.h"
@@ -87,19 +88,15 @@ public:
             column->addWidget(bodyLabel);
             column->addStretch(1);
         }
-        applyHover(false);
+        m_hover = new HoverBlend(this, 120, [this](double hover) { applyHover(hover); });
     }
 
 protected:
     bool event(QEvent* event) override
     {
-        if (event->type() == QEvent::HoverEnter)
-            applyHover(true);
-        else if (event->type() == QEvent::HoverLeave)
-            applyHover(false);
         // The arrow is drawn once into a picture: drawn again, it points the new reading way.
-        else if (event->type() == QEvent::LayoutDirectionChange)
-            applyHover(underMouse());
+        if (event->type() == QEvent::LayoutDirectionChange && m_hover)
+            m_hover->reapply();
         return QFrame::event(event);
     }
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -112,25 +109,27 @@ protected:
     }
 
 private:
-    void applyHover(bool hovered)
+    // The card's look `hover` of the way from plain to hovered.
+    void applyHover(double hover)
     {
         const AppThemeData theme = AppTheme::installed();
         const bool pelkin = supportCompactLook(m_brand);
         const int radius = brandLook(m_brand).screens.supportTileRadius;
         const QRgb accent = theme.roles.accent;
-        QString background = supportCss(theme.roles.surface2);
-        if (hovered)
-            background = pelkin ? supportCss(theme.roles.surface3)
-                                : QColor(AppColors::blend(AppColors::withOpacity(accent, 0.06), theme.roles.surface2)).name();
+        const QColor hoveredBackground = pelkin ? QColor::fromRgba(theme.roles.surface3)
+                                                : QColor(AppColors::blend(AppColors::withOpacity(accent, 0.06), theme.roles.surface2));
+        const QColor background = HoverBlend::mix(QColor::fromRgba(theme.roles.surface2), hoveredBackground, hover);
+        const QColor border = HoverBlend::mix(QColor::fromRgba(theme.roles.border), QColor::fromRgba(accent), hover);
         setObjectName(QStringLiteral("support-quick-card"));
         setStyleSheet(QStringLiteral("QFrame#support-quick-card { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                          .arg(background, hovered ? supportCss(accent) : supportCss(theme.roles.border))
+                          .arg(background.name(QColor::HexArgb), border.name(QColor::HexArgb))
                           .arg(radius));
         const int arrowSize = pelkin ? 18 : 16;
-        m_arrow->setPixmap(AppIcon::icon(QStringLiteral("arrow_forward"), QColor::fromRgba(hovered ? accent : theme.roles.textMuted), arrowSize)
-                               .pixmap(arrowSize, arrowSize));
+        const QColor arrow = HoverBlend::mix(QColor::fromRgba(theme.roles.textMuted), QColor::fromRgba(accent), hover);
+        m_arrow->setPixmap(AppIcon::icon(QStringLiteral("arrow_forward"), arrow, arrowSize).pixmap(arrowSize, arrowSize));
     }
     Brand m_brand;
+    HoverBlend* m_hover = nullptr;
     std::function<void()> m_onTap;
     QLabel* m_arrow = nullptr;
 };

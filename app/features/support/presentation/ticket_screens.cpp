@@ -11,6 +11,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_state_view.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/fade_slide.h"
 #include "core/widgets/shimmer.h"
 #include "core/widgets/turning_ring.h"
 #include "features/support/domain/ticket_values.h"
@@ -94,8 +95,7 @@ public:
     {
         setObjectName(QStringLiteral("ticket_row_") + ticket.id);
         setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        applyShade(false);
+        new HoverBlend(this, 150, [this](double hover) { applyShade(hover); });
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 10, 12, 10);
         auto* statusCell = new QWidget(this);
@@ -137,14 +137,6 @@ public:
     }
 
 protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() == QEvent::HoverEnter)
-            applyShade(true);
-        else if (event->type() == QEvent::HoverLeave)
-            applyShade(false);
-        return QFrame::event(event);
-    }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         QFrame::mouseReleaseEvent(event);
@@ -153,12 +145,13 @@ protected:
     }
 
 private:
-    void applyShade(bool hovered)
+    // The hover shade, `hover` of the way in.
+    void applyShade(double hover)
     {
         const AppThemeData theme = AppTheme::installed();
         setStyleSheet(QStringLiteral("QFrame#%1 { border-bottom: 1px solid %2; background: %3; }")
                           .arg(objectName(), supportCss(theme.roles.border),
-                               hovered ? supportCss(theme.roles.accent, 0.06) : QStringLiteral("transparent")));
+                               hover > 0 ? supportCss(theme.roles.accent, 0.06 * hover) : QStringLiteral("transparent")));
     }
     std::function<void()> m_onTap;
 };
