@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
+#include <QVariantAnimation>
 #include <QtMath>
 
 using namespace tarvo;
@@ -460,6 +461,12 @@ TEST_F(SupportScreenWidgets, BothLooksAreDrawnLightAndDark)
             QTest::qWait(20);
             EXPECT_TRUE(screen.grab().save(QStringLiteral("%1/%2-%3-problems.png").arg(folder, brandName(brand), shade)));
             screen.setShowProblems(false);
+            // The segments ease into the new choice, and the picture is taken once they have.
+            EXPECT_FALSE(screen.findChildren<QVariantAnimation*>(QStringLiteral("support-tab-change")).isEmpty());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return screen.findChildren<QVariantAnimation*>(QStringLiteral("support-tab-change")).isEmpty(); }));
+            const QString accent = QColor::fromRgba(AppTheme::installed().roles.accent).name(QColor::HexArgb);
+            EXPECT_TRUE(button(&screen, QStringLiteral("support-tab-help"))->styleSheet().contains(accent));
+            EXPECT_FALSE(button(&screen, QStringLiteral("support-tab-problems"))->styleSheet().contains(accent));
             QTest::qWait(20);
             EXPECT_TRUE(screen.grab().save(QStringLiteral("%1/%2-%3-help.png").arg(folder, brandName(brand), shade)));
         }

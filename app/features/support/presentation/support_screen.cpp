@@ -26,6 +26,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace tarvo {
@@ -222,24 +223,49 @@ void SupportScreen::rebuildTabs()
                                  .arg(supportCss(theme.roles.surface2), supportCss(theme.roles.border))
                                  .arg(frameRadius));
     }
+    const std::optional<bool> showedProblems = m_tabsShowedProblems;
+    m_tabsShowedProblems = showsProblems();
     auto segment = [&](const QString& name, const QString& label, std::optional<int> count, bool selected, bool problems) {
         auto* button = new QPushButton(count ? label + QStringLiteral("  ") + QString::number(*count) : label, strip);
         button->setObjectName(name);
         button->setCheckable(true);
         button->setChecked(selected);
         button->setCursor(Qt::PointingHandCursor);
-        const QString colour = selected ? supportCss(pelkin ? theme.roles.textPrimary : theme.roles.onAccent) : supportCss(theme.roles.textMuted);
-        const QString weight = selected ? QStringLiteral("600") : QStringLiteral("500");
-        if (pelkin)
-            button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-bottom: 2px solid %1; "
-                                                 "border-radius: 0; color: %2; font-size: 14px; font-weight: %3; padding: 0 2px; min-height: 44px; }")
-                                      .arg(selected ? supportCss(theme.roles.accent) : QStringLiteral("transparent"), colour, weight));
-        else
-            button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; color: %3; "
-                                                 "font-size: 14px; font-weight: %4; padding: 0 14px; min-height: 26px; }")
-                                      .arg(selected ? supportCss(theme.roles.accent) : QStringLiteral("transparent"))
-                                      .arg(segmentRadius)
-                                      .arg(colour, weight));
+        const QColor plainColour = QColor::fromRgba(theme.roles.textMuted);
+        const QColor selectedColour = QColor::fromRgba(pelkin ? theme.roles.textPrimary : theme.roles.onAccent);
+        const QColor accent = QColor::fromRgba(theme.roles.accent);
+        const QColor clear(0, 0, 0, 0);
+        // The segment's look `s` of the way from plain (0) to selected (1).
+        auto style = [=](double s) {
+            const QString colour = HoverBlend::mix(plainColour, selectedColour, s).name(QColor::HexArgb);
+            const QString fill = HoverBlend::mix(clear, accent, s).name(QColor::HexArgb);
+            const QString weight = s >= 0.5 ? QStringLiteral("600") : QStringLiteral("500");
+            if (pelkin)
+                button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-bottom: 2px solid %1; "
+                                                     "border-radius: 0; color: %2; font-size: 14px; font-weight: %3; padding: 0 2px; min-height: 44px; }")
+                                          .arg(fill, colour, weight));
+            else
+                button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; color: %3; "
+                                                     "font-size: 14px; font-weight: %4; padding: 0 14px; min-height: 26px; }")
+                                          .arg(fill)
+                                          .arg(segmentRadius)
+                                          .arg(colour, weight));
+        };
+        const bool wasSelected = showedProblems ? *showedProblems == problems : selected;
+        if (wasSelected != selected) {
+            // The colour and the background ease into the new choice.
+            style(wasSelected ? 1.0 : 0.0);
+            auto* change = new QVariantAnimation(button);
+            change->setObjectName(QStringLiteral("support-tab-change"));
+            change->setStartValue(wasSelected ? 1.0 : 0.0);
+            change->setEndValue(selected ? 1.0 : 0.0);
+            change->setDuration(140);
+            change->setEasingCurve(QEasingCurve::OutCubic);
+            connect(change, &QVariantAnimation::valueChanged, button, [style](const QVariant& v) { style(v.toDouble()); });
+            change->start(QAbstractAnimation::DeleteWhenStopped);
+        } else {
+            style(selected ? 1.0 : 0.0);
+        }
         QPointer<SupportScreen> self(this);
         connect(button, &QPushButton::clicked, this, [self, problems] {
             QTimer::singleShot(0, self.data(), [self, problems] {
