@@ -614,3 +614,27 @@ TEST_F(AssistantScreenTest, WhatNoViewWatchesIsDroppedAndAViewThatComesBackFetch
     ASSISTANT_WAIT_FOR((screen.chatView()->shownState()) == (QStringLiteral("messages")));
     EXPECT_TRUE(store.holdsDetail(QStringLiteral("a")));
 }
+
+// A reply's copy action fades in while the pointer is over the reply and out once it has left.
+TEST_F(AssistantScreenTest, AReplysCopyActionFadesInUnderThePointerAndOutWhenItLeaves)
+{
+    backend.sessions << session(QStringLiteral("s1"), QStringLiteral("Copy"), QStringLiteral("active"), QStringLiteral("2026-03-10T11:00:00"),
+                                QJsonArray{message(QStringLiteral("m1"), QStringLiteral("assistant"), QStringLiteral("copy me"))});
+    AiChatView chat(*container, Brand::tarvo, QStringLiteral("s1"));
+    chat.resize(800, 600);
+    chat.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chat));
+    ASSISTANT_WAIT_FOR((chat.shownState()) == (QStringLiteral("messages")));
+    EXPECT_EQ(chat.copyActionOpacity(QStringLiteral("m1")), 0.0);
+    QWidget* viewport = chat.list()->viewport();
+    const QRect row = chat.list()->visualRect(chat.list()->model()->index(0, 0));
+    QMouseEvent move(QEvent::MouseMove, QPointF(row.left() + 4, row.bottom() - 2), viewport->mapToGlobal(QPointF(row.left() + 4, row.bottom() - 2)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    ASSERT_EQ(chat.hoveredMessage(), QStringLiteral("m1"));
+    EXPECT_LT(chat.copyActionOpacity(QStringLiteral("m1")), 1.0) << "it came at once";
+    ASSISTANT_WAIT_FOR((chat.copyActionOpacity(QStringLiteral("m1"))) == (1.0));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(viewport, &leave);
+    ASSISTANT_WAIT_FOR((chat.copyActionOpacity(QStringLiteral("m1"))) == (0.0));
+}

@@ -39,6 +39,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace tarvo {
@@ -355,8 +356,9 @@ public:
         painter->restore();
         painter->setPen(muted);
         painter->drawText(g.time, Qt::AlignLeft | Qt::AlignVCenter, assistantBubbleTime(message.createdAt));
-        if (!user && m_view->m_hovered == message.id) {
+        if (const double shown = user ? 0.0 : m_view->copyActionOpacity(message.id); shown > 0) {
             const bool copied = m_view->isCopied(message.id);
+            painter->setOpacity(shown);
             painter->setPen(copied ? QColor(0x16, 0xA3, 0x4A) : muted);
             painter->drawText(g.copy.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                               (copied ? QStringLiteral("\u2713 ") : QStringLiteral("\u29C9 ")) +
@@ -685,14 +687,31 @@ bool AiChatView::eventFilter(QObject* watched, QEvent* event)
                     hovered = index.data(Qt::UserRole).toString();
             }
             if (hovered != m_hovered) {
+                if (!m_hovered.isEmpty())
+                    fadeCopyAction(m_hovered, false);
                 m_hovered = hovered;
+                if (!hovered.isEmpty())
+                    fadeCopyAction(hovered, true);
                 m_list->viewport()->update();
             }
+            bool overCopy = false;
             if (event->type() == QEvent::MouseMove) {
-                const QModelIndex index = m_list->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+                const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+                const QModelIndex index = m_list->indexAt(at);
                 if (index.isValid() && index.data(Qt::UserRole).toString() != m_selectableId)
                     placeSelectable(index);
+                if (index.isValid()) {
+                    const ChatMessageResponse& message = m_model->messages().at(index.row());
+                    const QRect rect = m_list->visualRect(index);
+                    overCopy = message.role != QLatin1String("user")
+                               && m_delegate->geometry(message, rect.width()).copy.translated(rect.topLeft()).contains(at);
+                }
             }
+            // The copy action shows as a link to click.
+            if (overCopy)
+                m_list->viewport()->setCursor(Qt::PointingHandCursor);
+            else
+                m_list->viewport()->unsetCursor();
         }
         if (event->type() == QEvent::MouseButtonRelease) {
             const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
@@ -707,6 +726,36 @@ bool AiChatView::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+double AiChatView::copyActionOpacity(const QString& messageId) const
+{
+    const auto found = m_copyOpacity.find(messageId);
+    return found == m_copyOpacity.end() ? 0.0 : found->second;
+}
+
+void AiChatView::fadeCopyAction(const QString& messageId, bool shown)
+{
+    if (QPointer<QVariantAnimation>& running = m_copyFades[messageId])
+        running->stop();
+    const double from = copyActionOpacity(messageId);
+    const double to = shown ? 1.0 : 0.0;
+    auto* fade = new QVariantAnimation(this);
+    fade->setStartValue(from);
+    fade->setEndValue(to);
+    fade->setDuration(std::max(1, int(std::lround(120 * std::abs(to - from)))));
+    connect(fade, &QVariantAnimation::valueChanged, this, [this, messageId](const QVariant& value) {
+        m_copyOpacity[messageId] = value.toDouble();
+        m_list->viewport()->update();
+    });
+    connect(fade, &QVariantAnimation::finished, this, [this, messageId, shown] {
+        if (!shown)
+            m_copyOpacity.erase(messageId);
+        m_copyFades.erase(messageId);
+        m_list->viewport()->update();
+    });
+    m_copyFades[messageId] = fade;
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 } // namespace tarvo

@@ -16,6 +16,7 @@
 
 class QLabel;
 class QListView;
+class QVariantAnimation;
 class QPlainTextEdit;
 class QTextEdit;
 class QPushButton;
@@ -70,6 +71,9 @@ public:
     void copyMessage(const QString& messageId);
     bool isCopied(const QString& messageId) const;
     QString hoveredMessage() const { return m_hovered; }
+    // How visible a reply's copy action is now: 1 while the pointer is over the reply, easing to 0
+    // after it leaves.
+    double copyActionOpacity(const QString& messageId) const;
     // How many times a message's text was laid out so far (each is laid out once per width).
     int bubbleLayouts() const;
     // The selectable copy of the text under the pointer, laid over its bubble; none yet.
@@ -104,12 +108,16 @@ private:
     QPushButton* m_send = nullptr;
     QString m_shown;
     QString m_hovered;
+    std::map<QString, double> m_copyOpacity;
+    std::map<QString, QPointer<QVariantAnimation>> m_copyFades;
     QTextEdit* m_selectable = nullptr;
     QString m_selectableId;
     bool m_sending = false;
     bool m_firstScroll = false;
     std::map<QString, std::unique_ptr<ScheduledCall>> m_copied;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    void fadeCopyAction(const QString& messageId, bool shown);
 
     friend class AssistantBubbleDelegate;
 };
