@@ -36,6 +36,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QTextBlock>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -234,6 +235,13 @@ public:
             kept.removeFirst();
         Laid laid{message.content, user, dark, font, width, 0, 0, std::make_shared<QTextDocument>()};
         fill(*laid.document, message, user);
+        // Both kinds of message read at one and a half lines.
+        for (QTextBlock block = laid.document->begin(); block.isValid(); block = block.next()) {
+            QTextCursor spacing(block);
+            QTextBlockFormat format = block.blockFormat();
+            format.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+            spacing.setBlockFormat(format);
+        }
         laid.document->setTextWidth(width);
         laid.textWidth = std::min(width, int(std::ceil(laid.document->idealWidth())) + 1);
         if (laid.textWidth != width)
@@ -344,6 +352,17 @@ public:
         path.lineTo(b.left(), b.top() + 3);
         path.quadTo(b.left(), b.top(), b.left() + 3, b.top());
         painter->setPen(Qt::NoPen);
+        if (!user && !dark) {
+            // A soft shadow of the brand colour, 4 below the reply: widening rings of it add up
+            // to about 6 % where the bubble's edge is.
+            QColor ring = QColor::fromRgba(colours.brand);
+            ring.setAlpha(3);
+            for (int spread = 10; spread > 0; spread -= 2) {
+                QPainterPath halo;
+                halo.addRoundedRect(b.adjusted(-spread, -spread + 4, spread, spread + 4), 4 + spread, 4 + spread);
+                painter->fillPath(halo, ring);
+            }
+        }
         painter->setBrush(user ? QColor::fromRgba(colours.brand) : QColor::fromRgba(dark ? colours.darkElevated : 0xFFFFFFFF));
         painter->drawPath(path);
         if (!user) {
