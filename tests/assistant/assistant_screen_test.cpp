@@ -638,3 +638,31 @@ TEST_F(AssistantScreenTest, AReplysCopyActionFadesInUnderThePointerAndOutWhenItL
     QCoreApplication::sendEvent(viewport, &leave);
     ASSISTANT_WAIT_FOR((chat.copyActionOpacity(QStringLiteral("m1"))) == (0.0));
 }
+
+// The send button sits inside the field's frame at its end, and the frame takes the brand colour
+// while the field has the focus.
+TEST_F(AssistantScreenTest, TheSendButtonSitsInsideTheFieldWhoseFrameShowsTheFocus)
+{
+    backend.sessions << session(QStringLiteral("s1"), QStringLiteral("Field"), QStringLiteral("active"), QStringLiteral("2026-03-10T11:00:00"),
+                                QJsonArray{message(QStringLiteral("m1"), QStringLiteral("assistant"), QStringLiteral("hello"))});
+    AiChatView chat(*container, Brand::tarvo, QStringLiteral("s1"));
+    chat.resize(800, 600);
+    chat.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chat));
+    auto* box = chat.findChild<QFrame*>(QStringLiteral("assistant-chat-field-box"));
+    auto* field = chat.findChild<QPlainTextEdit*>(QStringLiteral("assistant-chat-field"));
+    auto* send = chat.findChild<QPushButton*>(QStringLiteral("assistant-send"));
+    ASSERT_TRUE(box && field && send);
+    EXPECT_TRUE(box->isAncestorOf(send));
+    EXPECT_TRUE(box->isAncestorOf(field));
+    const QRect sendBox(send->mapTo(box, QPoint()), send->size());
+    EXPECT_TRUE(box->rect().contains(sendBox));
+    EXPECT_GT(sendBox.left(), field->mapTo(box, QPoint()).x());
+    chat.activateWindow();
+    field->setFocus();
+    ASSISTANT_WAIT_FOR(field->hasFocus());
+    const QString brand = QColor::fromRgba(BrandColors::forBrand(Brand::tarvo).brand).name();
+    EXPECT_TRUE(box->styleSheet().contains(QStringLiteral("2px solid ") + brand)) << box->styleSheet().toStdString();
+    field->clearFocus();
+    EXPECT_FALSE(box->styleSheet().contains(brand));
+}

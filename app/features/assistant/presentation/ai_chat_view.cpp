@@ -519,30 +519,46 @@ AiChatView::AiChatView(ProviderContainer& container, Brand brand, QString sessio
     auto* inputRow = new QHBoxLayout(input);
     inputRow->setContentsMargins(24, 12, 24, 16);
     inputRow->setSpacing(0);
-    m_field = new QPlainTextEdit(input);
+    // The field's frame holds the send button at its end: the frame draws the border, focused in
+    // the brand colour, and the text box inside it has none of its own.
+    m_fieldBox = new QFrame(input);
+    m_fieldBox->setObjectName(QStringLiteral("assistant-chat-field-box"));
+    const QString hairline = dark ? QStringLiteral("rgba(255,255,255,0.14)") : QStringLiteral("rgba(0,0,0,0.14)");
+    const int fieldRadius = brandLook(brand).screens.cardRadius;
+    const QString focusColour = QColor::fromRgba(colours.brand).name();
+    m_styleFieldBox = [this, hairline, fieldRadius, focusColour](bool focused) {
+        m_fieldBox->setStyleSheet(QStringLiteral("#assistant-chat-field-box { border: %1px solid %2; border-radius: %3px; }")
+                                      .arg(focused ? 2 : 1)
+                                      .arg(focused ? focusColour : hairline)
+                                      .arg(fieldRadius));
+    };
+    m_styleFieldBox(false);
+    auto* boxRow = new QHBoxLayout(m_fieldBox);
+    boxRow->setContentsMargins(12, 4, 4, 4);
+    boxRow->setSpacing(4);
+    m_field = new QPlainTextEdit(m_fieldBox);
     m_field->setObjectName(QStringLiteral("assistant-chat-field"));
+    m_field->setFrameShape(QFrame::NoFrame);
     m_field->setPlaceholderText(l10n(QStringLiteral("assistant.typeMessage")));
     nameFieldForReaders(m_field, m_field->placeholderText());
     m_field->setTabChangesFocus(true);
-    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: %2px; padding: 4px 8px; min-height: 0; }"
-                                          "QPlainTextEdit:focus { border: 2px solid %3; }")
-                               .arg(dark ? QStringLiteral("rgba(255,255,255,0.14)") : QStringLiteral("rgba(0,0,0,0.14)"))
-                               .arg(brandLook(brand).screens.cardRadius)
-                               .arg(QColor::fromRgba(colours.brand).name()));
+    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; background: transparent; padding: 0; margin: 0; min-height: 0; }"));
+    m_field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const int line = m_field->fontMetrics().lineSpacing();
-    m_field->setFixedHeight(line + 18);
+    m_field->setFixedHeight(line + 12);
     m_field->installEventFilter(this);
     connect(m_field, &QPlainTextEdit::textChanged, this, [this, line] {
         const int lines = std::clamp(int(m_field->document()->size().height()), 1, 3);
-        m_field->setFixedHeight(lines * line + 18);
+        m_field->setFixedHeight(lines * line + 12);
     });
-    m_send = new QPushButton(QStringLiteral("\u2191"), input);
+    m_send = new QPushButton(QStringLiteral("\u2191"), m_fieldBox);
     m_send->setObjectName(QStringLiteral("assistant-send"));
     m_send->setFixedSize(40, 40);
     m_send->setToolTip(l10n(QStringLiteral("common.send")));
     connect(m_send, &QPushButton::clicked, this, [this] { QCoro::connect(sendMessage(), this, [] {}); });
-    inputRow->addWidget(m_field, 1);
-    inputRow->addWidget(m_send, 0, Qt::AlignBottom);
+    boxRow->addWidget(m_field, 1, Qt::AlignVCenter);
+    boxRow->addWidget(m_send, 0, Qt::AlignBottom);
+    inputRow->addWidget(m_fieldBox, 1);
     column->addWidget(input);
 
     m_detail = &m_store->detail(m_sessionId, this);
@@ -690,6 +706,8 @@ void AiChatView::dropSelectable()
 
 bool AiChatView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && m_styleFieldBox)
+        m_styleFieldBox(event->type() == QEvent::FocusIn);
     if (watched == m_field && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {

@@ -11,9 +11,11 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <map>
 #include <memory>
 
+class QFrame;
 class QLabel;
 class QListView;
 class QVariantAnimation;
@@ -104,6 +106,8 @@ private:
     QWidget* m_empty = nullptr;
     QListView* m_list = nullptr;
     QWidget* m_thinking = nullptr;
+    QFrame* m_fieldBox = nullptr;
+    std::function<void(bool)> m_styleFieldBox;
     QPlainTextEdit* m_field = nullptr;
     QPushButton* m_send = nullptr;
     QString m_shown;

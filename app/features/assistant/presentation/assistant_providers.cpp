@@ -121,13 +121,4 @@ void AssistantSessionsStore::invalidateDetail(const QString& sessionId)
         found->second->refetch();
 }
 
-void AssistantSessionsStore::release()
-{
-    delete m_sessions.data();
-    for (auto& [id, entry] : m_details)
-        delete entry.data();
-    m_details.clear();
-    m_watched.clear();
-}
-
 } // namespace tarvo

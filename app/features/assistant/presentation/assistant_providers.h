@@ -36,8 +36,6 @@ public:
     // Whether the value is held now (a test's view of what has been dropped).
     bool holdsSessions() const { return !m_sessions.isNull(); }
     bool holdsDetail(const QString& sessionId) const;
-    // Nothing watches them any more.
-    void release();
 
 private:
     struct Watcher {

@@ -79,8 +79,8 @@ AssistantScreen::AssistantScreen(ProviderContainer& container, Brand brand, QWid
 AssistantScreen::~AssistantScreen()
 {
     *m_alive = false;
-    // Nothing watches the fetched sessions once the screen goes; the next visit fetches afresh.
-    m_store->release();
+    // The fetched sessions go with the last view that watches them, here or in another screen
+    // still shown; the next visit fetches afresh.
 }
 
 AiChatView* AssistantScreen::chatView() const { return m_content ? m_content->findChild<AiChatView*>() : nullptr; }
