@@ -173,6 +173,19 @@ TEST_F(SupportDialogs, CreateTicketValidatesSendsTrimmedTextAndTheLogOnlyWhenAsk
     dialog->subjectField()->setText(QStringLiteral("  Broken  "));
     dialog->messageField()->setPlainText(QStringLiteral("\n  It stops.  \n\n"));
     dialog->categoryMenu()->setCurrentIndex(dialog->categoryMenu()->findData(QStringLiteral("billing")));
+    // The message field shows three lines and grows with the text to five.
+    {
+        QPlainTextEdit* field = dialog->messageField();
+        const QString typed = field->toPlainText();
+        const int line = field->fontMetrics().lineSpacing();
+        field->clear();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field->height() == 3 * line + 12; })) << field->height();
+        field->setPlainText(QStringLiteral("1\n2\n3\n4"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field->height() == 4 * line + 12; })) << field->height();
+        field->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field->height() == 5 * line + 12; })) << field->height();
+        field->setPlainText(typed);
+    }
     // Ctrl+Enter submits, and a second one during the submit does nothing.
     QTest::keyClick(dialog->messageField(), Qt::Key_Return, Qt::ControlModifier);
     QTest::keyClick(dialog->messageField(), Qt::Key_Return, Qt::ControlModifier);
