@@ -97,8 +97,9 @@ TEST_F(AssistantScreenTest, TheWelcomeFieldStartsAChatThatOpensAndRefetchesTheHi
         EXPECT_LE(std::abs(before - after), 1) << before << " / " << after;
     }
     save(screen, QStringLiteral("welcome"));
-    // The history was fetched once so that a refetch after the start can be seen.
-    container->read(aiSessionsProvider).sessions();
+    // The history was fetched once, and is watched, so that a refetch after the start can be seen.
+    QObject historyWatcher;
+    container->read(aiSessionsProvider).sessions(&historyWatcher);
     ASSISTANT_WAIT_FOR((backend.countTo(QStringLiteral("/assistant/sessions"), QStringLiteral("GET"))) == (1));
 
     typeAndEnter(welcome->field(), QStringLiteral("   "));
@@ -258,7 +259,13 @@ TEST_F(AssistantScreenTest, TheContextPanelNeedsAContentWidthOf980)
     EXPECT_TRUE(sections->widget()->isAncestorOf(screen.contextPanel()->escalationCard()));
     const QList<ElidedLabel*> cut = sections->widget()->findChildren<ElidedLabel*>(QStringLiteral("assistant-two-lines"));
     ASSERT_EQ(cut.size(), 4);
-    EXPECT_EQ(sections->widget()->findChildren<QLabel*>(QStringLiteral("assistant-suggested-chip")).size(), 3);
+    const QList<QLabel*> chips = sections->widget()->findChildren<QLabel*>(QStringLiteral("assistant-suggested-chip"));
+    EXPECT_EQ(chips.size(), 3);
+    // A chip holds at most two lines and stays inside the column.
+    for (const QLabel* chip : chips) {
+        EXPECT_LE(chip->text().count(QLatin1Char('\n')), 1) << chip->text().toStdString();
+        EXPECT_LE(chip->sizeHint().width(), screen.contextPanel()->contentsRect().width() - 32) << chip->text().toStdString();
+    }
     EXPECT_EQ(cut.first()->fullText(), QStringLiteral("Wide"));
 }
 
@@ -547,4 +554,124 @@ TEST_F(AssistantScreenTest, AChatWithoutASessionFallsBackToWelcome)
     EXPECT_EQ(screen.content(), nullptr);
     ASSISTANT_WAIT_FOR((mode()) == (AssistantViewMode::welcome));
     ASSISTANT_WAIT_FOR((screen.contentIdentity()) == (QStringLiteral("welcome")));
+}
+
+// A switch of view fades the old content out under the new one as that fades in; what fades is a
+// picture, which no click reaches, and it goes when the fade ends.
+TEST_F(AssistantScreenTest, ASwitchOfViewFadesTheOldContentOutUnderTheNewOne)
+{
+    AssistantScreen screen(*container, Brand::tarvo);
+    screen.resize(900, 640);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    ASSISTANT_WAIT_FOR((screen.contentIdentity()) == (QStringLiteral("welcome")));
+    QWidget* welcome = screen.content();
+    ASSERT_NE(welcome, nullptr);
+    const QRect shownAt = welcome->geometry();
+
+    container->read(assistantViewModeProvider).set(AssistantViewMode::history);
+    ASSISTANT_WAIT_FOR((screen.contentIdentity()) == (QStringLiteral("history")));
+    auto* leaving = screen.findChild<QLabel*>(QStringLiteral("assistant-leaving-content"));
+    ASSERT_NE(leaving, nullptr);
+    EXPECT_TRUE(leaving->isVisible());
+    EXPECT_EQ(leaving->geometry(), shownAt);
+    EXPECT_EQ(leaving->pixmap().size() / leaving->pixmap().devicePixelRatio(), shownAt.size());
+    EXPECT_TRUE(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Under the new content.
+    const QObjectList children = screen.children();
+    EXPECT_LT(children.indexOf(leaving), children.indexOf(screen.content()));
+    QPointer<QLabel> gone(leaving);
+    ASSISTANT_WAIT_FOR(gone.isNull());
+}
+
+// A fetched value lives while a view watches it: the session list once the history has gone and
+// a chat's detail once no view of that chat is left are dropped, and a view that comes back
+// fetches afresh, showing its first-fetch state again.
+TEST_F(AssistantScreenTest, WhatNoViewWatchesIsDroppedAndAViewThatComesBackFetchesItAgain)
+{
+    backend.sessions << session(QStringLiteral("a"), QStringLiteral("Sound gone"), QStringLiteral("active"),
+                                QStringLiteral("2026-03-10T11:00:00"),
+                                QJsonArray{message(QStringLiteral("m"), QStringLiteral("user"), QStringLiteral("no sound"))});
+    AssistantSessionsStore& store = container->read(aiSessionsProvider);
+    const QString list = QStringLiteral("/assistant/sessions");
+    const QString detail = QStringLiteral("/assistant/sessions/a");
+    container->read(assistantViewModeProvider).set(AssistantViewMode::history);
+    AssistantScreen screen(*container, Brand::tarvo);
+    screen.resize(1200, 800);
+    screen.show();
+    auto history = [&] { return qobject_cast<HistoryPanel*>(screen.content()); };
+    ASSISTANT_WAIT_FOR(history() && history()->shownState() == QStringLiteral("rows"));
+    EXPECT_EQ(backend.countTo(list, QStringLiteral("GET")), 1);
+
+    openChat(QStringLiteral("a"));
+    ASSISTANT_WAIT_FOR((screen.contentIdentity()) == (QStringLiteral("chat_a")));
+    ASSISTANT_WAIT_FOR(!store.holdsSessions());
+    ASSISTANT_WAIT_FOR((screen.chatView()->shownState()) == (QStringLiteral("messages")));
+    EXPECT_EQ(backend.countTo(detail, QStringLiteral("GET")), 1);
+
+    container->read(assistantViewModeProvider).set(AssistantViewMode::history);
+    ASSISTANT_WAIT_FOR(history() != nullptr);
+    EXPECT_EQ(history()->shownState(), QStringLiteral("skeleton"));
+    ASSISTANT_WAIT_FOR((backend.countTo(list, QStringLiteral("GET"))) == (2));
+    ASSISTANT_WAIT_FOR(history()->shownState() == QStringLiteral("rows"));
+    // Neither the history's list nor its reading pane shows the chat: its detail has gone.
+    ASSISTANT_WAIT_FOR(!store.holdsDetail(QStringLiteral("a")));
+
+    openChat(QStringLiteral("a"));
+    ASSISTANT_WAIT_FOR((screen.contentIdentity()) == (QStringLiteral("chat_a")));
+    ASSISTANT_WAIT_FOR((backend.countTo(detail, QStringLiteral("GET"))) == (2));
+    ASSISTANT_WAIT_FOR((screen.chatView()->shownState()) == (QStringLiteral("messages")));
+    EXPECT_TRUE(store.holdsDetail(QStringLiteral("a")));
+}
+
+// A reply's copy action fades in while the pointer is over the reply and out once it has left.
+TEST_F(AssistantScreenTest, AReplysCopyActionFadesInUnderThePointerAndOutWhenItLeaves)
+{
+    backend.sessions << session(QStringLiteral("s1"), QStringLiteral("Copy"), QStringLiteral("active"), QStringLiteral("2026-03-10T11:00:00"),
+                                QJsonArray{message(QStringLiteral("m1"), QStringLiteral("assistant"), QStringLiteral("copy me"))});
+    AiChatView chat(*container, Brand::tarvo, QStringLiteral("s1"));
+    chat.resize(800, 600);
+    chat.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chat));
+    ASSISTANT_WAIT_FOR((chat.shownState()) == (QStringLiteral("messages")));
+    EXPECT_EQ(chat.copyActionOpacity(QStringLiteral("m1")), 0.0);
+    QWidget* viewport = chat.list()->viewport();
+    const QRect row = chat.list()->visualRect(chat.list()->model()->index(0, 0));
+    QMouseEvent move(QEvent::MouseMove, QPointF(row.left() + 4, row.bottom() - 2), viewport->mapToGlobal(QPointF(row.left() + 4, row.bottom() - 2)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    ASSERT_EQ(chat.hoveredMessage(), QStringLiteral("m1"));
+    EXPECT_LT(chat.copyActionOpacity(QStringLiteral("m1")), 1.0) << "it came at once";
+    ASSISTANT_WAIT_FOR((chat.copyActionOpacity(QStringLiteral("m1"))) == (1.0));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(viewport, &leave);
+    ASSISTANT_WAIT_FOR((chat.copyActionOpacity(QStringLiteral("m1"))) == (0.0));
+}
+
+// The send button sits inside the field's frame at its end, and the frame takes the brand colour
+// while the field has the focus.
+TEST_F(AssistantScreenTest, TheSendButtonSitsInsideTheFieldWhoseFrameShowsTheFocus)
+{
+    backend.sessions << session(QStringLiteral("s1"), QStringLiteral("Field"), QStringLiteral("active"), QStringLiteral("2026-03-10T11:00:00"),
+                                QJsonArray{message(QStringLiteral("m1"), QStringLiteral("assistant"), QStringLiteral("hello"))});
+    AiChatView chat(*container, Brand::tarvo, QStringLiteral("s1"));
+    chat.resize(800, 600);
+    chat.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chat));
+    auto* box = chat.findChild<QFrame*>(QStringLiteral("assistant-chat-field-box"));
+    auto* field = chat.findChild<QPlainTextEdit*>(QStringLiteral("assistant-chat-field"));
+    auto* send = chat.findChild<QPushButton*>(QStringLiteral("assistant-send"));
+    ASSERT_TRUE(box && field && send);
+    EXPECT_TRUE(box->isAncestorOf(send));
+    EXPECT_TRUE(box->isAncestorOf(field));
+    const QRect sendBox(send->mapTo(box, QPoint()), send->size());
+    EXPECT_TRUE(box->rect().contains(sendBox));
+    EXPECT_GT(sendBox.left(), field->mapTo(box, QPoint()).x());
+    chat.activateWindow();
+    field->setFocus();
+    ASSISTANT_WAIT_FOR(field->hasFocus());
+    const QString brand = QColor::fromRgba(BrandColors::forBrand(Brand::tarvo).brand).name();
+    EXPECT_TRUE(box->styleSheet().contains(QStringLiteral("2px solid ") + brand)) << box->styleSheet().toStdString();
+    field->clearFocus();
+    EXPECT_FALSE(box->styleSheet().contains(brand));
 }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrlQuery>
 
@@ -172,6 +173,19 @@ TEST_F(SupportDialogs, CreateTicketValidatesSendsTrimmedTextAndTheLogOnlyWhenAsk
     dialog->subjectField()->setText(QStringLiteral("  Broken  "));
     dialog->messageField()->setPlainText(QStringLiteral("\n  It stops.  \n\n"));
     dialog->categoryMenu()->setCurrentIndex(dialog->categoryMenu()->findData(QStringLiteral("billing")));
+    // The message field shows three lines and grows with the text to five.
+    {
+        QPlainTextEdit* field = dialog->messageField();
+        const QString typed = field->toPlainText();
+        const int line = field->fontMetrics().lineSpacing();
+        field->clear();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field->height() == 3 * line + 12; })) << field->height();
+        field->setPlainText(QStringLiteral("1\n2\n3\n4"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field->height() == 4 * line + 12; })) << field->height();
+        field->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field->height() == 5 * line + 12; })) << field->height();
+        field->setPlainText(typed);
+    }
     // Ctrl+Enter submits, and a second one during the submit does nothing.
     QTest::keyClick(dialog->messageField(), Qt::Key_Return, Qt::ControlModifier);
     QTest::keyClick(dialog->messageField(), Qt::Key_Return, Qt::ControlModifier);
@@ -241,6 +255,40 @@ TEST_F(SupportDialogs, APlainEnterInTheNewTicketDialogClosesNothingAndSendsNothi
     }
     EXPECT_EQ(dialog->subjectField()->text(), QStringLiteral("Broken"));
     EXPECT_EQ(backend.countTo(QStringLiteral("/tickets"), QStringLiteral("POST")), 0);
+}
+
+// A click on the window behind, through the window system as a user's is, closes the dialog as
+// Cancel does; a ticket already being sent is still sent and still announced.
+TEST_F(SupportDialogs, AClickOutsideTheNewTicketDialogClosesItAndATicketBeingSentStillGoes)
+{
+    QWidget host;
+    host.setGeometry(40, 40, 900, 640);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    CreateTicketDialog::setLogReader([] { return QString(); });
+    for (const bool sending : {false, true}) {
+        int created = 0;
+        QPointer<CreateTicketDialog> dialog = CreateTicketDialog::open(&host, backendService, [&created] { ++created; },
+                                                                       {QStringLiteral("Broken"), QStringLiteral("It stops."), {}});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.data()));
+        // A click inside leaves it open.
+        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(dialog->width() / 2, 4));
+        ASSERT_FALSE(dialog.isNull());
+        EXPECT_TRUE(dialog->isVisible()) << sending;
+        if (sending) {
+            QTest::keyClick(dialog->messageField(), Qt::Key_Return, Qt::ControlModifier);
+            ASSERT_TRUE(dialog->isSubmitting());
+        }
+        QTest::mouseClick(host.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); })) << sending;
+        if (sending) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return created == 1; }, 30000));
+            EXPECT_EQ(backend.countTo(QStringLiteral("/tickets"), QStringLiteral("POST")), 1);
+        } else {
+            EXPECT_EQ(created, 0);
+        }
+    }
+    EXPECT_EQ(backend.countTo(QStringLiteral("/tickets"), QStringLiteral("POST")), 1);
 }
 
 TEST_F(SupportDialogs, ChatMergesSentRepliesByIdKeepsTextOnFailureAndShowsSupportReplies)

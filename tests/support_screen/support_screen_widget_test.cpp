@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
+#include <QVariantAnimation>
 #include <QtMath>
 
 using namespace tarvo;
@@ -460,8 +461,52 @@ TEST_F(SupportScreenWidgets, BothLooksAreDrawnLightAndDark)
             QTest::qWait(20);
             EXPECT_TRUE(screen.grab().save(QStringLiteral("%1/%2-%3-problems.png").arg(folder, brandName(brand), shade)));
             screen.setShowProblems(false);
+            // The segments ease into the new choice, and the picture is taken once they have.
+            EXPECT_FALSE(screen.findChildren<QVariantAnimation*>(QStringLiteral("support-tab-change")).isEmpty());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return screen.findChildren<QVariantAnimation*>(QStringLiteral("support-tab-change")).isEmpty(); }));
+            const QString accent = QColor::fromRgba(AppTheme::installed().roles.accent).name(QColor::HexArgb);
+            EXPECT_TRUE(button(&screen, QStringLiteral("support-tab-help"))->styleSheet().contains(accent));
+            EXPECT_FALSE(button(&screen, QStringLiteral("support-tab-problems"))->styleSheet().contains(accent));
             QTest::qWait(20);
             EXPECT_TRUE(screen.grab().save(QStringLiteral("%1/%2-%3-help.png").arg(folder, brandName(brand), shade)));
         }
     }
+}
+
+// The Pelkin row's details open and close on its expand button: grown to the height their text
+// needs, and gone once closed.
+TEST_F(SupportScreenWidgets, ThePelkinRowsDetailsOpenToTheirHeightAndCloseAgain)
+{
+    setDownloads({supportFailure(1, QStringLiteral("youtube"), QStringLiteral("networkOffline:no route"), QStringLiteral("Clip"), kAt),
+                  supportFailure(2, QStringLiteral("vimeo"), QStringLiteral("diskFull:no room"), QStringLiteral("Other"), kAt)});
+    SupportScreen screen(*container, Brand::pelkin);
+    screen.resize(1100, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    auto details = [&] {
+        for (QWidget* row : screen.findChildren<QWidget*>(QStringLiteral("support-failure-2")))
+            if (row->isVisibleTo(&screen))
+                return row->findChild<QWidget*>(QStringLiteral("support-failure-details"));
+        return static_cast<QWidget*>(nullptr);
+    };
+    auto expandOf = [&] {
+        for (QWidget* row : screen.findChildren<QWidget*>(QStringLiteral("support-failure-2")))
+            if (row->isVisibleTo(&screen))
+                return row->findChild<QPushButton*>(QStringLiteral("support-failure-expand"));
+        return static_cast<QPushButton*>(nullptr);
+    };
+    // The older group starts closed.
+    ASSERT_NE(expandOf(), nullptr);
+    ASSERT_EQ(details(), nullptr);
+    expandOf()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return details() && details()->maximumHeight() == QWIDGETSIZE_MAX; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return details()->height() == details()->heightForWidth(details()->width()); }))
+        << details()->height() << " of " << details()->heightForWidth(details()->width());
+    EXPECT_GT(details()->height(), 0);
+    expandOf()->click();
+    // A second press while it closes changes nothing.
+    if (expandOf())
+        expandOf()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return details() == nullptr; }));
+    EXPECT_EQ(details(), nullptr);
 }

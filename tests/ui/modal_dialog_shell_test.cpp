@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +191,129 @@ TEST_F(ModalDialogShellTest, ANonModalDialogAPopupAndAWindowOfItsOwnAreLeftAsThe
         EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("modal_dialog_frame")), nullptr) << c.name;
         dialog.hide();
     }
+}
+
+// Clicks through the window system, as a user's do: Qt drops them on a window a modal dialog blocks.
+void clickAt(QWidget* window, QPoint at)
+{
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+TEST_F(ModalDialogShellTest, AClickOutsideADismissibleDialogClosesItAsCancelDoesAndReachesNothingBehind)
+{
+    enum class Opened { open, exec, setModalAndShow };
+    struct Case {
+        const char* name;
+        Opened how;
+    };
+    const Case cases[] = {
+        {"open()", Opened::open},
+        {"exec()", Opened::exec},
+        {"setModal(true) and show()", Opened::setModalAndShow},
+    };
+    auto* behind = new QPushButton(QStringLiteral("behind"), &host);
+    behind->setGeometry(8, 8, 120, 32);
+    behind->show();
+    int behindClicks = 0;
+    QObject::connect(behind, &QPushButton::clicked, [&] { ++behindClicks; });
+    for (const Case& c : cases) {
+        DismissibleDialog dialog(&host);
+        dialog.resize(300, 200);
+        int finished = -1;
+        QObject::connect(&dialog, &QDialog::finished, [&](int r) { finished = r; });
+        bool clickedInside = false, stayedOpen = false, closedByClick = false;
+        auto clickInsideThenOutside = [&] {
+            if (!QTest::qWaitForWindowExposed(&dialog))
+                return;
+            clickAt(&dialog, QPoint(dialog.width() / 2, 6));
+            clickedInside = true;
+            stayedOpen = dialog.isVisible();
+            EXPECT_NE(ModalDialogShell::backdropOf(&dialog), nullptr);
+            clickAt(&host, behind->geometry().center());
+            closedByClick = QTest::qWaitFor([&] { return !dialog.isVisible(); });
+            // Left open, it would hold exec() for ever.
+            if (!closedByClick)
+                dialog.done(-1);
+        };
+        if (c.how == Opened::exec) {
+            QTimer::singleShot(0, &dialog, clickInsideThenOutside);
+            const int result = dialog.exec();
+            EXPECT_EQ(result, QDialog::Rejected) << c.name;
+        } else {
+            if (c.how == Opened::open) {
+                dialog.open();
+            } else {
+                dialog.setModal(true);
+                dialog.show();
+            }
+            clickInsideThenOutside();
+        }
+        EXPECT_TRUE(clickedInside) << c.name;
+        EXPECT_TRUE(stayedOpen) << c.name << ": a click inside leaves it open";
+        EXPECT_TRUE(closedByClick) << c.name;
+        EXPECT_EQ(finished, QDialog::Rejected) << c.name;
+        EXPECT_EQ(behindClicks, 0) << c.name << ": the click outside pressed what lies behind";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return host.findChildren<QWidget*>(QStringLiteral("modal_backdrop")).isEmpty(); }))
+            << c.name;
+        // Closed, the window behind takes clicks again.
+        clickAt(&host, behind->geometry().center());
+        EXPECT_EQ(behindClicks, 1) << c.name;
+        behindClicks = 0;
+    }
+}
+
+TEST_F(ModalDialogShellTest, AClickOutsideAPlainModalDialogNeitherClosesItNorReachesTheWindow)
+{
+    auto* behind = new QPushButton(QStringLiteral("behind"), &host);
+    behind->setGeometry(8, 8, 120, 32);
+    behind->show();
+    int behindClicks = 0;
+    QObject::connect(behind, &QPushButton::clicked, [&] { ++behindClicks; });
+    QDialog dialog(&host);
+    dialog.resize(300, 200);
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    clickAt(&host, behind->geometry().center());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(behindClicks, 0);
+    dialog.reject();
+}
+
+TEST_F(ModalDialogShellTest, ADismissibleDialogTakesTheKeyboardAndTheWindowBehindBroughtForwardHandsItBack)
+{
+    DismissibleDialog dialog(&host);
+    dialog.resize(300, 200);
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // Opened, it has the keyboard, as a modal dialog would.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    struct ActivationSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            seen = seen || event->type() == QEvent::WindowActivate;
+            return false;
+        }
+    } activation;
+    host.installEventFilter(&activation);
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activation.seen; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isActiveWindow(); }));
+    host.removeEventFilter(&activation);
+    dialog.reject();
+}
+
+TEST_F(ModalDialogShellTest, ADialogAskingForWiderMarginsKeepsThemFromTheWindowsEdges)
+{
+    QDialog dialog(&host);
+    ModalDialogShell::setWindowMargins(&dialog, QMargins(24, 32, 24, 32));
+    dialog.resize(2000, 2000);
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.geometry(), host.geometry().marginsRemoved(QMargins(24, 32, 24, 32)));
+    dialog.reject();
 }
 
 } // namespace

@@ -162,4 +162,7 @@ TEST(AppIconFont, NamesWithoutADrawingComeFromTheIconFont)
     EXPECT_NE(iconImage(QStringLiteral("snooze_rounded")), dot);
     EXPECT_NE(iconImage(QStringLiteral("notifications_active_rounded")), dot);
     EXPECT_NE(iconImage(QStringLiteral("support_agent")), dot);
+    // The assistant's quick actions.
+    for (const char* name : {"build", "high_quality", "playlist_add_check", "music_note", "speed"})
+        EXPECT_NE(iconImage(QString::fromLatin1(name)), dot) << name;
 }

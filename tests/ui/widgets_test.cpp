@@ -8,11 +8,15 @@
 #include "core/widgets/app_state_view.h"
 #include "core/widgets/brand_switch.h"
 #include "core/widgets/custom_error_widget.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/fade_slide.h"
 #include "core/widgets/shimmer.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
+#include <QHoverEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -261,4 +265,69 @@ TEST_F(WidgetsTest, ErrorViewCopiesItsDetails)
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("error-title"))->text(), QStringLiteral("Something went wrong"));
 }
 
+// A text broken into written-out lines: each within the width, at most the lines asked for, and
+// the last of a longer text ending in an ellipsis; a short text comes back as it is.
+TEST(BreakToLines, EachLineFitsAndALongerTextEndsInAnEllipsis)
+{
+    const QFont font;
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(QStringLiteral("word ")) * 6;
+    struct Case {
+        const char* name;
+        QString text;
+        int lines;
+        bool elided;
+    };
+    const Case cases[] = {
+        {"short", QStringLiteral("Speed up"), 1, false},
+        {"two lines", QStringLiteral("word word word word word word word word"), 2, false},
+        {"longer than two", QString(QStringLiteral("word ")).repeated(30).trimmed(), 2, true},
+        {"one word longer than two lines", QString(200, QLatin1Char('w')), 2, true},
+    };
+    for (const Case& c : cases) {
+        const QString broken = breakToLines(c.text, font, width, 2);
+        const QStringList lines = broken.split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size(), c.lines) << c.name << ": " << broken.toStdString();
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), width) << c.name << ": " << line.toStdString();
+        EXPECT_EQ(broken.endsWith(QChar(0x2026)), c.elided) << c.name;
+        if (!c.elided) {
+            EXPECT_EQ(lines.join(QLatin1Char(' ')), c.text) << c.name;
+        }
+    }
+}
+
 } // namespace
+
+// A hover eases in and out: the look is told each step of the way, it does not jump on entering,
+// and leaving brings it back to the plain look.
+TEST(HoverBlendTest, EnteringEasesToTheHoveredLookAndLeavingBackToThePlainOne)
+{
+    QWidget widget;
+    widget.resize(100, 40);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    QList<double> told;
+    auto* blend = new HoverBlend(&widget, 120, [&told](double t) { told << t; });
+    ASSERT_EQ(told, QList<double>{0.0});
+
+    QHoverEvent enter(QEvent::HoverEnter, QPointF(10, 10), QPointF(10, 10), QPointF(-1, -1));
+    QCoreApplication::sendEvent(&widget, &enter);
+    EXPECT_TRUE(blend->hovered());
+    EXPECT_LT(blend->progress(), 1.0) << "the hovered look came at once";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blend->progress() == 1.0; }));
+    EXPECT_EQ(told.last(), 1.0);
+    for (qsizetype i = 1; i < told.size(); ++i)
+        EXPECT_GE(told[i], told[i - 1]) << "the way in goes one way";
+
+    QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(10, 10));
+    QCoreApplication::sendEvent(&widget, &leave);
+    EXPECT_FALSE(blend->hovered());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blend->progress() == 0.0; }));
+    EXPECT_EQ(told.last(), 0.0);
+
+    const QColor from(0, 0, 0, 0), to(200, 100, 50, 255);
+    EXPECT_EQ(HoverBlend::mix(from, to, 0.0), from);
+    EXPECT_EQ(HoverBlend::mix(from, to, 1.0), to);
+    EXPECT_EQ(HoverBlend::mix(from, to, 0.5), QColor(100, 50, 25, 128));
+}

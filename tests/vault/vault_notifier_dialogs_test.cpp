@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPromise>
 #include <QPushButton>
 #include <QTimer>
@@ -340,6 +341,46 @@ TEST_F(VaultHolder, EnsureUnlockedOpensWhatTheStateNeeds)
     EXPECT_EQ(open->masterKey, keys->masterKey());
     EXPECT_FALSE(unlockDialogShown);
     EXPECT_TRUE(ready->idleTimerArmed());
+}
+
+// A click on the window behind, through the window system as a user's is.
+TEST_F(VaultHolder, AClickOutsideClosesTheUnlockDialogButNotTheSetupDialog)
+{
+    QWidget caller;
+    caller.setGeometry(40, 40, 900, 640);
+    caller.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&caller));
+    struct Case {
+        const char* name;
+        bool vaultExists;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"setup", false, false},
+        {"unlock", true, true},
+    };
+    for (const Case& c : cases) {
+        if (c.vaultExists)
+            makeVault(QStringLiteral("a long passphrase"));
+        auto holder = notifier();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(*holder); })) << c.name;
+        QPointer<QDialog> shown;
+        bool closedByTheClick = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                    shown = d;
+            if (!shown || !QTest::qWaitForWindowExposed(shown))
+                return;
+            QTest::mouseClick(caller.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+            closedByTheClick = QTest::qWaitFor([&] { return !shown || !shown->isVisible(); });
+            if (shown && shown->isVisible())
+                shown->reject();
+        });
+        EXPECT_FALSE(awaitTask(ensureVaultUnlocked(&caller, *holder, savingTo(env.path(QStringLiteral("r.json")))))) << c.name;
+        EXPECT_EQ(closedByTheClick, c.closes) << c.name;
+        EXPECT_TRUE(std::holds_alternative<VaultLocked>(holder->state()) == c.vaultExists) << c.name;
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "features/vault/domain/vault_records.h"
 
 #include <QJsonDocument>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,44 @@ TEST(VaultRecords, EqualityComparesEveryFieldInOrder)
               QStringLiteral("VaultObjectManifestEntry(objectId: o1, role: primary, restoreName: clip.mp4, mimeType: null, "
                              "plainSizeBytes: 5000000000, sha256: %1)")
                   .arg(QString(64, QLatin1Char('a'))));
+}
+
+// Equal records hash alike, so they serve as keys of hashed sets and maps; a change in any one
+// field, the order of a list included, makes another key.
+TEST(VaultRecords, EqualRecordsHashAlikeAndEachFieldMakesAnotherKey)
+{
+    const VaultMetadata base = sampleMetadata();
+    struct Case {
+        const char* name;
+        std::function<void(VaultMetadata&)> change;
+    };
+    const Case cases[] = {
+        {"tags in another order", [](VaultMetadata& m) { m.tags = {QStringLiteral("a"), QStringLiteral("b")}; }},
+        {"an empty title instead of none", [](VaultMetadata& m) { m.title = QString(); }},
+        {"another object size", [](VaultMetadata& m) { m.objects[0].plainSizeBytes += 1; }},
+        {"a second object", [](VaultMetadata& m) { m.objects << m.objects[0]; }},
+        {"a duration of none", [](VaultMetadata& m) { m.duration.reset(); }},
+    };
+    QSet<VaultMetadata> keys{base};
+    EXPECT_EQ(qHash(sampleMetadata()), qHash(base));
+    EXPECT_TRUE(keys.contains(sampleMetadata()));
+    for (const Case& c : cases) {
+        VaultMetadata changed = base;
+        c.change(changed);
+        ASSERT_NE(changed, base) << c.name;
+        EXPECT_FALSE(keys.contains(changed)) << c.name;
+        keys.insert(changed);
+    }
+    EXPECT_EQ(keys.size(), 1 + static_cast<qsizetype>(std::size(cases)));
+
+    VaultItemEntity item{QStringLiteral("i1"), 7, 10, 1, VaultItemStatus::active, QDateTime::fromMSecsSinceEpoch(1000),
+                         QDateTime::fromMSecsSinceEpoch(2000), std::nullopt, base};
+    VaultItemEntity same = item;
+    VaultItemEntity other = item;
+    other.status = VaultItemStatus::restoreInterrupted;
+    const QSet<VaultItemEntity> items{item, same, other};
+    EXPECT_EQ(qHash(item), qHash(same));
+    EXPECT_EQ(items.size(), 2);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 #include <iterator>
@@ -36,6 +37,34 @@ QString elideToLines(const QString& text, const QFont& font, int width, int maxL
     }
     layout.endLayout();
     return result;
+}
+
+QString breakToLines(const QString& text, const QFont& font, int width, int maxLines)
+{
+    if (width <= 0 || maxLines <= 0)
+        return text;
+    QTextLayout layout(text, font);
+    // A word longer than the width breaks inside itself rather than running past the edge.
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    const QFontMetrics metrics(font);
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (int(lines.size()) + 1 == maxLines) {
+            const QString rest = text.mid(line.textStart()).simplified();
+            lines << metrics.elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines.join(QLatin1Char('\n'));
 }
 
 ElidedLabel::ElidedLabel(const QString& text, int maxLines, QWidget* parent)

@@ -8,6 +8,9 @@ namespace tarvo {
 
 // Cuts a text to at most maxLines lines at the given width, ending the last one with an ellipsis.
 QString elideToLines(const QString& text, const QFont& font, int width, int maxLines);
+// The same cut with each line break written out, for a label that does not wrap by itself and so
+// is as wide as its longest line (a chip in a flowing row).
+QString breakToLines(const QString& text, const QFont& font, int width, int maxLines);
 
 // A wrapping label that shows at most maxLines lines of its text, the last one elided, refitted
 // whenever its width changes. It starts where the screen's language starts its lines (see

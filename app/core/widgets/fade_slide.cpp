@@ -2,10 +2,15 @@
 
 #include "core/theme/app_typography.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tarvo {
 
@@ -50,6 +55,60 @@ QAbstractAnimation* responsiveFadeSlideTransition(QWidget* child)
 QAbstractAnimation* pageRouteTransition(QWidget* page, bool reverse)
 {
     return fadeSlideTransition(page, reverse ? AppTransitions::pageReverseMs : AppTransitions::pageForwardMs);
+}
+
+HoverBlend::HoverBlend(QWidget* target, int durationMs, std::function<void(double)> apply)
+    : QObject(target), m_apply(std::move(apply)), m_change(new QVariantAnimation(this)), m_duration(durationMs)
+{
+    target->setAttribute(Qt::WA_Hover);
+    target->installEventFilter(this);
+    m_change->setDuration(durationMs);
+    connect(m_change, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_progress = value.toDouble();
+        if (m_apply)
+            m_apply(m_progress);
+    });
+    if (m_apply)
+        m_apply(0.0);
+}
+
+void HoverBlend::setHovered(bool hovered)
+{
+    if (hovered == m_hovered)
+        return;
+    m_hovered = hovered;
+    const double target = hovered ? 1.0 : 0.0;
+    m_change->stop();
+    // Turned back midway, the way back is as long as the way come.
+    m_change->setStartValue(m_progress);
+    m_change->setEndValue(target);
+    m_change->setDuration(std::max(1, int(std::lround(m_duration * std::abs(target - m_progress)))));
+    m_change->start();
+}
+
+void HoverBlend::reapply()
+{
+    if (m_apply)
+        m_apply(m_progress);
+}
+
+QColor HoverBlend::mix(const QColor& from, const QColor& to, double t)
+{
+    const double k = std::clamp(t, 0.0, 1.0);
+    auto channel = [k](int a, int b) { return qRound(a + (b - a) * k); };
+    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()),
+                  channel(from.alpha(), to.alpha()));
+}
+
+bool HoverBlend::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parent()) {
+        if (event->type() == QEvent::HoverEnter)
+            setHovered(true);
+        else if (event->type() == QEvent::HoverLeave || event->type() == QEvent::Hide)
+            setHovered(false);
+    }
+    return false;
 }
 
 } // namespace tarvo

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QColor>
+#include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QAbstractAnimation;
+class QVariantAnimation;
 class QWidget;
 
 namespace tarvo {
@@ -15,5 +20,34 @@ QAbstractAnimation* fadeSlideTransition(QWidget* child, int durationMs);
 QAbstractAnimation* responsiveFadeSlideTransition(QWidget* child);
 // The transition of one screen replacing another: 250 ms forward, 200 ms back; never skipped.
 QAbstractAnimation* pageRouteTransition(QWidget* page, bool reverse = false);
+
+// A hover that eases in and out instead of switching: `apply` is told how far the hover has come,
+// from 0 (the pointer away) to 1 (over the widget), at each step of a change of `durationMs`, and
+// once with 0 when the blend is made. A change of direction midway turns back from where it is.
+class HoverBlend : public QObject {
+    Q_OBJECT
+public:
+    HoverBlend(QWidget* target, int durationMs, std::function<void(double)> apply);
+
+    double progress() const { return m_progress; }
+    bool hovered() const { return m_hovered; }
+    // Eases toward the hovered or the plain look, as the pointer's entering and leaving do.
+    void setHovered(bool hovered);
+    // Tells `apply` the present progress again (after a theme or direction change).
+    void reapply();
+
+    // The colour `t` of the way from `from` to `to`, alpha included.
+    static QColor mix(const QColor& from, const QColor& to, double t);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<void(double)> m_apply;
+    QVariantAnimation* m_change;
+    int m_duration;
+    double m_progress = 0.0;
+    bool m_hovered = false;
+};
 
 } // namespace tarvo

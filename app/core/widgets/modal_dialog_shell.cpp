@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -41,8 +42,12 @@ class DialogBackdrop : public ShellPart {
 public:
     static constexpr int kShadow = 14;
 
-    DialogBackdrop(QDialog* dialog, QWidget* host) : ShellPart(host, QStringLiteral("modal_backdrop")), m_dialog(dialog)
+    DialogBackdrop(QDialog* dialog, QWidget* host, bool dismissible)
+        : ShellPart(host, QStringLiteral("modal_backdrop")), m_dialog(dialog), m_dismissible(dismissible)
     {
+        // Without the toolkit's modality the backdrop is what keeps the pointer off the window.
+        if (dismissible)
+            setAttribute(Qt::WA_TransparentForMouseEvents, false);
         setGeometry(host->rect());
         host->installEventFilter(this);
         dialog->installEventFilter(this);
@@ -57,6 +62,18 @@ protected:
     {
         if (watched == parent() && event->type() == QEvent::Resize) {
             setGeometry(parentWidget()->rect());
+        } else if (watched == parent() && event->type() == QEvent::WindowActivate && m_dismissible && m_dialog) {
+            // The window behind was brought forward: its keys would reach what the dialog covers.
+            QPointer<QDialog> dialog = m_dialog;
+            QMetaObject::invokeMethod(
+                this,
+                [dialog] {
+                    if (dialog && dialog->isVisible()) {
+                        dialog->raise();
+                        dialog->activateWindow();
+                    }
+                },
+                Qt::QueuedConnection);
         } else if (watched == m_dialog) {
             switch (event->type()) {
             case QEvent::Move:
@@ -73,6 +90,26 @@ protected:
         }
         return false;
     }
+    // Every pointer event on the window stops here; a click, press and release both on the
+    // backdrop, closes the dialog. Closing on the press would hand the release to whatever lies
+    // under the pointer once the backdrop has gone.
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        m_pressed = event->button() == Qt::LeftButton;
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+        m_pressed = false;
+        if (click && m_dialog)
+            m_dialog->reject();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
+    void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
+    void wheelEvent(QWheelEvent* event) override { event->accept(); }
+    void contextMenuEvent(QContextMenuEvent* event) override { event->accept(); }
     void paintEvent(QPaintEvent*) override
     {
         const AppThemeData theme = AppTheme::installed();
@@ -93,6 +130,8 @@ protected:
 
 private:
     QPointer<QDialog> m_dialog;
+    bool m_dismissible = false;
+    bool m_pressed = false;
 };
 
 // The dialog's own border, drawn over its edge: the one thing that outlines it where no window
@@ -127,9 +166,15 @@ protected:
     }
 };
 
+bool blocksThroughBackdrop(const QDialog* dialog)
+{
+    const auto* dismissible = qobject_cast<const DismissibleDialog*>(dialog);
+    return dismissible && dismissible->blocksItsWindow();
+}
+
 bool isShellDialog(const QDialog* dialog)
 {
-    if (!dialog->isWindow() || !dialog->isModal() || !dialog->parentWidget())
+    if (!dialog->isWindow() || !dialog->parentWidget() || !(dialog->isModal() || blocksThroughBackdrop(dialog)))
         return false;
     const Qt::WindowType type = dialog->windowType();
     return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen;
@@ -146,9 +191,9 @@ void ModalDialogShell::install(QApplication& app)
     app.installEventFilter(new ModalDialogShell(&app));
 }
 
-QRect ModalDialogShell::placement(const QRect& host, const QRect& dialog)
+QRect ModalDialogShell::placement(const QRect& host, const QRect& dialog, const QMargins& margins)
 {
-    QRect area = host.adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    QRect area = host.marginsRemoved(margins);
     if (area.width() <= 0 || area.height() <= 0)
         area = host;
     const QSize size(std::min(dialog.width(), area.width()), std::min(dialog.height(), area.height()));
@@ -157,6 +202,17 @@ QRect ModalDialogShell::placement(const QRect& host, const QRect& dialog)
     QRect placed(QPoint(), size);
     placed.moveCenter(area.center());
     return placed;
+}
+
+void ModalDialogShell::setWindowMargins(QDialog* dialog, const QMargins& margins)
+{
+    dialog->setProperty("tarvoWindowMargins", QVariant::fromValue(margins));
+}
+
+QMargins ModalDialogShell::windowMargins(const QDialog* dialog)
+{
+    const QVariant wanted = dialog->property("tarvoWindowMargins");
+    return wanted.canConvert<QMargins>() ? wanted.value<QMargins>() : QMargins(kMargin, kMargin, kMargin, kMargin);
 }
 
 QWidget* ModalDialogShell::backdropOf(const QDialog* dialog)
@@ -190,7 +246,7 @@ void ModalDialogShell::dress(QDialog* dialog)
         return;
     const QRect area = host->geometry();
     const QRect wanted = dialog->geometry();
-    const QRect placed = placement(area, wanted);
+    const QRect placed = placement(area, wanted, windowMargins(dialog));
     if (placed != wanted) {
         // A least size larger than the window gives way to the window.
         dialog->setMinimumSize(std::min(dialog->minimumWidth(), placed.width()),
@@ -200,7 +256,39 @@ void ModalDialogShell::dress(QDialog* dialog)
     if (!dialog->findChild<QWidget*>(QStringLiteral("modal_dialog_frame"), Qt::FindDirectChildrenOnly))
         new DialogFrame(dialog);
     if (!backdropOf(dialog))
-        new DialogBackdrop(dialog, host);
+        new DialogBackdrop(dialog, host, blocksThroughBackdrop(dialog));
+}
+
+DismissibleDialog::DismissibleDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
+
+void DismissibleDialog::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
+        // exec(), open() and setModal() all ask through this attribute; asked for nothing, the
+        // dialog shows as a plain window.
+        m_blocking = testAttribute(Qt::WA_ShowModal) && host && host != this && host->isVisible();
+        if (m_blocking) {
+            // Without the shell nothing would block the window behind.
+            ModalDialogShell::install(*qApp);
+            m_askedModality = windowModality();
+            setWindowModality(Qt::NonModal);
+        }
+        QDialog::setVisible(true);
+        // The toolkit brings a modal window forward by itself, and this one blocks as much: where no
+        // window manager does it either, typing would still reach the window behind.
+        if (m_blocking && isVisible()) {
+            raise();
+            activateWindow();
+        }
+        return;
+    }
+    QDialog::setVisible(visible);
+    // Shown again later, the dialog is modal as it was asked to be.
+    if (!visible && m_blocking) {
+        m_blocking = false;
+        setWindowModality(m_askedModality);
+    }
 }
 
 } // namespace tarvo

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QDialog>
+#include <QMargins>
 #include <QObject>
 #include <QRect>
 
 class QApplication;
-class QDialog;
 class QWidget;
 
 namespace tarvo {
@@ -20,9 +21,14 @@ public:
     static void install(QApplication& app);
 
     // Where a dialog goes over a window whose area on the screen is `host`: where it is when that
-    // lies inside the window, else in its middle, shrunk to the window's area less a margin where
+    // lies inside the window, else in its middle, shrunk to the window's area less the margins where
     // it is larger.
-    static QRect placement(const QRect& host, const QRect& dialog);
+    static QRect placement(const QRect& host, const QRect& dialog,
+                           const QMargins& margins = QMargins(kMargin, kMargin, kMargin, kMargin));
+
+    // The least room a dialog keeps from its window's edges, when it wants more than kMargin.
+    static void setWindowMargins(QDialog* dialog, const QMargins& margins);
+    static QMargins windowMargins(const QDialog* dialog);
 
     // The dimmed backdrop shown behind the dialog, while it shows; null otherwise.
     static QWidget* backdropOf(const QDialog* dialog);
@@ -35,6 +41,26 @@ protected:
 private:
     explicit ModalDialogShell(QObject* parent);
     void dress(QDialog* dialog);
+};
+
+// A modal dialog that a click outside it closes, as Cancel does. Qt drops every press on a window
+// that a modal dialog blocks before anything can see it, so over a shown window this dialog gives up
+// the toolkit's modality: its backdrop takes every press on the window behind and closes it, and
+// hands the keyboard back to it when that window is brought forward. exec() and open() keep their
+// meaning: each waits or answers as for any dialog, and nothing behind can be used meanwhile.
+class DismissibleDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit DismissibleDialog(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+
+    // True while the dialog shows over its window, blocking it through the backdrop.
+    bool blocksItsWindow() const { return m_blocking; }
+
+    void setVisible(bool visible) override;
+
+private:
+    bool m_blocking = false;
+    Qt::WindowModality m_askedModality = Qt::NonModal;
 };
 
 } // namespace tarvo

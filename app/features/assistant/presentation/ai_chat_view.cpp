@@ -36,9 +36,11 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QTextBlock>
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace tarvo {
@@ -233,6 +235,13 @@ public:
             kept.removeFirst();
         Laid laid{message.content, user, dark, font, width, 0, 0, std::make_shared<QTextDocument>()};
         fill(*laid.document, message, user);
+        // Both kinds of message read at one and a half lines.
+        for (QTextBlock block = laid.document->begin(); block.isValid(); block = block.next()) {
+            QTextCursor spacing(block);
+            QTextBlockFormat format = block.blockFormat();
+            format.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+            spacing.setBlockFormat(format);
+        }
         laid.document->setTextWidth(width);
         laid.textWidth = std::min(width, int(std::ceil(laid.document->idealWidth())) + 1);
         if (laid.textWidth != width)
@@ -343,6 +352,17 @@ public:
         path.lineTo(b.left(), b.top() + 3);
         path.quadTo(b.left(), b.top(), b.left() + 3, b.top());
         painter->setPen(Qt::NoPen);
+        if (!user && !dark) {
+            // A soft shadow of the brand colour, 4 below the reply: widening rings of it add up
+            // to about 6 % where the bubble's edge is.
+            QColor ring = QColor::fromRgba(colours.brand);
+            ring.setAlpha(3);
+            for (int spread = 10; spread > 0; spread -= 2) {
+                QPainterPath halo;
+                halo.addRoundedRect(b.adjusted(-spread, -spread + 4, spread, spread + 4), 4 + spread, 4 + spread);
+                painter->fillPath(halo, ring);
+            }
+        }
         painter->setBrush(user ? QColor::fromRgba(colours.brand) : QColor::fromRgba(dark ? colours.darkElevated : 0xFFFFFFFF));
         painter->drawPath(path);
         if (!user) {
@@ -355,8 +375,9 @@ public:
         painter->restore();
         painter->setPen(muted);
         painter->drawText(g.time, Qt::AlignLeft | Qt::AlignVCenter, assistantBubbleTime(message.createdAt));
-        if (!user && m_view->m_hovered == message.id) {
+        if (const double shown = user ? 0.0 : m_view->copyActionOpacity(message.id); shown > 0) {
             const bool copied = m_view->isCopied(message.id);
+            painter->setOpacity(shown);
             painter->setPen(copied ? QColor(0x16, 0xA3, 0x4A) : muted);
             painter->drawText(g.copy.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                               (copied ? QStringLiteral("\u2713 ") : QStringLiteral("\u29C9 ")) +
@@ -498,33 +519,49 @@ AiChatView::AiChatView(ProviderContainer& container, Brand brand, QString sessio
     auto* inputRow = new QHBoxLayout(input);
     inputRow->setContentsMargins(24, 12, 24, 16);
     inputRow->setSpacing(0);
-    m_field = new QPlainTextEdit(input);
+    // The field's frame holds the send button at its end: the frame draws the border, focused in
+    // the brand colour, and the text box inside it has none of its own.
+    m_fieldBox = new QFrame(input);
+    m_fieldBox->setObjectName(QStringLiteral("assistant-chat-field-box"));
+    const QString hairline = dark ? QStringLiteral("rgba(255,255,255,0.14)") : QStringLiteral("rgba(0,0,0,0.14)");
+    const int fieldRadius = brandLook(brand).screens.cardRadius;
+    const QString focusColour = QColor::fromRgba(colours.brand).name();
+    m_styleFieldBox = [this, hairline, fieldRadius, focusColour](bool focused) {
+        m_fieldBox->setStyleSheet(QStringLiteral("#assistant-chat-field-box { border: %1px solid %2; border-radius: %3px; }")
+                                      .arg(focused ? 2 : 1)
+                                      .arg(focused ? focusColour : hairline)
+                                      .arg(fieldRadius));
+    };
+    m_styleFieldBox(false);
+    auto* boxRow = new QHBoxLayout(m_fieldBox);
+    boxRow->setContentsMargins(12, 4, 4, 4);
+    boxRow->setSpacing(4);
+    m_field = new QPlainTextEdit(m_fieldBox);
     m_field->setObjectName(QStringLiteral("assistant-chat-field"));
+    m_field->setFrameShape(QFrame::NoFrame);
     m_field->setPlaceholderText(l10n(QStringLiteral("assistant.typeMessage")));
     nameFieldForReaders(m_field, m_field->placeholderText());
     m_field->setTabChangesFocus(true);
-    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: %2px; padding: 4px 8px; min-height: 0; }"
-                                          "QPlainTextEdit:focus { border: 2px solid %3; }")
-                               .arg(dark ? QStringLiteral("rgba(255,255,255,0.14)") : QStringLiteral("rgba(0,0,0,0.14)"))
-                               .arg(brandLook(brand).screens.cardRadius)
-                               .arg(QColor::fromRgba(colours.brand).name()));
+    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; background: transparent; padding: 0; margin: 0; min-height: 0; }"));
+    m_field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const int line = m_field->fontMetrics().lineSpacing();
-    m_field->setFixedHeight(line + 18);
+    m_field->setFixedHeight(line + 12);
     m_field->installEventFilter(this);
     connect(m_field, &QPlainTextEdit::textChanged, this, [this, line] {
         const int lines = std::clamp(int(m_field->document()->size().height()), 1, 3);
-        m_field->setFixedHeight(lines * line + 18);
+        m_field->setFixedHeight(lines * line + 12);
     });
-    m_send = new QPushButton(QStringLiteral("\u2191"), input);
+    m_send = new QPushButton(QStringLiteral("\u2191"), m_fieldBox);
     m_send->setObjectName(QStringLiteral("assistant-send"));
     m_send->setFixedSize(40, 40);
     m_send->setToolTip(l10n(QStringLiteral("common.send")));
     connect(m_send, &QPushButton::clicked, this, [this] { QCoro::connect(sendMessage(), this, [] {}); });
-    inputRow->addWidget(m_field, 1);
-    inputRow->addWidget(m_send, 0, Qt::AlignBottom);
+    boxRow->addWidget(m_field, 1, Qt::AlignVCenter);
+    boxRow->addWidget(m_send, 0, Qt::AlignBottom);
+    inputRow->addWidget(m_fieldBox, 1);
     column->addWidget(input);
 
-    m_detail = &m_store->detail(m_sessionId);
+    m_detail = &m_store->detail(m_sessionId, this);
     connect(m_detail.data(), &ValueHolderBase::changed, this, &AiChatView::rebuild);
     rebuild();
 }
@@ -669,6 +706,8 @@ void AiChatView::dropSelectable()
 
 bool AiChatView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && m_styleFieldBox)
+        m_styleFieldBox(event->type() == QEvent::FocusIn);
     if (watched == m_field && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
@@ -685,14 +724,31 @@ bool AiChatView::eventFilter(QObject* watched, QEvent* event)
                     hovered = index.data(Qt::UserRole).toString();
             }
             if (hovered != m_hovered) {
+                if (!m_hovered.isEmpty())
+                    fadeCopyAction(m_hovered, false);
                 m_hovered = hovered;
+                if (!hovered.isEmpty())
+                    fadeCopyAction(hovered, true);
                 m_list->viewport()->update();
             }
+            bool overCopy = false;
             if (event->type() == QEvent::MouseMove) {
-                const QModelIndex index = m_list->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+                const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+                const QModelIndex index = m_list->indexAt(at);
                 if (index.isValid() && index.data(Qt::UserRole).toString() != m_selectableId)
                     placeSelectable(index);
+                if (index.isValid()) {
+                    const ChatMessageResponse& message = m_model->messages().at(index.row());
+                    const QRect rect = m_list->visualRect(index);
+                    overCopy = message.role != QLatin1String("user")
+                               && m_delegate->geometry(message, rect.width()).copy.translated(rect.topLeft()).contains(at);
+                }
             }
+            // The copy action shows as a link to click.
+            if (overCopy)
+                m_list->viewport()->setCursor(Qt::PointingHandCursor);
+            else
+                m_list->viewport()->unsetCursor();
         }
         if (event->type() == QEvent::MouseButtonRelease) {
             const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
@@ -707,6 +763,36 @@ bool AiChatView::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+double AiChatView::copyActionOpacity(const QString& messageId) const
+{
+    const auto found = m_copyOpacity.find(messageId);
+    return found == m_copyOpacity.end() ? 0.0 : found->second;
+}
+
+void AiChatView::fadeCopyAction(const QString& messageId, bool shown)
+{
+    if (QPointer<QVariantAnimation>& running = m_copyFades[messageId])
+        running->stop();
+    const double from = copyActionOpacity(messageId);
+    const double to = shown ? 1.0 : 0.0;
+    auto* fade = new QVariantAnimation(this);
+    fade->setStartValue(from);
+    fade->setEndValue(to);
+    fade->setDuration(std::max(1, int(std::lround(120 * std::abs(to - from)))));
+    connect(fade, &QVariantAnimation::valueChanged, this, [this, messageId](const QVariant& value) {
+        m_copyOpacity[messageId] = value.toDouble();
+        m_list->viewport()->update();
+    });
+    connect(fade, &QVariantAnimation::finished, this, [this, messageId, shown] {
+        if (!shown)
+            m_copyOpacity.erase(messageId);
+        m_copyFades.erase(messageId);
+        m_list->viewport()->update();
+    });
+    m_copyFades[messageId] = fade;
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 } // namespace tarvo

@@ -11,11 +11,14 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <map>
 #include <memory>
 
+class QFrame;
 class QLabel;
 class QListView;
+class QVariantAnimation;
 class QPlainTextEdit;
 class QTextEdit;
 class QPushButton;
@@ -70,6 +73,9 @@ public:
     void copyMessage(const QString& messageId);
     bool isCopied(const QString& messageId) const;
     QString hoveredMessage() const { return m_hovered; }
+    // How visible a reply's copy action is now: 1 while the pointer is over the reply, easing to 0
+    // after it leaves.
+    double copyActionOpacity(const QString& messageId) const;
     // How many times a message's text was laid out so far (each is laid out once per width).
     int bubbleLayouts() const;
     // The selectable copy of the text under the pointer, laid over its bubble; none yet.
@@ -100,16 +106,22 @@ private:
     QWidget* m_empty = nullptr;
     QListView* m_list = nullptr;
     QWidget* m_thinking = nullptr;
+    QFrame* m_fieldBox = nullptr;
+    std::function<void(bool)> m_styleFieldBox;
     QPlainTextEdit* m_field = nullptr;
     QPushButton* m_send = nullptr;
     QString m_shown;
     QString m_hovered;
+    std::map<QString, double> m_copyOpacity;
+    std::map<QString, QPointer<QVariantAnimation>> m_copyFades;
     QTextEdit* m_selectable = nullptr;
     QString m_selectableId;
     bool m_sending = false;
     bool m_firstScroll = false;
     std::map<QString, std::unique_ptr<ScheduledCall>> m_copied;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    void fadeCopyAction(const QString& messageId, bool shown);
 
     friend class AssistantBubbleDelegate;
 };

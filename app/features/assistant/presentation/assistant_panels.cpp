@@ -7,6 +7,7 @@
 #include "core/utils/clock_provider.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/fade_slide.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/reading_arrow.h"
 #include "core/widgets/shimmer.h"
@@ -29,6 +30,9 @@ namespace tarvo {
 namespace {
 
 constexpr QRgb kAssistantAmber = 0xFFB45309;
+// The text of a suggested chip: the context panel's width less its margins, the chip's padding and
+// border, and room for the scroll bar.
+constexpr int kAssistantChipTextWidth = 260;
 
 bool assistantPanelDark() { return AppTheme::installed().brightness == Brightness::dark; }
 
@@ -149,7 +153,7 @@ HistoryPanel::HistoryPanel(ProviderContainer& container, Brand brand, std::funct
     row->addWidget(m_pane);
     Q_UNUSED(colours);
 
-    RemoteValue<QList<SessionListResponse>>& sessions = m_store->sessions();
+    RemoteValue<QList<SessionListResponse>>& sessions = m_store->sessions(this);
     connect(&sessions, &ValueHolderBase::changed, this, &HistoryPanel::rebuildList);
     connect(&container.read(assistantSearchQueryProvider), &ValueHolderBase::changed, this, &HistoryPanel::rebuildList);
     connect(&container.read(assistantHistoryFilterProvider), &ValueHolderBase::changed, this, &HistoryPanel::rebuildList);
@@ -185,11 +189,14 @@ QWidget* chatSessionSkeleton(QWidget* parent)
 void markSessionCard(AssistantSessionCard* card, bool selected)
 {
     card->setProperty("selected", selected);
+    const HoverBlend* hover = card->findChild<HoverBlend*>(QString(), Qt::FindDirectChildrenOnly);
+    const double shade = hover ? hover->progress() : 0.0;
     card->setStyleSheet(selected ? QStringLiteral("#assistant-session-card { background: %1; border: 1px solid %2; border-radius: 8px; }")
                                        .arg(assistantPanelDark() ? QStringLiteral("rgba(255,255,255,0.06)") : QStringLiteral("rgba(0,0,0,0.04)"),
                                             assistantHairline())
-                                 : QStringLiteral("#assistant-session-card { border: 1px solid transparent; border-radius: 8px; }"
-                                                  "#assistant-session-card:hover { background: rgba(127,127,127,0.06); }"));
+                                 : QStringLiteral("#assistant-session-card { background: rgba(127,127,127,%1); border: 1px solid transparent; "
+                                                  "border-radius: 8px; }")
+                                       .arg(0.06 * shade, 0, 'f', 4));
 }
 
 } // namespace
@@ -224,7 +231,7 @@ void HistoryPanel::rebuildList()
         m_listContent->deleteLater();
     m_listContent = nullptr;
     m_groupLabels.clear();
-    RemoteValue<QList<SessionListResponse>>& sessions = m_store->sessions();
+    RemoteValue<QList<SessionListResponse>>& sessions = m_store->sessions(this);
     auto* content = new QWidget(m_listHost);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -278,6 +285,10 @@ void HistoryPanel::rebuildList()
                     const bool escalated = session.status == QLatin1String("escalated");
                     const bool active = session.status == QLatin1String("active");
                     auto* card = new AssistantSessionCard(session.id, rows);
+                    // The hover shade eases in and out; a selected card keeps its own look.
+                    new HoverBlend(card, 120, [card](double) {
+                        markSessionCard(card, card->property("selected").toBool());
+                    });
                     card->setObjectName(QStringLiteral("assistant-session-card"));
                     card->setCursor(Qt::PointingHandCursor);
                     markSessionCard(card, selected == session.id);
@@ -343,7 +354,7 @@ void HistoryPanel::rebuildPane()
         column->addStretch();
         return;
     }
-    RemoteValue<SessionResponse>& detail = m_store->detail(*selected);
+    RemoteValue<SessionResponse>& detail = m_store->detail(*selected, content);
     connect(&detail, &ValueHolderBase::changed, content, [this] { rebuildPane(); }, Qt::SingleShotConnection);
     if (detail.phase() == Phase::loading) {
         column->addWidget(centredTurningRing(20, 2, content), 1);
@@ -412,7 +423,7 @@ ChatContextPanel::ChatContextPanel(ProviderContainer& container, Brand brand, QS
     setStyleSheet(QStringLiteral("#assistant-context-panel { border-left: 1px solid %1; }").arg(assistantHairline()));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(16, 16, 16, 16);
-    connect(&m_store->detail(m_sessionId), &ValueHolderBase::changed, this, &ChatContextPanel::rebuild);
+    connect(&m_store->detail(m_sessionId, this), &ValueHolderBase::changed, this, &ChatContextPanel::rebuild);
     rebuild();
 }
 
@@ -427,7 +438,7 @@ void ChatContextPanel::rebuild()
     m_layout->addWidget(content);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    RemoteValue<SessionResponse>& detail = m_store->detail(m_sessionId);
+    RemoteValue<SessionResponse>& detail = m_store->detail(m_sessionId, this);
     if (detail.phase() == Phase::loading) {
         m_shown = QStringLiteral("loading");
         column->addWidget(centredTurningRing(20, 2, content), 1);
@@ -483,8 +494,8 @@ void ChatContextPanel::rebuild()
         chip->setObjectName(QStringLiteral("assistant-suggested-chip"));
         chip->setWordWrap(false);
         chip->ensurePolished();
-        // One line as wide as its text; a text longer than the panel allows ends in an ellipsis.
-        chip->setText(chip->fontMetrics().elidedText(l10n(QString::fromLatin1(key)), Qt::ElideRight, 280));
+        // As wide as its text, up to two lines of the panel's width; a longer text ends in an ellipsis.
+        chip->setText(breakToLines(l10n(QString::fromLatin1(key)), chip->font(), kAssistantChipTextWidth, 2));
         chipFlow->addWidget(chip);
     }
     column->addWidget(chips);

@@ -18,6 +18,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -78,8 +79,8 @@ AssistantScreen::AssistantScreen(ProviderContainer& container, Brand brand, QWid
 AssistantScreen::~AssistantScreen()
 {
     *m_alive = false;
-    // Nothing watches the fetched sessions once the screen goes; the next visit fetches afresh.
-    m_store->release();
+    // The fetched sessions go with the last view that watches them, here or in another screen
+    // still shown; the next visit fetches afresh.
 }
 
 AiChatView* AssistantScreen::chatView() const { return m_content ? m_content->findChild<AiChatView*>() : nullptr; }
@@ -92,8 +93,14 @@ void AssistantScreen::rebuild()
     const bool inChat = active.has_value() && mode == AssistantViewMode::chat;
     std::optional<QString> title;
     std::optional<QString> status;
+    // The shown chat's detail gives the title and the status; out of that chat the screen stops
+    // watching it, and it goes once no view of it is left.
+    if (!m_watchedDetail.isEmpty() && (!inChat || m_watchedDetail != *active)) {
+        m_store->unwatchDetail(m_watchedDetail, this);
+        m_watchedDetail.clear();
+    }
     if (inChat) {
-        RemoteValue<SessionResponse>& detail = m_store->detail(*active);
+        RemoteValue<SessionResponse>& detail = m_store->detail(*active, this);
         if (m_watchedDetail != *active) {
             m_watchedDetail = *active;
             connect(&detail, &ValueHolderBase::changed, this, [this, id = *active] {
@@ -175,11 +182,33 @@ void AssistantScreen::rebuild()
                 self->m_container.read(assistantViewModeProvider).set(AssistantViewMode::welcome);
         });
     }
+    // What was shown fades out under the new content as that fades in: a picture of it, so the
+    // views it held go at once and nothing can reach them meanwhile.
+    QLabel* leaving = nullptr;
+    if (m_content && next && m_content->isVisible() && !m_content->size().isEmpty()) {
+        leaving = new QLabel(this);
+        leaving->setObjectName(QStringLiteral("assistant-leaving-content"));
+        leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+        leaving->setPixmap(m_content->grab());
+        leaving->setGeometry(m_content->geometry());
+    }
     if (m_content) {
         m_column->removeWidget(m_content);
         m_content->deleteLater();
     }
     m_content = next;
+    if (leaving) {
+        leaving->show();
+        leaving->stackUnder(next);
+        auto* effect = new QGraphicsOpacityEffect(leaving);
+        leaving->setGraphicsEffect(effect);
+        auto* fadeOut = new QPropertyAnimation(effect, "opacity", leaving);
+        fadeOut->setDuration(200);
+        fadeOut->setStartValue(1.0);
+        fadeOut->setEndValue(0.0);
+        connect(fadeOut, &QPropertyAnimation::finished, leaving, &QObject::deleteLater);
+        fadeOut->start(QAbstractAnimation::DeleteWhenStopped);
+    }
     if (next) {
         m_column->addWidget(next, 1);
         auto* effect = new QGraphicsOpacityEffect(next);

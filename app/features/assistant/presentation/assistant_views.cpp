@@ -6,12 +6,15 @@
 #include "core/theme/brand_colors.h"
 #include "core/utils/clock.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/fade_slide.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/reader_names.h"
 #include "core/widgets/reading_arrow.h"
 #include "core/widgets/turning_ring.h"
 #include "features/assistant/domain/assistant_times.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -226,19 +229,45 @@ AssistantWelcomeView::AssistantWelcomeView(Brand brand, const Clock& clock, Subm
     chips->setObjectName(QStringLiteral("assistant-quick-actions"));
     auto* flow = new FlowLayout(chips, 12);
     flow->setCentredLines(true);
-    const QStringList glyphs{QStringLiteral("\u2699"), QStringLiteral("HQ"), QStringLiteral("\u2630"),
-                             QStringLiteral("\u2297"), QStringLiteral("\u266B"), QStringLiteral("\u23F1")};
+    const QStringList icons{QStringLiteral("build"),        QStringLiteral("high_quality"), QStringLiteral("playlist_add_check"),
+                            QStringLiteral("error_outline"), QStringLiteral("music_note"),  QStringLiteral("speed")};
     int index = 0;
     for (const auto& [labelKey, messageKey] : quickActionKeys()) {
-        auto* card = new QPushButton(glyphs[index] + QStringLiteral("  ") + l10n(labelKey), chips);
+        auto* card = new QPushButton(l10n(labelKey), chips);
         card->setObjectName(QStringLiteral("assistant-quick-action"));
         card->setCursor(Qt::PointingHandCursor);
-        card->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px 14px; border: 1px solid %1; border-radius: %2px;"
-                                           " color: %3; background: transparent; }"
-                                           "QPushButton:hover { border-color: %4; font-weight: 600; }")
-                                .arg(dark ? QStringLiteral("rgba(255,255,255,0.10)") : QStringLiteral("rgba(0,0,0,0.10)"))
-                                .arg(radius)
-                                .arg(assistantMutedCss(brand), QColor::fromRgba(colours.brandGlow).name()));
+        card->setIconSize(QSize(18, 18));
+        const AppThemeData theme = AppTheme::installed();
+        const QColor muted(assistantMutedCss(brand));
+        const QColor text = QColor::fromRgba(theme.roles.textPrimary);
+        const QColor action = QColor::fromRgba(theme.roles.actionBg);
+        const QColor faint = dark ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26);
+        const QColor plainSurface = QColor::fromRgba(theme.roles.surface1);
+        const QColor raisedSurface = QColor::fromRgba(theme.roles.surface3);
+        QGraphicsDropShadowEffect* shadow = nullptr;
+        if (!dark) {
+            // A soft shadow under the raised card, in the light theme only.
+            shadow = new QGraphicsDropShadowEffect(card);
+            shadow->setOffset(0, 2);
+            card->setGraphicsEffect(shadow);
+        }
+        const QString iconName = icons.value(index);
+        new HoverBlend(card, 150, [=](double hover) {
+            const QColor border = HoverBlend::mix(faint, action, hover);
+            card->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px 14px; border: 1px solid %1; border-radius: %2px;"
+                                               " color: %3; background: %4; font-weight: %5; }")
+                                    .arg(border.name(QColor::HexArgb))
+                                    .arg(radius)
+                                    .arg(HoverBlend::mix(muted, text, hover).name(QColor::HexArgb),
+                                         HoverBlend::mix(plainSurface, raisedSurface, hover).name(QColor::HexArgb))
+                                    .arg(hover >= 0.5 ? 600 : 400));
+            card->setIcon(AppIcon::icon(iconName, HoverBlend::mix(muted, action, hover), 18));
+            if (shadow) {
+                shadow->setBlurRadius(14 * hover);
+                shadow->setColor(QColor(0, 0, 0, qRound(40 * hover)));
+                shadow->setEnabled(hover > 0);
+            }
+        });
         const QString key = messageKey;
         connect(card, &QPushButton::clicked, this, [this, key] { QCoro::connect(submitFromChip(l10n(key)), this, [] {}); });
         flow->addWidget(card);

@@ -19,7 +19,7 @@ namespace tarvo {
 
 EscalationDialog::EscalationDialog(std::shared_ptr<BackendService> backend, Brand brand, QString sessionId,
                                    Escalated onEscalated, QWidget* parent)
-    : QDialog(parent), m_backend(std::move(backend)), m_sessionId(std::move(sessionId)), m_onEscalated(std::move(onEscalated))
+    : DismissibleDialog(parent), m_backend(std::move(backend)), m_sessionId(std::move(sessionId)), m_onEscalated(std::move(onEscalated))
 {
     setObjectName(QStringLiteral("assistant-escalation-dialog"));
     setWindowTitle(l10n(QStringLiteral("assistant.escalateTitle")));
@@ -74,6 +74,7 @@ EscalationDialog::EscalationDialog(std::shared_ptr<BackendService> backend, Bran
     scroll->setWidget(content);
     outer->addWidget(scroll);
     setStyleSheet(QStringLiteral("#assistant-escalation-dialog { border-radius: %1px; }").arg(radius));
+    ModalDialogShell::setWindowMargins(this, QMargins(24, 32, 24, 32));
     resize(480, sizeHint().height());
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);

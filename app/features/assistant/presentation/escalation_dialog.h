@@ -2,7 +2,7 @@
 
 #include "core/config/brand_config.h"
 
-#include <QDialog>
+#include "core/widgets/modal_dialog_shell.h"
 
 #include <QCoroTask>
 
@@ -18,7 +18,7 @@ namespace tarvo {
 class BackendService;
 
 // Hands an assistant session to human support under a subject; tells the opener the new ticket.
-class EscalationDialog : public QDialog {
+class EscalationDialog : public DismissibleDialog {
     Q_OBJECT
 public:
     using Escalated = std::function<void(std::optional<QString> ticketId)>;

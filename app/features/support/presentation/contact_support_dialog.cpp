@@ -42,7 +42,7 @@ void ContactSupportDialog::setUrlLauncher(std::function<bool(const QUrl&)> launc
 
 ContactSupportDialog::ContactSupportDialog(SupportReport report, std::optional<QString> failingUrl,
                                            std::optional<QString> initialSubject, QWidget* parent)
-    : QDialog(parent), m_report(std::move(report)), m_alive(std::make_shared<bool>(true))
+    : DismissibleDialog(parent), m_report(std::move(report)), m_alive(std::make_shared<bool>(true))
 {
     // The address leaves the device with the message: no user information, no credential values.
     if (failingUrl && !failingUrl->trimmed().isEmpty())

@@ -2,7 +2,7 @@
 
 #include "features/support/domain/entities/support_failures.h"
 
-#include <QDialog>
+#include "core/widgets/modal_dialog_shell.h"
 #include <QString>
 #include <QUrl>
 
@@ -21,7 +21,7 @@ namespace tarvo {
 
 // A mail to the brand's support address: the description, the failing address when there is one,
 // and the diagnostics report; copied to the clipboard and handed to the mail program.
-class ContactSupportDialog : public QDialog {
+class ContactSupportDialog : public DismissibleDialog {
     Q_OBJECT
 public:
     ContactSupportDialog(SupportReport report, std::optional<QString> failingUrl = std::nullopt,

@@ -18,7 +18,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarvo {
 
@@ -55,7 +58,7 @@ void CreateTicketDialog::setLogReader(std::function<QString()> reader)
 
 CreateTicketDialog::CreateTicketDialog(std::shared_ptr<BackendService> backend, std::function<void()> onCreated,
                                        CreateTicketPrefill prefill, QWidget* parent)
-    : QDialog(parent), m_backend(std::move(backend)), m_onCreated(std::move(onCreated)), m_alive(std::make_shared<bool>(true))
+    : DismissibleDialog(parent), m_backend(std::move(backend)), m_onCreated(std::move(onCreated)), m_alive(std::make_shared<bool>(true))
 {
     setObjectName(QStringLiteral("create-ticket-dialog"));
     setWindowTitle(l10n(QStringLiteral("support.newTicket")));
@@ -114,9 +117,15 @@ CreateTicketDialog::CreateTicketDialog(std::shared_ptr<BackendService> backend, 
     m_message->setObjectName(QStringLiteral("create-ticket-message"));
     m_message->setAccessibleName(l10n(QStringLiteral("support.message")));
     m_message->setPlainText(prefill.message);
+    // Three lines high, growing with the text to five, and scrolling past them.
     const int line = m_message->fontMetrics().lineSpacing();
-    m_message->setMinimumHeight(line * 3 + 12);
-    m_message->setMaximumHeight(line * 5 + 12);
+    auto fitMessage = [this, line] {
+        const int lines = std::clamp(int(m_message->document()->size().height()), 3, 5);
+        m_message->setFixedHeight(lines * line + 12);
+    };
+    fitMessage();
+    // After the text is laid out: the document knows its new lines only then.
+    connect(m_message, &QPlainTextEdit::textChanged, this, [this, fitMessage] { QTimer::singleShot(0, this, fitMessage); });
     column->addWidget(m_message);
     m_messageError = fieldError(QStringLiteral("support.messageRequired"), QStringLiteral("create-ticket-message-error"), form);
     column->addWidget(m_messageError);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "core/widgets/modal_dialog_shell.h"
 #include <QString>
 
 #include <QCoroTask>
@@ -27,7 +27,7 @@ struct CreateTicketPrefill {
 
 // The form that opens a support ticket on the maker's backend, with today's log lines unless the
 // user clears the box.
-class CreateTicketDialog : public QDialog {
+class CreateTicketDialog : public DismissibleDialog {
     Q_OBJECT
 public:
     CreateTicketDialog(std::shared_ptr<BackendService> backend, std::function<void()> onCreated,

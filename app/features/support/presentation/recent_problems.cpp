@@ -26,9 +26,43 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
+
 namespace tarvo {
+
+namespace {
+
+// Grows a failure's details from nothing to their height, or shrinks them back before they go,
+// in 160 ms easing out; the height follows the width they are laid out at.
+void revealSupportFailureDetails(QWidget* details, bool opening, std::function<void()> closed = {})
+{
+    auto* change = new QVariantAnimation(details);
+    change->setObjectName(QStringLiteral("support-failure-details-height"));
+    change->setStartValue(opening ? 0.0 : 1.0);
+    change->setEndValue(opening ? 1.0 : 0.0);
+    change->setDuration(160);
+    change->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(change, &QVariantAnimation::valueChanged, details, [details](const QVariant& value) {
+        const int width = details->width() > 0 ? details->width() : details->parentWidget()->width();
+        const int full = details->hasHeightForWidth() ? details->heightForWidth(width) : details->sizeHint().height();
+        details->setMaximumHeight(qRound(value.toDouble() * std::max(full, 0)));
+    });
+    QObject::connect(change, &QVariantAnimation::finished, details, [details, opening, closed] {
+        if (opening)
+            details->setMaximumHeight(QWIDGETSIZE_MAX);
+        else if (closed)
+            closed();
+    });
+    if (opening)
+        details->setMaximumHeight(0);
+    change->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace
 
 namespace {
 
@@ -396,14 +430,34 @@ QWidget* RecentProblems::pelkinRow(const FailureGroup& group, const FailureGroup
     expand->setIcon(AppIcon::icon(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
                                   QColor::fromRgba(theme.roles.textMuted), 18));
     QPointer<RecentProblems> self(this);
-    connect(expand, &QPushButton::clicked, this, [self, id] {
+    QPointer<QWidget> shownRow(row);
+    connect(expand, &QPushButton::clicked, this, [self, id, shownRow] {
         if (!self)
             return;
+        auto rebuildSoon = [self] {
+            QTimer::singleShot(0, self.data(), [self] {
+                if (self)
+                    self->rebuild();
+            });
+        };
+        QWidget* details = shownRow ? shownRow->findChild<QWidget*>(QStringLiteral("support-failure-details")) : nullptr;
+        if (self->m_expanded.value(id) && details) {
+            // Shrunk first, then gone; a second press meanwhile changes nothing.
+            if (details->property("closing").toBool())
+                return;
+            details->setProperty("closing", true);
+            revealSupportFailureDetails(details, false, [self, id, rebuildSoon] {
+                if (!self)
+                    return;
+                self->m_expanded[id] = false;
+                rebuildSoon();
+            });
+            return;
+        }
         self->m_expanded[id] = !self->m_expanded.value(id);
-        QTimer::singleShot(0, self.data(), [self] {
-            if (self)
-                self->rebuild();
-        });
+        if (self->m_expanded.value(id))
+            self->m_opening = id;
+        rebuildSoon();
     });
     header->addWidget(expand, 0, Qt::AlignTop);
     header->addWidget(dismissButtonFor(group, row), 0, Qt::AlignTop);
@@ -435,6 +489,10 @@ QWidget* RecentProblems::pelkinRow(const FailureGroup& group, const FailureGroup
             detailColumn->addLayout(tipRow);
         }
         under->addWidget(details);
+        if (m_opening == id) {
+            m_opening = -1;
+            revealSupportFailureDetails(details, true);
+        }
     }
     // The divider along the row's bottom edge.
     column->addSpacing(12);

@@ -75,6 +75,8 @@ private:
     QStringList m_signedIn;
     QList<qint64> m_shownIds;
     QHash<qint64, bool> m_expanded;
+    // The entry whose details open with the next rebuild, growing into place.
+    qint64 m_opening = -1;
 };
 
 } // namespace tarvo

@@ -6,6 +6,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/fade_slide.h"
 #include "features/support/presentation/contact_support_dialog.h"
 #include "features/support/presentation/create_ticket_dialog.h"
 #include "features/support/presentation/recent_problems.h"
@@ -25,6 +26,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace tarvo {
@@ -87,19 +89,15 @@ public:
             column->addWidget(bodyLabel);
             column->addStretch(1);
         }
-        applyHover(false);
+        m_hover = new HoverBlend(this, 120, [this](double hover) { applyHover(hover); });
     }
 
 protected:
     bool event(QEvent* event) override
     {
-        if (event->type() == QEvent::HoverEnter)
-            applyHover(true);
-        else if (event->type() == QEvent::HoverLeave)
-            applyHover(false);
         // The arrow is drawn once into a picture: drawn again, it points the new reading way.
-        else if (event->type() == QEvent::LayoutDirectionChange)
-            applyHover(underMouse());
+        if (event->type() == QEvent::LayoutDirectionChange && m_hover)
+            m_hover->reapply();
         return QFrame::event(event);
     }
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -112,25 +110,27 @@ protected:
     }
 
 private:
-    void applyHover(bool hovered)
+    // The card's look `hover` of the way from plain to hovered.
+    void applyHover(double hover)
     {
         const AppThemeData theme = AppTheme::installed();
         const bool pelkin = supportCompactLook(m_brand);
         const int radius = brandLook(m_brand).screens.supportTileRadius;
         const QRgb accent = theme.roles.accent;
-        QString background = supportCss(theme.roles.surface2);
-        if (hovered)
-            background = pelkin ? supportCss(theme.roles.surface3)
-                                : QColor(AppColors::blend(AppColors::withOpacity(accent, 0.06), theme.roles.surface2)).name();
+        const QColor hoveredBackground = pelkin ? QColor::fromRgba(theme.roles.surface3)
+                                                : QColor(AppColors::blend(AppColors::withOpacity(accent, 0.06), theme.roles.surface2));
+        const QColor background = HoverBlend::mix(QColor::fromRgba(theme.roles.surface2), hoveredBackground, hover);
+        const QColor border = HoverBlend::mix(QColor::fromRgba(theme.roles.border), QColor::fromRgba(accent), hover);
         setObjectName(QStringLiteral("support-quick-card"));
         setStyleSheet(QStringLiteral("QFrame#support-quick-card { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                          .arg(background, hovered ? supportCss(accent) : supportCss(theme.roles.border))
+                          .arg(background.name(QColor::HexArgb), border.name(QColor::HexArgb))
                           .arg(radius));
         const int arrowSize = pelkin ? 18 : 16;
-        m_arrow->setPixmap(AppIcon::icon(QStringLiteral("arrow_forward"), QColor::fromRgba(hovered ? accent : theme.roles.textMuted), arrowSize)
-                               .pixmap(arrowSize, arrowSize));
+        const QColor arrow = HoverBlend::mix(QColor::fromRgba(theme.roles.textMuted), QColor::fromRgba(accent), hover);
+        m_arrow->setPixmap(AppIcon::icon(QStringLiteral("arrow_forward"), arrow, arrowSize).pixmap(arrowSize, arrowSize));
     }
     Brand m_brand;
+    HoverBlend* m_hover = nullptr;
     std::function<void()> m_onTap;
     QLabel* m_arrow = nullptr;
 };
@@ -223,24 +223,49 @@ void SupportScreen::rebuildTabs()
                                  .arg(supportCss(theme.roles.surface2), supportCss(theme.roles.border))
                                  .arg(frameRadius));
     }
+    const std::optional<bool> showedProblems = m_tabsShowedProblems;
+    m_tabsShowedProblems = showsProblems();
     auto segment = [&](const QString& name, const QString& label, std::optional<int> count, bool selected, bool problems) {
         auto* button = new QPushButton(count ? label + QStringLiteral("  ") + QString::number(*count) : label, strip);
         button->setObjectName(name);
         button->setCheckable(true);
         button->setChecked(selected);
         button->setCursor(Qt::PointingHandCursor);
-        const QString colour = selected ? supportCss(pelkin ? theme.roles.textPrimary : theme.roles.onAccent) : supportCss(theme.roles.textMuted);
-        const QString weight = selected ? QStringLiteral("600") : QStringLiteral("500");
-        if (pelkin)
-            button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-bottom: 2px solid %1; "
-                                                 "border-radius: 0; color: %2; font-size: 14px; font-weight: %3; padding: 0 2px; min-height: 44px; }")
-                                      .arg(selected ? supportCss(theme.roles.accent) : QStringLiteral("transparent"), colour, weight));
-        else
-            button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; color: %3; "
-                                                 "font-size: 14px; font-weight: %4; padding: 0 14px; min-height: 26px; }")
-                                      .arg(selected ? supportCss(theme.roles.accent) : QStringLiteral("transparent"))
-                                      .arg(segmentRadius)
-                                      .arg(colour, weight));
+        const QColor plainColour = QColor::fromRgba(theme.roles.textMuted);
+        const QColor selectedColour = QColor::fromRgba(pelkin ? theme.roles.textPrimary : theme.roles.onAccent);
+        const QColor accent = QColor::fromRgba(theme.roles.accent);
+        const QColor clear(0, 0, 0, 0);
+        // The segment's look `s` of the way from plain (0) to selected (1).
+        auto style = [=](double s) {
+            const QString colour = HoverBlend::mix(plainColour, selectedColour, s).name(QColor::HexArgb);
+            const QString fill = HoverBlend::mix(clear, accent, s).name(QColor::HexArgb);
+            const QString weight = s >= 0.5 ? QStringLiteral("600") : QStringLiteral("500");
+            if (pelkin)
+                button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-bottom: 2px solid %1; "
+                                                     "border-radius: 0; color: %2; font-size: 14px; font-weight: %3; padding: 0 2px; min-height: 44px; }")
+                                          .arg(fill, colour, weight));
+            else
+                button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; color: %3; "
+                                                     "font-size: 14px; font-weight: %4; padding: 0 14px; min-height: 26px; }")
+                                          .arg(fill)
+                                          .arg(segmentRadius)
+                                          .arg(colour, weight));
+        };
+        const bool wasSelected = showedProblems ? *showedProblems == problems : selected;
+        if (wasSelected != selected) {
+            // The colour and the background ease into the new choice.
+            style(wasSelected ? 1.0 : 0.0);
+            auto* change = new QVariantAnimation(button);
+            change->setObjectName(QStringLiteral("support-tab-change"));
+            change->setStartValue(wasSelected ? 1.0 : 0.0);
+            change->setEndValue(selected ? 1.0 : 0.0);
+            change->setDuration(140);
+            change->setEasingCurve(QEasingCurve::OutCubic);
+            connect(change, &QVariantAnimation::valueChanged, button, [style](const QVariant& v) { style(v.toDouble()); });
+            change->start(QAbstractAnimation::DeleteWhenStopped);
+        } else {
+            style(selected ? 1.0 : 0.0);
+        }
         QPointer<SupportScreen> self(this);
         connect(button, &QPushButton::clicked, this, [self, problems] {
             QTimer::singleShot(0, self.data(), [self, problems] {

@@ -46,6 +46,8 @@ private:
     Brand m_brand;
     std::optional<bool> m_showProblems;
     QWidget* m_tabs = nullptr;
+    // The choice the tab strip showed last: a segment that changes eases from its old look.
+    std::optional<bool> m_tabsShowedProblems;
     QVBoxLayout* m_column = nullptr;
     QScrollArea* m_scroll = nullptr;
     RecentProblems* m_problems = nullptr;

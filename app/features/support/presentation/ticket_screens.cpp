@@ -11,6 +11,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/app_state_view.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/fade_slide.h"
 #include "core/widgets/shimmer.h"
 #include "core/widgets/turning_ring.h"
 #include "features/support/domain/ticket_values.h"
@@ -29,6 +30,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace tarvo {
@@ -93,8 +95,7 @@ public:
     {
         setObjectName(QStringLiteral("ticket_row_") + ticket.id);
         setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        applyShade(false);
+        new HoverBlend(this, 150, [this](double hover) { applyShade(hover); });
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 10, 12, 10);
         auto* statusCell = new QWidget(this);
@@ -136,14 +137,6 @@ public:
     }
 
 protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() == QEvent::HoverEnter)
-            applyShade(true);
-        else if (event->type() == QEvent::HoverLeave)
-            applyShade(false);
-        return QFrame::event(event);
-    }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         QFrame::mouseReleaseEvent(event);
@@ -152,12 +145,13 @@ protected:
     }
 
 private:
-    void applyShade(bool hovered)
+    // The hover shade, `hover` of the way in.
+    void applyShade(double hover)
     {
         const AppThemeData theme = AppTheme::installed();
         setStyleSheet(QStringLiteral("QFrame#%1 { border-bottom: 1px solid %2; background: %3; }")
                           .arg(objectName(), supportCss(theme.roles.border),
-                               hovered ? supportCss(theme.roles.accent, 0.06) : QStringLiteral("transparent")));
+                               hover > 0 ? supportCss(theme.roles.accent, 0.06 * hover) : QStringLiteral("transparent")));
     }
     std::function<void()> m_onTap;
 };
@@ -590,9 +584,19 @@ QCoro::Task<> TicketChatScreen::sendMessage()
             m_reply->clear();
         rebuild();
         m_ticket->refetch();
+        // After the frame that shows the reply, the conversation glides to its end.
         QTimer::singleShot(0, this, [scroll = QPointer(m_scroll)] {
-            if (scroll)
-                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            if (!scroll)
+                return;
+            QScrollBar* bar = scroll->verticalScrollBar();
+            auto* glide = new QVariantAnimation(bar);
+            glide->setObjectName(QStringLiteral("ticket-chat-scroll-to-end"));
+            glide->setStartValue(bar->value());
+            glide->setEndValue(bar->maximum());
+            glide->setDuration(300);
+            glide->setEasingCurve(QEasingCurve::OutCubic);
+            QObject::connect(glide, &QVariantAnimation::valueChanged, bar, [bar](const QVariant& v) { bar->setValue(v.toInt()); });
+            glide->start(QAbstractAnimation::DeleteWhenStopped);
         });
     } else {
         m_reply->setFocus();

@@ -149,4 +149,53 @@ QString VaultItemEntity::toString() const
              describe(lastOpenedAt), metadata ? metadata->toString() : QStringLiteral("null"));
 }
 
+namespace {
+
+// An absent value hashes apart from every present one, the empty text included.
+template <class T>
+size_t hashVaultOptional(const std::optional<T>& value, size_t seed) noexcept
+{
+    return value ? qHashMulti(seed, true, *value) : qHashMulti(seed, false);
+}
+
+} // namespace
+
+size_t qHash(const VaultObjectManifestEntry& e, size_t seed) noexcept
+{
+    seed = qHashMulti(seed, e.objectId, e.role, e.restoreName);
+    seed = hashVaultOptional(e.mimeType, seed);
+    return qHashMulti(seed, e.plainSizeBytes, e.sha256);
+}
+
+size_t qHash(const VaultMetadata& m, size_t seed) noexcept
+{
+    seed = qHashMulti(seed, m.displayName, m.extension);
+    seed = hashVaultOptional(m.mimeType, seed);
+    seed = qHashMulti(seed, m.originalDirectory, m.url, m.sourceUrl);
+    for (const std::optional<QString>* text :
+         {&m.sourceKind, &m.sourceId, &m.sourceSelectionId, &m.sourceCollectionUrl, &m.title, &m.description, &m.uploader,
+          &m.thumbnailUrl})
+        seed = hashVaultOptional(*text, seed);
+    seed = qHashMulti(seed, m.platform, m.userNote, m.tags);
+    seed = hashVaultOptional(m.playlistId, seed);
+    seed = hashVaultOptional(m.playlistTitle, seed);
+    seed = hashVaultOptional(m.playlistIndex, seed);
+    seed = hashVaultOptional(m.chaptersJson, seed);
+    seed = hashVaultOptional(m.duration, seed);
+    seed = hashVaultOptional(m.viewCount, seed);
+    seed = hashVaultOptional(m.uploadDate, seed);
+    seed = qHashMulti(seed, m.userPlaylistIds, m.sha256Primary);
+    for (const VaultObjectManifestEntry& entry : m.objects)
+        seed = qHash(entry, seed);
+    return qHashMulti(seed, m.objects.size());
+}
+
+size_t qHash(const VaultItemEntity& item, size_t seed) noexcept
+{
+    seed = qHashMulti(seed, item.id, item.downloadId, item.totalSizeBytes, item.objectCount, static_cast<int>(item.status), item.createdAt,
+                      item.vaultedAt);
+    seed = hashVaultOptional(item.lastOpenedAt, seed);
+    return hashVaultOptional(item.metadata, seed);
+}
+
 } // namespace tarvo

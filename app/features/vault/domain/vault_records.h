@@ -87,4 +87,9 @@ struct VaultItemEntity {
     QString toString() const;
 };
 
+// Hashes that follow the equality above, field by field and lists in their order.
+size_t qHash(const VaultObjectManifestEntry& entry, size_t seed = 0) noexcept;
+size_t qHash(const VaultMetadata& metadata, size_t seed = 0) noexcept;
+size_t qHash(const VaultItemEntity& item, size_t seed = 0) noexcept;
+
 } // namespace tarvo

@@ -23,7 +23,7 @@ constexpr int kUnlockContentWidth = 360;
 
 } // namespace
 
-VaultUnlockDialog::VaultUnlockDialog(VaultNotifier& notifier, QWidget* parent) : QDialog(parent), m_notifier(notifier)
+VaultUnlockDialog::VaultUnlockDialog(VaultNotifier& notifier, QWidget* parent) : DismissibleDialog(parent), m_notifier(notifier)
 {
     setObjectName(QStringLiteral("vault-unlock-dialog"));
     setModal(true);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QDialog>
+#include "core/widgets/modal_dialog_shell.h"
 
 class QLabel;
 class QLineEdit;
@@ -14,7 +14,7 @@ class VaultNotifier;
 
 // Asks for the secret of an existing vault; closes once the vault is open and otherwise shows why
 // the attempt failed, with the field already empty for the next one.
-class VaultUnlockDialog : public QDialog {
+class VaultUnlockDialog : public DismissibleDialog {
     Q_OBJECT
 public:
     explicit VaultUnlockDialog(VaultNotifier& notifier, QWidget* parent = nullptr);
