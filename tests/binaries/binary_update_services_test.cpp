@@ -53,6 +53,14 @@ TEST_F(BinaryUpdateServicesTest, HistoryKeepsTheNewestTwentyAndSurvivesDamage)
     EXPECT_EQ(records.first(), failed);
     EXPECT_EQ(records[1].id, "19");
     EXPECT_EQ(records.last().id, "1");  // "0" dropped
+    // The stored entries keep their members in the record's order, absent ones left out.
+    const QString stored = *prefs->getString("binary_update_history");
+    EXPECT_TRUE(stored.startsWith(QStringLiteral(
+        R"([{"id":"new","binaryType":"ffmpeg","timestamp":")")))
+        << stored.toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral(
+        R"(","success":false,"oldVersion":"1","errorCode":"httpError","errorDetail":"Request failed for FFmpeg: HTTP 404."},{"id":"19",)")))
+        << stored.toStdString();
 
     const QJsonObject json = failed.toJson();
     EXPECT_EQ(json.keys().size(), 7);

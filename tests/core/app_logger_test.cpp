@@ -102,6 +102,18 @@ TEST_F(AppLoggerTest, ErrorWithoutAStackTakesTheCurrentOne)
     EXPECT_EQ(lines.at(lines.size() - 2), QStringLiteral("│ 👾 [Test] fatal"));
 }
 
+// The first frame of a current stack is the code that logged, never the logger's own helpers,
+// whether or not their names reach the symbol table.
+TEST_F(AppLoggerTest, TheCurrentStackStartsAtTheCodeThatLogged)
+{
+    appLogger().error(QStringLiteral("[Test] failed"), QStringLiteral("boom"));
+    const QStringList lines = blockLines(today());
+    ASSERT_GE(lines.size(), 4);
+    ASSERT_TRUE(lines.at(3).startsWith(QStringLiteral("│ #0   "))) << lines.at(3).toStdString();
+    EXPECT_FALSE(lines.at(3).contains(QStringLiteral("libapp"))) << lines.at(3).toStdString();
+    EXPECT_TRUE(lines.at(3).contains(QStringLiteral("test_core"))) << lines.at(3).toStdString();
+}
+
 TEST_F(AppLoggerTest, EveryMessageLineCarriesTheEmojiAndNoColourReachesTheFile)
 {
     appLogger().warning(QStringLiteral("[Test] first\n\x1b[31msecond\x1b[0m in \x1b[1;33mcolour"));

@@ -3,6 +3,7 @@
 #include "core/errors/general_errors.h"
 #include "core/storage/preferences_store.h"
 #include "core/utils/clock.h"
+#include "core/utils/json_fields.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -77,22 +78,30 @@ BinaryUpdateErrorCode BinaryUpdateErrorCodeX::classify(const QString& text)
     return BinaryUpdateErrorCode::unknown;
 }
 
-QJsonObject BinaryUpdateRecord::toJson() const
+namespace {
+
+// The members in the record's order, which is the order of the stored history text.
+OrderedJsonObject orderedUpdateRecordJson(const BinaryUpdateRecord& r)
 {
-    QJsonObject json{{QStringLiteral("id"), id},
-                     {QStringLiteral("binaryType"), binaryTypeId(binaryType)},
-                     {QStringLiteral("timestamp"), timestamp.toString(Qt::ISODateWithMs)},
-                     {QStringLiteral("success"), success}};
-    if (oldVersion)
-        json.insert(QStringLiteral("oldVersion"), *oldVersion);
-    if (newVersion)
-        json.insert(QStringLiteral("newVersion"), *newVersion);
-    if (errorCode)
-        json.insert(QStringLiteral("errorCode"), BinaryUpdateErrorCodeX::name(*errorCode));
-    if (errorDetail)
-        json.insert(QStringLiteral("errorDetail"), *errorDetail);
+    OrderedJsonObject json;
+    json.insert(QStringLiteral("id"), r.id);
+    json.insert(QStringLiteral("binaryType"), binaryTypeId(r.binaryType));
+    json.insert(QStringLiteral("timestamp"), r.timestamp.toString(Qt::ISODateWithMs));
+    json.insert(QStringLiteral("success"), r.success);
+    if (r.oldVersion)
+        json.insert(QStringLiteral("oldVersion"), *r.oldVersion);
+    if (r.newVersion)
+        json.insert(QStringLiteral("newVersion"), *r.newVersion);
+    if (r.errorCode)
+        json.insert(QStringLiteral("errorCode"), BinaryUpdateErrorCodeX::name(*r.errorCode));
+    if (r.errorDetail)
+        json.insert(QStringLiteral("errorDetail"), *r.errorDetail);
     return json;
 }
+
+} // namespace
+
+QJsonObject BinaryUpdateRecord::toJson() const { return orderedUpdateRecordJson(*this).toObject(); }
 
 BinaryUpdateRecord BinaryUpdateRecord::fromJson(const QJsonObject& json)
 {
@@ -179,10 +188,10 @@ void BinaryUpdateHistoryService::addRecord(const BinaryUpdateRecord& record)
     records.prepend(record);
     if (records.size() > kMaxEntries)
         records = records.mid(0, kMaxEntries);
-    QJsonArray array;
+    QStringList entries;
     for (const auto& r : records)
-        array.append(r.toJson());
-    m_preferences->setString(kHistoryKey, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+        entries << orderedUpdateRecordJson(r).toJsonString();
+    m_preferences->setString(kHistoryKey, QLatin1Char('[') + entries.join(QLatin1Char(',')) + QLatin1Char(']'));
 }
 
 } // namespace tarvo

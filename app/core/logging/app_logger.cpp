@@ -56,13 +56,35 @@ QString emoji(LogLevel level)
     return {};
 }
 
-QString currentStack()
+// The return address into the code that logged the event being rendered on this thread, or null.
+thread_local const void* appLogCaller = nullptr;
+
+struct AppLogCallerScope {
+    explicit AppLogCallerScope(const void* caller) : previous(appLogCaller) { appLogCaller = caller; }
+    ~AppLogCallerScope() { appLogCaller = previous; }
+    AppLogCallerScope(const AppLogCallerScope&) = delete;
+    AppLogCallerScope& operator=(const AppLogCallerScope&) = delete;
+    const void* previous;
+};
+
+// The stack from the frame of the code that logged on: the logger's own frames before it often
+// carry no name (helpers are not in the symbol table), so the name test alone lets them through.
+// Without a known caller the whole stack is taken.
+QString currentStack(const void* caller)
 {
-    void* frames[32];
-    const int count = backtrace(frames, 32);
+    void* frames[64];
+    const int count = backtrace(frames, 64);
+    int first = 0;
+    if (caller) {
+        for (int i = 0; i < count; ++i)
+            if (frames[i] == caller) {
+                first = i;
+                break;
+            }
+    }
     char** symbols = backtrace_symbols(frames, count);
     QStringList lines;
-    for (int i = 0; i < count && symbols; ++i)
+    for (int i = first; i < count && symbols; ++i)
         lines << QString::fromLocal8Bit(symbols[i]);
     free(symbols);
     return lines.join(QLatin1Char('\n'));
@@ -150,7 +172,7 @@ QStringList AppLogger::renderBlock(LogLevel level, const QString& message, const
         for (const QString& line : error.split(QLatin1Char('\n')))
             lines << QStringLiteral("│ ") + line;
         lines << middle;
-        const QStringList frames = stackFrames(stackTrace.isEmpty() ? currentStack() : stackTrace);
+        const QStringList frames = stackFrames(stackTrace.isEmpty() ? currentStack(appLogCaller) : stackTrace);
         for (const QString& frame : frames)
             lines << QStringLiteral("│ ") + frame;
         if (!frames.isEmpty())
@@ -188,11 +210,29 @@ void AppLogger::log(LogLevel level, const QString& message, const QString& error
     }
 }
 
-void AppLogger::debug(const QString& m, const QString& e, const QString& s) { log(LogLevel::debug, m, e, s); }
+// Kept out of line, so that the return address is a frame of the code that logged; it is handed
+// to the rendering of this event on the same thread.
+#define TARVO_LOG_AS_CALLER(level, m, e, s)                                                            \
+    const AppLogCallerScope scope(__builtin_extract_return_addr(__builtin_return_address(0)));           \
+    log(level, m, e, s)
+[[gnu::noinline]] void AppLogger::debug(const QString& m, const QString& e, const QString& s)
+{
+    TARVO_LOG_AS_CALLER(LogLevel::debug, m, e, s);
+}
 void AppLogger::info(const QString& m) { log(LogLevel::info, m, QString(), QString()); }
-void AppLogger::warning(const QString& m, const QString& e, const QString& s) { log(LogLevel::warning, m, e, s); }
-void AppLogger::error(const QString& m, const QString& e, const QString& s) { log(LogLevel::error, m, e, s); }
-void AppLogger::fatal(const QString& m, const QString& e, const QString& s) { log(LogLevel::fatal, m, e, s); }
+[[gnu::noinline]] void AppLogger::warning(const QString& m, const QString& e, const QString& s)
+{
+    TARVO_LOG_AS_CALLER(LogLevel::warning, m, e, s);
+}
+[[gnu::noinline]] void AppLogger::error(const QString& m, const QString& e, const QString& s)
+{
+    TARVO_LOG_AS_CALLER(LogLevel::error, m, e, s);
+}
+[[gnu::noinline]] void AppLogger::fatal(const QString& m, const QString& e, const QString& s)
+{
+    TARVO_LOG_AS_CALLER(LogLevel::fatal, m, e, s);
+}
+#undef TARVO_LOG_AS_CALLER
 
 void AppLogger::setDiagnosticScrubber(Scrubber scrubber)
 {
