@@ -600,9 +600,9 @@ QWidget* BrowserScreen::buildToolbar()
     m_openExternal = browserToolButton(QStringLiteral("open_in_new"), l10n(QStringLiteral("browser.openExternal")),
                                        QStringLiteral("browser_open_external"), bar);
     connect(m_openExternal, &QToolButton::clicked, this, [this] {
-        const std::optional<QString> page = m_container.read(browserPageUrlProvider).value();
-        if (!page || !isHttpWebAddress(*page) || QUrl(*page).host().isEmpty() || !QDesktopServices::openUrl(QUrl(*page)))
-            AppSnackBar::error(this, l10n(QStringLiteral("browser.openExternalFailed")));
+        // The page the tab shows now, which during a load is already the one the field shows.
+        AppWebViewController* c = controllerFor(m_tabs.activeTabId);
+        openExternalUrl(c ? c->currentUrl().value_or(QString()) : QString());
     });
     // The sign-in session of the detected page's platform: a small dot that opens the sign-ins.
     m_sessionDot = new QToolButton(bar);
@@ -1289,7 +1289,7 @@ void BrowserScreen::refreshToolbar()
     m_shield->setPixmap(AppIcon::icon(shield == SecurityShield::insecure ? QStringLiteral("shield_question") : QStringLiteral("verified_user"),
                                       shield == SecurityShield::insecure ? QColor(0xF5, 0x7C, 0x00) : QColor(0x15, 0x80, 0x3D), 18)
                             .pixmap(18, 18));
-    m_openExternal->setEnabled(hasCommitted && QUrl(*committed).host().size() > 0 && isHttpWebAddress(*committed));
+    m_openExternal->setEnabled(hasCommitted && externalBrowserPageUri(*committed).has_value());
     m_error->setVisible(m_loadError.has_value());
     if (m_loadError)
         m_errorText->setText(l10n(QStringLiteral("browser.errorLoading")) + QStringLiteral(": ") + *m_loadError);
@@ -1444,13 +1444,17 @@ QMenu* BrowserScreen::buildContextMenu(QWidget* parent)
                                         l10n(QStringLiteral("browserMenu.openExternal")));
     external->setObjectName(QStringLiteral("browser_menu_open_external"));
     connect(external, &QAction::triggered, this, [self, address] {
-        // Only web addresses reach the desktop's browser.
-        if (!isLoadableBrowserAddress(address) || !QDesktopServices::openUrl(QUrl(address))) {
-            if (self)
-                AppSnackBar::error(self, l10n(QStringLiteral("browser.openExternalFailed")));
-        }
+        if (self)
+            self->openExternalUrl(address);
     });
     return menu;
+}
+
+void BrowserScreen::openExternalUrl(const QString& url)
+{
+    // Only web addresses reach the desktop's browser.
+    if (!tryLaunchExternalBrowserPage(url, [](const QUrl& page) { return QDesktopServices::openUrl(page); }))
+        AppSnackBar::error(this, l10n(QStringLiteral("browser.openExternalFailed")));
 }
 
 void BrowserScreen::toggleFullscreen()
