@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -351,6 +352,15 @@ TEST(BrowserPageState, ARealRightClickOpensTheProgramsPageMenuAndCtrlRReloadsALo
     const int before = asked();
     QTest::keyClick(&screen, Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked() > before; }, 30000));
+
+    // Stop ends the load on screen at once, before the engine has answered.
+    auto* progress = screen.findChild<QProgressBar*>(QStringLiteral("browser_progress"));
+    auto* reload = screen.findChild<QToolButton*>(QStringLiteral("browser_reload"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress->isVisible(); }, 30000));
+    ASSERT_EQ(reload->toolTip(), l10n(QStringLiteral("browser.stop")));
+    reload->click();
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(reload->toolTip(), l10n(QStringLiteral("browser.refresh")));
     held->store(false);
 }
 

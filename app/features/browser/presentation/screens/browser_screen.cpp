@@ -644,9 +644,13 @@ QWidget* BrowserScreen::buildToolbar()
         AppWebViewController* c = controllerFor(m_tabs.activeTabId);
         if (!c)
             return;
-        if (m_loading)
+        if (m_loading) {
+            // The load ends on screen at once; the engine's own answer may take a while.
+            m_loading = false;
+            m_progress->hide();
+            refreshToolbar();
             c->stopLoading();
-        else
+        } else
             c->reload();
     });
     connect(m_home, &QToolButton::clicked, this, [this] { loadActiveUrl(QStringLiteral("about:blank")); });
