@@ -299,6 +299,16 @@ TEST(BrowserPageState, ARealRightClickOpensTheProgramsPageMenuAndCtrlRReloadsALo
     EXPECT_EQ(hint->text(), QStringLiteral("⌘C"));
     EXPECT_TRUE(hint->isVisible());
     menu->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownMenu() == nullptr; }, 5000));
+
+    // At the window's far corner the menu opens towards the inside, whole within the window.
+    const QPoint corner = surface->mapFrom(&screen, QPoint(screen.width() - 4, screen.height() - 4));
+    QTest::mousePress(surface, Qt::RightButton, {}, corner);
+    QTest::mouseRelease(surface, Qt::RightButton, {}, corner);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownMenu() != nullptr; }, 15000));
+    const QRect window(screen.mapToGlobal(QPoint(0, 0)), screen.size());
+    EXPECT_TRUE(window.contains(shownMenu()->geometry())) << shownMenu()->geometry().x() << "," << shownMenu()->geometry().y();
+    shownMenu()->close();
 
     // On a video page the menu and the address field's camera offer the page's download.
     const QString video = QStringLiteral("https://www.youtube.com/watch?v=bbbbbbbbbbb");
