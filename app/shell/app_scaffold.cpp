@@ -274,7 +274,7 @@ void AppScaffold::wireTrayAndKeys()
     KeyboardService::onFind = [self] {
         appLogger().debug(QStringLiteral("Search shortcut triggered"));
         if (self && self->currentDestination() == destination::browser
-            && self->m_container.read(browserShortcutControllerProvider).toggleFindBar())
+            && self->m_container.read(browserShortcutControllerProvider).findInPage())
             return;
         if (self && self->currentDestination() == destination::home && self->m_home)
             self->m_home->focusSearch();

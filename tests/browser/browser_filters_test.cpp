@@ -136,6 +136,38 @@ TEST(BrowserAddressBar, SubmissionSearchesOrOpensAndSuggestionsRankBookmarksFirs
     EXPECT_EQ(displayAddress(QStringLiteral("https://www.site.test/a")), QStringLiteral("site.test/a"));
 }
 
+TEST(BrowserAddressBar, OnlyAWebPageWithAHostReachesTheDesktopsBrowser)
+{
+    struct LaunchCase {
+        const char* url;
+        bool handedOver;
+    } cases[] = {
+        {"https://site.test/watch?v=1", true},
+        {"HTTP://Site.test", true},
+        {"about:blank", false},
+        {"", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"https://", false},
+        {"site.test/path", false},
+    };
+    for (const LaunchCase& c : cases) {
+        SCOPED_TRACE(c.url);
+        QList<QUrl> launched;
+        const auto accepting = [&launched](const QUrl& page) {
+            launched << page;
+            return true;
+        };
+        EXPECT_EQ(externalBrowserPageUri(QString::fromUtf8(c.url)).has_value(), c.handedOver);
+        EXPECT_EQ(tryLaunchExternalBrowserPage(QString::fromUtf8(c.url), accepting), c.handedOver);
+        EXPECT_EQ(launched.size(), c.handedOver ? 1 : 0);
+    }
+    // A launcher that declines or fails is a failure to open, never an escaping error.
+    EXPECT_FALSE(tryLaunchExternalBrowserPage(QStringLiteral("https://site.test/"), [](const QUrl&) { return false; }));
+    EXPECT_FALSE(tryLaunchExternalBrowserPage(QStringLiteral("https://site.test/"),
+                                              [](const QUrl&) -> bool { throw std::runtime_error("no desktop session"); }));
+}
+
 TEST(BrowserSuggestions, CollectionsAreRecognisedFromTheAddress)
 {
     const ContextualSuggestionService service;

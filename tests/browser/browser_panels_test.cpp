@@ -380,6 +380,45 @@ TEST_F(BrowserPanelsTest, AddressSuggestionsFollowArrowsEnterAndEscape)
     EXPECT_EQ(submitted.last(), QStringLiteral("https://video.test/h"));
 }
 
+TEST_F(BrowserPanelsTest, TheOpenSuggestionListStaysUnderTheFieldWhenTheToolbarMovesOrHides)
+{
+    BrowserHistoryService history(prefs);
+    history.addEntry(QStringLiteral("https://video.test/h"), QStringLiteral("Seen video"));
+
+    QWidget screen;
+    screen.resize(900, 600);
+    auto* toolbar = new QWidget(&screen);
+    toolbar->setGeometry(0, 0, 700, 50);
+    auto* field = new QLineEdit(toolbar);
+    field->setGeometry(10, 8, 500, 34);
+    BrowserAddressAutocomplete::Sources sources;
+    sources.history = [&history] { return history.entries(); };
+    sources.bookmarks = [] { return QList<BrowserBookmark>{}; };
+    sources.committedUrl = [] { return std::optional<QString>{}; };
+    sources.submit = [](const QString&) {};
+    auto* autocomplete = new BrowserAddressAutocomplete(field, &screen, sources);
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    field->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(field, QStringLiteral("seen"));
+    ASSERT_TRUE(autocomplete->isOpen());
+    EXPECT_EQ(autocomplete->dropdown()->pos(), QPoint(10, 8 + BrowserAutocompleteDropdown::kOffsetY));
+
+    // A banner pushing the toolbar down, then the field growing to the left of a new button.
+    toolbar->move(0, 40);
+    EXPECT_EQ(autocomplete->dropdown()->pos(), QPoint(10, 48 + BrowserAutocompleteDropdown::kOffsetY));
+    field->setGeometry(60, 8, 450, 34);
+    EXPECT_EQ(autocomplete->dropdown()->pos(), QPoint(60, 48 + BrowserAutocompleteDropdown::kOffsetY));
+
+    // Off screen with its field, back with it.
+    toolbar->hide();
+    EXPECT_FALSE(autocomplete->dropdown()->isVisible());
+    toolbar->show();
+    EXPECT_TRUE(autocomplete->dropdown()->isVisible());
+    EXPECT_EQ(autocomplete->dropdown()->pos(), QPoint(60, 48 + BrowserAutocompleteDropdown::kOffsetY));
+}
+
 TEST(BrowserTabs, ClosingFollowsTheNeighbourRulesAndTheLimitHolds)
 {
     const QString title = QStringLiteral("New tab");

@@ -751,6 +751,8 @@ TEST_F(SettingsSectionsTest, BrowsingDataIsClearedOnlyWhenConfirmedAndTheSignIns
             page.resize(720, 480);
             page.show();
             EXPECT_EQ(page.findChildren<QPushButton*>().size(), 2 + CookieManagementScreen::platforms().size());
+            EXPECT_EQ(page.findChildren<QFrame*>(QStringLiteral("cookie_management_divider")).size(),
+                      CookieManagementScreen::platforms().size() - 1);
             ASSERT_TRUE(page.grab().save(folder + QStringLiteral("/sign_ins_%1_%2.png")
                                                       .arg(brandName(brand), brightness == Brightness::dark ? "dark" : "light")));
         }
@@ -762,6 +764,12 @@ TEST_F(SettingsSectionsTest, BrowsingDataIsClearedOnlyWhenConfirmedAndTheSignIns
     arabic.resize(720, 480);
     arabic.show();
     EXPECT_NE(arabic.findChild<QLabel*>(QStringLiteral("cookie_management_title"))->text(), QStringLiteral("Sign-ins"));
+    // The Latin platform names still start at the reading start, beside their globes.
+    for (QLabel* label : arabic.findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("YouTube")) {
+            EXPECT_GT(label->mapTo(&arabic, label->rect().center()).x(), arabic.width() / 2);
+        }
+    }
     ASSERT_TRUE(arabic.grab().save(folder + QStringLiteral("/sign_ins_tarvo_ar.png")));
     setThemeBrandOverride(std::nullopt);
     AppTheme::resetInstalled();

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -298,6 +299,16 @@ TEST(BrowserPageState, ARealRightClickOpensTheProgramsPageMenuAndCtrlRReloadsALo
     EXPECT_EQ(hint->text(), QStringLiteral("⌘C"));
     EXPECT_TRUE(hint->isVisible());
     menu->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownMenu() == nullptr; }, 5000));
+
+    // At the window's far corner the menu opens towards the inside, whole within the window.
+    const QPoint corner = surface->mapFrom(&screen, QPoint(screen.width() - 4, screen.height() - 4));
+    QTest::mousePress(surface, Qt::RightButton, {}, corner);
+    QTest::mouseRelease(surface, Qt::RightButton, {}, corner);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownMenu() != nullptr; }, 15000));
+    const QRect window(screen.mapToGlobal(QPoint(0, 0)), screen.size());
+    EXPECT_TRUE(window.contains(shownMenu()->geometry())) << shownMenu()->geometry().x() << "," << shownMenu()->geometry().y();
+    shownMenu()->close();
 
     // On a video page the menu and the address field's camera offer the page's download.
     const QString video = QStringLiteral("https://www.youtube.com/watch?v=bbbbbbbbbbb");
@@ -351,6 +362,15 @@ TEST(BrowserPageState, ARealRightClickOpensTheProgramsPageMenuAndCtrlRReloadsALo
     const int before = asked();
     QTest::keyClick(&screen, Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked() > before; }, 30000));
+
+    // Stop ends the load on screen at once, before the engine has answered.
+    auto* progress = screen.findChild<QProgressBar*>(QStringLiteral("browser_progress"));
+    auto* reload = screen.findChild<QToolButton*>(QStringLiteral("browser_reload"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress->isVisible(); }, 30000));
+    ASSERT_EQ(reload->toolTip(), l10n(QStringLiteral("browser.stop")));
+    reload->click();
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(reload->toolTip(), l10n(QStringLiteral("browser.refresh")));
     held->store(false);
 }
 

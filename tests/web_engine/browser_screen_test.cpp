@@ -233,7 +233,7 @@ TEST(BrowserScreenTest, FindCountsLiterallyWrapsSkipsScriptTextAndTheScanReadsTh
     EXPECT_FALSE(screen.videoDetection().has_value());
 
     // The shell's Ctrl+F opens the bar; fast typing keeps only the last answer.
-    EXPECT_TRUE(container.read(browserShortcutControllerProvider).toggleFindBar());
+    EXPECT_TRUE(container.read(browserShortcutControllerProvider).findInPage());
     ASSERT_TRUE(screen.isFindBarVisible());
     screen.onFindSearch(QStringLiteral("x"));
     screen.onFindSearch(QStringLiteral("APPLE"));
@@ -256,7 +256,7 @@ TEST(BrowserScreenTest, FindCountsLiterallyWrapsSkipsScriptTextAndTheScanReadsTh
     screen.resetFindForPageChange();
     EXPECT_EQ(screen.findTotalMatches(), 0);
     EXPECT_TRUE(screen.isFindBarVisible());
-    EXPECT_TRUE(container.read(browserShortcutControllerProvider).toggleFindBar());
+    EXPECT_TRUE(container.read(browserShortcutControllerProvider).findInPage());
     EXPECT_FALSE(screen.isFindBarVisible());
 
     // The page scan on the same page: platform links once per key, frames too, nothing relative.

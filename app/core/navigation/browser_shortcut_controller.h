@@ -31,7 +31,7 @@ public:
     bool isAttached() const { return m_owner != nullptr; }
     // False when no browser is attached (the shell's own action then applies).
     bool closeActiveTab() const { return run(m_actions.closeActiveTab); }
-    bool toggleFindBar() const { return run(m_actions.toggleFindBar); }
+    bool findInPage() const { return run(m_actions.toggleFindBar); }
 
 private:
     bool run(const std::function<void()>& action) const

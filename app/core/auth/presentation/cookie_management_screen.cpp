@@ -10,6 +10,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/reading_arrow.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -87,7 +88,7 @@ CookieManagementScreen::CookieManagementScreen(WebViewEnvironmentService& enviro
     title->setFont(heading);
     const QColor iconColor = palette().color(QPalette::ButtonText);
     auto* clear = new QPushButton(this);
-    clear->setIcon(AppIcon::icon(QStringLiteral("delete_outline"), iconColor, 20));
+    clear->setIcon(AppIcon::icon(QStringLiteral("cleaning_services"), iconColor, 20));
     clear->setObjectName(QStringLiteral("cookie_management_clear_all"));
     clear->setToolTip(l10n(QStringLiteral("browser.cookieManagementClearAll")));
     bar->addWidget(back);
@@ -96,6 +97,15 @@ CookieManagementScreen::CookieManagementScreen(WebViewEnvironmentService& enviro
     column->addLayout(bar);
     QPointer<CookieManagementScreen> self(this);
     for (const PlatformRow& platform : platforms()) {
+        if (&platform != &platforms().front()) {
+            auto* divider = new QFrame(this);
+            divider->setObjectName(QStringLiteral("cookie_management_divider"));
+            divider->setFrameShape(QFrame::HLine);
+            divider->setFrameShadow(QFrame::Plain);
+            divider->setFixedHeight(1);
+            divider->setStyleSheet(QStringLiteral("QFrame { color: palette(mid); }"));
+            column->addWidget(divider);
+        }
         auto* row = new QHBoxLayout;
         auto* globe = new QLabel(this);
         globe->setPixmap(AppIcon::icon(QStringLiteral("public"), iconColor, 20).pixmap(20, 20));
@@ -105,7 +115,9 @@ CookieManagementScreen::CookieManagementScreen(WebViewEnvironmentService& enviro
         signIn->setObjectName(QStringLiteral("cookie_management_relogin_") + QLatin1String(platform.key));
         signIn->setToolTip(l10n(QStringLiteral("browser.cookieManagementRelogin")));
         row->addWidget(globe);
-        row->addWidget(name, 1);
+        // Sized to its text so that the row direction, not the Latin name, puts it at the reading start.
+        row->addWidget(name);
+        row->addStretch(1);
         row->addWidget(signIn);
         column->addLayout(row);
         const QString key = QLatin1String(platform.key);

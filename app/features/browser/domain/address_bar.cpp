@@ -123,6 +123,26 @@ bool isHttpWebAddress(const QString& url)
     return url::isWebAddress(QUrl(url));
 }
 
+std::optional<QUrl> externalBrowserPageUri(const QString& url)
+{
+    const QUrl parsed(url);
+    if (!url::isWebAddress(parsed))
+        return std::nullopt;
+    return parsed;
+}
+
+bool tryLaunchExternalBrowserPage(const QString& url, const std::function<bool(const QUrl&)>& launcher)
+{
+    const std::optional<QUrl> page = externalBrowserPageUri(url);
+    if (!page || !launcher)
+        return false;
+    try {
+        return launcher(*page);
+    } catch (...) {
+        return false;
+    }
+}
+
 QString displayAddress(const QString& url)
 {
     QString shown = url;

@@ -6,6 +6,10 @@
 
 #include <QList>
 #include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
 
 namespace tarvo {
 
@@ -35,6 +39,11 @@ QString addressBarTarget(const QString& text, SearchEngine engine);
 QString addressPlatformWord(const QString& url);
 // An http or https address with a host (the scheme in any case).
 bool isHttpWebAddress(const QString& url);
+// The page as the desktop's own browser may open it: an http or https address with a host.
+std::optional<QUrl> externalBrowserPageUri(const QString& url);
+// Hands the page to the launcher when it is one the desktop's browser may open; false when it is
+// not, when the launcher declines, or when the launcher throws.
+bool tryLaunchExternalBrowserPage(const QString& url, const std::function<bool(const QUrl&)>& launcher);
 // The address without a leading http(s):// and then a leading www.
 QString displayAddress(const QString& url);
 

@@ -600,9 +600,9 @@ QWidget* BrowserScreen::buildToolbar()
     m_openExternal = browserToolButton(QStringLiteral("open_in_new"), l10n(QStringLiteral("browser.openExternal")),
                                        QStringLiteral("browser_open_external"), bar);
     connect(m_openExternal, &QToolButton::clicked, this, [this] {
-        const std::optional<QString> page = m_container.read(browserPageUrlProvider).value();
-        if (!page || !isHttpWebAddress(*page) || QUrl(*page).host().isEmpty() || !QDesktopServices::openUrl(QUrl(*page)))
-            AppSnackBar::error(this, l10n(QStringLiteral("browser.openExternalFailed")));
+        // The page the tab shows now, which during a load is already the one the field shows.
+        AppWebViewController* c = controllerFor(m_tabs.activeTabId);
+        openExternalUrl(c ? c->currentUrl().value_or(QString()) : QString());
     });
     // The sign-in session of the detected page's platform: a small dot that opens the sign-ins.
     m_sessionDot = new QToolButton(bar);
@@ -644,9 +644,13 @@ QWidget* BrowserScreen::buildToolbar()
         AppWebViewController* c = controllerFor(m_tabs.activeTabId);
         if (!c)
             return;
-        if (m_loading)
+        if (m_loading) {
+            // The load ends on screen at once; the engine's own answer may take a while.
+            m_loading = false;
+            m_progress->hide();
+            refreshToolbar();
             c->stopLoading();
-        else
+        } else
             c->reload();
     });
     connect(m_home, &QToolButton::clicked, this, [this] { loadActiveUrl(QStringLiteral("about:blank")); });
@@ -843,7 +847,14 @@ AppWebViewController* BrowserScreen::initControllerForTab(const QString& tabId, 
             return;
         if (QMenu* menu = self->buildContextMenu(self)) {
             menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(view->mapToGlobal(at));
+            // Opened at the pointer, but kept inside the program's window rather than the screen's.
+            const QWidget* window = self->window();
+            const QRect frame(window->mapToGlobal(QPoint(0, 0)), window->size());
+            const QSize size = menu->sizeHint();
+            QPoint origin = view->mapToGlobal(at);
+            origin.setX(std::max(frame.left(), std::min(origin.x(), frame.right() + 1 - size.width())));
+            origin.setY(std::max(frame.top(), std::min(origin.y(), frame.bottom() + 1 - size.height())));
+            menu->popup(origin);
         }
     });
     m_pages->addWidget(view);
@@ -1289,7 +1300,7 @@ void BrowserScreen::refreshToolbar()
     m_shield->setPixmap(AppIcon::icon(shield == SecurityShield::insecure ? QStringLiteral("shield_question") : QStringLiteral("verified_user"),
                                       shield == SecurityShield::insecure ? QColor(0xF5, 0x7C, 0x00) : QColor(0x15, 0x80, 0x3D), 18)
                             .pixmap(18, 18));
-    m_openExternal->setEnabled(hasCommitted && QUrl(*committed).host().size() > 0 && isHttpWebAddress(*committed));
+    m_openExternal->setEnabled(hasCommitted && externalBrowserPageUri(*committed).has_value());
     m_error->setVisible(m_loadError.has_value());
     if (m_loadError)
         m_errorText->setText(l10n(QStringLiteral("browser.errorLoading")) + QStringLiteral(": ") + *m_loadError);
@@ -1444,13 +1455,17 @@ QMenu* BrowserScreen::buildContextMenu(QWidget* parent)
                                         l10n(QStringLiteral("browserMenu.openExternal")));
     external->setObjectName(QStringLiteral("browser_menu_open_external"));
     connect(external, &QAction::triggered, this, [self, address] {
-        // Only web addresses reach the desktop's browser.
-        if (!isLoadableBrowserAddress(address) || !QDesktopServices::openUrl(QUrl(address))) {
-            if (self)
-                AppSnackBar::error(self, l10n(QStringLiteral("browser.openExternalFailed")));
-        }
+        if (self)
+            self->openExternalUrl(address);
     });
     return menu;
+}
+
+void BrowserScreen::openExternalUrl(const QString& url)
+{
+    // Only web addresses reach the desktop's browser.
+    if (!tryLaunchExternalBrowserPage(url, [](const QUrl& page) { return QDesktopServices::openUrl(page); }))
+        AppSnackBar::error(this, l10n(QStringLiteral("browser.openExternalFailed")));
 }
 
 void BrowserScreen::toggleFullscreen()

@@ -181,6 +181,8 @@ private:
     // The detected page, and with it the session health of its platform.
     void setVideoDetection(std::optional<VideoUrlDetection> detection);
     void refreshSessionHealth();
+    // Opens a web address in the desktop's browser, or tells that it could not.
+    void openExternalUrl(const QString& url);
     void showSessionHealth();
     QWidget* buildExpiryBanner();
     BrowserMediaController::Screen mediaScreenHooks();

@@ -166,7 +166,13 @@ void BrowserAutocompleteDropdown::follow(QWidget* field)
 BrowserAddressAutocomplete::BrowserAddressAutocomplete(QLineEdit* field, QWidget* overlayHost, Sources sources)
     : QObject(field), m_field(field), m_host(overlayHost), m_sources(std::move(sources))
 {
-    field->installEventFilter(this);
+    // The list stays anchored under the field: a move or resize of the field or of any widget
+    // between it and the host (a window resize re-lays the toolbar) places it again.
+    for (QWidget* anchor = field; anchor; anchor = anchor->parentWidget()) {
+        anchor->installEventFilter(this);
+        if (anchor == overlayHost)
+            break;
+    }
     connect(field, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (m_field && m_field->hasFocus())
             updateSuggestions(text);
@@ -232,6 +238,16 @@ void BrowserAddressAutocomplete::select(const AutocompleteSuggestion& suggestion
 
 bool BrowserAddressAutocomplete::eventFilter(QObject* watched, QEvent* event)
 {
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (m_dropdown)
+            m_dropdown->follow(m_field);
+        break;
+    default: break;
+    }
     if (watched != m_field)
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::FocusOut) {
