@@ -10,7 +10,11 @@
 #include "features/youtube_playlist/presentation/playlist_sheet_rules.h"
 #include "features/youtube_playlist/presentation/youtube_playlist_sheet.h"
 #include "core/widgets/image_cache.h"
+#include "converter/studio_app_look.h"
+#include "core/theme/app_theme.h"
 #include "support/await.h"
+#include "support/drawn_ink.h"
+#include "support/test_paths.h"
 #include "support/temp_environment.h"
 #include "youtube_playlist/recording_listing.h"
 #include "youtube_playlist/sheet_harness.h"
@@ -20,6 +24,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QLabel>
@@ -333,6 +338,42 @@ TEST(PlaylistExecutionMenu, EntriesFollowTheSessionWhenTheMenuOpens)
     PlaylistExecutionActionsMenu item({done, false, false, false, 48, 20}, {});
     std::unique_ptr<QMenu> menu(item.buildMenu(nullptr));
     EXPECT_EQ(menu->actions().last()->text(), l10n(QStringLiteral("contextMenu.delete")));
+}
+
+// The detail header's menu: every entry with its icon, and deleting the files with the record in
+// the theme's error colour, its label as well as its icon, in either theme and reading way.
+TEST(PlaylistExecutionMenu, DeletingTheFilesReadsInTheErrorColourBesideItsIcon)
+{
+    const test::ApplicationLookRestorer applicationLook;
+    const QString folder = test::buildDir() + QStringLiteral("/screenshots/execution-menu");
+    QDir().mkpath(folder);
+    PlaylistExecutionSession running;
+    running.id = QStringLiteral("e1");
+    running.state = PlaylistExecutionState::active;
+    for (const auto& [name, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true}, std::tuple{"arabic", "ar", false}}) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        QGuiApplication::setLayoutDirection(QString::fromLatin1(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        PlaylistExecutionActionsMenu button({running, true, true, true, 48, 20}, {});
+        std::unique_ptr<QMenu> menu(button.buildMenu(nullptr));
+        menu->popup(QPoint(40, 40));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get())) << name;
+        const QImage drawn = menu->grab().toImage();
+        drawn.save(folder + QStringLiteral("/detail-header-") + QLatin1String(name) + QStringLiteral(".png"));
+        const QColor error = QColor::fromRgb(AppTheme::installed().scheme.error);
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            EXPECT_FALSE(action->icon().isNull()) << name;
+            const int ink = test::nearestInk(drawn, test::menuEntryLabelArea(*menu, action), error);
+            if (action->objectName().endsWith(QLatin1String("-deleteFilesAndRecord")))
+                EXPECT_LT(ink, 40) << name;
+            else
+                EXPECT_GT(ink, 60) << name << " " << action->objectName().toStdString();
+        }
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }
 
 TEST(PlaylistExecutionCancel, CountsAndTheirTexts)
