@@ -103,6 +103,42 @@ TEST(PlaylistSheet, AnOpenSheetFollowsALiveSwitchOfLanguage)
     EXPECT_EQ(texts(), english) << "and back";
 }
 
+// The quick options' tiles: the preset over its arrow, the save folder beside its own folder
+// button, which asks for a folder; a long folder name is cut on one line, the tile keeping its
+// height.
+TEST(PlaylistSheet, TheOptionTilesKeepOneLineAndTheFolderButtonAsksForAFolder)
+{
+    SheetHarness harness;
+    const QString picked = QStringLiteral("/media/") + QString(QStringLiteral("Recordings of the whole summer ")).repeated(5).trimmed();
+    QStringList asked;
+    harness.pickFolder = [&](QWidget*, QString title, QString start) {
+        asked << title << start;
+        return std::optional<QString>(picked);
+    };
+    auto sheet = harness.open(QStringLiteral("https://www.youtube.com/watch?v=v3&list=PLbig"));
+    ASSERT_EQ(sheet->mode(), PlaylistSheetMode::quick);
+    sheet->resize(760, 700);
+    QCoreApplication::processEvents();
+    auto* tile = sheet->findChild<QPushButton*>(QStringLiteral("playlist-folder-tile"));
+    ASSERT_TRUE(tile);
+    const int height = tile->height();
+    auto* button = tile->findChild<QToolButton*>(QStringLiteral("playlist-folder-tile-button"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->toolTip(), l10n(QStringLiteral("home.preset.saveLocationPickerTitle")));
+    button->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 5000));
+    EXPECT_EQ(asked, (QStringList{l10n(QStringLiteral("home.preset.saveLocationPickerTitle")), QStringLiteral("/home/user/Downloads")}));
+    QCoreApplication::processEvents();
+    auto* value = tile->findChild<QLabel*>(QStringLiteral("playlist-option-value"));
+    ASSERT_TRUE(value);
+    EXPECT_TRUE(value->text().endsWith(QChar(0x2026))) << value->text().toStdString();
+    EXPECT_EQ(tile->height(), height);
+    EXPECT_TRUE(tile->accessibleName().endsWith(picked.section(QLatin1Char('/'), -1)));
+
+    for (QPushButton* preset : sheet->findChildren<QPushButton*>(QStringLiteral("playlist_default_preset_menu")))
+        EXPECT_TRUE(preset->findChild<QLabel*>(QStringLiteral("playlist-option-arrow"))) << "each form shows its drop-down arrow";
+}
+
 TEST(PlaylistSheet, QuickModeHandsBackTheWatchAddressOfItsVideo)
 {
     SheetHarness harness;
@@ -310,6 +346,53 @@ TEST(PlaylistPresetSelector, WorkingCopiesAndTheirLabels)
     FormatPresetExtended p1080;
     p1080.maxResolution = 1080;
     EXPECT_EQ(labels::compactLabel(p1080), QStringLiteral("MP4 1080p"));
+}
+
+// The selector's parts stand apart by dividers, its chips wrap within the pane, and a long save
+// folder reads on one line, cut at its end, with the whole path as its tooltip; in either theme
+// and reading way.
+TEST(PlaylistPresetSelector, ItsPartsAreDividedAndALongFolderStaysOnOneLine)
+{
+    const test::ApplicationLookRestorer applicationLook;
+    const QString folder = test::buildDir() + QStringLiteral("/screenshots/playlist_preset_selector");
+    QDir().mkpath(folder);
+    const QString longFolder = QStringLiteral("/home/user/") + QString(QStringLiteral("Downloads of a long weekend ")).repeated(6).trimmed();
+    FormatPresetExtended preset;
+    preset.maxResolution = 1080;
+    preset.saveLocation = longFolder;
+    for (const auto& [name, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true}, std::tuple{"arabic", "ar", false}}) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        QGuiApplication::setLayoutDirection(QString::fromLatin1(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        PlaylistPresetSelectorDialog dialog(preset, QStringLiteral("/music"), {});
+        dialog.resize(460, 540);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog)) << name;
+        for (const int tab : {0, 1}) {
+            dialog.setTabIndex(tab);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(dialog.findChildren<QFrame*>(QStringLiteral("playlist_preset_divider")).size(), 4) << name;
+            const QString prefix = tab == 0 ? QStringLiteral("playlist_preset_video") : QStringLiteral("playlist_preset_audio");
+            int chips = 0;
+            for (QToolButton* chip : dialog.findChildren<QToolButton*>()) {
+                if (!chip->objectName().startsWith(prefix) || !chip->isVisible())
+                    continue;
+                ++chips;
+                const QRect place(chip->mapTo(&dialog, QPoint(0, 0)), chip->size());
+                EXPECT_TRUE(dialog.rect().contains(place)) << name << " " << chip->objectName().toStdString();
+            }
+            EXPECT_EQ(chips, tab == 0 ? 11 + 6 : 5 + int(AudioQualityChoice::optionsIncluding(preset.audioQualityChoice()).size())) << name;
+            dialog.grab().save(folder + QStringLiteral("/%1-%2.png").arg(QLatin1String(name), tab == 0 ? QStringLiteral("video") : QStringLiteral("audio")));
+        }
+        auto* location = dialog.findChild<QLabel*>(QStringLiteral("playlist_preset_save_location"));
+        ASSERT_TRUE(location) << name;
+        EXPECT_EQ(location->toolTip(), longFolder) << name;
+        EXPECT_TRUE(location->text().endsWith(QChar(0x2026))) << name << " " << location->text().toStdString();
+        EXPECT_LE(location->height(), location->fontMetrics().height() * 3 / 2) << name;
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }
 
 TEST(PlaylistExecutionMenu, EntriesFollowTheSessionWhenTheMenuOpens)

@@ -15,6 +15,8 @@ class QWidget;
 
 namespace tarvo {
 
+class ElidedLabel;
+
 // The system's folder picker (title, start folder): the chosen folder, or none.
 using PlaylistFolderPicker = std::function<std::optional<QString>(QWidget* parent, QString title, QString start)>;
 // The picker's answer, or the system dialog's when no picker is given; none when cancelled.
@@ -57,7 +59,7 @@ private:
     QTabBar* m_tabs = nullptr;
     QWidget* m_pane = nullptr;
     QVBoxLayout* m_paneLayout = nullptr;
-    QLabel* m_location = nullptr;
+    ElidedLabel* m_location = nullptr;
 };
 
 } // namespace tarvo

@@ -2,9 +2,11 @@
 
 #include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/elided_label.h"
 #include "features/youtube_playlist/presentation/playlist_icon_button.h"
 #include "features/source_analysis/domain/entities/youtube_hosts.h"
 #include "features/youtube_playlist/presentation/playlist_page_model.h"
@@ -70,6 +72,69 @@ void ypsTip(QWidget* widget, const QString& key)
 {
     widget->setToolTip(l10n(key));
     widget->setAccessibleName(widget->toolTip());
+}
+
+// The face of a preset or folder tile, laid out inside its button by labels: the icon, the
+// title over the value (or the one line), then the drop-down arrow or the trailing button, in
+// the reading direction, a long value cut at the end instead of widening the sheet.
+void ypsDressOptionButton(QPushButton* button, const QString& iconName, bool twoLines, QWidget* trailing = nullptr)
+{
+    const AppThemeData theme = AppTheme::installed();
+    const QColor hover = QColor::fromRgb(theme.scheme.onSurface);
+    button->setStyleSheet(QStringLiteral("QPushButton { min-height: %1px; border: 1px solid %2; border-radius: 8px; "
+                                         "background: transparent; padding: 0; } "
+                                         "QPushButton:hover { background: rgba(%3, %4, %5, 20); }")
+                              .arg(twoLines ? 56 : 44)
+                              .arg(QColor::fromRgb(theme.scheme.outlineVariant).name())
+                              .arg(hover.red())
+                              .arg(hover.green())
+                              .arg(hover.blue()));
+    const QColor ink = button->palette().color(QPalette::ButtonText);
+    auto* row = new QHBoxLayout(button);
+    row->setContentsMargins(12, 4, trailing ? 4 : 8, 4);
+    row->setSpacing(10);
+    auto* mark = new QLabel(button);
+    mark->setPixmap(AppIcon::icon(iconName, ink, 20).pixmap(20, 20));
+    row->addWidget(mark);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    if (twoLines) {
+        auto* title = new ElidedLabel(QString(), 1, button);
+        title->setObjectName(QStringLiteral("playlist-option-title"));
+        ypsSetMuted(title);
+        texts->addWidget(title);
+    }
+    auto* value = new ElidedLabel(QString(), 1, button);
+    value->setObjectName(QStringLiteral("playlist-option-value"));
+    if (twoLines) {
+        QFont bold = value->font();
+        bold.setBold(true);
+        value->setFont(bold);
+    }
+    texts->addWidget(value);
+    row->addLayout(texts, 1);
+    if (trailing) {
+        trailing->setParent(button);
+        row->addWidget(trailing);
+    } else {
+        auto* arrow = new QLabel(button);
+        arrow->setObjectName(QStringLiteral("playlist-option-arrow"));
+        arrow->setPixmap(AppIcon::icon(QStringLiteral("arrow_drop_down_rounded"), ink, 20).pixmap(20, 20));
+        row->addWidget(arrow);
+    }
+    // A press anywhere on the face is the button's.
+    for (QLabel* label : button->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ypsSetOptionTexts(QPushButton* button, const QString& title, const QString& value)
+{
+    if (auto* shownTitle = button->findChild<ElidedLabel*>(QStringLiteral("playlist-option-title")))
+        shownTitle->setFullText(title);
+    if (auto* shownValue = button->findChild<ElidedLabel*>(QStringLiteral("playlist-option-value")))
+        shownValue->setFullText(value);
+    button->setAccessibleName(title.isEmpty() ? value : title + QLatin1Char(' ') + value);
+    button->setToolTip(title.isEmpty() ? value : QString());
 }
 
 // Starts a task the sheet does not wait for; a failure is logged.
@@ -275,8 +340,7 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
     auto* presetRow = new QHBoxLayout;
     m_presetLine = new QPushButton(options);
     m_presetLine->setObjectName(QStringLiteral("playlist_default_preset_menu"));
-    m_presetLine->setMinimumHeight(44);
-    m_presetLine->setIcon(AppIcon::icon(QStringLiteral("video_library"), palette().color(QPalette::WindowText), 20));
+    ypsDressOptionButton(m_presetLine, QStringLiteral("video_library"), false);
     connect(m_presetLine, &QPushButton::clicked, this, [this] {
         QPointer<YouTubePlaylistSheet> self(this);
         auto choose = [](QPointer<YouTubePlaylistSheet> sheet) -> QCoro::Task<> {
@@ -482,17 +546,19 @@ QWidget* YouTubePlaylistSheet::buildQuick()
     auto* line = new QHBoxLayout;
     m_quickPreset = new QPushButton(options);
     m_quickPreset->setObjectName(QStringLiteral("playlist_default_preset_menu"));
-    // Two lines of text: the theme's button height would cut them.
-    m_quickPreset->setStyleSheet(QStringLiteral("QPushButton { min-height: 44px; }"));
-    m_quickPreset->setIcon(AppIcon::icon(QStringLiteral("tune"), palette().color(QPalette::WindowText), 20));
+    ypsDressOptionButton(m_quickPreset, QStringLiteral("tune"), true);
     connect(m_quickPreset, &QPushButton::clicked, m_presetLine, &QPushButton::click);
     line->addWidget(m_quickPreset, 1);
     m_quickFolder = new QPushButton(options);
     m_quickFolder->setObjectName(QStringLiteral("playlist-folder-tile"));
-    m_quickFolder->setStyleSheet(m_quickPreset->styleSheet());
-    m_quickFolder->setIcon(AppIcon::icon(QStringLiteral("folder_open"), palette().color(QPalette::WindowText), 20));
-    keepTranslated([folder = m_quickFolder] { folder->setToolTip(l10n(QStringLiteral("home.preset.saveLocationPickerTitle"))); });
+    auto* pickFolder = new QToolButton;
+    pickFolder->setObjectName(QStringLiteral("playlist-folder-tile-button"));
+    pickFolder->setAutoRaise(true);
+    pickFolder->setIcon(AppIcon::icon(QStringLiteral("folder_open"), palette().color(QPalette::ButtonText), 20));
+    keepTranslated([pickFolder] { ypsTip(pickFolder, QStringLiteral("home.preset.saveLocationPickerTitle")); });
+    ypsDressOptionButton(m_quickFolder, QStringLiteral("folder_open"), true, pickFolder);
     connect(m_quickFolder, &QPushButton::clicked, this, [this] { ypsRun(this, chooseFolder()); });
+    connect(pickFolder, &QToolButton::clicked, m_quickFolder, &QPushButton::click);
     line->addWidget(m_quickFolder, 1);
     auto* advanced = new QPushButton(options);
     keepTranslated([advanced] { advanced->setText(l10n(QStringLiteral("playlistExecution.advanced"))); });
@@ -609,8 +675,7 @@ void YouTubePlaylistSheet::refreshPlaylist()
     const QString description = info ? info->description.value_or(QString()).trimmed() : QString();
     m_description->setText(description);
     m_description->setVisible(!description.isEmpty());
-    m_presetLine->setText(labels::oneLineLabel(m_defaultPreset));
-    m_presetLine->setAccessibleName(m_presetLine->text());
+    ypsSetOptionTexts(m_presetLine, QString(), labels::oneLineLabel(m_defaultPreset));
     {
         const QSignalBlocker a(m_folderBox);
         const QSignalBlocker b(m_playlistBox);
@@ -700,10 +765,9 @@ void YouTubePlaylistSheet::refreshQuick()
     m_heroViews->setVisible(!views.isEmpty());
     const QString presetTitle =
         l10n(QStringLiteral("home.preset.format")) + QStringLiteral(" / ") + l10n(QStringLiteral("home.preset.quality"));
-    m_quickPreset->setText(presetTitle + QLatin1Char('\n') + labels::compactLabel(m_defaultPreset));
-    m_quickPreset->setAccessibleName(presetTitle + QLatin1Char(' ') + labels::compactLabel(m_defaultPreset));
+    ypsSetOptionTexts(m_quickPreset, presetTitle, labels::compactLabel(m_defaultPreset));
     const QString folder = m_defaultPreset.saveLocation.value_or(m_services.downloadFolder);
-    m_quickFolder->setText(l10n(QStringLiteral("home.preset.saveLocation")) + QLatin1Char('\n') + labels::shortPath(folder));
+    ypsSetOptionTexts(m_quickFolder, l10n(QStringLiteral("home.preset.saveLocation")), labels::shortPath(folder));
     m_quickDownload->setEnabled(!m_downloadingSelected);
     m_showList->setText(s.isSingleVideoMode ? l10n(QStringLiteral("smartCta.viewPlaylist"))
                                             : l10n(QStringLiteral("youtubePlaylistSurface.showPlaylist"),
