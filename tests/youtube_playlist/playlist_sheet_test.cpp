@@ -28,6 +28,8 @@
 #include <QImage>
 #include <QPixmap>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPromise>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -137,6 +139,32 @@ TEST(PlaylistSheet, TheOptionTilesKeepOneLineAndTheFolderButtonAsksForAFolder)
 
     for (QPushButton* preset : sheet->findChildren<QPushButton*>(QStringLiteral("playlist_default_preset_menu")))
         EXPECT_TRUE(preset->findChild<QLabel*>(QStringLiteral("playlist-option-arrow"))) << "each form shows its drop-down arrow";
+}
+
+// A playlist asked for from the search face shows eight outlined rows while it loads, in place of
+// the empty face's texts, and the page once it has come.
+TEST(PlaylistSheet, ASearchedPlaylistShowsOutlinedRowsWhileItLoads)
+{
+    SheetHarness harness;
+    harness.listing.count = 12;
+    auto sheet = harness.open(QString());
+    ASSERT_EQ(sheet->mode(), PlaylistSheetMode::search);
+    QWidget* skeleton = sheet->findChild<QWidget*>(QStringLiteral("playlist-search-skeleton"));
+    ASSERT_TRUE(skeleton);
+    EXPECT_FALSE(skeleton->isVisible()) << "nothing asked for yet";
+    QPromise<void> release;
+    release.start();
+    harness.listing.gate = release.future();
+    auto* field = sheet->findChild<QLineEdit*>(QStringLiteral("playlist-url-field"));
+    ASSERT_TRUE(field);
+    field->setText(QStringLiteral("https://www.youtube.com/playlist?list=PLbig"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return skeleton->isVisible(); }, 5000));
+    EXPECT_EQ(skeleton->findChildren<QWidget*>(QStringLiteral("playlist-video-skeleton")).size(), 8);
+    EXPECT_GE(skeleton->height(), 8 * 70) << "the outline takes the rows' room";
+    EXPECT_FALSE(sheet->findChild<QLabel*>(QStringLiteral("playlist-empty-title"))->isVisible());
+    release.finish();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->mode() == PlaylistSheetMode::playlist; }, 10000));
 }
 
 TEST(PlaylistSheet, QuickModeHandsBackTheWatchAddressOfItsVideo)

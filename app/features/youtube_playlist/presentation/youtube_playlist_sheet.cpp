@@ -11,6 +11,7 @@
 #include "features/source_analysis/domain/entities/youtube_hosts.h"
 #include "features/youtube_playlist/presentation/playlist_page_model.h"
 #include "features/youtube_playlist/presentation/playlist_preset_labels.h"
+#include "features/youtube_playlist/presentation/playlist_video_skeleton.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -137,6 +138,16 @@ void ypsSetOptionTexts(QPushButton* button, const QString& title, const QString&
     button->setToolTip(title.isEmpty() ? value : QString());
 }
 
+// Outlined playlist rows under one shimmer. The shimmer draws its rows without showing them, so
+// it asks for their height itself: a layout would give it none.
+SkeletonList* ypsSkeletonRows(int count, QWidget* parent)
+{
+    auto* rows = new SkeletonList(count, [](int) { return new PlaylistVideoSkeleton; }, QMargins(12, 0, 12, 0), 0, parent);
+    rows->setMinimumHeight(rows->child()->sizeHint().height());
+    rows->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return rows;
+}
+
 // Starts a task the sheet does not wait for; a failure is logged.
 void ypsRun(QObject* owner, QCoro::Task<> task)
 {
@@ -237,7 +248,10 @@ QWidget* YouTubePlaylistSheet::buildInitialLoading()
     auto* table = new QFrame(body);
     table->setObjectName(QStringLiteral("playlist-loading-table"));
     table->setFrameShape(QFrame::StyledPanel);
-    table->setMinimumHeight(4 * 48);
+    auto* tableRows = new QVBoxLayout(table);
+    tableRows->setContentsMargins(0, 0, 0, 0);
+    tableRows->addWidget(ypsSkeletonRows(4, table));
+    tableRows->addStretch(1);
     bodyColumn->addWidget(table, 1);
     column->addWidget(body, 1);
     return page;
@@ -277,6 +291,10 @@ QWidget* YouTubePlaylistSheet::buildSearch()
     auto* content = new QWidget(page);
     content->setObjectName(QStringLiteral("playlist_loading"));
     auto* contentColumn = new QVBoxLayout(content);
+    m_searchSkeleton = ypsSkeletonRows(8, content);
+    m_searchSkeleton->setObjectName(QStringLiteral("playlist-search-skeleton"));
+    keepTranslated([skeleton = m_searchSkeleton] { skeleton->setAccessibleName(l10n(QStringLiteral("youtubePlaylist.loading"))); });
+    contentColumn->addWidget(m_searchSkeleton);
     contentColumn->addStretch(1);
     m_searchTitle = ypsLabel(QStringLiteral("playlist-empty-title"), content, true);
     m_searchTitle->setAlignment(Qt::AlignCenter);
@@ -645,8 +663,12 @@ void YouTubePlaylistSheet::refreshSearch()
     m_search->setVisible(!s.isLoading);
     const bool failed = s.error.has_value() && !s.isLoading;
     const bool auth = failed && m_services.isAuthenticationFailure && m_services.isAuthenticationFailure(*s.error);
+    // While a page is asked for, its rows' outline stands where the rows will come.
+    m_searchSkeleton->setVisible(s.isLoading);
+    m_searchTitle->setVisible(!s.isLoading);
+    m_searchBody->setVisible(!s.isLoading);
     if (s.isLoading) {
-        m_searchTitle->setText(l10n(QStringLiteral("youtubePlaylist.loading")));
+        m_searchTitle->clear();
         m_searchBody->clear();
     } else if (!failed) {
         m_searchTitle->setText(l10n(QStringLiteral("youtubePlaylist.emptyTitle")));

@@ -133,6 +133,7 @@ private:
     QLineEdit* m_urlField = nullptr;
     QToolButton* m_clear = nullptr;
     QToolButton* m_search = nullptr;
+    QWidget* m_searchSkeleton = nullptr;
     QLabel* m_searchTitle = nullptr;
     QLabel* m_searchBody = nullptr;
     QPushButton* m_retry = nullptr;
