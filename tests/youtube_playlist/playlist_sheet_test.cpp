@@ -249,6 +249,66 @@ TEST(PlaylistSheet, AMixIsSubmittedAsItsLoadedVideosAndADeclinedAcceptanceKeepsT
         << "and is ready for another attempt";
 }
 
+// The current video not among the loaded ones is pinned above the rows, ticked; a press on its
+// row takes the tick away as its check box does, and a second press gives it back.
+TEST(PlaylistSheet, APressOnThePinnedRowTicksTheCurrentVideo)
+{
+    SheetHarness harness;
+    harness.listing.count = 12;
+    harness.listing.reportedTotal = 60;
+    const QString address = QStringLiteral("https://www.youtube.com/watch?v=v50&list=PLbig&index=50");
+    auto sheet = harness.open(address);
+    awaitTask(harness.notifier->loadPlaylist(address));
+    ASSERT_TRUE(harness.notifier->state().pinnedCurrentVideo.has_value());
+    ASSERT_EQ(sheet->mode(), PlaylistSheetMode::playlist);
+    QWidget* row = sheet->findChild<QWidget*>(QStringLiteral("playlist-pinned-current-video"));
+    ASSERT_TRUE(row && row->isVisible() && row->isEnabled());
+    QLabel* title = row->findChild<QLabel*>(QStringLiteral("playlist-pinned-title"));
+    ASSERT_TRUE(title);
+    ASSERT_TRUE(harness.notifier->state().isSelected(QStringLiteral("v50"))) << "the current video comes ticked";
+    QCheckBox* check = sheet->findChild<QCheckBox*>(QStringLiteral("playlist-pinned-selection"));
+    QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
+    EXPECT_FALSE(harness.notifier->state().isSelected(QStringLiteral("v50")));
+    EXPECT_FALSE(check->isChecked());
+    QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
+    EXPECT_TRUE(harness.notifier->state().isSelected(QStringLiteral("v50")));
+    EXPECT_TRUE(check->isChecked());
+}
+
+// A mix is known by its listed id, or by the address's list when the listing names no id of its
+// own; either way it is submitted as the videos loaded now, never as a whole playlist.
+TEST(PlaylistSheet, AMixIsKnownByItsAddressWhenItsListingNamesNoId)
+{
+    struct Case {
+        const char* name;
+        QString listedId;
+        QString url;
+        PlaylistExecutionSelectionMode submitted;
+    };
+    const QList<Case> cases{
+        {"listed as a mix", QStringLiteral("RDmix"), QStringLiteral("https://www.youtube.com/playlist?list=RDmix"),
+         PlaylistExecutionSelectionMode::explicitIds},
+        {"no listed id, a mix's address", QString(), QStringLiteral("https://www.youtube.com/playlist?list=RDmix"),
+         PlaylistExecutionSelectionMode::explicitIds},
+        {"no listed id, a playlist's address", QString(), QStringLiteral("https://www.youtube.com/playlist?list=PLbig"),
+         PlaylistExecutionSelectionMode::entirePlaylist},
+        {"listed as a playlist", QStringLiteral("PLbig"), QStringLiteral("https://www.youtube.com/playlist?list=PLbig"),
+         PlaylistExecutionSelectionMode::entirePlaylist},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetHarness harness;
+        harness.listing.count = 12;
+        harness.listing.reportedTotal = 12;
+        harness.listing.playlistId = c.listedId;
+        auto sheet = harness.open(c.url);
+        ASSERT_EQ(sheet->mode(), PlaylistSheetMode::playlist);
+        awaitTask(sheet->downloadAllVideos());
+        ASSERT_EQ(harness.submitted.size(), 1);
+        EXPECT_EQ(harness.submitted.first().selectionMode, c.submitted);
+    }
+}
+
 // Each row shows its video's picture before the title; a row whose picture does not come keeps
 // the place of one, so the titles line up. The picture is laid in the image cache's disk copy, so
 // nothing is fetched.

@@ -7,6 +7,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/tappable_row.h"
 #include "features/youtube_playlist/presentation/playlist_icon_button.h"
 #include "features/source_analysis/domain/entities/youtube_hosts.h"
 #include "features/youtube_playlist/presentation/playlist_page_model.h"
@@ -400,7 +401,13 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
     column->addWidget(m_countRow);
     column->addWidget(ypsRule(page));
 
-    m_pinnedRow = new QWidget(page);
+    // A press on the row ticks the video as its check box does.
+    m_pinnedRow = new TappableRow(
+        [this] {
+            if (listing().pinnedCurrentVideo)
+                m_services.listing->toggleSelection(listing().pinnedCurrentVideo->id);
+        },
+        page);
     m_pinnedRow->setObjectName(QStringLiteral("playlist-pinned-current-video"));
     m_pinnedRow->setFixedHeight(68);
     auto* pinned = new QHBoxLayout(m_pinnedRow);
@@ -724,8 +731,7 @@ void YouTubePlaylistSheet::refreshPlaylist()
         m_pinnedTitle->setText(pinnedTitle + QStringLiteral("  \u00b7 ") + l10n(QStringLiteral("youtubePlaylist.currentVideo")) +
                                QLatin1Char('\n') + l10n(QStringLiteral("youtubePlaylist.playlistPositionUnavailable")));
         m_pinnedCheck->setChecked(s.isSelected(pinned.id));
-        m_pinnedCheck->setEnabled(selectable);
-        m_pinnedPreset->setEnabled(selectable);
+        m_pinnedRow->setEnabled(selectable);
     }
 
     const rules::PlaylistSheetPage page = rules::pageFor(s, m_pageIndex);
