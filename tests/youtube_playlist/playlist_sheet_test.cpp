@@ -547,6 +547,52 @@ TEST(PlaylistExecutionMenu, DeletingTheFilesReadsInTheErrorColourBesideItsIcon)
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }
 
+// A press on the window outside the cancel question, the preset selector or the playlist sheet
+// closes it as its cancel would: the question answers no, the selector gives no preset, the sheet
+// hands nothing back; the press does not reach the window under it.
+TEST(PlaylistOverlays, APressOutsideClosesEachWithNothingChosen)
+{
+    QWidget host;
+    host.setGeometry(40, 40, 1100, 900);
+    auto* under = new QPushButton(QStringLiteral("Under"), &host);
+    under->setGeometry(4, 4, 80, 30);
+    int pressedUnder = 0;
+    QObject::connect(under, &QPushButton::clicked, &host, [&] { ++pressedUnder; });
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    auto pressOutside = [&](const QString& dialogName) {
+        QDialog* dialog = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            dialog = host.findChild<QDialog*>(dialogName);
+            return dialog && dialog->isVisible();
+        }, 5000)) << dialogName.toStdString();
+        QTest::mouseClick(under, Qt::LeftButton);
+    };
+
+    QCoro::Task<bool> asking = showPlaylistExecutionCancelConfirmation(&host, 3, 1, 4, false);
+    pressOutside(QStringLiteral("playlist-execution-cancel-dialog"));
+    EXPECT_FALSE(awaitTask(std::move(asking)));
+
+    QCoro::Task<std::optional<FormatPresetExtended>> choosing =
+        PlaylistPresetSelectorDialog::choose(&host, QStringLiteral("/music"), FormatPresetExtended{}, {});
+    pressOutside(QStringLiteral("playlist_preset_selector"));
+    EXPECT_FALSE(awaitTask(std::move(choosing)).has_value());
+
+    RecordingListing listing;
+    listing.count = 12;
+    YouTubePlaylistSheetServices services;
+    services.listing = std::make_shared<YouTubePlaylistNotifier>(loadersOver(listing));
+    services.downloadFolder = QStringLiteral("/home/user/Downloads");
+    bool handedBack = false;
+    services.downloadVideo = [&](QString, FormatPresetExtended) { handedBack = true; };
+    QCoro::Task<> presenting = YouTubePlaylistSheet::present(&host, QStringLiteral("https://www.youtube.com/playlist?list=PLbig"), services);
+    pressOutside(QStringLiteral("youtube_playlist_sheet"));
+    awaitTask(std::move(presenting));
+    EXPECT_FALSE(handedBack);
+
+    EXPECT_EQ(pressedUnder, 0) << "each press closed the dialog and went no further";
+}
+
 TEST(PlaylistExecutionCancel, CountsAndTheirTexts)
 {
     PlaylistExecutionSession group;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/modal_dialog_shell.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QPointer>
@@ -65,6 +67,33 @@ inline QCoro::Task<int> openAndAwaitFinished(QDialog* dialog)
 {
     QPointer<QDialog> guard(dialog);
     dialog->open();
+    DialogFinished finished{guard};
+    const int result = co_await finished;
+    if (guard)
+        guard->deleteLater();
+    co_return result;
+}
+
+// As openAndAwaitResult, for a dialog that a press outside it closes (ModalDialogShell).
+template <class D>
+auto openClosedByPressOutsideAndAwaitResult(D* dialog) -> QCoro::Task<std::decay_t<decltype(dialog->result())>>
+{
+    QPointer<D> guard(dialog);
+    ModalDialogShell::openClosedByPressOutside(dialog);
+    DialogFinished finished{QPointer<QDialog>(dialog)};
+    co_await finished;
+    if (!guard)
+        co_return {};
+    std::decay_t<decltype(dialog->result())> result = guard->result();
+    guard->deleteLater();
+    co_return result;
+}
+
+// As openAndAwaitFinished, for a dialog that a press outside it closes (ModalDialogShell).
+inline QCoro::Task<int> openClosedByPressOutsideAndAwaitFinished(QDialog* dialog)
+{
+    QPointer<QDialog> guard(dialog);
+    ModalDialogShell::openClosedByPressOutside(dialog);
     DialogFinished finished{guard};
     const int result = co_await finished;
     if (guard)

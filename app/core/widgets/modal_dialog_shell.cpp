@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -127,9 +128,65 @@ protected:
     }
 };
 
+constexpr const char* kHeldByBarrier = "heldByOutsideBarrier";
+
+// The barrier of a dialog that a press outside closes: input meant for the window under the
+// dialog goes nowhere, as it would under a modal dialog, except that a press or Escape closes it.
+// The press that closes it is kept from the window up to its release, so that it does not also
+// reach what lies under the dialog.
+class OutsidePressBarrier : public QObject {
+public:
+    explicit OutsidePressBarrier(QDialog* dialog) : QObject(dialog), m_dialog(dialog), m_host(dialog->parentWidget()->window())
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+            break;
+        default:
+            return false;
+        }
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (!target || !m_host || target->window() != m_host)
+            return false;
+        const bool shown = m_dialog && m_dialog->isVisible();
+        if (!shown && !m_closingPress)
+            return false;
+        if (m_closingPress) {
+            if (event->type() == QEvent::MouseButtonRelease)
+                m_closingPress = false;
+            return true;
+        }
+        const bool escape = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+        if (event->type() == QEvent::MouseButtonPress || escape) {
+            m_closingPress = event->type() == QEvent::MouseButtonPress;
+            m_dialog->reject();
+        }
+        return true;
+    }
+
+private:
+    QPointer<QDialog> m_dialog;
+    QPointer<QWidget> m_host;
+    bool m_closingPress = false;
+};
+
 bool isShellDialog(const QDialog* dialog)
 {
-    if (!dialog->isWindow() || !dialog->isModal() || !dialog->parentWidget())
+    if (!dialog->isWindow() || !(dialog->isModal() || dialog->property(kHeldByBarrier).toBool()) || !dialog->parentWidget())
         return false;
     const Qt::WindowType type = dialog->windowType();
     return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen;
@@ -144,6 +201,24 @@ void ModalDialogShell::install(QApplication& app)
     if (app.findChild<ModalDialogShell*>(QString(), Qt::FindDirectChildrenOnly))
         return;
     app.installEventFilter(new ModalDialogShell(&app));
+}
+
+void ModalDialogShell::openClosedByPressOutside(QDialog* dialog)
+{
+    QWidget* host = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (!host || host == dialog) {
+        dialog->open();
+        return;
+    }
+    dialog->setModal(false);
+    // One barrier for a dialog however often it is shown.
+    if (!dialog->property(kHeldByBarrier).toBool())
+        new OutsidePressBarrier(dialog);
+    dialog->setProperty(kHeldByBarrier, true);
+    dialog->show();
+    // Without the window system's modality nothing hands the dialog the keyboard: it takes it.
+    dialog->activateWindow();
+    dialog->raise();
 }
 
 QRect ModalDialogShell::placement(const QRect& host, const QRect& dialog)

@@ -29,6 +29,13 @@ public:
 
     static constexpr int kMargin = 16;
 
+    // Shows a dialog over its window that a press outside it closes, with the same border and
+    // dimmed backdrop. The window system's modality would swallow that press before any widget
+    // saw it, so the dialog is held by a barrier of its own instead: the presses, keys and wheel
+    // turns meant for the window under it are taken away, and a press there or Escape rejects the
+    // dialog. A dialog without a parent window opens as a modal one.
+    static void openClosedByPressOutside(QDialog* dialog);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

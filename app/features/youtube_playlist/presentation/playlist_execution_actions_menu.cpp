@@ -177,8 +177,7 @@ QCoro::Task<bool> showPlaylistExecutionCancelConfirmation(QWidget* context, std:
 {
     auto* dialog = new PlaylistExecutionCancelDialog(completedCount, totalCount, remainingCount, usePostWording,
                                                      context ? context->window() : nullptr);
-    dialog->setModal(true);
-    QCoro::Task<bool> waiting = openAndAwaitResult(dialog);
+    QCoro::Task<bool> waiting = openClosedByPressOutsideAndAwaitResult(dialog);
     co_return co_await std::move(waiting);
 }
 

@@ -290,7 +290,7 @@ QCoro::Task<std::optional<FormatPresetExtended>> PlaylistPresetSelectorDialog::c
 {
     auto* dialog = new PlaylistPresetSelectorDialog(std::move(preset), std::move(defaultSaveFolder),
                                                     std::move(pickFolder), context ? context->window() : nullptr);
-    QCoro::Task<std::optional<FormatPresetExtended>> waiting = openAndAwaitResult(dialog);
+    QCoro::Task<std::optional<FormatPresetExtended>> waiting = openClosedByPressOutsideAndAwaitResult(dialog);
     co_return co_await std::move(waiting);
 }
 

@@ -1087,7 +1087,7 @@ void YouTubePlaylistSheet::retryPlaylist(QString url)
 QCoro::Task<> YouTubePlaylistSheet::present(QWidget* context, QString url, YouTubePlaylistSheetServices services)
 {
     auto* sheet = new YouTubePlaylistSheet(std::move(url), std::move(services), context ? context->window() : nullptr);
-    QCoro::Task<int> showing = openAndAwaitFinished(sheet);
+    QCoro::Task<int> showing = openClosedByPressOutsideAndAwaitFinished(sheet);
     co_await std::move(showing);
 }
 
