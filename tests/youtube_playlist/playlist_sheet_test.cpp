@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -345,6 +347,40 @@ TEST(PlaylistSheet, EachRowShowsItsVideosPicture)
     const QPixmap second = rows->data(rows->index(1, PlaylistPageModel::titleColumn), Qt::DecorationRole).value<QPixmap>();
     EXPECT_EQ(second.size(), PlaylistPageModel::kThumbnailSize) << "the place stays";
     EXPECT_EQ(cache->networkFetchCount(), 0);
+}
+
+// A next page beyond the loaded entries asks for more; meanwhile the row after the page's last
+// is an outlined row across the table, gone once the entries have come.
+TEST(PlaylistSheet, MoreEntriesAskedForShowAnOutlinedRowUntilTheyCome)
+{
+    SheetHarness harness;
+    harness.listing.count = 130;
+    harness.listing.reportedTotal = 130;
+    auto sheet = harness.open(QStringLiteral("https://www.youtube.com/playlist?list=PLbig"));
+    ASSERT_EQ(sheet->mode(), PlaylistSheetMode::playlist);
+    ASSERT_EQ(harness.notifier->state().videos.size(), 100);
+    auto* table = sheet->findChild<QTableView*>(QStringLiteral("playlist-rows"));
+    ASSERT_TRUE(table);
+    EXPECT_FALSE(table->findChild<QWidget*>(QStringLiteral("playlist-loading-more-skeleton")));
+    QPromise<void> release;
+    release.start();
+    harness.listing.gate = release.future();
+    QCoro::Task<> moving = sheet->goToPlaylistPage(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return harness.notifier->state().isLoadingMore; }, 5000));
+    const int loadingRow = sheet->pageModel()->rowCount() - 1;
+    QWidget* outline = table->indexWidget(sheet->pageModel()->index(loadingRow, 0));
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->objectName(), QStringLiteral("playlist-loading-more-skeleton"));
+    EXPECT_EQ(table->columnSpan(loadingRow, 0), sheet->pageModel()->columnCount());
+    table->scrollToBottom();
+    // The mode's cross-fade is over once its effect is gone from the page.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->findChildren<QGraphicsOpacityEffect*>().isEmpty(); }, 10000));
+    QDir().mkpath(test::buildDir() + QStringLiteral("/screenshots/playlist_sheet"));
+    sheet->grab().save(test::buildDir() + QStringLiteral("/screenshots/playlist_sheet/loading-more.png"));
+    release.finish();
+    awaitTask(std::move(moving));
+    EXPECT_EQ(sheet->pageIndex(), 5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !table->findChild<QWidget*>(QStringLiteral("playlist-loading-more-skeleton")); }, 5000));
 }
 
 TEST(PlaylistSheet, PaginationOfFortyOneVideos)

@@ -745,6 +745,17 @@ void YouTubePlaylistSheet::refreshPlaylist()
                          l10n(QStringLiteral("libraryExplorer.page"), {{QStringLiteral("page"), QString::number(page.index + 1)}}));
     QSet<QString> selectedIds(s.selectedVideoIds.begin(), s.selectedVideoIds.end());
     m_pageModel->setPage(page.videos, page.offset + 1, selectedIds, s.currentVideoId, s.isLoadingMore);
+    // While more entries are asked for, the row after the page's last is their outline across the
+    // whole table; the model's reset took away the one shown before.
+    m_table->clearSpans();
+    if (s.isLoadingMore) {
+        const int loadingRow = int(page.videos.size());
+        m_table->setSpan(loadingRow, 0, 1, m_pageModel->columnCount());
+        QWidget* outline = ypsSkeletonRows(1, nullptr);
+        outline->setObjectName(QStringLiteral("playlist-loading-more-skeleton"));
+        m_table->setIndexWidget(m_pageModel->index(loadingRow, 0), outline);
+        m_table->verticalHeader()->resizeSection(loadingRow, outline->minimumHeight());
+    }
 
     const bool busy = s.isLoadingMore || m_downloadingAll || m_downloadingSelected;
     const rules::PlaylistPagination bar = rules::paginationFor(s, m_pageIndex, busy);
