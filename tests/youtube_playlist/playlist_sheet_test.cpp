@@ -154,6 +154,9 @@ TEST(PlaylistSheet, ASearchedPlaylistShowsOutlinedRowsWhileItLoads)
     QWidget* skeleton = sheet->findChild<QWidget*>(QStringLiteral("playlist-search-skeleton"));
     ASSERT_TRUE(skeleton);
     EXPECT_FALSE(skeleton->isVisible()) << "nothing asked for yet";
+    QLabel* mark = sheet->findChild<QLabel*>(QStringLiteral("playlist-empty-mark"));
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(mark->isVisible() && !mark->pixmap().isNull()) << "the empty face's playlist mark";
     QPromise<void> release;
     release.start();
     harness.listing.gate = release.future();
@@ -165,6 +168,9 @@ TEST(PlaylistSheet, ASearchedPlaylistShowsOutlinedRowsWhileItLoads)
     EXPECT_EQ(skeleton->findChildren<QWidget*>(QStringLiteral("playlist-video-skeleton")).size(), 8);
     EXPECT_GE(skeleton->height(), 8 * 70) << "the outline takes the rows' room";
     EXPECT_FALSE(sheet->findChild<QLabel*>(QStringLiteral("playlist-empty-title"))->isVisible());
+    EXPECT_TRUE(sheet->findChild<QWidget*>(QStringLiteral("playlist-url-loading"))->isVisible()) << "a ring in place of search";
+    EXPECT_FALSE(sheet->findChild<QToolButton*>(QStringLiteral("playlist-url-search"))->isVisible());
+    EXPECT_FALSE(sheet->findChild<QLabel*>(QStringLiteral("playlist-empty-mark"))->isVisible());
     release.finish();
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->mode() == PlaylistSheetMode::playlist; }, 10000));
 }
@@ -372,6 +378,9 @@ TEST(PlaylistSheet, MoreEntriesAskedForShowAnOutlinedRowUntilTheyCome)
     ASSERT_TRUE(outline);
     EXPECT_EQ(outline->objectName(), QStringLiteral("playlist-loading-more-skeleton"));
     EXPECT_EQ(table->columnSpan(loadingRow, 0), sheet->pageModel()->columnCount());
+    QWidget* nextBusy = sheet->findChild<QWidget*>(QStringLiteral("playlist-next-page-busy"));
+    ASSERT_TRUE(nextBusy);
+    EXPECT_TRUE(nextBusy->isVisible()) << "a ring turns where the next page's chevron was";
     table->scrollToBottom();
     // The mode's cross-fade is over once its effect is gone from the page.
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->findChildren<QGraphicsOpacityEffect*>().isEmpty(); }, 10000));
@@ -381,6 +390,7 @@ TEST(PlaylistSheet, MoreEntriesAskedForShowAnOutlinedRowUntilTheyCome)
     awaitTask(std::move(moving));
     EXPECT_EQ(sheet->pageIndex(), 5);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !table->findChild<QWidget*>(QStringLiteral("playlist-loading-more-skeleton")); }, 5000));
+    EXPECT_FALSE(nextBusy->isVisible());
 }
 
 TEST(PlaylistSheet, PaginationOfFortyOneVideos)

@@ -8,6 +8,7 @@
 #include "core/widgets/dialog_finished.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/tappable_row.h"
+#include "core/widgets/turning_ring.h"
 #include "features/youtube_playlist/presentation/playlist_icon_button.h"
 #include "features/source_analysis/domain/entities/youtube_hosts.h"
 #include "features/youtube_playlist/presentation/playlist_page_model.h"
@@ -67,6 +68,13 @@ void ypsSetMuted(QLabel* label)
     QPalette muted = label->palette();
     muted.setColor(QPalette::WindowText, label->palette().color(QPalette::PlaceholderText));
     label->setPalette(muted);
+}
+
+void ypsSetErrorInk(QLabel* label)
+{
+    QPalette error = label->palette();
+    error.setColor(QPalette::WindowText, QColor::fromRgb(AppTheme::installed().scheme.error));
+    label->setPalette(error);
 }
 
 // A tooltip that assistive technology reads out as the control's name.
@@ -283,6 +291,13 @@ QWidget* YouTubePlaylistSheet::buildSearch()
                              l10n(QStringLiteral("common.search")), page);
     keepTranslated([search = m_search] { ypsTip(search, QStringLiteral("common.search")); });
     fieldRow->addWidget(m_search);
+    auto* searching = new TurningRing(2, 1.5, page);
+    searching->setObjectName(QStringLiteral("playlist-url-loading"));
+    searching->setFixedSize(20, 20);
+    searching->hide();
+    fieldRow->addWidget(searching);
+    m_urlField->addAction(AppIcon::icon(QStringLiteral("link"), palette().color(QPalette::PlaceholderText), 18),
+                          QLineEdit::LeadingPosition);
     column->addLayout(fieldRow);
     connect(m_urlField, &QLineEdit::textChanged, this, [this] { refreshSearch(); });
     connect(m_urlField, &QLineEdit::returnPressed, this, [this] { ypsRun(this, onSubmit(m_urlField->text())); });
@@ -297,6 +312,10 @@ QWidget* YouTubePlaylistSheet::buildSearch()
     keepTranslated([skeleton = m_searchSkeleton] { skeleton->setAccessibleName(l10n(QStringLiteral("youtubePlaylist.loading"))); });
     contentColumn->addWidget(m_searchSkeleton);
     contentColumn->addStretch(1);
+    auto* mark = new QLabel(content);
+    mark->setObjectName(QStringLiteral("playlist-empty-mark"));
+    mark->setAlignment(Qt::AlignCenter);
+    contentColumn->addWidget(mark);
     m_searchTitle = ypsLabel(QStringLiteral("playlist-empty-title"), content, true);
     m_searchTitle->setAlignment(Qt::AlignCenter);
     contentColumn->addWidget(m_searchTitle);
@@ -311,11 +330,13 @@ QWidget* YouTubePlaylistSheet::buildSearch()
     keepTranslated([signIn = m_signIn] {
         signIn->setText(l10n(QStringLiteral("home.loginTo"), {{QStringLiteral("platform"), QStringLiteral("YouTube")}}));
     });
+    m_signIn->setIcon(AppIcon::icon(QStringLiteral("login"), palette().color(QPalette::ButtonText), 18));
     connect(m_signIn, &QPushButton::clicked, this, [this] { ypsRun(this, signInAndRetry(listing().url)); });
     buttons->addWidget(m_signIn);
     m_retry = new QPushButton(content);
     keepTranslated([retry = m_retry] { retry->setText(l10n(QStringLiteral("youtubePlaylist.tryAgain"))); });
     m_retry->setObjectName(QStringLiteral("playlist-retry"));
+    m_retry->setIcon(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18));
     connect(m_retry, &QPushButton::clicked, this, [this] { retryPlaylist(listing().url); });
     buttons->addWidget(m_retry);
     buttons->addStretch(1);
@@ -497,11 +518,21 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
         ypsRun(this, goToPlaylistPage(rules::pageFor(listing(), m_pageIndex).index + 1));
     });
     pager->addWidget(m_next);
+    // While a page is being fetched a small ring turns where the chevron was.
+    auto* nextBusy = new TurningRing(2, 1.5, m_next);
+    nextBusy->setObjectName(QStringLiteral("playlist-next-page-busy"));
+    nextBusy->setFixedSize(16, 16);
+    nextBusy->hide();
+    auto* nextCentre = new QHBoxLayout(m_next);
+    nextCentre->setContentsMargins(0, 0, 0, 0);
+    nextCentre->addWidget(nextBusy, 0, Qt::AlignCenter);
     m_pageFailed = ypsLabel(QStringLiteral("playlist-page-load-failed"), pagination);
+    ypsSetErrorInk(m_pageFailed);
     keepTranslated([failed = m_pageFailed] { failed->setText(l10n(QStringLiteral("youtubePlaylist.loadFailed"))); });
     pager->addWidget(m_pageFailed);
     m_loadMore = new QPushButton(pagination);
     m_loadMore->setObjectName(QStringLiteral("playlist-load-more"));
+    m_loadMore->setIcon(AppIcon::icon(QStringLiteral("playlist_add"), palette().color(QPalette::ButtonText), 18));
     connect(m_loadMore, &QPushButton::clicked, this, [this] { ypsRun(this, loadMoreMix()); });
     pager->addWidget(m_loadMore);
     pager->addStretch(1);
@@ -521,6 +552,7 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
     barRow->addWidget(m_downloadAll);
     m_downloadSelected = new QPushButton(bar);
     m_downloadSelected->setObjectName(QStringLiteral("playlist-download-selected"));
+    m_downloadSelected->setIcon(AppIcon::icon(QStringLiteral("download"), palette().color(QPalette::ButtonText), 18));
     m_downloadSelected->setDefault(true);
     connect(m_downloadSelected, &QPushButton::clicked, this,
             [this] { ypsRun(this, downloadVideos(rules::selectedSelectableVideos(listing()))); });
@@ -668,6 +700,8 @@ void YouTubePlaylistSheet::refreshSearch()
     m_urlField->setEnabled(!s.isLoading);
     m_clear->setVisible(!m_urlField->text().isEmpty());
     m_search->setVisible(!s.isLoading);
+    if (auto* searching = findChild<QWidget*>(QStringLiteral("playlist-url-loading")))
+        searching->setVisible(s.isLoading);
     const bool failed = s.error.has_value() && !s.isLoading;
     const bool auth = failed && m_services.isAuthenticationFailure && m_services.isAuthenticationFailure(*s.error);
     // While a page is asked for, its rows' outline stands where the rows will come.
@@ -685,6 +719,15 @@ void YouTubePlaylistSheet::refreshSearch()
         m_searchBody->setText(l10n(QStringLiteral("youtubePlaylist.failureHint")));
     }
     m_searchTitle->setObjectName(failed ? QStringLiteral("playlist_error") : QStringLiteral("playlist-empty-title"));
+    if (failed)
+        ypsSetErrorInk(m_searchTitle);
+    else
+        m_searchTitle->setPalette(QPalette());
+    if (auto* mark = findChild<QLabel*>(QStringLiteral("playlist-empty-mark"))) {
+        mark->setVisible(!s.isLoading);
+        const QColor ink = failed ? QColor::fromRgb(AppTheme::installed().scheme.error) : palette().color(QPalette::PlaceholderText);
+        mark->setPixmap(AppIcon::icon(failed ? QStringLiteral("error_outline") : QStringLiteral("playlist_play"), ink, 48).pixmap(48, 48));
+    }
     m_retry->setVisible(failed);
     m_retry->setEnabled(!auth || !m_signingIn);
     m_signIn->setVisible(auth && bool(m_services.signIn));
@@ -762,6 +805,10 @@ void YouTubePlaylistSheet::refreshPlaylist()
     const bool mix = rules::isGeneratedMix(s);
     m_previous->setEnabled(bar.previousEnabled);
     m_next->setEnabled(bar.nextEnabled);
+    if (auto* nextBusy = m_next->findChild<QWidget*>(QStringLiteral("playlist-next-page-busy"))) {
+        nextBusy->setVisible(busy);
+        m_next->setIcon(busy ? QIcon() : AppIcon::icon(QStringLiteral("chevron_right"), palette().color(QPalette::WindowText), 20));
+    }
     m_pagerLabel->setText(bar.pages ? l10n(QStringLiteral("libraryExplorer.pageOf"),
                                            {{QStringLiteral("page"), QString::number(page.index + 1)},
                                             {QStringLiteral("pages"), QString::number(*bar.pages)}})
