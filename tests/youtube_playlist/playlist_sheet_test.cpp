@@ -274,6 +274,12 @@ TEST(PlaylistSheet, APressOnThePinnedRowTicksTheCurrentVideo)
     QLabel* title = row->findChild<QLabel*>(QStringLiteral("playlist-pinned-title"));
     ASSERT_TRUE(title);
     ASSERT_TRUE(harness.notifier->state().isSelected(QStringLiteral("v50"))) << "the current video comes ticked";
+    QLabel* picture = row->findChild<QLabel*>(QStringLiteral("playlist-pinned-picture"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->pixmap().size(), PlaylistPageModel::kThumbnailSize) << "a picture's place, as a row has";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->findChildren<QGraphicsOpacityEffect*>().isEmpty(); }, 10000));
+    QDir().mkpath(test::buildDir() + QStringLiteral("/screenshots/playlist_sheet"));
+    sheet->grab().save(test::buildDir() + QStringLiteral("/screenshots/playlist_sheet/pinned-row.png"));
     QCheckBox* check = sheet->findChild<QCheckBox*>(QStringLiteral("playlist-pinned-selection"));
     QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
     EXPECT_FALSE(harness.notifier->state().isSelected(QStringLiteral("v50")));

@@ -7,6 +7,7 @@
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/image_cache.h"
 #include "core/widgets/tappable_row.h"
 #include "core/widgets/turning_ring.h"
 #include "features/youtube_playlist/presentation/playlist_icon_button.h"
@@ -23,6 +24,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -440,9 +443,19 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
             m_services.listing->toggleSelection(listing().pinnedCurrentVideo->id);
     });
     pinned->addWidget(m_pinnedCheck);
+    m_pinnedPicture = new QLabel(m_pinnedRow);
+    m_pinnedPicture->setObjectName(QStringLiteral("playlist-pinned-picture"));
+    m_pinnedPicture->setFixedSize(PlaylistPageModel::kThumbnailSize);
+    pinned->addWidget(m_pinnedPicture);
+    auto* pinnedTexts = new QVBoxLayout;
+    pinnedTexts->setSpacing(0);
     m_pinnedTitle = ypsLabel(QStringLiteral("playlist-pinned-title"), m_pinnedRow);
     m_pinnedTitle->setWordWrap(true);
-    pinned->addWidget(m_pinnedTitle, 1);
+    pinnedTexts->addWidget(m_pinnedTitle);
+    m_pinnedChannel = ypsLabel(QStringLiteral("playlist-pinned-channel"), m_pinnedRow);
+    ypsSetMuted(m_pinnedChannel);
+    pinnedTexts->addWidget(m_pinnedChannel);
+    pinned->addLayout(pinnedTexts, 1);
     m_pinnedPreset = playlistIconButton(QStringLiteral("playlist-pinned-preset"), QStringLiteral("settings_rounded"),
                                    l10n(QStringLiteral("playlistExecution.advancedOptions")), m_pinnedRow);
     keepTranslated([preset = m_pinnedPreset] { ypsTip(preset, QStringLiteral("playlistExecution.advancedOptions")); });
@@ -775,6 +788,10 @@ void YouTubePlaylistSheet::refreshPlaylist()
                                QLatin1Char('\n') + l10n(QStringLiteral("youtubePlaylist.playlistPositionUnavailable")));
         m_pinnedCheck->setChecked(s.isSelected(pinned.id));
         m_pinnedRow->setEnabled(selectable);
+        const QString channel = pinned.channel.value_or(QString()).trimmed();
+        m_pinnedChannel->setText(channel);
+        m_pinnedChannel->setVisible(!channel.isEmpty());
+        showPinnedPicture(pinned);
     }
 
     const rules::PlaylistSheetPage page = rules::pageFor(s, m_pageIndex);
@@ -838,6 +855,48 @@ void YouTubePlaylistSheet::refreshPlaylist()
     m_downloadSelected->setText(l10n(QStringLiteral("youtubePlaylist.downloadSelected"),
                                      {{QStringLiteral("count"), QString::number(selected.size())}}));
     m_downloadSelected->setEnabled(!selected.isEmpty() && !busy);
+}
+
+void YouTubePlaylistSheet::showPinnedPicture(const PlaylistVideo& video)
+{
+    const QString address = video.thumbnail.value_or(QString()).trimmed();
+    if (!m_pinnedPicture->pixmap().isNull() && address == m_pinnedPictureAddress)
+        return;
+    m_pinnedPictureAddress = address;
+    // Until the picture comes, or where there is none: a play mark on a plain surface.
+    const QSize size = PlaylistPageModel::kThumbnailSize;
+    QPixmap placeholder(size);
+    placeholder.fill(Qt::transparent);
+    {
+        QPainter painter(&placeholder);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgb(AppTheme::installed().scheme.surfaceContainerHighest));
+        painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 4, 4);
+        const QIcon play = AppIcon::icon(QStringLiteral("play_arrow"), palette().color(QPalette::PlaceholderText), 20);
+        play.paint(&painter, QRect((size.width() - 20) / 2, (size.height() - 20) / 2, 20, 20));
+    }
+    m_pinnedPicture->setPixmap(placeholder);
+    if (address.isEmpty())
+        return;
+    QPointer<QLabel> picture(m_pinnedPicture);
+    DecodeBound bound;
+    bound.width = size.width() * 2;
+    widgetImageCache().load(address, bound, m_pinnedPicture, [this, picture, address, size](const QImage& image, const QString&) {
+        if (!picture || image.isNull() || address != m_pinnedPictureAddress)
+            return;
+        const QPixmap scaled = QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+        QPixmap cut(size);
+        cut.fill(Qt::transparent);
+        QPainter painter(&cut);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 4, 4);
+        painter.setClipPath(rounded);
+        painter.drawPixmap((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2, scaled);
+        painter.end();
+        picture->setPixmap(cut);
+    });
 }
 
 void YouTubePlaylistSheet::refreshQuick()

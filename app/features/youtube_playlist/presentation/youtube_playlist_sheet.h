@@ -103,6 +103,7 @@ private:
     void refreshSearch();
     void refreshPlaylist();
     void refreshQuick();
+    void showPinnedPicture(const PlaylistVideo& video);
     QCoro::Task<> openRowPreset(PlaylistVideo video);
     QCoro::Task<> reloadSource(QString url);
     FormatPresetExtended choiceFor(const PlaylistVideo& video) const;
@@ -149,6 +150,9 @@ private:
     QWidget* m_pinnedRow = nullptr;
     QCheckBox* m_pinnedCheck = nullptr;
     QLabel* m_pinnedTitle = nullptr;
+    QLabel* m_pinnedPicture = nullptr;
+    QLabel* m_pinnedChannel = nullptr;
+    QString m_pinnedPictureAddress;
     QToolButton* m_pinnedPreset = nullptr;
     QCheckBox* m_pageSelection = nullptr;
     QLabel* m_pageLabel = nullptr;
