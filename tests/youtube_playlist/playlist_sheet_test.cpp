@@ -38,6 +38,9 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
+
+#include <QCoroFuture>
 
 #include <gtest/gtest.h>
 
@@ -287,6 +290,42 @@ TEST(PlaylistSheet, APressOnThePinnedRowTicksTheCurrentVideo)
     QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
     EXPECT_TRUE(harness.notifier->state().isSelected(QStringLiteral("v50")));
     EXPECT_TRUE(check->isChecked());
+}
+
+// While a selection is being handed over, the download-selected button shows a turning ring in its
+// icon's place and takes no second press; its download icon comes back once the answer is in.
+TEST(PlaylistSheet, DownloadSelectedShowsARingWhileItsSelectionIsHandedOver)
+{
+    RecordingListing listing;
+    listing.count = 12;
+    YouTubePlaylistSheetServices services;
+    services.listing = std::make_shared<YouTubePlaylistNotifier>(loadersOver(listing));
+    services.downloadFolder = QStringLiteral("/home/user/Downloads");
+    QPromise<bool> answer;
+    answer.start();
+    int asked = 0;
+    services.acceptPlaylistExecution = [&](PlaylistExecutionSubmission) -> QCoro::Task<bool> {
+        ++asked;
+        QFuture<bool> waiting = answer.future();
+        co_return co_await waiting;
+    };
+    YouTubePlaylistSheet sheet(QStringLiteral("https://www.youtube.com/playlist?list=PLbig"), services);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.mode() == PlaylistSheetMode::playlist; }, 5000));
+    services.listing->toggleSelection(QStringLiteral("v2"));
+    auto* button = sheet.findChild<QPushButton*>(QStringLiteral("playlist-download-selected"));
+    ASSERT_TRUE(button && button->isEnabled());
+    const QImage resting = button->icon().pixmap(18, 18).toImage();
+    button->click();
+    ASSERT_EQ(asked, 1);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(button->findChild<QVariantAnimation*>(QStringLiteral("playlist-icon-busy"))) << "a ring turns";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->icon().pixmap(18, 18).toImage() != resting; }, 5000));
+    answer.addResult(false);
+    answer.finish();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 5000));
+    EXPECT_FALSE(button->findChild<QVariantAnimation*>(QStringLiteral("playlist-icon-busy")));
+    EXPECT_EQ(button->icon().pixmap(18, 18).toImage(), resting) << "the download icon is back";
 }
 
 // A mix is known by its listed id, or by the address's list when the listing names no id of its

@@ -28,6 +28,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -78,6 +79,40 @@ void ypsSetErrorInk(QLabel* label)
     QPalette error = label->palette();
     error.setColor(QPalette::WindowText, QColor::fromRgb(AppTheme::installed().scheme.error));
     label->setPalette(error);
+}
+
+// While `busy` a small ring turns in the button's icon place, its label staying; afterwards the
+// named icon comes back.
+void ypsShowIconBusy(QPushButton* button, bool busy, const QString& iconName)
+{
+    auto* turning = button->findChild<QVariantAnimation*>(QStringLiteral("playlist-icon-busy"));
+    if (!busy) {
+        if (turning) {
+            delete turning;
+            button->setIcon(AppIcon::icon(iconName, button->palette().color(QPalette::ButtonText), 18));
+        }
+        return;
+    }
+    if (turning)
+        return;
+    turning = new QVariantAnimation(button);
+    turning->setObjectName(QStringLiteral("playlist-icon-busy"));
+    turning->setStartValue(0);
+    turning->setEndValue(360);
+    turning->setDuration(1000);
+    turning->setLoopCount(-1);
+    QObject::connect(turning, &QVariantAnimation::valueChanged, button, [button](const QVariant& angle) {
+        QPixmap ring(36, 36);
+        ring.setDevicePixelRatio(2.0);
+        ring.fill(Qt::transparent);
+        QPainter painter(&ring);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(button->palette().color(QPalette::ButtonText), 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(QRectF(2, 2, 14, 14), -angle.toInt() * 16, 270 * 16);
+        painter.end();
+        button->setIcon(QIcon(ring));
+    });
+    turning->start();
 }
 
 // A tooltip that assistive technology reads out as the control's name.
@@ -855,6 +890,7 @@ void YouTubePlaylistSheet::refreshPlaylist()
     m_downloadSelected->setText(l10n(QStringLiteral("youtubePlaylist.downloadSelected"),
                                      {{QStringLiteral("count"), QString::number(selected.size())}}));
     m_downloadSelected->setEnabled(!selected.isEmpty() && !busy);
+    ypsShowIconBusy(m_downloadSelected, m_downloadingSelected, QStringLiteral("download"));
 }
 
 void YouTubePlaylistSheet::showPinnedPicture(const PlaylistVideo& video)
