@@ -400,6 +400,57 @@ TEST(PlaylistSheet, EachRowShowsItsVideosPicture)
     EXPECT_EQ(cache->networkFetchCount(), 0);
 }
 
+// The quick face pictures what the playlist holds: a short list its first video's picture, a
+// longer one its first three fanned like cards; a picture in the image cache's disk copy is
+// drawn, so nothing is fetched.
+TEST(PlaylistSheet, TheQuickFacePicturesTheFirstVideosFannedOnceTheListIsLong)
+{
+    TempEnvironment env;
+    auto cache = std::make_shared<ImageCache>();
+    QDir().mkpath(cache->cacheFolder());
+    const auto address = [](const QString& id) { return QStringLiteral("https://i.ytimg.com/vi/") + id + QStringLiteral("/mqdefault.jpg"); };
+    QImage picture(320, 180, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    for (const char* id : {"v1", "v2", "v3"})
+        ASSERT_TRUE(picture.save(cache->cacheFileFor(address(QString::fromLatin1(id))), "PNG"));
+    setWidgetImageCache(cache);
+    struct Restore {
+        ~Restore() { setWidgetImageCache(nullptr); }
+    } restore;
+    struct Case {
+        int count;
+        bool fanned;
+        int shown;
+    };
+    for (const Case& c : {Case{3, false, 1}, Case{6, true, 3}}) {
+        SCOPED_TRACE(c.count);
+        SheetHarness harness;
+        harness.listing.count = c.count;
+        harness.listing.reportedTotal = c.count;
+        harness.listing.thumbnail = address;
+        const QString watch = QStringLiteral("https://www.youtube.com/watch?v=v2&list=PLbig");
+        auto sheet = harness.open(watch);
+        // The playlist itself listed, its current video among the entries: still the quick face.
+        awaitTask(harness.notifier->loadPlaylist(watch));
+        ASSERT_EQ(harness.notifier->state().videos.size(), c.count);
+        ASSERT_EQ(sheet->mode(), PlaylistSheetMode::quick);
+        QWidget* stack = sheet->findChild<QWidget*>(QStringLiteral("playlist-thumbnail-stack"));
+        ASSERT_TRUE(stack);
+        EXPECT_EQ(stack->size(), QSize(280, 158));
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return stack->grab().toImage().pixelColor(140, 79) == QColor(Qt::darkGreen);
+        }, 5000)) << "the front picture is drawn";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->findChildren<QGraphicsOpacityEffect*>().isEmpty(); }, 10000));
+        const QImage drawn = stack->grab().toImage();
+        // The fanned stack leaves its first rows of pixels to the cards behind: the front card sits 6 lower.
+        const bool frontAtTop = drawn.pixelColor(140, 2) == QColor(Qt::darkGreen);
+        EXPECT_EQ(frontAtTop, !c.fanned);
+        QDir().mkpath(test::buildDir() + QStringLiteral("/screenshots/playlist_sheet"));
+        sheet->grab().save(test::buildDir() + QStringLiteral("/screenshots/playlist_sheet/quick-stack-%1.png").arg(c.count));
+    }
+    EXPECT_EQ(cache->networkFetchCount(), 0);
+}
+
 // A next page beyond the loaded entries asks for more; meanwhile the row after the page's last
 // is an outlined row across the table, gone once the entries have come.
 TEST(PlaylistSheet, MoreEntriesAskedForShowAnOutlinedRowUntilTheyCome)

@@ -195,6 +195,132 @@ SkeletonList* ypsSkeletonRows(int count, QWidget* parent)
     return rows;
 }
 
+// The quick face's picture of what the playlist holds: the hero's own picture when the list is
+// short, else its first three videos fanned like cards with a collection badge. Each picture
+// carries its video's length; a video without a picture shows a play mark on a plain surface.
+class YpsThumbnailStack : public QWidget {
+public:
+    static constexpr QSize kSize{280, 158};
+
+    explicit YpsThumbnailStack(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("playlist-thumbnail-stack"));
+        setFixedSize(kSize);
+    }
+
+    // The videos shown, front first; `fanned` when the list holds four or more.
+    void setVideos(const QList<PlaylistVideo>& videos, bool fanned)
+    {
+        QStringList ids;
+        for (const PlaylistVideo& video : videos)
+            ids << video.id + QLatin1Char('|') + video.thumbnail.value_or(QString());
+        if (ids == m_ids && fanned == m_fanned)
+            return;
+        m_ids = ids;
+        m_fanned = fanned;
+        m_videos = videos;
+        m_pictures.clear();
+        for (const PlaylistVideo& video : videos) {
+            // The listed picture, as the rows show it.
+            const QString address = video.thumbnail.value_or(QString()).trimmed();
+            if (address.isEmpty())
+                continue;
+            DecodeBound bound;
+            bound.width = kSize.width() * 2;
+            const QString id = video.id;
+            QPointer<YpsThumbnailStack> self(this);
+            widgetImageCache().load(address, bound, this, [self, id](const QImage& image, const QString&) {
+                if (!self || image.isNull())
+                    return;
+                self->m_pictures.insert(id, image);
+                self->update();
+            });
+        }
+        update();
+    }
+    bool isFanned() const { return m_fanned; }
+    int shownCount() const { return int(m_videos.size()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (m_videos.isEmpty()) {
+            paintCard(painter, QRectF(rect()), nullptr);
+            return;
+        }
+        if (!m_fanned) {
+            paintCard(painter, QRectF(rect()), &m_videos.first());
+            return;
+        }
+        // Back to front: video k sits 3k in and 3(2 - k) down, the first in front.
+        for (int k = int(std::min<qsizetype>(m_videos.size(), 3)) - 1; k >= 0; --k) {
+            const QRectF card(3 * k, 3 * (2 - k), kSize.width() - 3 * k, kSize.height() - 3 * (2 - k));
+            paintCard(painter, card, &m_videos.at(k));
+        }
+        paintBadge(painter, QStringLiteral("playlist_play"), l10n(QStringLiteral("youtubePlaylistSurface.collection")),
+                   Qt::AlignBottom | Qt::AlignRight, QRectF(rect()).adjusted(0, 0, 0, -24));
+    }
+
+private:
+    void paintCard(QPainter& painter, const QRectF& card, const PlaylistVideo* video)
+    {
+        QPainterPath rounded;
+        rounded.addRoundedRect(card, 8, 8);
+        painter.save();
+        painter.setClipPath(rounded);
+        const auto found = video ? m_pictures.constFind(video->id) : m_pictures.constEnd();
+        if (found != m_pictures.constEnd()) {
+            const QImage scaled = found->scaled(card.size().toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            painter.drawImage(QPointF(card.left() + (card.width() - scaled.width()) / 2, card.top() + (card.height() - scaled.height()) / 2), scaled);
+        } else {
+            painter.fillRect(card, QColor::fromRgb(AppTheme::installed().scheme.surfaceContainerHighest));
+            const QIcon play = AppIcon::icon(QStringLiteral("play_arrow"), palette().color(QPalette::PlaceholderText), 40);
+            play.paint(&painter, QRectF(card.center() - QPointF(20, 20), QSizeF(40, 40)).toRect());
+        }
+        painter.restore();
+        painter.setPen(QPen(QColor::fromRgb(AppTheme::installed().scheme.outlineVariant), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(rounded);
+        if (video && !video->formattedDuration().isEmpty())
+            paintBadge(painter, QString(), video->formattedDuration(), Qt::AlignBottom | Qt::AlignRight, card);
+    }
+
+    void paintBadge(QPainter& painter, const QString& iconName, const QString& text, Qt::Alignment corner, const QRectF& within)
+    {
+        QFont font = painter.font();
+        font.setPixelSize(12);
+        font.setWeight(QFont::DemiBold);
+        const QFontMetrics metrics(font);
+        const int iconSide = iconName.isEmpty() ? 0 : 14;
+        const qreal width = 12 + iconSide + (iconSide ? 4 : 0) + metrics.horizontalAdvance(text);
+        const qreal height = 20;
+        QRectF badge(0, 0, width, height);
+        const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+        const bool right = bool(corner & Qt::AlignRight) != rightToLeft;
+        badge.moveTopLeft(QPointF(right ? within.right() - 6 - width : within.left() + 6, within.bottom() - 6 - height));
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 190));
+        painter.drawRoundedRect(badge, 4, 4);
+        qreal x = badge.left() + 6;
+        if (iconSide) {
+            AppIcon::icon(iconName, Qt::white, iconSide).paint(&painter, QRect(int(x), int(badge.top() + 3), iconSide, iconSide));
+            x += iconSide + 4;
+        }
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(x, badge.top(), badge.right() - x - 6, height), Qt::AlignVCenter | Qt::AlignLeft, text);
+        painter.restore();
+    }
+
+    QList<PlaylistVideo> m_videos;
+    QStringList m_ids;
+    bool m_fanned = false;
+    QHash<QString, QImage> m_pictures;
+};
+
 // Starts a task the sheet does not wait for; a failure is logged.
 void ypsRun(QObject* owner, QCoro::Task<> task)
 {
@@ -624,11 +750,8 @@ QWidget* YouTubePlaylistSheet::buildQuick()
     top->addWidget(close);
     column->addLayout(top);
     auto* hero = new QHBoxLayout;
-    auto* stack = new QFrame(page);
-    stack->setObjectName(QStringLiteral("playlist-thumbnail-stack"));
-    stack->setFixedSize(280, 158);
-    stack->setFrameShape(QFrame::StyledPanel);
-    hero->addWidget(stack);
+    m_thumbnailStack = new YpsThumbnailStack(page);
+    hero->addWidget(m_thumbnailStack, 0, Qt::AlignTop);
     auto* copy = new QVBoxLayout;
     m_heroTitle = ypsLabel(QStringLiteral("playlist-hero-title"), page, true);
     m_heroTitle->setWordWrap(true);
@@ -939,6 +1062,10 @@ void YouTubePlaylistSheet::refreshQuick()
 {
     const YouTubePlaylistState& s = listing();
     const std::optional<PlaylistVideo> hero = rules::heroVideo(s);
+    if (auto* stack = dynamic_cast<YpsThumbnailStack*>(m_thumbnailStack); stack && m_mode == PlaylistSheetMode::quick) {
+        const bool fanned = s.videos.size() >= 4;
+        stack->setVideos(s.videos.mid(0, fanned ? 3 : 1), fanned);
+    }
     m_heroTitle->setText(hero ? hero->title : QString());
     m_heroChannel->setText(hero ? hero->channel.value_or(QString()) : QString());
     const QString views = hero ? hero->formattedViewCount() : QString();

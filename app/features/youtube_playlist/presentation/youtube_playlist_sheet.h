@@ -151,6 +151,7 @@ private:
     QCheckBox* m_pinnedCheck = nullptr;
     QLabel* m_pinnedTitle = nullptr;
     QLabel* m_pinnedPicture = nullptr;
+    QWidget* m_thumbnailStack = nullptr;
     QLabel* m_pinnedChannel = nullptr;
     QString m_pinnedPictureAddress;
     QToolButton* m_pinnedPreset = nullptr;
