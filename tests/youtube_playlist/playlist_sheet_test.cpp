@@ -397,6 +397,10 @@ TEST(PlaylistSheet, EachRowShowsItsVideosPicture)
     EXPECT_FALSE(rows->hasThumbnail(QStringLiteral("v2")));
     const QPixmap second = rows->data(rows->index(1, PlaylistPageModel::titleColumn), Qt::DecorationRole).value<QPixmap>();
     EXPECT_EQ(second.size(), PlaylistPageModel::kThumbnailSize) << "the place stays";
+    // A playlist without a picture of its own: its header's cover shows the first video's.
+    QWidget* cover = sheet->findChild<QWidget*>(QStringLiteral("playlist-cover-stack"));
+    ASSERT_TRUE(cover);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cover->grab().toImage().pixelColor(80, 60) == QColor(Qt::darkGreen); }, 5000));
     EXPECT_EQ(cache->networkFetchCount(), 0);
 }
 

@@ -238,6 +238,35 @@ public:
         }
         update();
     }
+    // The playlist header's cover: the playlist's picture on a card with two plain cards peeking
+    // out behind it; the first video's picture when the playlist has none, else a playlist mark.
+    void setCover(const std::optional<QString>& playlistPicture, const std::optional<PlaylistVideo>& first)
+    {
+        m_cover = true;
+        const QString address = playlistPicture.value_or(QString()).trimmed();
+        const QString key = address + QLatin1Char('|') + (first ? first->id + first->thumbnail.value_or(QString()) : QString());
+        if (m_ids == QStringList{key})
+            return;
+        m_ids = {key};
+        m_videos = first ? QList<PlaylistVideo>{*first} : QList<PlaylistVideo>{};
+        m_pictures.clear();
+        QPointer<YpsThumbnailStack> self(this);
+        auto keep = [self](const QString& id) {
+            return [self, id](const QImage& image, const QString&) {
+                if (!self || image.isNull())
+                    return;
+                self->m_pictures.insert(id, image);
+                self->update();
+            };
+        };
+        DecodeBound bound;
+        bound.width = width() * 2;
+        if (!address.isEmpty())
+            widgetImageCache().load(address, bound, this, keep(QStringLiteral("\x1fcover")));
+        if (first && !first->thumbnail.value_or(QString()).trimmed().isEmpty())
+            widgetImageCache().load(first->thumbnail->trimmed(), bound, this, keep(first->id));
+        update();
+    }
     bool isFanned() const { return m_fanned; }
     int shownCount() const { return int(m_videos.size()); }
 
@@ -246,6 +275,10 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        if (m_cover) {
+            paintCoverStack(painter);
+            return;
+        }
         if (m_videos.isEmpty()) {
             paintCard(painter, QRectF(rect()), nullptr);
             return;
@@ -264,6 +297,44 @@ protected:
     }
 
 private:
+    void paintCoverStack(QPainter& painter)
+    {
+        const qreal w = width();
+        const qreal h = height() - 10;
+        const QColor surface = QColor::fromRgb(AppTheme::installed().scheme.surfaceContainerHigh);
+        const QColor edge = QColor::fromRgb(AppTheme::installed().scheme.outlineVariant);
+        painter.setPen(QPen(edge, 1));
+        painter.setBrush(surface);
+        painter.drawRoundedRect(QRectF(10, 0, w - 20, (w - 20) * h / w), 8, 8);
+        painter.drawRoundedRect(QRectF(5, 5, w - 10, (w - 10) * h / w), 8, 8);
+        const QRectF main(0, 10, w, h);
+        if (m_pictures.contains(QStringLiteral("\x1fcover"))) {
+            paintPicture(painter, main, m_pictures.value(QStringLiteral("\x1fcover")));
+        } else if (!m_videos.isEmpty() && m_pictures.contains(m_videos.first().id)) {
+            paintPicture(painter, main, m_pictures.value(m_videos.first().id));
+        } else {
+            QPainterPath rounded;
+            rounded.addRoundedRect(main, 8, 8);
+            painter.fillPath(rounded, QColor::fromRgb(AppTheme::installed().scheme.surfaceContainerHighest));
+            const QIcon mark = AppIcon::icon(QStringLiteral("playlist_play"), palette().color(QPalette::PlaceholderText), 36);
+            mark.paint(&painter, QRectF(main.center() - QPointF(18, 18), QSizeF(36, 36)).toRect());
+        }
+        painter.setPen(QPen(edge, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(main, 8, 8);
+    }
+
+    void paintPicture(QPainter& painter, const QRectF& card, const QImage& image)
+    {
+        QPainterPath rounded;
+        rounded.addRoundedRect(card, 8, 8);
+        painter.save();
+        painter.setClipPath(rounded);
+        const QImage scaled = image.scaled(card.size().toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        painter.drawImage(QPointF(card.left() + (card.width() - scaled.width()) / 2, card.top() + (card.height() - scaled.height()) / 2), scaled);
+        painter.restore();
+    }
+
     void paintCard(QPainter& painter, const QRectF& card, const PlaylistVideo* video)
     {
         QPainterPath rounded;
@@ -319,6 +390,7 @@ private:
     QStringList m_ids;
     bool m_fanned = false;
     QHash<QString, QImage> m_pictures;
+    bool m_cover = false;
 };
 
 // Starts a task the sheet does not wait for; a failure is logged.
@@ -522,8 +594,17 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
 
     auto* meta = new QWidget(page);
     meta->setObjectName(QStringLiteral("playlist-metadata-header"));
-    auto* metaColumn = new QVBoxLayout(meta);
-    metaColumn->setContentsMargins(20, 12, 20, 12);
+    auto* metaRow = new QHBoxLayout(meta);
+    metaRow->setContentsMargins(20, 12, 20, 12);
+    metaRow->setSpacing(16);
+    auto* cover = new YpsThumbnailStack(meta);
+    cover->setObjectName(QStringLiteral("playlist-cover-stack"));
+    cover->setFixedSize(160, 100);
+    m_coverStack = cover;
+    metaRow->addWidget(cover, 0, Qt::AlignTop);
+    auto* metaColumn = new QVBoxLayout;
+    metaColumn->setContentsMargins(0, 0, 0, 0);
+    metaRow->addLayout(metaColumn, 1);
     m_title = ypsLabel(QStringLiteral("playlist-title"), meta, true);
     m_title->setWordWrap(true);
     metaColumn->addWidget(m_title);
@@ -912,6 +993,9 @@ void YouTubePlaylistSheet::refreshPlaylist()
     const QString title = info && !info->title.trimmed().isEmpty() ? info->title.trimmed()
                                                                    : l10n(QStringLiteral("youtubePlaylist.title"));
     m_title->setText(title);
+    if (auto* cover = dynamic_cast<YpsThumbnailStack*>(m_coverStack); cover && m_mode == PlaylistSheetMode::playlist)
+        cover->setCover(info ? info->highQualityThumbnail() : std::nullopt,
+                        s.videos.isEmpty() ? std::nullopt : std::optional<PlaylistVideo>(s.videos.first()));
     const QString uploader = info ? info->uploader.value_or(QString()).trimmed() : QString();
     m_uploader->setText(uploader);
     m_uploader->setVisible(!uploader.isEmpty());

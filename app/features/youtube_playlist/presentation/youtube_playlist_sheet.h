@@ -152,6 +152,7 @@ private:
     QLabel* m_pinnedTitle = nullptr;
     QLabel* m_pinnedPicture = nullptr;
     QWidget* m_thumbnailStack = nullptr;
+    QWidget* m_coverStack = nullptr;
     QLabel* m_pinnedChannel = nullptr;
     QString m_pinnedPictureAddress;
     QToolButton* m_pinnedPreset = nullptr;
