@@ -397,6 +397,7 @@ TEST(PlaylistSheet, EachRowShowsItsVideosPicture)
     EXPECT_FALSE(rows->hasThumbnail(QStringLiteral("v2")));
     const QPixmap second = rows->data(rows->index(1, PlaylistPageModel::titleColumn), Qt::DecorationRole).value<QPixmap>();
     EXPECT_EQ(second.size(), PlaylistPageModel::kThumbnailSize) << "the place stays";
+    EXPECT_NE(second.toImage().pixelColor(38, 21), second.toImage().pixelColor(2, 2)) << "with a play mark in it";
     // A playlist without a picture of its own: its header's cover shows the first video's.
     QWidget* cover = sheet->findChild<QWidget*>(QStringLiteral("playlist-cover-stack"));
     ASSERT_TRUE(cover);
