@@ -4,10 +4,17 @@
 #include "features/home/presentation/list/download_list_actions.h"
 #include "features/home/presentation/list/downloads_list.h"
 #include "features/home/presentation/list/downloads_list_model.h"
+#include "converter/studio_app_look.h"
+#include "core/theme/app_theme.h"
 #include "support/await.h"
+#include "support/drawn_ink.h"
+#include "support/test_paths.h"
 
 #include <QAction>
+#include <QDir>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QSet>
 #include <QTest>
 
 #include <qcoro/qcorosignal.h>
@@ -335,3 +342,51 @@ TEST_F(ExecutionRowsInTheList, AHistoryGroupOfAnExecutionCarriesTheExecutionsAct
 }
 
 } // namespace
+
+// The row's menu shows each entry's icon beside its label, and deleting the files with the record
+// reads in the theme's error colour, its label as well as its icon, in either theme and reading way.
+TEST_F(ExecutionRowsInTheList, EachMenuEntryShowsItsIconAndDeletingTheFilesReadsInTheErrorColour)
+{
+    const test::ApplicationLookRestorer applicationLook;
+    const QString folder = test::buildDir() + QStringLiteral("/screenshots/execution-menu");
+    QDir().mkpath(folder);
+    const QList<DownloadListItem> rows{PlaylistExecutionListItem{session("g", PlaylistExecutionState::active), {}, std::nullopt}};
+    for (const auto& [name, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true}, std::tuple{"arabic", "ar", false}}) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        QGuiApplication::setLayoutDirection(QString::fromLatin1(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        list.setItems(rows);
+        click(0, DownloadRowPart::more);
+        QMenu* menu = openMenu();
+        ASSERT_TRUE(menu) << name;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu)) << name;
+        const QImage drawn = menu->grab().toImage();
+        drawn.save(folder + QStringLiteral("/list-row-") + QLatin1String(name) + QStringLiteral(".png"));
+        const QColor error = QColor::fromRgb(AppTheme::installed().scheme.error);
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            EXPECT_FALSE(action->icon().isNull()) << name << " " << action->objectName().toStdString();
+            const int ink = test::nearestInk(drawn, test::menuEntryLabelArea(*menu, action), error);
+            if (action->objectName().endsWith(QLatin1String("-deleteFilesAndRecord")))
+                EXPECT_LT(ink, 40) << name;
+            else
+                EXPECT_GT(ink, 60) << name << " " << action->objectName().toStdString();
+        }
+        // Under the pointer the entry takes the menu's highlight and still shows its label.
+        QAction* deleting = menu->findChild<QAction*>("playlist-execution-action-g-deleteFilesAndRecord");
+        ASSERT_TRUE(deleting) << name;
+        menu->setActiveAction(deleting);
+        const QImage highlighted = menu->grab().toImage();
+        highlighted.save(folder + QStringLiteral("/list-row-highlighted-") + QLatin1String(name) + QStringLiteral(".png"));
+        QSet<QRgb> inks;
+        const QRect label = test::menuEntryLabelArea(*menu, deleting);
+        for (int y = label.top(); y <= label.bottom(); ++y)
+            for (int x = label.left(); x <= label.right(); ++x)
+                inks.insert(highlighted.pixel(x, y));
+        EXPECT_GT(inks.size(), 8) << name;
+        menu->close();
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+}

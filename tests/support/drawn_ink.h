@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QAction>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -25,6 +29,30 @@ inline std::optional<std::pair<int, int>> drawnColumns(QWidget* widget)
                 break;
             }
     return span;
+}
+
+// How near the paint inside an area of a picture comes to a colour: the smallest sum of the
+// three channels' differences over its pixels, 0 where the colour itself is drawn.
+inline int nearestInk(const QImage& drawn, const QRect& area, const QColor& colour)
+{
+    int nearest = 255 * 3;
+    const QRect inside = area.intersected(drawn.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            nearest = std::min(nearest, std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                                            std::abs(c.blue() - colour.blue()));
+        }
+    return nearest;
+}
+
+// Where a menu entry draws its label: the entry less the band at its reading start that holds
+// its icon.
+inline QRect menuEntryLabelArea(const QMenu& menu, QAction* action)
+{
+    constexpr int iconBand = 44;
+    const QRect entry = menu.actionGeometry(action);
+    return menu.layoutDirection() == Qt::RightToLeft ? entry.adjusted(0, 0, -iconBand, 0) : entry.adjusted(iconBand, 0, 0, 0);
 }
 
 // Which way a drawn arrow points, read from its ink: a chevron or triangle is tallest at its back

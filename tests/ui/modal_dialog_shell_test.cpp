@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 using namespace tarvo;
 
@@ -162,6 +163,50 @@ TEST_F(ModalDialogShellTest, AThemeSwitchedWhileADialogIsOpenRepaintsItsFrameAnd
         << "), backdrop " << shown(second).backdrop.name(QColor::HexArgb).toStdString() << " (want "
         << dark.backdrop.name(QColor::HexArgb).toStdString() << ")";
     close(second);
+}
+
+// A dialog that a press outside closes: framed over the dimmed window like a modal one, the window
+// under it takes no press, key or wheel turn; a press there or Escape rejects the dialog, and the
+// press that closes it does not also reach what lies under it. A press inside changes nothing.
+TEST_F(ModalDialogShellTest, ADialogThatAPressOutsideClosesKeepsTheWindowUnderItFromInput)
+{
+    auto* under = new QPushButton(QStringLiteral("Under"), &host);
+    under->setGeometry(10, 10, 120, 40);
+    under->show();
+    int pressedUnder = 0;
+    QObject::connect(under, &QPushButton::clicked, &host, [&] { ++pressedUnder; });
+    struct Case {
+        const char* name;
+        std::function<void(QDialog*)> act;
+        bool closes;
+    };
+    const QList<Case> cases{
+        {"a click on a part of the window the backdrop does not cover", [&](QDialog*) { QTest::mouseClick(under, Qt::LeftButton); }, true},
+        {"Escape typed to the window under it", [&](QDialog*) { QTest::keyClick(under, Qt::Key_Escape); }, true},
+        {"a key typed to the window under it", [&](QDialog*) { QTest::keyClick(under, Qt::Key_Space); }, false},
+        {"a press inside the dialog", [&](QDialog* dialog) { QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(20, 20)); }, false},
+    };
+    for (const Case& c : cases) {
+        auto* dialog = new DismissibleDialog(&host);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->resize(300, 200);
+        QPointer<QDialog> guard(dialog);
+        int rejected = 0;
+        QObject::connect(dialog, &QDialog::rejected, &host, [&] { ++rejected; });
+        dialog->open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog)) << c.name;
+        EXPECT_NE(ModalDialogShell::backdropOf(dialog), nullptr) << c.name;
+        EXPECT_TRUE(host.geometry().contains(dialog->geometry())) << c.name;
+        c.act(dialog);
+        EXPECT_EQ(rejected, c.closes ? 1 : 0) << c.name;
+        EXPECT_EQ(pressedUnder, 0) << c.name << ": the window under the dialog took it";
+        if (!c.closes)
+            dialog->reject();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); })) << c.name;
+    }
+    // With the dialog gone the window takes its presses again.
+    QTest::mouseClick(under, Qt::LeftButton);
+    EXPECT_EQ(pressedUnder, 1);
 }
 
 TEST_F(ModalDialogShellTest, ANonModalDialogAPopupAndAWindowOfItsOwnAreLeftAsTheyAre)

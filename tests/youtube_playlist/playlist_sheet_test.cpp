@@ -10,7 +10,11 @@
 #include "features/youtube_playlist/presentation/playlist_sheet_rules.h"
 #include "features/youtube_playlist/presentation/youtube_playlist_sheet.h"
 #include "core/widgets/image_cache.h"
+#include "converter/studio_app_look.h"
+#include "core/theme/app_theme.h"
 #include "support/await.h"
+#include "support/drawn_ink.h"
+#include "support/test_paths.h"
 #include "support/temp_environment.h"
 #include "youtube_playlist/recording_listing.h"
 #include "youtube_playlist/sheet_harness.h"
@@ -20,15 +24,23 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPromise>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
+
+#include <QCoroFuture>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +108,74 @@ TEST(PlaylistSheet, AnOpenSheetFollowsALiveSwitchOfLanguage)
     for (qsizetype i = 0; i < arabic.size(); ++i)
         EXPECT_NE(arabic[i], english[i]) << english[i].toStdString();
     EXPECT_EQ(texts(), english) << "and back";
+}
+
+// The quick options' tiles: the preset over its arrow, the save folder beside its own folder
+// button, which asks for a folder; a long folder name is cut on one line, the tile keeping its
+// height.
+TEST(PlaylistSheet, TheOptionTilesKeepOneLineAndTheFolderButtonAsksForAFolder)
+{
+    SheetHarness harness;
+    const QString picked = QStringLiteral("/media/") + QString(QStringLiteral("Recordings of the whole summer ")).repeated(5).trimmed();
+    QStringList asked;
+    harness.pickFolder = [&](QWidget*, QString title, QString start) {
+        asked << title << start;
+        return std::optional<QString>(picked);
+    };
+    auto sheet = harness.open(QStringLiteral("https://www.youtube.com/watch?v=v3&list=PLbig"));
+    ASSERT_EQ(sheet->mode(), PlaylistSheetMode::quick);
+    sheet->resize(760, 700);
+    QCoreApplication::processEvents();
+    auto* tile = sheet->findChild<QPushButton*>(QStringLiteral("playlist-folder-tile"));
+    ASSERT_TRUE(tile);
+    const int height = tile->height();
+    auto* button = tile->findChild<QToolButton*>(QStringLiteral("playlist-folder-tile-button"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->toolTip(), l10n(QStringLiteral("home.preset.saveLocationPickerTitle")));
+    button->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 5000));
+    EXPECT_EQ(asked, (QStringList{l10n(QStringLiteral("home.preset.saveLocationPickerTitle")), QStringLiteral("/home/user/Downloads")}));
+    QCoreApplication::processEvents();
+    auto* value = tile->findChild<QLabel*>(QStringLiteral("playlist-option-value"));
+    ASSERT_TRUE(value);
+    EXPECT_TRUE(value->text().endsWith(QChar(0x2026))) << value->text().toStdString();
+    EXPECT_EQ(tile->height(), height);
+    EXPECT_TRUE(tile->accessibleName().endsWith(picked.section(QLatin1Char('/'), -1)));
+
+    for (QPushButton* preset : sheet->findChildren<QPushButton*>(QStringLiteral("playlist_default_preset_menu")))
+        EXPECT_TRUE(preset->findChild<QLabel*>(QStringLiteral("playlist-option-arrow"))) << "each form shows its drop-down arrow";
+}
+
+// A playlist asked for from the search face shows eight outlined rows while it loads, in place of
+// the empty face's texts, and the page once it has come.
+TEST(PlaylistSheet, ASearchedPlaylistShowsOutlinedRowsWhileItLoads)
+{
+    SheetHarness harness;
+    harness.listing.count = 12;
+    auto sheet = harness.open(QString());
+    ASSERT_EQ(sheet->mode(), PlaylistSheetMode::search);
+    QWidget* skeleton = sheet->findChild<QWidget*>(QStringLiteral("playlist-search-skeleton"));
+    ASSERT_TRUE(skeleton);
+    EXPECT_FALSE(skeleton->isVisible()) << "nothing asked for yet";
+    QLabel* mark = sheet->findChild<QLabel*>(QStringLiteral("playlist-empty-mark"));
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(mark->isVisible() && !mark->pixmap().isNull()) << "the empty face's playlist mark";
+    QPromise<void> release;
+    release.start();
+    harness.listing.gate = release.future();
+    auto* field = sheet->findChild<QLineEdit*>(QStringLiteral("playlist-url-field"));
+    ASSERT_TRUE(field);
+    field->setText(QStringLiteral("https://www.youtube.com/playlist?list=PLbig"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return skeleton->isVisible(); }, 5000));
+    EXPECT_EQ(skeleton->findChildren<QWidget*>(QStringLiteral("playlist-video-skeleton")).size(), 8);
+    EXPECT_GE(skeleton->height(), 8 * 70) << "the outline takes the rows' room";
+    EXPECT_FALSE(sheet->findChild<QLabel*>(QStringLiteral("playlist-empty-title"))->isVisible());
+    EXPECT_TRUE(sheet->findChild<QWidget*>(QStringLiteral("playlist-url-loading"))->isVisible()) << "a ring in place of search";
+    EXPECT_FALSE(sheet->findChild<QToolButton*>(QStringLiteral("playlist-url-search"))->isVisible());
+    EXPECT_FALSE(sheet->findChild<QLabel*>(QStringLiteral("playlist-empty-mark"))->isVisible());
+    release.finish();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->mode() == PlaylistSheetMode::playlist; }, 10000));
 }
 
 TEST(PlaylistSheet, QuickModeHandsBackTheWatchAddressOfItsVideo)
@@ -180,6 +260,108 @@ TEST(PlaylistSheet, AMixIsSubmittedAsItsLoadedVideosAndADeclinedAcceptanceKeepsT
         << "and is ready for another attempt";
 }
 
+// The current video not among the loaded ones is pinned above the rows, ticked; a press on its
+// row takes the tick away as its check box does, and a second press gives it back.
+TEST(PlaylistSheet, APressOnThePinnedRowTicksTheCurrentVideo)
+{
+    SheetHarness harness;
+    harness.listing.count = 12;
+    harness.listing.reportedTotal = 60;
+    const QString address = QStringLiteral("https://www.youtube.com/watch?v=v50&list=PLbig&index=50");
+    auto sheet = harness.open(address);
+    awaitTask(harness.notifier->loadPlaylist(address));
+    ASSERT_TRUE(harness.notifier->state().pinnedCurrentVideo.has_value());
+    ASSERT_EQ(sheet->mode(), PlaylistSheetMode::playlist);
+    QWidget* row = sheet->findChild<QWidget*>(QStringLiteral("playlist-pinned-current-video"));
+    ASSERT_TRUE(row && row->isVisible() && row->isEnabled());
+    QLabel* title = row->findChild<QLabel*>(QStringLiteral("playlist-pinned-title"));
+    ASSERT_TRUE(title);
+    ASSERT_TRUE(harness.notifier->state().isSelected(QStringLiteral("v50"))) << "the current video comes ticked";
+    QLabel* picture = row->findChild<QLabel*>(QStringLiteral("playlist-pinned-picture"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->pixmap().size(), PlaylistPageModel::kThumbnailSize) << "a picture's place, as a row has";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->findChildren<QGraphicsOpacityEffect*>().isEmpty(); }, 10000));
+    QDir().mkpath(test::buildDir() + QStringLiteral("/screenshots/playlist_sheet"));
+    sheet->grab().save(test::buildDir() + QStringLiteral("/screenshots/playlist_sheet/pinned-row.png"));
+    QCheckBox* check = sheet->findChild<QCheckBox*>(QStringLiteral("playlist-pinned-selection"));
+    QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
+    EXPECT_FALSE(harness.notifier->state().isSelected(QStringLiteral("v50")));
+    EXPECT_FALSE(check->isChecked());
+    QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
+    EXPECT_TRUE(harness.notifier->state().isSelected(QStringLiteral("v50")));
+    EXPECT_TRUE(check->isChecked());
+}
+
+// While a selection is being handed over, the download-selected button shows a turning ring in its
+// icon's place and takes no second press; its download icon comes back once the answer is in.
+TEST(PlaylistSheet, DownloadSelectedShowsARingWhileItsSelectionIsHandedOver)
+{
+    RecordingListing listing;
+    listing.count = 12;
+    YouTubePlaylistSheetServices services;
+    services.listing = std::make_shared<YouTubePlaylistNotifier>(loadersOver(listing));
+    services.downloadFolder = QStringLiteral("/home/user/Downloads");
+    QPromise<bool> answer;
+    answer.start();
+    int asked = 0;
+    services.acceptPlaylistExecution = [&](PlaylistExecutionSubmission) -> QCoro::Task<bool> {
+        ++asked;
+        QFuture<bool> waiting = answer.future();
+        co_return co_await waiting;
+    };
+    YouTubePlaylistSheet sheet(QStringLiteral("https://www.youtube.com/playlist?list=PLbig"), services);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.mode() == PlaylistSheetMode::playlist; }, 5000));
+    services.listing->toggleSelection(QStringLiteral("v2"));
+    auto* button = sheet.findChild<QPushButton*>(QStringLiteral("playlist-download-selected"));
+    ASSERT_TRUE(button && button->isEnabled());
+    const QImage resting = button->icon().pixmap(18, 18).toImage();
+    button->click();
+    ASSERT_EQ(asked, 1);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(button->findChild<QVariantAnimation*>(QStringLiteral("playlist-icon-busy"))) << "a ring turns";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->icon().pixmap(18, 18).toImage() != resting; }, 5000));
+    answer.addResult(false);
+    answer.finish();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 5000));
+    EXPECT_FALSE(button->findChild<QVariantAnimation*>(QStringLiteral("playlist-icon-busy")));
+    EXPECT_EQ(button->icon().pixmap(18, 18).toImage(), resting) << "the download icon is back";
+}
+
+// A mix is known by its listed id, or by the address's list when the listing names no id of its
+// own; either way it is submitted as the videos loaded now, never as a whole playlist.
+TEST(PlaylistSheet, AMixIsKnownByItsAddressWhenItsListingNamesNoId)
+{
+    struct Case {
+        const char* name;
+        QString listedId;
+        QString url;
+        PlaylistExecutionSelectionMode submitted;
+    };
+    const QList<Case> cases{
+        {"listed as a mix", QStringLiteral("RDmix"), QStringLiteral("https://www.youtube.com/playlist?list=RDmix"),
+         PlaylistExecutionSelectionMode::explicitIds},
+        {"no listed id, a mix's address", QString(), QStringLiteral("https://www.youtube.com/playlist?list=RDmix"),
+         PlaylistExecutionSelectionMode::explicitIds},
+        {"no listed id, a playlist's address", QString(), QStringLiteral("https://www.youtube.com/playlist?list=PLbig"),
+         PlaylistExecutionSelectionMode::entirePlaylist},
+        {"listed as a playlist", QStringLiteral("PLbig"), QStringLiteral("https://www.youtube.com/playlist?list=PLbig"),
+         PlaylistExecutionSelectionMode::entirePlaylist},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetHarness harness;
+        harness.listing.count = 12;
+        harness.listing.reportedTotal = 12;
+        harness.listing.playlistId = c.listedId;
+        auto sheet = harness.open(c.url);
+        ASSERT_EQ(sheet->mode(), PlaylistSheetMode::playlist);
+        awaitTask(sheet->downloadAllVideos());
+        ASSERT_EQ(harness.submitted.size(), 1);
+        EXPECT_EQ(harness.submitted.first().selectionMode, c.submitted);
+    }
+}
+
 // Each row shows its video's picture before the title; a row whose picture does not come keeps
 // the place of one, so the titles line up. The picture is laid in the image cache's disk copy, so
 // nothing is fetched.
@@ -215,7 +397,101 @@ TEST(PlaylistSheet, EachRowShowsItsVideosPicture)
     EXPECT_FALSE(rows->hasThumbnail(QStringLiteral("v2")));
     const QPixmap second = rows->data(rows->index(1, PlaylistPageModel::titleColumn), Qt::DecorationRole).value<QPixmap>();
     EXPECT_EQ(second.size(), PlaylistPageModel::kThumbnailSize) << "the place stays";
+    EXPECT_NE(second.toImage().pixelColor(38, 21), second.toImage().pixelColor(2, 2)) << "with a play mark in it";
+    // A playlist without a picture of its own: its header's cover shows the first video's.
+    QWidget* cover = sheet->findChild<QWidget*>(QStringLiteral("playlist-cover-stack"));
+    ASSERT_TRUE(cover);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cover->grab().toImage().pixelColor(80, 60) == QColor(Qt::darkGreen); }, 5000));
     EXPECT_EQ(cache->networkFetchCount(), 0);
+}
+
+// The quick face pictures what the playlist holds: a short list its first video's picture, a
+// longer one its first three fanned like cards; a picture in the image cache's disk copy is
+// drawn, so nothing is fetched.
+TEST(PlaylistSheet, TheQuickFacePicturesTheFirstVideosFannedOnceTheListIsLong)
+{
+    TempEnvironment env;
+    auto cache = std::make_shared<ImageCache>();
+    QDir().mkpath(cache->cacheFolder());
+    const auto address = [](const QString& id) { return QStringLiteral("https://i.ytimg.com/vi/") + id + QStringLiteral("/mqdefault.jpg"); };
+    QImage picture(320, 180, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    for (const char* id : {"v1", "v2", "v3"})
+        ASSERT_TRUE(picture.save(cache->cacheFileFor(address(QString::fromLatin1(id))), "PNG"));
+    setWidgetImageCache(cache);
+    struct Restore {
+        ~Restore() { setWidgetImageCache(nullptr); }
+    } restore;
+    struct Case {
+        int count;
+        bool fanned;
+        int shown;
+    };
+    for (const Case& c : {Case{3, false, 1}, Case{6, true, 3}}) {
+        SCOPED_TRACE(c.count);
+        SheetHarness harness;
+        harness.listing.count = c.count;
+        harness.listing.reportedTotal = c.count;
+        harness.listing.thumbnail = address;
+        const QString watch = QStringLiteral("https://www.youtube.com/watch?v=v2&list=PLbig");
+        auto sheet = harness.open(watch);
+        // The playlist itself listed, its current video among the entries: still the quick face.
+        awaitTask(harness.notifier->loadPlaylist(watch));
+        ASSERT_EQ(harness.notifier->state().videos.size(), c.count);
+        ASSERT_EQ(sheet->mode(), PlaylistSheetMode::quick);
+        QWidget* stack = sheet->findChild<QWidget*>(QStringLiteral("playlist-thumbnail-stack"));
+        ASSERT_TRUE(stack);
+        EXPECT_EQ(stack->size(), QSize(280, 158));
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return stack->grab().toImage().pixelColor(140, 79) == QColor(Qt::darkGreen);
+        }, 5000)) << "the front picture is drawn";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->findChildren<QGraphicsOpacityEffect*>().isEmpty(); }, 10000));
+        const QImage drawn = stack->grab().toImage();
+        // The fanned stack leaves its first rows of pixels to the cards behind: the front card sits 6 lower.
+        const bool frontAtTop = drawn.pixelColor(140, 2) == QColor(Qt::darkGreen);
+        EXPECT_EQ(frontAtTop, !c.fanned);
+        QDir().mkpath(test::buildDir() + QStringLiteral("/screenshots/playlist_sheet"));
+        sheet->grab().save(test::buildDir() + QStringLiteral("/screenshots/playlist_sheet/quick-stack-%1.png").arg(c.count));
+    }
+    EXPECT_EQ(cache->networkFetchCount(), 0);
+}
+
+// A next page beyond the loaded entries asks for more; meanwhile the row after the page's last
+// is an outlined row across the table, gone once the entries have come.
+TEST(PlaylistSheet, MoreEntriesAskedForShowAnOutlinedRowUntilTheyCome)
+{
+    SheetHarness harness;
+    harness.listing.count = 130;
+    harness.listing.reportedTotal = 130;
+    auto sheet = harness.open(QStringLiteral("https://www.youtube.com/playlist?list=PLbig"));
+    ASSERT_EQ(sheet->mode(), PlaylistSheetMode::playlist);
+    ASSERT_EQ(harness.notifier->state().videos.size(), 100);
+    auto* table = sheet->findChild<QTableView*>(QStringLiteral("playlist-rows"));
+    ASSERT_TRUE(table);
+    EXPECT_FALSE(table->findChild<QWidget*>(QStringLiteral("playlist-loading-more-skeleton")));
+    QPromise<void> release;
+    release.start();
+    harness.listing.gate = release.future();
+    QCoro::Task<> moving = sheet->goToPlaylistPage(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return harness.notifier->state().isLoadingMore; }, 5000));
+    const int loadingRow = sheet->pageModel()->rowCount() - 1;
+    QWidget* outline = table->indexWidget(sheet->pageModel()->index(loadingRow, 0));
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->objectName(), QStringLiteral("playlist-loading-more-skeleton"));
+    EXPECT_EQ(table->columnSpan(loadingRow, 0), sheet->pageModel()->columnCount());
+    QWidget* nextBusy = sheet->findChild<QWidget*>(QStringLiteral("playlist-next-page-busy"));
+    ASSERT_TRUE(nextBusy);
+    EXPECT_TRUE(nextBusy->isVisible()) << "a ring turns where the next page's chevron was";
+    table->scrollToBottom();
+    // The mode's cross-fade is over once its effect is gone from the page.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->findChildren<QGraphicsOpacityEffect*>().isEmpty(); }, 10000));
+    QDir().mkpath(test::buildDir() + QStringLiteral("/screenshots/playlist_sheet"));
+    sheet->grab().save(test::buildDir() + QStringLiteral("/screenshots/playlist_sheet/loading-more.png"));
+    release.finish();
+    awaitTask(std::move(moving));
+    EXPECT_EQ(sheet->pageIndex(), 5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !table->findChild<QWidget*>(QStringLiteral("playlist-loading-more-skeleton")); }, 5000));
+    EXPECT_FALSE(nextBusy->isVisible());
 }
 
 TEST(PlaylistSheet, PaginationOfFortyOneVideos)
@@ -307,6 +583,53 @@ TEST(PlaylistPresetSelector, WorkingCopiesAndTheirLabels)
     EXPECT_EQ(labels::compactLabel(p1080), QStringLiteral("MP4 1080p"));
 }
 
+// The selector's parts stand apart by dividers, its chips wrap within the pane, and a long save
+// folder reads on one line, cut at its end, with the whole path as its tooltip; in either theme
+// and reading way.
+TEST(PlaylistPresetSelector, ItsPartsAreDividedAndALongFolderStaysOnOneLine)
+{
+    const test::ApplicationLookRestorer applicationLook;
+    const QString folder = test::buildDir() + QStringLiteral("/screenshots/playlist_preset_selector");
+    QDir().mkpath(folder);
+    const QString longFolder = QStringLiteral("/home/user/") + QString(QStringLiteral("Downloads of a long weekend ")).repeated(6).trimmed();
+    FormatPresetExtended preset;
+    preset.maxResolution = 1080;
+    preset.saveLocation = longFolder;
+    for (const auto& [name, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true}, std::tuple{"arabic", "ar", false}}) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        QGuiApplication::setLayoutDirection(QString::fromLatin1(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        PlaylistPresetSelectorDialog dialog(preset, QStringLiteral("/music"), {});
+        dialog.resize(460, 540);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog)) << name;
+        for (const int tab : {0, 1}) {
+            dialog.setTabIndex(tab);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(dialog.findChildren<QFrame*>(QStringLiteral("playlist_preset_divider")).size(), 4) << name;
+            const QString prefix = tab == 0 ? QStringLiteral("playlist_preset_video") : QStringLiteral("playlist_preset_audio");
+            int chips = 0;
+            for (QToolButton* chip : dialog.findChildren<QToolButton*>()) {
+                if (!chip->objectName().startsWith(prefix) || !chip->isVisible())
+                    continue;
+                ++chips;
+                const QRect place(chip->mapTo(&dialog, QPoint(0, 0)), chip->size());
+                EXPECT_TRUE(dialog.rect().contains(place)) << name << " " << chip->objectName().toStdString();
+            }
+            EXPECT_EQ(chips, tab == 0 ? 11 + 6 : 5 + int(AudioQualityChoice::optionsIncluding(preset.audioQualityChoice()).size())) << name;
+            dialog.grab().save(folder + QStringLiteral("/%1-%2.png").arg(QLatin1String(name), tab == 0 ? QStringLiteral("video") : QStringLiteral("audio")));
+        }
+        auto* location = dialog.findChild<QLabel*>(QStringLiteral("playlist_preset_save_location"));
+        ASSERT_TRUE(location) << name;
+        EXPECT_EQ(location->toolTip(), longFolder) << name;
+        EXPECT_TRUE(location->text().endsWith(QChar(0x2026))) << name << " " << location->text().toStdString();
+        EXPECT_LE(location->height(), location->fontMetrics().height() * 3 / 2) << name;
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+}
+
 TEST(PlaylistExecutionMenu, EntriesFollowTheSessionWhenTheMenuOpens)
 {
     auto names = [](const PlaylistExecutionSession& session, bool retry, bool play, bool folder) {
@@ -333,6 +656,88 @@ TEST(PlaylistExecutionMenu, EntriesFollowTheSessionWhenTheMenuOpens)
     PlaylistExecutionActionsMenu item({done, false, false, false, 48, 20}, {});
     std::unique_ptr<QMenu> menu(item.buildMenu(nullptr));
     EXPECT_EQ(menu->actions().last()->text(), l10n(QStringLiteral("contextMenu.delete")));
+}
+
+// The detail header's menu: every entry with its icon, and deleting the files with the record in
+// the theme's error colour, its label as well as its icon, in either theme and reading way.
+TEST(PlaylistExecutionMenu, DeletingTheFilesReadsInTheErrorColourBesideItsIcon)
+{
+    const test::ApplicationLookRestorer applicationLook;
+    const QString folder = test::buildDir() + QStringLiteral("/screenshots/execution-menu");
+    QDir().mkpath(folder);
+    PlaylistExecutionSession running;
+    running.id = QStringLiteral("e1");
+    running.state = PlaylistExecutionState::active;
+    for (const auto& [name, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true}, std::tuple{"arabic", "ar", false}}) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        QGuiApplication::setLayoutDirection(QString::fromLatin1(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        PlaylistExecutionActionsMenu button({running, true, true, true, 48, 20}, {});
+        std::unique_ptr<QMenu> menu(button.buildMenu(nullptr));
+        menu->popup(QPoint(40, 40));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get())) << name;
+        const QImage drawn = menu->grab().toImage();
+        drawn.save(folder + QStringLiteral("/detail-header-") + QLatin1String(name) + QStringLiteral(".png"));
+        const QColor error = QColor::fromRgb(AppTheme::installed().scheme.error);
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            EXPECT_FALSE(action->icon().isNull()) << name;
+            const int ink = test::nearestInk(drawn, test::menuEntryLabelArea(*menu, action), error);
+            if (action->objectName().endsWith(QLatin1String("-deleteFilesAndRecord")))
+                EXPECT_LT(ink, 40) << name;
+            else
+                EXPECT_GT(ink, 60) << name << " " << action->objectName().toStdString();
+        }
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+}
+
+// A press on the window outside the cancel question, the preset selector or the playlist sheet
+// closes it as its cancel would: the question answers no, the selector gives no preset, the sheet
+// hands nothing back; the press does not reach the window under it.
+TEST(PlaylistOverlays, APressOutsideClosesEachWithNothingChosen)
+{
+    QWidget host;
+    host.setGeometry(40, 40, 1100, 900);
+    auto* under = new QPushButton(QStringLiteral("Under"), &host);
+    under->setGeometry(4, 4, 80, 30);
+    int pressedUnder = 0;
+    QObject::connect(under, &QPushButton::clicked, &host, [&] { ++pressedUnder; });
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    auto pressOutside = [&](const QString& dialogName) {
+        QDialog* dialog = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            dialog = host.findChild<QDialog*>(dialogName);
+            return dialog && dialog->isVisible();
+        }, 5000)) << dialogName.toStdString();
+        QTest::mouseClick(under, Qt::LeftButton);
+    };
+
+    QCoro::Task<bool> asking = showPlaylistExecutionCancelConfirmation(&host, 3, 1, 4, false);
+    pressOutside(QStringLiteral("playlist-execution-cancel-dialog"));
+    EXPECT_FALSE(awaitTask(std::move(asking)));
+
+    QCoro::Task<std::optional<FormatPresetExtended>> choosing =
+        PlaylistPresetSelectorDialog::choose(&host, QStringLiteral("/music"), FormatPresetExtended{}, {});
+    pressOutside(QStringLiteral("playlist_preset_selector"));
+    EXPECT_FALSE(awaitTask(std::move(choosing)).has_value());
+
+    RecordingListing listing;
+    listing.count = 12;
+    YouTubePlaylistSheetServices services;
+    services.listing = std::make_shared<YouTubePlaylistNotifier>(loadersOver(listing));
+    services.downloadFolder = QStringLiteral("/home/user/Downloads");
+    bool handedBack = false;
+    services.downloadVideo = [&](QString, FormatPresetExtended) { handedBack = true; };
+    QCoro::Task<> presenting = YouTubePlaylistSheet::present(&host, QStringLiteral("https://www.youtube.com/playlist?list=PLbig"), services);
+    pressOutside(QStringLiteral("youtube_playlist_sheet"));
+    awaitTask(std::move(presenting));
+    EXPECT_FALSE(handedBack);
+
+    EXPECT_EQ(pressedUnder, 0) << "each press closed the dialog and went no further";
 }
 
 TEST(PlaylistExecutionCancel, CountsAndTheirTexts)

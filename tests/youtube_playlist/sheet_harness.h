@@ -19,6 +19,7 @@ struct SheetHarness {
     QList<PlaylistExecutionSubmission> submitted;
     bool acceptAnswer = true;
     std::optional<std::pair<QString, FormatPresetExtended>> handedBack;
+    PlaylistFolderPicker pickFolder;
 
     std::unique_ptr<YouTubePlaylistSheet> open(const QString& url, bool defer = false)
     {
@@ -27,6 +28,7 @@ struct SheetHarness {
         services.listing = notifier;
         services.downloadFolder = QStringLiteral("/home/user/Downloads");
         services.deferPlaylistPrimaryAnalysis = defer;
+        services.pickFolder = pickFolder;
         services.acceptPlaylistExecution = [this](PlaylistExecutionSubmission submission) -> QCoro::Task<bool> {
             submitted << submission;
             co_return acceptAnswer;

@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -46,8 +48,12 @@ public:
         : ShellPart(host, QStringLiteral("modal_backdrop")), m_dialog(dialog), m_dismissible(dismissible)
     {
         // Without the toolkit's modality the backdrop is what keeps the pointer off the window.
-        if (dismissible)
+        if (dismissible) {
             setAttribute(Qt::WA_TransparentForMouseEvents, false);
+            // Keys, shortcuts and what a native child of the window would take past the backdrop
+            // are kept from the window as the toolkit's modality would keep them.
+            qApp->installEventFilter(this);
+        }
         setGeometry(host->rect());
         host->installEventFilter(this);
         dialog->installEventFilter(this);
@@ -60,6 +66,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (m_dismissible && keptFromTheWindow(watched, event))
+            return true;
         if (watched == parent() && event->type() == QEvent::Resize) {
             setGeometry(parentWidget()->rect());
         } else if (watched == parent() && event->type() == QEvent::WindowActivate && m_dismissible && m_dialog) {
@@ -129,9 +137,51 @@ protected:
     }
 
 private:
+    // True for input meant for the window behind the dialog that the backdrop itself does not see.
+    bool keptFromTheWindow(QObject* watched, QEvent* event)
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+            break;
+        default:
+            return false;
+        }
+        if (!m_dialog || !m_dialog->isVisible() || watched == this)
+            return false;
+        QWidget* target = qobject_cast<QWidget*>(watched);
+        if (!target) {
+            // An application-wide shortcut of the window would still fire without this.
+            if (auto* shortcut = qobject_cast<QShortcut*>(watched))
+                target = qobject_cast<QWidget*>(shortcut->parent());
+        }
+        if (!target || target->window() != parentWidget()->window() || isAncestorOf(target))
+            return false;
+        // A click on a native child of the window, which the backdrop cannot cover, is a click
+        // outside as well; Escape there closes the dialog as Cancel does.
+        if (event->type() == QEvent::MouseButtonPress)
+            m_pressedElsewhere = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        const bool clicked = event->type() == QEvent::MouseButtonRelease && m_pressedElsewhere
+                             && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        if (event->type() == QEvent::MouseButtonRelease)
+            m_pressedElsewhere = false;
+        if (clicked || (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape))
+            m_dialog->reject();
+        return true;
+    }
+
     QPointer<QDialog> m_dialog;
     bool m_dismissible = false;
     bool m_pressed = false;
+    bool m_pressedElsewhere = false;
 };
 
 // The dialog's own border, drawn over its edge: the one thing that outlines it where no window

@@ -2,7 +2,9 @@
 
 #include "core/l10n/localization.h"
 #include "core/widgets/app_icon.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/tinted_menu.h"
 #include "features/youtube_playlist/domain/entities/playlist_execution_submission.h"
 
 #include <QFrame>
@@ -14,32 +16,6 @@
 #include <QVBoxLayout>
 
 namespace tarvo {
-
-namespace {
-
-QString peaIconName(PlaylistExecutionAction action)
-{
-    switch (action) {
-    case PlaylistExecutionAction::pause: return QStringLiteral("pause");
-    case PlaylistExecutionAction::resume: return QStringLiteral("play_arrow");
-    case PlaylistExecutionAction::retryFailed: return QStringLiteral("refresh");
-    case PlaylistExecutionAction::play: return QStringLiteral("play_arrow");
-    case PlaylistExecutionAction::openFolder: return QStringLiteral("folder_open");
-    case PlaylistExecutionAction::copyUrl: return QStringLiteral("content_copy");
-    case PlaylistExecutionAction::openInBrowser: return QStringLiteral("open_in_browser");
-    case PlaylistExecutionAction::cancel: return QStringLiteral("cancel_outlined");
-    case PlaylistExecutionAction::removeRecord: return QStringLiteral("delete_outline");
-    case PlaylistExecutionAction::deleteFilesAndRecord: return QStringLiteral("delete_forever");
-    }
-    return {};
-}
-
-QColor peaErrorColor(const QWidget* widget)
-{
-    return widget->palette().color(QPalette::Window).lightness() < 128 ? QColor(0xFF, 0xB4, 0xAB) : QColor(0xBA, 0x1A, 0x1A);
-}
-
-} // namespace
 
 PlaylistExecutionActionsMenu::PlaylistExecutionActionsMenu(Inputs inputs,
                                                            std::function<void(PlaylistExecutionAction)> onSelected,
@@ -64,10 +40,10 @@ void PlaylistExecutionActionsMenu::setInputs(Inputs inputs)
 
 QMenu* PlaylistExecutionActionsMenu::buildMenu(QWidget* parent) const
 {
-    auto* menu = new QMenu(parent);
+    auto* menu = new TintedMenu(parent);
     menu->setObjectName(QStringLiteral("playlist-execution-actions-") + m_inputs.session.id);
     const QColor ink = palette().color(QPalette::WindowText);
-    const QColor error = peaErrorColor(this);
+    const QColor error = QColor::fromRgb(AppTheme::installed().scheme.error);
     const QList<std::optional<PlaylistExecutionAction>> entries = playlistExecutionActionEntries(
         m_inputs.session, m_inputs.canRetry, m_inputs.canPlay, m_inputs.canOpenFolder);
     for (const std::optional<PlaylistExecutionAction>& entry : entries) {
@@ -76,13 +52,13 @@ QMenu* PlaylistExecutionActionsMenu::buildMenu(QWidget* parent) const
             continue;
         }
         const PlaylistExecutionAction action = *entry;
-        const bool danger = action == PlaylistExecutionAction::deleteFilesAndRecord;
-        QAction* item = menu->addAction(AppIcon::icon(peaIconName(action), danger ? error : ink, 20),
+        const bool danger = playlistExecutionActionIsDestructive(action);
+        QAction* item = menu->addAction(AppIcon::icon(playlistExecutionActionIconName(action), danger ? error : ink, 20),
                                         l10n(playlistExecutionActionLabelKey(action, m_inputs.session)));
         item->setObjectName(QStringLiteral("playlist-execution-action-") + m_inputs.session.id + QLatin1Char('-') +
                             playlistExecutionActionName(action));
         if (danger)
-            item->setProperty("errorColor", error);
+            TintedMenu::tint(item, error);
         const auto onSelected = m_onSelected;
         QObject::connect(item, &QAction::triggered, menu, [onSelected, action] {
             if (onSelected)
@@ -102,7 +78,7 @@ void PlaylistExecutionActionsMenu::openMenu()
 PlaylistExecutionCancelDialog::PlaylistExecutionCancelDialog(int completedCount, std::optional<int> totalCount,
                                                              std::optional<int> remainingCount, bool usePostWording,
                                                              QWidget* parent)
-    : QDialog(parent)
+    : DismissibleDialog(parent)
 {
     setObjectName(QStringLiteral("playlist-execution-cancel-dialog"));
     setMaximumWidth(520);
@@ -201,7 +177,6 @@ QCoro::Task<bool> showPlaylistExecutionCancelConfirmation(QWidget* context, std:
 {
     auto* dialog = new PlaylistExecutionCancelDialog(completedCount, totalCount, remainingCount, usePostWording,
                                                      context ? context->window() : nullptr);
-    dialog->setModal(true);
     QCoro::Task<bool> waiting = openAndAwaitResult(dialog);
     co_return co_await std::move(waiting);
 }

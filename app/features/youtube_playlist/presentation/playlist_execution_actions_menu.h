@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/modal_dialog_shell.h"
 #include "features/youtube_playlist/domain/entities/playlist_execution_session.h"
 
 #include <QCoroTask>
@@ -42,7 +43,7 @@ private:
 };
 
 // Asks before the remaining downloads of an execution shown as a group are cancelled.
-class PlaylistExecutionCancelDialog : public QDialog {
+class PlaylistExecutionCancelDialog : public DismissibleDialog {
     Q_OBJECT
 public:
     PlaylistExecutionCancelDialog(int completedCount, std::optional<int> totalCount, std::optional<int> remainingCount,

@@ -1,5 +1,6 @@
 #include "features/youtube_playlist/presentation/playlist_page_model.h"
 
+#include "core/widgets/app_icon.h"
 #include "core/widgets/image_cache.h"
 
 #include <QPainter>
@@ -137,9 +138,18 @@ QPixmap PlaylistPageModel::thumbnailOf(const PlaylistVideo& video) const
         });
     }
     // The place stays while the picture loads or where there is none, so titles line up.
-    QPixmap blank(kThumbnailSize);
-    blank.fill(QColor(128, 128, 128, 40));
-    return blank;
+    // With a play mark on it, so a video without a picture reads as a video.
+    const QPixmap placeholder = [] {
+        QPixmap blank(kThumbnailSize);
+        blank.fill(QColor(128, 128, 128, 40));
+        QPainter painter(&blank);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const int side = 20;
+        AppIcon::icon(QStringLiteral("play_arrow"), QColor(128, 128, 128), side)
+            .paint(&painter, QRect((kThumbnailSize.width() - side) / 2, (kThumbnailSize.height() - side) / 2, side, side));
+        return blank;
+    }();
+    return placeholder;
 }
 
 QVariant PlaylistPageModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -3,9 +3,12 @@
 #include "core/l10n/localization.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/flow_layout.h"
 #include "features/youtube_playlist/presentation/playlist_preset_labels.h"
 
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,9 +31,15 @@ QToolButton* ppsChip(const QString& key, const QString& label, bool selected, QW
     chip->setObjectName(key);
     chip->setCheckable(true);
     chip->setChecked(selected);
-    chip->setText(selected ? QStringLiteral("\u2713 ") + label : label);
     chip->setAccessibleName(label);
     chip->setMaximumWidth(132);
+    // One line, cut at the end, within the chip's most width (its padding and border aside).
+    const QString shown = selected ? QStringLiteral("\u2713 ") + label : label;
+    QFont face = chip->font();
+    face.setWeight(selected ? QFont::DemiBold : QFont::Normal);
+    chip->setText(QFontMetrics(face).elidedText(shown, Qt::ElideRight, 132 - 2 * 12));
+    if (chip->text() != shown)
+        chip->setToolTip(label);
     chip->setMinimumHeight(36);
     chip->setToolButtonStyle(Qt::ToolButtonTextOnly);
     chip->setStyleSheet(selected ? QStringLiteral("QToolButton{border:2px solid palette(highlight);border-radius:8px;"
@@ -50,19 +59,23 @@ QWidget* ppsSection(const QString& title, const QList<QToolButton*>& chips, QWid
     bold.setBold(true);
     heading->setFont(bold);
     column->addWidget(heading);
-    // Rows of four chips: wraps without a flow layout of its own.
-    QHBoxLayout* row = nullptr;
-    for (int i = 0; i < chips.size(); ++i) {
-        if (i % 4 == 0) {
-            row = new QHBoxLayout;
-            column->addLayout(row);
-        }
-        chips.at(i)->setParent(box);
-        row->addWidget(chips.at(i));
+    auto* chipsArea = new QWidget(box);
+    auto* flow = new FlowLayout(chipsArea, 8);
+    for (QToolButton* chip : chips) {
+        chip->setParent(chipsArea);
+        flow->addWidget(chip);
     }
-    if (row)
-        row->addStretch(1);
+    column->addWidget(chipsArea);
     return box;
+}
+
+QFrame* ppsDivider(QWidget* parent)
+{
+    auto* rule = new QFrame(parent);
+    rule->setObjectName(QStringLiteral("playlist_preset_divider"));
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Plain);
+    return rule;
 }
 
 } // namespace
@@ -80,7 +93,7 @@ std::optional<QString> pickPlaylistFolder(const PlaylistFolderPicker& picker, QW
 
 PlaylistPresetSelectorDialog::PlaylistPresetSelectorDialog(FormatPresetExtended preset, QString defaultSaveFolder,
                                                            PlaylistFolderPicker pickFolder, QWidget* parent)
-    : QDialog(parent),
+    : DismissibleDialog(parent),
       m_videoDraft(labels::asVideoPreset(preset)),
       m_audioDraft(labels::asAudioPreset(preset)),
       m_tabIndex(preset.audioOnly ? 1 : 0),
@@ -99,7 +112,8 @@ PlaylistPresetSelectorDialog::PlaylistPresetSelectorDialog(FormatPresetExtended 
     auto* tune = new QLabel(this);
     tune->setPixmap(AppIcon::icon(QStringLiteral("tune"), ink, 20).pixmap(20, 20));
     header->addWidget(tune);
-    auto* title = new QLabel(l10n(QStringLiteral("home.preset.popoverTitle")), this);
+    auto* title = new ElidedLabel(l10n(QStringLiteral("home.preset.popoverTitle")), 1, this);
+    title->setObjectName(QStringLiteral("playlist_preset_title"));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
@@ -112,6 +126,7 @@ PlaylistPresetSelectorDialog::PlaylistPresetSelectorDialog(FormatPresetExtended 
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     header->addWidget(close);
     layout->addLayout(header);
+    layout->addWidget(ppsDivider(this));
 
     m_tabs = new QTabBar(this);
     m_tabs->setObjectName(QStringLiteral("playlist_preset_tabs"));
@@ -120,6 +135,7 @@ PlaylistPresetSelectorDialog::PlaylistPresetSelectorDialog(FormatPresetExtended 
     m_tabs->setCurrentIndex(m_tabIndex);
     connect(m_tabs, &QTabBar::currentChanged, this, &PlaylistPresetSelectorDialog::setTabIndex);
     layout->addWidget(m_tabs);
+    layout->addWidget(ppsDivider(this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -128,6 +144,7 @@ PlaylistPresetSelectorDialog::PlaylistPresetSelectorDialog(FormatPresetExtended 
     m_paneLayout = new QVBoxLayout(m_pane);
     scroll->setWidget(m_pane);
     layout->addWidget(scroll, 1);
+    layout->addWidget(ppsDivider(this));
 
     auto* footer = new QHBoxLayout;
     auto* folderIcon = new QLabel(this);
@@ -135,9 +152,8 @@ PlaylistPresetSelectorDialog::PlaylistPresetSelectorDialog(FormatPresetExtended 
     footer->addWidget(folderIcon);
     auto* locationColumn = new QVBoxLayout;
     locationColumn->addWidget(new QLabel(l10n(QStringLiteral("home.preset.saveLocation")), this));
-    m_location = new QLabel(this);
+    m_location = new ElidedLabel(QString(), 1, this);
     m_location->setObjectName(QStringLiteral("playlist_preset_save_location"));
-    m_location->setTextFormat(Qt::PlainText);
     locationColumn->addWidget(m_location);
     footer->addLayout(locationColumn, 1);
     auto* change = new QToolButton(this);
@@ -148,6 +164,7 @@ PlaylistPresetSelectorDialog::PlaylistPresetSelectorDialog(FormatPresetExtended 
     connect(change, &QToolButton::clicked, this, &PlaylistPresetSelectorDialog::pickFolder);
     footer->addWidget(change);
     layout->addLayout(footer);
+    layout->addWidget(ppsDivider(this));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -261,8 +278,8 @@ void PlaylistPresetSelectorDialog::rebuild()
     m_paneLayout->addStretch(1);
 
     const QString location = shownLocation();
-    m_location->setText(location.trimmed().isEmpty() ? l10n(QStringLiteral("home.preset.saveLocationPickerTitle"))
-                                                     : labels::shortPath(location));
+    m_location->setFullText(location.trimmed().isEmpty() ? l10n(QStringLiteral("home.preset.saveLocationPickerTitle"))
+                                                         : labels::shortPath(location));
     m_location->setToolTip(location);
 }
 

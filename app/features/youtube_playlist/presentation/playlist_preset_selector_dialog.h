@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/modal_dialog_shell.h"
 #include "features/settings/domain/entities/format_preset_extended.h"
 
 #include <QCoroTask>
@@ -15,6 +16,8 @@ class QWidget;
 
 namespace tarvo {
 
+class ElidedLabel;
+
 // The system's folder picker (title, start folder): the chosen folder, or none.
 using PlaylistFolderPicker = std::function<std::optional<QString>(QWidget* parent, QString title, QString start)>;
 // The picker's answer, or the system dialog's when no picker is given; none when cancelled.
@@ -23,7 +26,7 @@ std::optional<QString> pickPlaylistFolder(const PlaylistFolderPicker& picker, QW
 
 // Edits a copy of a preset in two tabs, Video and Audio, with format and quality chips and the
 // save folder; gives back the working copy of the tab in view, or nothing.
-class PlaylistPresetSelectorDialog : public QDialog {
+class PlaylistPresetSelectorDialog : public DismissibleDialog {
     Q_OBJECT
 public:
     PlaylistPresetSelectorDialog(FormatPresetExtended preset, QString defaultSaveFolder, PlaylistFolderPicker pickFolder,
@@ -57,7 +60,7 @@ private:
     QTabBar* m_tabs = nullptr;
     QWidget* m_pane = nullptr;
     QVBoxLayout* m_paneLayout = nullptr;
-    QLabel* m_location = nullptr;
+    ElidedLabel* m_location = nullptr;
 };
 
 } // namespace tarvo

@@ -12,8 +12,9 @@ bool isVideoSelectable(const PlaylistVideo& video) { return !YouTubePlaylistNoti
 
 bool isGeneratedMix(const YouTubePlaylistState& listing)
 {
-    if (listing.playlist)
-        return listing.playlist->id.trimmed().startsWith(QLatin1String("RD"));
+    // A listing that names no mix of its own may still be one: its address's list tells.
+    if (listing.playlist && listing.playlist->id.trimmed().startsWith(QLatin1String("RD")))
+        return true;
     const std::optional<QString> list = YouTubePlaylistNotifier::playlistIdFromUrl(listing.url);
     return list && list->startsWith(QLatin1String("RD"));
 }

@@ -2,13 +2,19 @@
 
 #include "core/l10n/l10n.h"
 #include "core/logging/app_logger.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/image_cache.h"
+#include "core/widgets/tappable_row.h"
+#include "core/widgets/turning_ring.h"
 #include "features/youtube_playlist/presentation/playlist_icon_button.h"
 #include "features/source_analysis/domain/entities/youtube_hosts.h"
 #include "features/youtube_playlist/presentation/playlist_page_model.h"
 #include "features/youtube_playlist/presentation/playlist_preset_labels.h"
+#include "features/youtube_playlist/presentation/playlist_video_skeleton.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -18,8 +24,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -65,12 +74,324 @@ void ypsSetMuted(QLabel* label)
     label->setPalette(muted);
 }
 
+void ypsSetErrorInk(QLabel* label)
+{
+    QPalette error = label->palette();
+    error.setColor(QPalette::WindowText, QColor::fromRgb(AppTheme::installed().scheme.error));
+    label->setPalette(error);
+}
+
+// While `busy` a small ring turns in the button's icon place, its label staying; afterwards the
+// named icon comes back.
+void ypsShowIconBusy(QPushButton* button, bool busy, const QString& iconName)
+{
+    auto* turning = button->findChild<QVariantAnimation*>(QStringLiteral("playlist-icon-busy"));
+    if (!busy) {
+        if (turning) {
+            delete turning;
+            button->setIcon(AppIcon::icon(iconName, button->palette().color(QPalette::ButtonText), 18));
+        }
+        return;
+    }
+    if (turning)
+        return;
+    turning = new QVariantAnimation(button);
+    turning->setObjectName(QStringLiteral("playlist-icon-busy"));
+    turning->setStartValue(0);
+    turning->setEndValue(360);
+    turning->setDuration(1000);
+    turning->setLoopCount(-1);
+    QObject::connect(turning, &QVariantAnimation::valueChanged, button, [button](const QVariant& angle) {
+        QPixmap ring(36, 36);
+        ring.setDevicePixelRatio(2.0);
+        ring.fill(Qt::transparent);
+        QPainter painter(&ring);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(button->palette().color(QPalette::ButtonText), 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(QRectF(2, 2, 14, 14), -angle.toInt() * 16, 270 * 16);
+        painter.end();
+        button->setIcon(QIcon(ring));
+    });
+    turning->start();
+}
+
 // A tooltip that assistive technology reads out as the control's name.
 void ypsTip(QWidget* widget, const QString& key)
 {
     widget->setToolTip(l10n(key));
     widget->setAccessibleName(widget->toolTip());
 }
+
+// The face of a preset or folder tile, laid out inside its button by labels: the icon, the
+// title over the value (or the one line), then the drop-down arrow or the trailing button, in
+// the reading direction, a long value cut at the end instead of widening the sheet.
+void ypsDressOptionButton(QPushButton* button, const QString& iconName, bool twoLines, QWidget* trailing = nullptr)
+{
+    const AppThemeData theme = AppTheme::installed();
+    const QColor hover = QColor::fromRgb(theme.scheme.onSurface);
+    button->setStyleSheet(QStringLiteral("QPushButton { min-height: %1px; border: 1px solid %2; border-radius: 8px; "
+                                         "background: transparent; padding: 0; } "
+                                         "QPushButton:hover { background: rgba(%3, %4, %5, 20); }")
+                              .arg(twoLines ? 56 : 44)
+                              .arg(QColor::fromRgb(theme.scheme.outlineVariant).name())
+                              .arg(hover.red())
+                              .arg(hover.green())
+                              .arg(hover.blue()));
+    const QColor ink = button->palette().color(QPalette::ButtonText);
+    auto* row = new QHBoxLayout(button);
+    row->setContentsMargins(12, 4, trailing ? 4 : 8, 4);
+    row->setSpacing(10);
+    auto* mark = new QLabel(button);
+    mark->setPixmap(AppIcon::icon(iconName, ink, 20).pixmap(20, 20));
+    row->addWidget(mark);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    if (twoLines) {
+        auto* title = new ElidedLabel(QString(), 1, button);
+        title->setObjectName(QStringLiteral("playlist-option-title"));
+        ypsSetMuted(title);
+        texts->addWidget(title);
+    }
+    auto* value = new ElidedLabel(QString(), 1, button);
+    value->setObjectName(QStringLiteral("playlist-option-value"));
+    if (twoLines) {
+        QFont bold = value->font();
+        bold.setBold(true);
+        value->setFont(bold);
+    }
+    texts->addWidget(value);
+    row->addLayout(texts, 1);
+    if (trailing) {
+        trailing->setParent(button);
+        row->addWidget(trailing);
+    } else {
+        auto* arrow = new QLabel(button);
+        arrow->setObjectName(QStringLiteral("playlist-option-arrow"));
+        arrow->setPixmap(AppIcon::icon(QStringLiteral("arrow_drop_down_rounded"), ink, 20).pixmap(20, 20));
+        row->addWidget(arrow);
+    }
+    // A press anywhere on the face is the button's.
+    for (QLabel* label : button->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ypsSetOptionTexts(QPushButton* button, const QString& title, const QString& value)
+{
+    if (auto* shownTitle = button->findChild<ElidedLabel*>(QStringLiteral("playlist-option-title")))
+        shownTitle->setFullText(title);
+    if (auto* shownValue = button->findChild<ElidedLabel*>(QStringLiteral("playlist-option-value")))
+        shownValue->setFullText(value);
+    button->setAccessibleName(title.isEmpty() ? value : title + QLatin1Char(' ') + value);
+    button->setToolTip(title.isEmpty() ? value : QString());
+}
+
+// Outlined playlist rows under one shimmer. The shimmer draws its rows without showing them, so
+// it asks for their height itself: a layout would give it none.
+SkeletonList* ypsSkeletonRows(int count, QWidget* parent)
+{
+    auto* rows = new SkeletonList(count, [](int) { return new PlaylistVideoSkeleton; }, QMargins(12, 0, 12, 0), 0, parent);
+    rows->setMinimumHeight(rows->child()->sizeHint().height());
+    rows->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return rows;
+}
+
+// The quick face's picture of what the playlist holds: the hero's own picture when the list is
+// short, else its first three videos fanned like cards with a collection badge. Each picture
+// carries its video's length; a video without a picture shows a play mark on a plain surface.
+class YpsThumbnailStack : public QWidget {
+public:
+    static constexpr QSize kSize{280, 158};
+
+    explicit YpsThumbnailStack(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("playlist-thumbnail-stack"));
+        setFixedSize(kSize);
+    }
+
+    // The videos shown, front first; `fanned` when the list holds four or more.
+    void setVideos(const QList<PlaylistVideo>& videos, bool fanned)
+    {
+        QStringList ids;
+        for (const PlaylistVideo& video : videos)
+            ids << video.id + QLatin1Char('|') + video.thumbnail.value_or(QString());
+        if (ids == m_ids && fanned == m_fanned)
+            return;
+        m_ids = ids;
+        m_fanned = fanned;
+        m_videos = videos;
+        m_pictures.clear();
+        for (const PlaylistVideo& video : videos) {
+            // The listed picture, as the rows show it.
+            const QString address = video.thumbnail.value_or(QString()).trimmed();
+            if (address.isEmpty())
+                continue;
+            DecodeBound bound;
+            bound.width = kSize.width() * 2;
+            const QString id = video.id;
+            QPointer<YpsThumbnailStack> self(this);
+            widgetImageCache().load(address, bound, this, [self, id](const QImage& image, const QString&) {
+                if (!self || image.isNull())
+                    return;
+                self->m_pictures.insert(id, image);
+                self->update();
+            });
+        }
+        update();
+    }
+    // The playlist header's cover: the playlist's picture on a card with two plain cards peeking
+    // out behind it; the first video's picture when the playlist has none, else a playlist mark.
+    void setCover(const std::optional<QString>& playlistPicture, const std::optional<PlaylistVideo>& first)
+    {
+        m_cover = true;
+        const QString address = playlistPicture.value_or(QString()).trimmed();
+        const QString key = address + QLatin1Char('|') + (first ? first->id + first->thumbnail.value_or(QString()) : QString());
+        if (m_ids == QStringList{key})
+            return;
+        m_ids = {key};
+        m_videos = first ? QList<PlaylistVideo>{*first} : QList<PlaylistVideo>{};
+        m_pictures.clear();
+        QPointer<YpsThumbnailStack> self(this);
+        auto keep = [self](const QString& id) {
+            return [self, id](const QImage& image, const QString&) {
+                if (!self || image.isNull())
+                    return;
+                self->m_pictures.insert(id, image);
+                self->update();
+            };
+        };
+        DecodeBound bound;
+        bound.width = width() * 2;
+        if (!address.isEmpty())
+            widgetImageCache().load(address, bound, this, keep(QStringLiteral("\x1fcover")));
+        if (first && !first->thumbnail.value_or(QString()).trimmed().isEmpty())
+            widgetImageCache().load(first->thumbnail->trimmed(), bound, this, keep(first->id));
+        update();
+    }
+    bool isFanned() const { return m_fanned; }
+    int shownCount() const { return int(m_videos.size()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (m_cover) {
+            paintCoverStack(painter);
+            return;
+        }
+        if (m_videos.isEmpty()) {
+            paintCard(painter, QRectF(rect()), nullptr);
+            return;
+        }
+        if (!m_fanned) {
+            paintCard(painter, QRectF(rect()), &m_videos.first());
+            return;
+        }
+        // Back to front: video k sits 3k in and 3(2 - k) down, the first in front.
+        for (int k = int(std::min<qsizetype>(m_videos.size(), 3)) - 1; k >= 0; --k) {
+            const QRectF card(3 * k, 3 * (2 - k), kSize.width() - 3 * k, kSize.height() - 3 * (2 - k));
+            paintCard(painter, card, &m_videos.at(k));
+        }
+        paintBadge(painter, QStringLiteral("playlist_play"), l10n(QStringLiteral("youtubePlaylistSurface.collection")),
+                   Qt::AlignBottom | Qt::AlignRight, QRectF(rect()).adjusted(0, 0, 0, -24));
+    }
+
+private:
+    void paintCoverStack(QPainter& painter)
+    {
+        const qreal w = width();
+        const qreal h = height() - 10;
+        const QColor surface = QColor::fromRgb(AppTheme::installed().scheme.surfaceContainerHigh);
+        const QColor edge = QColor::fromRgb(AppTheme::installed().scheme.outlineVariant);
+        painter.setPen(QPen(edge, 1));
+        painter.setBrush(surface);
+        painter.drawRoundedRect(QRectF(10, 0, w - 20, (w - 20) * h / w), 8, 8);
+        painter.drawRoundedRect(QRectF(5, 5, w - 10, (w - 10) * h / w), 8, 8);
+        const QRectF main(0, 10, w, h);
+        if (m_pictures.contains(QStringLiteral("\x1fcover"))) {
+            paintPicture(painter, main, m_pictures.value(QStringLiteral("\x1fcover")));
+        } else if (!m_videos.isEmpty() && m_pictures.contains(m_videos.first().id)) {
+            paintPicture(painter, main, m_pictures.value(m_videos.first().id));
+        } else {
+            QPainterPath rounded;
+            rounded.addRoundedRect(main, 8, 8);
+            painter.fillPath(rounded, QColor::fromRgb(AppTheme::installed().scheme.surfaceContainerHighest));
+            const QIcon mark = AppIcon::icon(QStringLiteral("playlist_play"), palette().color(QPalette::PlaceholderText), 36);
+            mark.paint(&painter, QRectF(main.center() - QPointF(18, 18), QSizeF(36, 36)).toRect());
+        }
+        painter.setPen(QPen(edge, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(main, 8, 8);
+    }
+
+    void paintPicture(QPainter& painter, const QRectF& card, const QImage& image)
+    {
+        QPainterPath rounded;
+        rounded.addRoundedRect(card, 8, 8);
+        painter.save();
+        painter.setClipPath(rounded);
+        const QImage scaled = image.scaled(card.size().toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        painter.drawImage(QPointF(card.left() + (card.width() - scaled.width()) / 2, card.top() + (card.height() - scaled.height()) / 2), scaled);
+        painter.restore();
+    }
+
+    void paintCard(QPainter& painter, const QRectF& card, const PlaylistVideo* video)
+    {
+        QPainterPath rounded;
+        rounded.addRoundedRect(card, 8, 8);
+        painter.save();
+        painter.setClipPath(rounded);
+        const auto found = video ? m_pictures.constFind(video->id) : m_pictures.constEnd();
+        if (found != m_pictures.constEnd()) {
+            const QImage scaled = found->scaled(card.size().toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            painter.drawImage(QPointF(card.left() + (card.width() - scaled.width()) / 2, card.top() + (card.height() - scaled.height()) / 2), scaled);
+        } else {
+            painter.fillRect(card, QColor::fromRgb(AppTheme::installed().scheme.surfaceContainerHighest));
+            const QIcon play = AppIcon::icon(QStringLiteral("play_arrow"), palette().color(QPalette::PlaceholderText), 40);
+            play.paint(&painter, QRectF(card.center() - QPointF(20, 20), QSizeF(40, 40)).toRect());
+        }
+        painter.restore();
+        painter.setPen(QPen(QColor::fromRgb(AppTheme::installed().scheme.outlineVariant), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(rounded);
+        if (video && !video->formattedDuration().isEmpty())
+            paintBadge(painter, QString(), video->formattedDuration(), Qt::AlignBottom | Qt::AlignRight, card);
+    }
+
+    void paintBadge(QPainter& painter, const QString& iconName, const QString& text, Qt::Alignment corner, const QRectF& within)
+    {
+        QFont font = painter.font();
+        font.setPixelSize(12);
+        font.setWeight(QFont::DemiBold);
+        const QFontMetrics metrics(font);
+        const int iconSide = iconName.isEmpty() ? 0 : 14;
+        const qreal width = 12 + iconSide + (iconSide ? 4 : 0) + metrics.horizontalAdvance(text);
+        const qreal height = 20;
+        QRectF badge(0, 0, width, height);
+        const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+        const bool right = bool(corner & Qt::AlignRight) != rightToLeft;
+        badge.moveTopLeft(QPointF(right ? within.right() - 6 - width : within.left() + 6, within.bottom() - 6 - height));
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 190));
+        painter.drawRoundedRect(badge, 4, 4);
+        qreal x = badge.left() + 6;
+        if (iconSide) {
+            AppIcon::icon(iconName, Qt::white, iconSide).paint(&painter, QRect(int(x), int(badge.top() + 3), iconSide, iconSide));
+            x += iconSide + 4;
+        }
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(x, badge.top(), badge.right() - x - 6, height), Qt::AlignVCenter | Qt::AlignLeft, text);
+        painter.restore();
+    }
+
+    QList<PlaylistVideo> m_videos;
+    QStringList m_ids;
+    bool m_fanned = false;
+    QHash<QString, QImage> m_pictures;
+    bool m_cover = false;
+};
 
 // Starts a task the sheet does not wait for; a failure is logged.
 void ypsRun(QObject* owner, QCoro::Task<> task)
@@ -81,7 +402,7 @@ void ypsRun(QObject* owner, QCoro::Task<> task)
 } // namespace
 
 YouTubePlaylistSheet::YouTubePlaylistSheet(QString url, YouTubePlaylistSheetServices services, QWidget* parent)
-    : QDialog(parent),
+    : DismissibleDialog(parent),
       m_services(std::move(services)),
       m_initialUrl(url.trimmed()),
       m_defaultPreset(m_services.defaultPreset)
@@ -172,7 +493,10 @@ QWidget* YouTubePlaylistSheet::buildInitialLoading()
     auto* table = new QFrame(body);
     table->setObjectName(QStringLiteral("playlist-loading-table"));
     table->setFrameShape(QFrame::StyledPanel);
-    table->setMinimumHeight(4 * 48);
+    auto* tableRows = new QVBoxLayout(table);
+    tableRows->setContentsMargins(0, 0, 0, 0);
+    tableRows->addWidget(ypsSkeletonRows(4, table));
+    tableRows->addStretch(1);
     bodyColumn->addWidget(table, 1);
     column->addWidget(body, 1);
     return page;
@@ -203,6 +527,13 @@ QWidget* YouTubePlaylistSheet::buildSearch()
                              l10n(QStringLiteral("common.search")), page);
     keepTranslated([search = m_search] { ypsTip(search, QStringLiteral("common.search")); });
     fieldRow->addWidget(m_search);
+    auto* searching = new TurningRing(2, 1.5, page);
+    searching->setObjectName(QStringLiteral("playlist-url-loading"));
+    searching->setFixedSize(20, 20);
+    searching->hide();
+    fieldRow->addWidget(searching);
+    m_urlField->addAction(AppIcon::icon(QStringLiteral("link"), palette().color(QPalette::PlaceholderText), 18),
+                          QLineEdit::LeadingPosition);
     column->addLayout(fieldRow);
     connect(m_urlField, &QLineEdit::textChanged, this, [this] { refreshSearch(); });
     connect(m_urlField, &QLineEdit::returnPressed, this, [this] { ypsRun(this, onSubmit(m_urlField->text())); });
@@ -212,7 +543,15 @@ QWidget* YouTubePlaylistSheet::buildSearch()
     auto* content = new QWidget(page);
     content->setObjectName(QStringLiteral("playlist_loading"));
     auto* contentColumn = new QVBoxLayout(content);
+    m_searchSkeleton = ypsSkeletonRows(8, content);
+    m_searchSkeleton->setObjectName(QStringLiteral("playlist-search-skeleton"));
+    keepTranslated([skeleton = m_searchSkeleton] { skeleton->setAccessibleName(l10n(QStringLiteral("youtubePlaylist.loading"))); });
+    contentColumn->addWidget(m_searchSkeleton);
     contentColumn->addStretch(1);
+    auto* mark = new QLabel(content);
+    mark->setObjectName(QStringLiteral("playlist-empty-mark"));
+    mark->setAlignment(Qt::AlignCenter);
+    contentColumn->addWidget(mark);
     m_searchTitle = ypsLabel(QStringLiteral("playlist-empty-title"), content, true);
     m_searchTitle->setAlignment(Qt::AlignCenter);
     contentColumn->addWidget(m_searchTitle);
@@ -227,11 +566,13 @@ QWidget* YouTubePlaylistSheet::buildSearch()
     keepTranslated([signIn = m_signIn] {
         signIn->setText(l10n(QStringLiteral("home.loginTo"), {{QStringLiteral("platform"), QStringLiteral("YouTube")}}));
     });
+    m_signIn->setIcon(AppIcon::icon(QStringLiteral("login"), palette().color(QPalette::ButtonText), 18));
     connect(m_signIn, &QPushButton::clicked, this, [this] { ypsRun(this, signInAndRetry(listing().url)); });
     buttons->addWidget(m_signIn);
     m_retry = new QPushButton(content);
     keepTranslated([retry = m_retry] { retry->setText(l10n(QStringLiteral("youtubePlaylist.tryAgain"))); });
     m_retry->setObjectName(QStringLiteral("playlist-retry"));
+    m_retry->setIcon(AppIcon::icon(QStringLiteral("refresh"), palette().color(QPalette::ButtonText), 18));
     connect(m_retry, &QPushButton::clicked, this, [this] { retryPlaylist(listing().url); });
     buttons->addWidget(m_retry);
     buttons->addStretch(1);
@@ -253,8 +594,17 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
 
     auto* meta = new QWidget(page);
     meta->setObjectName(QStringLiteral("playlist-metadata-header"));
-    auto* metaColumn = new QVBoxLayout(meta);
-    metaColumn->setContentsMargins(20, 12, 20, 12);
+    auto* metaRow = new QHBoxLayout(meta);
+    metaRow->setContentsMargins(20, 12, 20, 12);
+    metaRow->setSpacing(16);
+    auto* cover = new YpsThumbnailStack(meta);
+    cover->setObjectName(QStringLiteral("playlist-cover-stack"));
+    cover->setFixedSize(160, 100);
+    m_coverStack = cover;
+    metaRow->addWidget(cover, 0, Qt::AlignTop);
+    auto* metaColumn = new QVBoxLayout;
+    metaColumn->setContentsMargins(0, 0, 0, 0);
+    metaRow->addLayout(metaColumn, 1);
     m_title = ypsLabel(QStringLiteral("playlist-title"), meta, true);
     m_title->setWordWrap(true);
     metaColumn->addWidget(m_title);
@@ -275,8 +625,7 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
     auto* presetRow = new QHBoxLayout;
     m_presetLine = new QPushButton(options);
     m_presetLine->setObjectName(QStringLiteral("playlist_default_preset_menu"));
-    m_presetLine->setMinimumHeight(44);
-    m_presetLine->setIcon(AppIcon::icon(QStringLiteral("video_library"), palette().color(QPalette::WindowText), 20));
+    ypsDressOptionButton(m_presetLine, QStringLiteral("video_library"), false);
     connect(m_presetLine, &QPushButton::clicked, this, [this] {
         QPointer<YouTubePlaylistSheet> self(this);
         auto choose = [](QPointer<YouTubePlaylistSheet> sheet) -> QCoro::Task<> {
@@ -318,7 +667,13 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
     column->addWidget(m_countRow);
     column->addWidget(ypsRule(page));
 
-    m_pinnedRow = new QWidget(page);
+    // A press on the row ticks the video as its check box does.
+    m_pinnedRow = new TappableRow(
+        [this] {
+            if (listing().pinnedCurrentVideo)
+                m_services.listing->toggleSelection(listing().pinnedCurrentVideo->id);
+        },
+        page);
     m_pinnedRow->setObjectName(QStringLiteral("playlist-pinned-current-video"));
     m_pinnedRow->setFixedHeight(68);
     auto* pinned = new QHBoxLayout(m_pinnedRow);
@@ -330,9 +685,19 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
             m_services.listing->toggleSelection(listing().pinnedCurrentVideo->id);
     });
     pinned->addWidget(m_pinnedCheck);
+    m_pinnedPicture = new QLabel(m_pinnedRow);
+    m_pinnedPicture->setObjectName(QStringLiteral("playlist-pinned-picture"));
+    m_pinnedPicture->setFixedSize(PlaylistPageModel::kThumbnailSize);
+    pinned->addWidget(m_pinnedPicture);
+    auto* pinnedTexts = new QVBoxLayout;
+    pinnedTexts->setSpacing(0);
     m_pinnedTitle = ypsLabel(QStringLiteral("playlist-pinned-title"), m_pinnedRow);
     m_pinnedTitle->setWordWrap(true);
-    pinned->addWidget(m_pinnedTitle, 1);
+    pinnedTexts->addWidget(m_pinnedTitle);
+    m_pinnedChannel = ypsLabel(QStringLiteral("playlist-pinned-channel"), m_pinnedRow);
+    ypsSetMuted(m_pinnedChannel);
+    pinnedTexts->addWidget(m_pinnedChannel);
+    pinned->addLayout(pinnedTexts, 1);
     m_pinnedPreset = playlistIconButton(QStringLiteral("playlist-pinned-preset"), QStringLiteral("settings_rounded"),
                                    l10n(QStringLiteral("playlistExecution.advancedOptions")), m_pinnedRow);
     keepTranslated([preset = m_pinnedPreset] { ypsTip(preset, QStringLiteral("playlistExecution.advancedOptions")); });
@@ -408,11 +773,21 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
         ypsRun(this, goToPlaylistPage(rules::pageFor(listing(), m_pageIndex).index + 1));
     });
     pager->addWidget(m_next);
+    // While a page is being fetched a small ring turns where the chevron was.
+    auto* nextBusy = new TurningRing(2, 1.5, m_next);
+    nextBusy->setObjectName(QStringLiteral("playlist-next-page-busy"));
+    nextBusy->setFixedSize(16, 16);
+    nextBusy->hide();
+    auto* nextCentre = new QHBoxLayout(m_next);
+    nextCentre->setContentsMargins(0, 0, 0, 0);
+    nextCentre->addWidget(nextBusy, 0, Qt::AlignCenter);
     m_pageFailed = ypsLabel(QStringLiteral("playlist-page-load-failed"), pagination);
+    ypsSetErrorInk(m_pageFailed);
     keepTranslated([failed = m_pageFailed] { failed->setText(l10n(QStringLiteral("youtubePlaylist.loadFailed"))); });
     pager->addWidget(m_pageFailed);
     m_loadMore = new QPushButton(pagination);
     m_loadMore->setObjectName(QStringLiteral("playlist-load-more"));
+    m_loadMore->setIcon(AppIcon::icon(QStringLiteral("playlist_add"), palette().color(QPalette::ButtonText), 18));
     connect(m_loadMore, &QPushButton::clicked, this, [this] { ypsRun(this, loadMoreMix()); });
     pager->addWidget(m_loadMore);
     pager->addStretch(1);
@@ -432,6 +807,7 @@ QWidget* YouTubePlaylistSheet::buildPlaylist()
     barRow->addWidget(m_downloadAll);
     m_downloadSelected = new QPushButton(bar);
     m_downloadSelected->setObjectName(QStringLiteral("playlist-download-selected"));
+    m_downloadSelected->setIcon(AppIcon::icon(QStringLiteral("download"), palette().color(QPalette::ButtonText), 18));
     m_downloadSelected->setDefault(true);
     connect(m_downloadSelected, &QPushButton::clicked, this,
             [this] { ypsRun(this, downloadVideos(rules::selectedSelectableVideos(listing()))); });
@@ -455,11 +831,8 @@ QWidget* YouTubePlaylistSheet::buildQuick()
     top->addWidget(close);
     column->addLayout(top);
     auto* hero = new QHBoxLayout;
-    auto* stack = new QFrame(page);
-    stack->setObjectName(QStringLiteral("playlist-thumbnail-stack"));
-    stack->setFixedSize(280, 158);
-    stack->setFrameShape(QFrame::StyledPanel);
-    hero->addWidget(stack);
+    m_thumbnailStack = new YpsThumbnailStack(page);
+    hero->addWidget(m_thumbnailStack, 0, Qt::AlignTop);
     auto* copy = new QVBoxLayout;
     m_heroTitle = ypsLabel(QStringLiteral("playlist-hero-title"), page, true);
     m_heroTitle->setWordWrap(true);
@@ -482,17 +855,19 @@ QWidget* YouTubePlaylistSheet::buildQuick()
     auto* line = new QHBoxLayout;
     m_quickPreset = new QPushButton(options);
     m_quickPreset->setObjectName(QStringLiteral("playlist_default_preset_menu"));
-    // Two lines of text: the theme's button height would cut them.
-    m_quickPreset->setStyleSheet(QStringLiteral("QPushButton { min-height: 44px; }"));
-    m_quickPreset->setIcon(AppIcon::icon(QStringLiteral("tune"), palette().color(QPalette::WindowText), 20));
+    ypsDressOptionButton(m_quickPreset, QStringLiteral("tune"), true);
     connect(m_quickPreset, &QPushButton::clicked, m_presetLine, &QPushButton::click);
     line->addWidget(m_quickPreset, 1);
     m_quickFolder = new QPushButton(options);
     m_quickFolder->setObjectName(QStringLiteral("playlist-folder-tile"));
-    m_quickFolder->setStyleSheet(m_quickPreset->styleSheet());
-    m_quickFolder->setIcon(AppIcon::icon(QStringLiteral("folder_open"), palette().color(QPalette::WindowText), 20));
-    keepTranslated([folder = m_quickFolder] { folder->setToolTip(l10n(QStringLiteral("home.preset.saveLocationPickerTitle"))); });
+    auto* pickFolder = new QToolButton;
+    pickFolder->setObjectName(QStringLiteral("playlist-folder-tile-button"));
+    pickFolder->setAutoRaise(true);
+    pickFolder->setIcon(AppIcon::icon(QStringLiteral("folder_open"), palette().color(QPalette::ButtonText), 20));
+    keepTranslated([pickFolder] { ypsTip(pickFolder, QStringLiteral("home.preset.saveLocationPickerTitle")); });
+    ypsDressOptionButton(m_quickFolder, QStringLiteral("folder_open"), true, pickFolder);
     connect(m_quickFolder, &QPushButton::clicked, this, [this] { ypsRun(this, chooseFolder()); });
+    connect(pickFolder, &QToolButton::clicked, m_quickFolder, &QPushButton::click);
     line->addWidget(m_quickFolder, 1);
     auto* advanced = new QPushButton(options);
     keepTranslated([advanced] { advanced->setText(l10n(QStringLiteral("playlistExecution.advanced"))); });
@@ -577,10 +952,16 @@ void YouTubePlaylistSheet::refreshSearch()
     m_urlField->setEnabled(!s.isLoading);
     m_clear->setVisible(!m_urlField->text().isEmpty());
     m_search->setVisible(!s.isLoading);
+    if (auto* searching = findChild<QWidget*>(QStringLiteral("playlist-url-loading")))
+        searching->setVisible(s.isLoading);
     const bool failed = s.error.has_value() && !s.isLoading;
     const bool auth = failed && m_services.isAuthenticationFailure && m_services.isAuthenticationFailure(*s.error);
+    // While a page is asked for, its rows' outline stands where the rows will come.
+    m_searchSkeleton->setVisible(s.isLoading);
+    m_searchTitle->setVisible(!s.isLoading);
+    m_searchBody->setVisible(!s.isLoading);
     if (s.isLoading) {
-        m_searchTitle->setText(l10n(QStringLiteral("youtubePlaylist.loading")));
+        m_searchTitle->clear();
         m_searchBody->clear();
     } else if (!failed) {
         m_searchTitle->setText(l10n(QStringLiteral("youtubePlaylist.emptyTitle")));
@@ -590,6 +971,15 @@ void YouTubePlaylistSheet::refreshSearch()
         m_searchBody->setText(l10n(QStringLiteral("youtubePlaylist.failureHint")));
     }
     m_searchTitle->setObjectName(failed ? QStringLiteral("playlist_error") : QStringLiteral("playlist-empty-title"));
+    if (failed)
+        ypsSetErrorInk(m_searchTitle);
+    else
+        m_searchTitle->setPalette(QPalette());
+    if (auto* mark = findChild<QLabel*>(QStringLiteral("playlist-empty-mark"))) {
+        mark->setVisible(!s.isLoading);
+        const QColor ink = failed ? QColor::fromRgb(AppTheme::installed().scheme.error) : palette().color(QPalette::PlaceholderText);
+        mark->setPixmap(AppIcon::icon(failed ? QStringLiteral("error_outline") : QStringLiteral("playlist_play"), ink, 48).pixmap(48, 48));
+    }
     m_retry->setVisible(failed);
     m_retry->setEnabled(!auth || !m_signingIn);
     m_signIn->setVisible(auth && bool(m_services.signIn));
@@ -603,14 +993,16 @@ void YouTubePlaylistSheet::refreshPlaylist()
     const QString title = info && !info->title.trimmed().isEmpty() ? info->title.trimmed()
                                                                    : l10n(QStringLiteral("youtubePlaylist.title"));
     m_title->setText(title);
+    if (auto* cover = dynamic_cast<YpsThumbnailStack*>(m_coverStack); cover && m_mode == PlaylistSheetMode::playlist)
+        cover->setCover(info ? info->highQualityThumbnail() : std::nullopt,
+                        s.videos.isEmpty() ? std::nullopt : std::optional<PlaylistVideo>(s.videos.first()));
     const QString uploader = info ? info->uploader.value_or(QString()).trimmed() : QString();
     m_uploader->setText(uploader);
     m_uploader->setVisible(!uploader.isEmpty());
     const QString description = info ? info->description.value_or(QString()).trimmed() : QString();
     m_description->setText(description);
     m_description->setVisible(!description.isEmpty());
-    m_presetLine->setText(labels::oneLineLabel(m_defaultPreset));
-    m_presetLine->setAccessibleName(m_presetLine->text());
+    ypsSetOptionTexts(m_presetLine, QString(), labels::oneLineLabel(m_defaultPreset));
     {
         const QSignalBlocker a(m_folderBox);
         const QSignalBlocker b(m_playlistBox);
@@ -637,8 +1029,11 @@ void YouTubePlaylistSheet::refreshPlaylist()
         m_pinnedTitle->setText(pinnedTitle + QStringLiteral("  \u00b7 ") + l10n(QStringLiteral("youtubePlaylist.currentVideo")) +
                                QLatin1Char('\n') + l10n(QStringLiteral("youtubePlaylist.playlistPositionUnavailable")));
         m_pinnedCheck->setChecked(s.isSelected(pinned.id));
-        m_pinnedCheck->setEnabled(selectable);
-        m_pinnedPreset->setEnabled(selectable);
+        m_pinnedRow->setEnabled(selectable);
+        const QString channel = pinned.channel.value_or(QString()).trimmed();
+        m_pinnedChannel->setText(channel);
+        m_pinnedChannel->setVisible(!channel.isEmpty());
+        showPinnedPicture(pinned);
     }
 
     const rules::PlaylistSheetPage page = rules::pageFor(s, m_pageIndex);
@@ -652,12 +1047,27 @@ void YouTubePlaylistSheet::refreshPlaylist()
                          l10n(QStringLiteral("libraryExplorer.page"), {{QStringLiteral("page"), QString::number(page.index + 1)}}));
     QSet<QString> selectedIds(s.selectedVideoIds.begin(), s.selectedVideoIds.end());
     m_pageModel->setPage(page.videos, page.offset + 1, selectedIds, s.currentVideoId, s.isLoadingMore);
+    // While more entries are asked for, the row after the page's last is their outline across the
+    // whole table; the model's reset took away the one shown before.
+    m_table->clearSpans();
+    if (s.isLoadingMore) {
+        const int loadingRow = int(page.videos.size());
+        m_table->setSpan(loadingRow, 0, 1, m_pageModel->columnCount());
+        QWidget* outline = ypsSkeletonRows(1, nullptr);
+        outline->setObjectName(QStringLiteral("playlist-loading-more-skeleton"));
+        m_table->setIndexWidget(m_pageModel->index(loadingRow, 0), outline);
+        m_table->verticalHeader()->resizeSection(loadingRow, outline->minimumHeight());
+    }
 
     const bool busy = s.isLoadingMore || m_downloadingAll || m_downloadingSelected;
     const rules::PlaylistPagination bar = rules::paginationFor(s, m_pageIndex, busy);
     const bool mix = rules::isGeneratedMix(s);
     m_previous->setEnabled(bar.previousEnabled);
     m_next->setEnabled(bar.nextEnabled);
+    if (auto* nextBusy = m_next->findChild<QWidget*>(QStringLiteral("playlist-next-page-busy"))) {
+        nextBusy->setVisible(busy);
+        m_next->setIcon(busy ? QIcon() : AppIcon::icon(QStringLiteral("chevron_right"), palette().color(QPalette::WindowText), 20));
+    }
     m_pagerLabel->setText(bar.pages ? l10n(QStringLiteral("libraryExplorer.pageOf"),
                                            {{QStringLiteral("page"), QString::number(page.index + 1)},
                                             {QStringLiteral("pages"), QString::number(*bar.pages)}})
@@ -687,12 +1097,59 @@ void YouTubePlaylistSheet::refreshPlaylist()
     m_downloadSelected->setText(l10n(QStringLiteral("youtubePlaylist.downloadSelected"),
                                      {{QStringLiteral("count"), QString::number(selected.size())}}));
     m_downloadSelected->setEnabled(!selected.isEmpty() && !busy);
+    ypsShowIconBusy(m_downloadSelected, m_downloadingSelected, QStringLiteral("download"));
+}
+
+void YouTubePlaylistSheet::showPinnedPicture(const PlaylistVideo& video)
+{
+    const QString address = video.thumbnail.value_or(QString()).trimmed();
+    if (!m_pinnedPicture->pixmap().isNull() && address == m_pinnedPictureAddress)
+        return;
+    m_pinnedPictureAddress = address;
+    // Until the picture comes, or where there is none: a play mark on a plain surface.
+    const QSize size = PlaylistPageModel::kThumbnailSize;
+    QPixmap placeholder(size);
+    placeholder.fill(Qt::transparent);
+    {
+        QPainter painter(&placeholder);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgb(AppTheme::installed().scheme.surfaceContainerHighest));
+        painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 4, 4);
+        const QIcon play = AppIcon::icon(QStringLiteral("play_arrow"), palette().color(QPalette::PlaceholderText), 20);
+        play.paint(&painter, QRect((size.width() - 20) / 2, (size.height() - 20) / 2, 20, 20));
+    }
+    m_pinnedPicture->setPixmap(placeholder);
+    if (address.isEmpty())
+        return;
+    QPointer<QLabel> picture(m_pinnedPicture);
+    DecodeBound bound;
+    bound.width = size.width() * 2;
+    widgetImageCache().load(address, bound, m_pinnedPicture, [this, picture, address, size](const QImage& image, const QString&) {
+        if (!picture || image.isNull() || address != m_pinnedPictureAddress)
+            return;
+        const QPixmap scaled = QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+        QPixmap cut(size);
+        cut.fill(Qt::transparent);
+        QPainter painter(&cut);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 4, 4);
+        painter.setClipPath(rounded);
+        painter.drawPixmap((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2, scaled);
+        painter.end();
+        picture->setPixmap(cut);
+    });
 }
 
 void YouTubePlaylistSheet::refreshQuick()
 {
     const YouTubePlaylistState& s = listing();
     const std::optional<PlaylistVideo> hero = rules::heroVideo(s);
+    if (auto* stack = dynamic_cast<YpsThumbnailStack*>(m_thumbnailStack); stack && m_mode == PlaylistSheetMode::quick) {
+        const bool fanned = s.videos.size() >= 4;
+        stack->setVideos(s.videos.mid(0, fanned ? 3 : 1), fanned);
+    }
     m_heroTitle->setText(hero ? hero->title : QString());
     m_heroChannel->setText(hero ? hero->channel.value_or(QString()) : QString());
     const QString views = hero ? hero->formattedViewCount() : QString();
@@ -700,10 +1157,9 @@ void YouTubePlaylistSheet::refreshQuick()
     m_heroViews->setVisible(!views.isEmpty());
     const QString presetTitle =
         l10n(QStringLiteral("home.preset.format")) + QStringLiteral(" / ") + l10n(QStringLiteral("home.preset.quality"));
-    m_quickPreset->setText(presetTitle + QLatin1Char('\n') + labels::compactLabel(m_defaultPreset));
-    m_quickPreset->setAccessibleName(presetTitle + QLatin1Char(' ') + labels::compactLabel(m_defaultPreset));
+    ypsSetOptionTexts(m_quickPreset, presetTitle, labels::compactLabel(m_defaultPreset));
     const QString folder = m_defaultPreset.saveLocation.value_or(m_services.downloadFolder);
-    m_quickFolder->setText(l10n(QStringLiteral("home.preset.saveLocation")) + QLatin1Char('\n') + labels::shortPath(folder));
+    ypsSetOptionTexts(m_quickFolder, l10n(QStringLiteral("home.preset.saveLocation")), labels::shortPath(folder));
     m_quickDownload->setEnabled(!m_downloadingSelected);
     m_showList->setText(s.isSingleVideoMode ? l10n(QStringLiteral("smartCta.viewPlaylist"))
                                             : l10n(QStringLiteral("youtubePlaylistSurface.showPlaylist"),

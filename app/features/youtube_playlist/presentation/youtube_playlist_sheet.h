@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/modal_dialog_shell.h"
 #include "features/youtube_playlist/domain/entities/playlist_execution_submission.h"
 #include "features/youtube_playlist/presentation/playlist_preset_selector_dialog.h"
 #include "features/youtube_playlist/presentation/playlist_sheet_rules.h"
@@ -51,7 +52,7 @@ struct YouTubePlaylistSheetServices {
 // The modal sheet in which a YouTube playlist address becomes a download: four modes (initial
 // loading, search, playlist and quick) cross-faded on a stack, a 20-row page of the listing, the
 // presets and options, and the submission.
-class YouTubePlaylistSheet : public QDialog {
+class YouTubePlaylistSheet : public DismissibleDialog {
     Q_OBJECT
 public:
     YouTubePlaylistSheet(QString url, YouTubePlaylistSheetServices services, QWidget* parent = nullptr);
@@ -103,6 +104,7 @@ private:
     void refreshSearch();
     void refreshPlaylist();
     void refreshQuick();
+    void showPinnedPicture(const PlaylistVideo& video);
     QCoro::Task<> openRowPreset(PlaylistVideo video);
     QCoro::Task<> reloadSource(QString url);
     FormatPresetExtended choiceFor(const PlaylistVideo& video) const;
@@ -133,6 +135,7 @@ private:
     QLineEdit* m_urlField = nullptr;
     QToolButton* m_clear = nullptr;
     QToolButton* m_search = nullptr;
+    QWidget* m_searchSkeleton = nullptr;
     QLabel* m_searchTitle = nullptr;
     QLabel* m_searchBody = nullptr;
     QPushButton* m_retry = nullptr;
@@ -148,6 +151,11 @@ private:
     QWidget* m_pinnedRow = nullptr;
     QCheckBox* m_pinnedCheck = nullptr;
     QLabel* m_pinnedTitle = nullptr;
+    QLabel* m_pinnedPicture = nullptr;
+    QWidget* m_thumbnailStack = nullptr;
+    QWidget* m_coverStack = nullptr;
+    QLabel* m_pinnedChannel = nullptr;
+    QString m_pinnedPictureAddress;
     QToolButton* m_pinnedPreset = nullptr;
     QCheckBox* m_pageSelection = nullptr;
     QLabel* m_pageLabel = nullptr;

@@ -2,6 +2,9 @@
 
 #include "core/l10n/localization.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/tinted_menu.h"
 #include "core/theme/platform_style_helper.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/formatters.h"
@@ -235,15 +238,22 @@ QString playlistExecutionActionLabel(PlaylistExecutionAction action, const Playl
 QMenu* buildPlaylistExecutionActionsMenu(const PlaylistExecutionSession& session, const PlaylistExecutionRowFacts& facts,
                                          std::function<void(PlaylistExecutionAction)> onSelected, QWidget* parent)
 {
-    auto* menu = new QMenu(parent);
+    auto* menu = new TintedMenu(parent);
     menu->setObjectName(QStringLiteral("playlist-execution-actions-") + session.id);
+    const AppThemeData theme = AppTheme::installed();
+    const QColor ink = QColor::fromRgb(theme.roles.textPrimary);
+    const QColor error = QColor::fromRgb(theme.scheme.error);
     for (const std::optional<PlaylistExecutionAction>& entry : playlistExecutionMenuEntries(session, facts)) {
         if (!entry) {
             menu->addSeparator();
             continue;
         }
         const PlaylistExecutionAction action = *entry;
-        QAction* item = menu->addAction(playlistExecutionActionLabel(action, session));
+        const bool danger = playlistExecutionActionIsDestructive(action);
+        QAction* item = menu->addAction(AppIcon::icon(playlistExecutionActionIconName(action), danger ? error : ink, 20),
+                                        playlistExecutionActionLabel(action, session));
+        if (danger)
+            TintedMenu::tint(item, error);
         item->setObjectName(QStringLiteral("playlist-execution-action-") + session.id + QLatin1Char('-') +
                             playlistExecutionActionName(action));
         QObject::connect(item, &QAction::triggered, menu, [onSelected, action] {

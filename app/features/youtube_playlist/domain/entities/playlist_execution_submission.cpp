@@ -82,6 +82,28 @@ QString playlistExecutionActionLabelKey(PlaylistExecutionAction action, const Pl
     return {};
 }
 
+QString playlistExecutionActionIconName(PlaylistExecutionAction action)
+{
+    switch (action) {
+    case PlaylistExecutionAction::pause: return QStringLiteral("pause");
+    case PlaylistExecutionAction::resume: return QStringLiteral("play_arrow");
+    case PlaylistExecutionAction::retryFailed: return QStringLiteral("refresh");
+    case PlaylistExecutionAction::play: return QStringLiteral("play_arrow");
+    case PlaylistExecutionAction::openFolder: return QStringLiteral("folder_open");
+    case PlaylistExecutionAction::copyUrl: return QStringLiteral("content_copy");
+    case PlaylistExecutionAction::openInBrowser: return QStringLiteral("open_in_browser");
+    case PlaylistExecutionAction::cancel: return QStringLiteral("cancel_outlined");
+    case PlaylistExecutionAction::removeRecord: return QStringLiteral("delete_outline");
+    case PlaylistExecutionAction::deleteFilesAndRecord: return QStringLiteral("delete_forever");
+    }
+    return {};
+}
+
+bool playlistExecutionActionIsDestructive(PlaylistExecutionAction action)
+{
+    return action == PlaylistExecutionAction::deleteFilesAndRecord;
+}
+
 PlaylistExecutionCancelCounts playlistExecutionCancelCounts(const PlaylistExecutionSession& session,
                                                             const PlaylistExecutionCancellationSummary& summary)
 {

@@ -46,6 +46,10 @@ QList<std::optional<PlaylistExecutionAction>> playlistExecutionActionEntries(con
                                                                              bool canOpenFolder);
 // The text key of an entry's label.
 QString playlistExecutionActionLabelKey(PlaylistExecutionAction action, const PlaylistExecutionSession& session);
+// The name of an entry's icon, the same in every menu that offers the entry.
+QString playlistExecutionActionIconName(PlaylistExecutionAction action);
+// Whether an entry destroys what cannot be had back, and so shows in the theme's error colour.
+bool playlistExecutionActionIsDestructive(PlaylistExecutionAction action);
 
 // The counts the cancel confirmation shows, from the execution and its cancellation summary.
 struct PlaylistExecutionCancelCounts {

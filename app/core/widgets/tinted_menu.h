@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QAction>
+#include <QColor>
+#include <QImage>
+#include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
+#include <QVariant>
+
+namespace tarvo {
+
+// A menu whose entries may each carry a colour of their own (a destructive one the theme's error
+// colour), taken by the label as well as by the icon. The application's style sheet gives every
+// menu label the menu's text colour whatever an entry's own palette says, so a tinted entry at
+// rest is drawn as any other, off the menu, and laid back on it in its colour; the highlighted
+// entry keeps the menu's highlight colours so that the pointer still reads on it.
+class TintedMenu : public QMenu {
+public:
+    using QMenu::QMenu;
+
+    static void tint(QAction* action, const QColor& colour) { action->setProperty(kTintProperty, colour); }
+    static QColor tintOf(const QAction* action)
+    {
+        const QVariant value = action ? action->property(kTintProperty) : QVariant();
+        return value.isValid() ? value.value<QColor>() : QColor();
+    }
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override
+    {
+        QMenu::initStyleOption(option, action);
+        if (!m_drawingTinted && tintedAtRest(action)) {
+            option->text.clear();
+            option->icon = QIcon();
+        }
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        QMenu::paintEvent(event);
+        QPainter painter(this);
+        for (QAction* action : actions()) {
+            const QRect place = actionGeometry(action);
+            if (!tintedAtRest(action) || !place.isValid() || !event->rect().intersects(place))
+                continue;
+            QStyleOptionMenuItem option;
+            m_drawingTinted = true;
+            initStyleOption(&option, action);
+            m_drawingTinted = false;
+            const qreal ratio = devicePixelRatioF();
+            QImage drawn(place.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            drawn.setDevicePixelRatio(ratio);
+            drawn.fill(Qt::transparent);
+            {
+                QPainter off(&drawn);
+                option.rect = QRect(QPoint(0, 0), place.size());
+                option.menuRect = option.rect;
+                style()->drawControl(QStyle::CE_MenuItem, &option, &off, this);
+                // What was drawn keeps its shape and takes the entry's colour.
+                off.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                off.fillRect(option.rect, tintOf(action));
+            }
+            painter.drawImage(place.topLeft(), drawn);
+        }
+    }
+
+private:
+    bool tintedAtRest(const QAction* action) const
+    {
+        return action && !action->isSeparator() && action->isEnabled() && action != activeAction() &&
+               tintOf(action).isValid();
+    }
+
+    static constexpr const char* kTintProperty = "menuEntryTint";
+    mutable bool m_drawingTinted = false;
+};
+
+} // namespace tarvo
