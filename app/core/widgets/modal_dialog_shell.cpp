@@ -76,7 +76,10 @@ protected:
             QMetaObject::invokeMethod(
                 this,
                 [dialog] {
-                    if (dialog && dialog->isVisible()) {
+                    // A modal dialog opened over it (a question it asks) stays on top: raising this
+                    // one would hide it where nothing can reach it.
+                    const QWidget* modal = QApplication::activeModalWidget();
+                    if (dialog && dialog->isVisible() && (!modal || modal == dialog)) {
                         dialog->raise();
                         dialog->activateWindow();
                     }
