@@ -47,24 +47,44 @@ QPushButton* libraryPromptButton(const QString& text, const QString& name, const
     return button;
 }
 
+// A prompt's frame: its window title, and the bold heading over a column laid out as every library
+// prompt is.
+QVBoxLayout* libraryPromptColumn(QDialog& dialog, const QString& name, const QString& title, int spacing)
+{
+    dialog.setObjectName(name);
+    dialog.setWindowTitle(title);
+    dialog.setModal(true);
+    auto* column = new QVBoxLayout(&dialog);
+    column->setContentsMargins(24, 24, 16, 16);
+    column->setSpacing(spacing);
+    auto* heading = new QLabel(title, &dialog);
+    heading->setTextFormat(Qt::PlainText);
+    heading->setWordWrap(true);
+    QFont headingFont = heading->font();
+    headingFont.setBold(true);
+    heading->setFont(headingFont);
+    column->addWidget(heading);
+    return column;
+}
+
+// The answers' row at the prompt's end, Cancel first; Cancel rejects.
+void addLibraryPromptAnswers(QVBoxLayout* column, QDialog& dialog, QPushButton* cancel, QPushButton* confirm)
+{
+    auto* actions = new QHBoxLayout();
+    actions->addStretch(1);
+    actions->addWidget(cancel);
+    actions->addWidget(confirm);
+    column->addLayout(actions);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+}
+
 } // namespace
 
 std::optional<QString> askLibraryNameInDialog(QWidget* parent, const QString& title, const QString& actionLabel,
                                               const QString& initial)
 {
     QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("library_name_dialog"));
-    dialog.setWindowTitle(title);
-    dialog.setModal(true);
-    auto* column = new QVBoxLayout(&dialog);
-    column->setContentsMargins(24, 24, 16, 16);
-    column->setSpacing(12);
-    auto* heading = new QLabel(title, &dialog);
-    heading->setTextFormat(Qt::PlainText);
-    QFont headingFont = heading->font();
-    headingFont.setBold(true);
-    heading->setFont(headingFont);
-    column->addWidget(heading);
+    QVBoxLayout* column = libraryPromptColumn(dialog, QStringLiteral("library_name_dialog"), title, 12);
     auto* caption = new QLabel(lx(QStringLiteral("name")), &dialog);
     caption->setTextFormat(Qt::PlainText);
     column->addWidget(caption);
@@ -85,16 +105,11 @@ std::optional<QString> askLibraryNameInDialog(QWidget* parent, const QString& ti
     count();
     QObject::connect(field, &QLineEdit::textChanged, counter, count);
     column->addWidget(counter);
-    auto* actions = new QHBoxLayout();
-    actions->addStretch(1);
     auto* cancel = libraryPromptButton(l10n(QStringLiteral("common.cancel")),
                                        QStringLiteral("library_name_cancel"), QStringLiteral("text"), false, &dialog);
     auto* confirm = libraryPromptButton(actionLabel,
                                         QStringLiteral("library_name_confirm"), QStringLiteral("filled"), true, &dialog);
-    actions->addWidget(cancel);
-    actions->addWidget(confirm);
-    column->addLayout(actions);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    addLibraryPromptAnswers(column, dialog, cancel, confirm);
     QObject::connect(confirm, &QPushButton::clicked, &dialog, &QDialog::accept);
     // Enter in the field confirms like the button; the default button takes it.
     field->setFocus();
@@ -109,35 +124,19 @@ std::optional<QString> askLibraryNameInDialog(QWidget* parent, const QString& ti
 std::optional<QString> askLibraryTagInDialog(QWidget* parent)
 {
     QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("library_tag_dialog"));
     const QString title = lx(QStringLiteral("addTag"));
-    dialog.setWindowTitle(title);
-    dialog.setModal(true);
-    auto* column = new QVBoxLayout(&dialog);
-    column->setContentsMargins(24, 24, 16, 16);
-    column->setSpacing(16);
-    auto* heading = new QLabel(title, &dialog);
-    heading->setTextFormat(Qt::PlainText);
-    QFont headingFont = heading->font();
-    headingFont.setBold(true);
-    heading->setFont(headingFont);
-    column->addWidget(heading);
+    QVBoxLayout* column = libraryPromptColumn(dialog, QStringLiteral("library_tag_dialog"), title, 16);
     auto* field = new QLineEdit(&dialog);
     field->setObjectName(QStringLiteral("library_tag_field"));
     field->setMinimumWidth(280);
     field->setAccessibleName(title);
     column->addWidget(field);
-    auto* actions = new QHBoxLayout();
-    actions->addStretch(1);
     // Neither answer is the default: Return in the field adds nothing.
     auto* cancel = libraryPromptButton(l10n(QStringLiteral("common.cancel")), QStringLiteral("library_tag_cancel"),
                                        QStringLiteral("text"), false, &dialog);
     auto* add = libraryPromptButton(lx(QStringLiteral("add")), QStringLiteral("library_tag_add"),
                                     QStringLiteral("filled"), false, &dialog);
-    actions->addWidget(cancel);
-    actions->addWidget(add);
-    column->addLayout(actions);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    addLibraryPromptAnswers(column, dialog, cancel, add);
     QObject::connect(add, &QPushButton::clicked, &dialog, &QDialog::accept);
     field->setFocus();
     if (dialog.exec() != QDialog::Accepted)
@@ -149,21 +148,9 @@ std::optional<QString> askLibraryPlaylistNameInDialog(QWidget* parent, const QSt
                                                       qint64 skipped)
 {
     QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("library_playlist_dialog"));
     const QString title = lx(QStringLiteral("createPlaylistFromCollection"));
-    dialog.setWindowTitle(title);
-    dialog.setModal(true);
     dialog.setMaximumWidth(420 + 24 + 16);
-    auto* column = new QVBoxLayout(&dialog);
-    column->setContentsMargins(24, 24, 16, 16);
-    column->setSpacing(12);
-    auto* heading = new QLabel(title, &dialog);
-    heading->setTextFormat(Qt::PlainText);
-    heading->setWordWrap(true);
-    QFont headingFont = heading->font();
-    headingFont.setBold(true);
-    heading->setFont(headingFont);
-    column->addWidget(heading);
+    QVBoxLayout* column = libraryPromptColumn(dialog, QStringLiteral("library_playlist_dialog"), title, 12);
     auto* caption = new QLabel(lx(QStringLiteral("playlistName")), &dialog);
     caption->setTextFormat(Qt::PlainText);
     column->addWidget(caption);
@@ -187,16 +174,11 @@ std::optional<QString> askLibraryPlaylistNameInDialog(QWidget* parent, const QSt
         left->setProperty("role", QStringLiteral("muted"));
         column->addWidget(left);
     }
-    auto* actions = new QHBoxLayout();
-    actions->addStretch(1);
     auto* cancel = libraryPromptButton(l10n(QStringLiteral("common.cancel")),
                                        QStringLiteral("library_playlist_cancel"), QStringLiteral("text"), false, &dialog);
     auto* confirm = libraryPromptButton(lx(QStringLiteral("createPlaylist")),
                                         QStringLiteral("library_playlist_confirm"), QStringLiteral("filled"), true, &dialog);
-    actions->addWidget(cancel);
-    actions->addWidget(confirm);
-    column->addLayout(actions);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    addLibraryPromptAnswers(column, dialog, cancel, confirm);
     // A blank name keeps the dialog open: a playlist always has a title.
     QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog, field] {
         if (!field->text().trimmed().isEmpty())
