@@ -342,6 +342,7 @@ TEST_F(YtDlpEngineTest, SecretsGoToPrivateFilesAndA403CarriesItsPartialBytes)
     QDir().mkpath(log);
     const QString fake = writeScript(QStringLiteral("fake-ytdlp"), QStringLiteral(
         "printf '%s\\n' \"$@\" > '%1/argv'\n"
+        "printf '%s\\n' \"$PYTHONUTF8\" \"$PYTHONIOENCODING\" > '%1/python-env'\n"
         "ws=''; cfg=''; cookies=''\n"
         "while [ $# -gt 0 ]; do case \"$1\" in -P) ws=\"$2\"; shift;; --config-locations) cfg=\"$2\"; shift;;"
         " --cookies) cookies=\"$2\"; shift;; esac; shift; done\n"
@@ -370,6 +371,8 @@ TEST_F(YtDlpEngineTest, SecretsGoToPrivateFilesAndA403CarriesItsPartialBytes)
     const QStringList args = argv.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_GE(args.size(), 2);
     EXPECT_EQ(args.mid(args.size() - 2), (QStringList{QStringLiteral("--"), r.url}));
+    // File names and output lines reach the engine as UTF-8 whatever the user's locale.
+    EXPECT_EQ(readAll(QDir(log).filePath(QStringLiteral("python-env"))), QByteArray("1\nutf-8\n"));
     EXPECT_EQ(readAll(QDir(log).filePath(QStringLiteral("config-mode"))).trimmed(), "600");
     EXPECT_EQ(readAll(QDir(log).filePath(QStringLiteral("cookies-mode"))).trimmed(), "600");
     const QString config = QString::fromUtf8(readAll(QDir(log).filePath(QStringLiteral("config"))));

@@ -55,7 +55,6 @@ struct YtDlpEngineState {
     QSet<qint64> paused;
     std::optional<QString> ytDlpVersion;
     std::optional<QString> ffmpegPath;
-    quint64 attemptCounter = 0;
     // The workspace of each YouTube recovery chain seen, so that reported outcomes reach its receipt.
     QHash<QString, QString> chainWorkspaces;
     // The document of each recent analysis by its address, which the next download of that address

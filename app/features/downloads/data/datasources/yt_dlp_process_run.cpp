@@ -24,12 +24,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
 
 #include <algorithm>
+#include <chrono>
 
 namespace tarvo {
 
@@ -390,8 +392,19 @@ QCoro::Task<void> YtDlpProcessRun::runProcess()
 
         ContainedProcessRunner runner(deps.processGateway ? deps.processGateway
                                                           : std::make_shared<NativeContainedProcessGateway>());
-        const QString attemptId = QStringLiteral("ytdlp-%1-%2").arg(r.downloadId).arg(++engine->attemptCounter);
-        const ContainedProcessRunner::Environment environment{{QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1")}};
+        // The native side keeps an attempt until its cleanup; time and chance keep a later run of the
+        // same download from meeting one that a failed teardown left behind.
+        const QString attemptId = QStringLiteral("ytdlp-%1-%2-%3")
+                                      .arg(r.downloadId > 0 ? QString::number(r.downloadId) : QStringLiteral("adhoc"))
+                                      .arg(std::chrono::duration_cast<std::chrono::microseconds>(
+                                               std::chrono::system_clock::now().time_since_epoch())
+                                               .count())
+                                      .arg(QRandomGenerator::global()->bounded(2147483647));
+        // Unless told otherwise yt-dlp names its files and writes its output lines in the locale's
+        // encoding, while the engine finds files and reads lines as UTF-8.
+        const ContainedProcessRunner::Environment environment{{QStringLiteral("PYTHONUTF8"), QStringLiteral("1")},
+                                                              {QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8")},
+                                                              {QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1")}};
         try {
             m_handle = co_await runner.start(arguments, attemptId, environment, ytDlpPath);
         } catch (const YtDlpException&) {
