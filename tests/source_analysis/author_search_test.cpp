@@ -268,6 +268,8 @@ TEST(TikTokAuthorSearchResultItem, ANarrowRowPutsItsCountsOnMoreLinesInsteadOfCu
             EXPECT_LE(mark->geometry().bottom(), counts->height()) << c.width;
         }
         EXPECT_EQ(sameLine, c.oneLine) << c.width;
+        QDir().mkpath(buildDir() + QStringLiteral("/screenshots/source_analysis"));
+        row.grab().save(buildDir() + QStringLiteral("/screenshots/source_analysis/tiktok-author-row-%1.png").arg(c.width));
     }
 }
 
