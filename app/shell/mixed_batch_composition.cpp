@@ -41,7 +41,7 @@ QCoro::Task<MixedBatchAcceptanceResult> mbcAccept(std::shared_ptr<SourceExecutio
     if (snapshot.readyItemCount <= 0)
         co_return MixedBatchAcceptanceResult{};
     const bool libraryTargets = std::any_of(snapshot.entries.cbegin(), snapshot.entries.cend(), [](const BatchDraftEntry& e) {
-        return mbcStartableSource(e) && !e.resolution->organization.libraryFolderName.value_or(QString()).trimmed().isEmpty();
+        return mbcStartableSource(e) && !e.resolution->organization.collectionName.value_or(QString()).trimmed().isEmpty();
     });
     if (libraryTargets && library.confirmRoot) {
         QCoro::Task<bool> confirming = library.confirmRoot(mbcSurface());

@@ -739,7 +739,7 @@ TEST_F(MixedBatchDialogTest, APreselectedVideoLoadsItsListingFirstAndACollection
     EXPECT_EQ(dialog->destinationLabel(), "Travel");
     EXPECT_EQ(visible<QPushButton>(dialog, "mixed-batch-destination")->toolTip(), "Travel");
     EXPECT_EQ(record->organizations.last().second.destinationPath, root + "/Travel");
-    EXPECT_EQ(record->organizations.last().second.libraryFolderName, QString("Playlist PLw"));
+    EXPECT_EQ(record->organizations.last().second.collectionName, QString("Playlist PLw"));
     QTest::keyClick(dialog, Qt::Key_Escape);
     click(waitForDialog("mixed-batch-discard"), "mixed-batch-discard-confirm");
     awaitTask(std::move(shown));

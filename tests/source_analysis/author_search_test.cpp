@@ -15,6 +15,7 @@
 #include "support/test_http_server.h"
 #include "support/unreachable_youtube_search.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -236,6 +237,40 @@ TEST(TikTokAuthorSearchResultItem, CountsReadCompactly)
                                                   {1260000000, "1.3B"}};
     for (const auto& [count, text] : cases)
         EXPECT_EQ(TikTokAuthorSearchResultItem::compactCount(count), text) << count;
+}
+
+TEST(TikTokAuthorSearchResultItem, ANarrowRowPutsItsCountsOnMoreLinesInsteadOfCuttingThem)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    TikTokAuthorSearchResult author;
+    author.id = author.uniqueId = QStringLiteral("harbour.walks");
+    author.nickname = QStringLiteral("Harbour");
+    author.followerCount = 1260000000;
+    author.videoCount = 2340000;
+    author.isPrivate = true;
+    TikTokAuthorSearchResultItem row(author, [] {}, nullptr, false);
+    auto* counts = row.findChild<QWidget*>(QStringLiteral("tiktok-author-counts"));
+    ASSERT_TRUE(counts);
+    const QList<QWidget*> marks = counts->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(marks.size(), 3);
+    const struct {
+        int width;
+        bool oneLine;
+    } cases[] = {{600, true}, {200, false}};
+    for (const auto& c : cases) {
+        row.resize(c.width, row.heightForWidth(c.width) > 0 ? row.heightForWidth(c.width) : row.sizeHint().height());
+        row.show();
+        QApplication::processEvents();
+        bool sameLine = true;
+        for (QWidget* mark : marks) {
+            sameLine = sameLine && mark->y() == marks.first()->y();
+            EXPECT_LE(counts->mapTo(&row, mark->geometry().bottomRight()).x(), row.width()) << c.width;
+            EXPECT_LE(mark->geometry().bottom(), counts->height()) << c.width;
+        }
+        EXPECT_EQ(sameLine, c.oneLine) << c.width;
+        QDir().mkpath(buildDir() + QStringLiteral("/screenshots/source_analysis"));
+        row.grab().save(buildDir() + QStringLiteral("/screenshots/source_analysis/tiktok-author-row-%1.png").arg(c.width));
+    }
 }
 
 TEST_F(AuthorSearchTest, TheSearchSheetListsAuthorsOfItsOtherPlatformsAndHandsAChosenProfileBack)

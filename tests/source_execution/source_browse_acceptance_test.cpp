@@ -63,7 +63,7 @@ TEST(SourceBrowseAcceptance, FilesWhereThePresetSaysElseInTheDownloadFolderUnder
     named.playerPlaylistName = QStringLiteral(" Evening ");
     SourceExecutionAcceptance built = sourceBrowseAcceptanceOf(named, QStringLiteral("/downloads"), false);
     EXPECT_EQ(built.organization.destinationPath, QStringLiteral("/downloads"));
-    EXPECT_EQ(built.organization.libraryFolderName, QStringLiteral("Talks"));
+    EXPECT_EQ(built.organization.collectionName, QStringLiteral("Talks"));
     EXPECT_EQ(built.organization.playerPlaylistName, QStringLiteral("Evening"));
     EXPECT_EQ(built.items.size(), 2);
     EXPECT_EQ(built.items[1].position, 1);
@@ -76,7 +76,7 @@ TEST(SourceBrowseAcceptance, FilesWhereThePresetSaysElseInTheDownloadFolderUnder
     built = sourceBrowseAcceptanceOf(elsewhere, QStringLiteral("/downloads"), false);
     EXPECT_EQ(built.organization.destinationPath, QStringLiteral("/media/talks"));
     // A folder asked for without a name is named after the source.
-    EXPECT_EQ(built.organization.libraryFolderName, named.browse.title.trimmed());
+    EXPECT_EQ(built.organization.collectionName, named.browse.title.trimmed());
     EXPECT_EQ(built.organization.playerPlaylistName, std::nullopt);
     // With a folder of its own the library's destination wins over the preset's folder; an empty
     // preset folder is no folder.
@@ -93,7 +93,7 @@ TEST(SourceBrowseAcceptance, FilesWhereThePresetSaysElseInTheDownloadFolderUnder
     blankPlaylist.playerPlaylistName = QString();
     blankPlaylist.createFolder = false;
     built = sourceBrowseAcceptanceOf(blankPlaylist, QStringLiteral("/downloads"), false);
-    EXPECT_EQ(built.organization.libraryFolderName, std::nullopt);
+    EXPECT_EQ(built.organization.collectionName, std::nullopt);
     EXPECT_EQ(built.organization.playerPlaylistName, QStringLiteral("Source"));
 
     // An author of a platform without player playlists gets none, whatever was asked.
@@ -101,7 +101,7 @@ TEST(SourceBrowseAcceptance, FilesWhereThePresetSaysElseInTheDownloadFolderUnder
     author.browse.platform = VideoPlatform::tiktok;
     author.browse.kind = SourceKind::author;
     built = sourceBrowseAcceptanceOf(author, QStringLiteral("/downloads"), false);
-    EXPECT_EQ(built.organization.libraryFolderName, QStringLiteral("Talks"));
+    EXPECT_EQ(built.organization.collectionName, QStringLiteral("Talks"));
     EXPECT_EQ(built.organization.playerPlaylistName, std::nullopt);
 }
 

@@ -36,7 +36,7 @@ SourceExecutionAcceptance acceptanceOf(const QString& id, int items = 2)
     a.title = QStringLiteral("Source");
     a.defaultPresetJson = QStringLiteral(R"({"id":"p","maxResolution":720})");
     a.organization.destinationPath = QStringLiteral("/library/Source");
-    a.organization.libraryFolderName = QStringLiteral("Source");
+    a.organization.collectionName = QStringLiteral("Source");
     for (int i = 0; i < items; ++i)
         a.items << itemAt(i, QStringLiteral("m%1").arg(i));
     return a;

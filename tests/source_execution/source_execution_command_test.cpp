@@ -53,7 +53,7 @@ SourceExecutionAcceptanceFactory::Input secInput(const QString& id, const QStrin
     input.batchSubmissionId = QStringLiteral("batch-1");
     input.defaultPresetJson = QStringLiteral(R"({"id":"p","maxResolution":720})");
     input.organization.destinationPath = destination;
-    input.organization.libraryFolderName = QStringLiteral("Source");
+    input.organization.collectionName = QStringLiteral("Source");
     return input;
 }
 
@@ -150,7 +150,7 @@ TEST_F(SourceExecutionCommandTest, RefusalsComeBeforeAnyWrite)
     SourceExecutionAcceptance missing = SourceExecutionAcceptanceFactory::build(secInput(QStringLiteral("e3"), QStringLiteral("  ")));
     EXPECT_EQ(failureOf(commands.accept(missing)), QStringLiteral("source_execution_destination:missing_destination"));
     // Without a library folder nothing is checked.
-    missing.organization.libraryFolderName = QStringLiteral("   ");
+    missing.organization.collectionName = QStringLiteral("   ");
     probed.clear();
     EXPECT_TRUE(failureOf(commands.accept(missing)).isEmpty());
     EXPECT_TRUE(probed.isEmpty());

@@ -21,7 +21,7 @@ void TappableRow::addRowEnd(QHBoxLayout* row, const QString& followingIcon, QWid
 {
     if (!followingIcon.isEmpty()) {
         auto* mark = new QLabel(this);
-        mark->setPixmap(AppIcon::icon(followingIcon, palette().color(QPalette::WindowText), 18).pixmap(18, 18));
+        mark->setPixmap(AppIcon::icon(followingIcon, palette().color(QPalette::WindowText), 17).pixmap(17, 17));
         row->addWidget(mark);
     }
     if (trailing) {
@@ -32,8 +32,8 @@ void TappableRow::addRowEnd(QHBoxLayout* row, const QString& followingIcon, QWid
     // The chevron points the way the row opens, to the end of the line (the drawing turns with the
     // reading direction); drawn, since a glyph would be mirrored again by the text's own direction.
     auto* chevron = new QLabel(this);
-    chevron->setPixmap(AppIcon::icon(QStringLiteral("chevron_right"), palette().color(QPalette::WindowText), 22)
-                           .pixmap(22, 22));
+    chevron->setPixmap(AppIcon::icon(QStringLiteral("chevron_right"), palette().color(QPalette::WindowText), 20)
+                           .pixmap(20, 20));
     row->addWidget(chevron);
 }
 

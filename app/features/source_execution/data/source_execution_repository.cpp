@@ -147,7 +147,7 @@ bool seSessionMatches(const db::ResultRow& row, const SourceExecutionAcceptance&
            t("source_url") == a.sourceUrl && t("default_preset_json") == a.defaultPresetJson &&
            seOptInt(row.value(QStringLiteral("accepted_item_count"))) == qint64(a.items.size()) &&
            t("destination_path") == opt(a.organization.destinationPath) &&
-           t("requested_collection_name") == a.organization.libraryFolderName &&
+           t("requested_collection_name") == a.organization.collectionName &&
            t("requested_player_playlist_name") == a.organization.playerPlaylistName &&
            seStoredIds(row.value(QStringLiteral("selected_video_ids_json"))) == seMediaIds(a);
 }
@@ -206,12 +206,12 @@ SourceExecutionAcceptanceResult seAcceptInTransaction(db::SqliteConnection& c, c
                db::textOrNull(a.canonicalSourceId), a.sourceUrl, a.title, db::textOrNull(a.thumbnail), db::textOrNull(a.uploader),
                a.reportedTotal ? db::SqlValue(*a.reportedTotal) : db::SqlValue{}, count,
                QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(seMediaIds(a))).toJson(QJsonDocument::Compact)),
-               a.defaultPresetJson, qint64(!seBlank(a.organization.libraryFolderName)),
+               a.defaultPresetJson, qint64(!seBlank(a.organization.collectionName)),
                qint64(!seBlank(a.organization.playerPlaylistName)), count, count,
                a.historyProjection() == SourceExecutionHistoryProjection::item ? QStringLiteral("item")
                                                                                : QStringLiteral("group"),
                sourceExecutionRequestedActionWire(a.requestedAction), seNullText(a.organization.destinationPath),
-               db::textOrNull(a.organization.libraryFolderName), db::textOrNull(a.organization.playerPlaylistName), now, now});
+               db::textOrNull(a.organization.collectionName), db::textOrNull(a.organization.playerPlaylistName), now, now});
     for (const SourceExecutionAcceptedItem& item : a.items) {
         const bool live = item.triggerKind == SourceExecutionTriggerKind::liveWatch;
         c.execute(QStringLiteral(

@@ -4,6 +4,7 @@
 #include "core/l10n/localization.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_state_view.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/image_cache.h"
 #include "core/widgets/turning_ring.h"
 
@@ -115,9 +116,8 @@ TikTokAuthorSearchResultItem::TikTokAuthorSearchResultItem(TikTokAuthorSearchRes
     if (!followingMode && (m_author.followerCount || m_author.videoCount || m_author.isPrivate)) {
         auto* stats = new QWidget(this);
         stats->setObjectName(QStringLiteral("tiktok-author-counts"));
-        auto* counts = new QHBoxLayout(stats);
-        counts->setContentsMargins(0, 0, 0, 0);
-        counts->setSpacing(14);
+        // A narrow row puts the counts under one another rather than cutting them off.
+        auto* counts = new FlowLayout(stats, 12, 2);
         if (m_author.followerCount)
             counts->addWidget(tasCount(QStringLiteral("group"), compactCount(*m_author.followerCount), stats));
         if (m_author.videoCount)

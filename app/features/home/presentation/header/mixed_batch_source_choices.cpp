@@ -181,7 +181,7 @@ SourceExecutionOrganizationRequest MixedBatchImportDialog::organizationRequest(c
     SourceExecutionOrganizationRequest request;
     request.destinationPath = destination;
     if (submission.createFolder)
-        request.libraryFolderName = organizationName(submission.folderName, sourceTitle);
+        request.collectionName = organizationName(submission.folderName, sourceTitle);
     if (submission.effectiveCreatePlayerPlaylist())
         request.playerPlaylistName = organizationName(submission.playerPlaylistName, sourceTitle);
     return request;
@@ -229,7 +229,7 @@ SourceBrowseDownloadSubmission MixedBatchImportDialog::initialSubmission(const B
         submission.preset = advancedPreset ? FormatPresetExtended::fromJson(*advancedPreset) : m_preset;
     }
     if (resolution)
-        submission.createFolder = resolution->organization.libraryFolderName.has_value();
+        submission.createFolder = resolution->organization.collectionName.has_value();
     else if (m_customDestination)
         submission.createFolder = false;
     else
@@ -238,7 +238,7 @@ SourceBrowseDownloadSubmission MixedBatchImportDialog::initialSubmission(const B
         submission.createPlayerPlaylist = false;
     else
         submission.createPlayerPlaylist = resolution ? resolution->organization.playerPlaylistName.has_value() : true;
-    submission.folderName = resolution ? resolution->organization.libraryFolderName.value_or(browse.title) : browse.title;
+    submission.folderName = resolution ? resolution->organization.collectionName.value_or(browse.title) : browse.title;
     submission.playerPlaylistName = resolution ? resolution->organization.playerPlaylistName.value_or(browse.title) : browse.title;
     submission.scope = resolution ? resolution->scope : entry.scopeOverride;
     submission.tiktokOptions = options.value_or(TikTokDownloadOptions{});

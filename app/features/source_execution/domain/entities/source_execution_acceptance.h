@@ -16,7 +16,7 @@ namespace tarvo {
 // playlist, each only when named.
 struct SourceExecutionOrganizationRequest {
     QString destinationPath;
-    std::optional<QString> libraryFolderName;
+    std::optional<QString> collectionName;
     std::optional<QString> playerPlaylistName;
     bool operator==(const SourceExecutionOrganizationRequest&) const = default;
 };

@@ -60,7 +60,7 @@ SourceExecutionAcceptance sourceBrowseAcceptanceOf(const SourceBrowseDownloadSub
     // A folder of its own is made in the library: under the root or the chosen collection.
     if (submission.createFolder && libraryDestination && !libraryDestination->trimmed().isEmpty())
         input.organization.destinationPath = libraryDestination->trimmed();
-    input.organization.libraryFolderName = sbaNamed(submission.createFolder, submission.folderName, sourceTitle);
+    input.organization.collectionName = sbaNamed(submission.createFolder, submission.folderName, sourceTitle);
     input.organization.playerPlaylistName =
         sbaNamed(submission.effectiveCreatePlayerPlaylist(), submission.playerPlaylistName, sourceTitle);
     return SourceExecutionAcceptanceFactory::build(input);

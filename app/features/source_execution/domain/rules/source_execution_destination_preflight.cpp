@@ -6,7 +6,7 @@ QCoro::Task<> SourceExecutionDestinationPreflightService::validate(QList<SourceE
 {
     QStringList destinations;
     for (const SourceExecutionAcceptance& acceptance : acceptances) {
-        const std::optional<QString>& folder = acceptance.organization.libraryFolderName;
+        const std::optional<QString>& folder = acceptance.organization.collectionName;
         if (!folder || folder->trimmed().isEmpty())
             continue;
         const QString destination = acceptance.organization.destinationPath.trimmed();
