@@ -918,6 +918,7 @@ TEST_F(DownloadManagerPanelTest, APlaylistsDeleteEntryReadsInTheErrorColour)
     menu->popup(QPoint(100, 100));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     const QImage drawn = menu->grab().toImage();
+    drawn.save(tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_playlist_more_menu.png"));
     const QColor error = QColor::fromRgb(AppTheme::installed().scheme.error);
     for (QAction* action : menu->actions()) {
         const int ink = tarvo::test::nearestInk(drawn, tarvo::test::menuEntryLabelArea(*menu, action), error);
