@@ -335,6 +335,12 @@ void AppScaffold::followPowerAndWindowState()
     // Back in front after a while away: scheduled downloads may have fallen due meanwhile. Players
     // follow the window: a blur applies the background-audio rule, a focus ends the background.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            appLogger().info(QStringLiteral("App resumed - players continue in their state"));
+        else if (state == Qt::ApplicationHidden)
+            appLogger().info(QStringLiteral("App hidden - players continue (Phase 2D.3 fix)"));
+        else
+            appLogger().info(QStringLiteral("App backgrounded - players continue in their state"));
         if (state == Qt::ApplicationActive) {
             m_container.read(dueWorkWakeProvider).wake();
             if (m_windowBlurred) {
@@ -400,8 +406,10 @@ AppScaffold::~AppScaffold()
     m_pip.reset();
     m_playback.reset();
     // The shell going takes every player with it.
-    if (m_container.exists(playerManagerProvider))
+    if (m_container.exists(playerManagerProvider)) {
+        appLogger().info(QStringLiteral("Disposing all active players on app close"));
         m_container.read(playerManagerProvider).disposeAll();
+    }
     TrayService& tray = m_tray;
     tray.onQuit = {};
     tray.onShowDownloads = {};
@@ -888,6 +896,18 @@ QCoro::Task<> AppScaffold::handleWebsiteDownloadDeepLink(WebsiteDownloadDeepLink
     }
     if (!self)
         co_return;
+    // The link's start shows on home, which a floating picture-in-picture session would hide.
+    std::shared_ptr<DesktopPipWindow> pip = m_container.readShared(desktopPipWindowProvider);
+    if (pip && pip->phase() != DesktopPipSessionPhase::idle) {
+        try {
+            QCoro::Task<> ending = pip->requestTerminal();
+            co_await ending;
+        } catch (const std::exception& e) {
+            appLogger().warning(QStringLiteral("[Website handoff] restore PiP failed"), QString::fromUtf8(e.what()));
+        }
+        if (!self)
+            co_return;
+    }
     navigateToHome();
     QPointer<HomeDestination> home(m_home);
     if (!home) {

@@ -2,6 +2,7 @@
 // (with a user playlist, a batch and a source playlist), and the toolbar, filter panel and
 // announcer driven as a user drives them.
 #include "core/l10n/localization.h"
+#include "core/widgets/modal_dialog_shell.h"
 #include "core/storage/preferences_store.h"
 #include "download_start/start_fixture.h"
 #include "features/downloads/presentation/providers/download_list_notifier.h"
@@ -18,6 +19,8 @@
 #include "features/home/presentation/list/playlist_library_view.h"
 #include "core/widgets/app_snack_bar.h"
 #include "support/fake_clock.h"
+#include "support/drawn_ink.h"
+#include "core/theme/app_theme.h"
 #include "support/qt_printers.h"
 
 #include <QAccessible>
@@ -444,6 +447,37 @@ TEST_F(DownloadManagerPanelTest, TabsCountTheirDownloadsAndMoveFocusByKeys)
     EXPECT_TRUE(panel->tabButtons()[0]->hasFocus());
     QTest::keyClick(panel->tabButtons()[0], Qt::Key_Return);
     EXPECT_EQ(filter->state().selectedTab, FilterTab::all);
+    // Left and Right move to the focus stop beside on the screen, whichever way the row reads, and
+    // past the row's end to what stands beside it, never into a text field.
+    struct ArrowCase {
+        Qt::LayoutDirection direction;
+        int from;
+        Qt::Key key;
+        int to; // -1: a stop outside the row
+    };
+    const ArrowCase arrows[] = {
+        {Qt::LeftToRight, 0, Qt::Key_Right, 1}, {Qt::LeftToRight, 2, Qt::Key_Left, 1},
+        {Qt::LeftToRight, 3, Qt::Key_Right, -1}, {Qt::RightToLeft, 1, Qt::Key_Left, 2},
+        {Qt::RightToLeft, 1, Qt::Key_Right, 0},  {Qt::RightToLeft, 3, Qt::Key_Left, -1},
+    };
+    for (const ArrowCase& c : arrows) {
+        panel->setLayoutDirection(c.direction);
+        QCoreApplication::processEvents();
+        const QList<DownloadManagerTabButton*> row = panel->tabButtons();
+        row[c.from]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row[c.from], c.key);
+        QWidget* focused = QApplication::focusWidget();
+        const std::string name = std::to_string(c.from) + (c.key == Qt::Key_Left ? " left" : " right") +
+                                 (c.direction == Qt::RightToLeft ? " rtl" : "");
+        if (c.to >= 0) {
+            EXPECT_EQ(focused, row[c.to]) << name;
+        } else {
+            ASSERT_NE(focused, nullptr) << name;
+            EXPECT_FALSE(row.contains(focused)) << name << ": " << focused->objectName().toStdString();
+            EXPECT_FALSE(qobject_cast<QLineEdit*>(focused)) << name;
+        }
+    }
+    panel->setLayoutDirection(Qt::LeftToRight);
     // The playlist tab shows the library.
     QTest::mouseClick(panel->tabButtons()[3], Qt::LeftButton);
     EXPECT_EQ(panel->bodyPage(), QStringLiteral("library"));
@@ -865,12 +899,35 @@ TEST_F(DownloadManagerPanelTest, AGroupedRowOpensItsPlaylistInADialogThatKeepsIt
     EXPECT_EQ(host.groupDialog(), nullptr);
     EXPECT_TRUE(groupRows->model()->selectedIds().isEmpty()) << "and again when it closes";
 
-    // A batch without anything to play: the play button is off.
+    // A batch without anything to play: the play button is off. A press beside the dialog closes it.
     host.openPlaylistByKey(QStringLiteral("batch:batch_trip"));
     ASSERT_NE(host.groupDialog(), nullptr);
     EXPECT_FALSE(host.groupDialog()->findChild<QToolButton*>(QStringLiteral("download_group_dialog_play"))->isEnabled());
-    host.groupDialog()->reject();
-    QCoreApplication::processEvents();
+    EXPECT_EQ(ModalDialogShell::windowMargins(host.groupDialog()), QMargins(32, 32, 32, 32));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.groupDialog()));
+    QTest::mouseClick(host.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.groupDialog() == nullptr; }, 5000));
+}
+
+// A user playlist's more menu: deleting reads in the theme's error colour, its label as well as
+// its icon; renaming does not.
+TEST_F(DownloadManagerPanelTest, APlaylistsDeleteEntryReadsInTheErrorColour)
+{
+    auto* menu = panel->findChild<QMenu*>(QStringLiteral("playlist_more_menu"));
+    ASSERT_NE(menu, nullptr);
+    menu->popup(QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const QImage drawn = menu->grab().toImage();
+    drawn.save(tarvo::test::buildDir() + QStringLiteral("/screenshots/download_manager_playlist_more_menu.png"));
+    const QColor error = QColor::fromRgb(AppTheme::installed().scheme.error);
+    for (QAction* action : menu->actions()) {
+        const int ink = tarvo::test::nearestInk(drawn, tarvo::test::menuEntryLabelArea(*menu, action), error);
+        if (action->data().toString() == QLatin1String("delete"))
+            EXPECT_LT(ink, 40);
+        else
+            EXPECT_GT(ink, 60) << action->text().toStdString();
+    }
+    menu->close();
 }
 
 TEST_F(DownloadManagerPanelTest, SelectingPutsTheBatchBarInPlaceOfTheControlsAndALowStatePanelIsCompact)

@@ -38,6 +38,10 @@
 #include "core/network/shared_http_client.h"
 #include "core/update/auto_update_notifier.h"
 #include "support/await.h"
+#include "core/logging/app_logger.h"
+#include "features/player/presentation/providers/desktop_pip_window_provider.h"
+#include <QCoroSignal>
+#include <QTimer>
 #include "support/placeholder_home_page.h"
 #include "shell/left_nav_rail.h"
 #include "shell/shell_layout.h"
@@ -240,6 +244,72 @@ TEST_F(Shell, KeepsHomeMountedAndRoutesADeepLinkToIt)
     window.resize(1120, 720);
     QTest::qWait(10);
     EXPECT_TRUE(shell->rail()->expanded());
+}
+
+// A picture-in-picture window that ends only when the test lets it, or fails to.
+class HeldPipWindow final : public DesktopPipWindow {
+public:
+    HeldPipWindow() { m_release.setSingleShot(true); }
+    DesktopPipSessionPhase phase() const override { return m_phase; }
+    QString createSessionId() override { return QStringLiteral("held"); }
+    QCoro::Task<> open(DesktopPipLaunchRequest) override { co_return; }
+    QCoro::Task<> requestTerminal() override
+    {
+        ++terminalRequests;
+        co_await qCoro(&m_release, &QTimer::timeout);
+        m_phase = DesktopPipSessionPhase::idle;
+        if (failEnding)
+            throw std::runtime_error("window gone");
+    }
+    void completeTerminal(const QString&) override { m_phase = DesktopPipSessionPhase::idle; }
+    void release() { m_release.start(0); }
+    bool failEnding = false;
+    int terminalRequests = 0;
+
+private:
+    DesktopPipSessionPhase m_phase = DesktopPipSessionPhase::active;
+    QTimer m_release;
+};
+
+// A website link brings the window back from picture-in-picture before home takes it; a window
+// that cannot end its session still lets the link through, with a warning.
+TEST_F(Shell, AWebsiteLinkEndsPictureInPictureBeforeHomeTakesIt)
+{
+    for (const bool failEnding : {false, true}) {
+        SCOPED_TRACE(failEnding ? "ending fails" : "ending succeeds");
+        ProviderContainer container;
+        usePlaceholderHome(container);
+        auto pip = std::make_shared<HeldPipWindow>();
+        pip->failEnding = failEnding;
+        container.overrideWithValue<DesktopPipWindow>(desktopPipWindowProvider, pip);
+        QMainWindow window;
+        window.resize(1280, 720);
+        auto* shell = new AppScaffold(container, Brand::tarvo);
+        window.setCentralWidget(shell);
+        window.show();
+        auto* home = qobject_cast<PlaceholderHomePage*>(shell->home());
+        ASSERT_NE(home, nullptr);
+        shell->handleNavigationTap(1000);
+
+        container.read(pendingWebsiteDownloadDeepLinkProvider)
+            .publish(WebsiteDownloadDeepLinkRequest::fromUri(QUrl(QStringLiteral("tarvo://download?url=http%3A%2F%2F127.0.0.1%3A9%2Fp.mp4"))));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pip->terminalRequests == 1; }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(home->receivedLinks().isEmpty()) << "home waits for the window to come back";
+        EXPECT_EQ(shell->currentDestination(), 1000);
+
+        pip->release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !home->receivedLinks().isEmpty(); }, 5000));
+        EXPECT_EQ(home->receivedLinks(), QStringList{QStringLiteral("http://127.0.0.1:9/p.mp4")});
+        EXPECT_EQ(shell->currentDestination(), 0);
+        EXPECT_EQ(appLogger().getRecentLogs(40).contains(QStringLiteral("[Website handoff] restore PiP failed")), failEnding);
+
+        // Once the session is idle a later link goes straight through.
+        container.read(pendingWebsiteDownloadDeepLinkProvider)
+            .publish(WebsiteDownloadDeepLinkRequest::fromUri(QUrl(QStringLiteral("tarvo://download?url=http%3A%2F%2F127.0.0.1%3A9%2Fq.mp4"))));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return home->receivedLinks().size() == 2; }, 5000));
+        EXPECT_EQ(pip->terminalRequests, 1);
+    }
 }
 
 TEST_F(Shell, CloseButtonQuitsOrMinimizesByTheTraySetting)

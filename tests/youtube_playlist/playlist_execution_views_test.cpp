@@ -4,6 +4,7 @@
 #include "core/database/app_database.h"
 #include "core/l10n/localization.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/modal_dialog_shell.h"
 #include "features/home/presentation/home/home_execution_downloads_view.h"
 #include "core/navigation/navigation_notifier.h"
 #include "core/providers/provider_container.h"
@@ -172,6 +173,38 @@ TEST_F(PlaylistExecutionViewsTest, TheDetailDialogPagesFortyFiveItemsAndClosesOn
     QTest::qWait(20);
     EXPECT_EQ(closes, 1);
     EXPECT_TRUE(dialog.closeScheduled());
+}
+
+// A press on the window outside the detail dialog closes it and completes its showing; the press
+// reaches nothing under it.
+TEST_F(PlaylistExecutionViewsTest, APressOutsideTheDetailDialogClosesIt)
+{
+    seedSession(QStringLiteral("out"), QStringLiteral("active"), {{QStringLiteral("resolved_total"), qint64(2)}});
+    seedItems(QStringLiteral("out"), {SeededItem{QStringLiteral("v0"), QStringLiteral("completed")}});
+    std::unique_ptr<db::WatchQuery> sessions = repository.watchSessions();
+    sessions->start();
+    QWidget host;
+    host.setGeometry(40, 40, 1300, 900);
+    auto* under = new QPushButton(QStringLiteral("Under"), &host);
+    under->setGeometry(4, 4, 80, 30);
+    int pressedUnder = 0;
+    QObject::connect(under, &QPushButton::clicked, &host, [&] { ++pressedUnder; });
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    PlaylistExecutionDetailServices services;
+    services.repository = sharedRepository();
+    services.sessions = sessions.get();
+    QCoro::Task<> showing = PlaylistExecutionDetailDialog::present(&host, QStringLiteral("out"), services);
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        dialog = host.findChild<QDialog*>(QStringLiteral("download-history-execution-detail-out"));
+        return dialog && dialog->isVisible();
+    }, 5000));
+    EXPECT_EQ(ModalDialogShell::windowMargins(dialog), QMargins(32, 32, 32, 32));
+    QTest::mouseClick(under, Qt::LeftButton);
+    awaitTask(std::move(showing));
+    EXPECT_EQ(pressedUnder, 0);
 }
 
 // An item that failed, needs attention or was missed carries its own retry; the others do not.

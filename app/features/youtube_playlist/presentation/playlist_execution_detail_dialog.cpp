@@ -48,9 +48,10 @@ QList<qint64> PlaylistExecutionDetailDialog::downloadIdsFor(const PlaylistExecut
 
 PlaylistExecutionDetailDialog::PlaylistExecutionDetailDialog(QString executionId, PlaylistExecutionDetailServices services,
                                                              QWidget* parent)
-    : QDialog(parent), m_executionId(std::move(executionId)), m_services(std::move(services))
+    : DismissibleDialog(parent), m_executionId(std::move(executionId)), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("download-history-execution-detail-") + m_executionId);
+    ModalDialogShell::setWindowMargins(this, QMargins(32, 32, 32, 32));
     if (m_services.downloadsView)
         m_view = m_services.downloadsView(this);
     setMinimumSize(720, 480);

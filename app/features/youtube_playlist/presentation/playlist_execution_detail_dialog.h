@@ -6,6 +6,7 @@
 #include "features/youtube_playlist/domain/entities/playlist_execution_item.h"
 #include "features/youtube_playlist/domain/repositories/playlist_execution_repository.h"
 #include "features/youtube_playlist/domain/entities/playlist_execution_session.h"
+#include "core/widgets/modal_dialog_shell.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -41,8 +42,8 @@ class PlaylistExecutionActionsMenu;
 
 // One execution in detail: its header with the actions menu, the organisation banner while its
 // folder cannot be made, its items one page at a time with the downloads each produced, and the
-// pager with its page size.
-class PlaylistExecutionDetailDialog : public QDialog {
+// pager with its page size. A click outside closes it.
+class PlaylistExecutionDetailDialog : public DismissibleDialog {
     Q_OBJECT
 public:
     static constexpr int kDefaultPageSize = 20;

@@ -7,13 +7,19 @@
 #include "core/widgets/app_icon.h"
 #include "features/home/presentation/list/download_list_style.h"
 
+#include <QAbstractSpinBox>
 #include <QFocusEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace tarvo {
 
@@ -29,6 +35,37 @@ bool keyboardReason(Qt::FocusReason reason)
 {
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason ||
            reason == Qt::OtherFocusReason;
+}
+
+// The focus stop nearest beside `from` on the screen's left or right, text fields left out (an
+// arrow key there moves the caret): first among those level with it, then among the rest.
+QWidget* dmcNearestFocusStopBeside(QWidget* from, bool towardsLeft)
+{
+    QWidget* top = from->window();
+    const QRect here(from->mapTo(top, QPoint(0, 0)), from->size());
+    QWidget* best = nullptr;
+    std::tuple<bool, int, int> bestRank{};
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (w == from || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled() || w->focusProxy())
+            continue;
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QTextEdit*>(w) ||
+            qobject_cast<QPlainTextEdit*>(w))
+            continue;
+        const QRect there(w->mapTo(top, QPoint(0, 0)), w->size());
+        const bool beside = towardsLeft ? there.center().x() < here.left() : there.center().x() > here.right();
+        if (!beside)
+            continue;
+        const bool level = there.top() <= here.bottom() && there.bottom() >= here.top();
+        const int across = towardsLeft ? here.left() - there.right() : there.left() - here.right();
+        const int updown = std::abs(there.center().y() - here.center().y());
+        // Lower ranks win: level ones first, then the nearest sideways, then up or down.
+        const std::tuple<bool, int, int> rank{!level, std::max(0, across), updown};
+        if (!best || rank < bestRank) {
+            best = w;
+            bestRank = rank;
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -176,7 +213,6 @@ void DownloadManagerTabButton::keyPressEvent(QKeyEvent* event)
 {
     QWidget* row = parentWidget();
     auto tabs = row ? row->findChildren<DownloadManagerTabButton*>(QString(), Qt::FindDirectChildrenOnly) : QList<DownloadManagerTabButton*>{};
-    const int index = int(tabs.indexOf(this));
     switch (event->key()) {
     case Qt::Key_Home:
         if (!tabs.isEmpty())
@@ -187,12 +223,9 @@ void DownloadManagerTabButton::keyPressEvent(QKeyEvent* event)
             tabs.last()->setFocus(Qt::TabFocusReason);
         return;
     case Qt::Key_Left:
-        if (index > 0)
-            tabs[index - 1]->setFocus(Qt::TabFocusReason);
-        return;
     case Qt::Key_Right:
-        if (index >= 0 && index + 1 < tabs.size())
-            tabs[index + 1]->setFocus(Qt::TabFocusReason);
+        if (QWidget* next = dmcNearestFocusStopBeside(this, event->key() == Qt::Key_Left))
+            next->setFocus(Qt::TabFocusReason);
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:

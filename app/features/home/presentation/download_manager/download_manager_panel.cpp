@@ -6,6 +6,8 @@
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/l10n.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/tinted_menu.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/dialog_finished.h"
 #include "core/widgets/app_snack_bar.h"
@@ -295,15 +297,18 @@ void DownloadManagerPanel::buildPlaylistHeader(QVBoxLayout* column)
     m_playlistMore->setToolTip(l10n(QStringLiteral("common.more")));
     m_playlistMore->setAccessibleName(l10n(QStringLiteral("common.more")));
     m_playlistMore->setPopupMode(QToolButton::InstantPopup);
-    auto* playlistMenu = new QMenu(m_playlistMore);
+    auto* playlistMenu = new TintedMenu(m_playlistMore);
+    playlistMenu->setObjectName(QStringLiteral("playlist_more_menu"));
     QAction* rename = playlistMenu->addAction(l10n(QStringLiteral("batchOps.rename")));
     rename->setData(QStringLiteral("rename"));
     connect(rename, &QAction::triggered, this, [this] {
         if (m_region.openPlaylist)
             QCoro::connect(renamePlaylist(*m_region.openPlaylist), this, [] {});
     });
-    QAction* remove = playlistMenu->addAction(AppIcon::icon(QStringLiteral("delete_outline"), QColor(0xDC, 0x26, 0x26), 16),
+    const QColor error = QColor::fromRgb(AppTheme::installed().scheme.error);
+    QAction* remove = playlistMenu->addAction(AppIcon::icon(QStringLiteral("delete_outline"), error, 16),
                                               l10n(QStringLiteral("common.delete")));
+    TintedMenu::tint(remove, error);
     remove->setData(QStringLiteral("delete"));
     connect(remove, &QAction::triggered, this, [this] {
         if (m_region.openPlaylist)

@@ -1,5 +1,6 @@
 // The download manager's playlists: playing one, its group dialog, and the user's own playlists.
 #include "features/home/presentation/download_manager/download_manager_panel.h"
+#include "core/widgets/modal_dialog_shell.h"
 #include "features/home/presentation/download_manager/download_manager_widgets.h"
 
 #include "core/errors/app_exception.h"
@@ -80,8 +81,10 @@ QCoro::Task<> DownloadManagerPanel::showPlaylistGroupDialog(PlaylistLibraryItem 
         co_return;
     if (m_list)
         m_list->model()->setSelectedIds({});
-    auto* dialog = new QDialog(this);
+    // Only a look into the group: a click beside it puts it away.
+    auto* dialog = new DismissibleDialog(this);
     dialog->setObjectName(QStringLiteral("download-group-dialog-") + item.key());
+    ModalDialogShell::setWindowMargins(dialog, QMargins(32, 32, 32, 32));
     dialog->setWindowTitle(item.title);
     dialog->setMinimumSize(720, 480);
     dialog->setMaximumSize(1120, 760);
