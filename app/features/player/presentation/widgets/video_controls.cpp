@@ -1056,7 +1056,7 @@ void VideoControls::updateHoverTip()
         m_hoverTip->setObjectName(QStringLiteral("video_player_seek_preview"));
         m_hoverTip->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_hoverTip->setAlignment(Qt::AlignCenter);
-        m_hoverTip->setStyleSheet(QStringLiteral("color:white;background:rgba(0,0,0,200);border-radius:6px;padding:4px;"));
+        m_hoverTip->setStyleSheet(QStringLiteral("color:white;background:rgba(0,0,0,200);border:1px solid rgba(255,255,255,40);border-radius:6px;padding:4px;"));
         m_hoverTip->setMaximumWidth(kHoverTipMaxWidth);
         m_hoverTip->hide();
     }
