@@ -12,6 +12,7 @@
 #include "core/services/player_manager.h"
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "features/player/data/player_prefs_service.h"
 #include "features/player/data/watch_progress_service.h"
@@ -33,6 +34,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -343,6 +345,33 @@ TEST(PlayerSeekBarTest, RightToLeftTheBarStartsAtItsRightEnd)
     auto played = [&](int x) { return drawn.pixelColor(x * drawn.width() / bar.width(), 14 * drawn.height() / bar.height()).rgb() == accent; };
     EXPECT_TRUE(played(205)) << "the played quarter is on the right";
     EXPECT_FALSE(played(43)) << "and not on the left";
+}
+
+TEST(PlayerSeekBarTest, TheUnplayedTrackIsTheThemesMutedColourAtAThird)
+{
+    struct Case {
+        bool dark;
+        bool chaptered;
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+        AppTheme::install(*static_cast<QApplication*>(QCoreApplication::instance()), c.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        PlayerSeekBar bar;
+        bar.resize(248, 28);
+        bar.setDuration(100000);
+        if (c.chaptered)
+            bar.setChapters({{QStringLiteral("all"), 0, 100}});
+        QImage drawn(bar.size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::transparent);
+        bar.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QColor rest = drawn.pixelColor(150, 14);
+        const QColor muted = QColor::fromRgba(AppColors::muted(AppTheme::installed().brightness));
+        const std::string which = std::string(c.dark ? "dark" : "light") + (c.chaptered ? " chaptered" : "");
+        EXPECT_NEAR(rest.alphaF(), 0.32, 0.01) << which;
+        EXPECT_NEAR(rest.red(), muted.red(), 3) << which;
+        EXPECT_NEAR(rest.green(), muted.green(), 3) << which;
+        EXPECT_NEAR(rest.blue(), muted.blue(), 3) << which;
+    }
+    AppTheme::install(*static_cast<QApplication*>(QCoreApplication::instance()), AppTheme::lightTheme());
 }
 
 class ImageViewerTest : public TempEnvTest {};

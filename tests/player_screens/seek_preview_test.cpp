@@ -1,12 +1,17 @@
 // The seek bar's frame pictures: debounced, one grab at a time, stale answers dropped, none for
 // audio; and the controls showing the picture over the bar.
+#include "core/theme/app_theme.h"
 #include "features/player/data/ffmpeg_datasource.h"
 #include "features/player/presentation/widgets/player_seek_bar.h"
 #include "features/player/presentation/widgets/seek_preview_loader.h"
 #include "features/player/presentation/widgets/video_controls.h"
 #include "support/player_screen_fixture.h"
 #include "support/test_media.h"
+#include "support/test_paths.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -62,6 +67,58 @@ TEST_F(SeekPreviewControlsTest, RestingOverTheBarShowsTheFrameAboveIt)
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(bar, &leave);
     EXPECT_FALSE(screen->controls()->hoverPreview()->isVisible());
+}
+
+TEST_F(SeekPreviewControlsTest, AChapterTipKeepsItsLongTitleToOneLineAndTheBarHasNoTipOfItsOwn)
+{
+    DownloadEntity d = videoDownload(96);
+    const QString longTitle = QStringLiteral("A chapter whose title runs on far longer than any tooltip over a seek bar could hold, "
+                                             "and on again past the width of the whole player window");
+    d.chaptersJson = QStringLiteral("[{\"title\":\"%1\",\"startTime\":0,\"endTime\":100}]").arg(longTitle);
+    // The brand's fonts, as the program has them before any screen opens.
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    auto screen = openVideo(d);
+    container.read(playerDurationProvider).set(std::chrono::milliseconds(100000));
+    PlayerSeekBar* bar = screen->controls()->seekBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->width() > 100; }, 3000));
+    const QPointF at(bar->width() / 2.0, bar->height() / 2.0);
+    QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &move);
+    QLabel* tip = screen->controls()->hoverPreview();
+    ASSERT_TRUE(tip && tip->isVisible()) << "a chapter is worth a tip before any picture";
+    const QStringList lines = tip->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.first().endsWith(QChar(0x2026))) << lines.first().toStdString();
+    EXPECT_TRUE(longTitle.startsWith(lines.first().chopped(1)));
+    EXPECT_LE(tip->width(), 200);
+    EXPECT_TRUE(bar->toolTip().isEmpty()) << "the time alone gets no tooltip";
+    // The same title over the bar keeps to one line too, and the bar with its times stays in the window.
+    auto* line = screen->controls()->findChild<QLabel*>(QStringLiteral("video_player_chapter_title"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_TRUE(line->text().endsWith(QChar(0x2026))) << line->text().toStdString();
+    EXPECT_FALSE(line->text().contains(QLatin1Char('\n')));
+    auto* bottomBar = screen->controls()->findChild<QWidget*>(QStringLiteral("video_player_bottom_bar"));
+    ASSERT_NE(bottomBar, nullptr);
+    EXPECT_LE(bottomBar->minimumSizeHint().width(), screen->controls()->width());
+    // The frame picture joins the chapter and the tip still keeps its width.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tip->pixmap().isNull(); }, 20000));
+    EXPECT_LE(tip->width(), 200);
+
+    const QString shots = buildDir() + QStringLiteral("/screenshots/player_screens");
+    QDir().mkpath(shots);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        QGuiApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const auto& [name, theme] : {std::pair{QStringLiteral("light"), AppTheme::lightTheme()},
+                                          std::pair{QStringLiteral("dark"), AppTheme::darkTheme()}}) {
+            AppTheme::install(*qApp, theme);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(screen->grab().save(shots + QStringLiteral("/seek-chapter-tip-") + language + QLatin1Char('-') + name +
+                                            QStringLiteral(".png")));
+        }
+    }
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 } // namespace

@@ -1,8 +1,7 @@
 #include "features/player/presentation/widgets/player_seek_bar.h"
 
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/formatters.h"
-#include "features/player/domain/services/player_playback_calculators.h"
 #include "features/player/presentation/widgets/control_painters.h"
 
 #include <QMouseEvent>
@@ -97,7 +96,7 @@ void PlayerSeekBar::paintEvent(QPaintEvent*)
     }
     const AppThemeData theme = AppTheme::installed();
     const QColor accent = QColor::fromRgba(theme.scheme.primary);
-    const QColor muted(255, 255, 255);
+    const QColor muted = QColor::fromRgba(AppColors::muted(theme.brightness));
     const QRectF bar = track();
     const bool chaptered = !m_chapters.isEmpty() && m_duration >= 1;
     if (chaptered) {
@@ -143,11 +142,6 @@ void PlayerSeekBar::mouseMoveEvent(QMouseEvent* event)
     } else {
         Q_EMIT hoverMoved(timeAt(event->position().x()));
     }
-    QString tip = Formatters::formatDuration(std::chrono::milliseconds(timeAt(event->position().x())));
-    if (const std::optional<ChapterInfo> chapter =
-            PlayerChapterService::getCurrentChapter(m_chapters, double(timeAt(event->position().x())) / 1000.0))
-        tip = chapter->title + QStringLiteral("\n") + tip;
-    setToolTip(tip);
     update();
 }
 

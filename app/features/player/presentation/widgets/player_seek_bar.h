@@ -12,8 +12,9 @@ namespace tarvo {
 
 // The seek bar of the video controls: the played part (or one pill per chapter), the trim range
 // and the A-B markers over a track inset 24 px on each side. A drag moves the thumb and reports
-// each value; the player is asked to seek once, when the drag (or a click) ends. Hovering shows the
-// time, the chapter and, when given, a picture of the frame there.
+// each value; the player is asked to seek once, when the drag (or a click) ends. Hovering reports the
+// time under the pointer; the controls decide whether a preview is worth showing, so the bar has no
+// tooltip of its own.
 class PlayerSeekBar : public QWidget {
     Q_OBJECT
 public:

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEasingCurve>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -198,9 +199,13 @@ void VideoControls::build()
     m_bottom->setStyleSheet(bandStyle);
     auto* bottom = new QVBoxLayout(m_bottom);
     bottom->setContentsMargins(12, 6, 12, 8);
-    m_chapterTitle = new QLabel(m_bottom);
-    m_chapterTitle->setTextFormat(Qt::PlainText);
-    m_chapterTitle->setStyleSheet(QStringLiteral("color:#DDDDDD;font-style:italic;background:transparent;"));
+    // One line cut with an ellipsis: a long title must not widen the bar past the window.
+    m_chapterTitle = new ElidedLabel(QString(), 1, m_bottom);
+    m_chapterTitle->setObjectName(QStringLiteral("video_player_chapter_title"));
+    QFont italic = m_chapterTitle->font();
+    italic.setItalic(true);
+    m_chapterTitle->setFont(italic);
+    m_chapterTitle->setStyleSheet(QStringLiteral("color:#DDDDDD;background:transparent;"));
     bottom->addWidget(m_chapterTitle);
     auto* timeRow = new QHBoxLayout;
     m_positionText = new QLabel(m_bottom);
@@ -443,7 +448,8 @@ void VideoControls::refresh()
     m_seekBar->setAbPoints(optionalMs(m_container.read(abRepeatPointAProvider).value()), optionalMs(m_container.read(abRepeatPointBProvider).value()));
     const std::optional<ChapterInfo> chapter = PlayerChapterService::getCurrentChapter(m_download.chapters(), position / 1000.0);
     m_chapterTitle->setVisible(chapter.has_value());
-    m_chapterTitle->setText(chapter ? chapter->title : QString());
+    if (const QString title = chapter ? chapter->title : QString(); title != m_chapterTitle->fullText())
+        m_chapterTitle->setFullText(title);
     const double volume = m_container.read(playerVolumeProvider).value();
     m_volumeButton->setText(volumeGlyph(volume));
     {
@@ -1050,23 +1056,27 @@ void VideoControls::updateHoverTip()
         m_hoverTip->setObjectName(QStringLiteral("video_player_seek_preview"));
         m_hoverTip->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_hoverTip->setAlignment(Qt::AlignCenter);
-        m_hoverTip->setStyleSheet(QStringLiteral("color:white;background:rgba(0,0,0,200);border-radius:6px;padding:4px;"));
+        m_hoverTip->setStyleSheet(QStringLiteral("color:white;background:rgba(0,0,0,200);border:1px solid rgba(255,255,255,40);border-radius:6px;padding:4px;"));
+        m_hoverTip->setMaximumWidth(kHoverTipMaxWidth);
         m_hoverTip->hide();
     }
     const QList<ChapterInfo> chapters = m_download.chapters();
     const bool picture = !m_hoverImage.isNull() && m_preview && m_preview->enabled();
     const qint64 duration = m_container.read(playerDurationProvider).value().count();
     const std::optional<double> x = m_seekBar->hoverX();
-    // No tooltip with the time alone: the bar's own tip says it.
+    // The time alone is not worth a tooltip.
     if (!m_hoverMs || !x || duration <= 0 || (chapters.isEmpty() && !picture)) {
         m_hoverTip->hide();
         return;
     }
     QPixmap shown;
     if (picture)
-        shown = QPixmap::fromImage(m_hoverImage.scaledToWidth(160, Qt::SmoothTransformation));
+        shown = QPixmap::fromImage(m_hoverImage.scaledToWidth(kHoverPictureWidth, Qt::SmoothTransformation));
     const std::optional<ChapterInfo> chapter = PlayerChapterService::getCurrentChapter(chapters, *m_hoverMs / 1000.0);
-    const QString text = (chapter ? chapter->title + QStringLiteral("\n") : QString()) + Formatters::formatDuration(std::chrono::milliseconds(*m_hoverMs));
+    // A long chapter title keeps to one line, so the tip stays within its 200 px over the bar.
+    const int titleRoom = picture ? kHoverPictureWidth : kHoverTipMaxWidth - 8;
+    const QString title = chapter ? QFontMetrics(m_hoverTip->font()).elidedText(chapter->title, Qt::ElideRight, titleRoom) : QString();
+    const QString text = (chapter ? title + QStringLiteral("\n") : QString()) + Formatters::formatDuration(std::chrono::milliseconds(*m_hoverMs));
     if (picture) {
         // The picture with its caption under it.
         QPixmap card(168, shown.height() + 40);

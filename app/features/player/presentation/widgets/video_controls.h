@@ -24,6 +24,7 @@ class QToolButton;
 
 namespace tarvo {
 
+class ElidedLabel;
 class ProviderContainer;
 class ShellMediaPlayer;
 class PlayerSeekBar;
@@ -61,6 +62,8 @@ public:
     static constexpr int kFadeMs = 300;
     static constexpr int kChapterPanelWidth = 280;
     static constexpr double kBoostRate = 2.0;
+    static constexpr int kHoverTipMaxWidth = 200;
+    static constexpr int kHoverPictureWidth = 160;
 
     VideoControls(ProviderContainer& container, std::shared_ptr<ShellMediaPlayer> player, DownloadEntity download,
                   VideoControlsCallbacks callbacks, QWidget* parent = nullptr);
@@ -153,7 +156,7 @@ private:
     QSlider* m_volume = nullptr;
     QLabel* m_positionText = nullptr;
     QLabel* m_durationText = nullptr;
-    QLabel* m_chapterTitle = nullptr;
+    ElidedLabel* m_chapterTitle = nullptr;
     QLabel* m_feedback = nullptr;
     PlayerSeekBar* m_seekBar = nullptr;
     SubtitleMenuButton* m_subtitleButton = nullptr;
