@@ -1,7 +1,12 @@
 #include "features/home/presentation/header/option_picker_dialog.h"
+#include "core/l10n/localization.h"
+#include "core/widgets/modal_dialog_shell.h"
 #include "support/await.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QRadioButton>
+#include <QToolTip>
 #include <QTest>
 #include <QTimer>
 
@@ -75,6 +80,41 @@ TEST(OptionPicker, ATapChoosesAndDismissingReturnsNothing)
                 QTest::keyClick(dialog, Qt::Key_Escape);
     });
     EXPECT_FALSE(awaitTask(showOptionPicker(&parent, "Quality", videoOptions(), QVariant(0), OptionPickerStyle::compact)));
+}
+
+// A click beside either list gives up as Escape does, and the manual-mode row explains itself
+// only over its help mark.
+TEST(OptionPicker, AClickOutsideReturnsNothingAndTheHelpMarkAloneExplainsTheManualMode)
+{
+    ModalDialogShell::install(*qApp);
+    QWidget window;
+    window.setGeometry(40, 40, 1100, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const OptionPickerStyle style : {OptionPickerStyle::qualityTheater, OptionPickerStyle::compact}) {
+        QCoro::Task<std::optional<QVariant>> asking = showOptionPicker(&window, "Quality", videoOptions(), QVariant(0), style);
+        auto* dialog = window.findChild<OptionPickerDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        if (style == OptionPickerStyle::qualityTheater) {
+            QWidget* manual = dialog->rows()[0];
+            ASSERT_TRUE(QTest::qWaitFor([&] { return manual->isVisible() && manual->width() > 100; }));
+            const QPoint onMark(manual->width() - 21, manual->height() / 2);
+            const QPoint onLabel(60, manual->height() / 2);
+            QHelpEvent overLabel(QEvent::ToolTip, onLabel, manual->mapToGlobal(onLabel));
+            QApplication::sendEvent(manual, &overLabel);
+            EXPECT_FALSE(QToolTip::isVisible()) << "the label is no help";
+            QHelpEvent overMark(QEvent::ToolTip, onMark, manual->mapToGlobal(onMark));
+            QApplication::sendEvent(manual, &overMark);
+            EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }));
+            EXPECT_EQ(QToolTip::text(), l10n("home.preset.qualityAskSubtitle"));
+            QToolTip::hideText();
+        }
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asking.isReady(); })) << "a click outside left the picker open";
+        EXPECT_FALSE(awaitTask(std::move(asking)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace
