@@ -1,9 +1,14 @@
 #include "features/home/presentation/header/option_picker_dialog.h"
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/modal_dialog_shell.h"
+#include "support/test_paths.h"
 #include "support/await.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
 #include <QHelpEvent>
 #include <QRadioButton>
 #include <QToolTip>
@@ -115,6 +120,40 @@ TEST(OptionPicker, AClickOutsideReturnsNothingAndTheHelpMarkAloneExplainsTheManu
         EXPECT_FALSE(awaitTask(std::move(asking)));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Both lists are headed by their emblem in the accent colour and rule a line between rows, none
+// after the last; the compact list also rules one under its header. Pictures in three looks.
+TEST(OptionPicker, EachListShowsItsEmblemAndRulesBetweenItsRowsInEveryLook)
+{
+    struct Look {
+        const char* name;
+        bool dark;
+        const char* language;
+    };
+    const Look looks[] = {{"light", false, "en"}, {"dark", true, "en"}, {"arabic", false, "ar"}};
+    QDir().mkpath(tarvo::test::buildDir() + "/screenshots");
+    for (const Look& look : looks) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+        QGuiApplication::setLayoutDirection(QString(look.language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        for (const OptionPickerStyle style : {OptionPickerStyle::qualityTheater, OptionPickerStyle::compact}) {
+            const bool theater = style == OptionPickerStyle::qualityTheater;
+            OptionPickerDialog dialog(l10n("home.preset.quality"), videoOptions(), QVariant(720), style);
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            const auto* emblem = dialog.findChild<QLabel*>(theater ? "option-picker-bars" : "option-picker-tune");
+            ASSERT_NE(emblem, nullptr) << look.name;
+            EXPECT_FALSE(emblem->pixmap().isNull()) << look.name;
+            EXPECT_EQ(dialog.findChildren<QFrame*>("option-picker-row-divider").size(), videoOptions().size() - 1) << look.name;
+            EXPECT_EQ(dialog.findChildren<QFrame*>("option-picker-header-divider").size(), theater ? 0 : 1) << look.name;
+            EXPECT_TRUE(dialog.grab().save(tarvo::test::buildDir() +
+                                           QStringLiteral("/screenshots/option_picker_%1_%2.png")
+                                               .arg(theater ? "quality" : "compact", look.name)));
+        }
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    ASSERT_TRUE(Localization::instance().load("en"));
 }
 
 } // namespace
