@@ -127,7 +127,8 @@ TEST(PlaylistQueueSeed, PlayingARowQueuesItsSelectionOrItselfAlone)
 }
 
 // Enter on a finished row beside the detail pane shows it there without playing, and the play
-// queue follows the list it is in; the player opens only where there is no pane.
+// queue follows the list it is in, as after a click on the row; the player opens only where there
+// is no pane.
 TEST(PlaylistQueueSeed, EnterShowsTheRowBesideTheListAndQueuesItsSelection)
 {
     const DownloadEntity a = member(1, kSelection, 1, "a.mp4");
@@ -173,6 +174,13 @@ TEST(PlaylistQueueSeed, EnterShowsTheRowBesideTheListAndQueuesItsSelection)
         list.focusRow(row);
         EXPECT_TRUE(list.handleKey(Qt::Key_Return)) << c.name;
         EXPECT_EQ(shown, (QList<std::pair<qint64, bool>>{{c.shown, false}})) << c.name;
+        EXPECT_EQ(seeded, c.seeded) << c.name;
+        // A click on the row shows it beside the list with the same queue.
+        shown.clear();
+        seeded.reset();
+        Q_EMIT list.rowPartClicked(list.model()->itemAt(row), DownloadRowPart::row, QPoint());
+        ASSERT_EQ(shown.size(), 1) << c.name;
+        EXPECT_EQ(shown.first().first, c.shown) << c.name;
         EXPECT_EQ(seeded, c.seeded) << c.name;
     }
     EXPECT_EQ(players, 0);
