@@ -10,7 +10,6 @@
 #include "core/navigation/browser_open_coordinator.h"
 #include "core/navigation/full_page_navigator.h"
 #include "core/config/brand_config.h"
-#include "core/logging/app_logger.h"
 #include "core/providers/provider_container.h"
 #include "features/browser/data/browser_data_providers.h"
 #include "features/browser/data/handoff/browser_vault_providers.h"
@@ -112,18 +111,15 @@ private:
     ProviderContainer& m_container;
 };
 
-// The engine may be unable to open (no display, a broken profile): then nobody signed in.
+// Straight to the platform's page: the user asked to sign in from the failed download, so no
+// explanation comes first. An engine that cannot open (no display, a broken profile) throws to the
+// flow, which tells the user why.
 QCoro::Task<bool> signInForDownload(WebViewEnvironmentService* environments, QWidget* context, QString loginUrl,
                                     VideoPlatform platform, RemoteConfigRefresh refreshRemoteConfig)
 {
-    try {
-        QCoro::Task<bool> dialog = showPlatformLoginDialog(*environments, context, videoPlatformName(platform).toLower(),
-                                                           std::move(loginUrl), true, std::move(refreshRemoteConfig));
-        co_return co_await dialog;
-    } catch (const std::exception& e) {
-        appLogger().warning(QStringLiteral("[Login] The sign-in dialog could not open: ") + QString::fromUtf8(e.what()));
-    }
-    co_return false;
+    QCoro::Task<bool> dialog = showPlatformLoginDialog(*environments, context, videoPlatformName(platform).toLower(),
+                                                       std::move(loginUrl), false, std::move(refreshRemoteConfig));
+    co_return co_await dialog;
 }
 
 // The player's hardware-decoding switch as the settings screen's player row shows it.
@@ -294,6 +290,9 @@ void bindSubsystems(ProviderContainer& container, std::shared_ptr<StartupSubsyst
             co_await opening;
         };
         entries->replacePlayQueue = [queue](QList<DownloadEntity> downloads) { queue->setQueue(std::move(downloads)); };
+        entries->seedPlayQueue = [queue](QList<DownloadEntity> downloads, int startIndex) {
+            queue->setQueue(std::move(downloads), startIndex);
+        };
         entries->openPlayerScreen = [root](DownloadEntity download, bool video) -> QCoro::Task<> {
             const std::shared_ptr<PlayerScreens> screens = root->readShared(playerScreensProvider);
             PlayerScreenLaunch launch;

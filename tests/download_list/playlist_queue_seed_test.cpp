@@ -1,6 +1,8 @@
 // Which downloads a played download queues: its playlist-library entry, else its source
 // execution's selection, else only itself; and the list's play action handing that on.
 #include "features/home/presentation/list/download_list_actions.h"
+#include "features/home/presentation/list/downloads_list.h"
+#include "features/home/presentation/list/downloads_list_model.h"
 #include "features/home/presentation/list/playlist_queue_seed.h"
 #include "support/await.h"
 #include "support/scripted_download_queue.h"
@@ -122,6 +124,66 @@ TEST(PlaylistQueueSeed, PlayingARowQueuesItsSelectionOrItselfAlone)
         awaitTask(actions.openDownload(c.played));
         EXPECT_EQ(idsOf(handed), c.handed) << c.name;
     }
+}
+
+// Enter on a finished row beside the detail pane shows it there without playing, and the play
+// queue follows the list it is in, as after a click on the row; the player opens only where there
+// is no pane.
+TEST(PlaylistQueueSeed, EnterShowsTheRowBesideTheListAndQueuesItsSelection)
+{
+    const DownloadEntity a = member(1, kSelection, 1, "a.mp4");
+    const DownloadEntity b = member(2, kSelection, 2, "b.mp4");
+    const DownloadEntity loose = member(3, std::nullopt, std::nullopt, "c.mp4");
+    auto parts = std::make_shared<ScriptedDownloadQueue>();
+    parts->on.currentDownloads = [&] { return DownloadList{b, loose, a}; };
+    DownloadListQueue queue;
+    queue.snapshot = parts;
+    queue.files = parts;
+    DownloadsList list;
+    list.resize(1000, 400);
+    list.setDownloads({b, loose, a});
+    list.show();
+    DownloadListActions actions(queue, &list);
+    int players = 0;
+    std::optional<std::pair<QList<qint64>, int>> seeded;
+    DownloadItemMenuServices menu;
+    menu.openPlayer = [&](DownloadEntity, QList<DownloadEntity>) -> QCoro::Task<> {
+        ++players;
+        co_return;
+    };
+    menu.seedPlayQueue = [&](QList<DownloadEntity> downloads, int start) { seeded = std::pair{idsOf(downloads), start}; };
+    actions.setMenuServices(menu);
+    QList<std::pair<qint64, bool>> shown;
+    actions.setDetailHandler([&](const DownloadEntity& d, bool autoPlay) { shown.append({d.id, autoPlay}); });
+    attachDownloadListActions(list, actions);
+
+    struct Case {
+        const char* name;
+        qint64 shown;
+        std::optional<std::pair<QList<qint64>, int>> seeded;
+    };
+    const std::vector<Case> cases = {
+        {"a selection's second member", 2, std::pair{QList<qint64>{1, 2}, 1}},
+        {"a loose download leaves the queue alone", 3, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        seeded.reset();
+        const int row = list.model()->rowOfIdentity(QStringLiteral("download_%1").arg(c.shown));
+        ASSERT_GE(row, 0) << c.name;
+        list.focusRow(row);
+        EXPECT_TRUE(list.handleKey(Qt::Key_Return)) << c.name;
+        EXPECT_EQ(shown, (QList<std::pair<qint64, bool>>{{c.shown, false}})) << c.name;
+        EXPECT_EQ(seeded, c.seeded) << c.name;
+        // A click on the row shows it beside the list with the same queue.
+        shown.clear();
+        seeded.reset();
+        Q_EMIT list.rowPartClicked(list.model()->itemAt(row), DownloadRowPart::row, QPoint());
+        ASSERT_EQ(shown.size(), 1) << c.name;
+        EXPECT_EQ(shown.first().first, c.shown) << c.name;
+        EXPECT_EQ(seeded, c.seeded) << c.name;
+    }
+    EXPECT_EQ(players, 0);
 }
 
 } // namespace

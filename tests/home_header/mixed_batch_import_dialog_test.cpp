@@ -455,8 +455,18 @@ TEST_F(MixedBatchDialogTest, ARefusedAcceptanceKeepsTheDraftAndAnAcceptedOneClos
     }
     EXPECT_TRUE(listed);
     EXPECT_TRUE(counted);
+    // While the start is under way, Start turns a small ring in place of its label.
+    auto* start = dialog->findChild<QPushButton*>("mixed-batch-start");
+    ASSERT_NE(start, nullptr);
+    auto* ring = start->findChild<QWidget*>("button_busy_ring");
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isVisibleTo(start));
+    EXPECT_EQ(ring->size(), QSize(18, 18));
+    EXPECT_TRUE(start->text().isEmpty());
     click(skip, "mixed-batch-skip-cancel");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isSubmitting(); }));
+    EXPECT_FALSE(ring->isVisibleTo(start));
+    EXPECT_EQ(start->text(), l10n("mixedBatch.startBatch"));
     EXPECT_TRUE(submissions.isEmpty());
     EXPECT_EQ(record->copyCloses, 1);
 

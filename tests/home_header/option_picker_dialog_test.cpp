@@ -1,7 +1,17 @@
 #include "features/home/presentation/header/option_picker_dialog.h"
+#include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/modal_dialog_shell.h"
+#include "support/test_paths.h"
 #include "support/await.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QHelpEvent>
 #include <QRadioButton>
+#include <QToolTip>
 #include <QTest>
 #include <QTimer>
 
@@ -75,6 +85,75 @@ TEST(OptionPicker, ATapChoosesAndDismissingReturnsNothing)
                 QTest::keyClick(dialog, Qt::Key_Escape);
     });
     EXPECT_FALSE(awaitTask(showOptionPicker(&parent, "Quality", videoOptions(), QVariant(0), OptionPickerStyle::compact)));
+}
+
+// A click beside either list gives up as Escape does, and the manual-mode row explains itself
+// only over its help mark.
+TEST(OptionPicker, AClickOutsideReturnsNothingAndTheHelpMarkAloneExplainsTheManualMode)
+{
+    ModalDialogShell::install(*qApp);
+    QWidget window;
+    window.setGeometry(40, 40, 1100, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const OptionPickerStyle style : {OptionPickerStyle::qualityTheater, OptionPickerStyle::compact}) {
+        QCoro::Task<std::optional<QVariant>> asking = showOptionPicker(&window, "Quality", videoOptions(), QVariant(0), style);
+        auto* dialog = window.findChild<OptionPickerDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        if (style == OptionPickerStyle::qualityTheater) {
+            QWidget* manual = dialog->rows()[0];
+            ASSERT_TRUE(QTest::qWaitFor([&] { return manual->isVisible() && manual->width() > 100; }));
+            const QPoint onMark(manual->width() - 21, manual->height() / 2);
+            const QPoint onLabel(60, manual->height() / 2);
+            QHelpEvent overLabel(QEvent::ToolTip, onLabel, manual->mapToGlobal(onLabel));
+            QApplication::sendEvent(manual, &overLabel);
+            EXPECT_FALSE(QToolTip::isVisible()) << "the label is no help";
+            QHelpEvent overMark(QEvent::ToolTip, onMark, manual->mapToGlobal(onMark));
+            QApplication::sendEvent(manual, &overMark);
+            EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }));
+            EXPECT_EQ(QToolTip::text(), l10n("home.preset.qualityAskSubtitle"));
+            QToolTip::hideText();
+        }
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asking.isReady(); })) << "a click outside left the picker open";
+        EXPECT_FALSE(awaitTask(std::move(asking)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Both lists are headed by their emblem in the accent colour and rule a line between rows, none
+// after the last; the compact list also rules one under its header. Pictures in three looks.
+TEST(OptionPicker, EachListShowsItsEmblemAndRulesBetweenItsRowsInEveryLook)
+{
+    struct Look {
+        const char* name;
+        bool dark;
+        const char* language;
+    };
+    const Look looks[] = {{"light", false, "en"}, {"dark", true, "en"}, {"arabic", false, "ar"}};
+    QDir().mkpath(tarvo::test::buildDir() + "/screenshots");
+    for (const Look& look : looks) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(look.language)));
+        QGuiApplication::setLayoutDirection(QString(look.language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, look.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        for (const OptionPickerStyle style : {OptionPickerStyle::qualityTheater, OptionPickerStyle::compact}) {
+            const bool theater = style == OptionPickerStyle::qualityTheater;
+            OptionPickerDialog dialog(l10n("home.preset.quality"), videoOptions(), QVariant(720), style);
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            const auto* emblem = dialog.findChild<QLabel*>(theater ? "option-picker-bars" : "option-picker-tune");
+            ASSERT_NE(emblem, nullptr) << look.name;
+            EXPECT_FALSE(emblem->pixmap().isNull()) << look.name;
+            EXPECT_EQ(dialog.findChildren<QFrame*>("option-picker-row-divider").size(), videoOptions().size() - 1) << look.name;
+            EXPECT_EQ(dialog.findChildren<QFrame*>("option-picker-header-divider").size(), theater ? 0 : 1) << look.name;
+            EXPECT_TRUE(dialog.grab().save(tarvo::test::buildDir() +
+                                           QStringLiteral("/screenshots/option_picker_%1_%2.png")
+                                               .arg(theater ? "quality" : "compact", look.name)));
+        }
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    ASSERT_TRUE(Localization::instance().load("en"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The save-location edit and its missing-folder question, on a real preferences file and real
 // folders; the folder dialog is scripted.
 #include <gtest/gtest.h>
+#include "core/widgets/modal_dialog_shell.h"
 #include "core/widgets/app_snack_bar.h"
 #include "features/home/presentation/header/active_save_location_edit.h"
 #include "features/home/presentation/header/missing_save_folder_dialog.h"
@@ -236,19 +237,24 @@ TEST_F(SaveLocationEditTest, TheGuidedChooserAsksAboutAMissingFolderBeforeOpenin
     }
 }
 
-TEST(MissingSaveFolderDialog, EachButtonAnswersItsChoiceAndEscapeAnswersNone)
+TEST(MissingSaveFolderDialog, EachButtonAnswersItsChoiceAndEscapeOrAClickOutsideAnswersNone)
 {
+    ModalDialogShell::install(*qApp);
     QWidget window;
+    window.setGeometry(40, 40, 900, 700);
     window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QString longPath = "/media/disk/" + QString("very-long-folder-name/").repeated(20);
     struct Case {
         const char* button;
         std::optional<MissingSaveFolderChoice> expected;
+        bool outside = false;
     };
     const Case cases[] = {{"missing-save-folder-cancel", MissingSaveFolderChoice::cancel},
                           {"missing-save-folder-default", MissingSaveFolderChoice::useDefault},
                           {"missing-save-folder-recreate", MissingSaveFolderChoice::recreate},
-                          {nullptr, std::nullopt}};
+                          {nullptr, std::nullopt},
+                          {nullptr, std::nullopt, true}};
     for (const Case& c : cases) {
         QCoro::Task<std::optional<MissingSaveFolderChoice>> asking = showMissingSaveFolderDialog(&window, longPath);
         auto* dialog = window.findChild<MissingSaveFolderDialog*>();
@@ -257,10 +263,14 @@ TEST(MissingSaveFolderDialog, EachButtonAnswersItsChoiceAndEscapeAnswersNone)
         EXPECT_EQ(dialog->pathLabel()->text(), longPath);
         EXPECT_TRUE(dialog->pathLabel()->wordWrap());
         EXPECT_TRUE(dialog->pathLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
-        if (c.button)
+        if (c.button) {
             dialog->findChild<QPushButton*>(c.button)->click();
-        else
+        } else if (c.outside) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+        } else {
             QTest::keyClick(dialog, Qt::Key_Escape);
+        }
         EXPECT_EQ(awaitTask(std::move(asking)), c.expected);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -2,6 +2,8 @@
 // null (so its row or entry stays out), those of the subsystems in the program are theirs, and an
 // owner bound in the root reaches the screens that read it.
 #include "core/database/app_database.h"
+#include "core/services/web_view_environment_providers.h"
+#include "core/widgets/app_snack_bar.h"
 #include "core/database/queries/library_queries.h"
 #include "core/database/table_writes.h"
 #include "core/navigation/browser_navigation_request.h"
@@ -19,6 +21,7 @@
 #include "features/settings/presentation/providers/settings_hooks.h"
 #include "features/home/presentation/providers/home_data_providers.h"
 #include "features/home/presentation/history/download_history_query_provider.h"
+#include "features/home/presentation/header/download_login_providers.h"
 #include "shell/subsystem_slots.h"
 #include "startup/program_startup_subsystems.h"
 #include "startup/startup_providers.h"
@@ -27,6 +30,8 @@
 #include "support/temp_environment.h"
 
 #include <QFile>
+#include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QTest>
 
@@ -160,6 +165,53 @@ TEST_F(SubsystemBindings, ALibraryMoveLeavesAloneTheFileThePlayerHasOpen)
     container.read(currentMediaProvider).set(std::nullopt);
     EXPECT_TRUE(awaitTask(library->renameCollection(collection, root, QStringLiteral("Crate"))).isSuccess());
     EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Crate/open.mp4")));
+}
+
+// Signing in from a failed download goes straight to the platform's page, and a web engine that
+// cannot open is told to the user rather than taken for a cancelled sign-in.
+TEST_F(SubsystemBindings, ADownloadsSignInOpensNoExplanationAndSaysWhyTheBrowserCannotOpen)
+{
+    ProviderContainer container;
+    bindSubsystems(container, std::make_shared<ProgramStartupSubsystems>());
+    // A profile with no user data folder: the engine refuses to open, as on a machine without one.
+    container.overrideWithValue(webViewEnvironmentServiceProvider,
+                                std::make_shared<WebViewEnvironmentService>(
+                                    [] { return WebViewEnvironmentService::Folders{QString(), std::nullopt, QStringLiteral("tarvo")}; },
+                                    [](const QString&) { return std::shared_ptr<WebViewEnvironment>(); }));
+    AppSnackBar::reset();
+    QWidget window;
+    window.resize(700, 500);
+    window.show();
+    DownloadEntity download;
+    download.id = 12;
+    download.url = QStringLiteral("https://www.youtube.com/watch?v=gone");
+    download.status = DownloadStatus::failed;
+    bool retried = false;
+    QCoro::Task<> flow = showDownloadLoginAndRetry(&window, download, std::nullopt, loginRetryServicesOf(container),
+                                                   [&retried](qint64) -> QCoro::Task<> {
+                                                       retried = true;
+                                                       co_return;
+                                                   });
+    const auto openDialog = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(top) && top->isVisible())
+                return qobject_cast<QDialog*>(top);
+        return static_cast<QDialog*>(nullptr);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flow.isReady() || openDialog(); }, 60000));
+    if (QDialog* explanation = openDialog()) {
+        explanation->reject();
+        awaitTask(std::move(flow));
+        FAIL() << "an explanation opened before the sign-in";
+    }
+    awaitTask(std::move(flow));
+    auto* card = qobject_cast<SnackCard*>(AppSnackBar::currentCard(&window));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->look().accent, AppSnackBar::errorAccent);
+    EXPECT_FALSE(card->look().message.trimmed().isEmpty());
+    EXPECT_FALSE(retried);
+    EXPECT_FALSE(container.read(activeLoginRetriesProvider).contains(QStringLiteral("download:12")));
+    AppSnackBar::reset();
 }
 
 } // namespace

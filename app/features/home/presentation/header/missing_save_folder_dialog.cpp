@@ -12,8 +12,7 @@
 
 namespace tarvo {
 
-
-MissingSaveFolderDialog::MissingSaveFolderDialog(const QString& path, QWidget* parent) : QDialog(parent)
+MissingSaveFolderDialog::MissingSaveFolderDialog(const QString& path, QWidget* parent) : DismissibleDialog(parent)
 {
     setObjectName(QStringLiteral("missing-save-folder-dialog"));
     setWindowTitle(l10n(QStringLiteral("saveFolderRecovery.title")));

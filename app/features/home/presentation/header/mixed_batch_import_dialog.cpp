@@ -8,6 +8,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/dialog_finished.h"
+#include "core/widgets/turning_ring.h"
 #include "features/home/presentation/header/layout_reset.h"
 
 #include <QCheckBox>
@@ -716,7 +717,7 @@ void MixedBatchImportDialog::refresh()
     m_summary->setText(summaryText(m_snapshot));
     m_cancel->setEnabled(!m_submitting);
     m_start->setEnabled(m_snapshot && m_snapshot->canAccept && !m_submitting);
-    m_start->setText(m_submitting ? QStringLiteral("\u2026") : l10n(QStringLiteral("mixedBatch.startBatch")));
+    showButtonBusy(m_start, m_submitting, l10n(QStringLiteral("mixedBatch.startBatch")), 18, QColor());
     m_start->setToolTip(startBlockedReason());
     rebuildOptionsPanel();
     rebuildEntries();

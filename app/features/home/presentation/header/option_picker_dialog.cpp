@@ -7,18 +7,19 @@
 #include <QCoroSignal>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace tarvo {
 
 namespace {
-
 
 bool isIntValue(const QVariant& value, int wanted)
 {
@@ -44,8 +45,31 @@ public:
 
     QSize sizeHint() const override { return QSize(360, minimumHeight()); }
 
+    // Where the manual-mode row's help mark is drawn; empty on every other row.
+    QRect helpMarkRect() const
+    {
+        if (m_style != OptionPickerStyle::qualityTheater || OptionPickerDialog::qualityTrailingMark(m_option) != QLatin1String("help"))
+            return {};
+        return QRect(width() - 12 - 18, height() / 2 - 9, 18, 18);
+    }
+
 protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+    // The help mark explains the manual mode; the rest of the row is only its choice.
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::ToolTip && !helpMarkRect().isEmpty()) {
+            auto* help = static_cast<QHelpEvent*>(e);
+            const QRect mark = helpMarkRect().adjusted(-4, -4, 4, 4);
+            if (mark.contains(help->pos()))
+                QToolTip::showText(help->globalPos(), l10n(QStringLiteral("home.preset.qualityAskSubtitle")), this, mark);
+            else
+                QToolTip::hideText();
+            return true;
+        }
+        return QRadioButton::event(e);
+    }
 
     void paintEvent(QPaintEvent*) override
     {
@@ -182,16 +206,34 @@ QString OptionPickerDialog::qualityTrailingMark(const PickerOption& option)
 
 OptionPickerDialog::OptionPickerDialog(const QString& title, QList<PickerOption> options, const QVariant& current,
                                        OptionPickerStyle style, QWidget* parent)
-    : QDialog(parent)
+    : DismissibleDialog(parent)
 {
     const bool theater = style == OptionPickerStyle::qualityTheater;
     setObjectName(theater ? QStringLiteral("quality-option-picker") : QStringLiteral("preset-option-picker"));
     setWindowTitle(title);
     setModal(true);
+    const AppThemeData theme = AppTheme::installed();
+    const QColor accent = QColor::fromRgba(theme.scheme.primary);
+    const QColor divider = QColor::fromRgba(theme.dividerColor);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
 
     auto* header = new QHBoxLayout();
+    header->setSpacing(10);
+    // The quality list is headed by bars in the accent colour, the compact list by a tinted tile.
+    auto* emblem = new QLabel(this);
+    emblem->setObjectName(theater ? QStringLiteral("option-picker-bars") : QStringLiteral("option-picker-tune"));
+    emblem->setAlignment(Qt::AlignCenter);
+    if (theater) {
+        emblem->setPixmap(AppIcon::icon(QStringLiteral("bar_chart_rounded"), accent, 22).pixmap(22, 22));
+    } else {
+        emblem->setFixedSize(34, 34);
+        emblem->setPixmap(AppIcon::icon(QStringLiteral("tune_rounded"), accent, 18).pixmap(18, 18));
+        QColor tile = accent;
+        tile.setAlphaF(0.12);
+        emblem->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(tile.name(QColor::HexArgb)));
+    }
+    header->addWidget(emblem);
     auto* titleLabel = new QLabel(title, this);
     titleLabel->setTextFormat(Qt::PlainText);
     QFont bold = titleLabel->font();
@@ -208,17 +250,29 @@ OptionPickerDialog::OptionPickerDialog(const QString& title, QList<PickerOption>
     header->addWidget(close);
     column->addLayout(header);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    const auto line = [divider](QWidget* parent, const QString& name) {
+        auto* rule = new QFrame(parent);
+        rule->setObjectName(name);
+        rule->setFixedHeight(1);
+        rule->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(divider.name(QColor::HexArgb)));
+        return rule;
+    };
+    if (!theater)
+        column->addWidget(line(this, QStringLiteral("option-picker-header-divider")));
 
     auto* list = new QWidget(this);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 4, 0, 4);
-    rows->setSpacing(theater ? 1 : 4);
+    rows->setSpacing(theater ? 0 : 2);
     for (const PickerOption& option : options) {
+        if (!m_rows.isEmpty()) {
+            // The compact list's rules start past the ring and icon, under the text.
+            auto* gap = new QHBoxLayout();
+            gap->setContentsMargins(theater ? 0 : 56, 0, 0, 0);
+            gap->addWidget(line(list, QStringLiteral("option-picker-row-divider")));
+            rows->addLayout(gap);
+        }
         auto* row = new OptionRow(option, option.value == current, style, list);
-        if (!option.description)
-            row->setToolTip(QString());
-        if (theater && qualityTrailingMark(option) == QLatin1String("help"))
-            row->setToolTip(l10n(QStringLiteral("home.preset.qualityAskSubtitle")));
         const QVariant value = option.value;
         connect(row, &QRadioButton::clicked, this, [this, value] { choose(value); });
         rows->addWidget(row);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/widgets/modal_dialog_shell.h"
+
 #include <QCoroTask>
-#include <QDialog>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -37,8 +38,9 @@ struct QualityCardFrame {
     static QualityCardFrame forWindow(QSize window);
 };
 
-// A modal list of options; the tap on a row is the choice, dismissing returns nothing.
-class OptionPickerDialog : public QDialog {
+// A modal list of options; the tap on a row is the choice, dismissing (Escape, the close button,
+// a click beside it) returns nothing.
+class OptionPickerDialog : public DismissibleDialog {
     Q_OBJECT
 public:
     OptionPickerDialog(const QString& title, QList<PickerOption> options, const QVariant& current,

@@ -148,24 +148,42 @@ QCoro::Task<> DownloadListActions::openDownload(DownloadEntity download)
         co_await reveal;
         co_return;
     }
+    // An image pages through the queue's images of its gallery; media plays on through the
+    // playlist it was opened from, or its execution's selection, else alone.
+    QList<DownloadEntity> siblings;
+    if (FileUtils::isImageFile(download.filename)) {
+        if (const auto snapshot = m_queue.snapshot.lock())
+            for (const DownloadEntity& item : snapshot->currentDownloads())
+                siblings << item;
+    } else {
+        siblings = playbackSeedFor(download).downloads;
+    }
+    QCoro::Task<> open = m_menu.openPlayer(download, siblings);
+    co_await open;
+}
+
+PlaylistQueueSeed DownloadListActions::playbackSeedFor(const DownloadEntity& download) const
+{
+    PlaylistQueueSeed seed = m_playlistItems
+                                 ? selectPlaylistLibraryQueueSeed(m_openPlaylistKey ? m_openPlaylistKey() : std::nullopt,
+                                                                  download, m_playlistItems())
+                                 : PlaylistQueueSeed{};
+    if (!seed.downloads.isEmpty())
+        return seed;
     QList<DownloadEntity> queued;
     if (const auto snapshot = m_queue.snapshot.lock())
         for (const DownloadEntity& item : snapshot->currentDownloads())
             queued << item;
-    // An image pages through the queue's images of its gallery; media plays on through the
-    // playlist it was opened from, or its execution's selection, else alone.
-    QList<DownloadEntity> siblings = queued;
-    if (!FileUtils::isImageFile(download.filename)) {
-        PlaylistQueueSeed seed = m_playlistItems
-                                     ? selectPlaylistLibraryQueueSeed(m_openPlaylistKey ? m_openPlaylistKey() : std::nullopt,
-                                                                      download, m_playlistItems())
-                                     : PlaylistQueueSeed{};
-        if (seed.downloads.isEmpty())
-            seed = selectPlaylistQueueSeed(queued, download);
-        siblings = seed.downloads;
-    }
-    QCoro::Task<> open = m_menu.openPlayer(download, siblings);
-    co_await open;
+    return selectPlaylistQueueSeed(queued, download);
+}
+
+void DownloadListActions::seedPlaybackQueue(const DownloadEntity& download) const
+{
+    if (!m_menu.seedPlayQueue)
+        return;
+    PlaylistQueueSeed seed = playbackSeedFor(download);
+    if (!seed.downloads.isEmpty())
+        m_menu.seedPlayQueue(std::move(seed.downloads), seed.startIndex);
 }
 
 QCoro::Task<> DownloadListActions::openFileLocation(DownloadEntity download)
@@ -774,6 +792,7 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
                          case DownloadRowPart::thumbnail:
                          case DownloadRowPart::row:
                              if (guard->detailHandler()) {
+                                 guard->seedPlaybackQueue(d);
                                  const bool playable = d.status == DownloadStatus::completed && !missing &&
                                                        (FileUtils::isVideoFile(d.filename) || FileUtils::isAudioFile(d.filename));
                                  guard->detailHandler()(d, playable);
@@ -825,12 +844,11 @@ void attachDownloadListActions(DownloadsList& list, DownloadListActions& actions
         return true;
     });
     DownloadsList::Callbacks callbacks = list.callbacks();
+    // Enter shows the row beside the list, ready to play through the list it is in; only a
+    // screen without the detail pane opens a finished download at once.
     callbacks.openDownload = [guard](const DownloadEntity& d) {
-        if (guard && d.status == DownloadStatus::completed && guard->menuServices().openPlayer) {
-            QCoro::connect(guard->openDownload(d), guard.data(), [] {});
-            return;
-        }
         if (guard && guard->detailHandler()) {
+            guard->seedPlaybackQueue(d);
             guard->detailHandler()(d, false);
             return;
         }

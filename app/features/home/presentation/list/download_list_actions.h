@@ -19,6 +19,7 @@
 #include "features/home/domain/history/download_history_entry.h"
 #include "features/home/presentation/providers/download_item_menu_services.h"
 #include "features/home/presentation/list/download_row_painter.h"
+#include "features/home/presentation/list/playlist_queue_seed.h"
 
 #include <QHash>
 #include <QObject>
@@ -112,6 +113,12 @@ public:
     const DownloadListQueue& queue() const { return m_queue; }
 
     QCoro::Task<> openDownload(DownloadEntity download);
+    // The list the download's media plays on through: the playlist it was opened from, or its
+    // execution's selection; empty when it would play alone.
+    PlaylistQueueSeed playbackSeedFor(const DownloadEntity& download) const;
+    // Next and previous in the player then follow that list; a download that would play alone
+    // leaves the queue as it is.
+    void seedPlaybackQueue(const DownloadEntity& download) const;
     QCoro::Task<> openFileLocation(DownloadEntity download);
     QCoro::Task<> copyDownloadUrl(DownloadEntity download);
     QCoro::Task<> copyDownloadFilePath(DownloadEntity download);

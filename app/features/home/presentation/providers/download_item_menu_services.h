@@ -42,6 +42,8 @@ struct DownloadItemMenuServices {
     // What opening a group reaches: the play queue replaced by its media (from the first), the
     // full video or audio screen for one of them, and the image viewer paging through its images.
     std::function<void(QList<DownloadEntity>)> replacePlayQueue;
+    // The play queue set to the list a download was chosen from, at its place, without playing.
+    std::function<void(QList<DownloadEntity>, int startIndex)> seedPlayQueue;
     std::function<QCoro::Task<>(DownloadEntity, bool video)> openPlayerScreen;
     std::function<void(DownloadEntity start, QList<DownloadEntity> images)> openImageViewer;
     // Opens the converter on the file.
