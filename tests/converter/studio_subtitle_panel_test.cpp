@@ -507,7 +507,12 @@ TEST_F(SubtitlePanelTest, TheTrackListAndItsDialogsShowTheirWholeTextsInEveryLoo
                 EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
             }
         }
-        dialog->grab().save(folder + QStringLiteral("/subtitle-add-track-") + QLatin1String(look) + QStringLiteral(".png"));
+        const QImage drawn = dialog->grab().toImage();
+        drawn.save(folder + QStringLiteral("/subtitle-add-track-") + QLatin1String(look) + QStringLiteral(".png"));
+        // The empty room under the last choice is the dialog's own ground.
+        const QRadioButton* last = dialog->sourceOption(StudioAddTrackSource::importFile);
+        const QPoint below = last->mapTo(dialog, QPoint(last->width() / 2, last->height() + 60));
+        EXPECT_EQ(drawn.pixelColor(below).name().toStdString(), drawn.pixelColor(2, 2).name().toStdString());
         dialog->reject();
         panel.trackRows().first()->actions().first()->click();
         auto* picker = panel.findChild<StudioLangPickDialog*>();
