@@ -122,6 +122,34 @@ TEST_F(ConversionQueueTest, AGrownCompressionIsDiscardedWhicheverLanguageNamedIt
     }
 }
 
+// A finished output whose completion the database refuses stays on disk, the job fails with why,
+// its row keeps its running state for the next start to settle, and its intermediate files go.
+TEST_F(ConversionQueueTest, ACompletionTheDatabaseRefusesKeepsTheOutputAndClearsItsLeftovers)
+{
+    awaitFuture(database->run<void>([](db::SqliteConnection& c) {
+        c.executeScript(QStringLiteral("CREATE TRIGGER refuse_completion BEFORE UPDATE ON conversion_jobs WHEN NEW.status = 'completed' "
+                                       "BEGIN SELECT RAISE(ABORT, 'disk says no'); END"));
+    }));
+    auto queue = realQueue(1);
+    const ConversionJob job = awaitTask(queue->addToQueue(audio(), input(QStringLiteral("refused.mp4"))));
+    const QFileInfo output(job.outputPath);
+    QStringList leftovers;
+    for (const char* suffix : {"_vidstab_pass1.trf", "_palette.png"}) {
+        leftovers << output.dir().filePath(output.completeBaseName() + QLatin1String(suffix));
+        QFile file(leftovers.last());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(*queue); }, 60000));
+    const ConversionJob shown = queue->jobs().first();
+    EXPECT_EQ(shown.status, ConversionStatus::failed);
+    EXPECT_EQ(shown.errorMessage, conversion_error_text::stored(QStringLiteral("completionNotSaved")));
+    EXPECT_TRUE(shown.completedAt.has_value());
+    EXPECT_NE(row(job.id).status, QStringLiteral("completed"));
+    EXPECT_FALSE(TestMedia::probe(job.outputPath).isEmpty()) << "the finished output is kept";
+    for (const QString& leftover : leftovers)
+        EXPECT_FALSE(QFile::exists(leftover)) << leftover.toStdString();
+}
+
 TEST_F(ConversionQueueTest, OneInputQueuedTwiceGivesTwoOutputs)
 {
     auto queue = realQueue(2);

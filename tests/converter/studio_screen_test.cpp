@@ -1113,6 +1113,74 @@ TEST_F(StudioScreenTest, EveryToolShowsItsPanelOnAClipAndTheStudioGoesOnAfterEac
     EXPECT_TRUE(screen->isVisible());
 }
 
+// A tool that cannot take the chosen file says so where its panel would stand, on the same card.
+TEST_F(StudioScreenTest, AToolThatCannotTakeTheFileSaysSoOnThePanelsCard)
+{
+    const ApplicationLookRestorer applicationLook;
+    const QString folder = buildDir() + QStringLiteral("/screenshots/studio");
+    QDir().mkpath(folder);
+    const QString clip = env.path(QStringLiteral("clip.mp4"));
+    const QString song = env.path(QStringLiteral("song.mp3"));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp4(2), clip));
+    ASSERT_TRUE(QFile::copy(TestMedia::mp3(2), song));
+    // The top edge's middle and a point of the fill inside the card's padding.
+    auto cardLook = [](QWidget* w) {
+        const QImage drawn = w->grab().toImage();
+        return std::pair{drawn.pixelColor(drawn.width() / 2, 0).name(QColor::HexArgb).toStdString(),
+                         drawn.pixelColor(drawn.width() / 2, 8).name(QColor::HexArgb).toStdString()};
+    };
+    for (const auto& [look, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true}, std::tuple{"arabic", "ar", false}}) {
+        SCOPED_TRACE(look);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        openStudio();
+        auto chooseAndRead = [&](const QString& path) {
+            EXPECT_TRUE(dropAndRead(path));
+            return QTest::qWaitFor([&] {
+                const StudioState& s = screen->workspace().state();
+                return s.filePath == path && s.info.has_value() && !s.reading;
+            }, 30000);
+        };
+        ASSERT_TRUE(chooseAndRead(clip));
+        screen->workspace().selectTool(StudioToolId::subtitles);
+        settleLayouts(screen.get());
+        auto* panel = screen->findChild<QWidget*>(QStringLiteral("studio-subtitle-panel"));
+        ASSERT_TRUE(panel && panel->isVisibleTo(screen.get()));
+        const auto card = cardLook(panel);
+        ASSERT_NE(card.first, card.second);
+        const struct {
+            QString file;
+            StudioToolId tool;
+            const char* notice;
+        } cases[] = {
+            {clip, StudioToolId::tovideo, "studio-not-for-video"},
+            {song, StudioToolId::blur, "studio-not-for-audio"},
+            {song, StudioToolId::subtitles, "studio-not-for-audio"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.notice);
+            ASSERT_TRUE(chooseAndRead(c.file));
+            screen->workspace().selectTool(c.tool);
+            settleLayouts(screen.get());
+            QWidget* notice = nullptr;
+            for (QWidget* w : screen->findChildren<QWidget*>(QLatin1String(c.notice)))
+                if (w->isVisibleTo(screen.get()))
+                    notice = w;
+            ASSERT_TRUE(notice);
+            EXPECT_EQ(cardLook(notice->parentWidget()), card);
+            // Its title and text show every line they wrap to.
+            for (QLabel* text : notice->findChildren<QLabel*>()) {
+                if (!text->text().isEmpty()) {
+                    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+                }
+            }
+            screen->grab().save(folder + QStringLiteral("/%1-").arg(QLatin1String(c.notice)) + QLatin1String(look) + QStringLiteral(".png"));
+        }
+    }
+    screen.reset();
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+}
+
 } // namespace
 
 namespace {

@@ -8,10 +8,14 @@
 #include "features/converter/presentation/widgets/studio_subtitle_dialogs.h"
 #include "features/converter/presentation/widgets/studio_subtitle_line_model.h"
 #include "features/converter/presentation/widgets/studio_subtitle_panel.h"
+#include "studio_app_look.h"
 #include "studio_subtitle_clicks.h"
+#include "support/test_paths.h"
+#include "core/theme/app_theme.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -469,6 +473,55 @@ TEST_F(SubtitlePanelTest, TheStageDrawsThePlayingLineAtItsSizeInEitherDirection)
         layer.setLines(std::nullopt);
         EXPECT_TRUE(layer.shownText().isEmpty());
     }
+}
+
+// The track list and both dialogs in each look: every chip and button shows its whole text.
+TEST_F(SubtitlePanelTest, TheTrackListAndItsDialogsShowTheirWholeTextsInEveryLook)
+{
+    const tarvo::test::ApplicationLookRestorer applicationLook;
+    const QString folder = tarvo::test::buildDir() + QStringLiteral("/screenshots/studio");
+    QDir().mkpath(folder);
+    for (const auto& [look, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true}, std::tuple{"arabic", "ar", false}}) {
+        SCOPED_TRACE(look);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        StudioSubtitlePanel panel({});
+        panel.resize(640, 700);
+        StudioSubtitlePanel::Values v;
+        v.tracks = threeTracks();
+        panel.setValues(v);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        QCoreApplication::processEvents();
+        for (StudioSubTrackRow* row : panel.trackRows()) {
+            for (StudioTinyAction* chip : row->actions()) {
+                EXPECT_GE(chip->width(), chip->sizeHint().width()) << chip->text().toStdString();
+            }
+        }
+        panel.grab().save(folder + QStringLiteral("/subtitle-tracks-") + QLatin1String(look) + QStringLiteral(".png"));
+        StudioAddTrackDialog* dialog = panel.openAddTrackDialog();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QCoreApplication::processEvents();
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->isVisible()) {
+                EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+            }
+        }
+        const QImage drawn = dialog->grab().toImage();
+        drawn.save(folder + QStringLiteral("/subtitle-add-track-") + QLatin1String(look) + QStringLiteral(".png"));
+        // The empty room under the last choice is the dialog's own ground.
+        const QRadioButton* last = dialog->sourceOption(StudioAddTrackSource::importFile);
+        const QPoint below = last->mapTo(dialog, QPoint(last->width() / 2, last->height() + 60));
+        EXPECT_EQ(drawn.pixelColor(below).name().toStdString(), drawn.pixelColor(2, 2).name().toStdString());
+        dialog->reject();
+        panel.trackRows().first()->actions().first()->click();
+        auto* picker = panel.findChild<StudioLangPickDialog*>();
+        ASSERT_TRUE(picker && QTest::qWaitForWindowExposed(picker));
+        QCoreApplication::processEvents();
+        picker->grab().save(folder + QStringLiteral("/subtitle-language-picker-") + QLatin1String(look) + QStringLiteral(".png"));
+        picker->reject();
+    }
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }
 
 } // namespace

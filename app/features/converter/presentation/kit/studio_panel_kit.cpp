@@ -634,7 +634,9 @@ void kitFillNotFor(QWidget* view, const QString& icon, const QString& title, con
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(16, 24, 16, 24);
     column->setSpacing(8);
-    column->setAlignment(Qt::AlignCenter);
+    // The texts take the whole width and centre their lines: a wrapped text held to its one-line
+    // size would be cut off below.
+    column->addStretch(1);
     const AppSemanticColors roles = AppColors::roles();
     column->addWidget(kitIconLabel(icon, roles.textSecondary, 40, view), 0, Qt::AlignHCenter);
     auto* heading = kitPlainLabel(title, view);
@@ -648,6 +650,7 @@ void kitFillNotFor(QWidget* view, const QString& icon, const QString& title, con
     text->setAlignment(Qt::AlignCenter);
     text->setStyleSheet(QStringLiteral("color: %1;").arg(kitCss(roles.textSecondary)));
     column->addWidget(text);
+    column->addStretch(1);
 }
 
 } // namespace

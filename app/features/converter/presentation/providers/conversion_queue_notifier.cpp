@@ -818,6 +818,7 @@ QCoro::Task<> ConversionQueueNotifier::markCompleted(ConversionJob job, qint64 s
             replace(current->copyWith(failed));
         }
         forgetRun(job.id);
+        ConversionOutputTargets::cleanupTempFiles(job.outputPath);
         processQueue();
         co_return;
     }

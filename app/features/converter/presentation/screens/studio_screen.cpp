@@ -1190,12 +1190,19 @@ void StudioScreen::rebuildToolStep()
     const bool videoOnlyTool = tool == StudioToolId::transform || tool == StudioToolId::resize || tool == StudioToolId::music
                                || tool == StudioToolId::overlay || tool == StudioToolId::blur || tool == StudioToolId::frames
                                || tool == StudioToolId::subtitles;
+    // A view standing in for a tool's panel sits on the same card as the panels.
+    auto onPanelCard = [this, column](QWidget* view) {
+        auto* card = new QFrame(m_toolStepContent);
+        card->setObjectName(QStringLiteral("studio-stand-in-card"));
+        studioPanelCard(card)->addWidget(view);
+        column->addWidget(card);
+    };
     if (videoOnlyTool && source.audioOnly()) {
-        column->addWidget(new StudioPanelKit::ToolNotForAudio(toolName, m_toolStepContent));
+        onPanelCard(new StudioPanelKit::ToolNotForAudio(toolName));
         return;
     }
     if (tool == StudioToolId::tovideo && !source.audioOnly()) {
-        column->addWidget(new StudioPanelKit::ToolNotForVideo(toolName, m_toolStepContent));
+        onPanelCard(new StudioPanelKit::ToolNotForVideo(toolName));
         return;
     }
     // Only the preview is made anew with the file: the tools that pick times or place things on
@@ -1211,7 +1218,7 @@ void StudioScreen::rebuildToolStep()
     }
     StudioToolPanel* panel = makeToolPanel(tool, m_toolStepContent);
     if (!panel) {
-        column->addWidget(new StudioPanelKit::ConfigurePlaceholder(tool, m_toolStepContent));
+        onPanelCard(new StudioPanelKit::ConfigurePlaceholder(tool));
         return;
     }
     m_toolPanel = panel;

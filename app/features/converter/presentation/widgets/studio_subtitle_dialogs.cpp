@@ -247,7 +247,11 @@ StudioAddTrackDialog::StudioAddTrackDialog(Inputs inputs, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The choices stand on the dialog itself, not on a box of the scroll area's own tone.
+    scroll->setObjectName(QStringLiteral("add-track-scroll"));
+    scroll->setStyleSheet(QStringLiteral("#add-track-scroll, #add-track-scroll > QWidget, #add-track-content { background: transparent; }"));
     auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("add-track-content"));
     content->setFixedWidth(460);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
