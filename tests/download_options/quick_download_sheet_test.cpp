@@ -473,6 +473,18 @@ TEST_F(QuickDownloadSheetTest, Screenshots)
                 EXPECT_EQ(formats->menu()->actionGeometry(item).height(), 48) << item->text().toStdString();
             }
         }
+        // Each playback platform shows a picture of its own device (a name the icons lack would
+        // give every item the same dot).
+        QList<QImage> platformIcons;
+        for (QAction* item : formats->menu()->actions())
+            if (item->data().toString().startsWith(QLatin1String("platform:")))
+                platformIcons << item->icon().pixmap(20, 20).toImage();
+        ASSERT_EQ(platformIcons.size(), 4);
+        for (qsizetype i = 0; i < platformIcons.size(); ++i) {
+            EXPECT_FALSE(platformIcons[i].isNull()) << i;
+            for (qsizetype j = i + 1; j < platformIcons.size(); ++j)
+                EXPECT_NE(platformIcons[i], platformIcons[j]) << i << " and " << j;
+        }
         ASSERT_TRUE(formats->menu()->grab().save(folder + QStringLiteral("/format-menu-") + name + QStringLiteral(".png")));
         click(&sheet, QStringLiteral("quick-download-mode-audio"));
         ASSERT_TRUE(QTest::qWaitFor([&sheet] {
