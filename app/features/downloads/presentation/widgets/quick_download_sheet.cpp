@@ -704,7 +704,11 @@ void QuickDownloadSheet::addSaveLocationRow(QVBoxLayout* column, QWidget* parent
         return;
     auto* line = new QHBoxLayout;
     if (m_state.spaceIsShort()) {
-        auto* warning = plainLabel(QStringLiteral("⚠ ") + l10n(QStringLiteral("configDialog.notEnoughSpace")), parent);
+        auto* mark = new QLabel(parent);
+        mark->setObjectName(QStringLiteral("quick-download-space-warning-icon"));
+        mark->setPixmap(AppIcon::icon(QStringLiteral("warning_amber_rounded"), QColor::fromRgba(theme.roles.danger), 16).pixmap(16, 16));
+        line->addWidget(mark);
+        auto* warning = plainLabel(l10n(QStringLiteral("configDialog.notEnoughSpace")), parent);
         warning->setObjectName(QStringLiteral("quick-download-space-warning"));
         warning->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(theme.roles.danger)));
         line->addWidget(warning);
