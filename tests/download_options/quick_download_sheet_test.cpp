@@ -445,6 +445,60 @@ TEST_F(QuickDownloadSheetTest, TheRememberBoxAndTheModeToggleMoveOnlyWhenTheyCha
     sheet.reject();
 }
 
+// A height larger than any disk: once the folder's free space is known the shortage leads the
+// line, a warning mark and its words before the free space and the estimate, in the reading order
+// of the language.
+TEST_F(QuickDownloadSheetTest, AShortageLeadsTheSaveLineWithItsWarningMark)
+{
+    const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/quick_download"));
+    QDir().mkpath(folder);
+    VideoInfo info = richVideoInfo();
+    info.availableQualities.append(quickQuality(QStringLiteral("4320p"), QStringLiteral("ytdlp:402"), MediaType::video,
+                                                qint64(1) << 50));
+    struct Case {
+        const char* language;
+        const char* shot;
+        AppThemeData theme;
+    };
+    for (const Case& c : {Case{"en", "shortage-light", AppTheme::lightTheme()}, Case{"en", "shortage-dark", AppTheme::darkTheme()},
+                          Case{"ar", "shortage-arabic", AppTheme::lightTheme()}}) {
+        SCOPED_TRACE(c.shot);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(c.language)));
+        AppTheme::install(*qApp, c.theme);
+        QCoro::Task<std::optional<DownloadConfig>> task;
+        QuickDownloadSheet* sheet = openSheet(task, info);
+        ASSERT_TRUE(sheet);
+        click(sheet, QStringLiteral("quick-download-quality-4320p"));
+        const QString freeSpace = l10n(QStringLiteral("configDialog.freeSpace")) + QStringLiteral(": ");
+        QLabel* facts = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            facts = sheet->findChild<QLabel*>(QStringLiteral("quick-download-space-facts"));
+            return facts && facts->text().startsWith(freeSpace);
+        }));
+        EXPECT_TRUE(facts->text().endsWith(QStringLiteral("  ·  ") + l10n(QStringLiteral("configDialog.estimatedSize"))
+                                           + QStringLiteral(": 1024.0 TB")));
+        auto* mark = sheet->findChild<QLabel*>(QStringLiteral("quick-download-space-warning-icon"));
+        auto* words = sheet->findChild<QLabel*>(QStringLiteral("quick-download-space-warning"));
+        ASSERT_TRUE(mark && words);
+        EXPECT_FALSE(mark->pixmap().isNull());
+        EXPECT_EQ(words->text(), l10n(QStringLiteral("configDialog.notEnoughSpace")));
+        if (QLatin1String(c.language) == QLatin1String("en")) {
+            EXPECT_EQ(words->text(), QStringLiteral("Not enough space"));
+        }
+        const bool rtl = QLatin1String(c.language) == QLatin1String("ar");
+        const auto leads = [rtl](QWidget* a, QWidget* b) {
+            const int ax = a->mapToGlobal(QPoint()).x();
+            const int bx = b->mapToGlobal(QPoint()).x();
+            return rtl ? ax > bx : ax < bx;
+        };
+        EXPECT_TRUE(leads(mark, words));
+        EXPECT_TRUE(leads(words, facts));
+        ASSERT_TRUE(sheet->grab().save(folder + QLatin1Char('/') + QLatin1String(c.shot) + QStringLiteral(".png")));
+        sheet->reject();
+        EXPECT_FALSE(awaitTask(std::move(task)));
+    }
+}
+
 TEST_F(QuickDownloadSheetTest, Screenshots)
 {
     const QString folder = (tarvo::test::buildDir() + QStringLiteral("/screenshots/quick_download"));
@@ -472,6 +526,18 @@ TEST_F(QuickDownloadSheetTest, Screenshots)
             if (!item->isSeparator()) {
                 EXPECT_EQ(formats->menu()->actionGeometry(item).height(), 48) << item->text().toStdString();
             }
+        }
+        // Each playback platform shows a picture of its own device (a name the icons lack would
+        // give every item the same dot).
+        QList<QImage> platformIcons;
+        for (QAction* item : formats->menu()->actions())
+            if (item->data().toString().startsWith(QLatin1String("platform:")))
+                platformIcons << item->icon().pixmap(20, 20).toImage();
+        ASSERT_EQ(platformIcons.size(), 4);
+        for (qsizetype i = 0; i < platformIcons.size(); ++i) {
+            EXPECT_FALSE(platformIcons[i].isNull()) << i;
+            for (qsizetype j = i + 1; j < platformIcons.size(); ++j)
+                EXPECT_NE(platformIcons[i], platformIcons[j]) << i << " and " << j;
         }
         ASSERT_TRUE(formats->menu()->grab().save(folder + QStringLiteral("/format-menu-") + name + QStringLiteral(".png")));
         click(&sheet, QStringLiteral("quick-download-mode-audio"));

@@ -4,6 +4,9 @@
 #include "download_start/scripted_engine.h"
 #include "features/downloads/domain/usecases/start_download_use_case.h"
 
+#include <QCoroSignal>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 using namespace tarvo;
@@ -19,6 +22,38 @@ public:
     }
     std::optional<QString> ffmpegPath() const override { return std::nullopt; }
     int repairs = 0;
+};
+
+// A repair that lasts until the test answers it.
+class AnsweredRepairEngine : public test::ScriptedEngine {
+public:
+    QCoro::Task<bool> ensureFFmpegOrRepair() override
+    {
+        repairing = true;
+        co_await qCoro(&answer, &QTimer::timeout);
+        repairing = false;
+        co_return false;
+    }
+    std::optional<QString> ffmpegPath() const override { return std::nullopt; }
+    QTimer answer;
+    bool repairing = false;
+};
+
+// The update gate, counting the leases it has handed out and not yet got back.
+class CountingAdmission : public ProcessWorkAdmission {
+public:
+    std::shared_ptr<void> tryAcquireForDownload(qint64) override
+    {
+        if (!open)
+            return nullptr;
+        ++*held;
+        return std::shared_ptr<void>(new int(0), [held = held](void* lease) {
+            delete static_cast<int*>(lease);
+            --*held;
+        });
+    }
+    bool open = true;
+    std::shared_ptr<int> held = std::make_shared<int>(0);
 };
 
 class MissingFfmpegStartTest : public test::ScriptedRepositoryTest {
@@ -71,6 +106,42 @@ TEST_F(MissingFfmpegStartTest, TheRefusalIsWordedInTheLanguageOfTheApplicationAn
         EXPECT_TRUE(repairless->requests.isEmpty()) << "nothing ran";
         EXPECT_TRUE(test::awaitTask(repository->getAllDownloads()).dataOrNull()->isEmpty()) << "no record was made";
     }
+}
+
+// The update gate holds back an update only while a download is admitted: a closed gate refuses
+// the start before anything runs, and an open one gets its lease back once the engine's own work
+// (here a slow FFmpeg repair) is under way.
+TEST_F(MissingFfmpegStartTest, TheUpdateGateIsHeldOnlyWhileTheDownloadIsAdmitted)
+{
+    auto slow = std::make_shared<AnsweredRepairEngine>();
+    slow->answer.setSingleShot(true);
+    engine = slow;
+    StartDownloadDependencies deps = startDependencies();
+    auto admission = std::make_shared<CountingAdmission>();
+    deps.workAdmission = admission;
+    StartDownloadUseCase gated(std::move(deps));
+    StartDownloadRequest r;
+    r.videoInfo.url = QStringLiteral("https://media.test/clip");
+    r.videoInfo.title = QStringLiteral("Clip");
+    r.quality = Quality{.qualityText = QStringLiteral("720p"), .encryptedUrl = QStringLiteral("ytdlp:720p"),
+                        .mediaType = MediaType::video};
+    r.savePath = save;
+
+    admission->open = false;
+    const Result<DownloadEntity> refused = test::awaitTask(gated.call(r));
+    ASSERT_FALSE(refused.isSuccess());
+    EXPECT_EQ(refused.exceptionOrNull()->message(), QStringLiteral("process_work_admission_closed_for_update"));
+    EXPECT_FALSE(slow->repairing) << "nothing of the engine ran";
+
+    admission->open = true;
+    QCoro::Task<Result<DownloadEntity>> starting = gated.call(r);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow->repairing; }));
+    EXPECT_EQ(*admission->held, 0) << "the repair runs without the update lease";
+    slow->answer.start(0);
+    const Result<DownloadEntity> ended = test::awaitTask(std::move(starting));
+    EXPECT_FALSE(ended.isSuccess()) << "the repair failed";
+    EXPECT_EQ(*admission->held, 0);
+    EXPECT_TRUE(test::awaitTask(repository->getAllDownloads()).dataOrNull()->isEmpty());
 }
 
 } // namespace

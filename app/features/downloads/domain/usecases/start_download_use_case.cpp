@@ -147,7 +147,7 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::call(StartDownloadRequ
     }
     const bool vault = request.isVaultDownload();
     try {
-        co_return co_await callAdmitted(std::move(request));
+        co_return co_await callAdmitted(std::move(request), std::move(lease));
     } catch (const StartRefusal& refusal) {
         co_return Result<DownloadEntity>::failure(refusal.error);
     } catch (const std::exception& e) {
@@ -158,7 +158,7 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::call(StartDownloadRequ
     }
 }
 
-QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::callAdmitted(StartDownloadRequest request)
+QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::callAdmitted(StartDownloadRequest request, std::shared_ptr<void> lease)
 {
     const bool vault = request.isVaultDownload();
     // The page's address was judged, resolved, when it was analysed; the chosen quality's own media
@@ -254,15 +254,24 @@ QCoro::Task<Result<DownloadEntity>> StartDownloadUseCase::callAdmitted(StartDown
     if (vault && qualityId.startsWith(QLatin1String("gallerydl:")))
         raiseDownload(QStringLiteral("Gallery downloads cannot be saved directly to Vault"),
                       QStringLiteral("vault_gallery_download_unsupported"));
+    // The lease guards the admission alone: a path under way (an FFmpeg repair, a slot to wait for)
+    // keeps no update from installing.
     if (qualityId.startsWith(QLatin1String("ytdlp:subtitle:"))) {
         appLogger().info(QStringLiteral("📝 [Download] Subtitle-only download"));
-        co_return co_await downloadSubtitleOnly(std::move(request), cookies.browser, platform);
+        QCoro::Task<Result<DownloadEntity>> path = downloadSubtitleOnly(std::move(request), cookies.browser, platform);
+        lease.reset();
+        co_return co_await path;
     }
-    if (qualityId.startsWith(QLatin1String("ytdlp:")))
-        co_return co_await downloadWithYtdlp(std::move(request), cookies, span.requested, platform);
+    if (qualityId.startsWith(QLatin1String("ytdlp:"))) {
+        QCoro::Task<Result<DownloadEntity>> path = downloadWithYtdlp(std::move(request), cookies, span.requested, platform);
+        lease.reset();
+        co_return co_await path;
+    }
     if (qualityId.startsWith(QLatin1String("gallerydl:"))) {
         appLogger().info(QStringLiteral("[Download] Gallery-dl media download"));
-        co_return co_await downloadWithGalleryDl(std::move(request), cookies.browser, platform);
+        QCoro::Task<Result<DownloadEntity>> path = downloadWithGalleryDl(std::move(request), cookies.browser, platform);
+        lease.reset();
+        co_return co_await path;
     }
     appLogger().error(QStringLiteral("❌ Legacy API quality selected — no longer supported"));
     raiseDownload(QStringLiteral("Legacy API qualities are no longer supported. Please re-extract the video to get updated "

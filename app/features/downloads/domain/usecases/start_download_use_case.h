@@ -129,7 +129,7 @@ private:
         QStringList fallbackChain;
     };
 
-    QCoro::Task<Result<DownloadEntity>> callAdmitted(StartDownloadRequest request);
+    QCoro::Task<Result<DownloadEntity>> callAdmitted(StartDownloadRequest request, std::shared_ptr<void> lease);
     QCoro::Task<Result<DownloadEntity>> downloadWithYtdlp(StartDownloadRequest request, CookieChoice cookies,
                                                           std::optional<std::chrono::milliseconds> requestedDuration,
                                                           VideoPlatform platform);

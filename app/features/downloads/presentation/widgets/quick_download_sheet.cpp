@@ -603,6 +603,22 @@ void QuickDownloadSheet::addQualityRows(QVBoxLayout* column, QWidget* parent)
     }
 }
 
+namespace {
+
+// The device each playback platform is watched on.
+QString platformMenuIconName(PlaybackPlatformTarget target)
+{
+    switch (target) {
+    case PlaybackPlatformTarget::windows: return QStringLiteral("desktop_windows");
+    case PlaybackPlatformTarget::macos: return QStringLiteral("laptop_mac");
+    case PlaybackPlatformTarget::ios: return QStringLiteral("phone_iphone");
+    case PlaybackPlatformTarget::android: return QStringLiteral("android");
+    }
+    return QStringLiteral("devices");
+}
+
+} // namespace
+
 void QuickDownloadSheet::addFormatRow(QVBoxLayout* column, QWidget* parent)
 {
     const bool video = m_state.mode() == QuickDownloadMode::video;
@@ -624,8 +640,9 @@ void QuickDownloadSheet::addFormatRow(QVBoxLayout* column, QWidget* parent)
     menu->setObjectName(QStringLiteral("quick-download-format-popup"));
     // Every item 48 high: 12 above and below a 24-high line.
     menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 24px; padding: 12px 16px; }"));
-    auto addItem = [this, menu](const QString& text, const QString& value, bool checked, std::function<void()> choose) {
-        QAction* action = menu->addAction(text);
+    auto addItem = [this, menu](const QString& text, const QString& value, bool checked, std::function<void()> choose,
+                                const QIcon& icon = QIcon()) {
+        QAction* action = menu->addAction(icon, text);
         action->setObjectName(QStringLiteral("quick-download-format-") + value);
         action->setData(value);
         action->setCheckable(true);
@@ -637,7 +654,8 @@ void QuickDownloadSheet::addFormatRow(QVBoxLayout* column, QWidget* parent)
                                               PlaybackPlatformTarget::ios, PlaybackPlatformTarget::android}) {
             const QString value = QStringLiteral("platform:") + toDbString(target);
             addItem(playbackTargetName(target), value, m_state.videoPlaybackTarget() == target,
-                    [this, value] { m_state.selectVideoFormat(value); syncContainerToPanel(); });
+                    [this, value] { m_state.selectVideoFormat(value); syncContainerToPanel(); },
+                    AppIcon::icon(platformMenuIconName(target), palette().color(QPalette::WindowText), 20));
         }
         menu->addSeparator();
         for (ContainerFormatPreference container : kContainers) {
@@ -686,7 +704,11 @@ void QuickDownloadSheet::addSaveLocationRow(QVBoxLayout* column, QWidget* parent
         return;
     auto* line = new QHBoxLayout;
     if (m_state.spaceIsShort()) {
-        auto* warning = plainLabel(QStringLiteral("⚠ ") + l10n(QStringLiteral("configDialog.notEnoughSpace")), parent);
+        auto* mark = new QLabel(parent);
+        mark->setObjectName(QStringLiteral("quick-download-space-warning-icon"));
+        mark->setPixmap(AppIcon::icon(QStringLiteral("warning_amber_rounded"), QColor::fromRgba(theme.roles.danger), 16).pixmap(16, 16));
+        line->addWidget(mark);
+        auto* warning = plainLabel(l10n(QStringLiteral("configDialog.notEnoughSpace")), parent);
         warning->setObjectName(QStringLiteral("quick-download-space-warning"));
         warning->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(theme.roles.danger)));
         line->addWidget(warning);
