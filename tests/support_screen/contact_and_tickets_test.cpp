@@ -22,6 +22,8 @@
 #include <QScrollBar>
 #include <QUrlQuery>
 
+#include <stdexcept>
+
 using namespace tarvo;
 using namespace tarvo::test;
 
@@ -331,6 +333,28 @@ TEST_F(SupportDialogs, TheNewTicketDialogOpensWithItsWholeFormAndScrollsOnlyInAL
         dialog->reject();
         EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }));
     }
+}
+
+// A submit whose step throws hands the error to its caller and leaves the dialog idle: both
+// buttons usable again, the fields as typed, nothing sent.
+TEST_F(SupportDialogs, ASubmitThatThrowsEndsTheSubmittingState)
+{
+    QWidget host;
+    host.show();
+    CreateTicketDialog::setLogReader([]() -> QString { throw std::runtime_error("the log cannot be read"); });
+    QPointer<CreateTicketDialog> dialog = new CreateTicketDialog(backendService, [] {}, {QStringLiteral("S"), QStringLiteral("M"), {}}, &host);
+    dialog->QDialog::show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.data()));
+    EXPECT_THROW(awaitTask(dialog->submit()), std::runtime_error);
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_FALSE(dialog->isSubmitting());
+    auto* submit = dialog->findChild<QPushButton*>(QStringLiteral("create-ticket-submit"));
+    ASSERT_NE(submit, nullptr);
+    EXPECT_TRUE(submit->isEnabled());
+    EXPECT_EQ(submit->text(), l10n(QStringLiteral("support.submit")));
+    EXPECT_EQ(dialog->subjectField()->text(), QStringLiteral("S"));
+    EXPECT_EQ(backend.countTo(QStringLiteral("/tickets"), QStringLiteral("POST")), 0);
+    delete dialog.data();
 }
 
 // A click on the window behind, through the window system as a user's is, closes the dialog as

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -285,13 +286,20 @@ QCoro::Task<> CreateTicketDialog::submit()
         co_return;
     m_submitting = true;
     refreshBusy();
+    std::shared_ptr<bool> alive = m_alive;
+    // Also when a step throws: the error goes on to the caller, the dialog back to idle.
+    const auto ending = qScopeGuard([this, alive] {
+        if (*alive) {
+            m_submitting = false;
+            refreshBusy();
+        }
+    });
     std::optional<QString> log;
     if (m_attachLogs->isChecked()) {
         const QString lines = ticketLogReader()();
         if (!lines.isEmpty())
             log = lines;
     }
-    std::shared_ptr<bool> alive = m_alive;
     std::shared_ptr<BackendService> backend = m_backend;
     std::function<void()> onCreated = m_onCreated;
     QPointer<QWidget> host(parentWidget());
@@ -309,10 +317,6 @@ QCoro::Task<> CreateTicketDialog::submit()
             onCreated();
         if (*alive && isVisible())
             accept();
-    }
-    if (*alive) {
-        m_submitting = false;
-        refreshBusy();
     }
 }
 
