@@ -15,7 +15,7 @@ namespace tarvo {
 
 namespace {
 
-// The tools' report lines: "checking" until each check has answered, then kept for the run.
+// The tools' report lines: "checking" until each availability check has answered, then kept for the run.
 class SupportToolStatuses {
 public:
     explicit SupportToolStatuses(ProviderContainer& root) : m_root(root) {}
@@ -56,11 +56,17 @@ private:
                     (*known)[name] = QStringLiteral("MISSING");
                     co_return;
                 }
-                QCoro::Task<std::optional<QString>> reading = version->get();
-                const std::optional<QString> text = co_await reading;
+                std::optional<QString> text;
+                try {
+                    QCoro::Task<std::optional<QString>> reading = version->get();
+                    text = co_await reading;
+                } catch (...) {
+                    // The tool is there; only its version is unknown.
+                    text.reset();
+                }
                 (*known)[name] = text && !text->trimmed().isEmpty() ? text->trimmed() : QStringLiteral("installed");
             } catch (...) {
-                // A check that failed without an answer stays "checking".
+                // An availability check that failed without an answer stays "checking".
             }
         }(available, version, known, name);
         QCoro::connect(std::move(checking), qApp, [] {});

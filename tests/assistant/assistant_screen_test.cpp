@@ -267,6 +267,15 @@ TEST_F(AssistantScreenTest, TheContextPanelNeedsAContentWidthOf980)
         EXPECT_LE(chip->sizeHint().width(), screen.contextPanel()->contentsRect().width() - 32) << chip->text().toStdString();
     }
     EXPECT_EQ(cut.first()->fullText(), QStringLiteral("Wide"));
+    // The metadata rows lead with a chat bubble and a clock, the escalation card with a support agent.
+    QStringList rowIcons;
+    for (const QWidget* row : sections->widget()->findChildren<QWidget*>(QStringLiteral("assistant-metadata-row")))
+        rowIcons << row->findChild<QLabel*>(QStringLiteral("assistant-panel-icon"))->property("iconName").toString();
+    EXPECT_EQ(rowIcons, (QStringList{QStringLiteral("chat_bubble_outline"), QStringLiteral("schedule")}));
+    const auto* agent = screen.contextPanel()->escalationCard()->findChild<QLabel*>(QStringLiteral("assistant-panel-icon"));
+    ASSERT_NE(agent, nullptr);
+    EXPECT_EQ(agent->property("iconName").toString(), QStringLiteral("support_agent"));
+    EXPECT_FALSE(agent->pixmap().isNull());
 }
 
 TEST_F(AssistantScreenTest, CopyStaysConfirmedUntilTwoSecondsAfterTheFirstClick)

@@ -5,6 +5,7 @@
 // screen reaches the backend with today's log scrubbed. The test runs itself again in an X display
 // and session bus of its own; each brand's screen is grabbed in light and dark.
 #include "core/auth/data/cookie_snapshot_providers.h"
+#include "core/binaries/binary_providers.h"
 #include "core/logging/app_logger.h"
 #include "core/l10n/localization.h"
 #include "core/network/backend_client.h"
@@ -23,6 +24,7 @@
 #include "shell/app_scaffold.h"
 #include "shell/left_nav_rail.h"
 #include "shell/subsystem_slots.h"
+#include "features/support/presentation/providers/support_host.h"
 #include "features/support/presentation/providers/support_providers.h"
 #include "shell/support_composition.h"
 #include "support/fake_backend.h"
@@ -38,6 +40,10 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -241,4 +247,79 @@ TEST_F(SupportRoad, TheRailOpensTheProblemsReportErrorMailsWithoutCredentialsAnd
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
     EXPECT_TRUE(arabic.grab().save(folder + QStringLiteral("/tarvo-light-ar.png")));
     Localization::instance().setLanguage(QStringLiteral("en"), nullptr);
+}
+
+namespace {
+
+// How one tool's two checks answer: availability (or a throw), then the version (or a throw).
+struct SupportToolCheck {
+    bool availabilityThrows = false;
+    bool available = true;
+    bool versionThrows = false;
+    std::optional<QString> version;
+    QString line;
+};
+
+class SupportToolLines : public TempEnvTest {};
+
+} // namespace
+
+// The report's tool lines as the program composes them: "checking" while the availability has no
+// answer, "MISSING" without the tool, and the trimmed version or "installed" with it, also when its
+// version cannot be read.
+TEST_F(SupportToolLines, EachToolReadsCheckingMissingItsVersionOrInstalled)
+{
+    const BinaryType types[] = {BinaryType::ytDlp, BinaryType::ffmpeg, BinaryType::deno};
+    const std::vector<std::vector<SupportToolCheck>> rows = {
+        {{.availabilityThrows = true, .line = QStringLiteral("checking")},
+         {.versionThrows = true, .line = QStringLiteral("installed")},
+         {.available = false, .line = QStringLiteral("MISSING")}},
+        {{.version = QStringLiteral(" 2025.01.02\n"), .line = QStringLiteral("2025.01.02")},
+         {.version = QStringLiteral("   "), .line = QStringLiteral("installed")},
+         {.line = QStringLiteral("installed")}},
+    };
+    for (const std::vector<SupportToolCheck>& row : rows) {
+        ProviderContainer local;
+        auto asked = std::make_shared<int>(0);
+        for (int i = 0; i < 3; ++i) {
+            const SupportToolCheck check = row[i];
+            local.overrideWith(binaryAvailableProvider(types[i]), [check, asked](ProviderRef&) {
+                return std::make_shared<AsyncValue<bool>>([check, asked]() -> QCoro::Task<bool> {
+                    ++*asked;
+                    if (check.availabilityThrows)
+                        throw std::runtime_error("the check broke");
+                    co_return check.available;
+                });
+            });
+            local.overrideWith(binaryVersionProvider(types[i]), [check](ProviderRef&) {
+                return std::make_shared<AsyncValue<std::optional<QString>>>([check]() -> QCoro::Task<std::optional<QString>> {
+                    if (check.versionThrows)
+                        throw std::runtime_error("the version broke");
+                    co_return check.version;
+                });
+            });
+        }
+        bindSupport(local);
+        SupportHost& host = local.read(supportHostProvider);
+        ASSERT_TRUE(host.toolStatuses);
+        // The first ask starts the checks.
+        const auto settled = [&] {
+            const std::vector<std::pair<QString, QString>> lines = host.toolStatuses();
+            if (*asked < 3)
+                return false;
+            for (int i = 0; i < 3; ++i)
+                if (row[i].line != QStringLiteral("checking") && lines[i].second == QStringLiteral("checking"))
+                    return false;
+            return true;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(settled, 10000));
+        const std::vector<std::pair<QString, QString>> lines = host.toolStatuses();
+        ASSERT_EQ(lines.size(), 3u);
+        const QString names[] = {QStringLiteral("yt-dlp"), QStringLiteral("ffmpeg"), QStringLiteral("deno")};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(lines[i].first, names[i]);
+            EXPECT_EQ(lines[i].second, row[i].line) << lines[i].first.toStdString();
+        }
+        local.dispose();
+    }
 }

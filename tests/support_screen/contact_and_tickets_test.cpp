@@ -16,7 +16,13 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QPalette>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QUrlQuery>
+
+#include <stdexcept>
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -255,6 +261,100 @@ TEST_F(SupportDialogs, APlainEnterInTheNewTicketDialogClosesNothingAndSendsNothi
     }
     EXPECT_EQ(dialog->subjectField()->text(), QStringLiteral("Broken"));
     EXPECT_EQ(backend.countTo(QStringLiteral("/tickets"), QStringLiteral("POST")), 0);
+}
+
+// The dialog opens as tall as its whole form and follows the message field as it grows; over a
+// window too low for it, it stays inside the window and only then does the form scroll.
+TEST_F(SupportDialogs, TheNewTicketDialogOpensWithItsWholeFormAndScrollsOnlyInALowerWindow)
+{
+    struct Window {
+        int height;
+        bool scrolls;
+    };
+    for (const Window w : {Window{800, false}, Window{300, true}}) {
+        SCOPED_TRACE(w.height);
+        QWidget host;
+        host.setGeometry(40, 40, 900, w.height);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QPointer<CreateTicketDialog> dialog = CreateTicketDialog::open(&host, backendService, [] {});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.data()));
+        auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("create-ticket-scroll"));
+        ASSERT_NE(scroll, nullptr);
+        QWidget* form = scroll->widget();
+        ASSERT_NE(form, nullptr);
+        const auto whole = [&] {
+            return form->height() >= form->sizeHint().height() && scroll->verticalScrollBar()->maximum() == 0;
+        };
+        if (w.scrolls) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+            EXPECT_TRUE(host.geometry().contains(dialog->geometry())) << dialog->height();
+            // The scroll bar narrows the form; none of its fields goes out of sight at the side.
+            EXPECT_LE(form->width(), scroll->viewport()->width());
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor(whole)) << form->height() << " of " << form->sizeHint().height();
+            EXPECT_GE(form->width(), 440);
+            EXPECT_LE(form->width(), 520);
+            const int opened = dialog->height();
+            dialog->messageField()->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->height() > opened && whole(); }))
+                << dialog->height() << " " << form->height() << " of " << form->sizeHint().height();
+            EXPECT_TRUE(host.geometry().contains(dialog->geometry()));
+        }
+        dialog->reject();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }));
+    }
+    // Pictures of the whole dialog over a window, light, dark and right to left.
+    const QString folder = screenshotFolder();
+    // The application's look is left as the other tests of this program found it.
+    const QString sheet = qApp->styleSheet();
+    const QPalette palette = qApp->palette();
+    const QFont font = qApp->font();
+    const auto restored = qScopeGuard([&] {
+        qApp->setStyleSheet(sheet);
+        qApp->setPalette(palette);
+        qApp->setFont(font);
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        Localization::instance().load(QStringLiteral("en"));
+    });
+    for (const char* look : {"light", "dark", "ar"}) {
+        AppTheme::install(*qApp, QLatin1String(look) == QLatin1String("dark") ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        if (QLatin1String(look) == QLatin1String("ar")) {
+            Localization::instance().load(QStringLiteral("ar"));
+            QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        }
+        QWidget host;
+        host.setGeometry(40, 40, 900, 800);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QPointer<CreateTicketDialog> dialog = CreateTicketDialog::open(&host, backendService, [] {});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.data()));
+        EXPECT_TRUE(dialog->grab().save(QStringLiteral("%1/new-ticket-%2.png").arg(folder, QLatin1String(look))));
+        dialog->reject();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }));
+    }
+}
+
+// A submit whose step throws hands the error to its caller and leaves the dialog idle: both
+// buttons usable again, the fields as typed, nothing sent.
+TEST_F(SupportDialogs, ASubmitThatThrowsEndsTheSubmittingState)
+{
+    QWidget host;
+    host.show();
+    CreateTicketDialog::setLogReader([]() -> QString { throw std::runtime_error("the log cannot be read"); });
+    QPointer<CreateTicketDialog> dialog = new CreateTicketDialog(backendService, [] {}, {QStringLiteral("S"), QStringLiteral("M"), {}}, &host);
+    dialog->QDialog::show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.data()));
+    EXPECT_THROW(awaitTask(dialog->submit()), std::runtime_error);
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_FALSE(dialog->isSubmitting());
+    auto* submit = dialog->findChild<QPushButton*>(QStringLiteral("create-ticket-submit"));
+    ASSERT_NE(submit, nullptr);
+    EXPECT_TRUE(submit->isEnabled());
+    EXPECT_EQ(submit->text(), l10n(QStringLiteral("support.submit")));
+    EXPECT_EQ(dialog->subjectField()->text(), QStringLiteral("S"));
+    EXPECT_EQ(backend.countTo(QStringLiteral("/tickets"), QStringLiteral("POST")), 0);
+    delete dialog.data();
 }
 
 // A click on the window behind, through the window system as a user's is, closes the dialog as

@@ -67,6 +67,30 @@ QLabel* assistantPanelTwoLines(const QString& text, const QString& css, QWidget*
     return label;
 }
 
+// An icon of the given name and colour, drawn once at its size; the name stays on it.
+QLabel* assistantPanelIcon(const QString& name, const QColor& colour, int size, QWidget* parent)
+{
+    auto* icon = new QLabel(parent);
+    icon->setObjectName(QStringLiteral("assistant-panel-icon"));
+    icon->setProperty("iconName", name);
+    icon->setFixedSize(size, size);
+    icon->setPixmap(AppIcon::icon(name, colour, size).pixmap(size, size));
+    return icon;
+}
+
+// A metadata row of the session card: its icon, then its text cut to two lines, both in one colour.
+QWidget* assistantMetadataRow(const QString& iconName, const QString& text, const QColor& colour, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("assistant-metadata-row"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    line->addWidget(assistantPanelIcon(iconName, colour, 14, row), 0, Qt::AlignTop);
+    line->addWidget(assistantPanelTwoLines(text, QStringLiteral("color: %1;").arg(colour.name()), row), 1);
+    return row;
+}
+
 QLabel* assistantSectionLabel(const QString& text, Brand brand, QWidget* parent)
 {
     return assistantPanelLabel(text.toUpper(), QStringLiteral("color: %1; font-size: 11px; font-weight: 600;").arg(assistantPanelMuted(brand)),
@@ -473,14 +497,17 @@ void ChatContextPanel::rebuild()
     info->setStyleSheet(QStringLiteral("#assistant-session-info { border: 1px solid %1; border-radius: 8px; }").arg(assistantHairline()));
     auto* infoColumn = new QVBoxLayout(info);
     infoColumn->addWidget(assistantPanelTwoLines(assistantTitleOr(session.title), QStringLiteral("font-weight: 600;"), info));
-    infoColumn->addWidget(assistantPanelTwoLines(
-        QStringLiteral("\u2709 ") + l10n(QStringLiteral("assistant.messageCount"),
-                                             {{QStringLiteral("count"), QString::number(session.messages.value_or(QList<ChatMessageResponse>{}).size())}}),
-        muted, info));
-    infoColumn->addWidget(assistantPanelTwoLines(QStringLiteral("\u25F7 ") + assistantCreationDate(session.createdAt, m_clock->now()), muted, info));
+    const QColor mutedColour(assistantPanelMuted(m_brand));
+    infoColumn->addWidget(assistantMetadataRow(
+        QStringLiteral("chat_bubble_outline"),
+        l10n(QStringLiteral("assistant.messageCount"),
+             {{QStringLiteral("count"), QString::number(session.messages.value_or(QList<ChatMessageResponse>{}).size())}}),
+        mutedColour, info));
+    infoColumn->addWidget(assistantMetadataRow(QStringLiteral("schedule"), assistantCreationDate(session.createdAt, m_clock->now()),
+                                               mutedColour, info));
     if (escalated)
-        infoColumn->addWidget(assistantPanelTwoLines(QStringLiteral("\U0001F3A7 ") + l10n(QStringLiteral("assistant.escalated")),
-                                                  QStringLiteral("color: #B45309;"), info));
+        infoColumn->addWidget(assistantMetadataRow(QStringLiteral("support_agent"), l10n(QStringLiteral("assistant.escalated")),
+                                                   QColor(0xB4, 0x53, 0x09), info));
     column->addWidget(info);
     column->addSpacing(12);
     column->addWidget(assistantSectionLabel(l10n(QStringLiteral("assistant.suggestedActions")), m_brand, content));
@@ -507,7 +534,7 @@ void ChatContextPanel::rebuild()
         card->setCursor(Qt::PointingHandCursor);
         card->setStyleSheet(QStringLiteral("#assistant-escalation-card { border: 1px solid rgba(180,83,9,0.35); border-radius: 8px; }"));
         auto* line = new QHBoxLayout(card);
-        line->addWidget(assistantPanelLabel(QStringLiteral("\U0001F3A7"), QStringLiteral("color: #B45309; font-size: 18px;"), card));
+        line->addWidget(assistantPanelIcon(QStringLiteral("support_agent"), QColor(0xB4, 0x53, 0x09), 20, card));
         auto* texts = new QVBoxLayout;
         texts->addWidget(assistantPanelLabel(l10n(QStringLiteral("assistant.escalateTitle")), QStringLiteral("font-weight: 600;"), card));
         texts->addWidget(assistantPanelTwoLines(l10n(QStringLiteral("assistant.escalateDescription")), muted + QStringLiteral(" font-size: 12px;"), card));

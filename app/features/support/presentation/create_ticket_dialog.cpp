@@ -18,6 +18,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -48,6 +51,40 @@ QLabel* fieldError(const QString& key, const QString& name, QWidget* parent)
     label->hide();
     return label;
 }
+
+// Asks for the whole form, so the dialog opens as tall as its fields, and gives way to a few lines
+// with a scroll bar where the window is smaller. A plain scroll area caps its wish at a fixed number
+// of lines and keeps the size of its first content.
+class TicketFormScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        const QSize form = widget()->sizeHint();
+        return QSize(std::clamp(form.width(), kLeastWidth, widget()->maximumWidth()) + frame, form.height() + frame);
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        return QSize(kLeastWidth + frame, 3 * fontMetrics().lineSpacing() + frame);
+    }
+
+    // The least width is the area's, not the form's: a scroll bar then narrows the form instead of
+    // pushing its right edge out of sight.
+    static constexpr int kLeastWidth = 440;
+
+protected:
+    // The message field grows with its text: the dialog must hear of the form's new wish.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -89,8 +126,8 @@ CreateTicketDialog::CreateTicketDialog(std::shared_ptr<BackendService> backend, 
     outer->addLayout(titleRow);
 
     auto* form = new QWidget(this);
+    form->setObjectName(QStringLiteral("create-ticket-form"));
     form->setMaximumWidth(520);
-    form->setMinimumWidth(440);
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -134,7 +171,14 @@ CreateTicketDialog::CreateTicketDialog(std::shared_ptr<BackendService> backend, 
     m_attachLogs->setObjectName(QStringLiteral("create-ticket-attach-logs"));
     m_attachLogs->setChecked(true);
     column->addWidget(m_attachLogs);
-    outer->addWidget(form);
+    auto* scroll = new TicketFormScrollArea(this);
+    scroll->setObjectName(QStringLiteral("create-ticket-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(form);
+    scroll->setStyleSheet(QStringLiteral("#create-ticket-scroll, #create-ticket-scroll > QWidget, #create-ticket-form { background: transparent; }"));
+    outer->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -173,6 +217,24 @@ QString CreateTicketDialog::selectedCategory() const
 {
     const QString value = m_category->currentData().toString();
     return value.isEmpty() ? QStringLiteral("general") : value;
+}
+
+bool CreateTicketDialog::event(QEvent* event)
+{
+    const bool handled = DismissibleDialog::event(event);
+    // Shown, the dialog follows the form's height as the message grows or shrinks, up to the room
+    // its window leaves; past that the form scrolls.
+    if (event->type() == QEvent::LayoutRequest && isVisible() && parentWidget()) {
+        QWidget* host = parentWidget()->window();
+        const int wanted = sizeHint().height();
+        if (host && host != this && host->isVisible() && wanted != height()) {
+            const QRect placed = ModalDialogShell::placement(host->geometry(), QRect(geometry().topLeft(), QSize(width(), wanted)),
+                                                             ModalDialogShell::windowMargins(this));
+            if (placed != geometry())
+                setGeometry(placed);
+        }
+    }
+    return handled;
 }
 
 bool CreateTicketDialog::eventFilter(QObject* watched, QEvent* event)
@@ -224,13 +286,20 @@ QCoro::Task<> CreateTicketDialog::submit()
         co_return;
     m_submitting = true;
     refreshBusy();
+    std::shared_ptr<bool> alive = m_alive;
+    // Also when a step throws: the error goes on to the caller, the dialog back to idle.
+    const auto ending = qScopeGuard([this, alive] {
+        if (*alive) {
+            m_submitting = false;
+            refreshBusy();
+        }
+    });
     std::optional<QString> log;
     if (m_attachLogs->isChecked()) {
         const QString lines = ticketLogReader()();
         if (!lines.isEmpty())
             log = lines;
     }
-    std::shared_ptr<bool> alive = m_alive;
     std::shared_ptr<BackendService> backend = m_backend;
     std::function<void()> onCreated = m_onCreated;
     QPointer<QWidget> host(parentWidget());
@@ -248,10 +317,6 @@ QCoro::Task<> CreateTicketDialog::submit()
             onCreated();
         if (*alive && isVisible())
             accept();
-    }
-    if (*alive) {
-        m_submitting = false;
-        refreshBusy();
     }
 }
 

@@ -50,6 +50,7 @@ public:
     QComboBox* categoryMenu() const { return m_category; }
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

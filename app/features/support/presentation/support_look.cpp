@@ -227,6 +227,10 @@ SupportCard::SupportCard(Brand brand, int padding, QWidget* parent) : QFrame(par
                       .arg(supportCss(theme.roles.surface2), border)
                       .arg(supportCardRadius(brand)));
     m_column = new QVBoxLayout(this);
+    // A style sheet's radius does not clip children, and a mask would cut the smooth border into
+    // steps: the content keeps out of the rounded corners by never coming nearer the edge than the
+    // radius.
+    padding = std::max(padding, supportCardRadius(brand));
     m_column->setContentsMargins(padding, padding, padding, padding);
     m_column->setSpacing(0);
 }
