@@ -5,6 +5,7 @@
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/elided_label.h"
 #include "download_start/start_fixture.h"
 #include "features/downloads/presentation/widgets/accessible_tap_target.h"
 #include "features/downloads/presentation/widgets/quick_download_sheet.h"
@@ -497,6 +498,78 @@ TEST_F(QuickDownloadSheetTest, AShortageLeadsTheSaveLineWithItsWarningMark)
         sheet->reject();
         EXPECT_FALSE(awaitTask(std::move(task)));
     }
+}
+
+// A click on a quality row builds the rows anew; the new rows keep each title whole and clear of
+// its radio mark and its tag, and each size whole, as the rows first shown do.
+TEST_F(QuickDownloadSheetTest, QualityRowsBuiltAfterAClickKeepTitlesTagsAndSizesWhole)
+{
+    VideoInfo info = richVideoInfo();
+    info.availableQualities.append(quickQuality(QStringLiteral("4320p"), QStringLiteral("ytdlp:402"), MediaType::video,
+                                                qint64(1) << 50));
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        const bool rightToLeft = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+        AppTheme::install(*qApp, AppTheme::lightTheme());
+        QCoro::Task<std::optional<DownloadConfig>> task;
+        QuickDownloadSheet* sheet = openSheet(task, info);
+        ASSERT_TRUE(sheet);
+        click(sheet, QStringLiteral("quick-download-quality-4320p"));
+        ASSERT_EQ(sheet->state().selectedHeight(), 4320);
+        const QString bestKey = QStringLiteral("quick-download-quality-") + l10n(QStringLiteral("configDialog.bestAvailable"));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            AccessibleTapTarget* best = target(sheet, bestKey);
+            return best && best->findChild<QLabel*>(QStringLiteral("row-title"))->width() > 48;
+        }));
+        QApplication::processEvents();
+        const auto textWidth = [](QLabel* label) {
+            auto* elided = dynamic_cast<ElidedLabel*>(label);
+            return QFontMetrics(label->font()).horizontalAdvance(elided ? elided->fullText() : label->text());
+        };
+        const auto span = [](QWidget* w) {
+            const int x = w->mapTo(w->window(), QPoint()).x();
+            return std::pair{x, x + w->width()};
+        };
+        int rows = 0;
+        for (const QString& key : {bestKey, QStringLiteral("quick-download-quality-4320p"), QStringLiteral("quick-download-quality-1080p")}) {
+            SCOPED_TRACE(key.toStdString());
+            AccessibleTapTarget* row = target(sheet, key);
+            ASSERT_TRUE(row);
+            QLabel* radio = nullptr;
+            for (QLabel* l : row->findChildren<QLabel*>())
+                if (l->text() == QStringLiteral("◉") || l->text() == QStringLiteral("○"))
+                    radio = l;
+            auto* title = row->findChild<QLabel*>(QStringLiteral("row-title"));
+            auto* tag = row->findChild<QLabel*>(QStringLiteral("row-tag"));
+            auto* size = row->findChild<QLabel*>(QStringLiteral("row-trailing"));
+            ASSERT_TRUE(radio && title && tag);
+            EXPECT_GE(title->contentsRect().width(), textWidth(title)) << "the title is cut";
+            const auto [radioStart, radioEnd] = span(radio);
+            const auto [titleStart, titleEnd] = span(title);
+            const auto [tagStart, tagEnd] = span(tag);
+            // In reading order: the radio mark, the title, then the tag.
+            if (rightToLeft) {
+                EXPECT_LE(titleEnd, radioStart) << "the title runs under the radio mark";
+                EXPECT_LE(tagEnd, titleStart) << "the tag runs into the title";
+            } else {
+                EXPECT_LE(radioEnd, titleStart) << "the title runs under the radio mark";
+                EXPECT_LE(titleEnd, tagStart) << "the title runs into the tag";
+            }
+            if (size) {
+                EXPECT_GE(size->contentsRect().width(), textWidth(size)) << size->text().toStdString() << " is cut";
+                const auto [sizeStart, sizeEnd] = span(size);
+                EXPECT_TRUE(rightToLeft ? sizeEnd <= tagStart : tagEnd <= sizeStart) << "the size runs into the tag";
+                EXPECT_TRUE(rightToLeft ? sizeStart >= span(row).first : sizeEnd <= span(row).second)
+                    << "the size runs past the row";
+            }
+            ++rows;
+        }
+        EXPECT_EQ(rows, 3);
+        sheet->reject();
+        EXPECT_FALSE(awaitTask(std::move(task)));
+    }
+    Localization::instance().load(QStringLiteral("en"));
 }
 
 TEST_F(QuickDownloadSheetTest, Screenshots)

@@ -69,17 +69,29 @@ private:
     void apply()
     {
         const int width = m_row->width();
+        bool changed = false;
         int trailing = 0;
         if (m_trailing) {
             trailing = std::min(m_trailingColumn, int(width * 0.32));
-            if (m_trailing->width() != trailing || m_trailing->minimumWidth() != trailing)
+            if (m_trailing->width() != trailing || m_trailing->minimumWidth() != trailing) {
                 m_trailing->setFixedWidth(trailing);
+                changed = true;
+            }
         }
         int limit = width - 60 - (m_trailing ? trailing + 12 : 0) - (m_hasTag ? 92 : 0);
         limit = std::max(limit, 48);
         const int column = std::min(m_titleColumn, limit);
-        if (m_title->minimumWidth() != column || m_title->maximumWidth() != column)
+        if (m_title->minimumWidth() != column || m_title->maximumWidth() != column) {
             m_title->setFixedWidth(column);
+            changed = true;
+        }
+        // The row's first resize comes while it is being shown, after its layout has placed the
+        // columns at their old widths; a title or size column set then would otherwise keep that
+        // placement until some later layout pass, running into its neighbours meanwhile.
+        if (changed && m_row->layout()) {
+            m_row->layout()->invalidate();
+            m_row->layout()->activate();
+        }
     }
 
     QWidget* m_row;
