@@ -419,6 +419,20 @@ TEST_F(SupportDialogs, ChatMergesSentRepliesByIdKeepsTextOnFailureAndShowsSuppor
     EXPECT_EQ(own->findChild<QLabel*>(QStringLiteral("ticket-msg-bubble"))->textFormat(), Qt::PlainText);
     EXPECT_NE(chat.findChild<QLabel*>(QStringLiteral("ticket_sys_m2")), nullptr);
 
+    // The reply field is one line high when empty, grows with its lines to three and no further.
+    {
+        QPlainTextEdit* field = chat.replyField();
+        const int line = field->fontMetrics().lineSpacing();
+        const struct {
+            const char* text;
+            int lines;
+        } heights[] = {{"", 1}, {"one", 1}, {"one\ntwo", 2}, {"one\ntwo\nthree", 3}, {"one\ntwo\nthree\nfour\nfive", 3}, {"", 1}};
+        for (const auto& c : heights) {
+            field->setPlainText(QString::fromLatin1(c.text));
+            EXPECT_EQ(field->height(), c.lines * line + 14) << c.text;
+        }
+    }
+
     // Blank replies send nothing.
     chat.replyField()->setPlainText(QStringLiteral("  \n "));
     awaitTask(chat.sendMessage());
