@@ -119,6 +119,27 @@ TEST_F(SupportDialogs, WithoutAMailProgramTheCopiedMessageStillClosesTheDialog)
     dialog->QDialog::show();
     EXPECT_EQ(dialog->subjectLine(), QStringLiteral("Tarvo support"));
     EXPECT_FALSE(dialog->previewText().contains(QStringLiteral("URL: ")));
+    // The description shows four lines from the start and grows with its lines to eight, no further.
+    {
+        QPlainTextEdit* field = dialog->descriptionField();
+        const int line = field->fontMetrics().lineSpacing();
+        const struct {
+            int textLines;
+            int shown;
+        } heights[] = {{0, 4}, {3, 4}, {4, 4}, {6, 6}, {8, 8}, {12, 8}, {0, 4}};
+        for (const auto& c : heights) {
+            QStringList lines;
+            for (int i = 0; i < c.textLines; ++i)
+                lines << QStringLiteral("line %1").arg(i);
+            field->setPlainText(lines.join(QLatin1Char('\n')));
+            EXPECT_EQ(field->height(), c.shown * line + 12) << c.textLines;
+            if (c.textLines == 6) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+                dialog->grab().save(screenshotFolder() + QStringLiteral("/contact-support-grown.png"));
+            }
+        }
+    }
     dialog->descriptionField()->setPlainText(QStringLiteral("It fails"));
     awaitTask(dialog->send());
     EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
