@@ -633,6 +633,26 @@ TEST_F(AssistantScreenTest, WhatNoViewWatchesIsDroppedAndAViewThatComesBackFetch
     EXPECT_TRUE(store.holdsDetail(QStringLiteral("a")));
 }
 
+// A failed fetch keeps the backend's failure with the error state, and a later good answer clears it.
+TEST_F(AssistantScreenTest, AFailedFetchHoldsTheBackendsFailureUntilAGoodAnswer)
+{
+    backend.enqueue(QStringLiteral("GET"), QStringLiteral("/assistant/sessions"),
+                    {.status = 503, .body = FakeBackend::errorEnvelope(QStringLiteral("UNAVAILABLE"), QStringLiteral("down"))});
+    QObject watcher;
+    AssistantSessionsStore& store = container->read(aiSessionsProvider);
+    RemoteValue<QList<SessionListResponse>>& sessions = store.sessions(&watcher);
+    ASSISTANT_WAIT_FOR(sessions.phase() == RemoteValue<QList<SessionListResponse>>::Phase::error);
+    ASSERT_NE(sessions.failure(), nullptr);
+    const auto* failure = dynamic_cast<const AppException*>(sessions.failure().get());
+    ASSERT_NE(failure, nullptr) << sessions.failure()->toString().toStdString();
+    EXPECT_EQ(failure->kind(), AppException::Kind::Network);
+    EXPECT_EQ(failure->statusCode(), std::optional<int>(503));
+
+    store.invalidateSessions();
+    ASSISTANT_WAIT_FOR(sessions.phase() == RemoteValue<QList<SessionListResponse>>::Phase::ready);
+    EXPECT_EQ(sessions.failure(), nullptr);
+}
+
 // A reply's copy action fades in while the pointer is over the reply and out once it has left.
 TEST_F(AssistantScreenTest, AReplysCopyActionFadesInUnderThePointerAndOutWhenItLeaves)
 {

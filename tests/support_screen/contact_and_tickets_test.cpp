@@ -119,6 +119,27 @@ TEST_F(SupportDialogs, WithoutAMailProgramTheCopiedMessageStillClosesTheDialog)
     dialog->QDialog::show();
     EXPECT_EQ(dialog->subjectLine(), QStringLiteral("Tarvo support"));
     EXPECT_FALSE(dialog->previewText().contains(QStringLiteral("URL: ")));
+    // The description shows four lines from the start and grows with its lines to eight, no further.
+    {
+        QPlainTextEdit* field = dialog->descriptionField();
+        const int line = field->fontMetrics().lineSpacing();
+        const struct {
+            int textLines;
+            int shown;
+        } heights[] = {{0, 4}, {3, 4}, {4, 4}, {6, 6}, {8, 8}, {12, 8}, {0, 4}};
+        for (const auto& c : heights) {
+            QStringList lines;
+            for (int i = 0; i < c.textLines; ++i)
+                lines << QStringLiteral("line %1").arg(i);
+            field->setPlainText(lines.join(QLatin1Char('\n')));
+            EXPECT_EQ(field->height(), c.shown * line + 12) << c.textLines;
+            if (c.textLines == 6) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+                dialog->grab().save(screenshotFolder() + QStringLiteral("/contact-support-grown.png"));
+            }
+        }
+    }
     dialog->descriptionField()->setPlainText(QStringLiteral("It fails"));
     awaitTask(dialog->send());
     EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
@@ -418,6 +439,20 @@ TEST_F(SupportDialogs, ChatMergesSentRepliesByIdKeepsTextOnFailureAndShowsSuppor
     EXPECT_EQ(own->findChild<QLabel*>(QStringLiteral("ticket-msg-caption"))->text(), QStringLiteral("You · "));
     EXPECT_EQ(own->findChild<QLabel*>(QStringLiteral("ticket-msg-bubble"))->textFormat(), Qt::PlainText);
     EXPECT_NE(chat.findChild<QLabel*>(QStringLiteral("ticket_sys_m2")), nullptr);
+
+    // The reply field is one line high when empty, grows with its lines to three and no further.
+    {
+        QPlainTextEdit* field = chat.replyField();
+        const int line = field->fontMetrics().lineSpacing();
+        const struct {
+            const char* text;
+            int lines;
+        } heights[] = {{"", 1}, {"one", 1}, {"one\ntwo", 2}, {"one\ntwo\nthree", 3}, {"one\ntwo\nthree\nfour\nfive", 3}, {"", 1}};
+        for (const auto& c : heights) {
+            field->setPlainText(QString::fromLatin1(c.text));
+            EXPECT_EQ(field->height(), c.lines * line + 14) << c.text;
+        }
+    }
 
     // Blank replies send nothing.
     chat.replyField()->setPlainText(QStringLiteral("  \n "));

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarvo {
@@ -25,6 +26,9 @@ public:
     Phase phase() const { return m_phase; }
     const std::optional<T>& value() const { return m_value; }
     bool isFetching() const { return m_fetching; }
+    // What the last fetch failed with while in the error state, usually an AppException; null
+    // otherwise. Views that only tell an error from a value need not read it.
+    const std::shared_ptr<const Exception>& failure() const { return m_failure; }
 
     // Fetches again; an answer to an older fetch is dropped.
     void refetch()
@@ -44,9 +48,11 @@ private:
         self->m_fetching = false;
         if (const T* data = result.dataOrNull()) {
             self->m_value = *data;
+            self->m_failure.reset();
             self->m_phase = Phase::ready;
         } else {
             self->m_value.reset();
+            self->m_failure = result.exceptionPtr();
             self->m_phase = Phase::error;
         }
         Q_EMIT self->changed();
@@ -55,6 +61,7 @@ private:
     Fetch m_fetch;
     Phase m_phase = Phase::loading;
     std::optional<T> m_value;
+    std::shared_ptr<const Exception> m_failure;
     bool m_fetching = false;
     int m_generation = 0;
 };

@@ -21,6 +21,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarvo {
 
 namespace {
@@ -77,9 +79,15 @@ ContactSupportDialog::ContactSupportDialog(SupportReport report, std::optional<Q
     m_description = new QPlainTextEdit(content);
     m_description->setObjectName(QStringLiteral("contact-support-description"));
     m_description->setPlaceholderText(l10n(QStringLiteral("support.whatHappenedHint")));
+    // Four lines from the start, growing with the description to eight, past which it scrolls.
+    m_description->ensurePolished();
+    m_description->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const int line = m_description->fontMetrics().lineSpacing();
-    m_description->setMinimumHeight(line * 4 + 12);
-    m_description->setMaximumHeight(line * 8 + 12);
+    m_description->setFixedHeight(line * 4 + 12);
+    connect(m_description, &QPlainTextEdit::textChanged, this, [this, line] {
+        const int lines = std::clamp(int(m_description->document()->size().height()), 4, 8);
+        m_description->setFixedHeight(lines * line + 12);
+    });
     column->addWidget(m_description);
     m_describeError = new QLabel(l10n(QStringLiteral("support.describeFirst")), content);
     m_describeError->setObjectName(QStringLiteral("contact-support-describe-error"));

@@ -33,6 +33,8 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarvo {
 
 namespace {
@@ -378,9 +380,15 @@ TicketChatScreen::TicketChatScreen(ProviderContainer& container, QString ticketI
     m_reply = new QPlainTextEdit(composerInner);
     m_reply->setObjectName(QStringLiteral("ticket-reply-input"));
     m_reply->setPlaceholderText(l10n(QStringLiteral("support.typeMessage")));
+    // One line when empty, growing with the reply to three, past which it scrolls.
+    m_reply->ensurePolished();
+    m_reply->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const int line = m_reply->fontMetrics().lineSpacing();
-    m_reply->setMinimumHeight(line + 14);
-    m_reply->setMaximumHeight(line * 3 + 14);
+    m_reply->setFixedHeight(line + 14);
+    connect(m_reply, &QPlainTextEdit::textChanged, this, [this, line] {
+        const int lines = std::clamp(int(m_reply->document()->size().height()), 1, 3);
+        m_reply->setFixedHeight(lines * line + 14);
+    });
     m_reply->installEventFilter(this);
     composerRow->addWidget(m_reply, 1);
     m_send = new QPushButton(composerInner);
