@@ -12,41 +12,15 @@
 
 namespace tarvo {
 
-QString elideToLines(const QString& text, const QFont& font, int width, int maxLines)
-{
-    if (width <= 0)
-        return text;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QString result;
-    int lines = 0;
-    const QFontMetrics metrics(font);
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        ++lines;
-        const QString part = text.mid(line.textStart(), line.textLength());
-        if (lines == maxLines) {
-            const QString rest = text.mid(line.textStart());
-            result += metrics.elidedText(rest.simplified(), Qt::ElideRight, width);
-            break;
-        }
-        result += part;
-    }
-    layout.endLayout();
-    return result;
-}
+namespace {
 
-QString breakToLines(const QString& text, const QFont& font, int width, int maxLines)
+// The text laid out at the width, one part per line, with the last line the count allows cut with
+// an ellipsis over all that is left.
+QStringList layOutLines(const QString& text, const QFont& font, int width, int maxLines, QTextOption::WrapMode wrap)
 {
-    if (width <= 0 || maxLines <= 0)
-        return text;
     QTextLayout layout(text, font);
-    // A word longer than the width breaks inside itself rather than running past the edge.
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(wrap);
     layout.setTextOption(option);
     layout.beginLayout();
     QStringList lines;
@@ -57,13 +31,32 @@ QString breakToLines(const QString& text, const QFont& font, int width, int maxL
             break;
         line.setLineWidth(width);
         if (int(lines.size()) + 1 == maxLines) {
-            const QString rest = text.mid(line.textStart()).simplified();
-            lines << metrics.elidedText(rest, Qt::ElideRight, width);
+            lines << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
             break;
         }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        lines << text.mid(line.textStart(), line.textLength());
     }
     layout.endLayout();
+    return lines;
+}
+
+} // namespace
+
+QString elideToLines(const QString& text, const QFont& font, int width, int maxLines)
+{
+    if (width <= 0)
+        return text;
+    return layOutLines(text, font, width, maxLines, QTextOption::WordWrap).join(QString());
+}
+
+QString breakToLines(const QString& text, const QFont& font, int width, int maxLines)
+{
+    if (width <= 0 || maxLines <= 0)
+        return text;
+    // A word longer than the width breaks inside itself rather than running past the edge.
+    QStringList lines = layOutLines(text, font, width, maxLines, QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (QString& line : lines)
+        line = line.trimmed();
     return lines.join(QLatin1Char('\n'));
 }
 
