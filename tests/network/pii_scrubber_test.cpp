@@ -113,9 +113,13 @@ TEST(PiiScrubber, InstalledIntoTheLoggerForRecentLogs)
 // took for a server, so a second scrub changed it again.
 TEST(PiiScrubber, AScrubbedTextScrubsToItself)
 {
-    const QString text = QString::fromUtf8(QByteArray::fromBase64(
-        "dHJ1ZXsiZW1hl5oiOjBhQGIuYyIsInBhdGgiOiJDOlxcVTtibjBleyJcXFxcXFxcXFxcmpqaXJqampqampqamiJDOlwxZSIsIm5lc1x0ZXRlZHM="));
-    const QString once = tarvo::scrubString(text);
-    EXPECT_EQ(tarvo::scrubString(once), once) << once.toStdString();
+    for (const char* found :
+         {"dHJ1ZXsiZW1hl5oiOjBhQGIuYyIsInBhdGgiOiJDOlxcVTtibjBleyJcXFxcXFxcXFxcmpqaXJqampqampqamiJDOlwxZSIsIm5lc1x0ZXRlZHM=",
+          "VXNlciBqb3R7ImVtYWlsImUucmUubXA0IHRva2VuPWFiY2RlYXQgL2hwjcEvL3gudGVzdC9wP2s2OC4xLjIwIGh0dHBzOi8NAC50ZXN0L3Blc3Qv"
+          "cD9rNjguMS4yMCBodHRwczovDQAudGVzdC9wP2tleT1zZWNyZXQK"}) {
+        const QString text = QString::fromUtf8(QByteArray::fromBase64(found));
+        const QString once = tarvo::scrubString(text);
+        EXPECT_EQ(tarvo::scrubString(once), once) << once.toStdString();
+    }
     EXPECT_EQ(tarvo::scrubString(QStringLiteral("see \\\\server\\share\\x")), QStringLiteral("see [PATH_REDACTED]"));
 }

@@ -99,7 +99,9 @@ const std::vector<ScrubPattern>& patterns()
                      QStringLiteral("[PATH_REDACTED]")});
         p.push_back({make(pathStarts + u8(R"re([^\r\n"\)\]]+?\.[A-Za-z0-9]{1,10}\b)re"), ci),
                      QStringLiteral("[PATH_REDACTED]")});
-        p.push_back({make(pathStarts + QStringLiteral("(?:(?!") + terms + QStringLiteral(")[^\\\"'\\r\\n])*\\s+(?:(?!") + terms
+        // The gap between a path's words stays on its line: a carriage return inside a line would
+        // otherwise let the path run on once a later placeholder has swallowed the return that ended it.
+        p.push_back({make(pathStarts + QStringLiteral("(?:(?!") + terms + QStringLiteral(")[^\\\"'\\r\\n])*\\h+(?:(?!") + terms
                               + QStringLiteral(")[^\\\"'\\r\\n])+(?=") + terms + QStringLiteral("|$)"),
                           ciml),
                      QStringLiteral("[PATH_REDACTED]")});
