@@ -116,7 +116,9 @@ TEST(PiiScrubber, AScrubbedTextScrubsToItself)
     for (const char* found :
          {"dHJ1ZXsiZW1hl5oiOjBhQGIuYyIsInBhdGgiOiJDOlxcVTtibjBleyJcXFxcXFxcXFxcmpqaXJqampqampqamiJDOlwxZSIsIm5lc1x0ZXRlZHM=",
           "VXNlciBqb3R7ImVtYWlsImUucmUubXA0IHRva2VuPWFiY2RlYXQgL2hwjcEvL3gudGVzdC9wP2s2OC4xLjIwIGh0dHBzOi8NAC50ZXN0L3Blc3Qv"
-          "cD9rNjguMS4yMCBodHRwczovDQAudGVzdC9wP2tleT1zZWNyZXQK"}) {
+          "cD9rNjguMS4yMCBodHRwczovDQAudGVzdC9wP2tleT1zZWNyZXQK",
+          "eyJlOlxcVXNlcnNcXGJvMC41Yjc1ODA2IkM6OlwiXFVzZXJzXFxvMC41YlxcZmlsZSIsIm5lAAAAAAAAAAAAAAAAAAAAAABzdGVyc1xcYm8wLjViN1tbW1tb"
+          "W1tbW1tbWzVc21xibzAuNWJcXGZpZCI6eyJweCJ9fQo="}) {
         const QString text = QString::fromUtf8(QByteArray::fromBase64(found));
         const QString once = tarvo::scrubString(text);
         EXPECT_EQ(tarvo::scrubString(once), once) << once.toStdString();

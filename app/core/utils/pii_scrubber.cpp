@@ -211,9 +211,19 @@ QString scrubString(const QString& text)
 {
     if (text.isEmpty())
         return text;
+    // A placeholder written by one rule can join what a rule before it saw apart (a path running on
+    // over a swallowed address, a name meeting an extension), so the rules run again until the text
+    // stands still: what is sent out scrubs to itself. A text no rule touches costs one pass.
+    constexpr int kMostPasses = 8;
     QString out = text;
-    for (const ScrubPattern& rule : patterns())
-        out.replace(rule.pattern, QString(rule.replacement).replace(QLatin1Char('\\'), QStringLiteral("\\\\")));
+    for (int pass = 0; pass < kMostPasses; ++pass) {
+        QString next = out;
+        for (const ScrubPattern& rule : patterns())
+            next.replace(rule.pattern, QString(rule.replacement).replace(QLatin1Char('\\'), QStringLiteral("\\\\")));
+        if (next == out)
+            break;
+        out = std::move(next);
+    }
     return out;
 }
 
