@@ -82,6 +82,8 @@ TEST(ArticleReader, Durations)
     EXPECT_EQ(parseIso8601Duration(QStringLiteral("P1DT1H")), std::chrono::milliseconds(90000000));
     EXPECT_EQ(parseIso8601Duration(QStringLiteral("PT0S")), std::nullopt);
     EXPECT_EQ(parseIso8601Duration(QStringLiteral("P1Y")), std::nullopt);
+    EXPECT_EQ(parseIso8601Duration(QStringLiteral("P99999999999999999999D")), std::nullopt);
+    EXPECT_EQ(parseIso8601Duration(QStringLiteral("PT") + QString(400, QLatin1Char('9')) + QStringLiteral("S")), std::nullopt);
 }
 
 TEST(ArticleReader, LoadsWithinItsLimits)

@@ -211,6 +211,9 @@ std::optional<std::chrono::milliseconds> parseIso8601Duration(const QString& tex
         return std::nullopt;
     const auto part = [&](int group) { return match.captured(group).isEmpty() ? 0.0 : match.captured(group).toDouble(); };
     const double ms = (((part(1) * 24 + part(2)) * 60 + part(3)) * 60 + part(4)) * 1000;
+    // A page can state any number of days; one past what a millisecond count holds is no length.
+    if (!(ms < 9.0e18))
+        return std::nullopt;
     const qint64 rounded = static_cast<qint64>(std::round(ms));
     if (rounded == 0)
         return std::nullopt;
