@@ -34,9 +34,13 @@ QString assistantMutedCss(Brand brand)
     return QColor::fromRgba(dark ? colours.darkMetaText : colours.lightMetaText).name();
 }
 
-QPushButton* assistantIconButton(const QString& glyph, const QString& tooltip, Brand brand, QWidget* parent)
+QPushButton* assistantIconButton(const QString& iconName, const QString& tooltip, Brand brand, QWidget* parent)
 {
-    auto* button = new QPushButton(glyph, parent);
+    auto* button = new QPushButton(parent);
+    if (!iconName.isEmpty()) {
+        button->setIcon(AppIcon::icon(iconName, QColor(assistantMutedCss(brand)), 22));
+        button->setIconSize(QSize(22, 22));
+    }
     button->setFlat(true);
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
@@ -113,9 +117,9 @@ AssistantTopBar::AssistantTopBar(Brand brand, Inputs inputs, QWidget* parent) : 
     } else if (titled) {
         row->addSpacing(48);
     } else {
-        m_newChat = assistantIconButton(QStringLiteral("\u2295"), l10n(QStringLiteral("assistant.newChat")), brand, this);
+        m_newChat = assistantIconButton(QStringLiteral("add_circle_outline"), l10n(QStringLiteral("assistant.newChat")), brand, this);
         m_newChat->setObjectName(QStringLiteral("assistant-new-chat"));
-        m_history = assistantIconButton(QStringLiteral("\u21BA"), l10n(QStringLiteral("assistant.chatHistory")), brand, this);
+        m_history = assistantIconButton(QStringLiteral("history"), l10n(QStringLiteral("assistant.chatHistory")), brand, this);
         m_history->setObjectName(QStringLiteral("assistant-history"));
         connect(m_newChat, &QPushButton::clicked, this, [cb = inputs.onNewChat] {
             if (cb)
