@@ -145,7 +145,9 @@ TEST_F(PopupScreenTest, TheScreenFollowsEachPhaseAndLocksItsButtonsWhilePending)
     build(previewJson("https://vimeo.com/1", "channel", "Staff picks"));
     EXPECT_TRUE(screen->primaryButton()->text().contains("Open in Tarvo"));
     EXPECT_FALSE(screen->moreOptionsButton()->isVisibleTo(screen.get()));
-    EXPECT_TRUE(visibleTexts().contains(QString::fromUtf8("VIMEO · Channel")) || visibleTexts().contains("Vimeo · Channel"));
+    // The link's kind stands beside the platform's chip, not inside it.
+    EXPECT_TRUE(visibleTexts().contains(QStringLiteral("Vimeo")));
+    EXPECT_TRUE(visibleTexts().contains(QStringLiteral("Channel")));
 
     build(previewJson("https://vimeo.com/1", "video", "A <b>title</b>"));
     EXPECT_TRUE(screen->countdownBar()->isVisibleTo(screen.get()));

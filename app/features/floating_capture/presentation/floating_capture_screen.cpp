@@ -145,6 +145,11 @@ PopupThumbnail::PopupThumbnail(QNetworkAccessManager* network, const PopupPalett
 {
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(60);
+    auto* ring = new TurningRing(2, 2, this);
+    ring->setColor(m_palette.muted);
+    ring->setFixedSize(20, 20);
+    ring->hide();
+    m_ring = ring;
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -176,8 +181,7 @@ void PopupThumbnail::load()
         m_reply->deleteLater();
     }
     m_image = QImage();
-    m_loading = false;
-    update();
+    setLoading(false);
     if (m_currentUrl.isEmpty() || !m_network)
         return;
     const QUrl address(m_currentUrl);
@@ -185,7 +189,7 @@ void PopupThumbnail::load()
         onError();
         return;
     }
-    m_loading = true;
+    setLoading(true);
     QNetworkRequest request(address);
     request.setTransferTimeout(15000);
     m_reply = m_network->get(request);
@@ -194,7 +198,7 @@ void PopupThumbnail::load()
         reply->deleteLater();
         if (reply != m_reply)
             return;
-        m_loading = false;
+        setLoading(false);
         QImage image;
         if (reply->error() == QNetworkReply::NoError)
             image.loadFromData(reply->readAll());
@@ -208,10 +212,17 @@ void PopupThumbnail::load()
     });
 }
 
+void PopupThumbnail::setLoading(bool loading)
+{
+    m_loading = loading;
+    m_ring->move((width() - m_ring->width()) / 2, (height() - m_ring->height()) / 2);
+    m_ring->setVisible(loading);
+    update();
+}
+
 void PopupThumbnail::onError()
 {
-    m_loading = false;
-    update();
+    setLoading(false);
     if (m_triedFallback)
         return;
     const std::optional<QString> fallback = youtubeFallback(m_currentUrl);
@@ -292,13 +303,17 @@ void PopupThumbnail::paintEvent(QPaintEvent*)
         return;
     }
     p.fillRect(rect(), m_palette.placeholder);
-    const QRectF icon(width() / 2.0 - 14, height() / 2.0 - 14, 28, 28);
-    if (m_loading) {
-        p.setPen(QPen(m_palette.muted, 2));
-        p.drawArc(icon.adjusted(6, 6, -6, -6), 0, 270 * 16);
+    // While loading, the turning ring stands where the film icon will.
+    if (m_loading)
         return;
-    }
+    const QRectF icon(width() / 2.0 - 14, height() / 2.0 - 14, 28, 28);
     AppIcon::paint(p, icon, QStringLiteral("movie_outlined"), m_palette.muted);
+}
+
+void PopupThumbnail::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_ring->move((width() - m_ring->width()) / 2, (height() - m_ring->height()) / 2);
 }
 
 void PopupThumbnail::mouseReleaseEvent(QMouseEvent* event)
@@ -486,7 +501,12 @@ void FloatingCaptureScreen::buildBody(QVBoxLayout* root)
                                                      m_palette.accent.blue(), 50)),
                                     cssColour(m_palette.primaryText)));
     auto* badgeRow = new QHBoxLayout();
+    badgeRow->setSpacing(6);
     badgeRow->addWidget(m_badge);
+    m_linkType = new QLabel(m_details);
+    m_linkType->setTextFormat(Qt::PlainText);
+    m_linkType->setStyleSheet(QStringLiteral("color:%1;font-size:11px;font-weight:600;").arg(cssColour(m_palette.secondaryText)));
+    badgeRow->addWidget(m_linkType);
     badgeRow->addStretch(1);
     details->addLayout(badgeRow);
     m_title = new ElidedLabel(QString(), 2, m_details);
@@ -656,10 +676,10 @@ void FloatingCaptureScreen::refresh()
 
     const bool banner = m_state->showResultBanner() && m_state->actionResult().has_value();
     m_details->setVisible(!m_state->showResultBanner());
-    QString badge = platformLabel(item.platform, m_strings);
-    if (const auto type = urlTypeLabel(item.urlType, m_strings))
-        badge += QStringLiteral(" · ") + *type;
-    m_badge->setText(badge);
+    m_badge->setText(platformLabel(item.platform, m_strings));
+    const std::optional<QString> linkType = urlTypeLabel(item.urlType, m_strings);
+    m_linkType->setText(linkType.value_or(QString()));
+    m_linkType->setVisible(linkType.has_value());
     m_title->setFullText(item.title && !item.title->isEmpty() ? *item.title : item.url);
     m_uploader->setVisible(item.uploader && !item.uploader->isEmpty());
     m_uploader->setFullText(item.uploader.value_or(QString()));

@@ -66,14 +66,17 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     int heightForWidth(int width) const override { return width * 9 / 16; }
     bool hasHeightForWidth() const override { return true; }
 
 private:
     void load();
     void onError();
+    void setLoading(bool loading);
 
     QNetworkAccessManager* m_network;
+    QWidget* m_ring = nullptr;
     PopupPalette m_palette;
     std::optional<QString> m_sourceUrl;
     QString m_currentUrl;
@@ -159,6 +162,7 @@ private:
     QLabel* m_queuePosition = nullptr;
     QWidget* m_details = nullptr;
     QLabel* m_badge = nullptr;
+    QLabel* m_linkType = nullptr;
     ElidedLabel* m_title = nullptr;
     ElidedLabel* m_uploader = nullptr;
     QStackedWidget* m_bottom = nullptr;
