@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QPalette>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -437,7 +439,14 @@ TEST_F(SupportDialogs, ChatMergesSentRepliesByIdKeepsTextOnFailureAndShowsSuppor
     QWidget* own = chat.findChild<QWidget*>(QStringLiteral("ticket_msg_m1"));
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->findChild<QLabel*>(QStringLiteral("ticket-msg-caption"))->text(), QStringLiteral("You · "));
-    EXPECT_EQ(own->findChild<QLabel*>(QStringLiteral("ticket-msg-bubble"))->textFormat(), Qt::PlainText);
+    {
+        // The message's own markup is shown as typed, at one and a half lines' height.
+        QTextDocument shown;
+        shown.setHtml(own->findChild<QLabel*>(QStringLiteral("ticket-msg-bubble"))->text());
+        EXPECT_EQ(shown.toPlainText(), QStringLiteral("<b>not bold</b>"));
+        EXPECT_EQ(shown.begin().blockFormat().lineHeight(), 150);
+        EXPECT_EQ(shown.begin().blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
+    }
     EXPECT_NE(chat.findChild<QLabel*>(QStringLiteral("ticket_sys_m2")), nullptr);
 
     // The reply field is one line high when empty, grows with its lines to three and no further.

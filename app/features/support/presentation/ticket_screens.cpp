@@ -535,8 +535,11 @@ void TicketChatScreen::rebuild()
                 caption->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(supportCss(theme.roles.textMuted)));
                 auto* bubble = new QLabel(entry);
                 bubble->setObjectName(QStringLiteral("ticket-msg-bubble"));
-                bubble->setTextFormat(Qt::PlainText);
-                bubble->setText(message.content);
+                // Escaped and wrapped in one paragraph: the message reads at 1.5 line height while any
+                // markup it holds stays text.
+                bubble->setTextFormat(Qt::RichText);
+                bubble->setText(QStringLiteral("<p style=\"line-height: 150%; white-space: pre-wrap; margin: 0;\">%1</p>")
+                                    .arg(message.content.toHtmlEscaped()));
                 bubble->setWordWrap(true);
                 bubble->setMaximumWidth(500);
                 bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
