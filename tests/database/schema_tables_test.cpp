@@ -1,9 +1,11 @@
 #include "core/database/playlist_execution_item_copy.h"
 #include "core/database/queries/download_rows.h"
+#include "core/database/schema_migrator.h"
 #include "core/database/schema_tables.h"
 #include "core/database/sqlite_connection.h"
 #include "core/database/table_writes.h"
 #include "features/downloads/domain/entities/download_status.h"
+#include "features/youtube_playlist/domain/entities/playlist_execution_rows.h"
 
 #include "database/expected_schema.h"
 #include "support/temp_environment.h"
@@ -299,7 +301,39 @@ TEST_F(SchemaTest, IntegrityCheckReportsMissingAndNullValuesInColumnOrder)
          },
          {QStringLiteral("• status: ") + notNullable}},
     };
-    for (const auto& c : cases) {
+    // Every table's own required values, each reported when absent and nothing else.
+    auto missing = [&](std::initializer_list<const char*> fields) {
+        QStringList lines;
+        for (const char* f : fields)
+            lines << QStringLiteral("• ") + QLatin1String(f) + QStringLiteral(": ") + required;
+        return lines;
+    };
+    const std::vector<Case> emptyInserts{
+        {[&] { insertInto(db, SubscribedChannelsCompanion{}); }, missing({"channelId", "channelName", "webpageUrl"})},
+        {[&] { insertInto(db, SubscriptionDiscoveredItemsCompanion{}); },
+         missing({"subscriptionId", "remoteMediaId", "sourceUrl", "title"})},
+        {[&] { insertInto(db, DownloadTagsCompanion{}); }, missing({"downloadId", "tag"})},
+        {[&] { insertInto(db, PlaylistExecutionSessionsCompanion{}); },
+         missing({"id", "sourceUrl", "title", "state", "selectionMode", "defaultPresetJson"})},
+        {[&] { insertInto(db, PlaylistExecutionItemsCompanion{}); },
+         missing({"executionId", "videoId", "canonicalUrl", "position", "state"})},
+        {[&] { insertInto(db, BrowserIntentJournalEntriesCompanion{}); },
+         missing({"intentId", "handoffId", "handoffVersion", "envelopeJson", "state"})},
+        {[&] { insertInto(db, MediaItemsCompanion{}); }, missing({"id"})},
+        {[&] { insertInto(db, PhysicalAssetsCompanion{}); }, missing({"id", "mediaItemId", "path", "filename"})},
+        {[&] { insertInto(db, MediaAnnotationsCompanion{}); }, missing({"mediaItemId"})},
+        {[&] { insertInto(db, MediaTagsCompanion{}); }, missing({"mediaItemId", "tag"})},
+        {[&] { insertInto(db, LibraryMediaMetadataCompanion{}); },
+         missing({"mediaItemId", "normalizedPath", "sizeBytes", "modifiedMillis", "mediaType"})},
+        {[&] { insertInto(db, LibraryCollectionsCompanion{}); }, missing({"id", "name", "nameKey"})},
+        {[&] { insertInto(db, LibraryCollectionAssignmentsCompanion{}); }, missing({"mediaItemId", "collectionId"})},
+        {[&] { insertInto(db, LibraryFileOperationsCompanion{}); }, missing({"id", "kind", "phase"})},
+        {[&] { insertInto(db, UserPlaylistsCompanion{}); }, missing({"id", "title"})},
+        {[&] { insertInto(db, UserPlaylistItemsCompanion{}); }, missing({"playlistId", "mediaItemId", "position"})},
+    };
+    std::vector<Case> all = cases;
+    all.insert(all.end(), emptyInserts.begin(), emptyInserts.end());
+    for (const auto& c : all) {
         try {
             c.write();
             ADD_FAILURE() << "write passed: " << c.expectedLines.join(QLatin1Char('|')).toStdString();
@@ -446,6 +480,165 @@ TEST_F(SchemaTest, DeletesFollowTheForeignKeyRules)
     EXPECT_EQ(count(QStringLiteral("vault_items")), 0);
 }
 
+// The edge cases of each table on a file the migrator made, so the indexes and triggers it adds
+// beside the table definitions take part. Each step runs in order on the same file; a step is
+// either refused by SQLite's constraints or followed by a query whose text answer is given.
+TEST_F(SchemaTest, EachTablesConstraintsDefaultsAndReferencesHoldOnAMigratedFile)
+{
+    SqliteConnection m;
+    m.open(env.path(QStringLiteral("migrated.db")));
+    SchemaMigrator(m).migrate();
+    struct Step {
+        const char* what;
+        const char* sql;
+        const char* check; // nullptr: the statement is refused
+        const char* expected;
+    };
+    const Step steps[] = {
+        // Followed sources and what their checks found.
+        {"source with the three required values", "INSERT INTO subscribed_channels (channel_id, channel_name, webpage_url) VALUES ('UC1', 'One', 'https://c/1')",
+         "SELECT has_new_videos || is_paused || watch_mode || auto_download_lookback_hours || consecutive_failure_count || "
+         "COALESCE(channel_handle, thumbnail, subscriber_count, video_count, description, last_checked, latest_video_id, "
+         "latest_video_title, latest_video_date, auto_download_options_json, auto_download_enabled_at, "
+         "last_successful_check, next_check_at, last_check_error_code, 'nulls') || (subscribed_at >= strftime('%s', 'now') - 5) "
+         "FROM subscribed_channels WHERE channel_id = 'UC1'",
+         "00notifyOnly240nulls1"},
+        {"a source followed twice", "INSERT INTO subscribed_channels (channel_id, channel_name, webpage_url) VALUES ('UC1', 'Again', 'https://c/1')", nullptr, nullptr},
+        {"second source", "INSERT INTO subscribed_channels (channel_id, channel_name, webpage_url) VALUES ('tiktok:2', 'Two', 'https://c/2')",
+         "SELECT count(*) FROM subscribed_channels", "2"},
+        {"item with the four required values", "INSERT INTO subscription_discovered_items (subscription_id, remote_media_id, source_url, title) SELECT id, 'v1', 'https://v/1', 'T' FROM subscribed_channels WHERE channel_id = 'UC1'",
+         "SELECT read_state || admission_state || (discovered_at = updated_at) || COALESCE(thumbnail_url, published_at, seen_at, in_app_notified_at, os_notified_at, download_id, last_admission_error_code, 'nulls') FROM subscription_discovered_items",
+         "unreadnotRequested1nulls"},
+        {"the same item twice under one source", "INSERT INTO subscription_discovered_items (subscription_id, remote_media_id, source_url, title) SELECT id, 'v1', 'https://v/1', 'T' FROM subscribed_channels WHERE channel_id = 'UC1'", nullptr, nullptr},
+        {"the same item under another source", "INSERT INTO subscription_discovered_items (subscription_id, remote_media_id, source_url, title) SELECT id, 'v1', 'https://v/1', 'T' FROM subscribed_channels WHERE channel_id = 'tiktok:2'",
+         "SELECT count(*) FROM subscription_discovered_items", "2"},
+        {"an item of no source", "INSERT INTO subscription_discovered_items (subscription_id, remote_media_id, source_url, title) VALUES (999, 'v9', 'https://v/9', 'T')", nullptr, nullptr},
+        {"unfollowing takes the items along", "DELETE FROM subscribed_channels WHERE channel_id = 'tiktok:2'",
+         "SELECT count(*) FROM subscription_discovered_items", "1"},
+
+        // Downloads, their tags, engine links and the settings pairs.
+        {"visible download", "INSERT INTO downloads (id, url, filename, save_path, status) VALUES (12, 'u', 'f.mp4', '/d', 'queued')",
+         "SELECT membership || ',' || lifecycle || ',' || metadata FROM download_history_revisions", "1,0,0"},
+        {"hidden download", "INSERT INTO downloads (id, url, filename, save_path, status, history_visible) VALUES (13, 'u', 'g.mp4', '/d', 'queued', 0)",
+         "SELECT membership || ',' || lifecycle || ',' || metadata FROM download_history_revisions", "1,0,0"},
+        {"tag of the hidden download", "INSERT INTO download_tags (download_id, tag) VALUES (13, 'a')",
+         "SELECT membership || ',' || lifecycle || ',' || metadata FROM download_history_revisions", "1,0,0"},
+        {"a tag twice on one download", "INSERT INTO download_tags (download_id, tag) VALUES (12, 'a'), (12, 'a')",
+         "SELECT membership || ',' || lifecycle || ',' || metadata FROM download_history_revisions", "1,0,2"},
+        {"hiding the visible download", "UPDATE downloads SET history_visible = 0 WHERE id = 12",
+         "SELECT membership || ',' || lifecycle || ',' || metadata FROM download_history_revisions", "2,0,2"},
+        {"a second revision row", "INSERT INTO download_history_revisions (id) VALUES (1)", nullptr, nullptr},
+        {"engine link with its two given values", "INSERT INTO download_engine_links (download_id, command_id) VALUES (12, 'c1')",
+         "SELECT COALESCE(engine_job_id, 'null') || engine_revision || last_event_sequence || (bound_at = updated_at) FROM download_engine_links", "null001"},
+        {"a second link of one download", "INSERT INTO download_engine_links (download_id, command_id) VALUES (12, 'c2')", nullptr, nullptr},
+        {"a settings key written again", "INSERT INTO app_settings (key, value) VALUES ('k', 'a') ON CONFLICT (key) DO UPDATE SET value = excluded.value; "
+                                          "INSERT INTO app_settings (key, value) VALUES ('k', 'b') ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+         "SELECT group_concat(value) FROM app_settings", "b"},
+
+        // Executions and their items.
+        {"execution with the six required values", "INSERT INTO playlist_execution_sessions (id, source_url, title, state, selection_mode, default_preset_json, submission_id) VALUES ('e1', 'u', 't', 'preparing', 'explicit', '{}', 's1')",
+         "SELECT COALESCE(terminal_at, runtime_owner_id, error_summary, notification_state_json, 'nulls') FROM playlist_execution_sessions", "nulls"},
+        {"a submission id held by another execution", "INSERT INTO playlist_execution_sessions (id, source_url, title, state, selection_mode, default_preset_json, submission_id) VALUES ('e2', 'u', 't', 'preparing', 'explicit', '{}', 's1')", nullptr, nullptr},
+        {"executions without a submission id", "INSERT INTO playlist_execution_sessions (id, source_url, title, state, selection_mode, default_preset_json) VALUES ('e2', 'u', 't', 'preparing', 'explicit', '{}'), ('e3', 'u', 't', 'preparing', 'explicit', '{}')",
+         "SELECT count(*) FROM playlist_execution_sessions", "3"},
+        {"create_folder of 2", "UPDATE playlist_execution_sessions SET create_folder = 2 WHERE id = 'e1'", nullptr, nullptr},
+        {"create_player_playlist of 2", "UPDATE playlist_execution_sessions SET create_player_playlist = 2 WHERE id = 'e1'", nullptr, nullptr},
+        {"item with the five required values", "INSERT INTO playlist_execution_items (execution_id, video_id, canonical_url, position, state, download_id, download_ids_json) VALUES ('e1', 'v', 'https://v', 0, 'queued', 12, '[12,15,0]')",
+         "SELECT COALESCE(canonical_media_id, raw_url, title, author, thumbnail, flat_metadata_json, requested_preset_json, runtime_owner_id, runtime_attempt_id, runtime_claimed_at, "
+         "trigger_kind, live_status, scheduled_start_at, next_probe_at, last_probe_at, probe_lease_owner_id, probe_lease_expires_at, watch_deadline_at, archive_deadline_at, "
+         "archive_fallback_state, error_message, 'nulls') FROM playlist_execution_items", "nulls"},
+        {"an item of no execution", "INSERT INTO playlist_execution_items (execution_id, video_id, canonical_url, position, state) VALUES ('nope', 'v', 'https://v', 0, 'skeleton')", nullptr, nullptr},
+        {"the same media twice in one execution", "INSERT INTO playlist_execution_items (execution_id, video_id, canonical_url, position, state) VALUES ('e1', 'v', 'https://v', 1, 'skeleton')", nullptr, nullptr},
+        {"the same media in another execution", "INSERT INTO playlist_execution_items (execution_id, video_id, canonical_url, position, state) VALUES ('e2', 'v', 'https://v', 0, 'skeleton')",
+         "SELECT count(*) FROM playlist_execution_items", "2"},
+
+        // The journal of browser hand-offs.
+        {"journal entry with the five required values", "INSERT INTO browser_intent_journal_entries (intent_id, handoff_id, handoff_version, envelope_json, state, download_id) VALUES ('i1', 'h1', 2, '{}', 'queued', 12)",
+         "SELECT attempts || COALESCE(last_error, 'null') || (created_at = updated_at) FROM browser_intent_journal_entries", "1null1"},
+        {"another intent under a known hand-off", "INSERT INTO browser_intent_journal_entries (intent_id, handoff_id, handoff_version, envelope_json, state) VALUES ('i2', 'h1', 2, '{}', 'processing')", nullptr, nullptr},
+        {"a known intent again", "INSERT INTO browser_intent_journal_entries (intent_id, handoff_id, handoff_version, envelope_json, state) VALUES ('i1', 'h2', 2, '{}', 'processing')", nullptr, nullptr},
+        {"conversion job of the download", "INSERT INTO conversion_jobs (id, input_path, output_path, input_filename, output_filename, status, config_json, download_id, created_at) VALUES ('j', '/d/f.mp4', '/d/f.mp3', 'f.mp4', 'f.mp3', 'completed', '{}', 12, 1)",
+         "SELECT progress || ',' || input_size || COALESCE(output_size, duration_ms, preset_name, error_message, started_at, completed_at, 'nulls') FROM conversion_jobs", "0.0,0nulls"},
+        {"deleting the download", "DELETE FROM downloads WHERE id = 12",
+         "SELECT (SELECT state || COALESCE(download_id, 'null') FROM browser_intent_journal_entries) || (SELECT COALESCE(download_id, 'null') || download_ids_json FROM playlist_execution_items WHERE execution_id = 'e1') || "
+         "(SELECT download_id FROM conversion_jobs) || (SELECT count(*) FROM download_engine_links) || (SELECT count(*) FROM download_tags WHERE download_id = 12)",
+         "queuednullnull[12,15,0]1200"},
+        {"deleting an execution takes its items along", "DELETE FROM playlist_execution_sessions WHERE id = 'e1'",
+         "SELECT group_concat(execution_id) FROM playlist_execution_items", "e2"},
+
+        // Media identity, notes, tags and probed metadata.
+        {"media item and its asset with the four required values", "INSERT INTO media_items (id) VALUES ('m1'); INSERT INTO physical_assets (id, media_item_id, path, filename) VALUES ('a1', 'm1', '/d', 'f.mp4')",
+         "SELECT size_bytes || availability || (created_at = updated_at) FROM physical_assets", "0available1"},
+        {"a second asset of one media item", "INSERT INTO physical_assets (id, media_item_id, path, filename) VALUES ('a2', 'm1', '/d', 'g.mp4')", nullptr, nullptr},
+        {"an upsert of the same asset id", "INSERT INTO physical_assets (id, media_item_id, path, filename) VALUES ('a1', 'm1', '/e', 'h.mp4') ON CONFLICT (id) DO UPDATE SET path = excluded.path, filename = excluded.filename",
+         "SELECT group_concat(path || '/' || filename) FROM physical_assets", "/e/h.mp4"},
+        {"an asset of no media item", "INSERT INTO physical_assets (id, media_item_id, path, filename) VALUES ('a3', 'nope', '/d', 'f.mp4')", nullptr, nullptr},
+        {"a note with only its media item", "INSERT INTO media_annotations (media_item_id) VALUES ('m1')",
+         "SELECT '[' || note || ']' || (updated_at >= strftime('%s', 'now') - 5) FROM media_annotations", "[]1"},
+        {"a second note of one media item", "INSERT INTO media_annotations (media_item_id, note) VALUES ('m1', 'x')", nullptr, nullptr},
+        {"a tag and the same tag ignored", "INSERT INTO media_tags (media_item_id, tag, created_at) VALUES ('m1', 'rock', 7); INSERT OR IGNORE INTO media_tags (media_item_id, tag) VALUES ('m1', 'rock')",
+         "SELECT group_concat(tag || created_at) FROM media_tags", "rock7"},
+        {"the same tag inserted plainly", "INSERT INTO media_tags (media_item_id, tag) VALUES ('m1', 'rock')", nullptr, nullptr},
+        {"probed metadata with the five required values", "INSERT INTO library_media_metadata (media_item_id, normalized_path, size_bytes, modified_millis, media_type, frame_rate, width) VALUES ('m1', '/d/f.mp4', 5, 1714557600123, 'Video', 29.97, 1920)",
+         "SELECT modified_millis || typeof(frame_rate) FROM library_media_metadata", "1714557600123real"},
+
+        // Collections, their assignments and the journal of their folders.
+        {"top-level collection", "INSERT INTO library_collections (id, name, name_key) VALUES ('col_a', 'Music', 'music')",
+         "SELECT sibling_position || (created_at = updated_at) FROM library_collections", "01"},
+        {"a second top-level collection of the same key", "INSERT INTO library_collections (id, name, name_key) VALUES ('col_b', 'MUSIC', 'music')", nullptr, nullptr},
+        {"the same key under a parent", "INSERT INTO library_collections (id, parent_id, name, name_key) VALUES ('col_c', 'col_a', 'Music', 'music')",
+         "SELECT count(*) FROM library_collections", "2"},
+        {"a second child of the same key", "INSERT INTO library_collections (id, parent_id, name, name_key) VALUES ('col_d', 'col_a', 'music', 'music')", nullptr, nullptr},
+        {"an assignment", "INSERT INTO library_collection_assignments (media_item_id, collection_id) VALUES ('m1', 'col_c')",
+         "SELECT collection_id FROM library_collection_assignments", "col_c"},
+        {"a second plain assignment of one media item", "INSERT INTO library_collection_assignments (media_item_id, collection_id) VALUES ('m1', 'col_a')", nullptr, nullptr},
+        {"an assignment moved on conflict", "INSERT INTO library_collection_assignments (media_item_id, collection_id, assigned_at, updated_at) VALUES ('m1', 'col_a', 9, 9) "
+                                             "ON CONFLICT (media_item_id) DO UPDATE SET collection_id = excluded.collection_id, assigned_at = excluded.assigned_at, updated_at = excluded.updated_at",
+         "SELECT collection_id || assigned_at || updated_at FROM library_collection_assignments", "col_a99"},
+        {"journal entry naming a collection", "INSERT INTO library_file_operations (id, kind, collection_id, phase) VALUES ('o1', 'createCollection', 'col_c', 'prepared')",
+         "SELECT COALESCE(download_id, old_path, new_path, 'nulls') FROM library_file_operations", "nulls"},
+        {"journal entry naming a download", "INSERT INTO library_file_operations (id, kind, download_id, phase) VALUES ('o2', 'moveDownload', 13, 'prepared')",
+         "SELECT count(*) FROM library_file_operations", "2"},
+
+        // The user's playlists.
+        {"playlist with its id, title and time", "INSERT INTO user_playlists (id, title, updated_at) VALUES ('user_1', 'P', strftime('%s', 'now'))",
+         "SELECT revision || (created_at = updated_at) FROM user_playlists", "01"},
+        {"an item of the playlist", "INSERT INTO user_playlist_items (playlist_id, media_item_id, download_id, position) VALUES ('user_1', 'm1', 13, 0)",
+         "SELECT position || (added_at >= strftime('%s', 'now') - 5) FROM user_playlist_items", "01"},
+        {"the same media appended again", "INSERT INTO user_playlist_items (playlist_id, media_item_id, position) VALUES ('user_1', 'm1', 1)", nullptr, nullptr},
+        {"the same media in another playlist", "INSERT INTO user_playlists (id, title) VALUES ('user_2', 'Q'); INSERT INTO user_playlist_items (playlist_id, media_item_id, position) VALUES ('user_2', 'm1', 4)",
+         "SELECT group_concat(playlist_id || ':' || position) FROM user_playlist_items", "user_1:0,user_2:4"},
+        {"deleting a download keeps what named it", "DELETE FROM downloads WHERE id = 13",
+         "SELECT (SELECT count(*) FROM library_file_operations WHERE download_id = 13) || (SELECT COALESCE(download_id, 'null') FROM user_playlist_items WHERE playlist_id = 'user_1')", "1null"},
+        {"a collection still a parent", "DELETE FROM library_collections WHERE id = 'col_a'", nullptr, nullptr},
+        {"deleting a childless collection", "DELETE FROM library_collections WHERE id = 'col_c'",
+         "SELECT count(*) FROM library_file_operations WHERE collection_id = 'col_c'", "1"},
+        {"deleting a playlist takes its items along", "DELETE FROM user_playlists WHERE id = 'user_2'",
+         "SELECT count(*) FROM user_playlist_items", "1"},
+        {"deleting the media item takes everything on it along", "DELETE FROM media_items WHERE id = 'm1'",
+         "SELECT (SELECT count(*) FROM physical_assets) + (SELECT count(*) FROM media_annotations) + (SELECT count(*) FROM media_tags) + "
+         "(SELECT count(*) FROM library_media_metadata) + (SELECT count(*) FROM library_collection_assignments) + (SELECT count(*) FROM user_playlist_items)", "0"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (!step.check) {
+            try {
+                m.executeScript(QLatin1String(step.sql));
+                ADD_FAILURE() << "accepted";
+            } catch (const DatabaseException& e) {
+                EXPECT_EQ(e.primaryCode(), 19) << e.message().toStdString(); // SQLITE_CONSTRAINT
+            }
+            continue;
+        }
+        m.executeScript(QLatin1String(step.sql));
+        EXPECT_EQ(text(m.selectValue(QLatin1String(step.check))), QLatin1String(step.expected));
+    }
+
+    // A stored link list that is not JSON leaves the item's own download alone.
+    EXPECT_EQ(decodePlaylistExecutionDownloadIds(12, QStringLiteral("[12,15,0]")), (QList<qint64>{12, 15}));
+    EXPECT_EQ(decodePlaylistExecutionDownloadIds(12, QStringLiteral("{not json")), (QList<qint64>{12}));
+}
+
 TEST(SchemaReferencesTest, DeletePropagationFollowsTheDeclaredReferences)
 {
     auto sorted = [](QStringList l) {
@@ -497,6 +690,36 @@ TEST(SchemaRecordsTest, TextJsonEqualityAndHashForms)
                              "hasNewVideos,isPaused,watchMode,autoDownloadLookbackHours,autoDownloadOptionsJson,"
                              "autoDownloadEnabledAt,lastSuccessfulCheck,nextCheckAt,consecutiveFailureCount,"
                              "lastCheckErrorCode"));
+    // The JSON keys of the rows, in column order.
+    auto jsonKeys = [](const std::vector<std::pair<QString, QJsonValue>>& entries) {
+        QStringList keys;
+        for (const auto& [key, value] : entries)
+            keys << key;
+        return keys.join(QLatin1Char(','));
+    };
+    EXPECT_EQ(jsonKeys(rowJsonEntries(SubscriptionDiscoveredItem{})),
+              QStringLiteral("id,subscriptionId,remoteMediaId,sourceUrl,title,thumbnailUrl,publishedAt,discoveredAt,"
+                             "readState,admissionState,seenAt,inAppNotifiedAt,osNotifiedAt,downloadId,"
+                             "lastAdmissionErrorCode,updatedAt"));
+    EXPECT_EQ(jsonKeys(rowJsonEntries(BrowserIntentJournalEntry{})),
+              QStringLiteral("intentId,handoffId,handoffVersion,envelopeJson,state,attempts,downloadId,lastError,"
+                             "createdAt,updatedAt"));
+    EXPECT_EQ(jsonKeys(rowJsonEntries(ConversionJob{})),
+              QStringLiteral("id,inputPath,outputPath,inputFilename,outputFilename,status,progress,inputSize,outputSize,"
+                             "durationMs,presetName,configJson,downloadId,errorMessage,createdAt,startedAt,completedAt"));
+    EXPECT_EQ(jsonKeys(rowJsonEntries(PhysicalAssetRow{})),
+              QStringLiteral("id,mediaItemId,path,filename,sizeBytes,availability,createdAt,updatedAt"));
+    EXPECT_EQ(jsonKeys(rowJsonEntries(MediaTagRow{})), QStringLiteral("mediaItemId,tag,createdAt"));
+    EXPECT_EQ(jsonKeys(rowJsonEntries(MediaAnnotationRow{})), QStringLiteral("mediaItemId,note,updatedAt"));
+    const LibraryMediaMetadataRow probed{.mediaItemId = QStringLiteral("m"), .modifiedMillis = 1714557600123,
+                                         .frameRate = 29.97, .probedAt = at};
+    EXPECT_EQ(jsonKeys(rowJsonEntries(probed)),
+              QStringLiteral("mediaItemId,normalizedPath,sizeBytes,modifiedMillis,mediaType,container,width,height,"
+                             "durationMillis,frameRate,videoCodec,audioCodec,bitrate,probeError,probedAt"));
+    EXPECT_EQ(probed.toJson().value(QStringLiteral("frameRate")).toDouble(), 29.97);
+    EXPECT_EQ(probed.toJson().value(QStringLiteral("modifiedMillis")).toInteger(), 1714557600123);
+    EXPECT_EQ(probed.toJson().value(QStringLiteral("probedAt")).toInteger(), at.toMSecsSinceEpoch());
+    EXPECT_EQ(LibraryMediaMetadataRow{}.toJson().value(QStringLiteral("frameRate")), QJsonValue(QJsonValue::Null));
     EXPECT_EQ(VaultOperation{.commitStarted = true}.toJson().value(QStringLiteral("commitStarted")), QJsonValue(true));
 
     // Progress compares as a real number.

@@ -103,6 +103,16 @@ TEST_F(FollowedChannelQueriesTest, FailuresCountUpAndKeepTheLastSuccess)
     EXPECT_EQ(row.lastSuccessfulCheck->toSecsSinceEpoch(), 50);
     EXPECT_EQ(row.latestVideoId, QStringLiteral("v1"));
     await(recordSubscriptionCheckFailure(database, at(1), QStringLiteral("missing"), QStringLiteral("network"), at(2)));
+
+    // A check that fails after its source was paused writes nothing onto the paused source.
+    await(setSubscriptionPaused(database, QStringLiteral("UC"), true));
+    await(recordSubscriptionCheckFailure(database, at(30000), QStringLiteral("UC"), QStringLiteral("network"),
+                                         at(30000 + hour)));
+    const SubscribedChannel paused = channel(QStringLiteral("UC"));
+    EXPECT_EQ(paused.nextCheckAt, std::nullopt);
+    EXPECT_EQ(paused.consecutiveFailureCount, 5);
+    EXPECT_EQ(paused.lastCheckErrorCode, QStringLiteral("source_check_failed"));
+    EXPECT_EQ(paused.lastChecked->toSecsSinceEpoch(), 20000);
 }
 
 TEST_F(FollowedChannelQueriesTest, WatchConfigurationAndReschedulingWriteExactlyTheirColumns)

@@ -6,6 +6,8 @@
 #include "source_analysis/scripted_listing_adapter.h"
 #include "support/await.h"
 
+#include <QPromise>
+
 #include <gtest/gtest.h>
 
 using namespace tarvo;
@@ -191,4 +193,176 @@ TEST(SourceBrowseNavigation, ChildrenOpenOnlyFromTheShownPage)
     EXPECT_EQ(stack.depth(), 1);
     stack.clear();
     EXPECT_THROW(stack.current(), StateError);
+}
+
+namespace {
+
+// The scripted listing, held at a gate until the test lets the probe answer.
+class GatedListingAdapter : public test::ScriptedListingAdapter {
+public:
+    std::shared_ptr<QPromise<void>> gate;
+    QCoro::Task<Result<SourceBrowseResult>> probe(SourceBrowseRequest request) override
+    {
+        if (const std::shared_ptr<QPromise<void>> held = gate) {
+            QFuture<void> opened = held->future();
+            co_await opened;
+        }
+        QCoro::Task<Result<SourceBrowseResult>> listing = test::ScriptedListingAdapter::probe(std::move(request));
+        co_return co_await std::move(listing);
+    }
+};
+
+SourceBrowseEntry browseRow(const QString& id, SourceEntryKind kind, int position,
+                            SourceEntryAvailability availability = SourceEntryAvailability::available)
+{
+    SourceBrowseEntry entry;
+    entry.platform = VideoPlatform::youtube;
+    entry.kind = kind;
+    entry.id = id;
+    entry.url = QStringLiteral("https://www.youtube.com/playlist?list=") + id;
+    entry.sourceUrl = entry.url;
+    entry.position = position;
+    entry.availability = availability;
+    return entry;
+}
+
+std::shared_ptr<SourceBrowseSessionController> controllerOver(QList<std::shared_ptr<SourceBrowseAdapter>> adapters)
+{
+    return std::make_shared<SourceBrowseSessionController>(
+        std::make_shared<SourceProbeCoordinator>(&UrlClassifierService::classifySource, std::move(adapters), std::nullopt));
+}
+
+} // namespace
+
+TEST(SourceBrowseSession, AnAnswerMadeStaleChangesNothingAndALevelNoAdapterTakesIsUnsupported)
+{
+    auto adapter = std::make_shared<GatedListingAdapter>();
+    const auto controller = controllerOver({adapter});
+    awaitTask(controller->open(QStringLiteral("https://www.youtube.com/@someone")));
+    adapter->gate = std::make_shared<QPromise<void>>();
+    adapter->gate->start();
+    QCoro::Task<SourceBrowseSessionSnapshot> loading = controller->loadPage(2);
+    EXPECT_EQ(controller->snapshot().status, SourceBrowseSessionStatus::loadingPage);
+    controller->invalidatePendingRequests();
+    adapter->gate->finish();
+    const SourceBrowseSessionSnapshot after = awaitTask(std::move(loading));
+    EXPECT_EQ(after.status, SourceBrowseSessionStatus::loadingPage) << "the status set before the probe stays";
+    EXPECT_EQ(after.result->page.pageNumber, 1);
+    EXPECT_TRUE(controller->viewportForScope(after.scope) == (SourceTabViewport{1, 0.0}));
+
+    const auto nobody = controllerOver({});
+    const SourceBrowseSessionSnapshot unsupported = awaitTask(nobody->open(QStringLiteral("https://www.youtube.com/@someone")));
+    EXPECT_EQ(unsupported.status, SourceBrowseSessionStatus::unsupported);
+    EXPECT_FALSE(unsupported.error);
+    EXPECT_EQ(unsupported.failureScope, SourceBrowseFailureScope::initial);
+    EXPECT_EQ(unsupported.failedPageNumber, 1);
+    EXPECT_FALSE(unsupported.result);
+}
+
+TEST(SourceBrowseSession, ALevelOpenedAtAnAnchorPicksItAndKeepsItAcrossPages)
+{
+    auto adapter = std::make_shared<test::ScriptedListingAdapter>();
+    const auto controller = controllerOver({adapter});
+    SourceBrowseResult known;
+    known.platform = VideoPlatform::youtube;
+    known.sourceUrl = QStringLiteral("https://www.youtube.com/@someone");
+    known.anchor = SourceAnchor{QStringLiteral("pinned"), 41};
+    known.anchorReconciliation = PlaylistAnchorReconciliation::pinnedAnchorRequired;
+    known.pinnedAnchorEntry = browseRow(QStringLiteral("pinned"), SourceEntryKind::media, 41);
+    known.page.entries = {browseRow(QStringLiteral("a"), SourceEntryKind::media, 1),
+                          browseRow(QStringLiteral("a"), SourceEntryKind::media, 2)};
+    known.page.nextCursor = QStringLiteral("c2");
+
+    const SourceBrowseSessionSnapshot opened = controller->openResolved(known);
+    EXPECT_EQ(opened.status, SourceBrowseSessionStatus::ready);
+    EXPECT_EQ(opened.input, known.sourceUrl);
+    EXPECT_EQ(opened.result->page.entries.size(), 1) << "the stored page is the one shown";
+    ASSERT_EQ(controller->selection().entries().size(), 1);
+    EXPECT_EQ(controller->selection().entries().first().key.mediaId, QStringLiteral("pinned"));
+    EXPECT_FALSE(opened.isDirty) << "the anchored pick is the level's starting point";
+
+    // A later page that names no anchor keeps the level's one.
+    const SourceBrowseSessionSnapshot next = awaitTask(controller->loadPage(2));
+    EXPECT_EQ(adapter->requests.last().cursor, QStringLiteral("c2"));
+    EXPECT_EQ(next.result->anchor, known.anchor);
+    EXPECT_EQ(next.result->anchorReconciliation, known.anchorReconciliation);
+    EXPECT_EQ(next.result->pinnedAnchorEntry, known.pinnedAnchorEntry);
+
+    // An anchor that cannot be picked picks nothing; one on the page is taken from there.
+    known.pinnedAnchorEntry->availability = SourceEntryAvailability::unavailable;
+    controller->openResolved(known);
+    EXPECT_TRUE(controller->selection().isEmpty());
+    known.pinnedAnchorEntry.reset();
+    known.anchor = SourceAnchor{QStringLiteral("a"), std::nullopt};
+    controller->openResolved(known, {}, SourceInputScope::shorts);
+    EXPECT_EQ(controller->selectedCountForScope(SourceInputScope::shorts), 1);
+    EXPECT_EQ(controller->selection().entries().first().scope, SourceInputScope::shorts);
+}
+
+TEST(SourceBrowseSession, CursorsFollowOnlyTheShownPageAndMisuseIsRefused)
+{
+    auto adapter = std::make_shared<test::ScriptedListingAdapter>();
+    const auto controller = controllerOver({adapter});
+    EXPECT_THROW(awaitTask(controller->loadPage(1)), StateError);
+    EXPECT_THROW(awaitTask(controller->switchScope(SourceInputScope::shorts)), StateError);
+    awaitTask(controller->open(QStringLiteral("https://www.youtube.com/@someone")));
+    EXPECT_THROW(awaitTask(controller->loadPage(0)), ArgumentError);
+    awaitTask(controller->loadPage(3));
+    EXPECT_FALSE(adapter->requests.last().cursor) << "page 3 does not follow the shown page 1";
+    EXPECT_EQ(awaitTask(controller->retry()).status, SourceBrowseSessionStatus::ready) << "nothing failed";
+    EXPECT_EQ(adapter->requests.size(), 2);
+
+    // A tab that failed has no result: its scroll is not recorded, and a retry probes the tab again.
+    adapter->failingPages = {1};
+    const SourceBrowseSessionSnapshot failed = awaitTask(controller->switchScope(SourceInputScope::shorts));
+    EXPECT_EQ(failed.failureScope, SourceBrowseFailureScope::tab);
+    EXPECT_FALSE(failed.result);
+    controller->updateViewport(80.0);
+    EXPECT_TRUE(controller->viewportForScope(SourceInputScope::shorts) == (SourceTabViewport{1, 0.0}));
+    adapter->failingPages.clear();
+    const SourceBrowseSessionSnapshot retried = awaitTask(controller->retry());
+    EXPECT_EQ(retried.status, SourceBrowseSessionStatus::ready);
+    EXPECT_EQ(adapter->requests.last().hint.scope, SourceInputScope::shorts);
+
+    SourceBrowseMemory memory;
+    EXPECT_THROW(memory.updateViewport(0, SourceInputScope::videos, 0.0), ArgumentError);
+    SourcePage playlistsOnly;
+    playlistsOnly.entries = {browseRow(QStringLiteral("p"), SourceEntryKind::collection, 1)};
+    memory.setPageSelected(playlistsOnly, SourceInputScope::playlists, true);
+    EXPECT_EQ(memory.selectionStateForPage(playlistsOnly), SourcePageSelectionState::none);
+    EXPECT_EQ(memory.selectedCount(), 0);
+}
+
+TEST(SourceBrowseNavigation, AChildOpensOnlyFromAReadyLevelThatListsItAndCanOpenIt)
+{
+    auto adapter = std::make_shared<test::ScriptedListingAdapter>();
+    auto factory = std::make_shared<SourceProbeCoordinatorFactory>(&UrlClassifierService::classifySource,
+                                                                   QList<std::shared_ptr<SourceBrowseAdapter>>{adapter});
+    SourceBrowseNavigationStack stack(factory);
+    const SourceBrowseEntry gone = browseRow(QStringLiteral("gone"), SourceEntryKind::collection, 2,
+                                             SourceEntryAvailability::unavailable);
+    SourceBrowseResult root;
+    root.platform = VideoPlatform::youtube;
+    root.sourceUrl = QStringLiteral("https://www.youtube.com/results?search_query=x");
+    root.page.entries = {browseRow(QStringLiteral("child"), SourceEntryKind::publisher, 1), gone};
+    auto refusal = [&](const SourceBrowseEntry& entry) -> QString {
+        try {
+            awaitTask(stack.pushChild(entry));
+        } catch (const StateError& e) {
+            return e.message();
+        }
+        return QStringLiteral("opened");
+    };
+
+    stack.openResolved(root);
+    EXPECT_EQ(refusal(root.page.entries.first()), QStringLiteral("source_browse_child_navigation_not_supported"));
+    root.capabilities = {SourceCapability::openChild};
+    stack.openResolved(root);
+    EXPECT_EQ(refusal(gone), QStringLiteral("source_browse_child_unavailable"));
+    EXPECT_EQ(stack.depth(), 1);
+
+    adapter->failingPages = {1};
+    awaitTask(stack.open(root.sourceUrl));
+    EXPECT_EQ(refusal(root.page.entries.first()), QStringLiteral("source_browse_parent_not_ready"));
+    EXPECT_EQ(stack.snapshot().depth, 1);
 }

@@ -47,6 +47,43 @@ TEST(SourceSelection, EachMediaOnceTheFirstPickWinning)
               qHash(SourceSelectionKey{VideoPlatform::youtube, QStringLiteral("A")}));
 }
 
+TEST(SourceSelection, APickFromAListedEntryCopiesEachOfItsFields)
+{
+    SourceBrowseEntry entry;
+    entry.platform = VideoPlatform::tiktok;
+    entry.kind = SourceEntryKind::media;
+    entry.id = QStringLiteral("7301");
+    entry.sourceUrl = QStringLiteral("https://www.tiktok.com/@a/video/7301?lang=en");
+    entry.url = QStringLiteral("https://www.tiktok.com/@a/video/7301");
+    entry.title = QStringLiteral("Clip");
+    entry.thumbnailUrl = QStringLiteral("https://p.test/7301.jpg");
+    entry.publisher = SourcePublisher{QStringLiteral("a")};
+    entry.uploadDate = QDate(2024, 5, 1);
+    entry.position = 9;
+    entry.liveStatus = QStringLiteral("is_upcoming");
+    entry.releaseTimestamp = QDateTime::fromSecsSinceEpoch(1714557600);
+    entry.availabilityText = QStringLiteral("public");
+
+    SourceSelectedEntry expected;
+    expected.key = SourceSelectionKey{VideoPlatform::tiktok, QStringLiteral("7301")};
+    expected.sourceUrl = entry.sourceUrl;
+    expected.url = entry.url;
+    expected.title = QStringLiteral("Clip");
+    expected.thumbnailUrl = entry.thumbnailUrl;
+    expected.publisherName = QStringLiteral("a");
+    expected.position = 9;
+    expected.liveStatus = entry.liveStatus;
+    expected.releaseTimestamp = entry.releaseTimestamp;
+    expected.availabilityText = entry.availabilityText;
+    expected.hasStableMediaIdentity = true;
+    expected.scope = SourceInputScope::streams;
+    EXPECT_EQ(SourceSelectedEntry::fromBrowseEntry(entry, SourceInputScope::streams), expected);
+
+    // An entry without a publisher gives a pick without an owner name.
+    entry.publisher.reset();
+    EXPECT_FALSE(SourceSelectedEntry::fromBrowseEntry(entry, SourceInputScope::streams).publisherName);
+}
+
 TEST(SourceContract, KindTextsAndUnavailableMedia)
 {
     const std::vector<std::pair<SourceKind, const char*>> kinds = {

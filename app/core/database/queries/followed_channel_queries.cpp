@@ -83,7 +83,9 @@ QFuture<void> recordSubscriptionCheckFailure(AppDatabase& db, const QDateTime& c
     const SqlValue next = secondsOrNull(nextCheckAt);
     return db.run<void>([=](SqliteConnection& c) {
         const auto channel = channelByChannelId(c, channelId);
-        if (!channel)
+        // A source paused while its check ran keeps what pausing left: no next check, and no failure
+        // to show for a check the user no longer wanted.
+        if (!channel || channel->isPaused)
             return;
         c.execute(QStringLiteral("UPDATE subscribed_channels SET last_checked = ?, next_check_at = ?, "
                                  "consecutive_failure_count = ?, last_check_error_code = ? WHERE id = ?"),

@@ -29,6 +29,7 @@ std::unique_ptr<WatchQuery> watchSubscribedChannels(AppDatabase& db);
 // Not paused and next_check_at empty or not after `now`; empty next check times first, then the
 // longest overdue.
 QFuture<QList<SubscribedChannel>> getDueSubscribedChannels(AppDatabase& db, const QDateTime& now);
+// A missing or paused source is left as it is.
 QFuture<void> recordSubscriptionCheckFailure(AppDatabase& db, const QDateTime& checkedAt, const QString& channelId,
                                              const QString& errorCode, const std::optional<QDateTime>& nextCheckAt);
 // Pausing clears next_check_at; resuming makes the source due at `now`.
