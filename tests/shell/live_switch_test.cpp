@@ -189,6 +189,10 @@ TEST_F(LiveSwitch, TheRailsThemeButtonSavesTheThemeAndRestylesHomeAndAbout)
                 }, 5000)) << nameOf(brand);
                 QWidget* page = pageCode != 0 ? w.shell->transientDestination() : static_cast<QWidget*>(w.shell->home());
                 ASSERT_NE(page, nullptr);
+                // The new theme fades in over the old look: the picture is taken once it is gone.
+                EXPECT_TRUE(QTest::qWaitFor([&] {
+                    return w.window.findChildren<QWidget*>(QStringLiteral("theme-change-fade")).isEmpty();
+                }, 5000)) << nameOf(brand);
                 QTest::qWait(50);
                 const QImage picture = w.window.grab().toImage();
                 const QString pageName = pageCode == 0 ? QStringLiteral("home") : pageCode == 1014 ? QStringLiteral("about") : QStringLiteral("settings");
