@@ -80,9 +80,9 @@ TEST_F(TransitionsAndIconsTest, ThemeFollowsModeAndDesktop)
 TEST_F(TransitionsAndIconsTest, AThemeChangeFadesEachShownWindowFromItsOldColoursIntoTheNew)
 {
     DesktopAppearance& desktop = DesktopAppearance::instance();
-    desktop.setDarkOverride(false);
+    desktop.setDarkOverride(true);
     desktop.setHighContrastOverride(false);
-    AppThemeController controller(*qApp, desktop);
+    AppTheme::install(*qApp, AppTheme::lightTheme());
     QWidget window;
     window.resize(200, 120);
     auto* page = new QWidget(&window);
@@ -93,10 +93,19 @@ TEST_F(TransitionsAndIconsTest, AThemeChangeFadesEachShownWindowFromItsOldColour
     QWidget hidden;
     hidden.resize(50, 50);
     const auto middle = [&window] { return window.grab().toImage().pixelColor(100, 60).rgb(); };
-    const QRgb lightColour = middle();
     const auto fades = [](QWidget& w) {
         return w.findChildren<QWidget*>(QStringLiteral("theme-change-fade"), Qt::FindDirectChildrenOnly);
     };
+    // The program's first theme is its look from the start, not a change.
+    {
+        AppThemeController first(*qApp, desktop, ThemeMode::dark);
+        EXPECT_EQ(AppTheme::installed().brightness, Brightness::dark);
+        EXPECT_TRUE(fades(window).isEmpty());
+    }
+    desktop.setDarkOverride(false);
+    AppThemeController controller(*qApp, desktop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fades(window).isEmpty(); }, 5000));
+    const QRgb lightColour = middle();
 
     desktop.setDarkOverride(true);
     ASSERT_EQ(fades(window).size(), 1);

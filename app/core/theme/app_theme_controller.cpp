@@ -94,8 +94,10 @@ void AppThemeController::apply()
     const AppThemeData before = AppTheme::installed();
     const bool changed =
         before.brightness != theme.brightness || before.highContrast != theme.highContrast || before.brand != theme.brand;
-    if (changed)
+    // The first theme is the program's own look from its first frame; only a change fades in.
+    if (changed && m_applied)
         fadeWindowsIntoNewTheme();
+    m_applied = true;
     AppTheme::install(m_app, theme);
     if (changed)
         Q_EMIT themeChanged(theme);

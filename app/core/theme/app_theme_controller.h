@@ -34,6 +34,7 @@ private:
     QApplication& m_app;
     DesktopAppearance& m_desktop;
     ThemeMode m_mode;
+    bool m_applied = false;
 };
 
 } // namespace tarvo
