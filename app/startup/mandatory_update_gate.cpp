@@ -183,6 +183,13 @@ void MandatoryUpdateGate::sync()
     Q_EMIT blockingChanged(blocking);
 }
 
+void MandatoryUpdateGate::setShellSurfaceExposed(bool exposed)
+{
+    m_shellSurfaceExposed = exposed;
+    if (m_captionObserver)
+        m_captionObserver->setShellSurfaceExposed(!m_blocking && m_shellSurfaceExposed);
+}
+
 MandatoryUpdateGate* buildMandatoryUpdateHost(ProviderContainer& container, QWidget* child,
                                               NativeCaptionSurfaceObserver* captionObserver, QWidget* parent)
 {

@@ -28,6 +28,8 @@ public:
     static QString dialogKeyFor(const UpdateCheckResponse& offer);
 
     bool isBlocking() const { return m_blocking; }
+    // Whether the page inside is the shell, whose caption area is live while nothing blocks it.
+    void setShellSurfaceExposed(bool exposed);
     QWidget* child() const { return m_child; }
     // The required-offer dialog; none while open.
     UpdateDialog* dialog() const { return m_dialog; }

@@ -26,7 +26,9 @@
 #include "core/services/backend_providers.h"
 #include "core/widgets/update_dialog.h"
 #include "features/player/presentation/providers/player_providers.h"
+#include "core/navigation/full_page_navigator.h"
 #include "shell/app_scaffold.h"
+#include "shell/native_caption_surface_observer.h"
 #include "startup/app_update_checks.h"
 #include "startup/binary_setup_screen.h"
 #include "startup/database_failure_view.h"
@@ -252,16 +254,31 @@ QString screenName(TarvoApp::Screen screen)
     return {};
 }
 
-TarvoApp::TarvoApp(ProviderContainer& container, QWidget* parent) : QWidget(parent), m_container(container)
+TarvoApp::TarvoApp(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), m_container(container), m_captionObserver(std::make_shared<NativeCaptionSurfaceObserver>())
 {
     setObjectName(QStringLiteral("tarvo-app"));
+    // The root view is the first page; a page pushed over the shell takes the caption from it
+    // until it closes.
+    m_captionObserver->didPush(this);
+    connect(&container.read(fullPageNavigatorProvider), &FullPageNavigator::pushRequested, this,
+            [observer = std::weak_ptr<NativeCaptionSurfaceObserver>(m_captionObserver)](QWidget* page) {
+                const std::shared_ptr<NativeCaptionSurfaceObserver> pages = observer.lock();
+                if (!page || !pages)
+                    return;
+                pages->didPush(page);
+                QObject::connect(page, &QObject::destroyed, [observer, page] {
+                    if (const std::shared_ptr<NativeCaptionSurfaceObserver> still = observer.lock())
+                        still->didPop(page);
+                });
+            });
     // Every screen of the root view stands inside the mandatory update gate.
     auto* pages = new QWidget();
     pages->setObjectName(QStringLiteral("tarvo-app-pages"));
     m_stack = new QStackedLayout(pages);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    m_gate = buildMandatoryUpdateHost(container, pages, nullptr, this);
+    m_gate = buildMandatoryUpdateHost(container, pages, m_captionObserver.get(), this);
     root->addWidget(m_gate);
     // Dates and numbers that widgets format follow the chosen language.
     const auto followLanguage = [](const QString& language) {
@@ -281,6 +298,13 @@ TarvoApp::TarvoApp(ProviderContainer& container, QWidget* parent) : QWidget(pare
     setScreen(Screen::splash, new StartupSplash(this));
 }
 
+TarvoApp::~TarvoApp()
+{
+    // The screens go while the caption observer they tell is still there.
+    delete m_gate;
+    m_gate = nullptr;
+}
+
 QWidget* TarvoApp::currentContent() const { return m_stack->currentWidget(); }
 
 void TarvoApp::setScreen(Screen screen, QWidget* content)
@@ -293,6 +317,9 @@ void TarvoApp::setScreen(Screen screen, QWidget* content)
         old->deleteLater();
     }
     m_screen = screen;
+    // The splash and the set-up screen keep the caption area to the window; the shell (and the
+    // failure screen, which stands alone) hands it to the page, unless a mandatory offer blocks.
+    m_gate->setShellSurfaceExposed(screen == Screen::shell || screen == Screen::nativeBridgeFailure);
     appLogger().warning(QStringLiteral("[App] screen: ") + screenName(screen));
     Q_EMIT screenChanged(screen);
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QHBoxLayout;
@@ -17,6 +18,7 @@ namespace tarvo {
 
 class FlowLayout;
 class MandatoryUpdateGate;
+class NativeCaptionSurfaceObserver;
 class ProviderContainer;
 struct WebsiteDownloadDeepLinkRequest;
 
@@ -50,10 +52,14 @@ public:
     enum class Screen { splash, toolSetup, shell, nativeBridgeFailure, databaseFailure };
 
     explicit TarvoApp(ProviderContainer& container, QWidget* parent = nullptr);
+    ~TarvoApp() override;
 
     Screen screen() const { return m_screen; }
     QWidget* currentContent() const;
     MandatoryUpdateGate* updateGate() const { return m_gate; }
+    // The one caption observer of the process: the root page, the pages pushed over it and the
+    // screen shown decide whether the window's caption area is live.
+    NativeCaptionSurfaceObserver& captionObserver() const { return *m_captionObserver; }
     // Offers to go on with an empty database when the root container's database failed; once the
     // user goes on, the view starts over from the splash (and the tool check, when one was asked).
     void showDatabaseFailure(const QString& error);
@@ -75,6 +81,7 @@ private:
     void triggerAutoUpdateIfEnabled();
 
     ProviderContainer& m_container;
+    std::shared_ptr<NativeCaptionSurfaceObserver> m_captionObserver;
     QStackedLayout* m_stack = nullptr;
     MandatoryUpdateGate* m_gate = nullptr;
     Screen m_screen = Screen::splash;

@@ -14,6 +14,7 @@
 #include "support/player_screen_fixture.h"
 #include "support/test_paths.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDir>
 #include <QFrame>
@@ -187,8 +188,13 @@ TEST_F(VideoControlsTest, AQueueWatchedInFullscreenStaysFullscreenAtTheNextItem)
     container.read(playbackQueueProvider).setQueue({first, second}, 0);
     PlayerScreensImpl screens(container);
     QList<QPointer<VideoPlayerScreen>> opened;
-    QObject::connect(&screens, &PlayerScreensImpl::pageOpened, &window,
-                     [&opened](QWidget* page) { opened << qobject_cast<VideoPlayerScreen*>(page); });
+    // Each opened page's running page transition, as long as it lasts (0 for none).
+    QList<int> transitions;
+    QObject::connect(&screens, &PlayerScreensImpl::pageOpened, &window, [&opened, &transitions](QWidget* page) {
+        opened << qobject_cast<VideoPlayerScreen*>(page);
+        const auto* fade = page->findChild<QAbstractAnimation*>(QString(), Qt::FindDirectChildrenOnly);
+        transitions << (fade && fade->state() == QAbstractAnimation::Running && page->graphicsEffect() ? fade->totalDuration() : 0);
+    });
     PlayerScreenLaunch launch;
     launch.download = first;
     QCoro::Task<std::optional<PlayerHandoffResult>> watching = screens.openVideoPlayerScreen(launch);
@@ -202,6 +208,9 @@ TEST_F(VideoControlsTest, AQueueWatchedInFullscreenStaysFullscreenAtTheNextItem)
         << "the next item's screen replaces the first";
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened.last() && opened.last()->isLoaded(); }, 20000));
     EXPECT_EQ(opened.last()->download().id, second.id);
+    EXPECT_EQ(transitions, (QList<int>{0, 250})) << "the next item's screen comes in with the 250 ms page transition";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.last() && !opened.last()->graphicsEffect(); }, 5000));
+    EXPECT_EQ(opened.last()->pos(), QPoint(0, 0)) << "and ends in its place";
     EXPECT_TRUE(window.isFullScreen()) << "the window stays fullscreen across the queue step";
     EXPECT_TRUE(container.read(isFullscreenProvider).value());
 }

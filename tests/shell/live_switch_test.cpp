@@ -144,6 +144,13 @@ QList<QLabel*> shownLabels(QWidget* screen)
     return labels;
 }
 
+// A new theme fades in over the old look: pictures are taken once the fade is gone.
+bool themeFadeEnded(QWidget& window)
+{
+    return QTest::qWaitFor([&window] { return window.findChildren<QWidget*>(QStringLiteral("theme-change-fade")).isEmpty(); },
+                           5000);
+}
+
 QPushButton* railButton(AppScaffold& shell, const QString& objectName)
 {
     return shell.rail()->findChild<QPushButton*>(objectName);
@@ -189,6 +196,7 @@ TEST_F(LiveSwitch, TheRailsThemeButtonSavesTheThemeAndRestylesHomeAndAbout)
                 }, 5000)) << nameOf(brand);
                 QWidget* page = pageCode != 0 ? w.shell->transientDestination() : static_cast<QWidget*>(w.shell->home());
                 ASSERT_NE(page, nullptr);
+                EXPECT_TRUE(themeFadeEnded(w.window)) << nameOf(brand);
                 QTest::qWait(50);
                 const QImage picture = w.window.grab().toImage();
                 const QString pageName = pageCode == 0 ? QStringLiteral("home") : pageCode == 1014 ? QStringLiteral("about") : QStringLiteral("settings");
@@ -432,6 +440,7 @@ TEST_F(LiveSwitch, AfterALiveSwitchToArabicTheHeaderAndTheListsBarsSpeakArabic)
                 ASSERT_TRUE(restyled.wait(10000));
                 ASSERT_TRUE(QTest::qWaitFor(listed, 10000));
             }
+            EXPECT_TRUE(themeFadeEnded(window)) << nameOf(brand);
             QTest::qWait(100);
             const QString file = folder() + QStringLiteral("/arabic-%1-%2.png").arg(brandName(brand), mode);
             ASSERT_TRUE(window.grab().save(file));
@@ -491,6 +500,7 @@ TEST_F(LiveSwitch, TheDropCardShowsTheDownloadIconAboveTheHint)
     QSignalSpy restyled(w.shell, &AppScaffold::chromeRebuilt);
     railButton(*w.shell, QStringLiteral("rail_theme_toggle"))->click();
     ASSERT_TRUE(restyled.wait(10000));
+    ASSERT_TRUE(themeFadeEnded(w.window));
     dragOver(QStringLiteral("dark"));
     QSignalSpy rebuilt(w.shell, &AppScaffold::chromeRebuilt);
     ASSERT_TRUE(Localization::instance().setLanguage(QStringLiteral("ar"), PreferencesStore::instance().get()));

@@ -5,6 +5,8 @@
 #include "core/storage/preferences_providers.h"
 #include "core/storage/preferences_store.h"
 #include "startup/database_failure_view.h"
+#include "core/navigation/full_page_navigator.h"
+#include "shell/native_caption_surface_observer.h"
 #include "startup/tarvo_app.h"
 #include "support/await.h"
 #include "support/temp_environment.h"
@@ -88,6 +90,29 @@ TEST_F(RootView, ANativeBridgeFailureStandsInsteadOfEverythingElse)
     // The tool check does not leave the failure screen.
     app.checkBinaries();
     EXPECT_EQ(app.screen(), TarvoApp::Screen::nativeBridgeFailure);
+}
+
+// The window's caption area is live only while the root view shows a page of its own with nothing
+// pushed over it: never over the splash (nor the set-up screen), and over the failure screen only
+// until a page covers it.
+TEST_F(RootView, TheCaptionAreaIsLiveOnlyOverAnUncoveredShellOrFailureScreen)
+{
+    {
+        TarvoApp app(container);
+        ASSERT_EQ(app.screen(), TarvoApp::Screen::splash);
+        EXPECT_EQ(app.captionObserver().lastRequested(), std::optional<bool>(false));
+    }
+    container.overrideWithValue(nativeBridgeFailureProvider,
+                                std::make_shared<NativeBridgeFailure>(NativeBridgeFailure{
+                                    std::make_shared<Exception>(QStringLiteral("libnative.so is missing"))}));
+    TarvoApp app(container);
+    ASSERT_EQ(app.screen(), TarvoApp::Screen::nativeBridgeFailure);
+    EXPECT_EQ(app.captionObserver().lastRequested(), std::optional<bool>(true));
+    auto* page = new QWidget();
+    container.read(fullPageNavigatorProvider).push(page);
+    EXPECT_EQ(app.captionObserver().lastRequested(), std::optional<bool>(false)) << "a page lies over it";
+    delete page;
+    EXPECT_EQ(app.captionObserver().lastRequested(), std::optional<bool>(true)) << "the page closed";
 }
 
 // A database that cannot be opened fails every start until it is out of the way: its failure

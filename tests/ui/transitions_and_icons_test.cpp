@@ -75,6 +75,58 @@ TEST_F(TransitionsAndIconsTest, ThemeFollowsModeAndDesktop)
     EXPECT_EQ(changed.count(), 3);
 }
 
+// A new theme fades in over 200 ms: each shown window first keeps its old look on top, which gives
+// way to the new colours; a window not shown gets no fade, and no change of theme makes none.
+TEST_F(TransitionsAndIconsTest, AThemeChangeFadesEachShownWindowFromItsOldColoursIntoTheNew)
+{
+    DesktopAppearance& desktop = DesktopAppearance::instance();
+    desktop.setDarkOverride(true);
+    desktop.setHighContrastOverride(false);
+    AppTheme::install(*qApp, AppTheme::lightTheme());
+    QWidget window;
+    window.resize(200, 120);
+    auto* page = new QWidget(&window);
+    page->setAutoFillBackground(true);
+    page->setGeometry(window.rect());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget hidden;
+    hidden.resize(50, 50);
+    const auto middle = [&window] { return window.grab().toImage().pixelColor(100, 60).rgb(); };
+    const auto fades = [](QWidget& w) {
+        return w.findChildren<QWidget*>(QStringLiteral("theme-change-fade"), Qt::FindDirectChildrenOnly);
+    };
+    // The program's first theme is its look from the start, not a change.
+    {
+        AppThemeController first(*qApp, desktop, ThemeMode::dark);
+        EXPECT_EQ(AppTheme::installed().brightness, Brightness::dark);
+        EXPECT_TRUE(fades(window).isEmpty());
+    }
+    desktop.setDarkOverride(false);
+    AppThemeController controller(*qApp, desktop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fades(window).isEmpty(); }, 5000));
+    const QRgb lightColour = middle();
+
+    desktop.setDarkOverride(true);
+    ASSERT_EQ(fades(window).size(), 1);
+    QPointer<QWidget> fade = fades(window).first();
+    EXPECT_EQ(fade->geometry(), window.rect());
+    EXPECT_TRUE(fade->testAttribute(Qt::WA_TransparentForMouseEvents)) << "clicks reach the screens below";
+    EXPECT_TRUE(fades(hidden).isEmpty());
+    EXPECT_EQ(middle(), lightColour) << "the window starts from its old look";
+    // A screen rebuilt in the new colours while the fade runs stays below it.
+    auto* rebuilt = new QWidget(&window);
+    rebuilt->setAutoFillBackground(true);
+    rebuilt->setGeometry(window.rect());
+    rebuilt->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fade && window.children().last() == fade.data(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fade.isNull(); }, 5000));
+    EXPECT_NE(middle(), lightColour) << "the new colours show once the fade is gone";
+
+    controller.setMode(ThemeMode::dark);
+    EXPECT_TRUE(fades(window).isEmpty()) << "the same theme again: nothing to fade";
+}
+
 QImage render(const char* platform, bool dark, std::optional<QColor> color = std::nullopt)
 {
     QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);

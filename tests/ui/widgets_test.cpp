@@ -12,6 +12,7 @@
 #include "core/widgets/fade_slide.h"
 #include "core/widgets/shimmer.h"
 
+#include <QLayout>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -172,6 +173,37 @@ TEST_F(WidgetsTest, BrandSwitchShowsOnlyWhatItIsGiven)
     tile.show();
     QTest::mouseClick(&tile, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_TRUE(tileAsked);
+    // The row keeps 16 at its sides by default, and the padding it is given otherwise.
+    EXPECT_EQ(tile.layout()->contentsMargins(), QMargins(16, 8, 16, 8));
+    BrandSwitchListTile padded(false, {}, QStringLiteral("Auto start"), {}, {}, QMargins(4, 2, 24, 2), true);
+    EXPECT_EQ(padded.layout()->contentsMargins(), QMargins(4, 2, 24, 2));
+    BrandSwitchListTile dense(false, {}, QStringLiteral("Auto start"), {}, {}, std::nullopt, true);
+    EXPECT_EQ(dense.layout()->contentsMargins(), QMargins(16, 4, 16, 4));
+}
+
+// The thumb is the switch's own part "brand_switch_thumb": 16 across, 3 in from the end of the
+// 40 x 22 track its value puts it at, in the thumb colour, and it lets clicks reach the switch.
+TEST_F(WidgetsTest, TheSwitchsThumbSitsAtTheEndOfItsValue)
+{
+    std::vector<bool> asked;
+    BrandSwitch sw(false, [&asked](bool v) { asked.push_back(v); });
+    sw.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sw));
+    auto* thumb = sw.findChild<QWidget*>(QStringLiteral("brand_switch_thumb"));
+    ASSERT_NE(thumb, nullptr);
+    EXPECT_EQ(thumb, sw.thumb());
+    struct Case {
+        bool value;
+        QRect place;
+    };
+    for (const Case& c : {Case{false, QRect(5, 9, 16, 16)}, Case{true, QRect(23, 9, 16, 16)}, Case{false, QRect(5, 9, 16, 16)}}) {
+        sw.setValue(c.value);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return thumb->geometry() == c.place; }, 5000)) << c.value;
+        const QImage picture = sw.grab().toImage();
+        EXPECT_EQ(picture.pixelColor(c.place.center()).rgb(), QColor::fromRgba(sw.thumbColor()).rgb()) << c.value;
+    }
+    QTest::mouseClick(&sw, Qt::LeftButton, {}, thumb->geometry().center());
+    EXPECT_EQ(asked, std::vector<bool>{true}) << "a click on the thumb is the switch's";
 }
 
 TEST_F(WidgetsTest, BrandSwitchIsAToggleWhoseStateIsItsValueForAssistiveTechnology)

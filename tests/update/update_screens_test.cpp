@@ -14,6 +14,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/brand_colors.h"
 #include "startup/binary_setup_screen.h"
+#include "shell/native_caption_surface_observer.h"
 #include "startup/mandatory_update_gate.h"
 #include "startup/tarvo_app.h"
 #include "update/release_fixture.h"
@@ -535,6 +536,29 @@ TEST_F(MandatoryUpdateGateTest, BlocksWhileAMandatoryOfferStandsAndReleasesAfter
     EXPECT_FALSE(gate->findChild<QWidget*>(QStringLiteral("mandatory-update-barrier"))->isVisible());
     EXPECT_EQ(updateRecoveryHost(), nullptr);
     EXPECT_EQ(window.focusWidget(), field);
+}
+
+// Over an exposed shell the caption area is live until a mandatory offer blocks it, and again
+// once the offer is gone; a page that is not the shell never makes it live.
+TEST_F(MandatoryUpdateGateTest, TheCaptionIsLiveOverTheShellOnlyWhileNoMandatoryOfferBlocks)
+{
+    NativeCaptionSurfaceObserver observer;
+    observer.didPush(&window);
+    QWidget frame;
+    auto* layout = new QVBoxLayout(&frame);
+    MandatoryUpdateGate* shellGate = buildMandatoryUpdateHost(container, new QWidget(), &observer, &frame);
+    layout->addWidget(shellGate);
+    shellGate->setShellSurfaceExposed(false);
+    EXPECT_EQ(observer.lastRequested(), std::optional<bool>(false));
+    shellGate->setShellSurfaceExposed(true);
+    EXPECT_EQ(observer.lastRequested(), std::optional<bool>(true));
+    publish(QStringLiteral("2.0.0"));
+    ASSERT_TRUE(shellGate->isBlocking());
+    EXPECT_EQ(observer.lastRequested(), std::optional<bool>(false)) << "the offer blocks the shell";
+    publish(std::nullopt);
+    EXPECT_EQ(observer.lastRequested(), std::optional<bool>(true));
+    shellGate->setShellSurfaceExposed(false);
+    EXPECT_EQ(observer.lastRequested(), std::optional<bool>(false));
 }
 
 // The tool setup screen under a mandatory offer, in every brand's light and dark theme: the setup

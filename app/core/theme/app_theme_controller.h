@@ -12,12 +12,15 @@ namespace tarvo {
 class DesktopAppearance;
 
 // Keeps the application's theme in step with the user's theme mode and the desktop's requests for
-// dark colours and high contrast, reinstalling it whenever either changes.
+// dark colours and high contrast, reinstalling it whenever either changes; each open window fades
+// from its old colours into the new ones.
 class AppThemeController : public QObject {
     Q_OBJECT
 public:
     AppThemeController(QApplication& app, DesktopAppearance& desktop, ThemeMode mode = ThemeMode::system,
                        QObject* parent = nullptr);
+
+    static constexpr int kChangeFadeMs = 200;
 
     ThemeMode mode() const { return m_mode; }
     void setMode(ThemeMode mode);
@@ -31,6 +34,7 @@ private:
     QApplication& m_app;
     DesktopAppearance& m_desktop;
     ThemeMode m_mode;
+    bool m_applied = false;
 };
 
 } // namespace tarvo

@@ -47,6 +47,33 @@ private:
     BrandSwitch* target() const { return static_cast<BrandSwitch*>(widget()); }
 };
 
+// The thumb is a widget of its own, so that it can be found and looked at by its key; the switch
+// moves it and takes every click on it.
+class BrandSwitchThumb : public QWidget {
+public:
+    BrandSwitchThumb(BrandSwitch* owner) : QWidget(owner), m_owner(owner)
+    {
+        setObjectName(QStringLiteral("brand_switch_thumb"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        // The colour changes at once; only the place moves.
+        p.setBrush(QColor::fromRgba(m_owner->thumbColor()));
+        p.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    BrandSwitch* m_owner;
+};
+
 QAccessibleInterface* brandSwitchFactory(const QString& className, QObject* object)
 {
     if (className == QLatin1String("tarvo::BrandSwitch") && object && object->isWidgetType())
@@ -75,8 +102,31 @@ BrandSwitch::BrandSwitch(bool value, std::function<void(bool)> onChanged, std::o
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_position = v.toDouble();
+        placeThumb();
         update();
     });
+    m_thumb = new BrandSwitchThumb(this);
+    placeThumb();
+}
+
+QRectF BrandSwitch::trackRect() const
+{
+    // 2 on the left and right, 6 above and below.
+    return QRectF(2, 6, m_size.trackWidth, m_size.trackHeight);
+}
+
+QRectF BrandSwitch::thumbRect() const
+{
+    const QRectF track = trackRect();
+    const double travel = m_size.trackWidth - 2 * m_size.thumbInset - m_size.thumbDiameter;
+    const double x = track.left() + m_size.thumbInset + travel * m_position;
+    return QRectF(x, track.center().y() - m_size.thumbDiameter / 2, m_size.thumbDiameter, m_size.thumbDiameter);
+}
+
+void BrandSwitch::placeThumb()
+{
+    m_thumb->setGeometry(thumbRect().toRect());
+    m_thumb->update();
 }
 
 void BrandSwitch::setValue(bool value)
@@ -133,19 +183,15 @@ void BrandSwitch::paintEvent(QPaintEvent*)
                                 qBlue(a) / 255.0 * (1 - t) + qBlue(b) / 255.0 * t,
                                 qAlpha(a) / 255.0 * (1 - t) + qAlpha(b) / 255.0 * t);
     };
-    const QRectF track(2, 6, m_size.trackWidth, m_size.trackHeight);
+    const QRectF track = trackRect();
     const double bw = trackBorderWidth();
     p.setBrush(mix(r.surface3, on));
     p.setPen(QPen(m_focusHighlight ? QColor::fromRgba(r.focus) : mix(r.borderStrong, on), bw));
     p.drawRoundedRect(track.adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2), 11, 11);
-    const double travel = m_size.trackWidth - 2 * m_size.thumbInset - m_size.thumbDiameter;
-    const double x = track.left() + m_size.thumbInset + travel * m_position;
-    const QRectF thumb(x, track.center().y() - m_size.thumbDiameter / 2, m_size.thumbDiameter, m_size.thumbDiameter);
+    // The thumb's shadow lies on the track, beneath the thumb widget.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 41));
-    p.drawEllipse(thumb.translated(0, 1).adjusted(-0.5, -0.5, 0.5, 0.5));
-    p.setBrush(QColor::fromRgba(thumbColor()));
-    p.drawEllipse(thumb);
+    p.drawEllipse(QRectF(m_thumb->geometry()).translated(0, 1).adjusted(-0.5, -0.5, 0.5, 0.5));
 }
 
 void BrandSwitch::toggle()
@@ -185,15 +231,15 @@ void BrandSwitch::focusOutEvent(QFocusEvent* event)
 }
 
 BrandSwitchListTile::BrandSwitchListTile(bool value, std::function<void(bool)> onChanged, const QString& title,
-                                         const QString& subtitle, const QString& leadingIcon, bool dense,
-                                         QWidget* parent)
+                                         const QString& subtitle, const QString& leadingIcon,
+                                         std::optional<QMargins> contentPadding, bool dense, QWidget* parent)
     : QWidget(parent), m_onChanged(std::move(onChanged))
 {
     const AppSemanticColors r = AppColors::roles();
     const AppTextTheme& text = AppTypography::textTheme();
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, dense ? 4 : 8, 16, dense ? 4 : 8);
+    row->setContentsMargins(contentPadding.value_or(QMargins(16, dense ? 4 : 8, 16, dense ? 4 : 8)));
     row->setSpacing(16);
     if (!leadingIcon.isEmpty()) {
         auto* icon = new QLabel(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QMargins>
 #include <QWidget>
 
 #include <functional>
@@ -33,6 +34,8 @@ public:
     double trackBorderWidth() const;
     QRgb thumbColor() const;
     QSize sizeHint() const override { return {44, 34}; }
+    // The thumb ("brand_switch_thumb"), at the end of the track its value puts it.
+    QWidget* thumb() const { return m_thumb; }
     // Asks the owner for the opposite value, as a click does.
     void toggle();
 
@@ -52,15 +55,22 @@ private:
     bool m_focusHighlight = false;
     double m_position;
     QVariantAnimation* m_animation;
+    QWidget* m_thumb = nullptr;
+
+    QRectF trackRect() const;
+    QRectF thumbRect() const;
+    void placeThumb();
 };
 
 // A list row with a title, optional subtitle and icon, and a brand switch at its end; a click
-// anywhere on the row toggles.
+// anywhere on the row toggles. Without a content padding the row keeps 16 at its sides and 8 (4
+// when dense) above and below.
 class BrandSwitchListTile : public QWidget {
     Q_OBJECT
 public:
     BrandSwitchListTile(bool value, std::function<void(bool)> onChanged, const QString& title,
-                        const QString& subtitle = {}, const QString& leadingIcon = {}, bool dense = false,
+                        const QString& subtitle = {}, const QString& leadingIcon = {},
+                        std::optional<QMargins> contentPadding = std::nullopt, bool dense = false,
                         QWidget* parent = nullptr);
     BrandSwitch* brandSwitch() const { return m_switch; }
     void setValue(bool value) { m_switch->setValue(value); }

@@ -463,7 +463,7 @@ ExtractionHistoryDrawer::ExtractionHistoryDrawer(ExtractionHistoryDrawerSources 
                 m_sources.keepAfterDownload->setKeepAfterDownload(value);
         },
         l10n(QStringLiteral("extractionHistory.keepAfterDownload")),
-        l10n(QStringLiteral("extractionHistory.keepAfterDownloadDesc")), {}, true, this);
+        l10n(QStringLiteral("extractionHistory.keepAfterDownloadDesc")), {}, std::nullopt, true, this);
     m_keepTile->setObjectName(QStringLiteral("clipboard_keep_after_download_switch"));
     column->addWidget(m_keepTile);
     if (m_sources.keepAfterDownload)

@@ -4,6 +4,7 @@
 #include "core/logging/app_logger.h"
 #include "core/process/process_helper.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/fade_slide.h"
 #include "features/downloads/presentation/providers/download_queue_providers.h"
 #include "core/navigation/full_page_navigator.h"
 #include "core/navigation/navigation_notifier.h"
@@ -111,11 +112,9 @@ PlayerScreenHooks PlayerScreensImpl::hooksFor()
         PlayerScreenLaunch launch;
         launch.download = item;
         launch.autoPlay = true;
-        if (FileUtils::isVideoFile(item.filename)) {
-            QCoro::Task<std::optional<PlayerHandoffResult>> opening = self->openVideoPlayerScreen(launch);
-            Q_UNUSED(opening);
-        } else if (FileUtils::isAudioFile(item.filename)) {
-            QCoro::Task<std::optional<PlayerHandoffResult>> opening = self->openAudioPlayerScreen(launch);
+        const bool video = FileUtils::isVideoFile(item.filename);
+        if (video || FileUtils::isAudioFile(item.filename)) {
+            QCoro::Task<std::optional<PlayerHandoffResult>> opening = self->openScreen(std::move(launch), video, true);
             Q_UNUSED(opening);
         }
     };
@@ -127,7 +126,7 @@ PlayerScreenHooks PlayerScreensImpl::hooksFor()
     return hooks;
 }
 
-QCoro::Task<std::optional<PlayerHandoffResult>> PlayerScreensImpl::openScreen(PlayerScreenLaunch launch, bool video)
+QCoro::Task<std::optional<PlayerHandoffResult>> PlayerScreensImpl::openScreen(PlayerScreenLaunch launch, bool video, bool queueStep)
 {
     PlayerScreenHooks hooks = hooksFor();
     // A queue step opens the next screen and then closes this one: a screen of the same kind only
@@ -158,6 +157,9 @@ QCoro::Task<std::optional<PlayerHandoffResult>> PlayerScreensImpl::openScreen(Pl
         page = new AudioPlayerScreen(m_container, std::move(launch), std::move(hooks));
     *screen = page;
     m_container.read(fullPageNavigatorProvider).push(page);
+    // The next item of the queue replaces this screen with the page transition.
+    if (queueStep)
+        pageRouteTransition(page);
     Q_EMIT pageOpened(page);
     page->setFocus(Qt::OtherFocusReason);
     const std::optional<PlayerHandoffResult> result = co_await qCoro(page, &FullPlayerScreen::finished);

@@ -38,7 +38,7 @@ Q_SIGNALS:
     void pageOpened(QWidget* page);
 
 private:
-    QCoro::Task<std::optional<PlayerHandoffResult>> openScreen(PlayerScreenLaunch launch, bool video);
+    QCoro::Task<std::optional<PlayerHandoffResult>> openScreen(PlayerScreenLaunch launch, bool video, bool queueStep = false);
     struct PlayerScreenHooks hooksFor();
 
     ProviderContainer& m_container;

@@ -113,7 +113,7 @@ SubtitleAppearanceDialog::SubtitleAppearanceDialog(ProviderContainer& container,
     column->addWidget(subtitleDialogHeader(QStringLiteral("subtitleAppearance.background"), body));
     m_background = new BrandSwitchListTile(m_container.read(subtitleBackgroundEnabledProvider).value(),
                                            [this](bool on) { SubtitleLook::setBackgroundEnabled(m_container, on); },
-                                           l10n(QStringLiteral("subtitleAppearance.background")), {}, {}, true, body);
+                                           l10n(QStringLiteral("subtitleAppearance.background")), {}, {}, std::nullopt, true, body);
     column->addWidget(m_background);
     m_opacityRow = new QWidget(body);
     auto* opacity = new QHBoxLayout(m_opacityRow);
