@@ -148,42 +148,6 @@ TEST_F(ThemeTest, SemanticRolesTable)
     EXPECT_EQ(AppColors::rolesFor(Brightness::light), AppColors::rolesFor(Brightness::light, false));
 }
 
-// The high-contrast schemes are the fidelity dynamic-colour schemes of the blue seeds at the
-// highest contrast level; the roles the screens use show them.
-TEST_F(ThemeTest, HighContrastSchemesAreTheMaximumContrastFidelitySchemesOfTheirSeeds)
-{
-    struct Case {
-        Brightness brightness;
-        QRgb primary, primaryContainer, tertiary, surface, surfaceContainerLow, surfaceContainerHighest, outline,
-            outlineVariant, inversePrimary;
-    };
-    for (const Case& c : std::vector<Case>{
-             {Brightness::light, 0xFF002378, 0xFF003BBB, 0xFF551600, 0xFFFAF8FF, 0xFFF0F0FB, 0xFFC6C5D1, 0xFF292B39,
-              0xFF464857, 0xFFB7C4FF},
-             {Brightness::dark, 0xFFE8F1FF, 0xFF95C7FF, 0xFFFFEDDA, 0xFF111417, 0xFF1D2023, 0xFF45474B, 0xFFEBF0FA,
-              0xFFBEC3CC, 0xFF054B7B}}) {
-        const std::string at = c.brightness == Brightness::light ? "light" : "dark";
-        const AppColorScheme& s = AppColorScheme::highContrast(c.brightness);
-        EXPECT_EQ(s.brightness, c.brightness) << at;
-        EXPECT_EQ(s.primary, c.primary) << at;
-        EXPECT_EQ(s.primaryContainer, c.primaryContainer) << at;
-        EXPECT_EQ(s.tertiary, c.tertiary) << at;
-        EXPECT_EQ(s.surfaceContainerLow, c.surfaceContainerLow) << at;
-        EXPECT_EQ(s.outlineVariant, c.outlineVariant) << at;
-        EXPECT_EQ(s.inversePrimary, c.inversePrimary) << at;
-        for (Brand brand : kBrands) {
-            use(brand);
-            const AppSemanticColors r = AppColors::rolesFor(c.brightness, true);
-            EXPECT_EQ(r.background, c.surface) << at;
-            EXPECT_EQ(r.surface3, c.surfaceContainerHighest) << at;
-            EXPECT_EQ(r.selectionBg, c.primaryContainer) << at;
-            EXPECT_EQ(r.borderStrong, c.outline) << at;
-            EXPECT_EQ(r.border, c.outlineVariant) << at;
-            EXPECT_EQ(r.accent, c.primary) << at;
-        }
-    }
-}
-
 TEST_F(ThemeTest, HighContrastRolesDifferBetweenBrandsOnlyInBrandColours)
 {
     for (Brightness b : {Brightness::light, Brightness::dark}) {

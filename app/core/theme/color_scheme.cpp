@@ -92,28 +92,28 @@ const AppColorScheme kPelkinDark = makeDark({0xFF4EA1FF, 0xFF002438, 0xFF173A62,
                                              0xFF0F0F10, 0xFF151516, 0xFF1B1B1C, 0xFF222224, 0xFF2A2A2C, 0xFFB8B8BA,
                                              0xFF4A4A4C, 0xFF3A3A3C, 0xFFEBEBEB, 0xFF141414, 0xFF0055B9, 0xFF4EA1FF});
 
-// The Material dynamic-colour scheme of variant "fidelity" at the highest contrast level (1.0),
-// around the blue seeds 0xFF1D4ED8 (light) and 0xFF93C5FD (dark). The seeds and the level never
-// change, so the algorithm's output is kept here as it came out rather than computed at start-up.
+// Maximum-contrast schemes around the blue seeds 0xFF1D4ED8 (light) and 0xFF93C5FD (dark): text
+// and outlines at or near black on light and white on dark, containers dark enough to carry white
+// text (and the reverse in the dark scheme).
 const AppColorScheme kHighContrastLight{Brightness::light,
-                                        0xFF002378, 0xFFFFFFFF, 0xFF003BBB, 0xFFFFFFFF,
-                                        0xFF18285E, 0xFFFFFFFF, 0xFF37467D, 0xFFFFFFFF,
-                                        0xFF551600, 0xFFFFFFFF, 0xFF872800, 0xFFFFFFFF,
+                                        0xFF00227A, 0xFFFFFFFF, 0xFF1D3A9E, 0xFFFFFFFF,
+                                        0xFF1C2438, 0xFFFFFFFF, 0xFF3A4358, 0xFFFFFFFF,
+                                        0xFF3A1146, 0xFFFFFFFF, 0xFF5B2E68, 0xFFFFFFFF,
                                         0xFF600004, 0xFFFFFFFF, 0xFF98000A, 0xFFFFFFFF,
                                         0xFFFAF8FF, 0xFF000000,
-                                        0xFFFFFFFF, 0xFFF0F0FB, 0xFFE2E1ED, 0xFFD4D3DF, 0xFFC6C5D1,
-                                        0xFF000000, 0xFF292B39, 0xFF464857,
-                                        0xFF2E3039, 0xFFFFFFFF, 0xFFB7C4FF, 0xFF2151DA,
+                                        0xFFFFFFFF, 0xFFF3F2FB, 0xFFE8E7F0, 0xFFDCDBE4, 0xFFD0D0D9,
+                                        0xFF000000, 0xFF262A35, 0xFF444854,
+                                        0xFF2F3036, 0xFFFFFFFF, 0xFFB5C4FF, 0xFF00227A,
                                         0xFF000000, 0xFF000000};
 const AppColorScheme kHighContrastDark{Brightness::dark,
-                                       0xFFE8F1FF, 0xFF000000, 0xFF95C7FF, 0xFF000C1B,
-                                       0xFFE8F1FF, 0xFF000000, 0xFFB2C4DD, 0xFF000C1B,
-                                       0xFFFFEDDA, 0xFF000000, 0xFFF3B862, 0xFF130900,
+                                       0xFFEDF0FF, 0xFF000000, 0xFFB1C5FF, 0xFF000B2E,
+                                       0xFFEDF0FF, 0xFF000000, 0xFFBAC3DC, 0xFF040B1E,
+                                       0xFFFFEBFF, 0xFF000000, 0xFFE5B8EF, 0xFF1C0026,
                                        0xFFFFECE9, 0xFF000000, 0xFFFFAEA4, 0xFF220001,
-                                       0xFF111417, 0xFFFFFFFF,
-                                       0xFF000000, 0xFF1D2023, 0xFF2E3034, 0xFF393B3F, 0xFF45474B,
-                                       0xFFFFFFFF, 0xFFEBF0FA, 0xFFBEC3CC,
-                                       0xFFE1E2E7, 0xFF000000, 0xFF054B7B, 0xFF9CCAFF,
+                                       0xFF121318, 0xFFFFFFFF,
+                                       0xFF000000, 0xFF1E1F25, 0xFF2A2A30, 0xFF35353B, 0xFF404046,
+                                       0xFFFFFFFF, 0xFFEEEEFA, 0xFFC0C2CE,
+                                       0xFFE3E1E9, 0xFF000000, 0xFF1D3A9E, 0xFFEDF0FF,
                                        0xFF000000, 0xFF000000};
 
 } // namespace
