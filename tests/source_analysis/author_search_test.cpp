@@ -3,6 +3,8 @@
 // the search state's generations and paging, and Instagram's exact profiles.
 
 #include "core/l10n/localization.h"
+#include "core/theme/app_theme.h"
+#include "converter/studio_app_look.h"
 #include "features/instagram_search/presentation/instagram_author_search_notifier.h"
 #include "features/instagram_search/presentation/instagram_author_search_view.h"
 #include "features/tiktok_search/presentation/tiktok_author_search_notifier.h"
@@ -271,6 +273,75 @@ TEST(TikTokAuthorSearchResultItem, ANarrowRowPutsItsCountsOnMoreLinesInsteadOfCu
         QDir().mkpath(buildDir() + QStringLiteral("/screenshots/source_analysis"));
         row.grab().save(buildDir() + QStringLiteral("/screenshots/source_analysis/tiktok-author-row-%1.png").arg(c.width));
     }
+}
+
+// A name or handle too long for the row stays on its one line, cut with an ellipsis, and never
+// widens the row; the verified mark stays right after the name. In either reading way.
+TEST(TikTokAuthorSearchResultItem, ALongNameAndHandleStayOnOneLineCutWithAnEllipsis)
+{
+    TikTokAuthorSearchResult tiktok;
+    tiktok.id = tiktok.uniqueId = QStringLiteral("a_handle_of_24_letters_x");
+    tiktok.nickname = QStringLiteral("A display name much longer than any row in the search sheet could hold");
+    tiktok.isVerified = true;
+    tiktok.followerCount = 1500;
+    InstagramAuthorSearchResult instagram;
+    instagram.id = instagram.username = QStringLiteral("some.account.with.a.name_of_30");
+    instagram.displayName = QStringLiteral("@") + instagram.username;
+    const test::ApplicationLookRestorer applicationLook;
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots/source_analysis"));
+    for (const auto& [look, language, dark] : {std::tuple{"light", "en", false}, std::tuple{"dark", "en", true},
+                                               std::tuple{"arabic", "ar", false}}) {
+        ASSERT_TRUE(Localization::instance().load(QString::fromLatin1(language)));
+        QApplication::setLayoutDirection(QLatin1String(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        AppTheme::install(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        const QString way = QString::fromLatin1(look);
+        TikTokAuthorSearchResultItem tiktokRow(tiktok, [] {}, nullptr, false);
+        InstagramAuthorSearchResultItem instagramRow(instagram, [] {}, nullptr, false);
+        const struct {
+            QWidget* row;
+            QString name;
+            QStringList lines;
+        } rows[] = {{&tiktokRow, QStringLiteral("tiktok"), {tiktok.nickname, QStringLiteral("@") + tiktok.uniqueId}},
+                    {&instagramRow, QStringLiteral("instagram"),
+                     {instagram.displayName, QStringLiteral("instagram.com/") + instagram.username}}};
+        for (const auto& r : rows) {
+            const int width = 240;
+            EXPECT_LE(r.row->minimumSizeHint().width(), width) << r.name.toStdString();
+            r.row->resize(width, r.row->sizeHint().height());
+            r.row->show();
+            QApplication::processEvents();
+            for (const QString& line : r.lines) {
+                QLabel* shown = nullptr;
+                for (QLabel* label : r.row->findChildren<QLabel*>())
+                    if (label->text() == line || (label->text().endsWith(QChar(0x2026)) &&
+                                                  line.startsWith(label->text().chopped(1))))
+                        shown = label;
+                ASSERT_TRUE(shown) << r.name.toStdString() << " " << line.toStdString();
+                EXPECT_TRUE(shown->text().endsWith(QChar(0x2026))) << shown->text().toStdString();
+                EXPECT_LE(shown->height(), shown->fontMetrics().height() * 3 / 2) << line.toStdString();
+                const QRect place(shown->mapTo(r.row, QPoint(0, 0)), shown->size());
+                EXPECT_TRUE(r.row->rect().contains(place)) << line.toStdString();
+                EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->contentsRect().width())
+                    << line.toStdString();
+            }
+            r.row->grab().save(buildDir() + QStringLiteral("/screenshots/source_analysis/%1-long-row-%2.png").arg(r.name, way));
+            // Given the room it asks for, and not a pixel more, every line stands whole.
+            r.row->resize(r.row->sizeHint());
+            QApplication::processEvents();
+            for (const QString& line : r.lines) {
+                bool whole = false;
+                for (QLabel* label : r.row->findChildren<QLabel*>())
+                    whole = whole || label->text() == line;
+                EXPECT_TRUE(whole) << r.name.toStdString() << " " << line.toStdString();
+            }
+        }
+        auto* badge = tiktokRow.findChild<QWidget*>(QStringLiteral("tiktok-author-verified"));
+        ASSERT_TRUE(badge);
+        EXPECT_TRUE(badge->isVisible());
+        EXPECT_TRUE(tiktokRow.rect().contains(QRect(badge->mapTo(&tiktokRow, QPoint(0, 0)), badge->size())));
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
 }
 
 TEST_F(AuthorSearchTest, TheSearchSheetListsAuthorsOfItsOtherPlatformsAndHandsAChosenProfileBack)
