@@ -17,6 +17,7 @@
 #include "support/test_http_server.h"
 #include "support/unreachable_youtube_search.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -342,6 +343,55 @@ TEST(TikTokAuthorSearchResultItem, ALongNameAndHandleStayOnOneLineCutWithAnEllip
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
     ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+}
+
+// For assistive technology a row is one element named by its name and handle: a button that a
+// press action taps when it has a tap action; in following mode only its follow control stands
+// beside it, and there is nothing to press on the row itself.
+TEST(TikTokAuthorSearchResultItem, AssistiveTechnologyMeetsOneElementPerRow)
+{
+    ASSERT_TRUE(Localization::instance().load(QStringLiteral("en")));
+    TikTokAuthorSearchResult tiktok;
+    tiktok.id = tiktok.uniqueId = QStringLiteral("harbour.walks");
+    tiktok.nickname = QStringLiteral("Harbour");
+    tiktok.followerCount = 1500;
+    InstagramAuthorSearchResult instagram;
+    instagram.id = instagram.username = QStringLiteral("some.one");
+    instagram.displayName = QStringLiteral("@some.one");
+    int taps = 0;
+    auto* follow = new QPushButton(QStringLiteral("Follow"));
+    TikTokAuthorSearchResultItem tappable(tiktok, [&taps] { ++taps; }, nullptr, false);
+    TikTokAuthorSearchResultItem following(tiktok, {}, follow, true);
+    InstagramAuthorSearchResultItem profile(instagram, [&taps] { ++taps; }, nullptr, false);
+    const struct {
+        QWidget* row;
+        QAccessible::Role role;
+        QString name;
+        QList<QObject*> children;
+        bool pressable;
+    } cases[] = {
+        {&tappable, QAccessible::Button, QStringLiteral("Harbour, @harbour.walks"), {}, true},
+        {&following, QAccessible::Grouping, QStringLiteral("Harbour, @harbour.walks"), {follow}, false},
+        {&profile, QAccessible::Button,
+         QStringLiteral("@some.one, ") + l10n(QStringLiteral("source_analysis.instagramProfile")), {}, true},
+    };
+    for (const auto& c : cases) {
+        c.row->show();
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(c.row);
+        ASSERT_TRUE(node) << c.name.toStdString();
+        EXPECT_EQ(node->role(), c.role) << c.name.toStdString();
+        EXPECT_EQ(node->text(QAccessible::Name), c.name);
+        QList<QObject*> children;
+        for (int i = 0; i < node->childCount(); ++i)
+            children << node->child(i)->object();
+        EXPECT_EQ(children, c.children) << c.name.toStdString();
+        QAccessibleActionInterface* actions = node->actionInterface();
+        ASSERT_TRUE(actions);
+        EXPECT_EQ(actions->actionNames().contains(QAccessibleActionInterface::pressAction()), c.pressable);
+        const int before = taps;
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(taps, before + (c.pressable ? 1 : 0)) << c.name.toStdString();
+    }
 }
 
 TEST_F(AuthorSearchTest, TheSearchSheetListsAuthorsOfItsOtherPlatformsAndHandsAChosenProfileBack)

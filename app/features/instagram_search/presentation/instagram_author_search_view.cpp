@@ -38,6 +38,7 @@ InstagramAuthorSearchResultItem::InstagramAuthorSearchResultItem(InstagramAuthor
     addStartLine(text, address);
     row->addLayout(text, 1);
     addRowEnd(row, followingMode ? QStringLiteral("camera_alt") : QString(), trailing);
+    readAsOneAccessibleNode();
     setAccessibleName(m_author.displayName + QStringLiteral(", ") + l10n(QStringLiteral("source_analysis.instagramProfile")));
 }
 

@@ -127,6 +127,7 @@ TikTokAuthorSearchResultItem::TikTokAuthorSearchResultItem(TikTokAuthorSearchRes
     }
     row->addLayout(text, 1);
     addRowEnd(row, followingMode ? QStringLiteral("music_note") : QString(), trailing);
+    readAsOneAccessibleNode();
     setAccessibleName(m_author.nickname + QStringLiteral(", @") + m_author.uniqueId);
 }
 
