@@ -82,6 +82,11 @@ TEST_F(AuthorSearchTest, MapsAPageDroppingRepeatsAndUnsafePictures)
     // A cursor that does not advance ends paging.
     setAnswer(HttpResponse::text(200, asAnswer({asUser("cat")}, 0, true), "application/json"));
     EXPECT_FALSE(awaitTask(source()->search(QStringLiteral("dance"), 5)).hasMore);
+
+    // Ids are 64-bit numbers; one written as a JSON number is read to its last digit.
+    setAnswer(HttpResponse::text(200, asAnswer({asUser("dan", {{"id", QJsonValue(qint64(6881290705605477381))}})}, 0, false),
+                                 "application/json"));
+    EXPECT_EQ(awaitTask(source()->search(QStringLiteral("dance"), 0)).authors.value(0).id, QStringLiteral("6881290705605477381"));
 }
 
 TEST_F(AuthorSearchTest, FailuresAndTheExactAuthorStandingIn)
