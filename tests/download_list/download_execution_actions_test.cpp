@@ -407,6 +407,12 @@ TEST_F(ExecutionRowsInTheList, ALabelTooLongForTheRowsMenuIsCutWithAnEllipsis)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     menu->grab().save(folder + QStringLiteral("/list-row-long-label-fr.png"));
     EXPECT_LE(menu->width(), TintedMenu::kMaxWidth);
+    // The divider before cancelling takes a slot of 16.
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) {
+            EXPECT_EQ(menu->actionGeometry(action).height(), 16);
+        }
+    }
     QAction* deleting = menu->findChild<QAction*>("playlist-execution-action-g-deleteFilesAndRecord");
     ASSERT_TRUE(deleting);
     const QString whole = l10n(QStringLiteral("playlistExecution.deleteFilesAndRecord"));

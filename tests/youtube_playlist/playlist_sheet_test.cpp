@@ -696,7 +696,8 @@ TEST(PlaylistExecutionMenu, DeletingTheFilesReadsInTheErrorColourBesideItsIcon)
 }
 
 // A label longer than a menu may be wide is cut on one line with an ellipsis, its whole text kept
-// as its tooltip; the others stand whole. French names deleting the files at length.
+// as its tooltip; the others stand whole. French names deleting the files at length. The divider
+// before cancelling takes a slot of 16.
 TEST(PlaylistExecutionMenu, ALabelTooLongForTheMenuIsCutWithAnEllipsis)
 {
     const test::ApplicationLookRestorer applicationLook;
@@ -717,15 +718,18 @@ TEST(PlaylistExecutionMenu, ALabelTooLongForTheMenuIsCutWithAnEllipsis)
         QGuiApplication::setLayoutDirection(QString::fromLatin1(c.language) == QLatin1String("ar") ? Qt::RightToLeft
                                                                                                   : Qt::LeftToRight);
         AppTheme::install(*qApp, c.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
-        PlaylistExecutionActionsMenu button({running, true, true, true, 48, 20}, {});
-        std::unique_ptr<QMenu> menu(button.buildMenu(nullptr));
+        QWidget holder;
+        PlaylistExecutionActionsMenu button({running, true, true, true, 48, 20}, {}, &holder);
+        std::unique_ptr<QMenu> menu(button.buildMenu(&button));
         menu->popup(QPoint(40, 40));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get())) << c.name;
         menu->grab().save(folder + QStringLiteral("/long-label-") + QLatin1String(c.name) + QStringLiteral(".png"));
         EXPECT_LE(menu->width(), TintedMenu::kMaxWidth) << c.name;
         for (QAction* action : menu->actions()) {
-            if (action->isSeparator())
+            if (action->isSeparator()) {
+                EXPECT_EQ(menu->actionGeometry(action).height(), 16) << c.name;
                 continue;
+            }
             const bool deleting = action->objectName().endsWith(QLatin1String("-deleteFilesAndRecord"));
             const QString whole = deleting ? l10n(QStringLiteral("playlistExecution.deleteFilesAndRecord")) : QString();
             if (deleting && c.deletingCut) {

@@ -29,6 +29,15 @@ public:
 
     static void tint(QAction* action, const QColor& colour) { action->setProperty(kTintProperty, colour); }
 
+    // Gives each divider a slot this tall, its line in the middle.
+    void setDividerHeight(int height)
+    {
+        const int above = std::max(0, height - 1) / 2;
+        setStyleSheet(QStringLiteral("QMenu::separator { height: 1px; margin-top: %1px; margin-bottom: %2px; }")
+                          .arg(above)
+                          .arg(std::max(0, height - 1 - above)));
+    }
+
     // Cuts, with an ellipsis on one line, the labels that would make the menu wider than maxWidth;
     // a cut entry shows its whole label as its tooltip. Called once every entry is in.
     void fitLabels(int maxWidth = kMaxWidth)
